@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+// The temporary folders the programs share (such as "vorn", "vorn_img", "ofd_temp") live in a
+// folder that belongs to the user alone: the session's runtime folder when there is one, else a
+// folder named with the user id inside the system temp folder, created with mode 0700.
+// Returns an empty string when no such folder can be had safely.
+QString userTempRoot();
+
+// The named temporary folder inside userTempRoot(), created (mode 0700) when missing.
+// Empty when it cannot be created or is not a real folder of this user.
+QString userTempDir(const QString &name);
+
+// True when path is a real folder (not a symbolic link) owned by the current user.
+bool isOwnDirectory(const QString &path);
+
+// Empties a folder after checking that it is a real folder of the current user. Links inside are
+// removed, never followed. Returns false (and removes nothing) when the check fails.
+bool clearOwnDirectory(const QString &path);
+
+} // namespace vorn

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs to build, run and test, skipping those already present.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev qtbase5-private-dev libqt5sql5-sqlite qtdeclarative5-dev libqt5svg5-dev
+  qttools5-dev qttools5-private-dev qttranslations5-l10n qtpdf5-dev qt5-image-formats-plugins
+  libopencv-dev libmagick++-dev libhpdf-dev libzint-dev libqrencode-dev
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
+  libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev
+  fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils
+  # tests and benchmarks
+  xvfb xauth openbox xdotool x11-utils sqlite3 imagemagick img2pdf libtiff-tools poppler-utils poppler-data qpdf
+  python3 python3-openpyxl xlsx2csv
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+# The package index may be missing or stale on a fresh machine.
+if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,159 @@
+// Program folder, per-user temporary folders and the daily log.
+#include "dailylog.h"
+#include "programpaths.h"
+#include "usertempdirs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestPlatformCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home.reset(new QTemporaryDir);
+        QVERIFY(m_home->isValid());
+        qputenv("VORN_HOME", m_home->path().toLocal8Bit());
+    }
+
+    void programDirFollowsVornHome()
+    {
+        QCOMPARE(vorn::programDir(), QDir(m_home->path()).absolutePath());
+        qunsetenv("VORN_HOME");
+        QCOMPARE(vorn::programDir(), QCoreApplication::applicationDirPath());
+        // Programs are found beside the executable, whatever VORN_HOME says.
+        qputenv("VORN_HOME", m_home->path().toLocal8Bit());
+        QCOMPARE(vorn::suiteProgram("pennow_bin/pennow"),
+                 QCoreApplication::applicationDirPath() + "/pennow_bin/pennow");
+    }
+
+    void tempDirsArePrivate()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const QString img = vorn::userTempDir("vorn_img");
+        QCOMPARE(img, runtime.path() + "/vorn_img");
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(img).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(vorn::userTempDir("vorn_img"), img); // stable across calls
+        QVERIFY(vorn::userTempDir("../x").isEmpty());
+
+        // A runtime folder open to others is not used; the fallback is the user's own folder in temp.
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0755) == 0);
+        QCOMPARE(vorn::userTempRoot(), QDir::tempPath() + QStringLiteral("/vorn-%1").arg(::getuid()));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void linkedTempFolderIsRefusedAndNotEmptied()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        QTemporaryDir victim;
+        QFile precious(victim.path() + "/precious.txt");
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep");
+        precious.close();
+        QVERIFY(QFile::link(victim.path(), runtime.path() + "/vorn"));
+        QVERIFY(vorn::userTempDir("vorn").isEmpty());
+        QVERIFY(!vorn::clearOwnDirectory(runtime.path() + "/vorn"));
+        QVERIFY(QFile::exists(victim.path() + "/precious.txt"));
+
+        // Clearing a real folder removes a link inside it, not what the link points to.
+        const QString own = vorn::userTempDir("vorn_img");
+        QVERIFY(QFile::link(victim.path(), own + "/link"));
+        QFile f(own + "/page.jpg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(QDir().mkpath(own + "/sub/deeper"));
+        QVERIFY(vorn::clearOwnDirectory(own));
+        QVERIFY(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+        QVERIFY(QFile::exists(victim.path() + "/precious.txt"));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void logLinesAreWholeUtf8WithCrLf()
+    {
+        QVERIFY(!QFileInfo::exists(logFolder()));
+        const QMessageLogContext ctx;
+        logMessageHandler(QtDebugMsg, ctx, QStringLiteral("扫描完成 3"));
+        logMessageHandler(QtWarningMsg, ctx, QStringLiteral("warn"));
+        logMessageHandler(QtCriticalMsg, ctx, QStringLiteral("crit"));
+
+        const QString path = logFolder() + "/log" + QDate::currentDate().toString("yyyyMMdd") + ".txt";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QVERIFY(!data.startsWith("\xEF\xBB\xBF"));
+        const QList<QByteArray> lines = data.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.last().isEmpty());
+        const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)\r$"));
+        const QStringList texts = {QStringLiteral("扫描完成 3"), "warn", "crit"};
+        for (int i = 0; i < 3; ++i) {
+            const auto m = form.match(QString::fromUtf8(lines[i]));
+            QVERIFY2(m.hasMatch(), lines[i].constData());
+            QCOMPARE(m.captured(1), texts[i]);
+        }
+    }
+
+    void linesOfManyThreadsStayWhole()
+    {
+        const QMessageLogContext ctx;
+        QList<QThread *> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads << QThread::create([t, &ctx] {
+                for (int i = 0; i < 200; ++i)
+                    logMessageHandler(QtDebugMsg, ctx, QStringLiteral("thread %1 line %2 ").arg(t).arg(i).repeated(5));
+            });
+            threads.last()->start();
+        }
+        for (QThread *th : threads) {
+            th->wait();
+            delete th;
+        }
+        QFile file(logFolder() + "/log" + QDate::currentDate().toString("yyyyMMdd") + ".txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 8 * 200 + 1);
+        const QRegularExpression form(QStringLiteral("^\\S+ \\S+ (thread \\d+ line \\d+ ){5}\r$"));
+        for (int i = 0; i < lines.size() - 1; ++i)
+            QVERIFY2(form.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
+    }
+
+    void oldLogsAreRemovedAfterSevenDays()
+    {
+        QVERIFY(QDir().mkpath(logFolder()));
+        for (const char *name : {"log20200101.txt", "other.dat"}) {
+            QFile f(logFolder() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        // Born today: still there seven days on, gone on the eighth, whatever the name.
+        removeOldLogs(QDate::currentDate().addDays(7));
+        QCOMPARE(QDir(logFolder()).entryList(QDir::Files).size(), 2);
+        removeOldLogs(QDate::currentDate());
+        QCOMPARE(QDir(logFolder()).entryList(QDir::Files).size(), 2);
+        removeOldLogs(QDate::currentDate().addDays(8));
+        QVERIFY(QDir(logFolder()).entryList(QDir::Files).isEmpty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestPlatformCore)
+#include "tst_platformcore.moc"
