@@ -1,0 +1,473 @@
+#include "scannersession.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QRegularExpression>
+#include <QVector>
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// Paper sizes in millimetres by request code; 0 means the whole scan area.
+bool paperSizeMm(int code, double *width, double *height)
+{
+    static const QHash<int, QPair<double, double>> sizes = {
+        {1, {210, 297}}, {5, {148, 210}}, {11, {297, 420}}, {21, {420, 594}},
+        {20, {594, 841}}, {2, {182, 257}}, {6, {250, 353}}, {12, {353, 500}}};
+    const auto it = sizes.constFind(code);
+    if (it == sizes.constEnd())
+        return false;
+    *width = it->first;
+    *height = it->second;
+    return true;
+}
+
+QString deviceLabel(const SANE_Device *dev)
+{
+    QString label = QStringLiteral("%1 %2 (%3)")
+                        .arg(QString::fromUtf8(dev->vendor), QString::fromUtf8(dev->model),
+                             QString::fromUtf8(dev->name))
+                        .simplified();
+    // The labels are joined with "|" where the workstation reads them.
+    label.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return label;
+}
+
+} // namespace
+
+struct ScannerSession::Private
+{
+    bool initialized = false;
+    SANE_Handle handle = nullptr;
+    SANE_Status status = SANE_STATUS_GOOD;
+    bool feeder = false;
+    QHash<QString, QByteArray> deviceByLabel;
+
+    int optionIndex(const char *name) const
+    {
+        if (!handle)
+            return -1;
+        for (SANE_Int i = 1;; ++i) {
+            const SANE_Option_Descriptor *opt = sane_get_option_descriptor(handle, i);
+            if (!opt)
+                return -1;
+            if (opt->name && qstrcmp(opt->name, name) == 0)
+                return (opt->cap & SANE_CAP_INACTIVE) || !SANE_OPTION_IS_SETTABLE(opt->cap) ? -1 : i;
+        }
+    }
+
+    const SANE_Option_Descriptor *descriptor(int index) const
+    {
+        return index < 0 ? nullptr : sane_get_option_descriptor(handle, index);
+    }
+
+    QStringList stringChoices(const char *name) const
+    {
+        QStringList out;
+        const SANE_Option_Descriptor *opt = descriptor(optionIndex(name));
+        if (!opt || opt->type != SANE_TYPE_STRING
+            || opt->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+            return out;
+        for (const SANE_String_Const *s = opt->constraint.string_list; *s; ++s)
+            out << QString::fromUtf8(*s);
+        return out;
+    }
+
+    bool setString(const char *name, const QString &value)
+    {
+        const int index = optionIndex(name);
+        const SANE_Option_Descriptor *opt = descriptor(index);
+        if (!opt || opt->type != SANE_TYPE_STRING)
+            return false;
+        QByteArray buffer = value.toUtf8();
+        buffer.resize(std::max<int>(opt->size, buffer.size() + 1));
+        status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+        return status == SANE_STATUS_GOOD;
+    }
+
+    bool setBool(const char *name, bool on)
+    {
+        const int index = optionIndex(name);
+        const SANE_Option_Descriptor *opt = descriptor(index);
+        if (!opt || opt->type != SANE_TYPE_BOOL)
+            return false;
+        SANE_Bool value = on ? SANE_TRUE : SANE_FALSE;
+        status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &value, nullptr);
+        return status == SANE_STATUS_GOOD;
+    }
+
+    // The option's range as plain numbers; false when it has none.
+    bool numericRange(const SANE_Option_Descriptor *opt, double *lo, double *hi) const
+    {
+        const bool fixed = opt->type == SANE_TYPE_FIXED;
+        auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+        if (opt->constraint_type == SANE_CONSTRAINT_RANGE) {
+            *lo = toDouble(opt->constraint.range->min);
+            *hi = toDouble(opt->constraint.range->max);
+            return true;
+        }
+        if (opt->constraint_type == SANE_CONSTRAINT_WORD_LIST && opt->constraint.word_list[0] > 0) {
+            const SANE_Word *list = opt->constraint.word_list;
+            *lo = *hi = toDouble(list[1]);
+            for (SANE_Word i = 1; i <= list[0]; ++i) {
+                *lo = std::min(*lo, toDouble(list[i]));
+                *hi = std::max(*hi, toDouble(list[i]));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Snaps a value to what the option accepts: into its range, or to the nearest listed value.
+    double snapped(const SANE_Option_Descriptor *opt, double value) const
+    {
+        const bool fixed = opt->type == SANE_TYPE_FIXED;
+        auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+        if (opt->constraint_type == SANE_CONSTRAINT_RANGE) {
+            const double lo = toDouble(opt->constraint.range->min);
+            const double hi = toDouble(opt->constraint.range->max);
+            return std::clamp(value, lo, hi);
+        }
+        if (opt->constraint_type == SANE_CONSTRAINT_WORD_LIST && opt->constraint.word_list[0] > 0) {
+            const SANE_Word *list = opt->constraint.word_list;
+            double best = toDouble(list[1]);
+            for (SANE_Word i = 1; i <= list[0]; ++i) {
+                if (std::abs(toDouble(list[i]) - value) < std::abs(best - value))
+                    best = toDouble(list[i]);
+            }
+            return best;
+        }
+        return value;
+    }
+
+    bool setNumber(const char *name, double value)
+    {
+        const int index = optionIndex(name);
+        const SANE_Option_Descriptor *opt = descriptor(index);
+        if (!opt || (opt->type != SANE_TYPE_INT && opt->type != SANE_TYPE_FIXED)
+            || opt->size != int(sizeof(SANE_Word)))
+            return false;
+        const double v = snapped(opt, value);
+        SANE_Word word = opt->type == SANE_TYPE_FIXED ? SANE_FIX(v) : SANE_Word(std::lround(v));
+        status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr);
+        return status == SANE_STATUS_GOOD;
+    }
+
+    bool readNumber(const char *name, double *value) const
+    {
+        const int index = optionIndex(name);
+        const SANE_Option_Descriptor *opt = descriptor(index);
+        if (!opt || (opt->type != SANE_TYPE_INT && opt->type != SANE_TYPE_FIXED)
+            || opt->size != int(sizeof(SANE_Word)))
+            return false;
+        SANE_Word word = 0;
+        if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, &word, nullptr)
+            != SANE_STATUS_GOOD)
+            return false;
+        *value = opt->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : double(word);
+        return true;
+    }
+
+    // Spreads -1000..1000 over the option's own range.
+    bool setLevel(const char *name, double level)
+    {
+        const SANE_Option_Descriptor *opt = descriptor(optionIndex(name));
+        double lo = 0;
+        double hi = 0;
+        if (!opt || !numericRange(opt, &lo, &hi))
+            return false;
+        const double t = (std::clamp(level, -1000.0, 1000.0) + 1000.0) / 2000.0;
+        return setNumber(name, lo + t * (hi - lo));
+    }
+
+    QString choiceMatching(const char *name, const QRegularExpression &pattern,
+                           const QRegularExpression &excluded = QRegularExpression()) const
+    {
+        for (const QString &choice : stringChoices(name)) {
+            if (choice.contains(pattern)
+                && (excluded.pattern().isEmpty() || !choice.contains(excluded)))
+                return choice;
+        }
+        return QString();
+    }
+};
+
+ScannerSession::ScannerSession() : d(new Private) {}
+
+ScannerSession::~ScannerSession()
+{
+    shutdown();
+}
+
+bool ScannerSession::initialize()
+{
+    if (d->initialized)
+        return true;
+    SANE_Int version = 0;
+    d->status = sane_init(&version, nullptr);
+    d->initialized = d->status == SANE_STATUS_GOOD;
+    return d->initialized;
+}
+
+void ScannerSession::shutdown()
+{
+    closeSource();
+    if (d->initialized)
+        sane_exit();
+    d->initialized = false;
+    d->deviceByLabel.clear();
+}
+
+bool ScannerSession::listSources(QStringList *labels)
+{
+    labels->clear();
+    d->deviceByLabel.clear();
+    if (!d->initialized)
+        return false;
+    const SANE_Device **devices = nullptr;
+    // Local devices only: network backends can hold the start-up for a long time.
+    d->status = sane_get_devices(&devices, SANE_TRUE);
+    if (d->status != SANE_STATUS_GOOD)
+        return false;
+    for (int i = 0; devices && devices[i]; ++i) {
+        const QString label = deviceLabel(devices[i]);
+        if (d->deviceByLabel.contains(label))
+            continue;
+        d->deviceByLabel.insert(label, QByteArray(devices[i]->name));
+        labels->append(label);
+    }
+    return true;
+}
+
+bool ScannerSession::openSource(const QString &label)
+{
+    closeSource();
+    const auto it = d->deviceByLabel.constFind(label);
+    if (!d->initialized || it == d->deviceByLabel.constEnd()) {
+        d->status = SANE_STATUS_INVAL;
+        return false;
+    }
+    d->status = sane_open(it->constData(), &d->handle);
+    if (d->status != SANE_STATUS_GOOD)
+        d->handle = nullptr;
+    d->feeder = false;
+    return d->handle != nullptr;
+}
+
+bool ScannerSession::isOpen() const
+{
+    return d->handle != nullptr;
+}
+
+void ScannerSession::closeSource()
+{
+    if (!d->handle)
+        return;
+    sane_cancel(d->handle);
+    sane_close(d->handle);
+    d->handle = nullptr;
+}
+
+int ScannerSession::lastStatus() const
+{
+    return int(d->status);
+}
+
+bool ScannerSession::enableFeeder(bool on)
+{
+    static const QRegularExpression feederPattern(
+        QStringLiteral("adf|feeder|automatic document"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression flatbedPattern(QStringLiteral("flatbed"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression duplexPattern(QStringLiteral("duplex"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QString choice = on ? d->choiceMatching(SANE_NAME_SCAN_SOURCE, feederPattern, duplexPattern)
+                              : d->choiceMatching(SANE_NAME_SCAN_SOURCE, flatbedPattern);
+    if (choice.isEmpty() || !d->setString(SANE_NAME_SCAN_SOURCE, choice))
+        return false;
+    d->feeder = on;
+    return true;
+}
+
+bool ScannerSession::enableDuplex(bool on)
+{
+    static const QRegularExpression duplexPattern(QStringLiteral("duplex"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (d->setBool("duplex", on))
+        return true;
+    if (!on) {
+        // One side is what a flatbed and a plain feeder source already give.
+        return !d->feeder || enableFeeder(true);
+    }
+    const QString choice = d->choiceMatching(SANE_NAME_SCAN_SOURCE, duplexPattern);
+    if (choice.isEmpty() || !d->setString(SANE_NAME_SCAN_SOURCE, choice))
+        return false;
+    d->feeder = true;
+    return true;
+}
+
+bool ScannerSession::setResolution(int dpi)
+{
+    return d->setNumber(SANE_NAME_SCAN_RESOLUTION, dpi);
+}
+
+bool ScannerSession::setPaperSize(int code)
+{
+    double width = 0;
+    double height = 0;
+    const bool fixedSize = paperSizeMm(code, &width, &height);
+    if (!fixedSize && code != 0)
+        return false;
+    const SANE_Option_Descriptor *brx = d->descriptor(d->optionIndex(SANE_NAME_SCAN_BR_X));
+    const SANE_Option_Descriptor *bry = d->descriptor(d->optionIndex(SANE_NAME_SCAN_BR_Y));
+    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+    if (!brx || !bry || !d->numericRange(brx, &xlo, &xhi) || !d->numericRange(bry, &ylo, &yhi))
+        return false;
+    double left = 0;
+    double top = 0;
+    d->readNumber(SANE_NAME_SCAN_TL_X, &left);
+    d->readNumber(SANE_NAME_SCAN_TL_Y, &top);
+    bool ok = d->setNumber(SANE_NAME_SCAN_TL_X, xlo) && d->setNumber(SANE_NAME_SCAN_TL_Y, ylo);
+    ok = d->setNumber(SANE_NAME_SCAN_BR_X, fixedSize ? xlo + width : xhi) && ok;
+    ok = d->setNumber(SANE_NAME_SCAN_BR_Y, fixedSize ? ylo + height : yhi) && ok;
+    return ok;
+}
+
+bool ScannerSession::setBrightness(double value)
+{
+    return d->setLevel(SANE_NAME_BRIGHTNESS, value);
+}
+
+bool ScannerSession::setContrast(double value)
+{
+    return d->setLevel(SANE_NAME_CONTRAST, value);
+}
+
+bool ScannerSession::setDoubleFeedDetection(bool on)
+{
+    // No standard option exists; these are the names backends use.
+    for (const char *name : {"double-feed", "df-detect", "doublefeed", "double-feed-detection"}) {
+        if (d->setBool(name, on))
+            return true;
+    }
+    return false;
+}
+
+bool ScannerSession::setPixelType(ScanPixelType type)
+{
+    static const QRegularExpression colour(QStringLiteral("colou?r"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grey(QStringLiteral("gr[ae]y"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lineart(QStringLiteral("lineart|line art|binary|black"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (type == ScanPixelType::BlackWhite) {
+        const QString mode = d->choiceMatching(SANE_NAME_SCAN_MODE, lineart);
+        if (!mode.isEmpty())
+            return d->setString(SANE_NAME_SCAN_MODE, mode);
+        // Backends without a line-art mode scan grey at one bit per sample.
+        const QString greyMode = d->choiceMatching(SANE_NAME_SCAN_MODE, grey);
+        return !greyMode.isEmpty() && d->setString(SANE_NAME_SCAN_MODE, greyMode)
+            && d->setNumber(SANE_NAME_BIT_DEPTH, 1);
+    }
+    const QString mode = d->choiceMatching(SANE_NAME_SCAN_MODE, type == ScanPixelType::Colour ? colour : grey);
+    if (mode.isEmpty() || !d->setString(SANE_NAME_SCAN_MODE, mode))
+        return false;
+    d->setNumber(SANE_NAME_BIT_DEPTH, 8);
+    return true;
+}
+
+namespace {
+
+// Turns one frame of raw scan lines into an image with 1 = black for one-bit pages.
+QImage frameToImage(const SANE_Parameters &p, const QByteArray &data)
+{
+    const int bpl = p.bytes_per_line;
+    const int lines = bpl > 0 ? data.size() / bpl : 0;
+    const int width = p.pixels_per_line;
+    if (lines <= 0 || width <= 0)
+        return QImage();
+    const bool rgb = p.format == SANE_FRAME_RGB;
+    QImage image;
+    if (p.depth == 1 && !rgb) {
+        image = QImage(width, lines, QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        const int rowBytes = (width + 7) / 8;
+        for (int y = 0; y < lines; ++y)
+            memcpy(image.scanLine(y), data.constData() + y * bpl, size_t(std::min(rowBytes, bpl)));
+        return image;
+    }
+    if (p.depth != 8 && p.depth != 16)
+        return QImage();
+    const int channels = rgb ? 3 : 1;
+    image = QImage(width, lines, rgb ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    for (int y = 0; y < lines; ++y) {
+        uchar *out = image.scanLine(y);
+        const uchar *in = reinterpret_cast<const uchar *>(data.constData()) + y * bpl;
+        if (p.depth == 8) {
+            memcpy(out, in, size_t(width * channels));
+        } else {
+            const auto *in16 = reinterpret_cast<const quint16 *>(in);
+            for (int i = 0; i < width * channels; ++i)
+                out[i] = uchar(in16[i] >> 8);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
+{
+    if (!d->handle)
+        return -1;
+    double dpi = 0;
+    d->readNumber(SANE_NAME_SCAN_RESOLUTION, &dpi);
+    int pages = 0;
+    for (;;) {
+        d->status = sane_start(d->handle);
+        if (d->status != SANE_STATUS_GOOD)
+            break;
+        SANE_Parameters params {};
+        d->status = sane_get_parameters(d->handle, &params);
+        if (d->status != SANE_STATUS_GOOD || !params.last_frame
+            || (params.format != SANE_FRAME_GRAY && params.format != SANE_FRAME_RGB))
+            break;
+        QByteArray data;
+        if (params.lines > 0)
+            data.reserve(params.lines * params.bytes_per_line);
+        QVector<SANE_Byte> buffer(64 * 1024);
+        for (;;) {
+            SANE_Int len = 0;
+            d->status = sane_read(d->handle, buffer.data(), buffer.size(), &len);
+            if (d->status != SANE_STATUS_GOOD)
+                break;
+            data.append(reinterpret_cast<const char *>(buffer.constData()), len);
+        }
+        if (d->status != SANE_STATUS_EOF)
+            break;
+        d->status = SANE_STATUS_GOOD;
+        QImage page = frameToImage(params, data);
+        if (page.isNull())
+            break;
+        if (dpi > 0) {
+            const int dpm = int(std::lround(dpi / 0.0254));
+            page.setDotsPerMeterX(dpm);
+            page.setDotsPerMeterY(dpm);
+        }
+        ++pages;
+        if (!pageSink(page) || !d->feeder)
+            break;
+    }
+    sane_cancel(d->handle);
+    return pages > 0 ? pages : -1;
+}
+
+} // namespace vorn

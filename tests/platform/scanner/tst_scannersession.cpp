@@ -1,0 +1,172 @@
+// Scans for real from the scanner library's test backend.
+#include "scannersession.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using vorn::ScannerSession;
+using vorn::ScanPixelType;
+
+class TestScannerSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsTheTestSources();
+    void refusesAnUnknownSource();
+    void acquiresPages_data();
+    void acquiresPages();
+    void paperSizeSetsTheScanArea();
+    void sinkCanStopTheFeeder();
+    void absentOptionsAreReportedNotFatal();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestScannerSession::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    QFile dll(m_config.filePath(QStringLiteral("dll.conf")));
+    QVERIFY(dll.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    dll.close();
+    QFile conf(m_config.filePath(QStringLiteral("test.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("number_of_devices 2\ntest-picture \"Color pattern\"\n");
+    conf.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_config.path()));
+}
+
+static const QString testSource = QStringLiteral("Noname frontend-tester (test:0)");
+
+void TestScannerSession::listsTheTestSources()
+{
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QCOMPARE(labels, QStringList({testSource, QStringLiteral("Noname frontend-tester (test:1)")}));
+}
+
+void TestScannerSession::refusesAnUnknownSource()
+{
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QVERIFY(!scanner.openSource(QStringLiteral("Nobody scanner (none:0)")));
+    QVERIFY(!scanner.isOpen());
+    QCOMPARE(scanner.acquire([](const QImage &) { return true; }), -1);
+}
+
+void TestScannerSession::acquiresPages_data()
+{
+    QTest::addColumn<bool>("feeder");
+    QTest::addColumn<int>("pixelType");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("flatbed colour 20") << false << 2 << 20 << 1 << int(QImage::Format_RGB888);
+    QTest::newRow("flatbed grey 30") << false << 1 << 30 << 1 << int(QImage::Format_Grayscale8);
+    QTest::newRow("flatbed line art 40") << false << 0 << 40 << 1 << int(QImage::Format_Mono);
+    // The test feeder holds ten sheets.
+    QTest::newRow("feeder colour 10") << true << 2 << 10 << 10 << int(QImage::Format_RGB888);
+    QTest::newRow("feeder line art 15") << true << 0 << 15 << 10 << int(QImage::Format_Mono);
+}
+
+void TestScannerSession::acquiresPages()
+{
+    QFETCH(bool, feeder);
+    QFETCH(int, pixelType);
+    QFETCH(int, dpi);
+    QFETCH(int, pages);
+    QFETCH(int, format);
+
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(scanner.setPixelType(ScanPixelType(pixelType)));
+    QVERIFY(scanner.enableFeeder(feeder));
+    QVERIFY(scanner.setResolution(dpi));
+    QVERIFY(scanner.setPaperSize(0));
+
+    QList<QImage> images;
+    const int read = scanner.acquire([&](const QImage &page) {
+        images << page;
+        return true;
+    });
+    QCOMPARE(read, pages);
+    QCOMPARE(images.size(), pages);
+    // The whole area of the test device is 200 mm square.
+    const int side = int(std::lround(200 / 25.4 * dpi));
+    for (const QImage &page : qAsConst(images)) {
+        QCOMPARE(int(page.format()), format);
+        QVERIFY2(std::abs(page.width() - side) <= 1, qPrintable(QString::number(page.width())));
+        QVERIFY(std::abs(page.height() - side) <= 1);
+        QCOMPARE(int(std::lround(page.dotsPerMeterX() * 0.0254)), dpi);
+    }
+    if (format == QImage::Format_Mono) {
+        // Line art keeps both colours of the test pattern, with black where the pattern is dark.
+        const QImage grey = images.first().convertToFormat(QImage::Format_Grayscale8);
+        int black = 0;
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                black += grey.pixelColor(x, y).value() == 0;
+        QVERIFY(black > 0 && black < grey.width() * grey.height());
+    }
+}
+
+void TestScannerSession::paperSizeSetsTheScanArea()
+{
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(scanner.setResolution(20));
+    QVERIFY(scanner.setPaperSize(5));  // A5: 148 x 210 mm, cut to the 200 mm of the device
+    QImage page;
+    QCOMPARE(scanner.acquire([&](const QImage &p) { page = p; return true; }), 1);
+    QVERIFY2(std::abs(page.width() - int(std::lround(148 / 25.4 * 20))) <= 1,
+             qPrintable(QString::number(page.width())));
+    QVERIFY(std::abs(page.height() - int(std::lround(200 / 25.4 * 20))) <= 1);
+    QVERIFY(!scanner.setPaperSize(99));
+}
+
+void TestScannerSession::sinkCanStopTheFeeder()
+{
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(scanner.enableFeeder(true));
+    QVERIFY(scanner.setResolution(10));
+    int seen = 0;
+    QCOMPARE(scanner.acquire([&](const QImage &) { return ++seen < 3; }), 3);
+}
+
+void TestScannerSession::absentOptionsAreReportedNotFatal()
+{
+    ScannerSession scanner;
+    QVERIFY(scanner.initialize());
+    QStringList labels;
+    QVERIFY(scanner.listSources(&labels));
+    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(!scanner.setBrightness(200));
+    QVERIFY(!scanner.setContrast(-200));
+    QVERIFY(!scanner.enableDuplex(true));
+    QVERIFY(!scanner.setDoubleFeedDetection(true));
+    QVERIFY(scanner.setResolution(10));
+    QCOMPARE(scanner.acquire([](const QImage &) { return true; }), 1);
+}
+
+QTEST_GUILESS_MAIN(TestScannerSession)
+#include "tst_scannersession.moc"
