@@ -1,0 +1,184 @@
+// What the frame compiles in and sets up before the first window: pictures, default
+// configuration, style sheet, Qt's Chinese texts, font substitutions and the static tables.
+#include "fontsubstitutions.h"
+#include "loading.h"
+#include "staticdata.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+class TestFrameResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splashAndStrip()
+    {
+        QImageReader welcome(":/images/welcome.jpg");
+        QCOMPARE(welcome.format(), QByteArray("jpeg"));
+        QCOMPARE(welcome.size(), QSize(448, 300));
+        QImageReader strip(":/images/waiting.gif");
+        QCOMPARE(strip.size(), QSize(214, 15));
+        QCOMPARE(strip.imageCount(), 30);
+        QCOMPARE(strip.loopCount(), -1); // loops for ever
+
+        Loading splash(":/images/welcome.jpg");
+        QCOMPARE(splash.size(), QSize(448, 300));
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(splash.metaObject()->className(), "Loading");
+    }
+
+    void everyNamedPictureLoads_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names = {
+            "logo_vorn_kp.ico", "action_set.png", "booksort.png", "file_del.png",
+            "file_rename.png", "file_replace.png", "file_split.png", "folder_del.png",
+            "folder_new.png", "folder_open.png", "folder_rename.png", "image_add.png",
+            "multview.png", "refresh.png", "root_dir.png", "tooltip_info.png", "window_close.png",
+            "window_hide.png", "window_max.png", "Down.png", "Up.png", "bg_title.png",
+            "checkbox_checked.png", "drop_arrow.png", "title_mode_jg.png", "title_mode_qc.png",
+            "toolbar_more.png", "icon_dict.png", "ico_nav_entry.png", "ico_nav_template.png",
+            "file_all.png", "file_checked.png", "folder_add.png", "folder_batch.png",
+            "angle180.ico", "area_in.png", "area_out.png", "colour_set.png", "context_deep.ico",
+            "context_light.ico", "correct_auto.png", "correct_dot.png", "ico_cancel.png",
+            "ico_ok.png", "image_bg_color.png", "image_binary.png", "image_clear_bg.png",
+            "image_color.png", "image_copy.png", "image_correct.png", "image_cut.png",
+            "image_dots.png", "image_dpi.png", "image_flip.png", "image_font.png",
+            "image_hor.png", "image_merge.png", "image_ocr.png", "image_pagesize.png",
+            "image_paste.png", "image_rotate.png", "image_sign_code.png", "image_signet.png",
+            "image_slope.png", "image_split.png", "image_ver.png", "img_adapt_height.png",
+            "img_adapt_none.png", "img_adapt_screen.png", "img_adapt_width.png",
+            "img_bg_board.png", "left90.ico", "page_first.png", "page_last.png",
+            "page_margin.png", "page_next.ico", "page_pre.ico", "redo.png", "right90.ico",
+            "save.png", "signet_blue.png", "signet_red.png", "slop_auto.ico", "slop_left.png",
+            "slop_line.ico", "slop_right.png", "undo.png", "icon_aj.png", "icon_jn.png",
+            "icon_ywyj.png", "qc_new.png", "qc_open.png", "tooltip_warn.png", "zoom_in.ico",
+            "zoom_out.ico"};
+        for (const QString &n : names)
+            QTest::newRow(qPrintable(n)) << n;
+    }
+
+    void everyNamedPictureLoads()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!QImage(":/images/" + name).isNull());
+    }
+
+    void defaultShortcuts()
+    {
+        QFile f(":/config/shortcut.json");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject groups =
+            QJsonDocument::fromJson(f.readAll()).object().value("shortcut").toObject();
+        const QJsonArray image = groups.value("ImageProcess").toArray();
+        QCOMPARE(image.size(), 17);
+        QCOMPARE(image.first().toObject().value("action").toString(), QStringLiteral("向左旋转"));
+        QCOMPARE(image.first().toObject().value("key").toString(), QStringLiteral("Q"));
+        QCOMPARE(image.at(11).toObject().value("key").toString(), QString()); // 上一页
+        QCOMPARE(image.at(12).toObject().value("key").toString(), QStringLiteral("Space"));
+        const QJsonArray ocr = groups.value("OCR_TOOL").toArray();
+        QCOMPARE(ocr.size(), 1);
+        QCOMPARE(ocr.first().toObject().value("key").toString(), QStringLiteral("F1"));
+    }
+
+    void styleSheetGivesButtonStates()
+    {
+        QFile f(":/qss/normalstyle.css");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString css = QString::fromUtf8(f.readAll());
+        for (const char *state : {"ok", "cancel", "add", "del", "update", "import", "export",
+                                  "white", "blue", "blue_dark", "green", "green_dark"})
+            QVERIFY2(css.contains(QStringLiteral("[state=\"%1\"]").arg(state)), state);
+
+        // The sheet parses and styles a button by its state.
+        QPushButton ok("确认");
+        ok.setProperty("state", "ok");
+        ok.setStyleSheet(css);
+        ok.ensurePolished();
+        QCOMPARE(ok.palette().color(QPalette::ButtonText), QColor(Qt::white));
+    }
+
+    void qtChineseTranslation()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(":/qt_zh_CN.qm"));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        // A text of Qt's base module, held in the catalogue's part qtbase_zh_CN.qm.
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(cancel, QStringLiteral("取消"));
+    }
+
+    void windowsFamiliesResolve_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("installed");
+        QTest::newRow("yahei") << "Microsoft YaHei" << "Noto Sans CJK SC";
+        QTest::newRow("yahei ui") << "Microsoft YaHei UI" << "Noto Sans CJK SC";
+        QTest::newRow("heiti") << "黑体" << "Noto Sans CJK SC";
+        QTest::newRow("songti") << "宋体" << "Noto Serif CJK SC";
+        QTest::newRow("simsun") << "SimSun" << "Noto Serif CJK SC";
+        QTest::newRow("arial") << "Arial" << "Liberation Sans";
+        QTest::newRow("courier") << "Courier New" << "Liberation Mono";
+    }
+
+    void windowsFamiliesResolve()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, installed);
+        installFontSubstitutions();
+        QCOMPARE(QFontInfo(QFont(family)).family(), installed);
+        QVERIFY(!QFont::substitutes(QStringLiteral("楷体")).isEmpty());
+    }
+
+    void paperSizes()
+    {
+        QCOMPARE(::paperSizes.keys(), (QStringList{"A0", "A1", "A2", "A3", "A4", "超A0"}));
+        QCOMPARE(::paperSizes.value("A3"), QSize(420, 297));
+        QCOMPARE(::paperSizes.value("A4"), QSize(210, 297));
+        QVERIFY(!qcPaperSizes.contains(QStringLiteral("超A0")));
+        QCOMPARE(qcPaperSizes.size(), 5);
+    }
+
+    void filtersMatchAnyCase()
+    {
+        QTemporaryDir tmp;
+        for (const char *name : {"scan.pdf", "SCAN2.PDF", "note.pfd", "a.Pdf", "p.TIF", "q.ofd"}) {
+            QFile f(tmp.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QDir dir(tmp.path());
+        const auto list = [&dir](const QStringList &filters) {
+            return dir.entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        };
+        QCOMPARE(list(pdfFileFilters), (QStringList{"a.Pdf", "scan.pdf", "SCAN2.PDF"}));
+        QCOMPARE(list(imageFileFilters), QStringList{"p.TIF"});
+        QCOMPARE(list(documentFileFilters).size(), 5);
+    }
+
+    void otherTables()
+    {
+        QCOMPARE(qcImageCheckItems.size(), 6);
+        QCOMPARE(qcImageCheckItems.first(), QStringLiteral("图像分辨率"));
+        QCOMPARE(qcImageCheckItems.last(), QStringLiteral("倾斜度"));
+        QCOMPARE(regionOperationCodes, (QList<int>{12, 53, 26, 27, 60, 80}));
+        QCOMPARE(imageBackgroundColor, QColor(255, 255, 255, 255));
+        QVERIFY(currentScanSource.isEmpty());
+        QVERIFY(!scanSourceOptions.contains(currentScanSource));
+    }
+};
+
+QTEST_MAIN(TestFrameResources)
+#include "tst_frameresources.moc"

@@ -1,0 +1,7 @@
+#pragma once
+
+// Stored settings, style sheets and report files name Windows font families ("Microsoft YaHei",
+// "宋体", "黑体", "楷体", "Arial", "Courier New", ...). This maps each to installed families
+// (Noto CJK, WenQuanYi, Liberation) so text renders as intended. Call once at start, after the
+// application object exists.
+void installFontSubstitutions();
