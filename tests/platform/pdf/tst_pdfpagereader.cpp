@@ -1,0 +1,185 @@
+// Reads PDF files made by Debian tools and by Qt's own PDF writer back through the reader.
+#include "pdfpagereader.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vorn::PdfPageReader;
+
+class PdfPageReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsPageCountAndSize_data();
+    void readsPageCountAndSize();
+    void rendersAtTheAskedResolution();
+    void drawsBlankAreasWhite();
+    void refusesWhatCannotBeRead_data();
+    void refusesWhatCannotBeRead();
+    void rejectsInvalidPagesAndScales();
+    void readsPageTexts();
+    void opensProtectedFileOnlyWithItsPassword();
+    void openReplacesTheDocument();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    static void run(const QString &program, const QStringList &args);
+
+    QTemporaryDir m_dir;
+};
+
+void PdfPageReaderTest::run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    QVERIFY2(p.waitForFinished(60000), qPrintable(program));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(program + ": " + p.readAllStandardError()));
+}
+
+// Fixtures: a red 600x300 picture at 300 dpi as a one-page PDF (img2pdf), a three-page PDF
+// (pictures by ImageMagick, joined by img2pdf), a page with text and a small black square on nothing (Qt's PDF writer),
+// a damaged file and an encrypted copy (qpdf).
+void PdfPageReaderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    run("convert", {"-size", "600x300", "xc:red", "-units", "PixelsPerInch", "-density", "300",
+                    path("red.png")});
+    run("img2pdf", {path("red.png"), "-o", path("red.pdf")});
+    const QStringList shades{"white", "gray", "black"};
+    QStringList pages;
+    for (const QString &shade : shades) {
+        pages << path(shade + ".png");
+        run("convert", {"-size", "100x200", "xc:" + shade, "-units", "PixelsPerInch",
+                        "-density", "72", pages.last()});
+    }
+    run("img2pdf", pages + QStringList{"-o", path("three.pdf")});
+    run("qpdf", {"--encrypt", "user1", "owner1", "256", "--", path("red.pdf"), path("locked.pdf")});
+
+    QPdfWriter writer(path("text.pdf"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setFont(QFont("Liberation Sans", 20));
+    painter.drawText(QPointF(72, 144), "Archive page 17");
+    painter.fillRect(QRectF(300, 400, 20, 20), Qt::black);
+    painter.end();
+
+    QFile bad(path("bad.pdf"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("%PDF-1.4\nthis is not a PDF body\n");
+}
+
+void PdfPageReaderTest::readsPageCountAndSize_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QSizeF>("firstPageSize");
+    QTest::newRow("img2pdf at 300 dpi") << "red.pdf" << 1 << QSizeF(144, 72);
+    QTest::newRow("three pages") << "three.pdf" << 3 << QSizeF(100, 200);
+}
+
+void PdfPageReaderTest::readsPageCountAndSize()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pages);
+    QFETCH(QSizeF, firstPageSize);
+    PdfPageReader reader(path(file));
+    QVERIFY(reader.isValid());
+    QCOMPARE(reader.pageCount(), pages);
+    QCOMPARE(reader.pageSize(0), firstPageSize);
+    QVERIFY(reader.isPageValid(pages - 1));
+    QVERIFY(!reader.isPageValid(pages));
+    QCOMPARE(PdfPageReader::countPages(path(file)), pages);
+}
+
+void PdfPageReaderTest::rendersAtTheAskedResolution()
+{
+    PdfPageReader reader(path("red.pdf"));
+    const QImage page = reader.pageImage(0, 300.0 / PdfPageReader::pointsPerInch);
+    QCOMPARE(page.size(), QSize(600, 300));
+    QCOMPARE(page.format(), QImage::Format_RGB32);
+    QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 300);
+    QCOMPARE(page.pixelColor(300, 150), QColor(Qt::red));
+    QCOMPARE(reader.pageImage(0, 1.0).size(), QSize(144, 72));
+
+    PdfPageReader three(path("three.pdf"));
+    QCOMPARE(three.pageImage(2, 1.0).pixelColor(50, 100), QColor(Qt::black));
+}
+
+void PdfPageReaderTest::drawsBlankAreasWhite()
+{
+    PdfPageReader reader(path("text.pdf"));
+    const QImage page = reader.pageImage(0, 1.0);
+    QVERIFY(!page.isNull());
+    QCOMPARE(page.pixelColor(10, 10), QColor(Qt::white));
+    QCOMPARE(page.pixelColor(310, 410), QColor(Qt::black));
+}
+
+void PdfPageReaderTest::refusesWhatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("missing") << "missing.pdf";
+    QTest::newRow("damaged") << "bad.pdf";
+    QTest::newRow("picture, not a PDF") << "red.png";
+    QTest::newRow("encrypted, no password") << "locked.pdf";
+}
+
+void PdfPageReaderTest::refusesWhatCannotBeRead()
+{
+    QFETCH(QString, file);
+    PdfPageReader reader(path(file));
+    QVERIFY(!reader.isValid());
+    QCOMPARE(reader.pageCount(), 0);
+    QVERIFY(!reader.isPageValid(0));
+    QVERIFY(reader.pageImage(0, 1.0).isNull());
+    QVERIFY(reader.pageText(0).isEmpty());
+    QCOMPARE(PdfPageReader::countPages(path(file)), -1);
+}
+
+void PdfPageReaderTest::rejectsInvalidPagesAndScales()
+{
+    PdfPageReader reader(path("three.pdf"));
+    QVERIFY(reader.pageImage(-1, 1.0).isNull());
+    QVERIFY(reader.pageImage(3, 1.0).isNull());
+    QVERIFY(reader.pageImage(0, 0.0).isNull());
+    QVERIFY(reader.pageImage(0, -2.0).isNull());
+    QVERIFY(!reader.pageSize(3).isValid());
+}
+
+void PdfPageReaderTest::readsPageTexts()
+{
+    PdfPageReader text(path("text.pdf"));
+    QVERIFY(text.pageText(0).contains("Archive page 17"));
+    PdfPageReader picture(path("red.pdf"));
+    QCOMPARE(picture.pageText(0), QString());
+}
+
+void PdfPageReaderTest::opensProtectedFileOnlyWithItsPassword()
+{
+    PdfPageReader reader;
+    QVERIFY(!reader.open(path("locked.pdf"), "wrong"));
+    QVERIFY(reader.open(path("locked.pdf"), "user1"));
+    QCOMPARE(reader.pageCount(), 1);
+}
+
+void PdfPageReaderTest::openReplacesTheDocument()
+{
+    PdfPageReader reader(path("three.pdf"));
+    QVERIFY(reader.open(path("red.pdf")));
+    QCOMPARE(reader.pageCount(), 1);
+    QCOMPARE(reader.filePath(), path("red.pdf"));
+    QVERIFY(!reader.open(path("bad.pdf")));
+    QVERIFY(!reader.isValid());
+    QCOMPARE(reader.pageCount(), 0);
+    QVERIFY(reader.filePath().isEmpty());
+}
+
+QTEST_MAIN(PdfPageReaderTest)
+#include "tst_pdfpagereader.moc"
