@@ -1,0 +1,42 @@
+#include "dailylog.h"
+#include "programpaths.h"
+#include "serverstate.h"
+#include "twain_scan_window.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFont>
+#include <QLockFile>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    qInstallMessageHandler(logMessageHandler);
+
+    // One scan server per program folder. The lock dies with its process, so a crashed server
+    // never blocks the next start.
+    QLockFile lock(vorn::programDir() + QStringLiteral("/pennow.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qDebug() << "进程已存在";
+        return 0;
+    }
+    removeOldLogs();
+
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 1)
+        qDebug() << arguments.first();
+    setIpcMode(selectsIpcMode(arguments));
+
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+
+    auto window = std::make_unique<twain_scan_window>();
+    if (!isIpcMode())
+        window->show();
+    const int result = app.exec();
+    window.reset();
+    return result;
+}

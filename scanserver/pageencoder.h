@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace vorn {
+
+// Container formats a page file can have.
+enum class PageFileFormat { Bmp, Jpeg, Tiff, Pdf };
+
+// Compressions of a TIFF page. Fax compressions make the page black and white first.
+enum class PageCompression { None, Lzw, Jpeg, Group3, Group4 };
+
+// How the pages of one file are encoded.
+struct PageEncoding
+{
+    PageFileFormat format = PageFileFormat::Jpeg;
+    PageCompression compression = PageCompression::None;
+    int jpegQuality = -1;  // 0..100; -1 leaves the encoder's default
+    // All pages go into one file (TIFF and PDF only); otherwise each page is a file of its own.
+    bool multiPage = false;
+};
+
+// Writes pages into one file, page by page, so long feeder runs need not stay in memory. Each
+// page is written with its own resolution (QImage dots per metre, stored as dots per inch).
+// Black-and-white pages are Mono images whose colour table says which index is black.
+// A file that is not multi-page takes one page.
+class PageFileWriter
+{
+public:
+    PageFileWriter(const QString &path, const PageEncoding &encoding);
+    ~PageFileWriter();
+    PageFileWriter(const PageFileWriter &) = delete;
+    PageFileWriter &operator=(const PageFileWriter &) = delete;
+
+    bool addPage(const QImage &page);
+    // Finishes the file; false when any page failed or no page was written.
+    bool finish();
+    QString errorString() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Writes one page as a file of its own.
+bool writePageFile(const QString &path, const QImage &page, const PageEncoding &encoding);
+
+} // namespace vorn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pageencoder.h"
+
+#include <QString>
+#include <QStringList>
+
+struct stScannerOpt;
+
+// The settings of one acquisition, taken from a request or from the scan window.
+struct AcquisitionSettings
+{
+    QString source;
+    bool feeder = false;
+    bool duplex = false;
+    int dpi = 0;
+    int pixelType = 0;
+    int fileFormat = 0;
+    int rotation = 0;
+    int paperSize = 0;
+    int jpegQuality = 0;
+    bool showUi = false;
+    double brightness = 0;
+    double contrast = 0;
+    bool discardBlank = false;
+    bool doubleFeed = false;
+};
+
+// The settings a request carries (whole dots per inch and whole degrees).
+AcquisitionSettings acquisitionSettingsFromRequest(const stScannerOpt &opt);
+
+// How the pages of a file type code are encoded: 100 BMP, 200 and unknown codes JPEG, 600/500/803/
+// 700/800 single-page TIFF and 900/906/905/901/902 multi-page TIFF without compression, with LZW,
+// JPEG, Group 3 and Group 4, 250 and 251 one PDF of all pages.
+vorn::PageEncoding pageEncodingForFormat(int fileFormat, int jpegQuality);
+
+// The labels of the installed sources, in the library's order; empty when there is none.
+QStringList loadScanSourceNames();
+
+// One complete cycle with the scanner: opens the named source, applies the settings and writes the
+// pages into folder as "temp" plus the extension of the file type (then temp2, temp3, ... for
+// single-page types). The outcome is the set of files in the folder.
+void acquireToFolder(const AcquisitionSettings &settings, const QString &folder);

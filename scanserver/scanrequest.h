@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+// One scan request as the workstation sends it, field by field in the order of the wire format.
+// It travels by value between the request server's thread and the scan window.
+struct stScannerOpt
+{
+    int scanner_opt = -1;
+    QString scanner_path;
+    QString scanner_sel_file;
+    int scanner_code_num = -1;
+    int scanner_code_len = -1;
+    QString scanner_code_prefix;
+    QString scanner_code_suffix;
+    QString source;
+    bool feeder_enabled = false;
+    bool duplex_enabled = false;
+    int pixel_type = 0;
+    int paper_size = 0;
+    float angle = 0;
+    int direction = 0;
+    float dpi = 0;
+    int compression = 0;
+    int scanQuality = 0;
+    float brightness = 0;
+    float contrast = 0;
+    bool ui_enabled = false;
+    bool ignore_blank_page = false;
+    bool check_double_feed = true;
+    int scanner_file_format = 0;
+};
+Q_DECLARE_METATYPE(stScannerOpt)
+
+// Operation codes of a request.
+enum ScanOperation { SCAN_MODE_APPEND = 1, SCAN_MODE_INSERT = 2, SCAN_MODE_REPLACE = 3, SCAN_MODE_PREVIEW = 4 };
+
+// Status codes of a reply.
+enum ScanStatus { SCAN_STATUS_DONE = 1, SCAN_STATUS_BUSY = 2, SCAN_STATUS_INVALID = 3, SCAN_STATUS_FAILED = 5 };
+
+// Reads a request datagram into opt. True only for a JSON object holding all nine top-level keys;
+// every key present is read either way, so opt.scanner_opt is usable for the reply.
+bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt);
+
+// The reply datagram: {"opt", "scan_count", "scan_status"} in indented form.
+QByteArray buildScanReply(int opt, int status, int count);
+
+// Checks that a request keeps to its folder before anything is acquired: an absolute target
+// folder, the selected file of an insert or replace directly inside it, and a prefix and suffix
+// that are plain name parts. On refusal, reason says why (for the log).
+bool isSafeScanRequest(const stScannerOpt &opt, QString *reason);
+
+// The extension (with its dot) of the files acquired with a file type code.
+QString fileExtensionForFormat(int fileFormat);

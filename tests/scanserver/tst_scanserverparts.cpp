@@ -1,0 +1,618 @@
+// The scan server's request format, naming rule, page encoders and filing, each on real files.
+#include "filenaming.h"
+#include "pageencoder.h"
+#include "scanacquisition.h"
+#include "scanjob.h"
+#include "scanrequest.h"
+#include "udppeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace {
+
+QJsonObject fullRequest()
+{
+    return QJsonObject{{"scanner_opt", 1}, {"scanner_path", "/tmp"}, {"scanner_sel_file", ""},
+                       {"scanner_code_num", 1}, {"scanner_code_len", 3}, {"scanner_code_prefix", "A"},
+                       {"scanner_code_suffix", ""}, {"scanner_file_format", 200},
+                       {"scan_parameter", QJsonObject{}}};
+}
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+stScannerOpt naming(const QString &prefix, int len, const QString &suffix, const QString &folder = QString())
+{
+    stScannerOpt o;
+    o.scanner_code_prefix = prefix;
+    o.scanner_code_len = len;
+    o.scanner_code_suffix = suffix;
+    o.scanner_path = folder;
+    return o;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The folder as "name=content" lines, sorted, hidden files included.
+QStringList folderContents(const QString &folder)
+{
+    QStringList out;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        out << fi.fileName() + QLatin1Char('=') + QString::fromUtf8(readFile(fi.absoluteFilePath()));
+    return out;
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QImage testPage(QImage::Format format, int dpi)
+{
+    QImage rgb(120, 90, QImage::Format_RGB888);
+    rgb.fill(Qt::white);
+    for (int y = 20; y < 60; ++y)
+        for (int x = 10; x < 70; ++x)
+            rgb.setPixelColor(x, y, QColor(20, 40, 200));
+    QImage page = format == QImage::Format_Mono ? rgb.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                                                : rgb.convertToFormat(format);
+    const int dpm = qRound(dpi / 0.0254);
+    page.setDotsPerMeterX(dpm);
+    page.setDotsPerMeterY(dpm);
+    return page;
+}
+
+} // namespace
+
+class TestScanServerParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsesRequests_data();
+    void parsesRequests();
+    void readsScanParameters();
+    void writesReplies();
+    void derivesExtensions_data();
+    void derivesExtensions();
+    void checksRequestSafety_data();
+    void checksRequestSafety();
+    void readsCodesByTheNamingRule_data();
+    void readsCodesByTheNamingRule();
+    void buildsNames_data();
+    void buildsNames();
+    void ordersAcquiredFilesNaturally();
+
+    void encodesTiffPages_data();
+    void encodesTiffPages();
+    void encodesSinglePageFormats_data();
+    void encodesSinglePageFormats();
+    void encodesPdfPages();
+
+    void appendsPages();
+    void appendKeepsPagesItCannotFile();
+    void insertsPagesAndShiftsTheRest();
+    void insertSkipsNamesOutsideTheRule();
+    void insertFailingPartWayKeepsEveryPage();
+    void insertNeedsTheSelectedFile();
+    void replacesPagesKeepingNames();
+    void replaceFailingKeepsTheOriginal();
+    void previewLeavesPagesInTheScanFolder();
+    void preparesTheScanFolder();
+
+    void acceptsOnlyThisUsersSockets();
+
+private:
+    // A scan folder with the named acquired pages (content = name) and an empty target folder.
+    struct Folders
+    {
+        QTemporaryDir root;
+        QString scan;
+        QString target;
+        QString keep;
+    };
+    static void makeFolders(Folders *f, const QStringList &acquired, const QStringList &existing);
+};
+
+void TestScanServerParts::makeFolders(Folders *f, const QStringList &acquired, const QStringList &existing)
+{
+    QVERIFY(f->root.isValid());
+    f->scan = f->root.filePath(QStringLiteral("scan"));
+    f->target = f->root.filePath(QStringLiteral("target"));
+    f->keep = f->root.filePath(QStringLiteral("keep"));
+    QVERIFY(QDir().mkpath(f->scan));
+    QVERIFY(QDir().mkpath(f->target));
+    for (const QString &name : acquired)
+        writeFile(f->scan + QLatin1Char('/') + name, "new " + name.toUtf8());
+    for (const QString &name : existing)
+        writeFile(f->target + QLatin1Char('/') + name, "old " + name.toUtf8());
+}
+
+void TestScanServerParts::parsesRequests_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("opt");
+
+    QTest::newRow("not json") << QByteArray("hello") << false << -1;
+    QTest::newRow("array") << QByteArray("[1,2]") << false << -1;
+    QJsonObject noSel = fullRequest();
+    noSel.remove("scanner_sel_file");
+    QTest::newRow("no selected file") << json(noSel) << false << 1;
+    QJsonObject noOpt = fullRequest();
+    noOpt.remove("scanner_opt");
+    QTest::newRow("no operation") << json(noOpt) << false << -1;
+    QTest::newRow("complete") << json(fullRequest()) << true << 1;
+    QJsonObject fraction = fullRequest();
+    fraction["scanner_opt"] = 1.5;
+    QTest::newRow("fractional operation") << json(fraction) << true << -1;
+    QJsonObject text = fullRequest();
+    text["scanner_opt"] = "2";
+    QTest::newRow("operation as text") << json(text) << true << -1;
+}
+
+void TestScanServerParts::parsesRequests()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, valid);
+    QFETCH(int, opt);
+    stScannerOpt parsed;
+    QCOMPARE(parseScanRequest(datagram, &parsed), valid);
+    QCOMPARE(parsed.scanner_opt, opt);
+}
+
+void TestScanServerParts::readsScanParameters()
+{
+    stScannerOpt parsed;
+    QVERIFY(parseScanRequest(json(fullRequest()), &parsed));
+    QCOMPARE(parsed.check_double_feed, true);
+    QCOMPARE(parsed.dpi, 0.f);
+    QCOMPARE(parsed.scanner_code_prefix, QStringLiteral("A"));
+
+    QJsonObject request = fullRequest();
+    request["scanner_code_len"] = "3";
+    request["scan_parameter"] = QJsonObject{{"source", "S"}, {"dpi", 299.9}, {"angle", 90.5},
+                                            {"feeder_enabled", true}, {"pixel_type", 1.5},
+                                            {"check_double_feed", false}, {"scanQuality", 80}};
+    QVERIFY(parseScanRequest(json(request), &parsed));
+    QCOMPARE(parsed.scanner_code_len, -1);
+    QCOMPARE(parsed.pixel_type, 0);
+    const AcquisitionSettings s = acquisitionSettingsFromRequest(parsed);
+    QCOMPARE(s.source, QStringLiteral("S"));
+    QCOMPARE(s.dpi, 299);
+    QCOMPARE(s.rotation, 90);
+    QVERIFY(s.feeder);
+    QVERIFY(!s.doubleFeed);
+    QCOMPARE(s.jpegQuality, 80);
+}
+
+void TestScanServerParts::writesReplies()
+{
+    QCOMPARE(buildScanReply(2, 1, 3),
+             QByteArray("{\n    \"opt\": 2,\n    \"scan_count\": 3,\n    \"scan_status\": 1\n}\n"));
+}
+
+void TestScanServerParts::derivesExtensions_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("multiPage");
+    const QList<std::tuple<int, const char *, bool>> rows = {
+        {200, ".jpg", false}, {600, ".tif", false}, {500, ".tif", false}, {803, ".tif", false},
+        {700, ".tif", false}, {800, ".tif", false}, {100, ".bmp", false}, {900, ".tif", true},
+        {906, ".tif", true}, {905, ".tif", true}, {901, ".tif", true}, {902, ".tif", true},
+        {251, ".pdf", true}, {250, ".pdf", true}, {1300, ".jpg", false}, {0, ".jpg", false}};
+    for (const auto &r : rows)
+        QTest::newRow(qPrintable(QString::number(std::get<0>(r))))
+            << std::get<0>(r) << QString::fromLatin1(std::get<1>(r)) << std::get<2>(r);
+}
+
+void TestScanServerParts::derivesExtensions()
+{
+    QFETCH(int, code);
+    QFETCH(QString, extension);
+    QFETCH(bool, multiPage);
+    QCOMPARE(fileExtensionForFormat(code), extension);
+    QCOMPARE(pageEncodingForFormat(code, 90).multiPage, multiPage);
+}
+
+void TestScanServerParts::checksRequestSafety_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("safe");
+
+    QTest::newRow("append") << 1 << "/data/box" << "" << "A" << "-b" << true;
+    QTest::newRow("relative folder") << 1 << "data/box" << "" << "A" << "" << false;
+    QTest::newRow("empty folder") << 4 << "" << "" << "" << "" << false;
+    QTest::newRow("prefix with slash") << 1 << "/data/box" << "" << "../A" << "" << false;
+    QTest::newRow("prefix with backslash") << 1 << "/data/box" << "" << "A\\" << "" << false;
+    QTest::newRow("suffix with dots") << 1 << "/data/box" << "" << "A" << "..x" << false;
+    QTest::newRow("insert inside") << 2 << "/data/box" << "/data/box/A001.jpg" << "A" << "" << true;
+    QTest::newRow("insert outside") << 2 << "/data/box" << "/data/other/A001.jpg" << "A" << "" << false;
+    QTest::newRow("replace climbing out") << 3 << "/data/box" << "/data/box/../A001.jpg" << "A" << ""
+                                          << false;
+    QTest::newRow("replace in subfolder") << 3 << "/data/box" << "/data/box/sub/A001.jpg" << "A" << ""
+                                          << false;
+    QTest::newRow("append ignores selection") << 1 << "/data/box" << "/etc/passwd" << "A" << "" << true;
+}
+
+void TestScanServerParts::checksRequestSafety()
+{
+    QFETCH(int, op);
+    QFETCH(QString, path);
+    QFETCH(QString, selected);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(bool, safe);
+    stScannerOpt o = naming(prefix, 3, suffix, path);
+    o.scanner_opt = op;
+    o.scanner_sel_file = selected;
+    QString reason;
+    QCOMPARE(isSafeScanRequest(o, &reason), safe);
+    QCOMPARE(reason.isEmpty(), safe);
+}
+
+void TestScanServerParts::readsCodesByTheNamingRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("match") << "A012" << "012";
+    QTest::newRow("too short") << "A12" << "";
+    QTest::newRow("wrong prefix") << "B012" << "";
+    QTest::newRow("not digits") << "A0x2" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("other digits") << QString::fromUtf8("A０１２") << QString::fromUtf8("０１２");
+}
+
+void TestScanServerParts::readsCodesByTheNamingRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QCOMPARE(getFileTailNoByScannerOpt(name, naming("A", 3, "")), code);
+    QCOMPARE(getFileTailNoByScannerOpt(QStringLiteral("A012-b"), naming("A", 3, "-b")), QStringLiteral("012"));
+    QCOMPARE(getFileTailNoByScannerOpt(QStringLiteral("A012-c"), naming("A", 3, "-b")), QString());
+}
+
+void TestScanServerParts::buildsNames_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("len");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("padded") << "A-" << 4 << "-b" << qint64(7) << "A-0007-b";
+    QTest::newRow("longer than width") << "" << 2 << "" << qint64(123) << "123";
+    QTest::newRow("short") << "" << 2 << "" << qint64(5) << "05";
+}
+
+void TestScanServerParts::buildsNames()
+{
+    QFETCH(QString, prefix);
+    QFETCH(int, len);
+    QFETCH(QString, suffix);
+    QFETCH(qint64, number);
+    QFETCH(QString, name);
+    QCOMPARE(scanFileBaseName(naming(prefix, len, suffix), number), name);
+}
+
+void TestScanServerParts::ordersAcquiredFilesNaturally()
+{
+    QFileInfoList files = {QFileInfo("/s/temp10.jpg"), QFileInfo("/s/temp.jpg"), QFileInfo("/s/temp2.jpg"),
+                           QFileInfo("/s/page.jpg")};
+    std::sort(files.begin(), files.end(), naturalFileLess);
+    QStringList names;
+    for (const QFileInfo &fi : files)
+        names << fi.fileName();
+    QCOMPARE(names, QStringList({"page.jpg", "temp.jpg", "temp2.jpg", "temp10.jpg"}));
+}
+
+void TestScanServerParts::encodesTiffPages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("bits");
+    const QList<std::tuple<int, const char *, int>> codes = {
+        {900, "None", 8}, {906, "LZW", 8}, {905, "JPEG", 8}, {901, "CCITT Group 3", 1}, {902, "CCITT Group 4", 1}};
+    const QList<std::pair<const char *, QImage::Format>> formats = {
+        {"colour", QImage::Format_RGB888}, {"grey", QImage::Format_Grayscale8}, {"line art", QImage::Format_Mono}};
+    for (const auto &c : codes) {
+        for (const auto &f : formats) {
+            const int bits = f.second == QImage::Format_Mono && std::get<0>(c) != 905 ? 1 : std::get<2>(c);
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(std::get<0>(c)).arg(f.first)))
+                << std::get<0>(c) << int(f.second) << QString::fromLatin1(std::get<1>(c)) << bits;
+        }
+    }
+}
+
+void TestScanServerParts::encodesTiffPages()
+{
+    QFETCH(int, code);
+    QFETCH(int, format);
+    QFETCH(QString, scheme);
+    QFETCH(int, bits);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pages.tif"));
+    vorn::PageFileWriter writer(path, pageEncodingForFormat(code, 85));
+    for (int dpi : {150, 200, 300})
+        QVERIFY(writer.addPage(testPage(QImage::Format(format), dpi)));
+    QVERIFY(writer.finish());
+
+    const QString info = run(QStringLiteral("tiffinfo"), {path});
+    QCOMPARE(info.count(QStringLiteral("Compression Scheme: ") + scheme + QLatin1Char('\n')), 3);
+    QCOMPARE(info.count(QStringLiteral("Bits/Sample: %1\n").arg(bits)), 3);
+    for (int dpi : {150, 200, 300})
+        QVERIFY2(info.contains(QStringLiteral("Resolution: %1, %1 pixels/inch").arg(dpi)), qPrintable(info));
+
+    // Qt reads every page back with its size and resolution.
+    QImageReader reader(path);
+    QCOMPARE(reader.imageCount(), 3);
+    const QImage first = reader.read();
+    QCOMPARE(first.size(), QSize(120, 90));
+    QCOMPARE(qRound(first.dotsPerMeterX() * 0.0254), 150);
+    // The dark block stays dark and the paper stays light through every compression.
+    QVERIFY(qGray(first.pixel(40, 40)) < 128);
+    QVERIFY(qGray(first.pixel(100, 80)) > 128);
+}
+
+void TestScanServerParts::encodesSinglePageFormats_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("scheme");
+    for (int code : {600, 500, 803, 700, 800}) {
+        QTest::newRow(qPrintable(QString::number(code) + " colour")) << code << int(QImage::Format_RGB888) << "tiff";
+        QTest::newRow(qPrintable(QString::number(code) + " line art")) << code << int(QImage::Format_Mono) << "tiff";
+    }
+    for (int code : {200, 1300}) {
+        QTest::newRow(qPrintable(QString::number(code) + " grey")) << code << int(QImage::Format_Grayscale8) << "jpeg";
+        QTest::newRow(qPrintable(QString::number(code) + " line art")) << code << int(QImage::Format_Mono) << "jpeg";
+    }
+    for (QImage::Format f : {QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_Mono})
+        QTest::newRow(qPrintable(QStringLiteral("100 format %1").arg(int(f)))) << 100 << int(f) << "bmp";
+}
+
+void TestScanServerParts::encodesSinglePageFormats()
+{
+    QFETCH(int, code);
+    QFETCH(int, format);
+    QFETCH(QString, scheme);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page") + fileExtensionForFormat(code));
+    const vorn::PageEncoding encoding = pageEncodingForFormat(code, 90);
+    QVERIFY(vorn::writePageFile(path, testPage(QImage::Format(format), 240), encoding));
+    // A single-page file takes no second page.
+    vorn::PageFileWriter writer(dir.filePath(QStringLiteral("second") + fileExtensionForFormat(code)), encoding);
+    QVERIFY(writer.addPage(testPage(QImage::Format(format), 240)));
+    QVERIFY(!writer.addPage(testPage(QImage::Format(format), 240)));
+
+    QImageReader reader(path);
+    QCOMPARE(QString::fromLatin1(reader.format()), scheme);
+    QCOMPARE(reader.imageCount() <= 1, true);
+    const QImage back = reader.read();
+    QCOMPARE(back.size(), QSize(120, 90));
+    QCOMPARE(qRound(back.dotsPerMeterX() * 0.0254), 240);
+    QVERIFY(qGray(back.pixel(40, 40)) < 128);
+    QVERIFY(qGray(back.pixel(100, 80)) > 128);
+}
+
+void TestScanServerParts::encodesPdfPages()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+    vorn::PageFileWriter writer(path, pageEncodingForFormat(251, 90));
+    QVERIFY(writer.addPage(testPage(QImage::Format_RGB888, 150)));
+    QVERIFY(writer.addPage(testPage(QImage::Format_Mono, 300)));
+    QVERIFY(writer.finish());
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                        QStringLiteral("-l"), QStringLiteral("2"), path});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n"))), qPrintable(info));
+    // 120 x 90 pixels at 150 dpi is 57.6 x 43.2 points; at 300 dpi half of that.
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+57.6 x 43.2 pts"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+28.8 x 21.6 pts"))), qPrintable(info));
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    QVERIFY2(images.contains(QRegularExpression(QStringLiteral("120\\s+90\\s+rgb.*150\\s+150"))), qPrintable(images));
+    QVERIFY2(images.contains(QRegularExpression(QStringLiteral("120\\s+90\\s+gray.*300\\s+300"))), qPrintable(images));
+}
+
+void TestScanServerParts::appendsPages()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 8;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 3);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A008.jpg=new temp.jpg", "A009.jpg=new temp2.jpg", "A010.jpg=new temp3.jpg"}));
+    QCOMPARE(keepUnfiledPages(f.scan, f.keep), QString());
+}
+
+void TestScanServerParts::appendKeepsPagesItCannotFile()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A009.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 8;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 3);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A008.jpg=new temp.jpg", "A009.jpg=old A009.jpg", "A010.jpg=new temp3.jpg"}));
+    QCOMPARE(folderContents(f.scan), QStringList({"temp2.jpg=new temp2.jpg"}));
+    // The page that found its name taken is kept where the next job does not empty it.
+    const QString kept = keepUnfiledPages(f.scan, f.keep);
+    QVERIFY(kept.startsWith(f.keep + QLatin1Char('/')));
+    QCOMPARE(folderContents(kept), QStringList({"temp2.jpg=new temp2.jpg"}));
+    QVERIFY(prepareScanFolder(f.scan));
+    QCOMPARE(folderContents(kept), QStringList({"temp2.jpg=new temp2.jpg"}));
+}
+
+void TestScanServerParts::insertsPagesAndShiftsTheRest()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg", "A002.jpg", "A003.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A002.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 2);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=old A001.jpg", "A002.jpg=new temp.jpg", "A003.jpg=new temp2.jpg",
+                          "A004.jpg=old A002.jpg", "A005.jpg=old A003.jpg"}));
+}
+
+void TestScanServerParts::insertSkipsNamesOutsideTheRule()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg", "A2.jpg", "A003.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+    QCOMPARE(fileAcquiredPages(o, acquiredFiles(f.scan)).status, 1);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=new temp.jpg", "A002.jpg=old A001.jpg", "A004.jpg=old A003.jpg",
+                          "A2.jpg=old A2.jpg"}));
+}
+
+void TestScanServerParts::insertFailingPartWayKeepsEveryPage()
+{
+    // The page for A002.jpg finds that name taken by a file of another type than the selected one.
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A002.jpg", "A002.tif"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A002.tif");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, -1);
+    QVERIFY(out.filing);
+    QCOMPARE(folderContents(f.target), QStringList({"A002.jpg=old A002.jpg", "A004.tif=old A002.tif"}));
+    const QString kept = keepUnfiledPages(f.scan, f.keep);
+    QCOMPARE(folderContents(kept), QStringList({"temp.jpg=new temp.jpg", "temp2.jpg=new temp2.jpg"}));
+}
+
+void TestScanServerParts::insertNeedsTheSelectedFile()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_sel_file = f.target + QStringLiteral("/A009.jpg");
+    for (int op : {int(SCAN_MODE_INSERT), int(SCAN_MODE_REPLACE)}) {
+        o.scanner_opt = op;
+        const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+        QCOMPARE(out.status, 5);
+        QVERIFY(!out.filing);
+        QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=old A001.jpg"}));
+        QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg"}));
+    }
+}
+
+void TestScanServerParts::replacesPagesKeepingNames()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A001.tif", "A002.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.tif");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 3);
+    QCOMPARE(folderContents(f.target), QStringList({"A001.tif=new temp.jpg", "A002.jpg=new temp2.jpg"}));
+    QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp3.jpg=new temp3.jpg"}));
+}
+
+void TestScanServerParts::replaceFailingKeepsTheOriginal()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg", "A002.jpg"});
+    // Something holds the name the new page would land under before it takes A002's place.
+    QVERIFY(QDir().mkpath(f.target + QStringLiteral("/.A002.jpg.scanning")));
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 5);
+    QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=new temp.jpg", "A002.jpg=old A002.jpg"}));
+    QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp2.jpg=new temp2.jpg"}));
+}
+
+void TestScanServerParts::previewLeavesPagesInTheScanFolder()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    for (int op : {int(SCAN_MODE_PREVIEW), -1, 7}) {
+        o.scanner_opt = op;
+        const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+        QCOMPARE(out.status, 1);
+        QCOMPARE(out.count, 2);
+        QVERIFY(!out.filing);
+        QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg", "temp2.jpg=new temp2.jpg"}));
+        QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=old A001.jpg"}));
+    }
+}
+
+void TestScanServerParts::preparesTheScanFolder()
+{
+    QTemporaryDir root;
+    const QString scan = root.filePath(QStringLiteral("vorn_img"));
+    QVERIFY(prepareScanFolder(scan));
+    QVERIFY(QFileInfo(scan).isDir());
+    writeFile(scan + QStringLiteral("/temp.jpg"), "x");
+    QVERIFY(QDir().mkpath(scan + QStringLiteral("/sub/deeper")));
+    writeFile(scan + QStringLiteral("/sub/deeper/page.tif"), "x");
+    QVERIFY(prepareScanFolder(scan));
+    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestScanServerParts::acceptsOnlyThisUsersSockets()
+{
+    QUdpSocket mine;
+    QVERIFY(mine.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(isSameUserUdpPeer(QHostAddress::LocalHost, mine.localPort()));
+    QUdpSocket any;
+    QVERIFY(any.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    QVERIFY(isSameUserUdpPeer(QHostAddress::LocalHost, any.localPort()));
+    const quint16 unused = mine.localPort();
+    mine.close();
+    QVERIFY(!isSameUserUdpPeer(QHostAddress::LocalHost, unused));
+    QVERIFY(!isSameUserUdpPeer(QHostAddress(QStringLiteral("192.0.2.7")), any.localPort()));
+}
+
+QTEST_MAIN(TestScanServerParts)
+#include "tst_scanserverparts.moc"
