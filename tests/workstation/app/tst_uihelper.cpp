@@ -53,6 +53,17 @@ void clickButton(QWidget *dialog, const QString &text)
     b->click();
 }
 
+// Ends a message box by its close button, by Escape, or by clicking the button of that text.
+void dismiss(QWidget *box, const QString &how)
+{
+    if (how == "close")
+        box->close();
+    else if (how == "escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        clickButton(box, how);
+}
+
 // Types text the way a keyboard would, one character per key event (also for Chinese).
 void typeText(QWidget *widget, const QString &text)
 {
@@ -99,12 +110,7 @@ private slots:
             okStyle = buttonWithText(box, "确认")->styleSheet();
             cancelStyle = buttonWithText(box, "取消")->styleSheet();
             QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
-            if (how == "close")
-                box->close();
-            else if (how == "escape")
-                QTest::keyClick(box, Qt::Key_Escape);
-            else
-                clickButton(box, how);
+            dismiss(box, how);
         });
         QCOMPARE(UiHelper::showQuestionBox("提示", "删除所选文件？", 0), expected);
         QCOMPARE(okStyle, acceptButtonStyle);
@@ -126,12 +132,7 @@ private slots:
         onModal([&](QWidget *box) {
             onlyOneButton = box->findChildren<QPushButton *>().size() == 1
                             && buttonWithText(box, "确认");
-            if (how == "close")
-                box->close();
-            else if (how == "escape")
-                QTest::keyClick(box, Qt::Key_Escape);
-            else
-                clickButton(box, how);
+            dismiss(box, how);
         });
         QCOMPARE(UiHelper::showInfoBox("提示", "完成", 1), int(QMessageBox::Ok));
         QVERIFY(onlyOneButton);
