@@ -1,0 +1,173 @@
+#include "processlist.h"
+
+#include "programpaths.h"
+#include "programstart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+const QString procRoot = QStringLiteral("/proc");
+
+bool ownedByCurrentUser(const QString &procDir)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(procDir).constData(), &info) == 0 && info.st_uid == ::getuid();
+}
+
+// The kernel marks an executable replaced or removed while it runs with this suffix.
+QString executableOf(const QString &procDir)
+{
+    QString target = QFile::symLinkTarget(procDir + QStringLiteral("/exe"));
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return target;
+}
+
+// /proc/<pid>/stat reads "pid (comm) state ppid ..."; comm may itself hold spaces and
+// parentheses, so the fields are taken after the last ')'.
+bool readStat(const QString &procDir, QString *comm, qint64 *parentPid)
+{
+    QFile file(procDir + QStringLiteral("/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = file.readAll();
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2)
+        return false;
+    *comm = QString::fromLocal8Bit(line.mid(open + 1, close - open - 1));
+    *parentPid = fields.at(1).toLongLong();
+    return true;
+}
+
+bool readEntry(const QString &pidText, ProcessEntry *entry)
+{
+    bool numeric = false;
+    const qint64 pid = pidText.toLongLong(&numeric);
+    const QString dir = procRoot + QLatin1Char('/') + pidText;
+    if (!numeric || !ownedByCurrentUser(dir))
+        return false;
+    QString comm;
+    if (!readStat(dir, &comm, &entry->parentPid))
+        return false;
+    entry->pid = pid;
+    entry->executable = executableOf(dir);
+    entry->name = entry->executable.isEmpty() ? comm : QFileInfo(entry->executable).fileName();
+    return true;
+}
+
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The processes in roots and all their descendants, collected before anything is ended
+// (an ended parent's children are handed to another parent at once).
+QSet<qint64> withDescendants(const QList<ProcessEntry> &processes, const QList<qint64> &roots)
+{
+    QMultiHash<qint64, qint64> children;
+    for (const ProcessEntry &p : processes)
+        children.insert(p.parentPid, p.pid);
+    QSet<qint64> tree;
+    QList<qint64> pending = roots;
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeLast();
+        if (tree.contains(pid))
+            continue;
+        tree.insert(pid);
+        pending += children.values(pid);
+    }
+    return tree;
+}
+
+} // namespace
+
+QList<ProcessEntry> userProcesses()
+{
+    QList<ProcessEntry> processes;
+    const QStringList pids = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pidText : pids) {
+        ProcessEntry entry;
+        if (readEntry(pidText, &entry))
+            processes.append(entry);
+    }
+    return processes;
+}
+
+QString runningProgramListing()
+{
+    QStringList names;
+    for (const ProcessEntry &p : userProcesses())
+        names.append(p.name);
+    return names.join(QLatin1Char('\n'));
+}
+
+bool isProcessRunning(const QString &nameFragment)
+{
+    for (const ProcessEntry &p : userProcesses()) {
+        if (p.name.contains(nameFragment))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+QList<qint64> matchingExecutable(const QList<ProcessEntry> &processes, const QString &executablePath)
+{
+    const QString wanted = resolvedPath(executablePath);
+    QList<qint64> pids;
+    for (const ProcessEntry &p : processes) {
+        if (!p.executable.isEmpty() && p.executable == wanted)
+            pids.append(p.pid);
+    }
+    return pids;
+}
+
+} // namespace
+
+QList<qint64> processesWithExecutable(const QString &executablePath)
+{
+    return matchingExecutable(userProcesses(), executablePath);
+}
+
+int endProgramInstances(const QString &executablePath)
+{
+    const QList<ProcessEntry> processes = userProcesses();
+    QSet<qint64> doomed = withDescendants(processes, matchingExecutable(processes, executablePath));
+    doomed.remove(::getpid());
+    int ended = 0;
+    for (const qint64 pid : qAsConst(doomed)) {
+        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++ended;
+    }
+    return ended;
+}
+
+void endScanServers(QProcess *started)
+{
+    if (auto *owned = qobject_cast<OwnedProcess *>(started))
+        owned->killGroup();
+    else if (started)
+        started->kill();
+    endProgramInstances(suiteProgram(QStringLiteral("pennow_bin/pennow")));
+}
+
+} // namespace vorn

@@ -1,0 +1,253 @@
+// Starts real processes (copies of the shell under names of their own) and checks that the
+// /proc scan finds them and that ending them ends exactly their trees.
+#include "processlist.h"
+#include "programpaths.h"
+#include "programstart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace vorn;
+
+namespace {
+
+// Alive means listed in /proc and not a zombie waiting for its parent.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const ProcessEntry &p : userProcesses()) {
+        if (p.parentPid == pid)
+            children.append(p.pid);
+    }
+    return children;
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const QStringList twoSleepingChildren{"-c", "sleep 300 & sleep 300 & wait"};
+
+} // namespace
+
+class ProcessControlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsThisProcess();
+    void findsProgramsByNameAndExecutable();
+    void endsOnlyTheProgramsTrees();
+    void ownedProcessEndsItsWholeGroup();
+    void endsTheScanServersOfThisUser();
+    void startsProgramsWithArgumentsAsGiven();
+    void refusesRelativePrograms();
+    void startsScriptsByPathOnly();
+    void opensLocalFilesWithTheDesktop();
+
+private:
+    // A copy of the shell at path, so processes run from an executable of their own.
+    void installShell(const QString &path);
+    void startWithChildren(QProcess *process, const QString &program, QList<qint64> *children);
+
+    QTemporaryDir m_dir;
+};
+
+void ProcessControlTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void ProcessControlTest::installShell(const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile::remove(path);
+    QVERIFY(QFile::copy("/bin/sh", path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void ProcessControlTest::startWithChildren(QProcess *process, const QString &program,
+                                           QList<qint64> *children)
+{
+    process->start(program, twoSleepingChildren);
+    QVERIFY(process->waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(childrenOf(process->processId()).size(), 2, 10000);
+    *children = childrenOf(process->processId());
+}
+
+void ProcessControlTest::listsThisProcess()
+{
+    const QList<ProcessEntry> processes = userProcesses();
+    const auto self = std::find_if(processes.begin(), processes.end(),
+                                   [](const ProcessEntry &p) { return p.pid == ::getpid(); });
+    QVERIFY(self != processes.end());
+    QCOMPARE(self->executable, QCoreApplication::applicationFilePath());
+    QCOMPARE(self->name, QString("tst_processcontrol"));
+    QCOMPARE(self->parentPid, qint64(::getppid()));
+    QVERIFY(runningProgramListing().split('\n').contains("tst_processcontrol"));
+}
+
+void ProcessControlTest::findsProgramsByNameAndExecutable()
+{
+    const QString program = m_dir.filePath("bin/scanprobe_x7");
+    installShell(program);
+    QVERIFY(!isProcessRunning("scanprobe_x7"));
+    QProcess process;
+    process.start(program, {"-c", "sleep 300"});
+    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(isProcessRunning("scanprobe_x7"));
+    QVERIFY(isProcessRunning("probe_x"));
+    QVERIFY(!isProcessRunning("SCANPROBE_X7"));
+    QCOMPARE(processesWithExecutable(program), QList<qint64>{process.processId()});
+    QCOMPARE(processesWithExecutable(m_dir.filePath("bin/../bin/scanprobe_x7")),
+             QList<qint64>{process.processId()});
+    process.kill();
+    process.waitForFinished(10000);
+    QVERIFY(processesWithExecutable(program).isEmpty());
+}
+
+void ProcessControlTest::endsOnlyTheProgramsTrees()
+{
+    const QString program = m_dir.filePath("tree/pennow");
+    installShell(program);
+    QProcess target;
+    QList<qint64> children;
+    startWithChildren(&target, program, &children);
+    QProcess bystander;
+    bystander.start("/bin/sh", twoSleepingChildren);
+    QVERIFY(bystander.waitForStarted(10000));
+
+    QCOMPARE(endProgramInstances(program), 3);
+    QVERIFY(target.waitForFinished(10000));
+    QCOMPARE(target.exitStatus(), QProcess::CrashExit);
+    for (const qint64 child : children)
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+    QVERIFY(isAlive(bystander.processId()));
+    QCOMPARE(endProgramInstances(program), 0);
+    bystander.kill();
+    bystander.waitForFinished(10000);
+}
+
+void ProcessControlTest::ownedProcessEndsItsWholeGroup()
+{
+    OwnedProcess process;
+    QVERIFY(!process.killGroup());
+    QList<qint64> children;
+    startWithChildren(&process, "/bin/sh", &children);
+    QCOMPARE(qint64(::getpgid(process.processId())), process.processId());
+    QCOMPARE(qint64(::getsid(process.processId())), process.processId());
+
+    QVERIFY(process.killGroup());
+    QVERIFY(process.waitForFinished(10000));
+    for (const qint64 child : children)
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+    QVERIFY(!process.killGroup());
+}
+
+// Our own scan server lies at pennow_bin/pennow beside this executable; one copy is started
+// as the owned child, another as a leftover of an earlier run.
+void ProcessControlTest::endsTheScanServersOfThisUser()
+{
+    const QString server = suiteProgram("pennow_bin/pennow");
+    installShell(server);
+    OwnedProcess started;
+    QList<qint64> startedChildren;
+    startWithChildren(&started, server, &startedChildren);
+    qint64 leftover = 0;
+    QVERIFY(startProgramDetached(server, {"-c", "sleep 300"}, QString(), &leftover));
+    QTRY_VERIFY_WITH_TIMEOUT(processesWithExecutable(server).contains(leftover), 10000);
+
+    endScanServers(&started);
+    QVERIFY(started.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!isAlive(leftover), 10000);
+    for (const qint64 child : startedChildren)
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+    QFile::remove(server);
+    QDir().rmdir(QFileInfo(server).absolutePath());
+}
+
+void ProcessControlTest::startsProgramsWithArgumentsAsGiven()
+{
+    const QString work = m_dir.filePath("work dir");
+    QVERIFY(QDir().mkpath(work));
+    const QString odd = "a b;$HOME `id` \"q\" 档案";
+    qint64 pid = 0;
+    QVERIFY(startProgramDetached("/bin/sh", {"-c", "pwd > out.txt; printf '%s' \"$1\" > arg.txt",
+                                             "sh", odd}, work, &pid));
+    QVERIFY(pid > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/arg.txt"), odd, 10000);
+    QCOMPARE(readAll(work + "/out.txt").trimmed(), work);
+}
+
+void ProcessControlTest::refusesRelativePrograms()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("relative path"));
+    QVERIFY(!startProgramDetached("pennow_bin/pennow", {}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("absolute path"));
+    QVERIFY(!startScriptDetached("tool.sh", m_dir.path()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("absolute path"));
+    QVERIFY(!startScriptDetached(m_dir.filePath("missing.sh"), m_dir.path()));
+}
+
+// A script whose name holds shell characters runs as that one file; a file "x" appearing
+// would mean its name was read by a shell.
+void ProcessControlTest::startsScriptsByPathOnly()
+{
+    const QString work = m_dir.filePath("scripts");
+    QVERIFY(QDir().mkpath(work));
+    const QString script = work + "/AI tool; touch x.sh";
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("pwd > ran.txt\n");
+    file.close();
+    QVERIFY(startScriptDetached(script, work));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/ran.txt").trimmed(), work, 10000);
+    QVERIFY(!QFile::exists(work + "/x.sh"));
+    QVERIFY(!QFile::exists(work + "/x"));
+}
+
+void ProcessControlTest::opensLocalFilesWithTheDesktop()
+{
+    const QString fakeBin = m_dir.filePath("fakebin");
+    QVERIFY(QDir().mkpath(fakeBin));
+    const QString record = m_dir.filePath("opened.txt");
+    QFile opener(fakeBin + "/xdg-open");
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n").arg(record).toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", fakeBin.toUtf8() + ":" + oldPath);
+
+    const QString document = m_dir.filePath("-用户 手册.pdf");
+    QVERIFY(openWithDesktop(document));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(record),
+                              QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded) + "|",
+                              10000);
+    QVERIFY(!openWithDesktop(QString()));
+
+    qputenv("PATH", fakeBin.toUtf8() + "/none");
+    QVERIFY(!openWithDesktop(document));
+    qputenv("PATH", oldPath);
+}
+
+QTEST_GUILESS_MAIN(ProcessControlTest)
+#include "tst_processcontrol.moc"
