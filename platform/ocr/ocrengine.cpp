@@ -1,10 +1,455 @@
 #include "ocrengine.h"
 
-bool initOcrEngine() { return false; }
-QString ocrImageText(const QString &, bool) { return {}; }
-QList<stOcrTextBox> ocrImageBoxes(const QString &) { return {}; }
-QString ocrMatText(const cv::Mat &, const QString &) { return {}; }
-QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &) { return {}; }
-QString ocrJoinTexts(const QString &, const QString &) { return {}; }
-QString ocrLayoutText(const QString &) { return {}; }
-bool ocr2txt(const QStringList &, const QString &) { return true; }
+#include "ocrexports.h"
+#include "programpaths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibrary>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+static_assert(offsetof(stOcrEngineParams, gpu_id) == 1 && offsetof(stOcrEngineParams, enable_mkldnn) == 13
+                  && offsetof(stOcrEngineParams, max_side_len) == 17
+                  && offsetof(stOcrEngineParams, reserved1) == 33
+                  && offsetof(stOcrEngineParams, cls_thresh) == 37
+                  && offsetof(stOcrEngineParams, rec_img_w) == 53
+                  && offsetof(stOcrEngineParams, show_img_vis) == 57,
+              "parameter block offsets are fixed by the engine library");
+
+namespace vorn {
+
+namespace {
+
+const char kLibraryName[] = "/libvorn_ocr.so";
+
+QJsonArray parseResultArray(const QString &json, bool *ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    *ok = error.error == QJsonParseError::NoError;
+    if (!*ok)
+        qWarning().noquote() << "内容格式错误：" + error.errorString();
+    return doc.array();
+}
+
+QJsonArray cornerPoints(const QJsonValue &element)
+{
+    return element.toObject().value(QStringLiteral("BoxPoints")).toArray();
+}
+
+stOcrTextBox textBox(const QJsonObject &element, bool withAngle)
+{
+    const QJsonArray points = element.value(QStringLiteral("BoxPoints")).toArray();
+    int x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject p = points.at(i).toObject();
+        x[i] = p.value(QStringLiteral("X")).toInt(0);
+        y[i] = p.value(QStringLiteral("Y")).toInt(0);
+    }
+    stOcrTextBox box;
+    box.x = x[0];
+    box.y = y[0];
+    box.width = static_cast<int32_t>(std::hypot(double(x[1] - x[0]), double(y[1] - y[0])));
+    box.height = static_cast<int32_t>(std::hypot(double(x[2] - x[1]), double(y[2] - y[1])));
+    box.text = element.value(QStringLiteral("Text")).toString().toUtf8();
+    if (withAngle) {
+        // Direction of the edge from corner 1 to corner 0, counter-clockwise on screen (y down).
+        double direction = std::atan2(-double(y[0] - y[1]), double(x[0] - x[1])) * 180.0 / M_PI;
+        if (direction < 0)
+            direction += 360.0;
+        if (direction >= 360.0)
+            direction -= 360.0;
+        box.angle = static_cast<float>(360.0 - direction);
+    }
+    return box;
+}
+
+QList<stOcrTextBox> textBoxes(const QString &json, bool withAngle)
+{
+    bool ok = false;
+    const QJsonArray elements = parseResultArray(json, &ok);
+    QList<stOcrTextBox> boxes;
+    for (const QJsonValue &element : elements) {
+        if (cornerPoints(element).size() == 4)
+            boxes.append(textBox(element.toObject(), withAngle));
+    }
+    return boxes;
+}
+
+// Booleans, whole numbers and numbers of the parameter file; anything else keeps the default.
+void readBool(const QJsonObject &o, const char *key, bool &field)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isBool())
+        field = v.toBool();
+}
+
+void readInt(const QJsonObject &o, const char *key, int32_t &field)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    const double d = v.toDouble();
+    if (v.isDouble() && std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX)
+        field = static_cast<int32_t>(d);
+}
+
+void readFloat(const QJsonObject &o, const char *key, float &field)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble())
+        field = static_cast<float>(v.toDouble());
+}
+
+stOcrEngineParams paramsFromObject(const QJsonObject &o)
+{
+    stOcrEngineParams p;
+    readBool(o, "use_gpu", p.use_gpu);
+    readInt(o, "gpu_id", p.gpu_id);
+    readInt(o, "gpu_mem", p.gpu_mem);
+    readBool(o, "det", p.det);
+    readBool(o, "rec", p.rec);
+    readBool(o, "cls", p.cls);
+    readBool(o, "enable_mkldnn", p.enable_mkldnn);
+    readInt(o, "cpu_math_library_num_threads", p.cpu_math_library_num_threads);
+    readInt(o, "max_side_len", p.max_side_len);
+    readFloat(o, "det_db_thresh", p.det_db_thresh);
+    readFloat(o, "det_db_box_thresh", p.det_db_box_thresh);
+    readFloat(o, "det_db_unclip_ratio", p.det_db_unclip_ratio);
+    readBool(o, "det_db_score_mode", p.det_db_score_mode);
+    readBool(o, "visualize", p.visualize);
+    readBool(o, "use_angle_cls", p.use_angle_cls);
+    readFloat(o, "cls_thresh", p.cls_thresh);
+    readInt(o, "cls_batch_num", p.cls_batch_num);
+    readInt(o, "rec_batch_num", p.rec_batch_num);
+    readInt(o, "rec_img_h", p.rec_img_h);
+    readInt(o, "rec_img_w", p.rec_img_w);
+    readBool(o, "show_img_vis", p.show_img_vis);
+    return p;
+}
+
+// The engine's copy of an image: 8-bit red-green-blue. Grey pages (region OCR of a grey page) are
+// widened to three channels and transparent parts are laid on white, so neither throws nor reads
+// black on black. Other types give an empty matrix.
+cv::Mat engineCopy(const cv::Mat &image)
+{
+    cv::Mat rgb;
+    if (image.empty() || image.depth() != CV_8U)
+        return rgb;
+    try {
+        switch (image.channels()) {
+        case 1:
+            cv::cvtColor(image, rgb, cv::COLOR_GRAY2RGB);
+            break;
+        case 3:
+            cv::cvtColor(image, rgb, cv::COLOR_BGR2RGB);
+            break;
+        case 4: {
+            cv::Mat bgra;
+            image.convertTo(bgra, CV_32FC4, 1.0 / 255.0);
+            std::vector<cv::Mat> ch;
+            cv::split(bgra, ch);
+            for (int k = 0; k < 3; ++k)
+                ch[k] = ch[k].mul(ch[3]) + (1.0 - ch[3]);
+            ch.pop_back();
+            cv::Mat bgr;
+            cv::merge(ch, bgr);
+            bgr.convertTo(bgr, CV_8UC3, 255.0);
+            cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const cv::Exception &e) {
+        qWarning() << "ocr image conversion failed:" << e.what();
+        rgb.release();
+    }
+    return rgb;
+}
+
+} // namespace
+
+struct OcrEngine::Exports
+{
+    QLibrary library;
+    ocr::InitializeFn initialize = nullptr;
+    ocr::EnableAnsiResultFn enableAnsiResult = nullptr;
+    ocr::GetErrorFn getError = nullptr;
+    ocr::DetectFn detect = nullptr;
+    ocr::DetectByteDataFn detectByteData = nullptr;
+    ocr::DetectMatFn detectMat = nullptr;
+    ocr::FreeEngineFn freeEngine = nullptr;
+};
+
+OcrEngine::OcrEngine()
+    : m_exports(new Exports)
+{
+}
+
+// The library is never unloaded: engine threads may still hold its per-thread state.
+OcrEngine::~OcrEngine()
+{
+    delete m_exports;
+}
+
+bool OcrEngine::init(const QString &appDir)
+{
+    const QString libraryPath = appDir + QLatin1String(kLibraryName);
+    const QString modelDir = appDir + QStringLiteral("/ocr/inference");
+    const QString keysFile = modelDir + QStringLiteral("/ppocr_keys.txt");
+    const QString paramsFile = modelDir + QStringLiteral("/PaddleOCR.config.json");
+    const QString detDir = modelDir + QStringLiteral("/ch_PP-OCRv4_det_infer");
+    const QString recDir = modelDir + QStringLiteral("/ch_PP-OCRv4_rec_infer");
+    const QString clsDir = modelDir + QStringLiteral("/ch_ppocr_mobile_v2.0_cls_infer");
+    qDebug().noquote() << "rec_infer:" << recDir;
+    qDebug().noquote() << "det_infer:" << detDir;
+    qDebug().noquote() << "cls_infer:" << clsDir;
+    qDebug().noquote() << "ocrKey_V1" << keysFile;
+
+    // Tesseract's OpenMP runtime reads its thread limit once, when it is first loaded.
+    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+        qputenv("OMP_THREAD_LIMIT", "1");
+
+    Exports &x = *m_exports;
+    x.library.setFileName(libraryPath);
+    if (!x.library.load()) {
+        qDebug().noquote() << "load failed" << libraryPath;
+        return false;
+    }
+    const auto resolve = [&x](const char *name, auto &fn) {
+        QFunctionPointer address = x.library.resolve(name);
+        qDebug().noquote() << name << reinterpret_cast<const void *>(address);
+        if (!address) {
+            qDebug().noquote() << QStringLiteral("Cannot resolve symbol '%1': ").arg(QLatin1String(name))
+                                      + x.library.errorString();
+            return false;
+        }
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(address);
+        return true;
+    };
+    if (!resolve("Initialize", x.initialize) || !resolve("EnableANSIResult", x.enableAnsiResult)
+        || !resolve("GetError", x.getError) || !resolve("Detect", x.detect)
+        || !resolve("DetectByteData", x.detectByteData) || !resolve("DetectMat", x.detectMat)
+        || !resolve("FreeEngine", x.freeEngine))
+        return false;
+
+    QFile file(paramsFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning().noquote() << "ocr配置文件打开失败：" + paramsFile;
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "内容格式错误：" + error.errorString();
+        return false;
+    }
+    const stOcrEngineParams params = paramsFromObject(doc.object());
+    qDebug() << "use_gpu" << params.use_gpu << "det" << params.det << "rec" << params.rec << "cls" << params.cls
+             << "enable_mkldnn" << params.enable_mkldnn;
+
+    m_ready = x.initialize(QFile::encodeName(detDir).constData(), QFile::encodeName(clsDir).constData(),
+                           QFile::encodeName(recDir).constData(), QFile::encodeName(keysFile).constData(),
+                           &params);
+    if (m_ready) {
+        x.enableAnsiResult(true);
+    } else {
+        const char *text = x.getError();
+        qDebug().noquote() << "ocrInit Failed" << QString::fromUtf8(text ? text : "");
+    }
+    return m_ready;
+}
+
+bool OcrEngine::isReady() const
+{
+    return m_ready;
+}
+
+// The engine owns the returned text; it is copied before anything else runs on this thread.
+QString OcrEngine::detectFile(const QString &imagePath) const
+{
+    if (!m_ready)
+        return {};
+    const char *result = m_exports->detect(QFile::encodeName(imagePath).constData());
+    return result ? QString::fromUtf8(result) : QString();
+}
+
+QString OcrEngine::detectMat(const cv::Mat &image) const
+{
+    if (!m_ready)
+        return {};
+    cv::Mat copy = engineCopy(image);
+    if (copy.empty())
+        return {};
+    const char *result = m_exports->detectMat(&copy);
+    return result ? QString::fromUtf8(result) : QString();
+}
+
+QString OcrEngine::imageText(const QString &imagePath, bool raw) const
+{
+    const QString json = detectFile(imagePath);
+    if (json.isEmpty())
+        return {};
+    if (!raw)
+        return ocrJoinTexts(json, QString());
+    QJsonParseError error;
+    QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "内容格式错误：" + error.errorString();
+        return {};
+    }
+    return json;
+}
+
+QList<stOcrTextBox> OcrEngine::imageBoxes(const QString &imagePath) const
+{
+    const QString json = detectFile(imagePath);
+    return json.isEmpty() ? QList<stOcrTextBox>() : textBoxes(json, false);
+}
+
+QString OcrEngine::matText(const cv::Mat &image, const QString &joiner) const
+{
+    const QString json = detectMat(image);
+    return json.isEmpty() ? QString() : ocrJoinTexts(json, joiner);
+}
+
+QList<stOcrTextBox> OcrEngine::matBoxes(const cv::Mat &image) const
+{
+    const QString json = detectMat(image);
+    return json.isEmpty() ? QList<stOcrTextBox>() : textBoxes(json, true);
+}
+
+bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath) const
+{
+    qDebug() << "ocr2txt" << imagePaths << txtPath;
+    bool first = true;
+    for (const QString &path : imagePaths) {
+        const QString raw = imageText(path, true);
+        if (raw.isEmpty())
+            continue;
+        const QString text = ocrLayoutText(raw);
+        QFile file(txtPath);
+        const QIODevice::OpenMode mode = first ? QIODevice::WriteOnly | QIODevice::Truncate
+                                               : QIODevice::WriteOnly | QIODevice::Append;
+        if (!file.open(mode | QIODevice::Text))
+            return false;
+        file.write((first ? text : QLatin1Char('\n') + text).toUtf8());
+        first = false;
+    }
+    return true;
+}
+
+OcrEngine &processOcrEngine()
+{
+    static OcrEngine engine;
+    return engine;
+}
+
+} // namespace vorn
+
+bool initOcrEngine()
+{
+    return vorn::processOcrEngine().init(vorn::executableDir());
+}
+
+QString ocrImageText(const QString &imagePath, bool raw)
+{
+    return vorn::processOcrEngine().imageText(imagePath, raw);
+}
+
+QList<stOcrTextBox> ocrImageBoxes(const QString &imagePath)
+{
+    return vorn::processOcrEngine().imageBoxes(imagePath);
+}
+
+QString ocrMatText(const cv::Mat &image, const QString &joiner)
+{
+    return vorn::processOcrEngine().matText(image, joiner);
+}
+
+QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image)
+{
+    return vorn::processOcrEngine().matBoxes(image);
+}
+
+QString ocrJoinTexts(const QString &resultJson, const QString &joiner)
+{
+    bool ok = false;
+    const QJsonArray elements = vorn::parseResultArray(resultJson, &ok);
+    QString result;
+    for (const QJsonValue &element : elements) {
+        const QJsonObject o = element.toObject();
+        if (!o.contains(QStringLiteral("Text")))
+            continue;
+        const QString text = o.value(QStringLiteral("Text")).toString().trimmed();
+        if (!result.isEmpty())
+            result += joiner;
+        result += text;
+    }
+    return result;
+}
+
+QString ocrLayoutText(const QString &resultJson)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(resultJson.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return {};
+    QList<stOcrLayoutBox> boxes;
+    for (const QJsonValue &element : doc.array()) {
+        const QJsonArray points = vorn::cornerPoints(element);
+        if (points.size() != 4)
+            continue;
+        stOcrLayoutBox box;
+        for (const QJsonValue &p : points) {
+            const double x = p.toObject().value(QStringLiteral("X")).toDouble(0);
+            const double y = p.toObject().value(QStringLiteral("Y")).toDouble(0);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+            box.left = std::min(box.left, x);
+        }
+        box.text = element.toObject().value(QStringLiteral("Text")).toString();
+        boxes.append(box);
+    }
+    if (boxes.isEmpty())
+        return {};
+    std::sort(boxes.begin(), boxes.end(), [](const stOcrLayoutBox &a, const stOcrLayoutBox &b) { return a.top < b.top; });
+
+    QList<stOcrTextLine> lines;
+    stOcrTextLine line{boxes.first().top, boxes.first().bottom, {boxes.first()}};
+    for (int i = 1; i < boxes.size(); ++i) {
+        const stOcrLayoutBox &box = boxes.at(i);
+        if (box.top >= line.bottom) {
+            lines.append(line);
+            line = stOcrTextLine{box.top, box.bottom, {box}};
+        } else {
+            line.boxes.append(box);
+            line.bottom = std::max(line.bottom, box.bottom);
+        }
+    }
+    lines.append(line);
+
+    QString text;
+    for (stOcrTextLine &l : lines) {
+        std::sort(l.boxes.begin(), l.boxes.end(),
+                  [](const stOcrLayoutBox &a, const stOcrLayoutBox &b) { return a.left < b.left; });
+        for (const stOcrLayoutBox &b : l.boxes)
+            text += b.text;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool ocr2txt(const QStringList &imagePaths, const QString &txtPath)
+{
+    return vorn::processOcrEngine().toTextFile(imagePaths, txtPath);
+}

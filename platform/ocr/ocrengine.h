@@ -5,43 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "ocrexports.h"
+
 #include <cstdint>
 
-namespace cv {
-class Mat;
-}
-
-// Parameter block handed to the engine's Initialize export. Its layout is a binary contract with the
-// engine library: 59 bytes, packed, little-endian, bools one byte holding 0 or 1.
-#pragma pack(push, 1)
-struct stOcrEngineParams
-{
-    bool use_gpu = false;
-    int32_t gpu_id = 0;
-    int32_t gpu_mem = 4000;
-    int32_t cpu_math_library_num_threads = 10;
-    bool enable_mkldnn = true;
-    bool det = true;
-    bool rec = true;
-    bool cls = false;
-    int32_t max_side_len = 720;
-    float det_db_thresh = 0.3f;
-    float det_db_box_thresh = 0.618f;
-    float det_db_unclip_ratio = 1.6f;
-    uint8_t reserved1 = 0;
-    bool det_db_score_mode = true;
-    bool visualize = false;
-    bool use_angle_cls = false;
-    float cls_thresh = 0.9f;
-    int32_t cls_batch_num = 1;
-    int32_t rec_batch_num = 6;
-    int32_t rec_img_h = 48;
-    int32_t rec_img_w = 320;
-    bool show_img_vis = false;
-    uint8_t reserved2 = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(stOcrEngineParams) == 59, "the engine expects a packed 59-byte parameter block");
 
 // One recognised text box: its first corner, the lengths of its first two edges and its UTF-8 text.
 struct stOcrTextBox
@@ -70,6 +37,43 @@ struct stOcrTextLine
     double bottom = 0;
     QList<stOcrLayoutBox> boxes;
 };
+
+namespace vorn {
+
+// One loaded engine library and its ready flag. The workstation uses the process-wide one behind the
+// free functions below; tests build their own to start engines from other folders.
+// Start it once, before any other call; afterwards it is only read, so any thread may recognise.
+class OcrEngine
+{
+public:
+    OcrEngine();
+    ~OcrEngine();
+    OcrEngine(const OcrEngine &) = delete;
+    OcrEngine &operator=(const OcrEngine &) = delete;
+
+    // appDir holds libvorn_ocr.so and ocr/inference. The library stays loaded for the process's life.
+    bool init(const QString &appDir);
+    bool isReady() const;
+
+    QString imageText(const QString &imagePath, bool raw) const;
+    QList<stOcrTextBox> imageBoxes(const QString &imagePath) const;
+    QString matText(const cv::Mat &image, const QString &joiner) const;
+    QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
+    bool toTextFile(const QStringList &imagePaths, const QString &txtPath) const;
+
+private:
+    struct Exports;
+    QString detectFile(const QString &imagePath) const;
+    QString detectMat(const cv::Mat &image) const;
+
+    Exports *m_exports;
+    bool m_ready = false;
+};
+
+// The engine behind the free functions.
+OcrEngine &processOcrEngine();
+
+} // namespace vorn
 
 // Loads the engine library beside the program, reads ocr/inference/PaddleOCR.config.json and starts the
 // engine. Called once from the GUI thread before any other function here; false leaves OCR off.

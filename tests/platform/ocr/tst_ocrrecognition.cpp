@@ -1,0 +1,216 @@
+// The engine library over Tesseract, driven through the wrapper: rendered Latin and Chinese text comes
+// back with its text and with boxes where it was drawn, in grey, colour and with transparency, from
+// files and from matrices, and the same from several threads as from one.
+
+#include "ocrengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+struct Rendering
+{
+    QImage image;
+    QRect textRect;  // where the ink of the text lies
+};
+
+// Black text (blue in colour images) at 48 pixels on a page that is white, tinted, or transparent.
+Rendering render(const QString &text, QImage::Format format)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(48);
+    const QFontMetrics metrics(font);
+    const QPoint origin(60, 40 + metrics.ascent());
+    const QRect ink = metrics.tightBoundingRect(text).translated(origin);
+    Rendering r{QImage(ink.right() + 80, ink.bottom() + 60, format), ink};
+    const bool alpha = format == QImage::Format_ARGB32;
+    const bool colour = format == QImage::Format_RGB32;
+    r.image.fill(alpha ? QColor(0, 0, 0, 0) : colour ? QColor(255, 250, 220) : QColor(Qt::white));
+    QPainter p(&r.image);
+    p.setFont(font);
+    p.setPen(colour ? QColor(20, 40, 160) : QColor(Qt::black));
+    p.drawText(origin, text);
+    return r;
+}
+
+// The page as the workstation holds it in memory: blue-green-red, grey, or with alpha.
+cv::Mat toMat(const QImage &image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        return cv::Mat(image.height(), image.width(), CV_8UC1, const_cast<uchar *>(image.constBits()),
+                       image.bytesPerLine()).clone();
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    cv::Mat bgra(argb.height(), argb.width(), CV_8UC4, const_cast<uchar *>(argb.constBits()), argb.bytesPerLine());
+    if (image.hasAlphaChannel())
+        return bgra.clone();
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    return bgr;
+}
+
+QString withoutSpaces(QString s)
+{
+    return s.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestOcrRecognition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recognisesRenderedText_data();
+    void recognisesRenderedText();
+    void linesInReadingOrder();
+    void sameResultsFromSeveralThreads();
+    void tessdataBesideTheModels();
+
+private:
+    QTemporaryDir m_tmp;
+    vorn::OcrEngine m_engine;
+};
+
+void TestOcrRecognition::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    QVERIFY2(m_engine.init(VORN_BIN_DIR), "the engine library and its parameter file lie in the bin folder");
+}
+
+void TestOcrRecognition::recognisesRenderedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format");
+
+    const QString latin = QStringLiteral("Archive Workstation 2024");
+    const QString chinese = QStringLiteral("数字档案管理系统");
+    for (const auto &[name, format] : {std::pair{"grey", QImage::Format_Grayscale8},
+                                       std::pair{"colour", QImage::Format_RGB32},
+                                       std::pair{"alpha", QImage::Format_ARGB32}}) {
+        QTest::newRow(qPrintable(QString("latin, %1").arg(name))) << latin << int(format);
+        QTest::newRow(qPrintable(QString("chinese, %1").arg(name))) << chinese << int(format);
+    }
+}
+
+void TestOcrRecognition::recognisesRenderedText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, format);
+    const Rendering page = render(text, QImage::Format(format));
+    const QString file = m_tmp.filePath(QString("%1-%2.png").arg(format).arg(qHash(text)));
+    QVERIFY(page.image.save(file));
+    const bool chinese = text.at(0).unicode() > 0x2E80;
+
+    // From the file: one box for the line, around the ink.
+    const QList<stOcrTextBox> boxes = m_engine.imageBoxes(file);
+    QCOMPARE(boxes.size(), 1);
+    const stOcrTextBox &box = boxes.first();
+    const QString recognised = QString::fromUtf8(box.text);
+    if (chinese)
+        QCOMPARE(recognised, text);     // no blanks between the characters
+    else
+        QCOMPARE(withoutSpaces(recognised), withoutSpaces(text));
+    const QRect found(box.x, box.y, box.width, box.height);
+    QVERIFY2(found.adjusted(-12, -12, 12, 12).contains(page.textRect)
+                 && page.textRect.adjusted(-12, -12, 12, 12).contains(found),
+             qPrintable(QString("drawn %1,%2 %3x%4, found %5,%6 %7x%8")
+                            .arg(page.textRect.x()).arg(page.textRect.y()).arg(page.textRect.width())
+                            .arg(page.textRect.height()).arg(found.x()).arg(found.y()).arg(found.width())
+                            .arg(found.height())));
+
+    // From memory, as the screenshot and region tools hand it over.
+    const cv::Mat mat = toMat(page.image);
+    QCOMPARE(m_engine.matText(mat, "|"), recognised);
+    const QList<stOcrTextBox> matBoxes = m_engine.matBoxes(mat);
+    QCOMPARE(matBoxes.size(), 1);
+    QCOMPARE(matBoxes.first().x, box.x);
+    QCOMPARE(matBoxes.first().angle, 180.0f);
+}
+
+void TestOcrRecognition::linesInReadingOrder()
+{
+    QImage image(1400, 420, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(44);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPoint(60, 100), QStringLiteral("第一章 总则"));
+    p.drawText(QPoint(60, 220), QStringLiteral("Scanning and cataloguing"));
+    p.drawText(QPoint(60, 340), QStringLiteral("档案编号 2024"));
+    p.end();
+    const QString file = m_tmp.filePath("lines.png");
+    QVERIFY(image.save(file));
+
+    const QString txt = m_tmp.filePath("lines.txt");
+    QVERIFY(m_engine.toTextFile({file}, txt));
+    QFile f(txt);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    QCOMPARE(lines.size(), 4);  // three lines, each ended
+    QCOMPARE(lines[0], QStringLiteral("第一章总则"));
+    QCOMPARE(withoutSpaces(lines[1]), QStringLiteral("Scanningandcataloguing"));
+    QCOMPARE(lines[2], QStringLiteral("档案编号2024"));
+    QCOMPARE(m_engine.matText(toMat(image), "|"), lines.mid(0, 3).join('|'));
+}
+
+void TestOcrRecognition::sameResultsFromSeveralThreads()
+{
+    const QStringList texts = {"Volume 12 of 40", "会议纪要", "Catalogue entry 0815", "人事档案目录",
+                               "Quality check passed", "基建档案", "Page count 37", "文书档案"};
+    QList<cv::Mat> pages;
+    for (const QString &t : texts)
+        pages.append(toMat(render(t, QImage::Format_RGB32).image));
+
+    QStringList alone;
+    for (const cv::Mat &page : pages)
+        alone.append(m_engine.matText(page, " "));
+    QVERIFY(!alone.contains(QString()));
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    QList<QFuture<QString>> running;
+    for (const cv::Mat &page : pages + pages)
+        running.append(QtConcurrent::run(&pool, [this, page] { return m_engine.matText(page, " "); }));
+    QStringList together;
+    for (QFuture<QString> &f : running)
+        together.append(f.result());
+    QCOMPARE(together, alone + alone);
+}
+
+// A tessdata folder in ocr/inference replaces Debian's data: one without the Chinese data refuses.
+void TestOcrRecognition::tessdataBesideTheModels()
+{
+    const QString app = m_tmp.filePath("own-data");
+    QVERIFY(QDir().mkpath(app + "/ocr/inference/tessdata"));
+    QVERIFY(QFile::link(QString(VORN_BIN_DIR) + "/libvorn_ocr.so", app + "/libvorn_ocr.so"));
+    QVERIFY(QFile::copy(QString(VORN_BIN_DIR) + "/ocr/inference/PaddleOCR.config.json",
+                        app + "/ocr/inference/PaddleOCR.config.json"));
+    QVERIFY(QFile::link("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata",
+                        app + "/ocr/inference/tessdata/eng.traineddata"));
+    vorn::OcrEngine engine;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ocrInit Failed .*own-data/ocr/inference/tessdata/chi_sim"));
+    QVERIFY(!engine.init(app));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestOcrRecognition test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_ocrrecognition.moc"
