@@ -1,0 +1,444 @@
+// The scan server program as the workstation runs it: started with "-ipc", asked over real UDP
+// datagrams, scanning from the scanner library's test backend into real folders.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString source0 = QStringLiteral("Noname frontend-tester (test:0)");
+const QString source1 = QStringLiteral("Noname frontend-tester (test:1)");
+
+QJsonObject scanParameters(bool feeder, int pixelType, int dpi)
+{
+    return QJsonObject{{"source", source0}, {"feeder_enabled", feeder}, {"pixel_type", pixelType},
+                       {"dpi", dpi}, {"scanQuality", 90}, {"paper_size", 0}, {"angle", 0}};
+}
+
+QJsonObject request(int opt, const QString &folder, const QString &selected, int format,
+                    const QJsonObject &parameters, int codeNum = 1)
+{
+    return QJsonObject{{"scanner_opt", opt}, {"scanner_path", folder}, {"scanner_sel_file", selected},
+                       {"scanner_code_num", codeNum}, {"scanner_code_len", 4}, {"scanner_code_prefix", "A"},
+                       {"scanner_code_suffix", "-s"}, {"scanner_file_format", format},
+                       {"scan_parameter", parameters}};
+}
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QStringList fileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPennow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsOnceAndPublishesItsSources();
+    void filesPagesByOperation();
+    void everyTypeCodeGivesItsFormat_data();
+    void everyTypeCodeGivesItsFormat();
+    void refusesBadRequests_data();
+    void refusesBadRequests();
+    void answersBusyWhileAJobRuns();
+    void refusesOtherUsers();
+    void keepsPagesItCannotFile();
+
+private:
+    std::unique_ptr<QProcess> startServer();
+    QJsonObject ask(const QByteArray &datagram);
+    QJsonObject readReply();
+    QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
+    QString logText() const;
+    static void compareReply(const QJsonObject &reply, int opt, int status, int count);
+
+    QTemporaryDir m_sane;
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    QProcessEnvironment m_env;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QUdpSocket> m_client;
+};
+
+void TestPennow::initTestCase()
+{
+    QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
+    QFile dll(m_sane.filePath(QStringLiteral("dll.conf")));
+    QVERIFY(dll.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    dll.close();
+    QFile conf(m_sane.filePath(QStringLiteral("test.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("number_of_devices 2\ntest-picture \"Color pattern\"\n");
+    conf.close();
+    QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
+
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("VORN_HOME"), m_home.path());
+    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
+    // The scan folder of this test's server lies in a runtime folder of its own.
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+}
+
+std::unique_ptr<QProcess> TestPennow::startServer()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), {QStringLiteral("-ipc")});
+    return process;
+}
+
+void TestPennow::init()
+{
+    m_client = std::make_unique<QUdpSocket>();
+    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_server = startServer();
+    QVERIFY(m_server->waitForStarted(10000));
+    // The server answers a datagram that is not a request as soon as it listens.
+    for (int i = 0; i < 100; ++i) {
+        m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
+        if (m_client->waitForReadyRead(100)) {
+            const QJsonObject reply = readReply();
+            QCOMPARE(reply.value("scan_status").toInt(), 3);
+            return;
+        }
+    }
+    QFAIL("the scan server does not answer");
+}
+
+void TestPennow::cleanup()
+{
+    if (m_server) {
+        m_server->kill();
+        m_server->waitForFinished(10000);
+        m_server.reset();
+    }
+    m_client.reset();
+}
+
+QJsonObject TestPennow::readReply()
+{
+    if (!m_client->hasPendingDatagrams() && !m_client->waitForReadyRead(30000))
+        return QJsonObject();
+    QByteArray data(int(m_client->pendingDatagramSize()), '\0');
+    QHostAddress from;
+    quint16 port = 0;
+    m_client->readDatagram(data.data(), data.size(), &from, &port);
+    if (port != 59001)
+        return QJsonObject();
+    return QJsonDocument::fromJson(data).object();
+}
+
+QJsonObject TestPennow::ask(const QByteArray &datagram)
+{
+    m_client->writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), 59001);
+    return readReply();
+}
+
+void TestPennow::compareReply(const QJsonObject &reply, int opt, int status, int count)
+{
+    QCOMPARE(reply.keys(), QStringList({"opt", "scan_count", "scan_status"}));
+    QCOMPARE(reply.value("opt").toInt(), opt);
+    QCOMPARE(reply.value("scan_status").toInt(), status);
+    QCOMPARE(reply.value("scan_count").toInt(), count);
+}
+
+QString TestPennow::logText() const
+{
+    return QString::fromUtf8(readAll(m_home.path() + QStringLiteral("/log/log")
+                                     + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                     + QStringLiteral(".txt")));
+}
+
+void TestPennow::startsOnceAndPublishesItsSources()
+{
+    QSettings ini(m_home.filePath(QStringLiteral("winId.ini")), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    bool numeric = false;
+    QVERIFY(ini.value(QStringLiteral("sys/winId")).toString().toULongLong(&numeric) > 0);
+    QVERIFY(numeric);
+    QCOMPARE(ini.value(QStringLiteral("sys/scan_sources")).toString(), source0 + "|" + source1);
+
+    // A second start leaves at once, and says why in the shared log.
+    std::unique_ptr<QProcess> second = startServer();
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(logText().contains(QStringLiteral("进程已存在\r\n")));
+
+    // A server killed outright leaves nothing that stops the next one.
+    ::kill(pid_t(m_server->processId()), SIGKILL);
+    QVERIFY(m_server->waitForFinished(10000));
+    m_server->close();
+    cleanup();
+    init();
+    QCOMPARE(m_server->state(), QProcess::Running);
+}
+
+void TestPennow::filesPagesByOperation()
+{
+    const QString folder = m_work.filePath(QStringLiteral("operations"));
+    QVERIFY(QDir().mkpath(folder));
+    auto isColour = [&](const QString &name) {
+        return !QImage(folder + QLatin1Char('/') + name).isGrayscale();
+    };
+
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
+    QCOMPARE(fileNames(folder), QStringList({"A0001-s.jpg"}));
+
+    // The feeder gives its ten sheets, filed from the code asked for.
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(true, 1, 10), 2))), 1, 1, 10);
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i)
+        expected << QStringLiteral("A%1-s.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    QCOMPARE(fileNames(folder), expected);
+    QVERIFY(isColour("A0001-s.jpg"));
+    QVERIFY(!isColour("A0003-s.jpg"));
+
+    // Insert before the third file: it and all after it move up by one.
+    const QByteArray third = readAll(folder + "/A0003-s.jpg");
+    compareReply(ask(compact(request(2, folder, folder + "/A0003-s.jpg", 200, scanParameters(false, 2, 20)))),
+                 2, 1, 1);
+    expected << QStringLiteral("A0012-s.jpg");
+    QCOMPARE(fileNames(folder), expected);
+    QVERIFY(isColour("A0003-s.jpg"));
+    QCOMPARE(readAll(folder + "/A0004-s.jpg"), third);
+
+    // Replace keeps the name, also when the scan is of another type.
+    compareReply(ask(compact(request(3, folder, folder + "/A0004-s.jpg", 600, scanParameters(false, 2, 20)))),
+                 3, 1, 1);
+    QCOMPARE(fileNames(folder), expected);
+    QCOMPARE(QImageReader(folder + "/A0004-s.jpg").format(), QByteArray("tiff"));
+
+    // Preview and unknown operations leave the pages for the workstation in the scan folder.
+    compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 1, 1);
+    QCOMPARE(fileNames(scanFolder()), QStringList({"temp.jpg"}));
+    QJsonObject fractional = request(1, folder, "", 100, scanParameters(true, 0, 10));
+    fractional["scanner_opt"] = 1.5;
+    compareReply(ask(compact(fractional)), -1, 1, 10);
+    QCOMPARE(fileNames(scanFolder()).size(), 10);
+    QVERIFY(fileNames(scanFolder()).contains("temp10.bmp"));
+    QCOMPARE(fileNames(folder), expected);
+}
+
+void TestPennow::everyTypeCodeGivesItsFormat_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("pixelType");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("check");  // what the read-back must show
+    QTest::newRow("JPG") << 200 << 2 << "A0001-s.jpg" << "jpeg";
+    QTest::newRow("BMP") << 100 << 1 << "A0001-s.bmp" << "bmp";
+    QTest::newRow("other code") << 1300 << 2 << "A0001-s.jpg" << "jpeg";
+    QTest::newRow("TIF") << 600 << 2 << "A0001-s.tif" << "None";
+    QTest::newRow("TIF(LZW)") << 500 << 1 << "A0001-s.tif" << "LZW";
+    QTest::newRow("TIF(JPEG)") << 803 << 2 << "A0001-s.tif" << "JPEG";
+    QTest::newRow("TIF(Group3)") << 700 << 0 << "A0001-s.tif" << "CCITT Group 3";
+    QTest::newRow("TIF(Group4)") << 800 << 2 << "A0001-s.tif" << "CCITT Group 4";
+    QTest::newRow("multi TIF") << 900 << 2 << "A0001-s.tif" << "None";
+    QTest::newRow("multi TIF(LZW)") << 906 << 0 << "A0001-s.tif" << "LZW";
+    QTest::newRow("multi TIF(JPEG)") << 905 << 1 << "A0001-s.tif" << "JPEG";
+    QTest::newRow("multi TIF(Group3)") << 901 << 0 << "A0001-s.tif" << "CCITT Group 3";
+    QTest::newRow("multi TIF(Group4)") << 902 << 1 << "A0001-s.tif" << "CCITT Group 4";
+    QTest::newRow("PDF") << 251 << 2 << "A0001-s.pdf" << "pdf";
+    QTest::newRow("PDF 250") << 250 << 0 << "A0001-s.pdf" << "pdf";
+}
+
+void TestPennow::everyTypeCodeGivesItsFormat()
+{
+    QFETCH(int, code);
+    QFETCH(int, pixelType);
+    QFETCH(QString, file);
+    QFETCH(QString, check);
+    const bool multi = (code >= 900 && code <= 906) || code == 250 || code == 251;
+    const QString folder = m_work.filePath(QStringLiteral("type%1").arg(code));
+    QVERIFY(QDir().mkpath(folder));
+    // Types that hold many pages get the feeder's ten sheets in one file.
+    compareReply(ask(compact(request(1, folder, "", code, scanParameters(multi, pixelType, 20)))), 1, 1, 1);
+    QCOMPARE(fileNames(folder), QStringList({file}));
+    const QString path = folder + QLatin1Char('/') + file;
+    const int pages = multi ? 10 : 1;
+
+    if (check == QLatin1String("pdf")) {
+        const QString info = run("pdfinfo", {path});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\n"))), qPrintable(info));
+        const QString images = run("pdfimages", {"-list", path});
+        QCOMPARE(images.count(QRegularExpression(QStringLiteral("\\s20\\s+20\\s"))), pages);
+    } else if (check == QLatin1String("jpeg") || check == QLatin1String("bmp")) {
+        QImageReader reader(path);
+        QCOMPARE(QString::fromLatin1(reader.format()), check);
+        const QImage page = reader.read();
+        QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 20);
+        QCOMPARE(page.isGrayscale(), pixelType != 2);
+    } else {
+        const QString info = run("tiffinfo", {path});
+        QCOMPARE(info.count(QStringLiteral("Compression Scheme: ") + check + QLatin1Char('\n')), pages);
+        QCOMPARE(info.count(QStringLiteral("Resolution: 20, 20 pixels/inch")), pages);
+        const bool oneBit = pixelType == 0 || check.startsWith(QLatin1String("CCITT"));
+        QCOMPARE(info.count(QStringLiteral("Bits/Sample: %1\n").arg(oneBit ? 1 : 8)), pages);
+        QCOMPARE(QImageReader(path).imageCount(), pages);
+    }
+}
+
+void TestPennow::refusesBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("opt");
+    QTest::addColumn<int>("status");
+
+    const QString folder = m_work.filePath(QStringLiteral("refusals"));
+    const QJsonObject p = scanParameters(false, 2, 20);
+    QTest::newRow("not JSON") << QByteArray("{\"scanner_opt\": 1,") << -1 << 3;
+    QJsonObject missing = request(1, folder, "", 200, p);
+    missing.remove("scanner_code_suffix");
+    QTest::newRow("key missing") << compact(missing) << 1 << 3;
+    QTest::newRow("relative folder") << compact(request(1, "refusals", "", 200, p)) << 1 << 3;
+    QTest::newRow("selected file outside") << compact(request(3, folder, m_work.filePath("A0001-s.jpg"), 200, p))
+                                           << 3 << 3;
+    QJsonObject slash = request(1, folder, "", 200, p);
+    slash["scanner_code_prefix"] = "../A";
+    QTest::newRow("prefix with slash") << compact(slash) << 1 << 3;
+    QJsonObject backslash = request(1, folder, "", 200, p);
+    backslash["scanner_code_suffix"] = "s\\";
+    QTest::newRow("suffix with backslash") << compact(backslash) << 1 << 3;
+    QJsonObject dots = request(1, folder, "", 200, p);
+    dots["scanner_code_suffix"] = "..";
+    QTest::newRow("suffix with dots") << compact(dots) << 1 << 3;
+    QTest::newRow("missing folder") << compact(request(1, folder + "/gone", "", 200, p)) << 1 << 5;
+    QTest::newRow("missing selected file") << compact(request(2, folder, folder + "/A0009-s.jpg", 200, p)) << 2 << 5;
+}
+
+void TestPennow::refusesBadRequests()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, opt);
+    QFETCH(int, status);
+    const QString folder = m_work.filePath(QStringLiteral("refusals"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile page(folder + "/A0001-s.jpg");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("page");
+    page.close();
+    QVERIFY(QDir().mkpath(scanFolder()));
+    QFile marker(scanFolder() + "/marker.txt");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    compareReply(ask(datagram), opt, status, -1);
+    QCOMPARE(fileNames(folder), QStringList({"A0001-s.jpg"}));
+    QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("page"));
+    // Refused requests are refused before anything is scanned.
+    if (status == 3)
+        QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
+}
+
+void TestPennow::answersBusyWhileAJobRuns()
+{
+    const QString folder = m_work.filePath(QStringLiteral("busy"));
+    QVERIFY(QDir().mkpath(folder));
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 100))),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 2, -1);
+    // A request after the busy answer is accepted and runs once the first job is done.
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(false, 1, 20), 11)),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    compareReply(readReply(), 1, 1, 10);
+    compareReply(readReply(), 1, 1, 1);
+    QCOMPARE(fileNames(folder).size(), 11);
+    QVERIFY(QImage(folder + "/A0011-s.jpg").isGrayscale());
+}
+
+void TestPennow::refusesOtherUsers()
+{
+    if (::getuid() != 0)
+        QSKIP("sending as another user needs root");
+    const QString folder = m_work.filePath(QStringLiteral("foreign"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(scanFolder()));
+    QFile marker(scanFolder() + "/marker.txt");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const QByteArray datagram = compact(request(1, folder, "", 200, scanParameters(false, 2, 20)));
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+        "s.bind(('127.0.0.1',0))\n"
+        "s.settimeout(20)\n"
+        "s.sendto(sys.argv[1].encode(),('127.0.0.1',59001))\n"
+        "print(s.recvfrom(4096)[0].decode())\n");
+    QProcess other;
+    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                            script, QString::fromUtf8(datagram)});
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitCode(), 0);
+    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), 1, 3, -1);
+    QVERIFY(fileNames(folder).isEmpty());
+    QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
+    // This user's requests are still served, and their answers still come here.
+    compareReply(ask(datagram), 1, 1, 1);
+}
+
+void TestPennow::keepsPagesItCannotFile()
+{
+    const QString folder = m_work.filePath(QStringLiteral("taken"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile taken(folder + "/A0001-s.jpg");
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("earlier page");
+    taken.close();
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
+    QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("earlier page"));
+    compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 1, 1);
+    const QStringList kept = QDir(m_home.filePath("unfiled")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPage = m_home.filePath("unfiled/" + kept.first() + "/temp.jpg");
+    QCOMPARE(QImageReader(keptPage).format(), QByteArray("jpeg"));
+    QVERIFY(logText().contains(QStringLiteral("未归档扫描件已保留:")));
+}
+
+QTEST_GUILESS_MAIN(TestPennow)
+#include "tst_pennow.moc"
