@@ -1,0 +1,220 @@
+// Reading workbooks written by LibreOffice (from CSV and from ODS) and by openpyxl.
+#include "xlsxdocument.h"
+
+#include <QDateTime>
+#include <QtTest>
+
+using Xlsx::Cell;
+using Xlsx::Document;
+using Xlsx::Worksheet;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name);
+}
+
+QString rangeText(const Xlsx::CellRange& range)
+{
+    if (!range.isValid())
+        return QStringLiteral("invalid");
+    return QStringLiteral("%1,%2:%3,%4").arg(range.firstRow).arg(range.firstColumn).arg(range.lastRow).arg(range.lastColumn);
+}
+
+} // namespace
+
+class WorkbookReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sheetNamesInWorkbookOrder_data();
+    void sheetNamesInWorkbookOrder();
+    void storedAndReadValues_data();
+    void storedAndReadValues();
+    void usedRangeComesFromTheCells_data();
+    void usedRangeComesFromTheCells();
+    void presentEmptyCellsAreToldApartFromAbsentOnes();
+    void chartSheetIsNoWorksheet();
+    void integersFromCells();
+    void sheetLookupIsExact();
+};
+
+void WorkbookReading::sheetNamesInWorkbookOrder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("LibreOffice from CSV") << fixture("lo_csv.xlsx") << QStringList{"lo_csv"} << "lo_csv";
+    QTest::newRow("LibreOffice from ODS") << fixture("lo_ods.xlsx") << QStringList{"数据", "从C列", "空表"} << "数据";
+    QTest::newRow("openpyxl") << fixture("openpyxl.xlsx") << QStringList{"名单", "数据", "图表", "空白"} << "名单";
+}
+
+void WorkbookReading::sheetNamesInWorkbookOrder()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, names);
+    QFETCH(QString, current);
+    Document document(file);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    QCOMPARE(document.sheetNames(), names);
+    QCOMPARE(document.currentSheetName(), current);
+}
+
+void WorkbookReading::storedAndReadValues_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("read");
+    QTest::addColumn<QString>("text");
+
+    const QString csv = fixture("lo_csv.xlsx");
+    QTest::newRow("shared string") << csv << "lo_csv" << 1 << 1 << QVariant("编号") << QVariant("编号") << "编号";
+    QTest::newRow("whole number") << csv << "lo_csv" << 2 << 1 << QVariant(1.0) << QVariant(1.0) << "1";
+    QTest::newRow("big number") << csv << "lo_csv" << 3 << 4 << QVariant(1234567.0) << QVariant(1234567.0) << "1234567";
+    QTest::newRow("fraction") << csv << "lo_csv" << 4 << 4 << QVariant(-0.125) << QVariant(-0.125) << "-0.125";
+    QTest::newRow("rich text from LibreOffice") << csv << "lo_csv" << 3 << 2 << QVariant("带,逗号") << QVariant("带,逗号") << "带,逗号";
+    QTest::newRow("spaces kept") << csv << "lo_csv" << 4 << 2 << QVariant("  前后空格  ") << QVariant("  前后空格  ") << "  前后空格  ";
+
+    const QString variants = fixture("variants.xlsx");
+    QTest::newRow("rich text runs with phonetic guide") << variants << "lo_csv" << 2 << 2 << QVariant("档案甲") << QVariant("档案甲") << "档案甲";
+    QTest::newRow("inline string") << variants << "lo_csv" << 4 << 2 << QVariant("内联文本") << QVariant("内联文本") << "内联文本";
+
+    const QString ods = fixture("lo_ods.xlsx");
+    QTest::newRow("rich text from ODS") << ods << "数据" << 1 << 2 << QVariant("粗体普通") << QVariant("粗体普通") << "粗体普通";
+    QTest::newRow("integer from ODS") << ods << "数据" << 2 << 1 << QVariant(42.0) << QVariant(42.0) << "42";
+    QTest::newRow("boolean") << ods << "数据" << 3 << 1 << QVariant(true) << QVariant(true) << "true";
+    QTest::newRow("boolean formula") << ods << "数据" << 3 << 2 << QVariant(false) << QVariant(false) << "false";
+    QTest::newRow("date") << ods << "数据" << 4 << 1 << QVariant(45293.0) << QVariant(QDate(2024, 1, 2)) << "45293";
+    QTest::newRow("time") << ods << "数据" << 4 << 2 << QVariant(0.127835648148148) << QVariant(QTime(3, 4, 5)) << "0.127835648148148";
+    QTest::newRow("date and time") << ods << "数据" << 4 << 3 << QVariant(45293.5)
+                                   << QVariant(QDateTime(QDate(2024, 1, 2), QTime(12, 0))) << "45293.5";
+    QTest::newRow("formula gives cached number") << ods << "数据" << 5 << 1 << QVariant(84.0) << QVariant(84.0) << "84";
+    QTest::newRow("formula gives cached text") << ods << "数据" << 5 << 2 << QVariant("ab") << QVariant("ab") << "ab";
+    QTest::newRow("merged cell top left") << ods << "数据" << 6 << 1 << QVariant("合并") << QVariant("合并") << "合并";
+    QTest::newRow("sheet starting at C") << ods << "从C列" << 3 << 3 << QVariant("甲") << QVariant("甲") << "甲";
+
+    const QString py = fixture("openpyxl.xlsx");
+    QTest::newRow("openpyxl text") << py << "名单" << 2 << 2 << QVariant("档案甲") << QVariant("档案甲") << "档案甲";
+    QTest::newRow("openpyxl float") << py << "名单" << 2 << 3 << QVariant(3.25) << QVariant(3.25) << "3.25";
+    QTest::newRow("openpyxl negative") << py << "名单" << 3 << 3 << QVariant(-7.0) << QVariant(-7.0) << "-7";
+    QTest::newRow("openpyxl date") << py << "名单" << 2 << 4 << QVariant(45293.0) << QVariant(QDate(2024, 1, 2)) << "45293";
+    QTest::newRow("openpyxl date time") << py << "名单" << 3 << 4 << QVariant(45293.12783564815)
+                                        << QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))) << "45293.12783564815";
+    QTest::newRow("openpyxl boolean") << py << "名单" << 3 << 5 << QVariant(false) << QVariant(false) << "false";
+    QTest::newRow("text with equals sign") << py << "名单" << 4 << 1 << QVariant("=不是公式") << QVariant("=不是公式") << "=不是公式";
+}
+
+void WorkbookReading::storedAndReadValues()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, read);
+    QFETCH(QString, text);
+    Document document(file);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    Worksheet* worksheet = document.sheet(sheet);
+    QVERIFY2(worksheet, qPrintable(document.errorString()));
+    const Cell* cell = worksheet->cellAt(row, column);
+    QVERIFY(cell);
+    QCOMPARE(cell->value().userType(), stored.userType());
+    QCOMPARE(cell->value(), stored);
+    QCOMPARE(cell->text(), text);
+    QCOMPARE(worksheet->read(row, column).userType(), read.userType());
+    QCOMPARE(worksheet->read(row, column), read);
+    QVERIFY(document.selectSheet(sheet));
+    QCOMPARE(document.read(row, column), read);
+}
+
+void WorkbookReading::usedRangeComesFromTheCells_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("from CSV") << fixture("lo_csv.xlsx") << "lo_csv" << "1,1:4,4";
+    QTest::newRow("without dimension") << fixture("variants.xlsx") << "lo_csv" << "1,1:4,4";
+    QTest::newRow("merged and styled cells") << fixture("lo_ods.xlsx") << "数据" << "1,1:6,3";
+    QTest::newRow("starting at column C") << fixture("lo_ods.xlsx") << "从C列" << "3,3:4,4";
+    QTest::newRow("empty sheet from ODS") << fixture("lo_ods.xlsx") << "空表" << "invalid";
+    QTest::newRow("styled empty header cell counts") << fixture("openpyxl.xlsx") << "名单" << "1,1:4,6";
+    QTest::newRow("empty sheet from openpyxl") << fixture("openpyxl.xlsx") << "空白" << "invalid";
+}
+
+void WorkbookReading::usedRangeComesFromTheCells()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(QString, range);
+    Document document(file);
+    Worksheet* worksheet = document.sheet(sheet);
+    QVERIFY2(worksheet, qPrintable(document.errorString()));
+    QCOMPARE(rangeText(worksheet->dimension()), range);
+}
+
+void WorkbookReading::presentEmptyCellsAreToldApartFromAbsentOnes()
+{
+    Document document(fixture("openpyxl.xlsx"));
+    Worksheet* sheet = document.sheet(QStringLiteral("名单"));
+    QVERIFY(sheet);
+    const Cell* styled = sheet->cellAt(1, 6);
+    QVERIFY(styled);
+    QVERIFY(!styled->hasValue());
+    QVERIFY(!styled->value().isValid());
+    QCOMPARE(styled->text(), QString());
+    QVERIFY(!sheet->cellAt(1, 7));
+    QVERIFY(!sheet->cellAt(2, 6));
+    QVERIFY(!sheet->read(2, 6).isValid());
+
+    Document merged(fixture("lo_ods.xlsx"));
+    const Cell* covered = merged.sheet(QStringLiteral("数据"))->cellAt(6, 2);
+    QVERIFY(covered);
+    QVERIFY(!covered->hasValue());
+}
+
+void WorkbookReading::chartSheetIsNoWorksheet()
+{
+    Document document(fixture("openpyxl.xlsx"));
+    QVERIFY(!document.sheet(QStringLiteral("图表")));
+    QVERIFY(document.selectSheet(QStringLiteral("图表")));
+    QCOMPARE(document.currentSheetName(), QStringLiteral("图表"));
+    QVERIFY(!document.currentWorksheet());
+    QVERIFY(!document.cellAt(1, 1));
+    QVERIFY(!document.write(1, 1, 5));
+    QVERIFY(document.selectSheet(QStringLiteral("数据")));
+    QVERIFY(document.currentWorksheet());
+    QCOMPARE(document.read(3, 2), QVariant(6.0));
+}
+
+void WorkbookReading::integersFromCells()
+{
+    Document document(fixture("openpyxl.xlsx"));
+    Worksheet* sheet = document.sheet(QStringLiteral("名单"));
+    bool ok = false;
+    QCOMPARE(sheet->cellAt(3, 3)->toInt(&ok), -7);
+    QVERIFY(ok);
+    sheet->cellAt(2, 3)->toInt(&ok);
+    QVERIFY(!ok);
+    sheet->cellAt(1, 1)->toInt(&ok);
+    QVERIFY(!ok);
+    QVERIFY(sheet->write(9, 1, QStringLiteral(" 12 ")));
+    QCOMPARE(sheet->cellAt(9, 1)->toInt(&ok), 12);
+    QVERIFY(ok);
+}
+
+void WorkbookReading::sheetLookupIsExact()
+{
+    Document document(fixture("lo_ods.xlsx"));
+    QVERIFY(!document.selectSheet(QStringLiteral("数据 ")));
+    QVERIFY(!document.sheet(QStringLiteral("从c列")));
+    QCOMPARE(document.currentSheetName(), QStringLiteral("数据"));
+}
+
+QTEST_GUILESS_MAIN(WorkbookReading)
+#include "tst_workbook_reading.moc"

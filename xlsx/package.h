@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+namespace Xlsx {
+namespace detail {
+
+// Reads the parts of a workbook package from a zip file. Workbooks come from outside, so every
+// size is bounded: the file, each part once inflated, all parts together and the inflation ratio
+// (a zip bomb is refused before it is inflated, and inflating never writes past the size the
+// archive declares).
+class PackageReader
+{
+public:
+    static constexpr qint64 maxFileSize = 512LL << 20;
+    static constexpr qint64 maxPartSize = 512LL << 20;
+    static constexpr qint64 maxTotalSize = 1536LL << 20;
+    static constexpr qint64 maxRatio = 250; // inflated : compressed, for parts above one megabyte
+    static constexpr int maxEntries = 20000;
+
+    bool open(const QString& path);
+    QString errorString() const { return m_error; }
+
+    bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    // All part names in archive order.
+    QStringList names() const;
+    // Inflates one part; false (with errorString) when it is missing, damaged or too big.
+    bool read(const QString& name, QByteArray* data);
+
+private:
+    struct Entry
+    {
+        QString name;
+        quint32 crc = 0;
+        qint64 compressedSize = 0;
+        qint64 size = 0;
+        qint64 localOffset = 0;
+        quint16 method = 0;
+        quint16 flags = 0;
+    };
+
+    bool fail(const QString& text);
+    bool readCentralDirectory();
+    bool checkEntry(const Entry& entry);
+    int indexOf(const QString& name) const;
+    bool inflateEntry(const Entry& entry, const char* source, QByteArray* data);
+
+    QByteArray m_file;
+    QVector<Entry> m_entries;
+    QHash<QString, int> m_index; // by lower-case name: part names are case-insensitive
+    QString m_error;
+};
+
+struct PackagePart
+{
+    QString name;
+    QByteArray data;
+};
+
+// Writes the parts as a zip file in one step: the file at path is replaced only once the whole
+// package is written, so a failed save leaves the old workbook intact.
+bool writePackage(const QString& path, const QVector<PackagePart>& parts, QString* error);
+
+} // namespace detail
+} // namespace Xlsx

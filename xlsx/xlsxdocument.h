@@ -1,0 +1,73 @@
+#pragma once
+
+#include "xlsxcell.h"
+#include "xlsxformat.h"
+#include "xlsxworksheet.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace Xlsx {
+
+// A workbook (.xlsx): opened from a file or new, its sheets in workbook order, a current sheet that
+// the shorthand calls work on, and saving. Saving a loaded workbook rewrites only the parts that
+// changed (edited sheets, added formats, added sheets) and copies every other part unchanged.
+//
+// Files from outside are untrusted: damaged, truncated or oversized packages, zip bombs and XML
+// with a DTD give isLoaded() == false and an errorString(), never a crash.
+class Document
+{
+public:
+    // A new workbook without sheets. The first write with no sheet added creates "Sheet1".
+    Document();
+    // Opens the workbook at path; isLoaded() tells whether that worked.
+    explicit Document(const QString& path);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    bool isLoaded() const;
+    // Why the last open, sheet read or save failed.
+    QString errorString() const;
+
+    // Every sheet's name in workbook order, chart sheets included.
+    QStringList sheetNames() const;
+    // Adds a worksheet at the end and makes it current. False for a name Excel refuses (empty,
+    // longer than 31 characters, any of []:*?/\, leading or trailing apostrophe, "History") or one
+    // already used (compared without regard to case).
+    bool addSheet(const QString& name);
+    static bool isValidSheetName(const QString& name);
+
+    // Makes the sheet of exactly this name current; false when there is none.
+    bool selectSheet(const QString& name);
+    // The current sheet: the one selected or added last, else the one the workbook was saved with
+    // as active. Empty when the workbook has no sheet.
+    QString currentSheetName() const;
+    // The current sheet when it is a worksheet; null for a chart sheet, when there is no sheet,
+    // or when the sheet cannot be read (see errorString()).
+    Worksheet* currentWorksheet();
+    // The worksheet of this name; null when absent, not a worksheet or unreadable.
+    Worksheet* sheet(const QString& name);
+
+    // Shorthands for the current worksheet (see Worksheet). write() first adds "Sheet1" to a
+    // workbook that has no sheet; it fails when the current sheet is not a worksheet.
+    const Cell* cellAt(int row, int column);
+    QVariant read(int row, int column);
+    bool write(int row, int column, const QVariant& value, const Format& format = Format());
+    bool setColumnWidth(int firstColumn, int lastColumn, double width);
+    bool setRowHeight(int row, double height);
+
+    // Saves to the file it was opened from, or to path. The file is replaced only when the whole
+    // workbook was written. A workbook without sheets is saved with an empty "Sheet1".
+    bool save();
+    bool saveAs(const QString& path);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Xlsx

@@ -1,0 +1,121 @@
+#include "xlsxworksheet.h"
+
+#include "stylesheet.h"
+
+#include <algorithm>
+
+namespace Xlsx {
+
+CellRange Worksheet::dimension() const
+{
+    CellRange range;
+    for (const auto& [number, row] : m_rows) {
+        if (row.cells.empty())
+            continue;
+        if (range.firstRow == 0) {
+            range.firstRow = number;
+            range.firstColumn = row.cells.front().column();
+            range.lastColumn = row.cells.back().column();
+        }
+        range.lastRow = number;
+        range.firstColumn = std::min(range.firstColumn, row.cells.front().column());
+        range.lastColumn = std::max(range.lastColumn, row.cells.back().column());
+    }
+    return range;
+}
+
+const Cell* Worksheet::cellAt(int row, int column) const
+{
+    const auto found = m_rows.find(row);
+    if (found == m_rows.end())
+        return nullptr;
+    const std::vector<Cell>& cells = found->second.cells;
+    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const Cell& cell, int c) { return cell.column() < c; });
+    return at != cells.end() && at->column() == column ? &*at : nullptr;
+}
+
+QVariant Worksheet::read(int row, int column) const
+{
+    const Cell* cell = cellAt(row, column);
+    return cell ? cell->readValue() : QVariant();
+}
+
+Cell& Worksheet::cellForWrite(int row, int column)
+{
+    std::vector<Cell>& cells = m_rows[row].cells;
+    // Rows are mostly written left to right: check the end first.
+    if (cells.empty() || cells.back().column() < column) {
+        cells.emplace_back();
+        cells.back().m_column = column;
+        return cells.back();
+    }
+    auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell& cell, int c) { return cell.column() < c; });
+    if (at == cells.end() || at->column() != column) {
+        at = cells.insert(at, Cell());
+        at->m_column = column;
+    }
+    return *at;
+}
+
+void Worksheet::setValue(Cell& cell, const QVariant& value)
+{
+    cell.m_text.clear();
+    cell.m_formula.clear();
+    cell.m_sharedString = -1;
+    cell.m_number = 0;
+    switch (value.userType()) {
+    case QMetaType::UnknownType:
+        cell.m_type = Cell::Type::Empty;
+        break;
+    case QMetaType::Bool:
+        cell.m_type = Cell::Type::Boolean;
+        cell.m_number = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        cell.m_type = Cell::Type::Number;
+        cell.m_number = value.toDouble();
+        break;
+    default:
+        cell.m_text = value.toString();
+        cell.m_type = cell.m_text.isEmpty() ? Cell::Type::Empty : Cell::Type::String;
+    }
+}
+
+bool Worksheet::write(int row, int column, const QVariant& value, const Format& format)
+{
+    if (row < 1 || row > maxRows || column < 1 || column > maxColumns)
+        return false;
+    Cell& cell = cellForWrite(row, column);
+    setValue(cell, value);
+    if (!format.isEmpty()) {
+        cell.m_style = m_styles->styleFor(format);
+        cell.m_date = false;
+    }
+    m_changed = true;
+    return true;
+}
+
+bool Worksheet::setColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    if (firstColumn < 1 || lastColumn < firstColumn || lastColumn > maxColumns || width < 0 || width > 255)
+        return false;
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        m_columns[column].width = width;
+    m_changed = m_columnsChanged = true;
+    return true;
+}
+
+bool Worksheet::setRowHeight(int row, double height)
+{
+    if (row < 1 || row > maxRows || height < 0 || height > 409)
+        return false;
+    m_rows[row].height = height;
+    m_changed = true;
+    return true;
+}
+
+} // namespace Xlsx

@@ -1,0 +1,246 @@
+#include "xmlparts.h"
+
+
+namespace Xlsx {
+namespace detail {
+
+QXmlStreamReader::TokenType nextToken(QXmlStreamReader& xml)
+{
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+        xml.raiseError(QStringLiteral("文档类型声明（DTD）或实体不被接受"));
+        return QXmlStreamReader::Invalid;
+    }
+    return token;
+}
+
+QString xmlError(const QXmlStreamReader& xml, const QString& part)
+{
+    return QStringLiteral("%1 格式错误（第 %2 行）：%3").arg(part).arg(xml.lineNumber()).arg(xml.errorString());
+}
+
+namespace {
+
+bool isXmlChar(ushort c)
+{
+    return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
+}
+
+void appendHex(QString& out, ushort c)
+{
+    out += QLatin1String("_x") + QString::number(c, 16).rightJustified(4, QLatin1Char('0')).toUpper()
+           + QLatin1Char('_');
+}
+
+bool startsEscape(const QString& text, int at)
+{
+    if (at + 7 > text.size() || text.at(at + 1) != QLatin1Char('x') || text.at(at + 6) != QLatin1Char('_'))
+        return false;
+    for (int i = at + 2; i < at + 6; ++i) {
+        if (!isxdigit(text.at(i).toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void appendEscaped(QString& out, const QString& text)
+{
+    const int size = text.size();
+    const QChar* data = text.constData();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = data[i].unicode();
+        switch (c) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        case '_':
+            if (startsEscape(text, i))
+                appendHex(out, c); // a literal "_x0041_" stays literal when read back
+            else
+                out += data[i];
+            break;
+        default:
+            if (isXmlChar(c))
+                out += data[i];
+            else
+                appendHex(out, c);
+        }
+    }
+}
+
+QString escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
+}
+
+QString unescapeText(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('_') && startsEscape(text, i)) {
+            out += QChar(text.midRef(i + 2, 4).toUShort(nullptr, 16));
+            i += 6;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString columnName(int column)
+{
+    QString name;
+    while (column > 0) {
+        const int digit = (column - 1) % 26;
+        name.prepend(QChar('A' + digit));
+        column = (column - 1) / 26;
+    }
+    return name;
+}
+
+QString cellReference(int row, int column)
+{
+    return columnName(column) + QString::number(row);
+}
+
+bool parseCellReference(QStringRef ref, int* row, int* column)
+{
+    int i = 0;
+    int col = 0;
+    const int size = ref.size();
+    while (i < size) {
+        const ushort c = ref.at(i).unicode();
+        if (c == '$' && i == 0) {
+            ++i;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z')
+            col = col * 26 + (c - 'a' + 1);
+        else if (c >= 'A' && c <= 'Z')
+            col = col * 26 + (c - 'A' + 1);
+        else
+            break;
+        if (col > 16384)
+            return false;
+        ++i;
+    }
+    if (i < size && ref.at(i) == QLatin1Char('$'))
+        ++i;
+    if (col == 0 || i == size)
+        return false;
+    int r = 0;
+    for (; i < size; ++i) {
+        const ushort c = ref.at(i).unicode();
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + (c - '0');
+        if (r > 1048576)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    *row = r;
+    *column = col;
+    return true;
+}
+
+QString resolveTarget(const QString& sourcePart, const QString& target)
+{
+    QString path;
+    if (target.startsWith(QLatin1Char('/'))) {
+        path = target.mid(1);
+    } else {
+        const int slash = sourcePart.lastIndexOf(QLatin1Char('/'));
+        path = (slash >= 0 ? sourcePart.left(slash + 1) : QString()) + target;
+    }
+    QStringList parts;
+    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (segment != QLatin1String("."))
+            parts << segment;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString relationshipsPartOf(const QString& part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QLatin1String("_rels/") + part.mid(slash + 1) + QLatin1String(".rels");
+}
+
+bool readRelationships(const QByteArray& data, const QString& sourcePart,
+                       QHash<QString, Relationship>* relationships, QString* error)
+{
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        Relationship relationship;
+        relationship.type = attributes.value(QLatin1String("Type")).toString();
+        const QString target = attributes.value(QLatin1String("Target")).toString();
+        relationship.target = attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")
+                                  ? target
+                                  : resolveTarget(sourcePart, target);
+        relationships->insert(attributes.value(QLatin1String("Id")).toString(), relationship);
+    }
+    if (xml.hasError()) {
+        *error = xmlError(xml, relationshipsPartOf(sourcePart));
+        return false;
+    }
+    return true;
+}
+
+bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* spans, QString* error)
+{
+    QXmlStreamReader reader(xml);
+    int level = 0;
+    int tokenStart = 0;
+    QString open;
+    while (!reader.atEnd()) {
+        const auto token = nextToken(reader);
+        const int offset = int(reader.characterOffset());
+        if (token == QXmlStreamReader::StartElement) {
+            ++level;
+            if (level == depth && !spans->contains(reader.name().toString())) {
+                open = reader.name().toString();
+                ElementSpan span;
+                span.start = tokenStart;
+                // An element written <a/> reports its end at the same offset as its start.
+                span.closeStart = offset;
+                spans->insert(open, span);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (level == depth && !open.isEmpty()) {
+                ElementSpan& span = (*spans)[open];
+                if (offset == span.closeStart)
+                    span.closeStart = -1;
+                else
+                    span.closeStart = tokenStart;
+                span.end = offset;
+                open.clear();
+            }
+            --level;
+        }
+        tokenStart = offset;
+    }
+    if (reader.hasError()) {
+        *error = reader.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace detail
+} // namespace Xlsx

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringRef>
+#include <QXmlStreamReader>
+
+namespace Xlsx {
+namespace detail {
+
+// Small pieces shared by the readers and writers of the package's XML parts.
+
+// Reads the next token, refusing a document type declaration: workbook parts never need one,
+// and refusing it keeps entity declarations (internal or external) out.
+QXmlStreamReader::TokenType nextToken(QXmlStreamReader& xml);
+// Reads to the end of the document; false with *error on malformed XML or a DTD.
+QString xmlError(const QXmlStreamReader& xml, const QString& part);
+
+// Text escaped for element content and attribute values. Characters XML cannot carry are written
+// in the workbook's own _xHHHH_ form, which unescapeText() turns back.
+void appendEscaped(QString& out, const QString& text);
+QString escaped(const QString& text);
+QString unescapeText(const QString& text);
+
+QString columnName(int column);
+QString cellReference(int row, int column);
+// "AB12" -> row 12, column 28; false for anything else.
+bool parseCellReference(QStringRef ref, int* row, int* column);
+
+// Relationships of one part: id -> (type, resolved part name).
+struct Relationship
+{
+    QString type;
+    QString target;
+};
+bool readRelationships(const QByteArray& data, const QString& sourcePart,
+                       QHash<QString, Relationship>* relationships, QString* error);
+// The folder part of a part name and a relationship target resolved against it.
+QString resolveTarget(const QString& sourcePart, const QString& target);
+// The relationships part that belongs to a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels").
+QString relationshipsPartOf(const QString& part);
+
+// Where one element sits in a document: [start, end) covers the whole element.
+struct ElementSpan
+{
+    int start = -1;
+    int end = -1;
+    int closeStart = -1; // where its end tag starts; -1 for an empty element written <a/>
+    bool isValid() const { return start >= 0; }
+};
+// Spans of the first element of each local name at the given depth (1 = root).
+bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* spans, QString* error);
+
+} // namespace detail
+} // namespace Xlsx
