@@ -83,9 +83,11 @@ private slots:
     void answersBusyWhileAJobRuns();
     void refusesOtherUsers();
     void keepsPagesItCannotFile();
+    void handlesEveryDatagram();
+    void windowModeScansWithTheWindowsSettings();
 
 private:
-    std::unique_ptr<QProcess> startServer();
+    std::unique_ptr<QProcess> startServer(const QStringList &arguments = {QStringLiteral("-ipc")});
     QJsonObject ask(const QByteArray &datagram);
     QJsonObject readReply();
     QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
@@ -122,13 +124,13 @@ void TestPennow::initTestCase()
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 }
 
-std::unique_ptr<QProcess> TestPennow::startServer()
+std::unique_ptr<QProcess> TestPennow::startServer(const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(m_env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), {QStringLiteral("-ipc")});
+    process->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), arguments);
     return process;
 }
 
@@ -438,6 +440,59 @@ void TestPennow::keepsPagesItCannotFile()
     const QString keptPage = m_home.filePath("unfiled/" + kept.first() + "/temp.jpg");
     QCOMPARE(QImageReader(keptPage).format(), QByteArray("jpeg"));
     QVERIFY(logText().contains(QStringLiteral("未归档扫描件已保留:")));
+}
+
+void TestPennow::handlesEveryDatagram()
+{
+    const QString folder = m_work.filePath(QStringLiteral("every"));
+    QVERIFY(QDir().mkpath(folder));
+    // An empty datagram is dropped without an answer; what follows it is still served.
+    m_client->writeDatagram(QByteArray(), QHostAddress(QHostAddress::LocalHost), 59001);
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(false, 2, 20))),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    compareReply(readReply(), 1, 1, 1);
+    QVERIFY(logText().contains(QStringLiteral("buffersize is empty")));
+
+    // A job's answer goes to whoever of this user sent the latest datagram.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 100), 2)),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    other.writeDatagram("not a request", QHostAddress(QHostAddress::LocalHost), 59001);
+    for (int expected : {3, 1}) {
+        QVERIFY(other.hasPendingDatagrams() || other.waitForReadyRead(30000));
+        QByteArray data(int(other.pendingDatagramSize()), '\0');
+        other.readDatagram(data.data(), data.size());
+        QCOMPARE(QJsonDocument::fromJson(data).object().value("scan_status").toInt(), expected);
+    }
+    QCOMPARE(fileNames(folder).size(), 11);
+}
+
+void TestPennow::windowModeScansWithTheWindowsSettings()
+{
+    cleanup();
+    m_client = std::make_unique<QUdpSocket>();
+    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    // "-IPC" is not the service word: the window is shown and its own settings are scanned.
+    m_server = startServer({QStringLiteral("-IPC")});
+    QVERIFY(m_server->waitForStarted(10000));
+    QJsonObject reply;
+    for (int i = 0; i < 100 && reply.isEmpty(); ++i) {
+        m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
+        if (m_client->waitForReadyRead(100))
+            reply = readReply();
+    }
+    QCOMPARE(reply.value("scan_status").toInt(), 3);
+    const QString folder = m_work.filePath(QStringLiteral("window"));
+    QVERIFY(QDir().mkpath(folder));
+    QJsonObject parameters = scanParameters(true, 1, 20);
+    parameters["source"] = source1;
+    compareReply(ask(compact(request(1, folder, "", 900, parameters))), 1, 1, 1);
+    // The window's start values: flatbed, colour, 300 dpi, JPG.
+    QCOMPARE(fileNames(folder), QStringList({"A0001-s.jpg"}));
+    const QImage page(folder + "/A0001-s.jpg");
+    QVERIFY(!page.isGrayscale());
+    QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 300);
 }
 
 QTEST_GUILESS_MAIN(TestPennow)

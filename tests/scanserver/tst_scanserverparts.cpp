@@ -4,6 +4,7 @@
 #include "scanacquisition.h"
 #include "scanjob.h"
 #include "scanrequest.h"
+#include "serverstate.h"
 #include "udppeer.h"
 
 #include <QDir>
@@ -127,6 +128,12 @@ private slots:
     void preparesTheScanFolder();
 
     void acceptsOnlyThisUsersSockets();
+    void selectsServiceModeExactly_data();
+    void selectsServiceModeExactly();
+
+    void acquiresIntoTheScanFolder_data();
+    void acquiresIntoTheScanFolder();
+    void acquiresNothingFromAnUnknownSource();
 
 private:
     // A scan folder with the named acquired pages (content = name) and an empty target folder.
@@ -138,6 +145,10 @@ private:
         QString keep;
     };
     static void makeFolders(Folders *f, const QStringList &acquired, const QStringList &existing);
+    void useTestScanner();
+
+    // The scanner library reads its configuration folder once per process.
+    QTemporaryDir m_scannerConfig;
 };
 
 void TestScanServerParts::makeFolders(Folders *f, const QStringList &acquired, const QStringList &existing)
@@ -612,6 +623,101 @@ void TestScanServerParts::acceptsOnlyThisUsersSockets()
     mine.close();
     QVERIFY(!isSameUserUdpPeer(QHostAddress::LocalHost, unused));
     QVERIFY(!isSameUserUdpPeer(QHostAddress(QStringLiteral("192.0.2.7")), any.localPort()));
+}
+
+void TestScanServerParts::selectsServiceModeExactly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("ipc");
+    QTest::newRow("ipc") << QStringList({"-ipc"}) << true;
+    QTest::newRow("none") << QStringList() << false;
+    QTest::newRow("second argument") << QStringList({"-ipc", "x"}) << false;
+    QTest::newRow("capitals") << QStringList({"-IPC"}) << false;
+}
+
+void TestScanServerParts::selectsServiceModeExactly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ipc);
+    QCOMPARE(selectsIpcMode(arguments), ipc);
+}
+
+// Points the scanner library at its test backend for this process.
+void TestScanServerParts::useTestScanner()
+{
+    QTemporaryDir *config = &m_scannerConfig;
+    if (qEnvironmentVariable("SANE_CONFIG_DIR") == config->path())
+        return;
+    QFile dll(config->filePath(QStringLiteral("dll.conf")));
+    QVERIFY(dll.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    dll.close();
+    QFile conf(config->filePath(QStringLiteral("test.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("test-picture \"Color pattern\"\n");
+    conf.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config->path()));
+}
+
+void TestScanServerParts::acquiresIntoTheScanFolder_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("feeder");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QSize>("size");
+    // A5 on the 200 mm test area at 20 dpi: 148 x 200 mm.
+    QTest::newRow("as scanned") << 0 << false << 200 << QStringList({"temp.jpg"}) << QSize(117, 157);
+    QTest::newRow("quarter turn") << 90 << false << 200 << QStringList({"temp.jpg"}) << QSize(157, 117);
+    QTest::newRow("half turn") << 180 << false << 100 << QStringList({"temp.bmp"}) << QSize(117, 157);
+    QTest::newRow("three quarters") << 270 << false << 600 << QStringList({"temp.tif"}) << QSize(157, 117);
+    QTest::newRow("automatic") << 360 << false << 200 << QStringList({"temp.jpg"}) << QSize(117, 157);
+    QStringList sheets = {"temp.jpg"};
+    for (int i = 2; i <= 10; ++i)
+        sheets << QStringLiteral("temp%1.jpg").arg(i);
+    QTest::newRow("feeder") << 0 << true << 200 << sheets << QSize(117, 157);
+    QTest::newRow("feeder in one file") << 90 << true << 905 << QStringList({"temp.tif"}) << QSize(157, 117);
+}
+
+void TestScanServerParts::acquiresIntoTheScanFolder()
+{
+    QFETCH(int, rotation);
+    QFETCH(bool, feeder);
+    QFETCH(int, format);
+    QFETCH(QStringList, files);
+    QFETCH(QSize, size);
+    useTestScanner();
+    QTemporaryDir scan;
+    AcquisitionSettings s;
+    s.source = QStringLiteral("Noname frontend-tester (test:0)");
+    s.dpi = 20;
+    s.paperSize = 5;
+    s.pixelType = 2;
+    s.rotation = rotation;
+    s.feeder = feeder;
+    s.fileFormat = format;
+    s.jpegQuality = 90;
+    acquireToFolder(s, scan.path());
+    QStringList names = QDir(scan.path()).entryList(QDir::Files);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return naturalFileLess(QFileInfo(a), QFileInfo(b));
+    });
+    QCOMPARE(names, files);
+    const QImage first(scan.filePath(files.first()));
+    QVERIFY(std::abs(first.width() - size.width()) <= 1);
+    QVERIFY(std::abs(first.height() - size.height()) <= 1);
+    QCOMPARE(qRound(first.dotsPerMeterX() * 0.0254), 20);
+}
+
+void TestScanServerParts::acquiresNothingFromAnUnknownSource()
+{
+    useTestScanner();
+    QTemporaryDir scan;
+    AcquisitionSettings s;
+    s.source = QStringLiteral("Nobody scanner (none:0)");
+    s.dpi = 20;
+    acquireToFolder(s, scan.path());
+    QVERIFY(QDir(scan.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestScanServerParts)
