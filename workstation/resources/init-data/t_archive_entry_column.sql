@@ -1,0 +1,25 @@
+DROP TABLE IF EXISTS "t_archive_entry_column";
+CREATE TABLE "t_archive_entry_column" (
+  "id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,
+  "template_id" INTEGER NOT NULL,
+  "field_name" varchar(63) NOT NULL,
+  "display_label" varchar(63) NOT NULL,
+  "data_size" INTEGER,
+  "fill_size" INTEGER,
+  "show_mode" INTEGER,
+  "multi_line" INTEGER,
+  "default_value" varchar(127),
+  "field_code" integer,
+  "field_property" integer,
+  "dict_quote" text,
+  "order" INTEGER,
+  "use_index" INTEGER,
+  "auto_select" INTEGER,
+  "font_color" text,
+  "created" INTEGER,
+  "creator" INTEGER,
+  "modified" INTEGER,
+  "modifier" INTEGER,
+  "status" INTEGER NOT NULL,
+  "memo" varchar(255)
+);
