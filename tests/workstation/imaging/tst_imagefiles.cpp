@@ -1,0 +1,381 @@
+// Image metadata, writing pages with their compression, conversion, multi-page TIFF, joins and splits,
+// checked against files made and read back by ImageMagick's own command-line tools.
+#include "imagemagickhelper.h"
+#include "imagesettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Makes a fixture with ImageMagick's convert; the last argument is the output file.
+void make(const QStringList &arguments)
+{
+    int code = -1;
+    run(QStringLiteral("convert"), arguments, &code);
+    QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
+}
+
+// identify's view of a file: one line per page.
+QString identify(const QString &format, const QString &path)
+{
+    return run(QStringLiteral("identify"), {QStringLiteral("-format"), format, path});
+}
+
+const QStringList colour{"-seed", "1", "-size", "320x200", "plasma:fractal", "-depth", "8"};
+const QStringList grey{"-seed", "1", "-size", "320x200", "plasma:fractal", "-colorspace", "Gray", "-depth", "8"};
+const QStringList bilevel{"-size", "320x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90",
+                          "-type", "Bilevel", "-depth", "1"};
+
+QStringList at(const QStringList &picture, int dpi)
+{
+    return picture + QStringList{"-units", "PixelsPerInch", "-density", QString::number(dpi)};
+}
+
+} // namespace
+
+class TestImageFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Magick::InitializeMagick(nullptr);
+        ImageSettings::setCompression(stCompressionSettings());
+    }
+
+    void readImageInfo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("type");
+        QTest::newRow("colour jpeg") << "c.jpg" << colour << 300 << 8 << 3 << 6;
+        QTest::newRow("grey jpeg") << "g.jpg" << grey << 300 << 8 << 1 << 2;
+        QTest::newRow("colour png") << "c.png" << colour << 300 << 8 << 3 << 6;
+        QTest::newRow("grey png") << "g.png" << grey << 300 << 8 << 1 << 2;
+        QTest::newRow("bilevel png") << "b.png" << bilevel << 300 << 1 << 1 << 1;
+        QTest::newRow("200 dpi png") << "c200.png" << colour << 200 << 8 << 3 << 6;
+        QTest::newRow("colour bmp") << "c.bmp" << colour << 300 << 8 << 3 << 6;
+        QTest::newRow("bilevel bmp") << "b.bmp" << bilevel << 300 << 1 << 1 << 1;
+        QTest::newRow("colour tiff") << "c.tif" << colour << 300 << 8 << 3 << 6;
+        QTest::newRow("grey tiff") << "g.tif" << grey << 400 << 8 << 1 << 2;
+        QTest::newRow("bilevel tiff") << "b.tif" << bilevel + QStringList{"-compress", "Group4"} << 600 << 1 << 1 << 1;
+    }
+
+    void readImageInfo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, picture);
+        QFETCH(int, dpi);
+        make(at(picture, dpi) << file(name));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(file(name), info));
+        QCOMPARE(info.path, file(name));
+        QCOMPARE(info.xResolution, dpi);
+        QCOMPARE(info.yResolution, dpi);
+        QCOMPARE(info.width, 320);
+        QCOMPARE(info.height, 200);
+        QFETCH(int, depth);
+        QCOMPARE(info.depth, depth);
+        QFETCH(int, channels);
+        QCOMPARE(info.channels, channels);
+        QFETCH(int, type);
+        QCOMPARE(info.type, type);
+        QCOMPARE(info.fileSize, quint64(QFileInfo(file(name)).size()));
+    }
+
+    void readImageInfoOfUnusualFiles()
+    {
+        stImageInfo info;
+        // Several pages: the first page's metadata.
+        make(at(colour, 300) + QStringList{"-size", "100x50", "xc:red", file("multi.tif")});
+        QVERIFY(ImageMagickHelper::readImageInfo(file("multi.tif"), info));
+        QCOMPARE(info.width, 320);
+        // 16-bit samples and an alpha channel are reported as they are.
+        make({"-size", "64x32", "gradient:red-blue", "-depth", "16", file("deep.png")});
+        QVERIFY(ImageMagickHelper::readImageInfo(file("deep.png"), info));
+        QCOMPARE(info.depth, 16);
+        make(colour + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", file("alpha.png")});
+        QVERIFY(ImageMagickHelper::readImageInfo(file("alpha.png"), info));
+        QCOMPARE(info.channels, 4);
+        QCOMPARE(info.type, 7);
+        // No resolution stored at all.
+        make(colour + QStringList{"-units", "Undefined", "-density", "0", "+set", "density", file("nodpi.png")});
+        QVERIFY(ImageMagickHelper::readImageInfo(file("nodpi.png"), info));
+        QCOMPARE(info.width, 320);
+        // EXIF orientation.
+        make(colour + QStringList{"-orient", "RightTop", file("turned.tif")});
+        QVERIFY(ImageMagickHelper::readImageInfo(file("turned.tif"), info));
+        QCOMPARE(info.orientation, 6);
+    }
+
+    void readImageInfoRefusesWhatIsNoImage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("text") << QByteArray("this is not a picture\n");
+    }
+
+    void readImageInfoRefusesWhatIsNoImage()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = file(QStringLiteral("bad_%1.jpg").arg(QTest::currentDataTag()));
+        if (!content.isNull()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        stImageInfo info;
+        QVERIFY(!ImageMagickHelper::readImageInfo(path, info));
+    }
+
+    void compressionNumbersMapToImageMagick6_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("magick");
+        QTest::newRow("group 3 fax") << 7 << int(Magick::FaxCompression);
+        QTest::newRow("group 4 fax") << 8 << int(Magick::Group4Compression);
+        QTest::newRow("jpeg") << 12 << int(Magick::JPEGCompression);
+        QTest::newRow("lossless jpeg") << 13 << int(Magick::LosslessJPEGCompression);
+        QTest::newRow("lzw") << 15 << int(Magick::LZWCompression);
+        QTest::newRow("none") << 16 << int(Magick::NoCompression);
+        QTest::newRow("unknown") << 99 << int(Magick::NoCompression);
+    }
+
+    void compressionNumbersMapToImageMagick6()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, magick);
+        QCOMPARE(int(ImageSettings::magickCompression(stored)), magick);
+    }
+
+    void saveImageWritesFormatAndCompressionOfTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<QString>("expected");
+        // identify: format, compression, unit of the resolution (and quality for JPEG).
+        QTest::newRow("bilevel tiff g4") << "p1.tif" << bilevel << 1 << 300.0 << "TIFF Group4 PixelsPerInch";
+        QTest::newRow("colour tiff jpeg") << "p2.tiff" << colour << 6 << 200.0 << "TIFF JPEG PixelsPerInch";
+        QTest::newRow("bilevel page as colour") << "p3.TIF" << bilevel << 6 << 300.0 << "TIFF JPEG PixelsPerInch";
+        QTest::newRow("jpeg quality") << "p4.jpg" << colour << 6 << 0.0 << "JPEG JPEG PixelsPerInch 85";
+        QTest::newRow("jpeg name") << "p5.jpeg" << grey << 2 << 150.0 << "JPEG JPEG PixelsPerInch 85";
+        QTest::newRow("png stays png") << "p6.png" << colour << 6 << 300.0 << "PNG Zip PixelsPerCentimeter";
+        QTest::newRow("bmp stays bmp") << "p7.bmp" << colour << 6 << 300.0 << "BMP None PixelsPerCentimeter";
+    }
+
+    void saveImageWritesFormatAndCompressionOfTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, picture);
+        QFETCH(int, type);
+        QFETCH(double, density);
+        QFETCH(QString, expected);
+        const QString source = file(QStringLiteral("src_") + QString(name).replace('.', '_') + ".png");
+        make(at(picture, 72) << source);
+        Magick::Image image(source.toStdString());
+        QVERIFY(ImageMagickHelper::saveImage(file(name), image, density, type));
+        const QString format = expected.startsWith("JPEG") ? "%m %C %U %Q" : "%m %C %U";
+        QCOMPARE(identify(format, file(name)), expected);
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(file(name), info));
+        QCOMPARE(info.xResolution, density > 0 ? int(density) : 300);
+        QCOMPARE(info.yResolution, density > 0 ? int(density) : 300);
+        if (type == 1)
+            QCOMPARE(info.type, 1);
+    }
+
+    void saveImageFollowsTheSettings()
+    {
+        stCompressionSettings settings;
+        settings.tifColor = 15;
+        settings.tifBw = 16;
+        settings.jpegQuality = 60;
+        ImageSettings::setCompression(settings);
+        make(at(colour, 300) << file("set.png"));
+        Magick::Image image(file("set.png").toStdString());
+        QVERIFY(ImageMagickHelper::saveImage(file("set.tif"), image, 300, 6));
+        QVERIFY(ImageMagickHelper::saveImage(file("set_bw.tif"), image, 300, 1));
+        QVERIFY(ImageMagickHelper::saveImage(file("set.jpg"), image, 300, 6));
+        ImageSettings::setCompression(stCompressionSettings());
+        QCOMPARE(identify("%C", file("set.tif")), QString("LZW"));
+        QCOMPARE(identify("%C", file("set_bw.tif")), QString("None"));
+        QCOMPARE(identify("%Q", file("set.jpg")), QString("60"));
+    }
+
+    void saveImageFailsOnAnUnwritablePath()
+    {
+        Magick::Image image(Magick::Geometry(10, 10), Magick::Color("white"));
+        QVERIFY(!ImageMagickHelper::saveImage(file("no/such/folder/x.jpg"), image, 300, 6));
+    }
+
+    void formatConversionUsesTheDestinationFormat()
+    {
+        make(at(colour, 300) << file("conv.jpg"));
+        QVERIFY(imageFormatConvert(file("conv.jpg"), file("conv.tif")));
+        QCOMPARE(identify("%m %C %x", file("conv.tif")), QString("TIFF JPEG 300"));
+        make(at(bilevel, 300) + QStringList{"-compress", "None", file("conv_bw.tif")});
+        QVERIFY(imageFormatConvert(file("conv_bw.tif"), file("conv_bw2.tif")));
+        QCOMPARE(identify("%C", file("conv_bw2.tif")), QString("Group4"));
+        QVERIFY(imageFormatConvert(file("conv.tif"), file("back.jpg")));
+        QCOMPARE(identify("%m %Q", file("back.jpg")), QString("JPEG 85"));
+    }
+
+    void formatConversionKeepsEveryPageOrRefuses()
+    {
+        make(at(colour, 300) + QStringList{"-size", "100x50", "xc:red", "-size", "60x40", "xc:blue", file("three.tif")});
+        QVERIFY(imageFormatConvert(file("three.tif"), file("three_copy.tif")));
+        QCOMPARE(identify("%w\n", file("three_copy.tif")).split('\n').size(), 3);
+        QVERIFY(!imageFormatConvert(file("three.tif"), file("three.jpg")));
+        QVERIFY(!QFile::exists(file("three.jpg")));
+        QVERIFY_EXCEPTION_THROWN(imageFormatConvert(file("missing.jpg"), file("missing.tif")), Magick::Exception);
+        QVERIFY(!QFile::exists(file("missing.tif")));
+    }
+
+    void damagedFilesAreRefusedNotGarbled()
+    {
+        make(at(colour, 300) << file("whole.jpg"));
+        QFile whole(file("whole.jpg"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(file("cut.jpg"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+        cut.close();
+        QVERIFY(!imageFormatConvert(file("cut.jpg"), file("cut.tif")));
+        QVERIFY(!QFile::exists(file("cut.tif")));
+        QVERIFY(!ImageMagickHelper::joinHorizontal({file("whole.jpg"), file("cut.jpg")}, file("cutjoin.jpg")));
+    }
+
+    void multiPageTiffHasTheReadablePagesInOrder()
+    {
+        make(at(colour, 300) << file("m1.png"));
+        make(at(grey, 300) + QStringList{"-resize", "160x100!", file("m2.jpg")});
+        make(at(bilevel, 300) + QStringList{"-resize", "80x50!", file("m3.bmp")});
+        make(at(colour, 300) + QStringList{"-size", "40x30", "xc:red", file("m4.tif")});
+        QFile junk(file("junk.jpg"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("junk");
+        junk.close();
+        const QStringList paths{file("m1.png"), file("junk.jpg"), file("m2.jpg"), file("m3.bmp"), file("m4.tif")};
+        QVERIFY(ImageMagickHelper::imagesToMultiPageTif(paths, file("book.tif")));
+        QCOMPARE(identify("%m %w;", file("book.tif")), QString("TIFF 320;TIFF 160;TIFF 80;TIFF 320;TIFF 40;"));
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif({}, file("none.tif")));
+        QVERIFY(!QFile::exists(file("none.tif")));
+    }
+
+    void joinsAddUpSizesAndTakeTheLargestResolution()
+    {
+        make(at(colour, 72) << file("j1.png"));
+        make(at(grey, 72) + QStringList{"-resize", "100x50!", file("j2.png")});
+        QVERIFY(ImageMagickHelper::joinHorizontal({file("j1.png"), file("j2.png")}, file("jh.png")));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(file("jh.png"), info));
+        QCOMPARE(info.width, 420);
+        QCOMPARE(info.height, 200);
+        QCOMPARE(info.xResolution, 75);
+        // The smaller picture leaves white below it.
+        const QImage joined(file("jh.png"));
+        QCOMPARE(joined.pixelColor(410, 190), QColor(Qt::white));
+
+        make(at(colour, 300) << file("j3.jpg"));
+        make(at(grey, 200) << file("j4.jpg"));
+        QVERIFY(ImageMagickHelper::joinVertical({file("j3.jpg"), file("j4.jpg")}, file("jv.jpg")));
+        QVERIFY(ImageMagickHelper::readImageInfo(file("jv.jpg"), info));
+        QCOMPARE(info.width, 320);
+        QCOMPARE(info.height, 400);
+        QCOMPARE(info.xResolution, 300);
+
+        QVERIFY(!ImageMagickHelper::joinVertical({file("j3.jpg"), file("nothing.jpg")}, file("jx.jpg")));
+        QVERIFY(!QFile::exists(file("jx.jpg")));
+    }
+
+    void splitsCutWhereAsked()
+    {
+        make(at(colour, 300) + QStringList{"-resize", "1001x50!", file("scan.b.png")});
+        ImageMagickHelper::splitByHorizontal(file("scan.b.png"), -1);
+        stImageInfo left, right;
+        QVERIFY(ImageMagickHelper::readImageInfo(file("scan-1.png"), left));
+        QVERIFY(ImageMagickHelper::readImageInfo(file("scan-2.png"), right));
+        QCOMPARE(left.width, 500);
+        QCOMPARE(right.width, 501);
+        QCOMPARE(right.xResolution, 300);
+        // The second part is a page of its own, not an offset piece of the first.
+        QCOMPARE(identify("%X%Y", file("scan-2.png")), QString("+0+0"));
+
+        make(at(colour, 200) + QStringList{"-resize", "80x301!", file("tall.jpg")});
+        ImageMagickHelper::splitByVerizontal(file("tall.jpg"), 100);
+        QVERIFY(ImageMagickHelper::readImageInfo(file("tall-1.jpg"), left));
+        QVERIFY(ImageMagickHelper::readImageInfo(file("tall-2.jpg"), right));
+        QCOMPARE(left.height, 100);
+        QCOMPARE(right.height, 201);
+        QCOMPARE(left.xResolution, 200);
+    }
+
+    void splitIntoPartsGivesTheRestToTheLastPart()
+    {
+        Magick::Image image(Magick::Geometry(100, 20), Magick::Color("white"));
+        image.density(Magick::Geometry(300, 300));
+        image.pixelColor(66, 5, Magick::Color("black"));
+        QList<Magick::Image> parts;
+        QVERIFY(ImageMagickHelper::splitIntoParts(image, parts, 1, 3));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(int(parts[0].columns()), 33);
+        QCOMPARE(int(parts[1].columns()), 33);
+        QCOMPARE(int(parts[2].columns()), 34);
+        QCOMPARE(int(parts[2].xResolution()), 300);
+        QCOMPARE(Magick::ColorGray(parts[2].pixelColor(0, 5)).shade(), 0.0);
+        QList<Magick::Image> none;
+        QVERIFY(!ImageMagickHelper::splitIntoParts(image, none, 1, 0));
+        QVERIFY(!ImageMagickHelper::splitIntoParts(Magick::Image(), none, 1, 2));
+    }
+
+    void ownPolicyLiftsTheSystemLimits()
+    {
+        // The limits fit A3 pages at 600 dpi and long documents; a page wider than the system
+        // policy's 16K pixels goes through.
+        const QString policy = QString::fromLocal8Bit(qgetenv("MAGICK_CONFIGURE_PATH"));
+        QVERIFY(QFile::exists(policy + "/policy.xml"));
+        const QString limits = run("identify", {"-list", "resource"});
+        QVERIFY2(limits.contains("Width: 64KP") && limits.contains("Area: 1GP") && limits.contains("Memory: 4GiB")
+                     && limits.contains("Disk: 128GiB"), qPrintable(limits));
+        Magick::Image wide(Magick::Geometry(17000, 300), Magick::Color("white"));
+        wide.density(Magick::Geometry(600, 600));
+        QVERIFY(ImageMagickHelper::saveImage(file("wide.tif"), wide, 600, 6));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(file("wide.tif"), info));
+        QCOMPARE(info.width, 17000);
+        Magick::Image back;
+        back.read(file("wide.tif").toStdString());
+        QCOMPARE(int(back.rows()), 300);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageFiles)
+#include "tst_imagefiles.moc"

@@ -1,0 +1,127 @@
+#include "imageconversions.h"
+
+#include <QDebug>
+
+#include <opencv2/imgproc.hpp>
+
+QImage CvMat2QImage(const cv::Mat &mat)
+{
+    const int w = mat.cols;
+    const int h = mat.rows;
+    const int step = static_cast<int>(mat.step);
+    switch (mat.type()) {
+    case CV_8UC1:
+        return QImage(mat.data, w, h, step, QImage::Format_Grayscale8);
+    case CV_8UC3:
+        return QImage(mat.data, w, h, step, QImage::Format_RGB888).rgbSwapped();
+    case CV_8UC4:
+        return QImage(mat.data, w, h, step, QImage::Format_ARGB32);
+    case CV_16UC4:
+        return QImage(mat.data, w, h, step, QImage::Format_RGBA64).rgbSwapped();
+    default:
+        return QImage();
+    }
+}
+
+namespace {
+
+cv::Mat matOver(const QImage &image, int type)
+{
+    return cv::Mat(image.height(), image.width(), type, const_cast<uchar *>(image.constBits()),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+cv::Mat fromFourBytePixels(const QImage &image)
+{
+    std::vector<cv::Mat> planes;
+    cv::split(matOver(image, CV_8UC4), planes);
+    planes.resize(3);
+    cv::Mat bgr;
+    cv::merge(planes, bgr);
+    return bgr;
+}
+
+} // namespace
+
+cv::Mat QImage2CvMat(const QImage &image)
+{
+    cv::Mat result;
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        return matOver(grey, CV_8UC1).clone();
+    }
+    case QImage::Format_Indexed8:
+        return matOver(image, CV_8UC1).clone();
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return fromFourBytePixels(image);
+    case QImage::Format_RGB888:
+        cv::cvtColor(matOver(image, CV_8UC3), result, cv::COLOR_RGB2BGR);
+        return result;
+    case QImage::Format_RGBA8888:
+        cv::cvtColor(matOver(image, CV_8UC4), result, cv::COLOR_RGBA2BGRA);
+        return result;
+    case QImage::Format_Grayscale8:
+        return matOver(image, CV_8UC1);
+    case QImage::Format_RGBA64:
+        cv::cvtColor(matOver(image, CV_16UC4), result, cv::COLOR_RGBA2BGRA);
+        return result;
+    default:
+        return cv::Mat();
+    }
+}
+
+namespace {
+
+// The pixel map ImageMagick reads a matrix with, after its channels were put in R G B (A) order.
+const char *pixelMap(int channels)
+{
+    switch (channels) {
+    case 1: return "I";
+    case 3: return "RGB";
+    case 4: return "RGBA";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+Magick::Image CVMat2Magick(const cv::Mat &mat)
+{
+    if (mat.empty()) {
+        qWarning() << "Failed to load image!";
+        return Magick::Image();
+    }
+    // Alpha and 16-bit pages are mapped as what they are; reading them as 8-bit RGB would garble them.
+    const char *map = pixelMap(mat.channels());
+    const bool eightBit = mat.depth() == CV_8U;
+    if (!map || (!eightBit && mat.depth() != CV_16U)) {
+        qWarning() << "Caught exception: " << "unsupported matrix type" << mat.type();
+        return Magick::Image();
+    }
+    try {
+        cv::Mat work;
+        if (mat.channels() == 3)
+            cv::cvtColor(mat, work, cv::COLOR_BGR2RGB);
+        else if (mat.channels() == 4)
+            cv::cvtColor(mat, work, cv::COLOR_BGRA2RGBA);
+        else
+            work = mat.clone();
+        if (!work.isContinuous())
+            work = work.clone();
+        Magick::Image image;
+        image.read(static_cast<size_t>(work.cols), static_cast<size_t>(work.rows), map,
+                   eightBit ? Magick::CharPixel : Magick::ShortPixel, work.data);
+        if (!eightBit)
+            image.depth(16);
+        return image;
+    } catch (const cv::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+    }
+    return Magick::Image();
+}

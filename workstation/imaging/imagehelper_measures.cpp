@@ -1,0 +1,168 @@
+// Skew estimate and blank-page test.
+#include "imagehelper.h"
+
+#include <QFile>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace ImageHelper {
+
+namespace {
+
+struct WeightedAngle
+{
+    double angle;
+    double weight;
+};
+
+// Ink of the working copy (at most 1500 pixels on the longer side) as white on black.
+cv::Mat inkImage(const cv::Mat &src)
+{
+    const double z = std::min(1.0, 1500.0 / std::max(src.cols, src.rows));
+    cv::Mat small;
+    cv::resize(src, small, cv::Size(cvRound(src.cols * z), cvRound(src.rows * z)), 0, 0, cv::INTER_AREA);
+    cv::Mat grey = small.channels() > 1 ? toGray(small) : small;
+    cv::Mat bw;
+    cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    return bw;
+}
+
+// Angles of the long text-line edges that lie within the limit, weighted by their squared length.
+std::vector<WeightedAngle> lineAngles(const cv::Mat &bw, double maxAngle)
+{
+    const int w = bw.cols;
+    cv::Mat bars;
+    cv::dilate(bw, bars, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(std::max(5, w / 50), 1)));
+    cv::Mat edges;
+    cv::Canny(bars, edges, 50, 150, 3, false);
+    std::vector<cv::Vec4i> segments;
+    cv::HoughLinesP(edges, segments, 1, CV_PI / 360, 60, std::max(20, w / 8), w / 50);
+    std::vector<WeightedAngle> angles;
+    for (const cv::Vec4i &s : segments) {
+        const double length = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (length < w / 10)
+            continue;
+        double a = std::atan2(s[3] - s[1], s[2] - s[0]) * 180.0 / CV_PI;
+        if (a > 90)
+            a -= 180;
+        if (a < -90)
+            a += 180;
+        if (std::fabs(a) > maxAngle)
+            continue;
+        angles.push_back({a, length * length});
+    }
+    return angles;
+}
+
+// Weighted mean of the angles within two standard deviations of their plain mean.
+bool robustMean(const std::vector<WeightedAngle> &angles, double &result)
+{
+    double sum = 0;
+    for (const WeightedAngle &a : angles)
+        sum += a.angle;
+    const double mean = sum / angles.size();
+    double squares = 0;
+    for (const WeightedAngle &a : angles)
+        squares += (a.angle - mean) * (a.angle - mean);
+    const double sd = std::max(std::sqrt(squares / angles.size()), 0.000001);
+    double weighted = 0;
+    double weights = 0;
+    for (const WeightedAngle &a : angles) {
+        if (std::fabs(a.angle - mean) / sd > 2)
+            continue;
+        weighted += a.angle * a.weight;
+        weights += a.weight;
+    }
+    if (weights <= 0)
+        return false;
+    result = weighted / weights;
+    return true;
+}
+
+double rowProfileSpread(const cv::Mat &bw, double angle)
+{
+    const cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f(bw.cols * 0.5f, bw.rows * 0.5f), angle, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(bw, turned, matrix, bw.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat sums;
+    cv::reduce(turned, sums, 1, cv::REDUCE_SUM, CV_64F);
+    cv::Scalar mean, sd;
+    cv::meanStdDev(sums, mean, sd);
+    return sd[0];
+}
+
+// The angle near the estimate at which the text lines give the sharpest row profile.
+double refineAngle(const cv::Mat &bw, double estimate)
+{
+    double best = -1;
+    double bestAngle = estimate;
+    for (double c = estimate - 1; c <= estimate + 1 + 0.000001; c += 0.1) {
+        const double spread = rowProfileSpread(bw, c);
+        if (spread > best) {
+            best = spread;
+            bestAngle = c;
+        }
+    }
+    return bestAngle;
+}
+
+} // namespace
+
+bool estimateSkew(const cv::Mat &src, double &angle, double maxAngle)
+{
+    if (src.empty())
+        return false;
+    const cv::Mat bw = inkImage(src);
+    if (cv::countNonZero(bw) < static_cast<int>(bw.total() * 0.02))
+        return false;
+    const std::vector<WeightedAngle> angles = lineAngles(bw, maxAngle);
+    if (angles.size() < 3)
+        return false;
+    double estimate = 0;
+    if (!robustMean(angles, estimate))
+        return false;
+    angle = refineAngle(bw, estimate);
+    return true;
+}
+
+bool estimateFileSkew(const QString &path, float &angle)
+{
+    const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+    if (page.empty())
+        return false;
+    double estimate = 0;
+    const bool found = estimateSkew(page, estimate, 45);
+    angle = static_cast<float>(estimate);
+    return found;
+}
+
+bool isBlankPage(const cv::Mat &src, double ratio)
+{
+    if (src.empty())
+        return false;
+    cv::Mat grey = src.channels() > 1 ? toGray(src) : src;
+    if (grey.cols > 500) {
+        const double f = 500.0 / grey.cols;
+        cv::resize(grey, grey, cv::Size(), f, f, cv::INTER_AREA);
+    }
+    const int mx = static_cast<int>(grey.cols * 0.05);
+    const int my = static_cast<int>(grey.rows * 0.05);
+    const cv::Rect inner(mx, my, grey.cols - 2 * mx, grey.rows - 2 * my);
+    if (inner.empty())
+        return false;
+    cv::Mat blurred;
+    cv::GaussianBlur(grey(inner), blurred, cv::Size(3, 3), 0);
+    cv::Scalar mean, sd;
+    cv::meanStdDev(blurred, mean, sd);
+    if ((mean[0] > 235 && sd[0] < 8) || sd[0] < 5)
+        return true;
+    cv::Mat bw;
+    cv::threshold(blurred, bw, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::morphologyEx(bw, bw, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    return double(cv::countNonZero(bw)) / bw.total() >= ratio;
+}
+
+} // namespace ImageHelper

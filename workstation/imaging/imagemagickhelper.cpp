@@ -1,0 +1,352 @@
+#include "imagemagickhelper.h"
+
+#include "imagesettings.h"
+#include "magickfiles.h"
+#include "programpaths.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <vector>
+
+using namespace MagickFiles;
+
+namespace ImageMagickHelper {
+
+namespace {
+
+QString programFolder()
+{
+    // The scan server's encoders may run before (or without) an application object.
+    if (QCoreApplication::instance())
+        return vorn::executableDir();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+// ImageMagick 6 has no channel count of its own: it follows from the image type.
+int channelsOf(Magick::ImageType type)
+{
+    switch (type) {
+    case Magick::BilevelType:
+    case Magick::GrayscaleType: return 1;
+    case Magick::GrayscaleMatteType:
+    case Magick::PaletteBilevelMatteType: return 2;
+    case Magick::ColorSeparationType:
+    case Magick::PaletteMatteType:
+    case Magick::TrueColorMatteType: return 4;
+    case Magick::ColorSeparationMatteType: return 5;
+    default: return 3;
+    }
+}
+
+// Bits per sample as stored: ImageMagick widens 1-bit PNG files to 8 bits when it reads them.
+int storedDepth(const Magick::Image &image)
+{
+    const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
+    return pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
+}
+
+// The type as the file's header gives it; without pixels ImageMagick cannot always tell grey
+// from colour (a grey TIFF pings as true colour).
+Magick::ImageType storedType(const Magick::Image &image, int depth)
+{
+    const bool matte = image.matte();
+    if (depth == 1)
+        return Magick::BilevelType;
+    switch (image.colorSpace()) {
+    case Magick::GRAYColorspace:
+        return matte ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
+    case Magick::CMYKColorspace:
+        return matte ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
+    default:
+        break;
+    }
+    const Magick::ImageType type = image.type();
+    if (matte && type == Magick::TrueColorType)
+        return Magick::TrueColorMatteType;
+    if (matte && type == Magick::PaletteType)
+        return Magick::PaletteMatteType;
+    return type;
+}
+
+void fillInfo(stImageInfo &info, const Magick::Image &image)
+{
+    info.xResolution = static_cast<int>(xDpi(image));
+    info.yResolution = static_cast<int>(yDpi(image));
+    info.width = static_cast<int>(image.columns());
+    info.height = static_cast<int>(image.rows());
+    info.depth = storedDepth(image);
+    const Magick::ImageType type = storedType(image, info.depth);
+    info.type = static_cast<int>(type);
+    info.channels = channelsOf(type);
+    info.orientation = static_cast<int>(image.orientation());
+    info.fileSize = static_cast<quint64>(QFileInfo(info.path).size());
+}
+
+// A file that cannot be read is skipped; the multi-page writer keeps the readable pages.
+std::vector<Magick::Image> pagesOrNothing(const QString &path)
+{
+    std::vector<Magick::Image> pages;
+    try {
+        readAllPages(path, pages);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "skipped unreadable page" << path << e.what();
+        pages.clear();
+    }
+    return pages;
+}
+
+} // namespace
+
+void initImageLibrary(const char *argv0)
+{
+    const QString ours = programFolder() + QStringLiteral("/magick");
+    if (QFileInfo(ours + QStringLiteral("/policy.xml")).isFile()) {
+        QByteArray value = QFile::encodeName(ours);
+        const QByteArray existing = qgetenv("MAGICK_CONFIGURE_PATH");
+        if (!existing.isEmpty())
+            value += ':' + existing;
+        qputenv("MAGICK_CONFIGURE_PATH", value);
+    }
+    Magick::InitializeMagick(argv0);
+}
+
+bool readImageInfo(const QString &path, stImageInfo &info)
+{
+    info.path = path;
+    try {
+        Magick::Image image;
+        image.subRange(1);
+        image.ping(magickPath(path));
+        if (image.isValid()) {
+            fillInfo(info, image);
+            return true;
+        }
+        qWarning() << "img.ping err";
+        return false;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "catch" << e.what();
+    }
+    try {
+        Magick::Image image;
+        if (readFirstPage(path, image)) {
+            fillInfo(info, image);
+            return true;
+        }
+    } catch (const Magick::Exception &e) {
+        qWarning() << "catch" << e.what();
+    }
+    qWarning() << "img err";
+    return false;
+}
+
+bool saveImage(const QString &path, Magick::Image &image, double density, int type)
+{
+    try {
+        if (density <= 0)
+            density = 300;
+        const size_t dots = static_cast<size_t>(qRound(density));
+        image.resolutionUnits(Magick::PixelsPerInchResolution);
+        image.density(Magick::Geometry(dots, dots));
+        if (QFileInfo(path).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive))
+            qDebug() << "magick TIFF" << image.depth();
+        applyWriteFormat(image, path, type == Magick::BilevelType, ImageSettings::compression());
+        image.type(static_cast<Magick::ImageType>(type));
+        writeFile(image, path);
+        return true;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+        return false;
+    }
+}
+
+bool imagesToMultiPageTif(const QStringList &paths, const QString &destination)
+{
+    // Decoding dominates; pages are read side by side and joined in list order.
+    const QList<std::vector<Magick::Image>> perFile =
+        QtConcurrent::blockingMapped<QList<std::vector<Magick::Image>>>(paths, pagesOrNothing);
+    std::vector<Magick::Image> pages;
+    for (const std::vector<Magick::Image> &filePages : perFile)
+        pages.insert(pages.end(), filePages.begin(), filePages.end());
+    if (pages.empty())
+        return false;
+    writeTiffPages(pages, destination);
+    return true;
+}
+
+namespace {
+
+bool joinImages(const QStringList &paths, const QString &destination, bool horizontal)
+{
+    try {
+        std::vector<Magick::Image> images;
+        size_t width = 0;
+        size_t height = 0;
+        int density = 75;
+        for (const QString &path : paths) {
+            Magick::Image image;
+            if (!readFirstPage(path, image))
+                return false;
+            width = horizontal ? width + image.columns() : qMax(width, image.columns());
+            height = horizontal ? qMax(height, image.rows()) : height + image.rows();
+            density = qMax(density, static_cast<int>(xDpi(image)));
+            images.push_back(image);
+        }
+        if (images.empty())
+            return false;
+        Magick::Image canvas(Magick::Geometry(width, height), Magick::Color("#ffffff"));
+        ssize_t offset = 0;
+        for (const Magick::Image &image : images) {
+            if (horizontal) {
+                canvas.composite(image, offset, 0, Magick::OverCompositeOp);
+                offset += static_cast<ssize_t>(image.columns());
+            } else {
+                canvas.composite(image, 0, offset, Magick::OverCompositeOp);
+                offset += static_cast<ssize_t>(image.rows());
+            }
+        }
+        canvas.resolutionUnits(Magick::PixelsPerInchResolution);
+        canvas.density(Magick::Geometry(static_cast<size_t>(density), static_cast<size_t>(density)));
+        writeFile(canvas, destination);
+        return true;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+        return false;
+    }
+}
+
+// The piece of a page at the given place, as a page of its own (no offset on a virtual canvas). It
+// keeps the page's resolution and unit, the horizontal resolution in both directions.
+Magick::Image pieceOf(const Magick::Image &image, const Magick::Geometry &place)
+{
+    Magick::Image piece(image);
+    piece.crop(place);
+    piece.repage();
+    piece.modifyImage();
+    piece.image()->y_resolution = piece.image()->x_resolution;
+    return piece;
+}
+
+void splitImage(const QString &path, int position, bool acrossWidth)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return;
+    const QString stem = file.path() + QLatin1Char('/') + file.baseName();
+    const QString first = stem + QStringLiteral("-1.") + file.suffix();
+    const QString second = stem + QStringLiteral("-2.") + file.suffix();
+    try {
+        Magick::Image image;
+        if (!readFirstPage(path, image))
+            return;
+        const size_t w = image.columns();
+        const size_t h = image.rows();
+        const size_t total = acrossWidth ? w : h;
+        const size_t at = position < 0 ? total / 2 : static_cast<size_t>(position);
+        if (at == 0 || at >= total) {
+            qWarning() << "split position outside the image" << path << position;
+            return;
+        }
+        Magick::Image one = acrossWidth ? pieceOf(image, Magick::Geometry(at, h, 0, 0))
+                                        : pieceOf(image, Magick::Geometry(w, at, 0, 0));
+        Magick::Image two = acrossWidth
+            ? pieceOf(image, Magick::Geometry(w - at, h, static_cast<ssize_t>(at), 0))
+            : pieceOf(image, Magick::Geometry(w, h - at, 0, static_cast<ssize_t>(at)));
+        writeFile(one, first);
+        if (!acrossWidth)
+            qDebug() << "ImageMagickHelper::splitByVerizontal" << "save split 1" << first;
+        writeFile(two, second);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+    }
+}
+
+} // namespace
+
+bool joinHorizontal(const QStringList &paths, const QString &destination)
+{
+    return joinImages(paths, destination, true);
+}
+
+bool joinVertical(const QStringList &paths, const QString &destination)
+{
+    return joinImages(paths, destination, false);
+}
+
+void splitByHorizontal(const QString &path, int column)
+{
+    splitImage(path, column, true);
+}
+
+void splitByVerizontal(const QString &path, int row)
+{
+    splitImage(path, row, false);
+}
+
+bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int direction, int count)
+{
+    if (!image.isValid() || count < 1)
+        return false;
+    try {
+        const bool acrossWidth = direction == 1;
+        const size_t total = acrossWidth ? image.columns() : image.rows();
+        const size_t size = total / static_cast<size_t>(count);
+        if (size == 0)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const size_t offset = size * static_cast<size_t>(i);
+            const size_t length = i == count - 1 ? total - size * static_cast<size_t>(count - 1) : size;
+            const Magick::Geometry place = acrossWidth
+                ? Magick::Geometry(length, image.rows(), static_cast<ssize_t>(offset), 0)
+                : Magick::Geometry(image.columns(), length, 0, static_cast<ssize_t>(offset));
+            parts.append(pieceOf(image, place));
+        }
+        return true;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+        return false;
+    }
+}
+
+QImage toQImage(const Magick::Image &image)
+{
+    try {
+        Magick::Image copy(image);
+        copy.magick("RGB");
+        copy.depth(8);
+        Magick::Blob blob;
+        copy.write(&blob);
+        const QImage view(static_cast<const uchar *>(blob.data()), static_cast<int>(copy.columns()),
+                          static_cast<int>(copy.rows()), static_cast<int>(3 * copy.columns()),
+                          QImage::Format_RGB888);
+        return view.copy();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+        return QImage();
+    }
+}
+
+} // namespace ImageMagickHelper
+
+bool imageFormatConvert(const QString &source, const QString &destination)
+{
+    std::vector<Magick::Image> pages;
+    if (!readAllPages(source, pages))
+        return false;
+    const bool toTiff = QFileInfo(destination).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive);
+    if (pages.size() > 1 && !toTiff) {
+        // A single-page format would keep the first page and silently lose the rest.
+        qWarning() << "multi-page file cannot become" << destination;
+        return false;
+    }
+    for (Magick::Image &page : pages)
+        applyWriteFormat(page, destination, page.depth() == 1, ImageSettings::compression());
+    if (toTiff)
+        writeTiffPages(pages, destination);
+    else
+        writeFile(pages.front(), destination);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imagerecords.h"
+
+#include <QImage>
+#include <QList>
+#include <QStringList>
+
+#include <Magick++.h>
+
+// The workstation's image-file routines over ImageMagick: metadata, writing edited pages with the
+// compression settings, format conversion, joining, splitting, multi-page TIFF and the PDF writers.
+// Headless and stateless apart from the process-wide settings of ImageSettings; safe on worker threads.
+namespace ImageMagickHelper {
+
+// Points ImageMagick at the policy file beside the program (folder "magick") and initialises it.
+// Call once at start, before any image is read; a policy folder the environment already names
+// is kept after ours.
+void initImageLibrary(const char *argv0);
+
+bool readImageInfo(const QString &path, stImageInfo &info);
+
+// Writes a page: TIFF for names whose suffix contains "tif", JPEG for .jpg/.jpeg, PNG and BMP for
+// those names (every other name gets JPEG). Returns false when ImageMagick failed.
+bool saveImage(const QString &path, Magick::Image &image, double density, int type);
+
+// Writes the readable images of the list as the pages of one TIFF, multi-page files with all their
+// pages. Pages are decoded in parallel. Returns false when nothing was written. ImageMagick
+// exceptions while writing reach the caller.
+bool imagesToMultiPageTif(const QStringList &paths, const QString &destination);
+
+bool joinHorizontal(const QStringList &paths, const QString &destination);
+bool joinVertical(const QStringList &paths, const QString &destination);
+void splitByHorizontal(const QString &path, int column);
+void splitByVerizontal(const QString &path, int row);
+bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int direction, int count);
+
+QImage toQImage(const Magick::Image &image);
+
+// One PDF page per image (every page of a multi-page file), each the size of its image at its
+// resolution. No file is left behind on failure; the result says whether the PDF was written.
+bool imagesToPdf(const QStringList &paths, const QString &pdfPath);
+// As imagesToPdf, with the OCR text of each page laid invisibly over its picture.
+bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath);
+
+} // namespace ImageMagickHelper
+
+// Converts an image file to the format its destination name gives, with the compression settings.
+// ImageMagick exceptions reach the caller; an unreadable source writes nothing and gives false.
+bool imageFormatConvert(const QString &source, const QString &destination);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "imagerecords.h"
+
+#include <QString>
+
+#include <Magick++.h>
+
+#include <vector>
+
+// Pieces the file routines and the PDF writers share: how a file is read, how a written file gets
+// its format and compression, and how a resolution becomes dots per inch.
+namespace MagickFiles {
+
+std::string magickPath(const QString &path);
+
+// Reads the first page of a file. A file ImageMagick could only partly decode (a truncated JPEG,
+// for one) counts as unreadable: its page would come out garbled. Errors throw as ImageMagick's do.
+bool readFirstPage(const QString &path, Magick::Image &image);
+// Reads every page of a file, with the same rule.
+bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
+
+// Horizontal and vertical resolution in dots per inch, whatever unit the file stored.
+double xDpi(const Magick::Image &image);
+double yDpi(const Magick::Image &image);
+
+// Sets the format for the destination name and the compression (and JPEG quality) the settings
+// give for it; bilevel picks the TIFF setting for black-and-white pages.
+void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,
+                      const stCompressionSettings &settings);
+
+// Writes a file; a warning raised while writing comes after the file was written and is only logged.
+void writeFile(Magick::Image &image, const QString &path);
+// Writes the pages as one TIFF, in order.
+void writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination);
+
+} // namespace MagickFiles
