@@ -153,7 +153,7 @@ QStringList loadScanSourceNames()
         return names;
     }
     const bool listed = scanner.listSources(&names);
-    qDebug() << "DTWAIN_EnumSources" << listed << names.size();
+    qDebug() << "sources" << listed << names.size();
     if (!listed || names.isEmpty())
         qWarning() << "未找到数据源";
     return names;
@@ -171,7 +171,7 @@ void acquireToFolder(const AcquisitionSettings &settings, const QString &folder)
     }
     QStringList sources;
     const bool listed = scanner.listSources(&sources);
-    qDebug() << "DTWAIN_EnumSources" << listed << sources.size();
+    qDebug() << "sources" << listed << sources.size();
     if (!listed || sources.isEmpty()) {
         qWarning() << "未找到数据源";
         return;

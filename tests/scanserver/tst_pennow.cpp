@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include "../platform/scanner/sanetestbackend.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,12 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -85,9 +93,11 @@ private slots:
     void keepsPagesItCannotFile();
     void handlesEveryDatagram();
     void windowModeScansWithTheWindowsSettings();
+    void servesWithoutScanners();
 
 private:
     std::unique_ptr<QProcess> startServer(const QStringList &arguments = {QStringLiteral("-ipc")});
+    void startServing(const QStringList &arguments = {QStringLiteral("-ipc")});
     QJsonObject ask(const QByteArray &datagram);
     QJsonObject readReply();
     QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
@@ -106,14 +116,7 @@ private:
 void TestPennow::initTestCase()
 {
     QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
-    QFile dll(m_sane.filePath(QStringLiteral("dll.conf")));
-    QVERIFY(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    QFile conf(m_sane.filePath(QStringLiteral("test.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("number_of_devices 2\ntest-picture \"Color pattern\"\n");
-    conf.close();
+    QVERIFY(useSaneTestBackend(m_sane.path()));
     QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
 
     m_env = QProcessEnvironment::systemEnvironment();
@@ -136,16 +139,20 @@ std::unique_ptr<QProcess> TestPennow::startServer(const QStringList &arguments)
 
 void TestPennow::init()
 {
+    startServing();
+}
+
+void TestPennow::startServing(const QStringList &arguments)
+{
     m_client = std::make_unique<QUdpSocket>();
     QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
-    m_server = startServer();
+    m_server = startServer(arguments);
     QVERIFY(m_server->waitForStarted(10000));
     // The server answers a datagram that is not a request as soon as it listens.
     for (int i = 0; i < 100; ++i) {
         m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
         if (m_client->waitForReadyRead(100)) {
-            const QJsonObject reply = readReply();
-            QCOMPARE(reply.value("scan_status").toInt(), 3);
+            QCOMPARE(readReply().value("scan_status").toInt(), 3);
             return;
         }
     }
@@ -196,8 +203,15 @@ QString TestPennow::logText() const
                                      + QStringLiteral(".txt")));
 }
 
+// winId.ini as soon as the server has written it.
+static bool windowInfoWritten(const QString &path)
+{
+    return QSettings(path, QSettings::IniFormat).contains(QStringLiteral("sys/winId"));
+}
+
 void TestPennow::startsOnceAndPublishesItsSources()
 {
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(m_home.filePath(QStringLiteral("winId.ini"))), 10000);
     QSettings ini(m_home.filePath(QStringLiteral("winId.ini")), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
     bool numeric = false;
@@ -361,14 +375,9 @@ void TestPennow::refusesBadRequests()
     QFETCH(int, status);
     const QString folder = m_work.filePath(QStringLiteral("refusals"));
     QVERIFY(QDir().mkpath(folder));
-    QFile page(folder + "/A0001-s.jpg");
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("page");
-    page.close();
+    QVERIFY(writeFile(folder + "/A0001-s.jpg", "page"));
     QVERIFY(QDir().mkpath(scanFolder()));
-    QFile marker(scanFolder() + "/marker.txt");
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    QVERIFY(writeFile(scanFolder() + "/marker.txt", QByteArray()));
 
     compareReply(ask(datagram), opt, status, -1);
     QCOMPARE(fileNames(folder), QStringList({"A0001-s.jpg"}));
@@ -401,9 +410,7 @@ void TestPennow::refusesOtherUsers()
     const QString folder = m_work.filePath(QStringLiteral("foreign"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(scanFolder()));
-    QFile marker(scanFolder() + "/marker.txt");
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    QVERIFY(writeFile(scanFolder() + "/marker.txt", QByteArray()));
     const QByteArray datagram = compact(request(1, folder, "", 200, scanParameters(false, 2, 20)));
     const QString script = QStringLiteral(
         "import socket,sys\n"
@@ -428,10 +435,7 @@ void TestPennow::keepsPagesItCannotFile()
 {
     const QString folder = m_work.filePath(QStringLiteral("taken"));
     QVERIFY(QDir().mkpath(folder));
-    QFile taken(folder + "/A0001-s.jpg");
-    QVERIFY(taken.open(QIODevice::WriteOnly));
-    taken.write("earlier page");
-    taken.close();
+    QVERIFY(writeFile(folder + "/A0001-s.jpg", "earlier page"));
     compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
     QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("earlier page"));
     compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 1, 1);
@@ -471,18 +475,8 @@ void TestPennow::handlesEveryDatagram()
 void TestPennow::windowModeScansWithTheWindowsSettings()
 {
     cleanup();
-    m_client = std::make_unique<QUdpSocket>();
-    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
     // "-IPC" is not the service word: the window is shown and its own settings are scanned.
-    m_server = startServer({QStringLiteral("-IPC")});
-    QVERIFY(m_server->waitForStarted(10000));
-    QJsonObject reply;
-    for (int i = 0; i < 100 && reply.isEmpty(); ++i) {
-        m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
-        if (m_client->waitForReadyRead(100))
-            reply = readReply();
-    }
-    QCOMPARE(reply.value("scan_status").toInt(), 3);
+    startServing({QStringLiteral("-IPC")});
     const QString folder = m_work.filePath(QStringLiteral("window"));
     QVERIFY(QDir().mkpath(folder));
     QJsonObject parameters = scanParameters(true, 1, 20);
@@ -493,6 +487,28 @@ void TestPennow::windowModeScansWithTheWindowsSettings()
     const QImage page(folder + "/A0001-s.jpg");
     QVERIFY(!page.isGrayscale());
     QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 300);
+}
+
+void TestPennow::servesWithoutScanners()
+{
+    cleanup();
+    QTemporaryDir noScanners;
+    QVERIFY(writeFile(noScanners.filePath("dll.conf"), QByteArray()));
+    QTemporaryDir home;
+    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), noScanners.path());
+    m_env.insert(QStringLiteral("VORN_HOME"), home.path());
+    startServing();
+    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
+    m_env.insert(QStringLiteral("VORN_HOME"), m_home.path());
+
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(home.filePath(QStringLiteral("winId.ini"))), 10000);
+    QSettings ini(home.filePath(QStringLiteral("winId.ini")), QSettings::IniFormat);
+    QVERIFY(ini.contains(QStringLiteral("sys/scan_sources")));
+    QCOMPARE(ini.value(QStringLiteral("sys/scan_sources")).toString(), QString());
+    const QString folder = m_work.filePath(QStringLiteral("noscanner"));
+    QVERIFY(QDir().mkpath(folder));
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 5, -1);
+    QVERIFY(fileNames(folder).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPennow)

@@ -7,6 +7,8 @@
 #include "serverstate.h"
 #include "udppeer.h"
 
+#include "../platform/scanner/sanetestbackend.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -74,6 +76,15 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Checks a page read back against testPage: size, resolution, dark block and light paper.
+void compareWithTestPage(const QImage &back, int dpi)
+{
+    QCOMPARE(back.size(), QSize(120, 90));
+    QCOMPARE(qRound(back.dotsPerMeterX() * 0.0254), dpi);
+    QVERIFY(qGray(back.pixel(40, 40)) < 128);
+    QVERIFY(qGray(back.pixel(100, 80)) > 128);
+}
+
 QImage testPage(QImage::Format format, int dpi)
 {
     QImage rgb(120, 90, QImage::Format_RGB888);
@@ -116,8 +127,8 @@ private slots:
     void encodesSinglePageFormats();
     void encodesPdfPages();
 
+    void appendsPages_data();
     void appendsPages();
-    void appendKeepsPagesItCannotFile();
     void insertsPagesAndShiftsTheRest();
     void insertSkipsNamesOutsideTheRule();
     void insertFailingPartWayKeepsEveryPage();
@@ -388,12 +399,8 @@ void TestScanServerParts::encodesTiffPages()
     // Qt reads every page back with its size and resolution.
     QImageReader reader(path);
     QCOMPARE(reader.imageCount(), 3);
-    const QImage first = reader.read();
-    QCOMPARE(first.size(), QSize(120, 90));
-    QCOMPARE(qRound(first.dotsPerMeterX() * 0.0254), 150);
     // The dark block stays dark and the paper stays light through every compression.
-    QVERIFY(qGray(first.pixel(40, 40)) < 128);
-    QVERIFY(qGray(first.pixel(100, 80)) > 128);
+    compareWithTestPage(reader.read(), 150);
 }
 
 void TestScanServerParts::encodesSinglePageFormats_data()
@@ -430,11 +437,7 @@ void TestScanServerParts::encodesSinglePageFormats()
     QImageReader reader(path);
     QCOMPARE(QString::fromLatin1(reader.format()), scheme);
     QCOMPARE(reader.imageCount() <= 1, true);
-    const QImage back = reader.read();
-    QCOMPARE(back.size(), QSize(120, 90));
-    QCOMPARE(qRound(back.dotsPerMeterX() * 0.0254), 240);
-    QVERIFY(qGray(back.pixel(40, 40)) < 128);
-    QVERIFY(qGray(back.pixel(100, 80)) > 128);
+    compareWithTestPage(reader.read(), 240);
 }
 
 void TestScanServerParts::encodesPdfPages()
@@ -456,40 +459,44 @@ void TestScanServerParts::encodesPdfPages()
     QVERIFY2(images.contains(QRegularExpression(QStringLiteral("120\\s+90\\s+gray.*300\\s+300"))), qPrintable(images));
 }
 
-void TestScanServerParts::appendsPages()
+void TestScanServerParts::appendsPages_data()
 {
-    Folders f;
-    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {});
-    stScannerOpt o = naming("A", 3, "", f.target);
-    o.scanner_opt = SCAN_MODE_APPEND;
-    o.scanner_code_num = 8;
-    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
-    QCOMPARE(out.status, 1);
-    QCOMPARE(out.count, 3);
-    QCOMPARE(folderContents(f.target),
-             QStringList({"A008.jpg=new temp.jpg", "A009.jpg=new temp2.jpg", "A010.jpg=new temp3.jpg"}));
-    QCOMPARE(keepUnfiledPages(f.scan, f.keep), QString());
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("filed");
+    QTest::addColumn<QStringList>("unfiled");
+    QTest::newRow("free names") << QStringList()
+                                << QStringList({"A008.jpg=new temp.jpg", "A009.jpg=new temp2.jpg",
+                                                "A010.jpg=new temp3.jpg"})
+                                << QStringList();
+    QTest::newRow("a name taken") << QStringList({"A009.jpg"})
+                                  << QStringList({"A008.jpg=new temp.jpg", "A009.jpg=old A009.jpg",
+                                                  "A010.jpg=new temp3.jpg"})
+                                  << QStringList({"temp2.jpg=new temp2.jpg"});
 }
 
-void TestScanServerParts::appendKeepsPagesItCannotFile()
+void TestScanServerParts::appendsPages()
 {
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, filed);
+    QFETCH(QStringList, unfiled);
     Folders f;
-    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A009.jpg"});
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, existing);
     stScannerOpt o = naming("A", 3, "", f.target);
     o.scanner_opt = SCAN_MODE_APPEND;
     o.scanner_code_num = 8;
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
     QCOMPARE(out.status, 1);
     QCOMPARE(out.count, 3);
-    QCOMPARE(folderContents(f.target),
-             QStringList({"A008.jpg=new temp.jpg", "A009.jpg=old A009.jpg", "A010.jpg=new temp3.jpg"}));
-    QCOMPARE(folderContents(f.scan), QStringList({"temp2.jpg=new temp2.jpg"}));
-    // The page that found its name taken is kept where the next job does not empty it.
+    QCOMPARE(folderContents(f.target), filed);
+    QCOMPARE(folderContents(f.scan), unfiled);
+    // A page that found its name taken is kept where the next job does not empty it.
     const QString kept = keepUnfiledPages(f.scan, f.keep);
+    QCOMPARE(kept.isEmpty(), unfiled.isEmpty());
+    if (kept.isEmpty())
+        return;
     QVERIFY(kept.startsWith(f.keep + QLatin1Char('/')));
-    QCOMPARE(folderContents(kept), QStringList({"temp2.jpg=new temp2.jpg"}));
     QVERIFY(prepareScanFolder(f.scan));
-    QCOMPARE(folderContents(kept), QStringList({"temp2.jpg=new temp2.jpg"}));
+    QCOMPARE(folderContents(kept), unfiled);
 }
 
 void TestScanServerParts::insertsPagesAndShiftsTheRest()
@@ -642,21 +649,10 @@ void TestScanServerParts::selectsServiceModeExactly()
     QCOMPARE(selectsIpcMode(arguments), ipc);
 }
 
-// Points the scanner library at its test backend for this process.
 void TestScanServerParts::useTestScanner()
 {
-    QTemporaryDir *config = &m_scannerConfig;
-    if (qEnvironmentVariable("SANE_CONFIG_DIR") == config->path())
-        return;
-    QFile dll(config->filePath(QStringLiteral("dll.conf")));
-    QVERIFY(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    QFile conf(config->filePath(QStringLiteral("test.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("test-picture \"Color pattern\"\n");
-    conf.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(config->path()));
+    if (qEnvironmentVariable("SANE_CONFIG_DIR") != m_scannerConfig.path())
+        QVERIFY(useSaneTestBackend(m_scannerConfig.path()));
 }
 
 void TestScanServerParts::acquiresIntoTheScanFolder_data()

@@ -1,6 +1,8 @@
 // Scans for real from the scanner library's test backend.
 #include "scannersession.h"
 
+#include "sanetestbackend.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,18 +32,17 @@ private:
 void TestScannerSession::initTestCase()
 {
     QVERIFY(m_config.isValid());
-    QFile dll(m_config.filePath(QStringLiteral("dll.conf")));
-    QVERIFY(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    QFile conf(m_config.filePath(QStringLiteral("test.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("number_of_devices 2\ntest-picture \"Color pattern\"\n");
-    conf.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    QVERIFY(useSaneTestBackend(m_config.path()));
 }
 
 static const QString testSource = QStringLiteral("Noname frontend-tester (test:0)");
+
+// Starts a cycle and opens the first test device.
+static bool openTestSource(ScannerSession &scanner)
+{
+    QStringList labels;
+    return scanner.initialize() && scanner.listSources(&labels) && scanner.openSource(testSource);
+}
 
 void TestScannerSession::listsTheTestSources()
 {
@@ -88,10 +89,7 @@ void TestScannerSession::acquiresPages()
     QFETCH(int, format);
 
     ScannerSession scanner;
-    QVERIFY(scanner.initialize());
-    QStringList labels;
-    QVERIFY(scanner.listSources(&labels));
-    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(openTestSource(scanner));
     QVERIFY(scanner.setPixelType(ScanPixelType(pixelType)));
     QVERIFY(scanner.enableFeeder(feeder));
     QVERIFY(scanner.setResolution(dpi));
@@ -126,10 +124,7 @@ void TestScannerSession::acquiresPages()
 void TestScannerSession::paperSizeSetsTheScanArea()
 {
     ScannerSession scanner;
-    QVERIFY(scanner.initialize());
-    QStringList labels;
-    QVERIFY(scanner.listSources(&labels));
-    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(openTestSource(scanner));
     QVERIFY(scanner.setResolution(20));
     QVERIFY(scanner.setPaperSize(5));  // A5: 148 x 210 mm, cut to the 200 mm of the device
     QImage page;
@@ -143,10 +138,7 @@ void TestScannerSession::paperSizeSetsTheScanArea()
 void TestScannerSession::sinkCanStopTheFeeder()
 {
     ScannerSession scanner;
-    QVERIFY(scanner.initialize());
-    QStringList labels;
-    QVERIFY(scanner.listSources(&labels));
-    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(openTestSource(scanner));
     QVERIFY(scanner.enableFeeder(true));
     QVERIFY(scanner.setResolution(10));
     int seen = 0;
@@ -156,10 +148,7 @@ void TestScannerSession::sinkCanStopTheFeeder()
 void TestScannerSession::absentOptionsAreReportedNotFatal()
 {
     ScannerSession scanner;
-    QVERIFY(scanner.initialize());
-    QStringList labels;
-    QVERIFY(scanner.listSources(&labels));
-    QVERIFY(scanner.openSource(testSource));
+    QVERIFY(openTestSource(scanner));
     QVERIFY(!scanner.setBrightness(200));
     QVERIFY(!scanner.setContrast(-200));
     QVERIFY(!scanner.enableDuplex(true));
