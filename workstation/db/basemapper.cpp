@@ -71,3 +71,15 @@ bool BaseMapper::readInitFile(const QString &path, QStringList &statements)
     statements = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     return true;
 }
+
+bool BaseMapper::runInitFile(const QString &path, QString *error)
+{
+    QStringList statements;
+    if (!readInitFile(path, statements))
+        return false;
+    bool ok = false;
+    const QString text = SqliteTool::execTransaction(statements, ok);
+    if (error)
+        *error = text;
+    return ok;
+}

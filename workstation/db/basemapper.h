@@ -23,4 +23,7 @@ public:
     // statements, which replace the list's contents. False, with the list untouched, when the
     // file cannot be read.
     bool readInitFile(const QString &path, QStringList &statements);
+    // Reads a script and runs it as one transaction (SqliteTool::execTransaction); whether it
+    // was read and committed. The transaction's error text is handed back.
+    bool runInitFile(const QString &path, QString *error = nullptr);
 };

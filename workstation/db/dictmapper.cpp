@@ -32,11 +32,8 @@ bool DictMapper::initTable()
 
 bool DictMapper::initData()
 {
-    QStringList statements;
-    if (!readInitFile(QStringLiteral(":/init-data/t_dict.sql"), statements))
-        return false;
-    bool ok = false;
-    const QString error = SqliteTool::execTransaction(statements, ok);
+    QString error;
+    const bool ok = runInitFile(QStringLiteral(":/init-data/t_dict.sql"), &error);
     if (!ok)
         qDebug().noquote() << error;
     return ok;

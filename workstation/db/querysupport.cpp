@@ -86,6 +86,14 @@ QVariantMap rowToMap(const QSqlQuery &query, const QStringList &names)
     return row;
 }
 
+QString valuesText(const QVariantList &values)
+{
+    QStringList shown;
+    for (const QVariant &value : values)
+        shown << value.toString();
+    return shown.join(QStringLiteral(", "));
+}
+
 QString quotedList(const QStringList &names)
 {
     QStringList quoted;

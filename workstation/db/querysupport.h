@@ -42,6 +42,9 @@ QStringList tableColumnNames(const QString &table, bool *ok = nullptr);
 // The current row of a query as a map from each of the names to the value at its position.
 QVariantMap rowToMap(const QSqlQuery &query, const QStringList &names);
 
+// Bound values as one line for a log message (ids and settings only, never entry row values).
+QString valuesText(const QVariantList &values);
+
 // The names quoted and joined by ", ".
 QString quotedList(const QStringList &names);
 // "?, ?, ..." with n placeholders.

@@ -40,14 +40,6 @@ QString selectedTable()
     return quoteIdentifier(TemplateColumnMapper::tableName);
 }
 
-QString valuesText(const QVariantList &values)
-{
-    QStringList shown;
-    for (const QVariant &value : values)
-        shown << value.toString();
-    return shown.join(QStringLiteral(", "));
-}
-
 // The declaration of one kept column, as the data table declares it.
 QString columnDefinition(const TableColumnInfo &column, bool singleKey)
 {
@@ -116,12 +108,7 @@ bool TemplateColumnMapper::initData()
 {
     const QString script = tableName == templateColumnTable ? QStringLiteral(":/init-data/t_archive_template_column.sql")
                                                             : QStringLiteral(":/init-data/t_archive_entry_column.sql");
-    QStringList statements;
-    if (!readInitFile(script, statements))
-        return false;
-    bool ok = false;
-    SqliteTool::execTransaction(statements, ok);
-    return ok;
+    return runInitFile(script);
 }
 
 bool TemplateColumnMapper::readRecord(const QSqlQuery *query, stTemplateColumnInfo &record)

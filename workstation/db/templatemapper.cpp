@@ -51,12 +51,7 @@ bool TemplateMapper::initTable()
         createTable(builtInTemplateTable);
     if (count(tableName) > 0)
         return true;
-    QStringList statements;
-    if (!readInitFile(QStringLiteral(":/init-data/t_archive_template.sql"), statements))
-        return false;
-    bool ok = false;
-    SqliteTool::execTransaction(statements, ok);
-    return ok;
+    return runInitFile(QStringLiteral(":/init-data/t_archive_template.sql"));
 }
 
 bool TemplateMapper::readRecord(const QSqlQuery *query, stArchiveTemplateInfo &record)
@@ -179,11 +174,8 @@ bool TemplateMapper::updateLinkTableId(int id, int linkTableId)
         QStringLiteral("UPDATE %1 SET link_table_id = ?, modified = ? WHERE id = ?").arg(tableName);
     const QVariantList values{linkTableId, nowSeconds(), id};
     if (!execPrepared(query, sql, values)) {
-        QStringList shown;
-        for (const QVariant &value : values)
-            shown << value.toString();
         qDebug().noquote() << query.lastError().text() + QLatin1Char('\n') + sql + QLatin1Char('\n')
-                                  + shown.join(QStringLiteral(", "));
+                                  + valuesText(values);
         return false;
     }
     return true;

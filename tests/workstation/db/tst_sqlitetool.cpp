@@ -151,7 +151,8 @@ private slots:
     {
         SqliteTool::getDatabase(); // the GUI thread's own connection stays
         const int baseline = QSqlDatabase::connectionNames().size();
-        QThreadPool pool;
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int expiry = pool.expiryTimeout();
         pool.setMaxThreadCount(4);
         pool.setExpiryTimeout(20);
         WarningRecorder recorder;
@@ -179,6 +180,7 @@ private slots:
             QThread::msleep(60); // let the idle threads expire
             QTRY_COMPARE_WITH_TIMEOUT(QSqlDatabase::connectionNames().size(), baseline, 5000);
         }
+        pool.setExpiryTimeout(expiry);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 40);
         QVERIFY(names.size() >= 5); // threads of every round had names of their own
         for (const QString &warning : qAsConst(recorder.warnings))
