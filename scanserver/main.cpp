@@ -15,8 +15,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qInstallMessageHandler(logMessageHandler);
 
-    // One scan server per program folder. The lock dies with its process, so a crashed server
-    // never blocks the next start.
+    // One scan server per program folder. The lock, like winId.ini and the log, is one of the
+    // program's own files: it lies in vorn::programDir() (beside the program, or VORN_HOME). The
+    // lock dies with its process, so a crashed server never blocks the next start.
     QLockFile lock(vorn::programDir() + QStringLiteral("/pennow.lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
         qDebug() << arguments.first();
     setIpcMode(selectsIpcMode(arguments));
 
+    // The window's caption font is a Windows family; show it in an installed CJK face.
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"),
                                {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
 

@@ -330,10 +330,6 @@ bool ScannerSession::setPaperSize(int code)
     double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
     if (!brx || !bry || !d->numericRange(brx, &xlo, &xhi) || !d->numericRange(bry, &ylo, &yhi))
         return false;
-    double left = 0;
-    double top = 0;
-    d->readNumber(SANE_NAME_SCAN_TL_X, &left);
-    d->readNumber(SANE_NAME_SCAN_TL_Y, &top);
     bool ok = d->setNumber(SANE_NAME_SCAN_TL_X, xlo) && d->setNumber(SANE_NAME_SCAN_TL_Y, ylo);
     ok = d->setNumber(SANE_NAME_SCAN_BR_X, fixedSize ? xlo + width : xhi) && ok;
     ok = d->setNumber(SANE_NAME_SCAN_BR_Y, fixedSize ? ylo + height : yhi) && ok;

@@ -487,6 +487,10 @@ void TestPennow::windowModeScansWithTheWindowsSettings()
     const QImage page(folder + "/A0001-s.jpg");
     QVERIFY(!page.isGrayscale());
     QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 300);
+    // Here a preview also opens a window of its own; the pages stay for the workstation.
+    compareReply(ask(compact(request(4, folder, "", 900, parameters))), 4, 1, 1);
+    QCOMPARE(fileNames(scanFolder()), QStringList({"temp.jpg"}));
+    QVERIFY(logText().contains(QStringLiteral("\"-IPC\"")));
 }
 
 void TestPennow::servesWithoutScanners()
