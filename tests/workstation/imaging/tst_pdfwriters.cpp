@@ -1,0 +1,273 @@
+// PDFs written from page images, read back with poppler's tools: page count and size, the rendered
+// picture, and the invisible text layer.
+#include "imagemagickhelper.h"
+#include "pdfwriters.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void make(const QStringList &arguments)
+{
+    int code = -1;
+    run(QStringLiteral("convert"), arguments, &code);
+    QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
+}
+
+// "595.2 x 841.92" for each page, from pdfinfo.
+int pageCount(const QString &pdf);
+
+QStringList pageSizes(const QString &pdf)
+{
+    const QString info = run("pdfinfo", {"-f", "1", "-l", QString::number(pageCount(pdf)), pdf});
+    QStringList sizes;
+    const QRegularExpression line("Page +\\d+ size: +([0-9.]+ x [0-9.]+) pts");
+    auto it = line.globalMatch(info);
+    while (it.hasNext())
+        sizes << it.next().captured(1);
+    return sizes;
+}
+
+int pageCount(const QString &pdf)
+{
+    const QRegularExpression line("Pages: +(\\d+)");
+    return line.match(run("pdfinfo", {pdf})).captured(1).toInt();
+}
+
+// The page rendered at the given resolution.
+QImage render(const QString &pdf, int page, int dpi, const QString &stem)
+{
+    run("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
+                     "-png", "-singlefile", pdf, stem});
+    return QImage(stem + ".png").convertToFormat(QImage::Format_RGB888);
+}
+
+// Mean absolute difference of two pictures of the same size, per sample.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row);
+        const uchar *q = y.constScanLine(row);
+        for (int i = 0; i < 3 * x.width(); ++i)
+            sum += std::abs(p[i] - q[i]);
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+stOcrTextBox box(int x, int y, int width, int height, const char *text)
+{
+    stOcrTextBox b;
+    b.x = x;
+    b.y = y;
+    b.width = width;
+    b.height = height;
+    b.text = QByteArray(text);
+    return b;
+}
+
+// Word boxes of pdftotext -bbox: text and xMin, yMin, xMax, yMax in points from the top left.
+struct Word
+{
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+QList<Word> words(const QString &pdf)
+{
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    QList<Word> found;
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        found.append({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble()});
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPdfWriters : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Magick::InitializeMagick(nullptr);
+        // An A4 page at 300 dpi, a 200 dpi colour picture, a bilevel TIFF at 600 dpi.
+        make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 200,200,900,400",
+              "-units", "PixelsPerInch", "-density", "300", file("a4.jpg")});
+        make({"-seed", "3", "-size", "400x300", "plasma:fractal", "-depth", "8", "-units", "PixelsPerInch",
+              "-density", "100", file("colour.png")});
+        make({"-size", "1200x600", "xc:white", "-fill", "black", "-draw", "circle 600,300 600,100", "-type",
+              "Bilevel", "-depth", "1", "-compress", "Group4", "-units", "PixelsPerInch", "-density", "600",
+              file("bw.tif")});
+    }
+
+    void onePagePerImageAtItsResolution()
+    {
+        const QString pdf = file("plain.pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({file("a4.jpg"), file("colour.png"), file("bw.tif")}, pdf));
+        QCOMPARE(pageCount(pdf), 3);
+        QCOMPARE(pageSizes(pdf), QStringList({"595.2 x 841.92", "288 x 216", "144 x 72"}));
+        // The picture comes back as it was (JPEG re-encoding aside).
+        const QImage page2 = render(pdf, 2, 100, file("plain2"));
+        QVERIFY2(meanDifference(page2, QImage(file("colour.png"))) < 6,
+                 qPrintable(QString::number(meanDifference(page2, QImage(file("colour.png"))))));
+        const QImage page3 = render(pdf, 3, 600, file("plain3"));
+        QCOMPARE(page3.size(), QSize(1200, 600));
+        QVERIFY(meanDifference(page3, QImage(file("bw.tif"))) < 6);
+        // Nothing but pictures.
+        QCOMPARE(run("pdftotext", {pdf, "-"}).trimmed(), QString());
+    }
+
+    void pagesOfUnusualImages()
+    {
+        // Several pages in one file, a turned page, no resolution, transparency.
+        make({"-size", "300x200", "xc:red", "-size", "300x200", "xc:blue", "-units", "PixelsPerInch", "-density",
+              "150", file("two.tif")});
+        make({"-size", "200x100", "xc:gray", "-orient", "RightTop", "-units", "PixelsPerInch", "-density", "100",
+              file("turned.tif")});
+        make({"-size", "300x150", "xc:green", "-units", "Undefined", "-density", "0", "+set", "density",
+              file("nodpi.png")});
+        make({"-size", "100x100", "xc:none", "-fill", "blue", "-draw", "rectangle 0,0,49,99", "-units",
+              "PixelsPerInch", "-density", "100", file("alpha.png")});
+        const QString pdf = file("unusual.pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({file("two.tif"), file("turned.tif"), file("nodpi.png"), file("alpha.png")}, pdf));
+        QCOMPARE(pageSizes(pdf), QStringList({"144 x 96", "144 x 96", "72 x 144", "72 x 36", "72 x 72"}));
+        const QImage second = render(pdf, 2, 150, file("unusual2"));
+        QVERIFY(qBlue(second.pixel(150, 100)) > 200 && qRed(second.pixel(150, 100)) < 60);
+        // Transparent parts are paper, not black.
+        const QImage alpha = render(pdf, 5, 100, file("unusual5"));
+        QVERIFY(qGray(alpha.pixel(80, 50)) > 240);
+        QVERIFY(qBlue(alpha.pixel(20, 50)) > 200 && qRed(alpha.pixel(20, 50)) < 60);
+    }
+
+    void aBadPageLeavesNoDocument()
+    {
+        QFile junk(file("junk.jpg"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+        junk.close();
+        const QString pdf = file("bad.pdf");
+        QVERIFY(!ImageMagickHelper::imagesToPdf({file("colour.png"), file("a4.jpg"), file("junk.jpg")}, pdf));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!ImageMagickHelper::imagesToPdf({file("colour.png"), file("missing.jpg")}, pdf));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QFile::exists(pdf + ".writing"));
+    }
+
+    void anEmptyListGivesAnEmptyDocument()
+    {
+        const QString pdf = file("empty.pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({}, pdf));
+        QCOMPARE(pageCount(pdf), 0);
+    }
+
+    void textLayerLiesInvisiblyAtTheBoxes()
+    {
+        const QString pdf = file("double.pdf");
+        const auto boxes = [this](const QString &path) {
+            QList<stOcrTextBox> list;
+            if (path == file("a4.jpg")) {
+                list << box(300, 600, 600, 60, "档案目录第一卷") << box(300, 900, 1200, 80, "Archive 2024")
+                     << box(300, 1200, 1000, 1200, "toolarge") << box(300, 1500, 400, 4, "toosmall")
+                     << box(300, 1800, 400, 60, "   ");
+            }
+            return list;
+        };
+        QVERIFY(PdfWriters::writeImagesPdf({file("a4.jpg"), file("colour.png")}, pdf, boxes));
+        QCOMPARE(pageCount(pdf), 2);
+        // The letters are spaced to fill their box, so the extracted text has gaps between them; the
+        // font's Latin letters come back in their full-width forms.
+        const QString text = run("pdftotext", {"-f", "1", "-l", "1", pdf, "-"})
+                                 .normalized(QString::NormalizationForm_KC)
+                                 .remove(QRegularExpression("\\s"));
+        QVERIFY2(text.contains(QString::fromUtf8("档案目录第一卷")), qPrintable(text));
+        QVERIFY(text.contains("Archive2024"));
+        QVERIFY(!text.contains("toolarge"));
+        QVERIFY(!text.contains("toosmall"));
+        QVERIFY(run("pdftotext", {"-f", "2", "-l", "2", pdf, "-"}).trimmed().isEmpty());
+        // Placed at the box: 300 px at 300 dpi is 72 points; the text spans the box's width.
+        bool seen = false;
+        for (const Word &w : words(pdf)) {
+            if (w.text.normalized(QString::NormalizationForm_KC) != "A")
+                continue;
+            seen = true;
+            QVERIFY2(qAbs(w.xMin - 72) < 2, qPrintable(QString::number(w.xMin)));
+            QVERIFY2(w.yMin > 216 - 4 && w.yMax < 216 + 19.2 + 4, qPrintable(QString::number(w.yMin)));
+        }
+        QVERIFY(seen);
+        // The text is invisible: the page renders as the picture alone.
+        const QImage withText = render(pdf, 1, 50, file("double1"));
+        const QImage plain = render(file("plain.pdf"), 1, 50, file("plain1"));
+        QCOMPARE(meanDifference(withText, plain), 0.0);
+    }
+
+    void longTextShrinksAndShortTextSpreadsToTheBoxWidth()
+    {
+        const QString pdf = file("fit.pdf");
+        const auto boxes = [](const QString &) {
+            return QList<stOcrTextBox>{box(300, 300, 600, 60, "a rather long line of text that is wide"),
+                                       box(300, 600, 1200, 60, "short")};
+        };
+        QVERIFY(PdfWriters::writeImagesPdf({file("a4.jpg")}, pdf, boxes));
+        // Extent of the words of each box's line: box tops at 72 and 144 points.
+        const auto extent = [&](double top) {
+            double left = 1e9, right = -1e9;
+            for (const Word &w : words(pdf)) {
+                if (w.yMin < top - 2 || w.yMin > top + 15)
+                    continue;
+                left = std::min(left, w.xMin);
+                right = std::max(right, w.xMax);
+            }
+            return qMakePair(left, right);
+        };
+        // 600 px at 300 dpi is 144 points, 1200 px 288 points, both starting at 72. Spacing steps of
+        // 0.2 point per letter overshoot the width a little.
+        const auto shrunk = extent(72);
+        QVERIFY2(qAbs(shrunk.first - 72) < 1 && qAbs(shrunk.second - 72 - 144) < 8,
+                 qPrintable(QString("%1 %2").arg(shrunk.first).arg(shrunk.second)));
+        const auto spread = extent(144);
+        QVERIFY2(qAbs(spread.first - 72) < 1 && spread.second > 72 + 230 && spread.second <= 72 + 288.5,
+                 qPrintable(QString("%1 %2").arg(spread.first).arg(spread.second)));
+    }
+
+    void doubleLayerWithoutOcrEngineHasPicturesOnly()
+    {
+        const QString pdf = file("noocr.pdf");
+        QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf({file("colour.png"), file("bw.tif")}, pdf));
+        QCOMPARE(pageCount(pdf), 2);
+        QVERIFY(run("pdftotext", {pdf, "-"}).trimmed().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPdfWriters)
+#include "tst_pdfwriters.moc"
