@@ -21,8 +21,13 @@ int main(int argc, char *argv[])
     QLockFile lock(vorn::programDir() + QStringLiteral("/pennow.lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        qDebug() << "进程已存在";
-        return 0;
+        if (lock.error() == QLockFile::LockFailedError) {
+            qDebug() << "进程已存在";
+            return 0;
+        }
+        // A folder that takes no lock file must not leave the workstation without a scan server;
+        // only one server can hold the scan port anyway.
+        qWarning() << "单实例锁不可用:" << lock.error();
     }
     removeOldLogs();
 
