@@ -1,0 +1,281 @@
+// Checks window search, retitling, the system-wide hot key and the screen grab on a real X
+// server. Other X clients are copies of this program started with --hold-key or --window,
+// keys are pressed by xdotool and titles read back by xprop.
+#include "qxtglobalshortcut.h"
+#include "screengrab.h"
+#include "windowsearch.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+QKeySequence nativeKey(const QString &text)
+{
+    return QKeySequence(text, QKeySequence::NativeText);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        qWarning() << program << args << "failed:" << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void press(const QString &keys)
+{
+    run("xdotool", {"key", keys});
+}
+
+// Another X client: a copy of this program that holds a key or shows a window, and
+// answers one line once it has done so.
+class OtherClient
+{
+public:
+    explicit OtherClient(const QStringList &args)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), args);
+        m_process.waitForStarted(10000);
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {
+        }
+        m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~OtherClient() { quit(); }
+    QString answer() const { return m_answer; }
+    void quit()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};
+
+int holdKey(const QString &key)
+{
+    QxtGlobalShortcut shortcut;
+    QTextStream(stdout) << (shortcut.setShortcut(nativeKey(key)) ? "held" : "refused") << Qt::endl;
+    return qApp->exec();
+}
+
+int showWindow(const QString &title)
+{
+    QWidget window;
+    window.setWindowTitle(title);
+    window.resize(320, 200);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QTextStream(stdout) << window.winId() << Qt::endl;
+    return qApp->exec();
+}
+
+} // namespace
+
+class X11DesktopTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsOwnWindowByExactTitle();
+    void findsAndRetitlesAnotherProgramsWindow();
+    void findsWindowByLegacyTitle();
+    void retitlingAGoneWindowFails();
+    void pressedKeyActivates_data();
+    void pressedKeyActivates();
+    void locksDoNotHideTheKey();
+    void disabledShortcutStaysSilent();
+    void keyHeldElsewhereIsRefused();
+    void changingTheKeyReleasesTheOldOne();
+    void emptyKeyIsRefused();
+    void grabsTheWholeDesktop();
+};
+
+void X11DesktopTest::findsOwnWindowByExactTitle()
+{
+    QWidget window;
+    window.setWindowTitle("著录工具 7");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("著录工具 7"), window.winId(), 10000);
+    QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具"), WId(0));
+    QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具 7 "), WId(0));
+}
+
+void X11DesktopTest::findsAndRetitlesAnotherProgramsWindow()
+{
+    OtherClient tool({"--window", "Retouch Studio"});
+    const WId id = tool.answer().toULongLong();
+    QVERIFY(id != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Retouch Studio"), id, 10000);
+
+    QVERIFY(vorn::setTopLevelWindowTitle(id, "AI修图"));
+    const QString props = run("xprop", {"-id", QString::number(id), "_NET_WM_NAME", "WM_NAME"});
+    QCOMPARE(props.count("\"AI修图\""), 2);
+    QCOMPARE(vorn::findTopLevelWindowByTitle("AI修图"), id);
+    QCOMPARE(vorn::findTopLevelWindowByTitle("Retouch Studio"), WId(0));
+}
+
+// Programs that set only the old Latin-1 title are found by it.
+void X11DesktopTest::findsWindowByLegacyTitle()
+{
+    OtherClient tool({"--window", "placeholder"});
+    const QString id = tool.answer();
+    run("xprop", {"-id", id, "-remove", "_NET_WM_NAME"});
+    run("xprop", {"-id", id, "-f", "WM_NAME", "8s", "-set", "WM_NAME", "Batch Tool v2"});
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Batch Tool v2"), WId(id.toULongLong()),
+                              10000);
+}
+
+void X11DesktopTest::retitlingAGoneWindowFails()
+{
+    OtherClient tool({"--window", "Short Lived"});
+    const WId id = tool.answer().toULongLong();
+    QVERIFY(id != 0);
+    tool.quit();
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Short Lived"), WId(0), 10000);
+    QVERIFY(!vorn::setTopLevelWindowTitle(id, "AI修图"));
+    QVERIFY(!vorn::setTopLevelWindowTitle(0, "AI修图"));
+}
+
+void X11DesktopTest::pressedKeyActivates_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("F1") << "F1" << "F1";
+    QTest::newRow("Ctrl+Shift+F5") << "Ctrl+Shift+F5" << "ctrl+shift+F5";
+    QTest::newRow("Alt+K") << "Alt+K" << "alt+k";
+    QTest::newRow("Meta+F7") << "Meta+F7" << "super+F7";
+    QTest::newRow("Ctrl+Home") << "Ctrl+Home" << "ctrl+Home";
+}
+
+void X11DesktopTest::pressedKeyActivates()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QxtGlobalShortcut shortcut;
+    QVERIFY(shortcut.setShortcut(nativeKey(key)));
+    QCOMPARE(shortcut.shortcut().toString(), key);
+    QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+    press(typed);
+    QVERIFY(activated.wait(10000));
+    QCOMPARE(activated.count(), 1);
+}
+
+void X11DesktopTest::locksDoNotHideTheKey()
+{
+    QxtGlobalShortcut shortcut;
+    QVERIFY(shortcut.setShortcut(nativeKey("F1")));
+    QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+    press("Num_Lock");
+    press("Caps_Lock");
+    press("F1");
+    press("Num_Lock");
+    press("Caps_Lock");
+    QVERIFY(activated.wait(10000));
+}
+
+// Key events arrive in order, so once the enabled key has answered, the disabled one
+// pressed before it would have answered too.
+void X11DesktopTest::disabledShortcutStaysSilent()
+{
+    QxtGlobalShortcut quiet;
+    QxtGlobalShortcut marker;
+    QVERIFY(quiet.setShortcut(nativeKey("F8")));
+    QVERIFY(marker.setShortcut(nativeKey("F9")));
+    quiet.setEnabled(false);
+    QVERIFY(!quiet.isEnabled());
+    QSignalSpy quietSpy(&quiet, &QxtGlobalShortcut::activated);
+    QSignalSpy markerSpy(&marker, &QxtGlobalShortcut::activated);
+    press("F8");
+    press("F9");
+    QVERIFY(markerSpy.wait(10000));
+    QCOMPARE(quietSpy.count(), 0);
+
+    quiet.setEnabled(true);
+    press("F8");
+    QVERIFY(quietSpy.wait(10000));
+}
+
+void X11DesktopTest::keyHeldElsewhereIsRefused()
+{
+    OtherClient holder({"--hold-key", "F2"});
+    QCOMPARE(holder.answer(), QString("held"));
+    QxtGlobalShortcut shortcut;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QxtGlobalShortcut failed to register: \"F2\""));
+    QVERIFY(!shortcut.setShortcut(nativeKey("F2")));
+    QCOMPARE(shortcut.shortcut(), nativeKey("F2"));
+
+    // Nothing half-held stays behind: once the other client is gone the key can be had.
+    holder.quit();
+    QVERIFY(shortcut.setShortcut(nativeKey("F2")));
+    QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+    press("F2");
+    QVERIFY(activated.wait(10000));
+}
+
+void X11DesktopTest::changingTheKeyReleasesTheOldOne()
+{
+    QxtGlobalShortcut shortcut;
+    QVERIFY(shortcut.setShortcut(nativeKey("F3")));
+    QVERIFY(shortcut.setShortcut(nativeKey("F4")));
+    OtherClient holder({"--hold-key", "F3"});
+    QCOMPARE(holder.answer(), QString("held"));
+    QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+    press("F4");
+    QVERIFY(activated.wait(10000));
+    {
+        QxtGlobalShortcut scoped;
+        QVERIFY(scoped.setShortcut(nativeKey("F6")));
+    }
+    OtherClient second({"--hold-key", "F6"});
+    QCOMPARE(second.answer(), QString("held"));
+}
+
+void X11DesktopTest::emptyKeyIsRefused()
+{
+    QxtGlobalShortcut shortcut;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed to register"));
+    QVERIFY(!shortcut.setShortcut(QKeySequence()));
+}
+
+void X11DesktopTest::grabsTheWholeDesktop()
+{
+    QWidget patch(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    patch.setAutoFillBackground(true);
+    QPalette palette = patch.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    patch.setPalette(palette);
+    patch.setGeometry(100, 100, 200, 150);
+    patch.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&patch));
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::grabDesktop().toImage().pixelColor(200, 170), QColor(Qt::red),
+                              10000);
+    const QImage desktop = vorn::grabDesktop().toImage();
+    QCOMPARE(desktop.size(), QGuiApplication::primaryScreen()->geometry().size());
+    QVERIFY(desktop.pixelColor(50, 50) != QColor(Qt::red));
+    QVERIFY(desktop.pixelColor(310, 170) != QColor(Qt::red));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == "--hold-key")
+        return holdKey(args.at(2));
+    if (args.size() == 3 && args.at(1) == "--window")
+        return showWindow(args.at(2));
+    X11DesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11desktop.moc"
