@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
 using vorn::PdfPageReader;
@@ -26,6 +27,7 @@ private slots:
     void readsPageTexts();
     void opensProtectedFileOnlyWithItsPassword();
     void openReplacesTheDocument();
+    void readsOnWorkerThreadsInParallel();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -179,6 +181,24 @@ void PdfPageReaderTest::openReplacesTheDocument()
     QVERIFY(!reader.isValid());
     QCOMPARE(reader.pageCount(), 0);
     QVERIFY(reader.filePath().isEmpty());
+}
+
+static QColor lastPagePixel(const QString &file)
+{
+    PdfPageReader reader(file);
+    const QImage last = reader.pageImage(reader.pageCount() - 1, 2.0);
+    return last.isNull() ? QColor() : last.pixelColor(5, 5);
+}
+
+// Batch tools give each worker thread a reader of its own.
+void PdfPageReaderTest::readsOnWorkerThreadsInParallel()
+{
+    QStringList files;
+    for (int i = 0; i < 24; ++i)
+        files << path(i % 2 ? "three.pdf" : "red.pdf");
+    const QList<QColor> lastPixels = QtConcurrent::blockingMapped(files, lastPagePixel);
+    for (int i = 0; i < lastPixels.size(); ++i)
+        QCOMPARE(lastPixels.at(i), i % 2 ? QColor(Qt::black) : QColor(Qt::red));
 }
 
 QTEST_MAIN(PdfPageReaderTest)
