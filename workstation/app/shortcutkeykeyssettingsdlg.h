@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+
+// The shortcut guide docked beside the main window: one row per registered control with its name
+// and a button showing its key; a click on the button captures a new key, applies it to the
+// control at once and stores it in shortcut.json.
+class ShortcutkeykeysSettingsDlg : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // controls: the registered controls in registration order (not owned).
+    explicit ShortcutkeykeysSettingsDlg(const QList<QObject *> &controls,
+                                        QWidget *parent = nullptr);
+
+    QTableView *tableView() const { return m_tableView; }
+
+    // The key button of a row, or nullptr for a row that does not exist.
+    QPushButton *keyButton(int row) const;
+
+private:
+    void buildForm();
+    void buildModel();
+    void addControlRow(QObject *control);
+    void editKey(QObject *control, QPushButton *button);
+
+    QComboBox *m_typeBox = nullptr;
+    QLineEdit *m_lineEdit = nullptr;
+    QToolButton *m_toolButton = nullptr;
+    QTableView *m_tableView = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};
