@@ -1,5 +1,6 @@
 #include "sheetxml.h"
 
+#include "bytescanner.h"
 #include "stylesheet.h"
 #include "xmlparts.h"
 
@@ -9,6 +10,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace Xlsx {
 
@@ -34,16 +37,20 @@ QString numberText(double value)
 
 } // namespace
 
+void SheetXml::appendAttribute(QString& out, const QString& name, const QString& value)
+{
+    out += QLatin1Char(' ') + name + QLatin1String("=\"");
+    appendEscaped(out, value);
+    out += QLatin1Char('"');
+}
+
 QString SheetXml::otherAttributes(const QXmlStreamReader& xml, std::initializer_list<const char*> known)
 {
     QString out;
     for (const QXmlStreamAttribute& attribute : xml.attributes()) {
         const QStringRef name = attribute.qualifiedName();
-        if (std::any_of(known.begin(), known.end(), [&](const char* k) { return name == QLatin1String(k); }))
-            continue;
-        out += QLatin1Char(' ') + name.toString() + QLatin1String("=\"");
-        appendEscaped(out, attribute.value().toString());
-        out += QLatin1Char('"');
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == QLatin1String(k); }))
+            appendAttribute(out, name.toString(), attribute.value().toString());
     }
     return out;
 }
@@ -72,15 +79,14 @@ QString SheetXml::readStringItem(QXmlStreamReader& xml)
 
 bool SheetXml::readSharedStrings(const QByteArray& data, QVector<QString>* strings, QString* error)
 {
+    if (readSharedStringsQuickly(data, strings))
+        return true;
+    strings->clear();
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         const auto token = nextToken(xml);
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("si"))
-                strings->append(readStringItem(xml));
-            else if (xml.name() == QLatin1String("sst"))
-                strings->reserve(qBound(0, xml.attributes().value(QLatin1String("uniqueCount")).toInt(), 1 << 22));
-        }
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings->append(readStringItem(xml));
     }
     if (xml.hasError()) {
         *error = xmlError(xml, QStringLiteral("xl/sharedStrings.xml"));
@@ -89,16 +95,67 @@ bool SheetXml::readSharedStrings(const QByteArray& data, QVector<QString>* strin
     return true;
 }
 
+char SheetXml::typeCode(const QString& type)
+{
+    if (type.isEmpty() || type == QLatin1String("n"))
+        return 'n';
+    if (type == QLatin1String("s") || type == QLatin1String("b") || type == QLatin1String("e") || type == QLatin1String("d"))
+        return type.at(0).toLatin1();
+    return type == QLatin1String("inlineStr") ? 'i' : 'S';
+}
+
+void SheetXml::setStyle(Cell& cell, int style, const Context& context)
+{
+    cell.m_style = style;
+    cell.m_date = context.styles->isDateStyle(style);
+    cell.m_date1904 = context.date1904;
+}
+
+bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Context& context, QString* error)
+{
+    bool ok = false;
+    switch (type) {
+    case 'n':
+        cell.m_number = value.toDouble(&ok);
+        cell.m_type = ok ? Cell::Type::Number : Cell::Type::Empty;
+        break;
+    case 's': {
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= context.sharedStrings->size()) {
+            *error = QStringLiteral("共享字符串编号无效：%1").arg(value);
+            return false;
+        }
+        cell.m_text = context.sharedStrings->at(index);
+        cell.m_sharedString = index;
+        cell.m_type = Cell::Type::String;
+        break;
+    }
+    case 'b':
+        cell.m_number = (value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true")) ? 1 : 0;
+        cell.m_type = Cell::Type::Boolean;
+        break;
+    case 'e':
+        cell.m_text = value;
+        cell.m_type = Cell::Type::Error;
+        break;
+    case 'd':
+        cell.m_number = serialOfIsoDate(value);
+        cell.m_date = true;
+        cell.m_type = Cell::Type::Number;
+        break;
+    default:
+        // 'i' (inline string, already unescaped) and 'S' (text result of a formula)
+        cell.m_text = type == 'i' ? value : unescapeText(value);
+        cell.m_type = Cell::Type::String;
+    }
+    return true;
+}
+
 bool SheetXml::readCell(QXmlStreamReader& xml, const Context& context, Cell& cell, QString* error)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
-    const QStringRef type = attributes.value(QLatin1String("t"));
-    const QStringRef style = attributes.value(QLatin1String("s"));
-    if (!style.isEmpty()) {
-        cell.m_style = style.toInt();
-        cell.m_date = context.styles->isDateStyle(cell.m_style);
-    }
-    cell.m_date1904 = context.date1904;
+    const char type = typeCode(attributes.value(QLatin1String("t")).toString());
+    setStyle(cell, attributes.value(QLatin1String("s")).toInt(), context);
     QString value;
     bool hasValue = false;
     while (!xml.atEnd()) {
@@ -123,38 +180,7 @@ bool SheetXml::readCell(QXmlStreamReader& xml, const Context& context, Cell& cel
             xml.skipCurrentElement();
         }
     }
-    if (!hasValue)
-        return true;
-    if (type.isEmpty() || type == QLatin1String("n")) {
-        bool ok = false;
-        cell.m_number = value.toDouble(&ok);
-        cell.m_type = ok ? Cell::Type::Number : Cell::Type::Empty;
-    } else if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        if (!ok || index < 0 || index >= context.sharedStrings->size()) {
-            *error = QStringLiteral("共享字符串编号无效：%1").arg(value);
-            return false;
-        }
-        cell.m_text = context.sharedStrings->at(index);
-        cell.m_sharedString = index;
-        cell.m_type = Cell::Type::String;
-    } else if (type == QLatin1String("b")) {
-        cell.m_number = (value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true")) ? 1 : 0;
-        cell.m_type = Cell::Type::Boolean;
-    } else if (type == QLatin1String("e")) {
-        cell.m_text = value;
-        cell.m_type = Cell::Type::Error;
-    } else if (type == QLatin1String("d")) {
-        cell.m_number = serialOfIsoDate(value);
-        cell.m_date = true;
-        cell.m_type = Cell::Type::Number;
-    } else {
-        // "str" (text result of a formula) and "inlineStr"
-        cell.m_text = type == QLatin1String("inlineStr") ? value : unescapeText(value);
-        cell.m_type = Cell::Type::String;
-    }
-    return true;
+    return !hasValue || setValue(cell, type, value, context, error);
 }
 
 void SheetXml::readColumn(const QXmlStreamReader& xml, Worksheet* sheet)
@@ -169,11 +195,41 @@ void SheetXml::readColumn(const QXmlStreamReader& xml, Worksheet* sheet)
         sheet->m_columns[c] = column;
 }
 
-bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error)
+bool SheetXml::startRow(Worksheet* sheet, const QString& reference, int* rowNumber, QString* error)
+{
+    const int number = reference.isEmpty() ? *rowNumber + 1 : reference.toInt();
+    if (number < 1 || number > Worksheet::maxRows) {
+        *error = QStringLiteral("%1：行号无效：%2").arg(sheet->name(), reference);
+        return false;
+    }
+    *rowNumber = number;
+    return true;
+}
+
+bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, Cell&& cell, QString* error)
+{
+    if (cell.m_column > Worksheet::maxColumns) {
+        *error = QStringLiteral("%1：列数超出范围").arg(sheet->name());
+        return false;
+    }
+    if (row->cells.empty() || row->cells.back().column() < cell.m_column)
+        row->cells.push_back(std::move(cell));
+    else
+        sheet->cellForWrite(rowNumber, cell.m_column) = std::move(cell);
+    return true;
+}
+
+template <typename Char>
+bool SheetXml::cellPosition(const Char* reference, int size, int rowNumber, int* column)
+{
+    int r = rowNumber;
+    return parseCellReference(reference, size, &r, column) && r == rowNumber;
+}
+
+bool SheetXml::readFully(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error)
 {
     QXmlStreamReader xml(data);
     int rowNumber = 0;
-    int lastColumn = 0;
     Worksheet::Row* row = nullptr;
     while (!xml.atEnd()) {
         const auto token = nextToken(xml);
@@ -181,39 +237,24 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
             continue;
         const QStringRef name = xml.name();
         if (name == QLatin1String("c") && row) {
-            int r = rowNumber, c = lastColumn + 1;
-            const QStringRef ref = xml.attributes().value(QLatin1String("r"));
-            if (!ref.isEmpty() && (!parseCellReference(ref, &r, &c) || r != rowNumber)) {
-                *error = QStringLiteral("%1：单元格位置无效：%2").arg(sheet->name(), ref.toString());
-                return false;
-            }
-            if (c > Worksheet::maxColumns) {
-                *error = QStringLiteral("%1：列数超出范围").arg(sheet->name());
-                return false;
-            }
             Cell cell;
-            cell.m_column = c;
-            if (!readCell(xml, context, cell, error))
-                return false;
-            if (row->cells.empty() || row->cells.back().column() < c)
-                row->cells.push_back(std::move(cell));
-            else
-                sheet->cellForWrite(rowNumber, c) = std::move(cell);
-            lastColumn = c;
-        } else if (name == QLatin1String("row")) {
-            const QStringRef r = xml.attributes().value(QLatin1String("r"));
-            const int number = r.isEmpty() ? rowNumber + 1 : r.toInt();
-            if (number < 1 || number > Worksheet::maxRows) {
-                *error = QStringLiteral("%1：行号无效：%2").arg(sheet->name(), r.toString());
+            cell.m_column = row->cells.empty() ? 1 : row->cells.back().column() + 1;
+            const QStringRef reference = xml.attributes().value(QLatin1String("r"));
+            if (!reference.isEmpty() && !cellPosition(reference.unicode(), reference.size(), rowNumber, &cell.m_column)) {
+                *error = QStringLiteral("%1：单元格位置无效：%2").arg(sheet->name(), reference.toString());
                 return false;
             }
-            rowNumber = number;
-            lastColumn = 0;
+            if (!readCell(xml, context, cell, error) || !placeCell(sheet, row, rowNumber, std::move(cell), error))
+                return false;
+        } else if (name == QLatin1String("row")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (!startRow(sheet, attributes.value(QLatin1String("r")).toString(), &rowNumber, error))
+                return false;
             row = &sheet->m_rows[rowNumber];
             // Only a height someone chose is kept; others follow the contents again.
-            const QStringRef custom = xml.attributes().value(QLatin1String("customHeight"));
+            const QStringRef custom = attributes.value(QLatin1String("customHeight"));
             if (custom == QLatin1String("1") || custom == QLatin1String("true"))
-                row->height = xml.attributes().value(QLatin1String("ht")).toDouble();
+                row->height = attributes.value(QLatin1String("ht")).toDouble();
             row->attributes = otherAttributes(xml, {"r", "spans", "ht", "customHeight"});
         } else if (name == QLatin1String("col")) {
             readColumn(xml, sheet);
@@ -224,6 +265,245 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
         return false;
     }
     return true;
+}
+
+bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error)
+{
+    // Most sheets are plain enough for the quick scanner; the rest, and every damaged one, go
+    // through the full reader, which has the last word and the error message.
+    if (readQuickly(data, context, sheet))
+        return true;
+    sheet->m_rows.clear();
+    sheet->m_columns.clear();
+    return readFully(data, context, sheet, error);
+}
+
+namespace {
+
+// Where the content of an element sits (<sheetData> of a sheet, <sst> of the shared strings),
+// found by text. The caller checks the rest of the part with the full reader, so a wrong guess
+// here only costs time.
+bool findContent(const QByteArray& data, const char* element, int* innerStart, int* innerEnd)
+{
+    const int name = data.indexOf(element);
+    if (name < 1)
+        return false;
+    int open = name - 1;
+    while (open > 0 && data.at(open) != '<' && data.at(open) != '>' && data.at(open) != '/')
+        --open;
+    if (data.at(open) != '<')
+        return false;
+    const int tagEnd = data.indexOf('>', name);
+    if (tagEnd < 0)
+        return false;
+    if (data.at(tagEnd - 1) == '/') {
+        *innerStart = *innerEnd = tagEnd + 1;
+        return true;
+    }
+    const QByteArray closing = "</" + data.mid(open + 1, name - open - 1) + element;
+    const int close = data.lastIndexOf(closing);
+    if (close <= tagEnd)
+        return false;
+    *innerStart = tagEnd + 1;
+    *innerEnd = close;
+    return true;
+}
+
+bool parseNumber(Bytes text, double* value)
+{
+    const auto result = std::from_chars(text.data, text.data + text.size, *value);
+    return result.ec == std::errc() && result.ptr == text.data + text.size;
+}
+
+bool parseIndex(Bytes text, int* value)
+{
+    const auto result = std::from_chars(text.data, text.data + text.size, *value);
+    return result.ec == std::errc() && result.ptr == text.data + text.size;
+}
+
+template <int N>
+Bytes attributeValue(const ByteScanner::Tag& tag, const char (&name)[N])
+{
+    for (const ByteScanner::Attribute& attribute : tag.attributes) {
+        if (attribute.name == name)
+            return attribute.value;
+    }
+    return Bytes();
+}
+
+} // namespace
+
+bool SheetXml::scanStringItem(ByteScanner& scanner, const ByteScanner::Tag& item, QString* text)
+{
+    if (item.empty)
+        return true;
+    ByteScanner::Tag tag;
+    while (scanner.ok()) {
+        scanner.text();
+        if (scanner.atEndTag())
+            break;
+        if (!scanner.startTag(&tag))
+            return false;
+        if (tag.name == "t") {
+            if (!tag.empty) {
+                *text += scanner.text();
+                scanner.endTag("t");
+            }
+        } else if (tag.name == "r") {
+            if (!scanStringItem(scanner, tag, text))
+                return false;
+        } else {
+            scanner.skip(tag); // run properties, phonetic guides
+        }
+    }
+    return scanner.endTag(QByteArray(item.name.data, item.name.size).constData());
+}
+
+bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const Context& context, Cell& cell)
+{
+    const Bytes typeText = attributeValue(tag, "t");
+    char type = 'S';
+    if (typeText.size == 0)
+        type = 'n';
+    else if (typeText.size == 1 && strchr("nsbed", typeText.data[0]))
+        type = typeText.data[0];
+    else if (typeText == "inlineStr")
+        type = 'i';
+    int style = 0;
+    const Bytes styleText = attributeValue(tag, "s");
+    if (styleText.size && !parseIndex(styleText, &style))
+        return false;
+    setStyle(cell, style, context);
+    if (tag.empty)
+        return true;
+    ByteScanner::Tag child;
+    QString ignored;
+    while (scanner.ok() && !scanner.atEndTag()) {
+        if (!scanner.startTag(&child))
+            return false;
+        if (child.name == "v" && !child.empty) {
+            const Bytes raw = scanner.rawText();
+            if (!scanner.endTag("v"))
+                return false;
+            // Numbers and shared strings, nearly every cell, skip the general path.
+            int index = -1;
+            if (type == 'n' && parseNumber(raw, &cell.m_number)) {
+                cell.m_type = Cell::Type::Number;
+            } else if (type == 's' && parseIndex(raw, &index) && index >= 0 && index < context.sharedStrings->size()) {
+                cell.m_text = context.sharedStrings->at(index);
+                cell.m_sharedString = index;
+                cell.m_type = Cell::Type::String;
+            } else {
+                const QString value = ByteScanner::decoded(raw);
+                if ((value.size() == 1 && value.at(0).isNull()) || !setValue(cell, type, value, context, &ignored))
+                    return false;
+            }
+        } else if (child.name == "is") {
+            QString value;
+            if (!scanStringItem(scanner, child, &value) || !setValue(cell, type, unescapeText(value), context, &ignored))
+                return false;
+        } else if (child.name == "f") {
+            QString formula;
+            for (const ByteScanner::Attribute& attribute : child.attributes)
+                appendAttribute(formula, attribute.name.toString(), ByteScanner::decoded(attribute.value));
+            formula += formulaSeparator;
+            if (!child.empty) {
+                formula += scanner.text();
+                if (!scanner.endTag("f"))
+                    return false;
+            }
+            cell.m_formula = formula;
+        } else if (!scanner.skip(child)) {
+            return false;
+        }
+        scanner.text();
+    }
+    return scanner.ok() && scanner.endTag("c");
+}
+
+bool SheetXml::scanRow(ByteScanner& scanner, const ByteScanner::Tag& tag, const Context& context, Worksheet* sheet, int* rowNumber)
+{
+    QString ignored;
+    if (!startRow(sheet, attributeValue(tag, "r").toString(), rowNumber, &ignored))
+        return false;
+    Worksheet::Row* row = &sheet->m_rows[*rowNumber];
+    bool customHeight = false;
+    for (const ByteScanner::Attribute& attribute : tag.attributes) {
+        if (attribute.name == "customHeight")
+            customHeight = attribute.value == "1" || attribute.value == "true";
+        else if (!(attribute.name == "r") && !(attribute.name == "spans") && !(attribute.name == "ht"))
+            appendAttribute(row->attributes, attribute.name.toString(), ByteScanner::decoded(attribute.value));
+    }
+    if (customHeight && !parseNumber(attributeValue(tag, "ht"), &row->height))
+        return false;
+    if (tag.empty)
+        return true;
+    ByteScanner::Tag child;
+    while (scanner.ok() && !scanner.atEndTag()) {
+        if (!scanner.startTag(&child))
+            return false;
+        if (!(child.name == "c")) {
+            if (!scanner.skip(child))
+                return false;
+            continue;
+        }
+        Cell cell;
+        cell.m_column = row->cells.empty() ? 1 : row->cells.back().column() + 1;
+        const Bytes reference = attributeValue(child, "r");
+        if (reference.size && !cellPosition(reference.data, reference.size, *rowNumber, &cell.m_column))
+            return false;
+        if (!scanCell(scanner, child, context, cell) || !placeCell(sheet, row, *rowNumber, std::move(cell), &ignored))
+            return false;
+    }
+    return scanner.ok() && scanner.endTag("row");
+}
+
+bool SheetXml::readSharedStringsQuickly(const QByteArray& data, QVector<QString>* strings)
+{
+    int innerStart = 0, innerEnd = 0;
+    if (!findContent(data, "sst", &innerStart, &innerEnd))
+        return false;
+    QXmlStreamReader frame(data.left(innerStart) + data.mid(innerEnd));
+    while (!frame.atEnd())
+        nextToken(frame);
+    if (frame.hasError())
+        return false;
+    ByteScanner scanner(data.constData() + innerStart, data.constData() + innerEnd);
+    ByteScanner::Tag tag;
+    while (!scanner.atEnd()) {
+        if (!scanner.startTag(&tag))
+            return false;
+        if (!(tag.name == "si")) {
+            if (!scanner.skip(tag))
+                return false;
+            continue;
+        }
+        QString text;
+        if (!scanStringItem(scanner, tag, &text))
+            return false;
+        strings->append(unescapeText(text));
+    }
+    return scanner.ok();
+}
+
+bool SheetXml::readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet)
+{
+    int innerStart = 0, innerEnd = 0;
+    if (!findContent(data, "sheetData", &innerStart, &innerEnd))
+        return false;
+    // Everything around the cells goes through the full reader: no DTD, well formed, columns.
+    QString error;
+    const QByteArray frame = data.left(innerStart) + data.mid(innerEnd);
+    if (!readFully(frame, context, sheet, &error))
+        return false;
+    ByteScanner scanner(data.constData() + innerStart, data.constData() + innerEnd);
+    ByteScanner::Tag tag;
+    int rowNumber = 0;
+    while (!scanner.atEnd()) {
+        if (!scanner.startTag(&tag) || !(tag.name == "row") || !scanRow(scanner, tag, context, sheet, &rowNumber))
+            return false;
+    }
+    return scanner.ok();
 }
 
 void SheetXml::appendCell(QString& out, int row, const Cell& cell, const QString& prefix)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytescanner.h"
 #include "xlsxworksheet.h"
 
 #include <QByteArray>
@@ -36,10 +37,28 @@ public:
     static bool readSharedStrings(const QByteArray& data, QVector<QString>* strings, QString* error);
 
 private:
+    static bool readFully(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error);
+    static bool readSharedStringsQuickly(const QByteArray& data, QVector<QString>* strings);
+    static bool readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet);
     static bool readCell(QXmlStreamReader& xml, const Context& context, Cell& cell, QString* error);
     static void readColumn(const QXmlStreamReader& xml, Worksheet* sheet);
-    static QString otherAttributes(const QXmlStreamReader& xml, std::initializer_list<const char*> known);
     static QString readStringItem(QXmlStreamReader& xml);
+    static bool scanRow(detail::ByteScanner& scanner, const detail::ByteScanner::Tag& tag, const Context& context,
+                        Worksheet* sheet, int* rowNumber);
+    static bool scanCell(detail::ByteScanner& scanner, const detail::ByteScanner::Tag& tag, const Context& context, Cell& cell);
+    static bool scanStringItem(detail::ByteScanner& scanner, const detail::ByteScanner::Tag& item, QString* text);
+
+    // Shared by both readers.
+    static char typeCode(const QString& type);
+    static void setStyle(Cell& cell, int style, const Context& context);
+    static bool setValue(Cell& cell, char type, const QString& value, const Context& context, QString* error);
+    static bool startRow(Worksheet* sheet, const QString& reference, int* rowNumber, QString* error);
+    template <typename Char>
+    static bool cellPosition(const Char* reference, int size, int rowNumber, int* column);
+    static bool placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, Cell&& cell, QString* error);
+    static QString otherAttributes(const QXmlStreamReader& xml, std::initializer_list<const char*> known);
+    static void appendAttribute(QString& out, const QString& name, const QString& value);
+
     static void appendSheetData(QString& out, const Worksheet& sheet, const QString& prefix);
     static void appendCell(QString& out, int row, const Cell& cell, const QString& prefix);
     static QString colsXml(const Worksheet& sheet, const QString& prefix);

@@ -113,17 +113,29 @@ QString cellReference(int row, int column)
     return columnName(column) + QString::number(row);
 }
 
-bool parseCellReference(QStringRef ref, int* row, int* column)
+namespace {
+
+ushort code(QChar c)
+{
+    return c.unicode();
+}
+
+ushort code(char c)
+{
+    return uchar(c);
+}
+
+} // namespace
+
+template <typename Char>
+bool parseCellReference(const Char* text, int size, int* row, int* column)
 {
     int i = 0;
     int col = 0;
-    const int size = ref.size();
-    while (i < size) {
-        const ushort c = ref.at(i).unicode();
-        if (c == '$' && i == 0) {
-            ++i;
-            continue;
-        }
+    if (i < size && code(text[i]) == '$')
+        ++i;
+    for (; i < size; ++i) {
+        const ushort c = code(text[i]);
         if (c >= 'a' && c <= 'z')
             col = col * 26 + (c - 'a' + 1);
         else if (c >= 'A' && c <= 'Z')
@@ -132,15 +144,14 @@ bool parseCellReference(QStringRef ref, int* row, int* column)
             break;
         if (col > 16384)
             return false;
-        ++i;
     }
-    if (i < size && ref.at(i) == QLatin1Char('$'))
+    if (i < size && code(text[i]) == '$')
         ++i;
     if (col == 0 || i == size)
         return false;
     int r = 0;
     for (; i < size; ++i) {
-        const ushort c = ref.at(i).unicode();
+        const ushort c = code(text[i]);
         if (c < '0' || c > '9')
             return false;
         r = r * 10 + (c - '0');
@@ -153,6 +164,9 @@ bool parseCellReference(QStringRef ref, int* row, int* column)
     *column = col;
     return true;
 }
+
+template bool parseCellReference<QChar>(const QChar*, int, int*, int*);
+template bool parseCellReference<char>(const char*, int, int*, int*);
 
 QString resolveTarget(const QString& sourcePart, const QString& target)
 {

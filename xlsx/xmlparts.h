@@ -24,8 +24,13 @@ QString unescapeText(const QString& text);
 
 QString columnName(int column);
 QString cellReference(int row, int column);
-// "AB12" -> row 12, column 28; false for anything else.
-bool parseCellReference(QStringRef ref, int* row, int* column);
+// "AB12" -> row 12, column 28; false for anything else. Char: QChar or char.
+template <typename Char>
+bool parseCellReference(const Char* text, int size, int* row, int* column);
+inline bool parseCellReference(QStringRef ref, int* row, int* column)
+{
+    return parseCellReference(ref.unicode(), ref.size(), row, column);
+}
 
 // Relationships of one part: id -> (type, resolved part name).
 struct Relationship

@@ -1,0 +1,163 @@
+// Writes a 50,000 x 20 workbook, reads it back, and reads the same file with xlsx2csv and with
+// openpyxl's read-only mode, printing the figures side by side.
+#include "xlsxdocument.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int rows = 50000;
+constexpr int columns = 20;
+
+// Peak resident memory of this process so far, in MiB.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+bool writeWorkbook(const QString& path)
+{
+    Xlsx::Document document;
+    document.addSheet(QStringLiteral("数据"));
+    Xlsx::Format header;
+    header.setFontBold(true);
+    for (int column = 1; column <= columns; ++column)
+        document.write(1, column, QStringLiteral("列%1").arg(column), header);
+    for (int row = 2; row <= rows; ++row) {
+        document.write(row, 1, row);
+        for (int column = 2; column <= 10; ++column)
+            document.write(row, column, QStringLiteral("档案%1-%2").arg(row).arg(column));
+        for (int column = 11; column <= columns; ++column)
+            document.write(row, column, row * 0.25 + column);
+    }
+    return document.saveAs(path);
+}
+
+qint64 readWorkbook(const QString& path, qint64* cells)
+{
+    Xlsx::Document document(path);
+    Xlsx::Worksheet* sheet = document.currentWorksheet();
+    if (!sheet)
+        return -1;
+    const Xlsx::CellRange range = sheet->dimension();
+    qint64 count = 0;
+    qint64 characters = 0;
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            if (const Xlsx::Cell* cell = sheet->cellAt(row, column)) {
+                ++count;
+                characters += cell->text().size();
+            }
+        }
+    }
+    *cells = count;
+    return characters;
+}
+
+double runSeconds(const QString& program, const QStringList& arguments, QString* note)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo::exists(program)) {
+        *note = QStringLiteral("not installed");
+        return -1;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        *note = QStringLiteral("failed");
+        return -1;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *note = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return seconds;
+}
+
+// Reads the workbook in a process of its own, so that its peak memory is the reader's alone.
+int readOnly(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 cells = 0;
+    if (readWorkbook(path, &cells) < 0)
+        return 1;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("%.3f %lld %.1f\n", seconds, static_cast<long long>(cells), peakMemoryMiB());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--read")
+        return readOnly(QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
+    QTextStream out(stdout);
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!writeWorkbook(path)) {
+        out << "write failed\n";
+        return 1;
+    }
+    const double writeSeconds = timer.nsecsElapsed() / 1e9;
+    const double writePeak = peakMemoryMiB();
+
+    QString ours;
+    if (runSeconds(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), path}, &ours) < 0) {
+        out << "read failed\n";
+        return 1;
+    }
+    const QStringList figures = ours.split(QLatin1Char(' '));
+    const double readSeconds = figures.value(0).toDouble();
+    const qint64 cells = figures.value(1).toLongLong();
+    const double readPeak = figures.value(2).toDouble();
+
+    QString csvNote;
+    const double csvSeconds = runSeconds(QStringLiteral("xlsx2csv"), {path, dir.filePath(QStringLiteral("out.csv"))}, &csvNote);
+    QString pyNote;
+    const QString script = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+        "n = sum(1 for row in wb.active.iter_rows(values_only=True) for v in row if v is not None)\n"
+        "print(n)\n");
+    const double pySeconds = runSeconds(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}, &pyNote);
+
+    const auto figure = [](double seconds, const QString& note) {
+        return seconds < 0 ? note : QString::number(seconds, 'f', 3);
+    };
+    out << QStringLiteral("workbook: %1 x %2 cells (numbers and text), %3 MiB on disk\n")
+               .arg(rows).arg(columns).arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("read every cell with"), -24).arg(QStringLiteral("seconds"), 10);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("vorn_xlsx"), -24).arg(readSeconds, 10, 'f', 3);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("xlsx2csv"), -24).arg(figure(csvSeconds, csvNote), 10);
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("openpyxl read-only"), -24).arg(figure(pySeconds, pyNote), 10);
+    if (pySeconds > 0)
+        out << QStringLiteral("vorn_xlsx is %1x faster than openpyxl, %2x faster than xlsx2csv (cells read: %3, openpyxl %4)\n")
+                   .arg(pySeconds / readSeconds, 0, 'f', 1).arg(csvSeconds / readSeconds, 0, 'f', 1).arg(cells).arg(pyNote);
+    out << QStringLiteral("reading: %1 MiB peak memory, %2 bytes per cell\n")
+               .arg(readPeak, 0, 'f', 0).arg(readPeak * 1048576.0 / (rows * columns), 0, 'f', 0);
+    out << QStringLiteral("writing: %1 s, %2 MiB peak memory\n").arg(writeSeconds, 0, 'f', 3).arg(writePeak, 0, 'f', 0);
+    return 0;
+}
