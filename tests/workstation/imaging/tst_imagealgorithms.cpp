@@ -1,0 +1,458 @@
+// The page algorithms on generated pages whose right answer is known: skew and deskew, blank pages,
+// black borders, outline and perspective correction, fills, tonal operations and geometry.
+#include "imagehelper.h"
+#include "imagesettings.h"
+#include "testpages.h"
+
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Number of samples (pixel channels) in which two pages differ.
+int differingPixels(const cv::Mat &a, const cv::Mat &b)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    return cv::countNonZero(diff.reshape(1));
+}
+
+double maxDifference(const cv::Mat &a, const cv::Mat &b)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    double most = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &most);
+    return most;
+}
+
+cv::Mat darkPaper(cv::Size size, const std::vector<cv::Point> &sheet)
+{
+    cv::Mat page(size, CV_8UC3, cv::Scalar::all(30));
+    cv::fillConvexPoly(page, sheet, cv::Scalar::all(235));
+    return page;
+}
+
+} // namespace
+
+class TestImageAlgorithms : public QObject
+{
+    Q_OBJECT
+
+private:
+    cv::Mat m_text; // an A4 text page at 300 dpi, colour
+
+private slots:
+    void initTestCase() { m_text = TestPages::textPage(); }
+
+    void init()
+    {
+        ImageSettings::setBackgroundColor(Qt::white);
+        ImageSettings::setCropAfterDeskew(false);
+    }
+
+    // Skew measure and deskew
+
+    void skewIsMeasured_data()
+    {
+        QTest::addColumn<double>("turn");
+        QTest::newRow("3 degrees") << 3.0;
+        QTest::newRow("-2.5 degrees") << -2.5;
+        QTest::newRow("10 degrees") << 10.0;
+    }
+
+    void skewIsMeasured()
+    {
+        QFETCH(double, turn);
+        double angle = 0;
+        QVERIFY(ImageHelper::estimateSkew(TestPages::turned(m_text, turn), angle, 15));
+        QVERIFY2(qAbs(angle + turn) < 0.3, qPrintable(QString::number(angle)));
+    }
+
+    void skewBeyondTheLimitIsNotTaken()
+    {
+        double angle = 0;
+        const bool found = ImageHelper::estimateSkew(TestPages::turned(m_text, 25), angle, 15);
+        QVERIFY(!found || qAbs(angle) <= 16.1);
+    }
+
+    void pagesWithoutEnoughTextHaveNoSkew()
+    {
+        double angle = 0;
+        const cv::Mat white(3508, 2480, CV_8UC1, cv::Scalar(255));
+        QVERIFY(!ImageHelper::estimateSkew(white, angle, 15));
+        cv::Mat oneLine = white.clone();
+        cv::putText(oneLine, "one short line", cv::Point(300, 400), cv::FONT_HERSHEY_SIMPLEX, 1.8, cv::Scalar(0), 3);
+        QVERIFY(!ImageHelper::estimateSkew(oneLine, angle, 15));
+        QVERIFY(!ImageHelper::estimateSkew(cv::Mat(), angle, 15));
+    }
+
+    void deskewStraightensATurnedTextPage()
+    {
+        const cv::Mat skewed = TestPages::turned(m_text, 3);
+        const cv::Mat straight = ImageHelper::deskew(skewed, 2);
+        QCOMPARE(straight.size(), skewed.size());
+        double left = 99;
+        QVERIFY(ImageHelper::estimateSkew(straight, left, 15));
+        QVERIFY2(qAbs(left) < 0.3, qPrintable(QString::number(left)));
+    }
+
+    void deskewLeavesStraightAndBlankPagesAlone()
+    {
+        const cv::Mat nearlyStraight = TestPages::turned(m_text, 0.1);
+        QCOMPARE(differingPixels(ImageHelper::deskew(nearlyStraight, 2), nearlyStraight), 0);
+        const cv::Mat blank(3508, 2480, CV_8UC3, cv::Scalar::all(255));
+        QTest::ignoreMessage(QtWarningMsg, "纠斜失败：无法估算倾斜角度");
+        QTest::ignoreMessage(QtWarningMsg, "纠斜失败：无法估算倾斜角度");
+        QCOMPARE(differingPixels(ImageHelper::deskew(blank, 2), blank), 0);
+    }
+
+    void fileSkewReadsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("skewed.png");
+        QVERIFY(cv::imwrite(path.toStdString(), TestPages::turned(m_text, -4)));
+        float angle = 0;
+        QVERIFY(ImageHelper::estimateFileSkew(path, angle));
+        QVERIFY(qAbs(angle - 4) < 0.3);
+        QVERIFY(!ImageHelper::estimateFileSkew(dir.filePath("missing.png"), angle));
+    }
+
+    // Blank pages
+
+    void blankPages_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("white") << 0 << true;
+        QTest::newRow("uniform grey") << 1 << true;
+        QTest::newRow("text") << 2 << false;
+        QTest::newRow("dark scanner edge only") << 3 << true;
+        QTest::newRow("a few specks") << 4 << true;
+    }
+
+    void blankPages()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, blank);
+        cv::Mat page(3508, 2480, CV_8UC1, cv::Scalar(kind == 1 ? 128 : 255));
+        if (kind == 2)
+            page = m_text;
+        if (kind == 3)
+            cv::rectangle(page, cv::Rect(0, 0, 100, 3508), cv::Scalar(0), cv::FILLED);
+        if (kind == 4) {
+            for (int i = 0; i < 8; ++i)
+                cv::circle(page, cv::Point(400 + 200 * i, 1000 + 150 * i), 6, cv::Scalar(0), cv::FILLED);
+        }
+        QCOMPARE(ImageHelper::isBlankPage(page, 0.98), blank);
+        QVERIFY(!ImageHelper::isBlankPage(cv::Mat(), 0.98));
+    }
+
+    // Black borders
+
+    void pageWithoutBordersComesBackAsItIs()
+    {
+        const cv::Mat out = ImageHelper::removeBlackBorders(m_text);
+        QCOMPARE(out.data, m_text.data);
+    }
+
+    void bandAlongOneEdgeIsCut()
+    {
+        cv::Mat page = m_text.clone();
+        cv::rectangle(page, cv::Rect(0, 0, 40, page.rows), cv::Scalar::all(0), cv::FILLED);
+        const cv::Mat out = ImageHelper::removeBlackBorders(page);
+        QCOMPARE(out.cols, 2439);
+        QCOMPARE(out.rows, 3508);
+        QCOMPARE(differingPixels(out, page(cv::Rect(41, 0, 2439, 3508))), 0);
+    }
+
+    void bandThickerThanFivePercentIsKept()
+    {
+        cv::Mat page = m_text.clone();
+        cv::rectangle(page, cv::Rect(0, 0, 200, page.rows), cv::Scalar::all(0), cv::FILLED);
+        QTest::ignoreMessage(QtDebugMsg, "[去黑边] 黑边厚度超过幅面5%，跳过");
+        QCOMPARE(ImageHelper::removeBlackBorders(page).data, page.data);
+    }
+
+    void darkSurroundIsCutToThePaper()
+    {
+        cv::Mat page(3508, 2480, CV_8UC3, cv::Scalar::all(10));
+        m_text(cv::Rect(60, 50, 2480 - 60 - 70, 3508 - 50 - 80)).copyTo(page(cv::Rect(60, 50, 2350, 3378)));
+        const cv::Mat out = ImageHelper::removeBlackBorders(page);
+        // Largest trim 80 gives a margin of 6: each side is cut one pixel short of the paper. The paper
+        // box is measured on a reduced copy, so its edges may be a pixel or two off.
+        QVERIFY2(qAbs(out.cols - (2480 - (60 - 1) - (70 - 1))) <= 3, qPrintable(QString::number(out.cols)));
+        QVERIFY2(qAbs(out.rows - (3508 - (50 - 1) - (80 - 1))) <= 3, qPrintable(QString::number(out.rows)));
+    }
+
+    void trimmedMedianTakesTheMiddleHalfByPosition()
+    {
+        QCOMPARE(ImageHelper::trimmedMedian({9, 1, 8, 2, 7, 3, 6, 4}, 8), 7.0);
+        QCOMPARE(ImageHelper::trimmedMedian({5}, 1), 5.0);
+        QCOMPARE(ImageHelper::trimmedMedian({}, 0), 0.0);
+    }
+
+    // Outline and perspective
+
+    void fourPointsGiveTheLongerSides()
+    {
+        const cv::Mat page(1400, 1000, CV_8UC3, cv::Scalar::all(200));
+        const cv::Mat out = ImageHelper::fourPointCorrect(page, {{100, 0}, {900, 0}, {1000, 1400}, {0, 1400}});
+        QCOMPARE(out.cols, 1000);
+        QCOMPARE(out.rows, 1403);
+    }
+
+    void sheetOnDarkGroundIsStraightened()
+    {
+        const std::vector<cv::Point> sheet{{200, 150}, {1300, 250}, {1250, 1800}, {150, 1700}};
+        const cv::Mat photo = darkPaper(cv::Size(1600, 2000), sheet);
+        const cv::Mat out = ImageHelper::detectDocumentAndCorrect(photo);
+        QVERIFY2(qAbs(out.cols - 1104) <= 6 && qAbs(out.rows - 1550) <= 6,
+                 qPrintable(QString("%1x%2").arg(out.cols).arg(out.rows)));
+        QVERIFY(cv::mean(out)[0] > 220);
+    }
+
+    void noUsableOutlineLeavesThePage()
+    {
+        const cv::Mat black(800, 600, CV_8UC3, cv::Scalar::all(0));
+        QCOMPARE(ImageHelper::detectDocumentAndCorrect(black).data, black.data);
+        const cv::Mat threeUp = darkPaper(cv::Size(1600, 2000), {{100, 100}, {1500, 100}, {1500, 900}, {100, 1900}});
+        QCOMPARE(ImageHelper::detectDocumentAndCorrect(threeUp).data, threeUp.data);
+    }
+
+    void cornersOfAnOutline()
+    {
+        QVERIFY(ImageHelper::findDocumentCorners({{0, 0}, {1, 1}, {2, 2}}).empty());
+        const std::vector<cv::Point> quad{{120, 40}, {900, 60}, {880, 1300}, {100, 1280}};
+        QCOMPARE(ImageHelper::findDocumentCorners(quad), quad);
+        // A triangle with a blunted tip never approximates to four vertices: its two top and two
+        // bottom points are taken.
+        const std::vector<cv::Point> triangle{{0, 0}, {1000, 0}, {500, 866}, {499, 866}};
+        QCOMPARE(ImageHelper::findDocumentCorners(triangle), triangle);
+    }
+
+    // Fills
+
+    void whitenBackgroundKeepsContent()
+    {
+        cv::Mat page(100, 100, CV_8UC1, cv::Scalar(220));
+        page(cv::Rect(10, 10, 20, 20)).setTo(0);
+        page(cv::Rect(50, 50, 20, 20)).setTo(200);
+        const cv::Mat out = ImageHelper::whitenBackground(page);
+        QCOMPARE(int(out.at<uchar>(0, 0)), 255);
+        QCOMPARE(int(out.at<uchar>(15, 15)), 0);
+        QCOMPARE(int(out.at<uchar>(60, 60)), 200);
+        const cv::Mat red = ImageHelper::replaceBackground(page, Qt::red);
+        QCOMPARE(red.channels(), 1);
+        QCOMPARE(int(red.at<uchar>(0, 0)), 76);
+        QCOMPARE(int(red.at<uchar>(15, 15)), 0);
+    }
+
+    void clearInsideChangesExactlyTheRectangleInPlace()
+    {
+        ImageSettings::setBackgroundColor(QColor(10, 20, 30));
+        cv::Mat page = m_text.clone();
+        const cv::Mat before = page.clone();
+        const cv::Mat out = ImageHelper::clearInsideRect(page, QRect(100, 200, 300, 400));
+        QCOMPARE(out.data, page.data);
+        const cv::Mat filled(400, 300, CV_8UC3, cv::Scalar(30, 20, 10));
+        QCOMPARE(differingPixels(page(cv::Rect(100, 200, 300, 400)), filled), 0);
+        cv::Mat outside = page.clone();
+        before(cv::Rect(100, 200, 300, 400)).copyTo(outside(cv::Rect(100, 200, 300, 400)));
+        QCOMPARE(differingPixels(outside, before), 0);
+        // A rectangle reaching past the page is clipped, one outside it changes nothing.
+        ImageHelper::clearInsideRect(page, QRect(2400, 3400, 500, 500));
+        QCOMPARE(page.at<cv::Vec3b>(3507, 2479), cv::Vec3b(30, 20, 10));
+        const cv::Mat kept = page.clone();
+        ImageHelper::clearInsideRect(page, QRect(5000, 5000, 10, 10));
+        QCOMPARE(differingPixels(page, kept), 0);
+    }
+
+    void clearOutsidePlacesTheRegion_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("in place") << 0 << QPoint(100, 200);
+        QTest::newRow("centred vertically") << 1 << QPoint(100, 1604);
+        QTest::newRow("centred horizontally") << 2 << QPoint(1040, 200);
+        QTest::newRow("centred") << 3 << QPoint(1040, 1604);
+    }
+
+    void clearOutsidePlacesTheRegion()
+    {
+        QFETCH(int, mode);
+        QFETCH(QPoint, at);
+        const cv::Mat out = ImageHelper::clearOutsideRect(m_text, QRect(100, 200, 400, 300), mode);
+        QCOMPARE(out.size(), m_text.size());
+        QCOMPARE(differingPixels(out(cv::Rect(at.x(), at.y(), 400, 300)), m_text(cv::Rect(100, 200, 400, 300))), 0);
+        cv::Mat rest = out.clone();
+        rest(cv::Rect(at.x(), at.y(), 400, 300)).setTo(cv::Scalar::all(255));
+        QCOMPARE(cv::countNonZero(rest.reshape(1) != 255), 0);
+    }
+
+    void clearOutsideWithUnknownModeLeavesThePage()
+    {
+        QCOMPARE(ImageHelper::clearOutsideRect(m_text, QRect(0, 0, 10, 10), 7).data, m_text.data);
+    }
+
+    void fillOutsideMarginsKeepsAnInclusiveBlock()
+    {
+        const cv::Mat page(800, 1000, CV_8UC1, cv::Scalar(0));
+        const cv::Mat out = ImageHelper::fillOutsideMargins(page, 100, 100, 50, 50);
+        QCOMPARE(cv::countNonZero(out == 0), 601 * 901);
+        QCOMPARE(int(out.at<uchar>(100, 50)), 0);
+        QCOMPARE(int(out.at<uchar>(700, 950)), 0);
+        QCOMPARE(int(out.at<uchar>(701, 950)), 255);
+        QCOMPARE(int(out.at<uchar>(700, 951)), 255);
+        QCOMPARE(int(out.at<uchar>(99, 50)), 255);
+        // Margins larger than the page keep a block as high as the excess.
+        const cv::Mat over = ImageHelper::fillOutsideMargins(page, 500, 500, 0, 0);
+        QCOMPARE(cv::countNonZero(over.col(10) == 0), 201);
+        QCOMPARE(int(over.at<uchar>(500, 10)), 0);
+    }
+
+    void pasteRegionStaysOnThePage()
+    {
+        const cv::Mat page(3508, 2480, CV_8UC3, cv::Scalar::all(255));
+        const cv::Mat region(100, 300, CV_8UC3, cv::Scalar(0, 0, 255));
+        const cv::Mat out = ImageHelper::pasteRegion(page, region, QRect(2400, 10, 300, 100));
+        QCOMPARE(out.at<cv::Vec3b>(50, 2180), cv::Vec3b(0, 0, 255));
+        QCOMPARE(out.at<cv::Vec3b>(50, 2179), cv::Vec3b(255, 255, 255));
+        // A region from a larger or differently coloured page is fitted to this one.
+        const cv::Mat small(50, 40, CV_8UC1, cv::Scalar(255));
+        const cv::Mat big(80, 60, CV_8UC3, cv::Scalar(0, 0, 0));
+        const cv::Mat fitted = ImageHelper::pasteRegion(small, big, QRect(-5, -5, 60, 80));
+        QCOMPARE(fitted.type(), CV_8UC1);
+        QCOMPARE(cv::countNonZero(fitted), 0);
+    }
+
+    // Tonal operations
+
+    void greyPagesAreLeftAlone()
+    {
+        const cv::Mat grey = TestPages::textPage(cv::Size(400, 300), 2, false);
+        QCOMPARE(differingPixels(ImageHelper::adjustColour(grey, 1.5, 20, 2), grey), 0);
+        QCOMPARE(differingPixels(ImageHelper::adjustContrast(grey, 1.5f, 20), grey), 0);
+        QCOMPARE(differingPixels(ImageHelper::adjustSaturation(grey, 2), grey), 0);
+        QCOMPARE(differingPixels(ImageHelper::sharpen(grey, 1), grey), 0);
+        QCOMPARE(differingPixels(ImageHelper::binarizeClean(grey), grey), 0);
+    }
+
+    void neutralColourAdjustmentKeepsThePage()
+    {
+        cv::Mat page(64, 64, CV_8UC3);
+        cv::randu(page, 0, 256);
+        QVERIFY(maxDifference(ImageHelper::adjustColour(page, 1, 0, 1), page) <= 8);
+    }
+
+    void sharpenStretchesLevels()
+    {
+        cv::Mat page(200, 200, CV_8UC3);
+        cv::randu(page, cv::Scalar(40, 40, 40), cv::Scalar(221, 221, 221));
+        const cv::Mat out = ImageHelper::sharpen(page, 1);
+        std::vector<cv::Mat> planes;
+        cv::split(out, planes);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(planes[0], &lo, &hi);
+        QCOMPARE(lo, 0.0);
+        QCOMPARE(hi, 255.0);
+        // A channel that is nearly all paper has no spread to stretch and is left as it is.
+        cv::Mat paper(100, 100, CV_8UC3, cv::Scalar::all(255));
+        paper(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar::all(0));
+        QCOMPARE(ImageHelper::sharpen(paper, 1).size(), paper.size());
+    }
+
+    void binarizeCleanGivesBlackTextOnWhite()
+    {
+        const cv::Mat out = ImageHelper::binarizeClean(TestPages::textPage(cv::Size(1240, 1754), 3));
+        QCOMPARE(out.channels(), 1);
+        QVERIFY(out.at<uchar>(20, 20) > 250);
+        QVERIFY(cv::mean(out)[0] > 200);
+    }
+
+    void erodeThickensAndDilateThinsDarkStrokes()
+    {
+        cv::Mat page(50, 50, CV_8UC1, cv::Scalar(255));
+        page(cv::Rect(20, 10, 4, 30)).setTo(0);
+        const int dark = cv::countNonZero(page == 0);
+        QVERIFY(cv::countNonZero(ImageHelper::erode(page) == 0) > dark);
+        QVERIFY(cv::countNonZero(ImageHelper::dilate(page) == 0) < dark);
+    }
+
+    void sealsBecomeStronger()
+    {
+        cv::Mat hsv(40, 40, CV_8UC3, cv::Scalar(0, 0, 255)); // white paper
+        hsv(cv::Rect(10, 10, 20, 20)).setTo(cv::Scalar(0, 120, 150)); // a pale red stamp
+        cv::Mat page;
+        cv::cvtColor(hsv, page, cv::COLOR_HSV2BGR);
+        cv::Mat out;
+        cv::cvtColor(ImageHelper::enhanceRedSeal(page, QRect(0, 0, 40, 40)), out, cv::COLOR_BGR2HSV);
+        const cv::Vec3b stamp = out.at<cv::Vec3b>(20, 20);
+        QVERIFY(qAbs(stamp[1] - 220) <= 2 && qAbs(stamp[2] - 250) <= 2);
+        QCOMPARE(out.at<cv::Vec3b>(0, 0)[1], uchar(0));
+        QCOMPARE(differingPixels(ImageHelper::enhanceRedSealWhole(page), ImageHelper::enhanceRedSeal(page, QRect(0, 0, 40, 40))), 0);
+        // A rectangle reaching past the page is clipped to it.
+        QCOMPARE(ImageHelper::enhanceBlueSeal(page, QRect(30, 30, 100, 100)).size(), page.size());
+    }
+
+    // Geometry
+
+    void quarterTurnsAndMirrors()
+    {
+        cv::Mat page(2, 3, CV_8UC1, cv::Scalar(0));
+        page.at<uchar>(0, 2) = 9; // top right
+        const cv::Mat left = ImageHelper::rotate(page, 90);
+        QCOMPARE(left.size(), cv::Size(2, 3));
+        QCOMPARE(int(left.at<uchar>(0, 0)), 9);
+        QCOMPARE(int(ImageHelper::rotate(page, 270).at<uchar>(2, 1)), 9);
+        QCOMPARE(int(ImageHelper::rotate(page, 180).at<uchar>(1, 0)), 9);
+        QCOMPARE(int(ImageHelper::flip(page, 1).at<uchar>(0, 0)), 9);
+        QCOMPARE(int(ImageHelper::flip(page, 0).at<uchar>(1, 2)), 9);
+    }
+
+    void rotationByAnAngleKeepsOrGrowsTheCanvas()
+    {
+        const cv::Mat page(600, 1000, CV_8UC3, cv::Scalar::all(100));
+        ImageSettings::setCropAfterDeskew(true);
+        const cv::Mat whole = ImageHelper::rotateByAngle(page, 90);
+        QCOMPARE(whole.size(), cv::Size(600, 1000));
+        QCOMPARE(whole.at<cv::Vec3b>(2, 2), cv::Vec3b(100, 100, 100));
+        QCOMPARE(whole.at<cv::Vec3b>(997, 597), cv::Vec3b(100, 100, 100));
+        ImageSettings::setCropAfterDeskew(false);
+        const cv::Mat cut = ImageHelper::rotateByAngle(page, 90);
+        QCOMPARE(cut.size(), cv::Size(1000, 600));
+        QCOMPARE(cut.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
+        QCOMPARE(cut.at<cv::Vec3b>(300, 500), cv::Vec3b(100, 100, 100));
+    }
+
+    void cropIsAViewClippedToThePage()
+    {
+        cv::Mat page(100, 100, CV_8UC1, cv::Scalar(0));
+        cv::Mat piece = ImageHelper::crop(page, QRect(10, 20, 30, 40));
+        QCOMPARE(piece.size(), cv::Size(30, 40));
+        piece.setTo(5);
+        QCOMPARE(int(page.at<uchar>(20, 10)), 5);
+        QCOMPARE(ImageHelper::crop(page, QRect(90, 90, 50, 50)).size(), cv::Size(10, 10));
+    }
+
+    void fitToPageSize()
+    {
+        const cv::Mat page(2000, 3000, CV_8UC3, cv::Scalar::all(0));
+        const cv::Mat scaled = ImageHelper::fitPageSize(page, 2480, 3508, 1, true);
+        QCOMPARE(scaled.size(), cv::Size(2480, 3508));
+        const int top = (3508 - 1653) / 2;
+        QCOMPARE(scaled.at<cv::Vec3b>(top, 0), cv::Vec3b(0, 0, 0));
+        QCOMPARE(scaled.at<cv::Vec3b>(top - 1, 0), cv::Vec3b(255, 255, 255));
+        QCOMPARE(scaled.at<cv::Vec3b>(top + 1652, 2479), cv::Vec3b(0, 0, 0));
+        QCOMPARE(scaled.at<cv::Vec3b>(top + 1653, 2479), cv::Vec3b(255, 255, 255));
+        const cv::Mat cut = ImageHelper::fitPageSize(page, 2480, 3508, 1, false);
+        QCOMPARE(cut.at<cv::Vec3b>(754, 0), cv::Vec3b(0, 0, 0));
+        QCOMPARE(cut.at<cv::Vec3b>(753, 0), cv::Vec3b(255, 255, 255));
+        QCOMPARE(cut.at<cv::Vec3b>(2753, 2479), cv::Vec3b(0, 0, 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageAlgorithms)
+#include "tst_imagealgorithms.moc"

@@ -1,0 +1,118 @@
+// Conversions between OpenCV matrices, QImage and ImageMagick images: channel order, shared buffers
+// and the types that have no conversion.
+#include "imageconversions.h"
+#include "imagemagickhelper.h"
+
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+class TestImageConversions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Magick::InitializeMagick(nullptr); }
+
+    void greyMatrixSharesItsBufferColourDoesNot()
+    {
+        cv::Mat grey(4, 6, CV_8UC1, cv::Scalar(10));
+        QImage view = CvMat2QImage(grey);
+        QCOMPARE(view.format(), QImage::Format_Grayscale8);
+        view.bits()[0] = 200;
+        QCOMPARE(int(grey.at<uchar>(0, 0)), 200);
+
+        cv::Mat colour(4, 6, CV_8UC3, cv::Scalar(255, 0, 0)); // blue
+        QImage copy = CvMat2QImage(colour);
+        QCOMPARE(copy.format(), QImage::Format_RGB888);
+        QCOMPARE(copy.pixelColor(0, 0), QColor(0, 0, 255));
+        copy.setPixelColor(0, 0, Qt::red);
+        QCOMPARE(colour.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
+    }
+
+    void unsupportedMatricesGiveNullImages_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("two channels") << CV_8UC2;
+        QTest::newRow("float") << CV_32FC1;
+        QTest::newRow("16-bit grey") << CV_16UC1;
+    }
+
+    void unsupportedMatricesGiveNullImages()
+    {
+        QFETCH(int, type);
+        QVERIFY(CvMat2QImage(cv::Mat(3, 3, type, cv::Scalar::all(1))).isNull());
+    }
+
+    void emptyMatrices()
+    {
+        QVERIFY(CvMat2QImage(cv::Mat()).isNull());
+        QTest::ignoreMessage(QtWarningMsg, "Failed to load image!");
+        QVERIFY(!CVMat2Magick(cv::Mat()).isValid());
+    }
+
+    void qimageFormatsBecomeBgrOrGrey()
+    {
+        QImage rgb(5, 3, QImage::Format_RGB888);
+        rgb.fill(QColor(10, 20, 30));
+        const cv::Mat bgr = QImage2CvMat(rgb);
+        QCOMPARE(bgr.type(), CV_8UC3);
+        QCOMPARE(bgr.at<cv::Vec3b>(1, 1), cv::Vec3b(30, 20, 10));
+        QCOMPARE(CvMat2QImage(bgr).pixelColor(2, 2), QColor(10, 20, 30));
+
+        QImage argb(2, 2, QImage::Format_ARGB32);
+        argb.fill(Qt::transparent);
+        argb.setPixel(0, 0, qRgba(50, 60, 70, 0));
+        const cv::Mat noAlpha = QImage2CvMat(argb);
+        QCOMPARE(noAlpha.type(), CV_8UC3);
+        QCOMPARE(noAlpha.at<cv::Vec3b>(0, 0), cv::Vec3b(70, 60, 50));
+
+        QImage indexed(2, 1, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0)});
+        indexed.setPixel(0, 0, 0);
+        indexed.setPixel(1, 0, 1);
+        const cv::Mat indices = QImage2CvMat(indexed);
+        QCOMPARE(int(indices.at<uchar>(0, 1)), 1);
+
+        QImage mono(9, 2, QImage::Format_Mono);
+        mono.fill(1);
+        mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        QCOMPARE(int(QImage2CvMat(mono).at<uchar>(1, 8)), 255);
+
+        QImage grey(3, 2, QImage::Format_Grayscale8);
+        grey.fill(7);
+        cv::Mat shared = QImage2CvMat(grey);
+        shared.at<uchar>(0, 0) = 99;
+        QCOMPARE(qGray(grey.pixel(0, 0)), 99);
+
+        QVERIFY(QImage2CvMat(QImage(2, 2, QImage::Format_RGB16)).empty());
+    }
+
+    void matricesBecomeImageMagickImagesWithTheirChannels()
+    {
+        cv::Mat bgr(2, 3, CV_8UC3, cv::Scalar(255, 0, 0));
+        Magick::Image blue = CVMat2Magick(bgr);
+        QVERIFY(blue.isValid());
+        QCOMPARE(ImageMagickHelper::toQImage(blue).pixelColor(1, 1), QColor(0, 0, 255));
+
+        cv::Mat grey(2, 3, CV_8UC1, cv::Scalar(128));
+        QCOMPARE(qGray(ImageMagickHelper::toQImage(CVMat2Magick(grey)).pixel(0, 0)), 128);
+
+        // Alpha and 16-bit pages keep what they hold.
+        cv::Mat bgra(2, 2, CV_8UC4, cv::Scalar(0, 0, 255, 0));
+        Magick::Image withAlpha = CVMat2Magick(bgra);
+        QVERIFY(withAlpha.matte());
+        QCOMPARE(Magick::ColorRGB(withAlpha.pixelColor(0, 0)).red(), 1.0);
+        QCOMPARE(Magick::ColorRGB(withAlpha.pixelColor(0, 0)).alpha(), 1.0);
+        cv::Mat deep(2, 2, CV_16UC3, cv::Scalar(0, 32768, 65535));
+        Magick::Image sixteen = CVMat2Magick(deep);
+        QCOMPARE(int(sixteen.depth()), 16);
+        QVERIFY(qAbs(Magick::ColorRGB(sixteen.pixelColor(1, 1)).green() - 0.5) < 0.001);
+        QCOMPARE(Magick::ColorRGB(sixteen.pixelColor(1, 1)).red(), 1.0);
+
+        QVERIFY(!CVMat2Magick(cv::Mat(2, 2, CV_8UC2, cv::Scalar::all(0))).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageConversions)
+#include "tst_imageconversions.moc"
