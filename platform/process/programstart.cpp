@@ -14,6 +14,8 @@ namespace vorn {
 OwnedProcess::OwnedProcess(QObject *parent)
     : QProcess(parent)
 {
+    setStandardOutputFile(QProcess::nullDevice());
+    setStandardErrorFile(QProcess::nullDevice());
     connect(this, &QProcess::started, this, [this] { m_groupId = processId(); });
 }
 

@@ -8,8 +8,8 @@ namespace vorn {
 
 // A program this process starts and owns (the scan server). The child runs in a session
 // and process group of its own, so ending it also ends whatever it started, and nothing
-// else. Use it as a QProcess; its output should be sent to QProcess::nullDevice() when
-// nobody reads it.
+// else. Use it as a QProcess. Its output goes to the null device unless the caller sets
+// another channel: a long-running child nobody reads would otherwise fill memory.
 class OwnedProcess : public QProcess
 {
     Q_OBJECT

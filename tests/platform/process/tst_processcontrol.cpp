@@ -56,6 +56,7 @@ private slots:
     void findsProgramsByNameAndExecutable();
     void endsOnlyTheProgramsTrees();
     void ownedProcessEndsItsWholeGroup();
+    void ownedProcessDiscardsUnreadOutput();
     void endsTheScanServersOfThisUser();
     void startsProgramsWithArgumentsAsGiven();
     void refusesRelativePrograms();
@@ -159,6 +160,16 @@ void ProcessControlTest::ownedProcessEndsItsWholeGroup()
     for (const qint64 child : children)
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
     QVERIFY(!process.killGroup());
+}
+
+void ProcessControlTest::ownedProcessDiscardsUnreadOutput()
+{
+    OwnedProcess process;
+    process.start("/bin/sh", {"-c", "head -c 200000 /dev/zero; echo failure >&2"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(process.readAllStandardError().isEmpty());
 }
 
 // Our own scan server lies at pennow_bin/pennow beside this executable; one copy is started
