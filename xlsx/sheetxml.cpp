@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 #include <QXmlStreamReader>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <charconv>
@@ -486,6 +488,87 @@ bool SheetXml::readSharedStringsQuickly(const QByteArray& data, QVector<QString>
     return scanner.ok();
 }
 
+bool SheetXml::scanRows(const char* begin, const char* end, const Context& context, Worksheet* sheet, bool firstPiece)
+{
+    ByteScanner scanner(begin, end);
+    ByteScanner::Tag tag;
+    int rowNumber = 0;
+    while (!scanner.atEnd()) {
+        if (!scanner.startTag(&tag) || !(tag.name == "row"))
+            return false;
+        // A row without its number follows the one before, which only the first piece knows.
+        if (!firstPiece && rowNumber == 0 && attributeValue(tag, "r").size == 0)
+            return false;
+        if (!scanRow(scanner, tag, context, sheet, &rowNumber))
+            return false;
+    }
+    return scanner.ok();
+}
+
+namespace {
+
+// Where the rows of a big sheet are cut into pieces to be scanned side by side: at the start of
+// a row tag. A cut that lands in a comment or the like makes the piece before it fail, and the
+// sheet is then scanned whole.
+std::vector<const char*> rowCuts(const char* begin, const char* end, const QByteArray& prefix)
+{
+    constexpr qint64 pieceSize = 4 << 20;
+    const qint64 size = end - begin;
+    const int pieces = int(qMin<qint64>(QThread::idealThreadCount(), size / pieceSize));
+    std::vector<const char*> cuts{begin};
+    const QByteArray open = "<" + prefix + "row";
+    for (int i = 1; i < pieces; ++i) {
+        const char* at = begin + size * i / pieces;
+        while (at && at < end) {
+            at = static_cast<const char*>(memmem(at, size_t(end - at), open.constData(), size_t(open.size())));
+            if (!at)
+                break;
+            const char next = at + open.size() < end ? at[open.size()] : 0;
+            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r')
+                break;
+            at += open.size();
+        }
+        if (at && at > cuts.back() && at < end)
+            cuts.push_back(at);
+    }
+    cuts.push_back(end);
+    return cuts;
+}
+
+} // namespace
+
+bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteArray& prefix, const Context& context,
+                                Worksheet* sheet)
+{
+    const std::vector<const char*> cuts = rowCuts(begin, end, prefix);
+    const int pieces = int(cuts.size()) - 1;
+    if (pieces <= 1)
+        return scanRows(begin, end, context, sheet, true);
+    std::vector<Worksheet> parts;
+    parts.reserve(size_t(pieces));
+    std::vector<int> indexes;
+    for (int i = 0; i < pieces; ++i) {
+        parts.push_back(Worksheet(sheet->name(), sheet->m_styles));
+        indexes.push_back(i);
+    }
+    std::vector<char> scanned(size_t(pieces), 0);
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        scanned[size_t(i)] = scanRows(cuts[size_t(i)], cuts[size_t(i) + 1], context, &parts[size_t(i)], i == 0);
+    });
+    if (std::find(scanned.begin(), scanned.end(), 0) != scanned.end())
+        return false;
+    for (Worksheet& part : parts) {
+        for (auto& [number, row] : part.m_rows) {
+            // The same row in two pieces is rare enough to leave to the caller's full read.
+            const size_t before = sheet->m_rows.size();
+            sheet->m_rows.emplace_hint(sheet->m_rows.end(), number, std::move(row));
+            if (sheet->m_rows.size() == before)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool SheetXml::readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet)
 {
     int innerStart = 0, innerEnd = 0;
@@ -496,14 +579,9 @@ bool SheetXml::readQuickly(const QByteArray& data, const Context& context, Works
     const QByteArray frame = data.left(innerStart) + data.mid(innerEnd);
     if (!readFully(frame, context, sheet, &error))
         return false;
-    ByteScanner scanner(data.constData() + innerStart, data.constData() + innerEnd);
-    ByteScanner::Tag tag;
-    int rowNumber = 0;
-    while (!scanner.atEnd()) {
-        if (!scanner.startTag(&tag) || !(tag.name == "row") || !scanRow(scanner, tag, context, sheet, &rowNumber))
-            return false;
-    }
-    return scanner.ok();
+    const int tagStart = data.lastIndexOf('<', data.indexOf("sheetData"));
+    const QByteArray prefix = data.mid(tagStart + 1, data.indexOf("sheetData") - tagStart - 1);
+    return scanRowsInPieces(data.constData() + innerStart, data.constData() + innerEnd, prefix, context, sheet);
 }
 
 void SheetXml::appendCell(QString& out, int row, const Cell& cell, const QString& prefix)

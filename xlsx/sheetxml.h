@@ -39,6 +39,9 @@ public:
 private:
     static bool readFully(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error);
     static bool readSharedStringsQuickly(const QByteArray& data, QVector<QString>* strings);
+    static bool scanRows(const char* begin, const char* end, const Context& context, Worksheet* sheet, bool firstPiece);
+    static bool scanRowsInPieces(const char* begin, const char* end, const QByteArray& prefix, const Context& context,
+                                 Worksheet* sheet);
     static bool readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet);
     static bool readCell(QXmlStreamReader& xml, const Context& context, Cell& cell, QString* error);
     static void readColumn(const QXmlStreamReader& xml, Worksheet* sheet);

@@ -142,6 +142,7 @@ private slots:
     void editingRewritesOnlyWhatChanged();
     void formatsAndSheetsAddedToLoadedWorkbook();
     void failedSaveIsReported();
+    void bigSheetReadsBackWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -369,6 +370,34 @@ void WorkbookWriting::failedSaveIsReported()
     QVERIFY(!document.saveAs(m_dir.filePath(QStringLiteral("missing/folder/out.xlsx"))));
     QVERIFY(!document.errorString().isEmpty());
     QCOMPARE(Document(path).read(1, 1), QVariant(QStringLiteral("编号")));
+}
+
+void WorkbookWriting::bigSheetReadsBackWhole()
+{
+    // Big enough for the rows to be read in pieces on several threads.
+    const int rows = 60000;
+    Document document;
+    QVERIFY(document.addSheet(QStringLiteral("大表")));
+    for (int row = 1; row <= rows; ++row) {
+        document.write(row, 1, row);
+        document.write(row, 2, QStringLiteral("第%1行").arg(row));
+        document.write(row, 4, row * 0.5);
+        if (row % 7 == 0)
+            document.write(row, 6, true);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("big.xlsx"));
+    QVERIFY(document.saveAs(path));
+    Document again(path);
+    Xlsx::Worksheet* sheet = again.currentWorksheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->dimension().lastRow, rows);
+    QCOMPARE(sheet->dimension().lastColumn, 6);
+    for (int row = 1; row <= rows; ++row) {
+        if (sheet->read(row, 1) != QVariant(double(row)) || sheet->read(row, 2) != QVariant(QStringLiteral("第%1行").arg(row))
+            || sheet->read(row, 4) != QVariant(row * 0.5) || sheet->cellAt(row, 3)
+            || (sheet->cellAt(row, 6) != nullptr) != (row % 7 == 0))
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+    }
 }
 
 QTEST_GUILESS_MAIN(WorkbookWriting)
