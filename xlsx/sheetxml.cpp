@@ -113,6 +113,16 @@ void SheetXml::setStyle(Cell& cell, int style, const Context& context)
     cell.m_date1904 = context.date1904;
 }
 
+bool SheetXml::setSharedString(Cell& cell, int index, const Context& context)
+{
+    if (index < 0 || index >= context.sharedStrings->size())
+        return false;
+    cell.m_text = context.sharedStrings->at(index);
+    cell.m_sharedString = index;
+    cell.m_type = Cell::Type::String;
+    return true;
+}
+
 bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Context& context, QString* error)
 {
     bool ok = false;
@@ -121,17 +131,12 @@ bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Conte
         cell.m_number = value.toDouble(&ok);
         cell.m_type = ok ? Cell::Type::Number : Cell::Type::Empty;
         break;
-    case 's': {
-        const int index = value.toInt(&ok);
-        if (!ok || index < 0 || index >= context.sharedStrings->size()) {
+    case 's':
+        if (!setSharedString(cell, value.toInt(&ok), context) || !ok) {
             *error = QStringLiteral("共享字符串编号无效：%1").arg(value);
             return false;
         }
-        cell.m_text = context.sharedStrings->at(index);
-        cell.m_sharedString = index;
-        cell.m_type = Cell::Type::String;
         break;
-    }
     case 'b':
         cell.m_number = (value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true")) ? 1 : 0;
         cell.m_type = Cell::Type::Boolean;
@@ -389,13 +394,15 @@ bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const
                 return false;
             // Numbers and shared strings, nearly every cell, skip the general path.
             int index = -1;
-            if (type == 'n' && parseNumber(raw, &cell.m_number)) {
-                cell.m_type = Cell::Type::Number;
-            } else if (type == 's' && parseIndex(raw, &index) && index >= 0 && index < context.sharedStrings->size()) {
-                cell.m_text = context.sharedStrings->at(index);
-                cell.m_sharedString = index;
-                cell.m_type = Cell::Type::String;
-            } else {
+            bool done = false;
+            if (type == 'n') {
+                done = parseNumber(raw, &cell.m_number);
+                if (done)
+                    cell.m_type = Cell::Type::Number;
+            } else if (type == 's') {
+                done = parseIndex(raw, &index) && setSharedString(cell, index, context);
+            }
+            if (!done) {
                 const QString value = ByteScanner::decoded(raw);
                 if ((value.size() == 1 && value.at(0).isNull()) || !setValue(cell, type, value, context, &ignored))
                     return false;

@@ -54,6 +54,7 @@ private:
     // Shared by both readers.
     static char typeCode(const QString& type);
     static void setStyle(Cell& cell, int style, const Context& context);
+    static bool setSharedString(Cell& cell, int index, const Context& context);
     static bool setValue(Cell& cell, char type, const QString& value, const Context& context, QString* error);
     static bool startRow(Worksheet* sheet, const QString& reference, int* rowNumber, QString* error);
     template <typename Char>

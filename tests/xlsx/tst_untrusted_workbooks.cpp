@@ -1,5 +1,5 @@
 // Damaged and hostile workbooks: each gets a clear failure, none a crash.
-#include "package.h"
+#include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
 #include <QBuffer>
@@ -14,25 +14,6 @@ using Xlsx::Document;
 namespace {
 
 using Parts = QMap<QString, QByteArray>;
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name);
-}
-
-Parts partsOf(const QString& path)
-{
-    Xlsx::detail::PackageReader package;
-    Parts parts;
-    if (!package.open(path))
-        return parts;
-    for (const QString& name : package.names()) {
-        QByteArray data;
-        if (package.read(name, &data))
-            parts.insert(name, data);
-    }
-    return parts;
-}
 
 QByteArray zipOf(const Parts& parts)
 {

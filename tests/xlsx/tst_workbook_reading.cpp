@@ -1,4 +1,5 @@
 // Reading workbooks written by LibreOffice (from CSV and from ODS) and by openpyxl.
+#include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
 #include <QDateTime>
@@ -9,11 +10,6 @@ using Xlsx::Document;
 using Xlsx::Worksheet;
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name);
-}
 
 QString rangeText(const Xlsx::CellRange& range)
 {

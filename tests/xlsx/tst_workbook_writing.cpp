@@ -1,6 +1,6 @@
 // Writing workbooks, checked by reading them back here, with openpyxl and through LibreOffice,
 // and editing loaded workbooks without disturbing what was not edited.
-#include "package.h"
+#include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
 #include <QDir>
@@ -18,11 +18,6 @@ using Xlsx::Format;
 
 namespace {
 
-QString fixture(const char* name)
-{
-    return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name);
-}
-
 // What openpyxl reads from the workbook at path.
 QJsonObject readWithOpenpyxl(const QString& path)
 {
@@ -33,20 +28,6 @@ QJsonObject readWithOpenpyxl(const QString& path)
         return QJsonObject();
     }
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-QMap<QString, QByteArray> partsOf(const QString& path)
-{
-    Xlsx::detail::PackageReader package;
-    QMap<QString, QByteArray> parts;
-    if (!package.open(path))
-        return parts;
-    for (const QString& name : package.names()) {
-        QByteArray data;
-        if (package.read(name, &data))
-            parts.insert(name, data);
-    }
-    return parts;
 }
 
 Format headerFormat()
