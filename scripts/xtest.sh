@@ -1,10 +1,41 @@
 #!/usr/bin/env bash
 # Runs one test program on an X display of its own (Xvfb), optionally with a window manager.
+# Xvfb picks a free display itself (-displayfd), so tests started in parallel never share one.
 set -u
 wm=0
 if [ "${1:-}" = "--wm" ]; then wm=1; shift; fi
-if [ "$wm" = 1 ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c 'openbox >/dev/null 2>&1 & wmpid=$!; sleep 0.5; "$@"; rc=$?; kill $wmpid 2>/dev/null; exit $rc' xtest "$@"
-else
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+
+export QT_QPA_PLATFORM=xcb
+fifo_dir=$(mktemp -d)
+trap 'rm -rf "$fifo_dir"' EXIT
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$fifo_dir/display" ] && break
+  sleep 0.05
+done
+if [ ! -s "$fifo_dir/display" ]; then
+  echo "xtest: Xvfb did not start" >&2
+  cat "$fifo_dir/xvfb.log" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
 fi
+export DISPLAY=":$(head -n1 "$fifo_dir/display")"
+
+wmpid=""
+if [ "$wm" = 1 ]; then
+  openbox >/dev/null 2>&1 &
+  wmpid=$!
+  # Wait until the window manager has taken the root window.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+
+"$@"
+rc=$?
+[ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
+kill "$xvfb" 2>/dev/null
+wait 2>/dev/null
+exit $rc
