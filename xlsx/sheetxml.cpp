@@ -39,6 +39,9 @@ QString numberText(double value)
 
 } // namespace
 
+// As for cells: a small package must not make the reader take gigabytes.
+constexpr int maxSharedStrings = 16000000;
+
 void SheetXml::appendAttribute(QString& out, const QString& name, const QString& value)
 {
     out += QLatin1Char(' ') + name + QLatin1String("=\"");
@@ -89,6 +92,8 @@ bool SheetXml::readSharedStrings(const QByteArray& data, QVector<QString>* strin
         const auto token = nextToken(xml);
         if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
             strings->append(readStringItem(xml));
+        if (strings->size() > maxSharedStrings)
+            xml.raiseError(QStringLiteral("共享字符串过多"));
     }
     if (xml.hasError()) {
         *error = xmlError(xml, QStringLiteral("xl/sharedStrings.xml"));
@@ -219,6 +224,10 @@ bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, C
         *error = QStringLiteral("%1：列数超出范围").arg(sheet->name());
         return false;
     }
+    if (++sheet->m_cellsRead > sheet->m_readLimit) {
+        *error = QStringLiteral("%1：单元格过多（超过 %2 个）").arg(sheet->name()).arg(Worksheet::maxReadCells);
+        return false;
+    }
     if (row->cells.empty() || row->cells.back().column() < cell.m_column)
         row->cells.push_back(std::move(cell));
     else
@@ -282,6 +291,7 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
         return true;
     sheet->m_rows.clear();
     sheet->m_columns.clear();
+    sheet->m_cellsRead = 0;
     return readFully(data, context, sheet, error);
 }
 
@@ -491,6 +501,8 @@ bool SheetXml::readSharedStringsQuickly(const QByteArray& data, QVector<QString>
         if (!scanStringItem(scanner, tag, &text))
             return false;
         strings->append(unescapeText(text));
+        if (strings->size() > maxSharedStrings)
+            return false;
     }
     return scanner.ok();
 }
@@ -556,6 +568,8 @@ bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteA
     std::vector<int> indexes;
     for (int i = 0; i < pieces; ++i) {
         parts.push_back(Worksheet(sheet->name(), sheet->m_styles));
+        // Pieces are of equal size, so a real sheet spreads its cells evenly over them.
+        parts.back().m_readLimit = Worksheet::maxReadCells / pieces + 1000000;
         indexes.push_back(i);
     }
     std::vector<char> scanned(size_t(pieces), 0);
@@ -565,6 +579,9 @@ bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteA
     if (std::find(scanned.begin(), scanned.end(), 0) != scanned.end())
         return false;
     for (Worksheet& part : parts) {
+        sheet->m_cellsRead += part.m_cellsRead;
+        if (sheet->m_cellsRead > sheet->m_readLimit)
+            return false;
         for (auto& [number, row] : part.m_rows) {
             // The same row in two pieces is rare enough to leave to the caller's full read.
             const size_t before = sheet->m_rows.size();

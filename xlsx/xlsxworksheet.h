@@ -55,6 +55,9 @@ public:
 
     static constexpr int maxRows = 1048576;
     static constexpr int maxColumns = 16384;
+    // A sheet read from a file holds at most this many cells: a small package must not be able
+    // to make the reader take gigabytes.
+    static constexpr qint64 maxReadCells = 32000000;
 
 private:
     friend class Document;
@@ -81,6 +84,8 @@ private:
     detail::StyleSheet* m_styles;
     std::map<int, Row> m_rows;
     std::map<int, Column> m_columns;
+    qint64 m_cellsRead = 0;
+    qint64 m_readLimit = maxReadCells;
     bool m_changed = false;
     bool m_columnsChanged = false;
 };

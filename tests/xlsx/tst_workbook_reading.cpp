@@ -1,9 +1,13 @@
 // Reading workbooks written by LibreOffice (from CSV and from ODS) and by openpyxl.
+#include "stylesheet.h"
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <private/qzipwriter_p.h>
 
 using Xlsx::Cell;
 using Xlsx::Document;
@@ -35,6 +39,9 @@ private slots:
     void chartSheetIsNoWorksheet();
     void integersFromCells();
     void sheetLookupIsExact();
+    void dateFormats_data();
+    void dateFormats();
+    void chineseBuiltInDateFormatReadsAsDate();
 };
 
 void WorkbookReading::sheetNamesInWorkbookOrder_data()
@@ -210,6 +217,56 @@ void WorkbookReading::sheetLookupIsExact()
     QVERIFY(!document.selectSheet(QStringLiteral("数据 ")));
     QVERIFY(!document.sheet(QStringLiteral("从c列")));
     QCOMPARE(document.currentSheetName(), QStringLiteral("数据"));
+}
+
+void WorkbookReading::dateFormats_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("date");
+    QTest::newRow("general") << "General" << false;
+    QTest::newRow("decimals") << "0.00" << false;
+    QTest::newRow("accounting with colour") << "#,##0.00_);[Red](#,##0.00)" << false;
+    QTest::newRow("scientific") << "0.00E+00" << false;
+    QTest::newRow("quoted letters") << "0\" days\"" << false;
+    QTest::newRow("escaped letter") << "0\\d" << false;
+    QTest::newRow("text") << "@" << false;
+    QTest::newRow("iso date") << "yyyy-mm-dd" << true;
+    QTest::newRow("chinese date") << "[$-804]yyyy\"年\"m\"月\"d\"日\"" << true;
+    QTest::newRow("time") << "hh:mm:ss" << true;
+    QTest::newRow("elapsed hours") << "[h]:mm" << true;
+    QTest::newRow("escaped dash") << "yyyy\\-mm\\-dd" << true;
+}
+
+void WorkbookReading::dateFormats()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, date);
+    QCOMPARE(Xlsx::detail::StyleSheet::isDateFormatCode(code), date);
+}
+
+void WorkbookReading::chineseBuiltInDateFormatReadsAsDate()
+{
+    // Workbooks saved in a Chinese locale use built-in formats such as 31 (yyyy"年"m"月"d"日").
+    QMap<QString, QByteArray> parts = partsOf(fixture("openpyxl.xlsx"));
+    QByteArray& styles = parts["xl/styles.xml"];
+    QVERIFY(styles.contains("<xf numFmtId=\"164\""));
+    styles.replace("<xf numFmtId=\"164\"", "<xf numFmtId=\"31\"");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("zh.xlsx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    {
+        QZipWriter zip(&file);
+        for (auto at = parts.constBegin(); at != parts.constEnd(); ++at)
+            zip.addFile(at.key(), at.value());
+    }
+    file.close();
+    Document document(file.fileName());
+    QCOMPARE(document.read(2, 4), QVariant(QDate(2024, 1, 2)));
+    QCOMPARE(document.cellAt(2, 4)->value(), QVariant(45293.0));
+    for (int id : {14, 22, 27, 36, 45, 47, 50, 58})
+        QVERIFY(Xlsx::detail::StyleSheet::isDateFormatId(id));
+    for (int id : {0, 1, 10, 23, 37, 44, 49, 59})
+        QVERIFY(!Xlsx::detail::StyleSheet::isDateFormatId(id));
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)
