@@ -608,11 +608,33 @@ bool SheetXml::readQuickly(const QByteArray& data, const Context& context, Works
     return scanRowsInPieces(data.constData() + innerStart, data.constData() + innerEnd, prefix, context, sheet);
 }
 
-void SheetXml::appendCell(QString& out, int row, const Cell& cell, const QString& prefix)
+// The tags of the cell XML with the part's namespace prefix, made once per sheet.
+struct SheetXml::Tags
 {
-    out += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + columnName(cell.column()) + QString::number(row) + QLatin1Char('"');
-    if (cell.m_style != 0)
-        out += QLatin1String(" s=\"") + QString::number(cell.m_style) + QLatin1Char('"');
+    explicit Tags(const QString& prefix)
+        : cell(QLatin1Char('<') + prefix + QLatin1String("c r=\"")), cellEnd(QLatin1String("</") + prefix + QLatin1String("c>")),
+          value(QLatin1Char('<') + prefix + QLatin1String("v>")), valueEnd(QLatin1String("</") + prefix + QLatin1String("v>")),
+          formula(QLatin1Char('<') + prefix + QLatin1Char('f')), formulaEnd(QLatin1String("</") + prefix + QLatin1String("f>")),
+          inlineText(QLatin1Char('<') + prefix + QLatin1String("is><") + prefix + QLatin1String("t xml:space=\"preserve\">")),
+          inlineTextEnd(QLatin1String("</") + prefix + QLatin1String("t></") + prefix + QLatin1String("is>")),
+          row(QLatin1Char('<') + prefix + QLatin1String("row r=\"")), rowEnd(QLatin1String("</") + prefix + QLatin1String("row>")),
+          data(QLatin1Char('<') + prefix + QLatin1String("sheetData>")), dataEnd(QLatin1String("</") + prefix + QLatin1String("sheetData>"))
+    {
+    }
+    const QString cell, cellEnd, value, valueEnd, formula, formulaEnd, inlineText, inlineTextEnd, row, rowEnd, data, dataEnd;
+};
+
+void SheetXml::appendCell(QString& out, const QString& row, const Cell& cell, const Tags& tags)
+{
+    out += tags.cell;
+    appendColumnName(out, cell.column());
+    out += row;
+    out += QLatin1Char('"');
+    if (cell.m_style != 0) {
+        out += QLatin1String(" s=\"");
+        out += QString::number(cell.m_style);
+        out += QLatin1Char('"');
+    }
     const bool formula = cell.hasFormula();
     switch (cell.type()) {
     case Cell::Type::Boolean: out += QLatin1String(" t=\"b\""); break;
@@ -630,41 +652,58 @@ void SheetXml::appendCell(QString& out, int row, const Cell& cell, const QString
     out += QLatin1Char('>');
     if (formula) {
         const int split = cell.m_formula.indexOf(formulaSeparator);
-        out += QLatin1Char('<') + prefix + QLatin1Char('f') + cell.m_formula.left(split) + QLatin1Char('>');
+        out += tags.formula;
+        out += cell.m_formula.leftRef(split);
+        out += QLatin1Char('>');
         appendEscaped(out, cell.m_formula.mid(split + 1));
-        out += QLatin1String("</") + prefix + QLatin1String("f>");
+        out += tags.formulaEnd;
     }
-    const QString v = QLatin1Char('<') + prefix + QLatin1String("v>");
-    const QString endV = QLatin1String("</") + prefix + QLatin1String("v>");
     switch (cell.type()) {
-    case Cell::Type::Number: out += v + numberText(cell.m_number) + endV; break;
-    case Cell::Type::Boolean: out += v + (cell.m_number != 0 ? QLatin1Char('1') : QLatin1Char('0')) + endV; break;
-    case Cell::Type::Error: out += v; appendEscaped(out, cell.m_text); out += endV; break;
+    case Cell::Type::Number:
+        out += tags.value;
+        out += numberText(cell.m_number);
+        out += tags.valueEnd;
+        break;
+    case Cell::Type::Boolean:
+        out += tags.value;
+        out += cell.m_number != 0 ? QLatin1Char('1') : QLatin1Char('0');
+        out += tags.valueEnd;
+        break;
     case Cell::Type::String:
-        if (cell.m_sharedString >= 0 && !formula) {
-            out += v + QString::number(cell.m_sharedString) + endV;
-        } else if (formula) {
-            out += v;
-            appendEscaped(out, cell.m_text);
-            out += endV;
-        } else {
-            out += QLatin1Char('<') + prefix + QLatin1String("is><") + prefix + QLatin1String("t xml:space=\"preserve\">");
-            appendEscaped(out, cell.m_text);
-            out += QLatin1String("</") + prefix + QLatin1String("t></") + prefix + QLatin1String("is>");
+        if (!formula) {
+            if (cell.m_sharedString >= 0) {
+                out += tags.value;
+                out += QString::number(cell.m_sharedString);
+                out += tags.valueEnd;
+            } else {
+                out += tags.inlineText;
+                appendEscaped(out, cell.m_text);
+                out += tags.inlineTextEnd;
+            }
+            break;
         }
+        Q_FALLTHROUGH();
+    case Cell::Type::Error:
+        out += tags.value;
+        appendEscaped(out, cell.m_text);
+        out += tags.valueEnd;
         break;
     case Cell::Type::Empty: break;
     }
-    out += QLatin1String("</") + prefix + QLatin1String("c>");
+    out += tags.cellEnd;
 }
 
 void SheetXml::appendSheetData(QString& out, const Worksheet& sheet, const QString& prefix)
 {
-    out += QLatin1Char('<') + prefix + QLatin1String("sheetData>");
+    const Tags tags(prefix);
+    out += tags.data;
     for (const auto& [number, row] : sheet.m_rows) {
         if (row.cells.empty() && row.attributes.isEmpty() && row.height <= 0)
             continue;
-        out += QLatin1Char('<') + prefix + QLatin1String("row r=\"") + QString::number(number) + QLatin1Char('"');
+        const QString rowText = QString::number(number);
+        out += tags.row;
+        out += rowText;
+        out += QLatin1Char('"');
         if (row.height > 0)
             out += QLatin1String(" ht=\"") + numberText(row.height) + QLatin1String("\" customHeight=\"1\"");
         out += row.attributes;
@@ -674,10 +713,10 @@ void SheetXml::appendSheetData(QString& out, const Worksheet& sheet, const QStri
         }
         out += QLatin1Char('>');
         for (const Cell& cell : row.cells)
-            appendCell(out, number, cell, prefix);
-        out += QLatin1String("</") + prefix + QLatin1String("row>");
+            appendCell(out, rowText, cell, tags);
+        out += tags.rowEnd;
     }
-    out += QLatin1String("</") + prefix + QLatin1String("sheetData>");
+    out += tags.dataEnd;
 }
 
 QString SheetXml::colsXml(const Worksheet& sheet, const QString& prefix)

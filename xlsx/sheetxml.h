@@ -64,7 +64,8 @@ private:
     static void appendAttribute(QString& out, const QString& name, const QString& value);
 
     static void appendSheetData(QString& out, const Worksheet& sheet, const QString& prefix);
-    static void appendCell(QString& out, int row, const Cell& cell, const QString& prefix);
+    struct Tags;
+    static void appendCell(QString& out, const QString& row, const Cell& cell, const Tags& tags);
     static QString colsXml(const Worksheet& sheet, const QString& prefix);
     static QString dimensionXml(const Worksheet& sheet, const QString& prefix);
 };

@@ -97,14 +97,22 @@ QString unescapeText(const QString& text)
     return out;
 }
 
+void appendColumnName(QString& out, int column)
+{
+    char letters[4];
+    int count = 0;
+    while (column > 0 && count < 4) {
+        letters[count++] = char('A' + (column - 1) % 26);
+        column = (column - 1) / 26;
+    }
+    while (count > 0)
+        out += QLatin1Char(letters[--count]);
+}
+
 QString columnName(int column)
 {
     QString name;
-    while (column > 0) {
-        const int digit = (column - 1) % 26;
-        name.prepend(QChar('A' + digit));
-        column = (column - 1) / 26;
-    }
+    appendColumnName(name, column);
     return name;
 }
 

@@ -23,6 +23,7 @@ QString escaped(const QString& text);
 QString unescapeText(const QString& text);
 
 QString columnName(int column);
+void appendColumnName(QString& out, int column);
 QString cellReference(int row, int column);
 // "AB12" -> row 12, column 28; false for anything else. Char: QChar or char.
 template <typename Char>
