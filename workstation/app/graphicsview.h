@@ -30,9 +30,6 @@ public:
     // Shows or hides every scene item marked "dot" and their dotted outline.
     void setDotVisible(bool visible);
 
-    int roiMode() const { return m_roiMode; }
-    bool dotVisible() const { return m_dotVisible; }
-
 signals:
     void wheelModified(int delta);
     void mouseMovePoint(QPoint point);

@@ -2,7 +2,6 @@
 
 #include "modelsupport.h"
 
-#include <QDebug>
 #include <QMimeData>
 
 ActionTableModel::ActionTableModel(QObject *parent)
@@ -82,9 +81,7 @@ Qt::ItemFlags ActionTableModel::flags(const QModelIndex &index) const
 
 QMimeData *ActionTableModel::mimeData(const QModelIndexList &indexes) const
 {
-    QMimeData *data = QAbstractTableModel::mimeData(indexes);
-    ModelSupport::addDragPosition(data, indexes);
-    return data;
+    return ModelSupport::withDragPosition(QAbstractTableModel::mimeData(indexes), indexes);
 }
 
 // The dragged row takes the place of the row it was dropped on.
@@ -93,13 +90,10 @@ bool ActionTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action
 {
     Q_UNUSED(row)
     Q_UNUSED(column)
-    if (!data || action != Qt::MoveAction || !parent.isValid() || parent.model() != this)
+    int startRow = -1;
+    int targetRow = -1;
+    if (!ModelSupport::rowMoveDrop(this, data, action, parent, &startRow, &targetRow))
         return false;
-    const int startRow = ModelSupport::draggedRow(data, m_rows.size());
-    const int targetRow = parent.row();
-    if (startRow < 0 || targetRow >= m_rows.size())
-        return false;
-    qDebug() << "startRow is :" << startRow << ", targetRow is :" << targetRow;
     beginResetModel();
     const stActionData moved = m_rows.takeAt(startRow);
     m_rows.insert(targetRow, moved);

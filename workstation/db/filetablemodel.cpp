@@ -310,9 +310,7 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
 
 QMimeData *FileTableModel::mimeData(const QModelIndexList &indexes) const
 {
-    QMimeData *data = QAbstractTableModel::mimeData(indexes);
-    ModelSupport::addDragPosition(data, indexes);
-    return data;
+    return ModelSupport::withDragPosition(QAbstractTableModel::mimeData(indexes), indexes);
 }
 
 bool FileTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
@@ -320,13 +318,10 @@ bool FileTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, 
 {
     Q_UNUSED(row)
     Q_UNUSED(column)
-    if (!data || action != Qt::MoveAction || !parent.isValid() || parent.model() != this)
+    int startRow = -1;
+    int targetRow = -1;
+    if (!ModelSupport::rowMoveDrop(this, data, action, parent, &startRow, &targetRow))
         return false;
-    const int startRow = ModelSupport::draggedRow(data, m_rows.size());
-    const int targetRow = parent.row();
-    if (startRow < 0 || !isRow(targetRow))
-        return false;
-    qDebug() << "startRow is :" << startRow << ", targetRow is :" << targetRow;
 
     const QString question = QStringLiteral("将%1移动到%2位置，是否确认")
                                  .arg(m_rows.at(startRow).fileName, m_rows.at(targetRow).fileName);

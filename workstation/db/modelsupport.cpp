@@ -1,5 +1,6 @@
 #include "modelsupport.h"
 
+#include <QDebug>
 #include <QMimeData>
 #include <QRegularExpression>
 
@@ -17,12 +18,13 @@ QVariant numberedHeader(const QStringList &texts, int section, Qt::Orientation o
     return texts.value(section);
 }
 
-void addDragPosition(QMimeData *data, const QModelIndexList &indexes)
+QMimeData *withDragPosition(QMimeData *baseData, const QModelIndexList &indexes)
 {
-    if (!data || indexes.isEmpty())
-        return;
-    data->setData(QStringLiteral("row"), QByteArray::number(indexes.first().row()));
-    data->setData(QStringLiteral("col"), QByteArray::number(indexes.first().column()));
+    if (baseData && !indexes.isEmpty()) {
+        baseData->setData(QStringLiteral("row"), QByteArray::number(indexes.first().row()));
+        baseData->setData(QStringLiteral("col"), QByteArray::number(indexes.first().column()));
+    }
+    return baseData;
 }
 
 Qt::ItemFlags dragRowFlags(const QModelIndex &index)
@@ -36,9 +38,11 @@ Qt::ItemFlags dragRowFlags(const QModelIndex &index)
     return result;
 }
 
+namespace {
+
 int draggedRow(const QMimeData *data, int rowCount)
 {
-    if (!data || !data->hasFormat(QStringLiteral("row")))
+    if (!data->hasFormat(QStringLiteral("row")))
         return -1;
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const QString text = QString::fromLatin1(data->data(QStringLiteral("row")));
@@ -46,6 +50,23 @@ int draggedRow(const QMimeData *data, int rowCount)
         return -1;
     const int row = text.toInt();
     return row < rowCount ? row : -1;
+}
+
+} // namespace
+
+bool rowMoveDrop(const QAbstractItemModel *model, const QMimeData *data, Qt::DropAction action,
+                 const QModelIndex &parent, int *startRow, int *targetRow)
+{
+    if (!data || action != Qt::MoveAction || !parent.isValid() || parent.model() != model)
+        return false;
+    const int rows = model->rowCount();
+    const int start = draggedRow(data, rows);
+    if (start < 0 || parent.row() >= rows)
+        return false;
+    *startRow = start;
+    *targetRow = parent.row();
+    qDebug() << "startRow is :" << start << ", targetRow is :" << parent.row();
+    return true;
 }
 
 } // namespace ModelSupport

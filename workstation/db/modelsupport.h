@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QModelIndexList>
 #include <QStringList>
 #include <QVariant>
@@ -15,12 +16,14 @@ namespace ModelSupport {
 QVariant numberedHeader(const QStringList &texts, int section, Qt::Orientation orientation,
                         int role);
 
-// Adds "row" and "col" (decimal text of the first index) to data made by the base model.
-void addDragPosition(QMimeData *data, const QModelIndexList &indexes);
+// The base model's drag data with "row" and "col" added.
+QMimeData *withDragPosition(QMimeData *baseData, const QModelIndexList &indexes);
 
-// The dragged row named by "row", or -1 when it is missing, not a plain decimal number or not a
-// row below rowCount: a drop from elsewhere must never choose which row is moved.
-int draggedRow(const QMimeData *data, int rowCount);
+// A row-on-row move drop of model: move action, dropped onto one of its rows, and a "row" entry
+// that is a plain decimal number naming one of its rows (a drop from elsewhere must never choose
+// which row is moved). Gives the dragged and the target row and logs them; false for any other drop.
+bool rowMoveDrop(const QAbstractItemModel *model, const QMimeData *data, Qt::DropAction action,
+                 const QModelIndex &parent, int *startRow, int *targetRow);
 
 // A valid index: selectable, enabled, drag- and drop-enabled, and user-checkable in column 0;
 // the root: no flags, so nothing is dropped between or below the rows.

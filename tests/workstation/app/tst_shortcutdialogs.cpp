@@ -1,6 +1,7 @@
 // The key capture dialog and the shortcut guide over real actions and buttons, with the keys
 // written to shortcut.json.
 #include "jsonutil.h"
+#include "modaltestsupport.h"
 #include "shortcutkeykeyssettingsdlg.h"
 #include "shortutkeysavedlg.h"
 #include "staticdata.h"
@@ -28,26 +29,11 @@
 
 namespace {
 
-// Runs action on the next modal dialog, from inside that dialog's own event loop.
-void onModal(const std::function<void(QDialog *)> &action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-}
-
 // Types keys into the capture dialog and closes it with Ok (accept) or Cancel.
 void answerCapture(const QString &keys, bool accept)
 {
-    onModal([keys, accept](QDialog *dialog) {
+    onModal([keys, accept](QWidget *widget) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
         dialog->findChild<QKeySequenceEdit *>()->setKeySequence(QKeySequence(keys));
         if (accept)
             dialog->accept();

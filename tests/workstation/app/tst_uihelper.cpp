@@ -1,5 +1,6 @@
 // The operator dialogs and toasts of UiHelper and Utils, shown for real, and the test prompter
 // that stands in for them.
+#include "modaltestsupport.h"
 #include "staticdata.h"
 #include "uihelper.h"
 #include "utils.h"
@@ -20,22 +21,6 @@
 #include <functional>
 
 namespace {
-
-// Runs action on the next modal dialog, from inside that dialog's own event loop.
-void onModal(const std::function<void(QWidget *)> &action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-}
 
 QPushButton *buttonWithText(QWidget *dialog, const QString &text)
 {

@@ -19,6 +19,13 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
+// Empty-content files of the given names in dir.
+void writeFiles(const QTemporaryDir &dir, const QStringList &names)
+{
+    for (const QString &name : names)
+        writeFile(dir.filePath(name), "x");
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -91,8 +98,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QStringList, listed);
         QTemporaryDir tmp;
-        for (const QString &name : files)
-            writeFile(tmp.filePath(name), "x");
+        writeFiles(tmp, files);
         QDir(tmp.path()).mkdir("sub.jpg");
         QFile::link(tmp.filePath(files.first()), tmp.filePath("link.jpg"));
         FileTableModel model;
@@ -151,8 +157,7 @@ private slots:
     void checkMarksSignalOnlyOnRealChange()
     {
         QTemporaryDir tmp;
-        for (const char *name : {"1.jpg", "2.jpg", "3.jpg"})
-            writeFile(tmp.filePath(name), "x");
+        writeFiles(tmp, {"1.jpg", "2.jpg", "3.jpg"});
         FileTableModel model;
         model.loadDirFiles(tmp.path(), 0);
         QSignalSpy changed(&model, &FileTableModel::sigFileCheckStateChanged);
@@ -215,8 +220,7 @@ private slots:
     void removesFilesFromDiskAndList()
     {
         QTemporaryDir tmp;
-        for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
-            writeFile(tmp.filePath(name), "x");
+        writeFiles(tmp, {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
         FileTableModel model;
         model.loadDirFiles(tmp.path(), 0);
         model.removeFile(0);
@@ -229,7 +233,6 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
 
         // Path index follows the shifted rows.
-        QSignalSpy changed(&model, &FileTableModel::sigFileCheckStateChanged);
         model.setChecked(tmp.filePath("4.jpg"), true);
         QCOMPARE(model.getCheckedFilePaths(), QStringList{tmp.filePath("4.jpg")});
     }
@@ -237,8 +240,7 @@ private slots:
     void removeCheckedStopsAtFirstFailure()
     {
         QTemporaryDir tmp;
-        for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
-            writeFile(tmp.filePath(name), "x");
+        writeFiles(tmp, {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
         FileTableModel model;
         model.loadDirFiles(tmp.path(), 0);
         model.setCheckedRows({0, 1, 3}, true);
@@ -274,8 +276,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(int, expected);
         QTemporaryDir tmp;
-        for (const QString &name : files)
-            writeFile(tmp.filePath(name), "x");
+        writeFiles(tmp, files);
         FileTableModel model;
         model.loadDirFiles(tmp.path(), 0);
         QCOMPARE(model.getMaxFileTailNo(), expected);
