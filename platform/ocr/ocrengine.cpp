@@ -1,6 +1,7 @@
 #include "ocrengine.h"
 
 #include "ocrexports.h"
+#include "ocrimage.h"
 #include "programpaths.h"
 
 #include <QDebug>
@@ -152,20 +153,9 @@ cv::Mat engineCopy(const cv::Mat &image)
         case 3:
             cv::cvtColor(image, rgb, cv::COLOR_BGR2RGB);
             break;
-        case 4: {
-            cv::Mat bgra;
-            image.convertTo(bgra, CV_32FC4, 1.0 / 255.0);
-            std::vector<cv::Mat> ch;
-            cv::split(bgra, ch);
-            for (int k = 0; k < 3; ++k)
-                ch[k] = ch[k].mul(ch[3]) + (1.0 - ch[3]);
-            ch.pop_back();
-            cv::Mat bgr;
-            cv::merge(ch, bgr);
-            bgr.convertTo(bgr, CV_8UC3, 255.0);
-            cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        case 4:
+            cv::cvtColor(ocr::flattenOnWhite(image), rgb, cv::COLOR_BGR2RGB);
             break;
-        }
         default:
             break;
         }
@@ -214,10 +204,6 @@ bool OcrEngine::init(const QString &appDir)
     qDebug().noquote() << "det_infer:" << detDir;
     qDebug().noquote() << "cls_infer:" << clsDir;
     qDebug().noquote() << "ocrKey_V1" << keysFile;
-
-    // Tesseract's OpenMP runtime reads its thread limit once, when it is first loaded.
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-        qputenv("OMP_THREAD_LIMIT", "1");
 
     Exports &x = *m_exports;
     x.library.setFileName(libraryPath);

@@ -6,6 +6,7 @@
 // not 4N. Result strings live in a per-thread buffer that stays valid until the thread's next call.
 
 #include "ocrexports.h"
+#include "ocrimage.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -274,19 +275,11 @@ bool toRecognisable(const cv::Mat &in, bool bgrOrder, cv::Mat &out)
             out = img.isContinuous() ? img : img.clone();
         return true;
     case 4: {
-        std::vector<cv::Mat> ch;
-        cv::split(img, ch);
-        cv::Mat alpha;
-        ch[3].convertTo(alpha, CV_32F, 1.0 / 255.0);
-        const cv::Mat white(alpha.size(), CV_32F, cv::Scalar(255.0));
-        std::vector<cv::Mat> rgb(3);
-        for (int k = 0; k < 3; ++k) {
-            cv::Mat c;
-            ch[bgrOrder ? 2 - k : k].convertTo(c, CV_32F);
-            cv::Mat mixed = c.mul(alpha) + white.mul(1.0 - alpha);
-            mixed.convertTo(rgb[k], CV_8U);
-        }
-        cv::merge(rgb, out);
+        const cv::Mat flat = vorn::ocr::flattenOnWhite(img);
+        if (bgrOrder)
+            cv::cvtColor(flat, out, cv::COLOR_BGR2RGB);
+        else
+            out = flat;
         return true;
     }
     default:

@@ -1,0 +1,189 @@
+// Recognition speed on 20 generated A4 pages at 300 dpi (Chinese and Latin lines), through the
+// engine library on one thread and on several, next to the tesseract command on the same pages.
+//
+//   bench_ocr [--pages N] [--threads N] [--bin <folder with libvorn_ocr.so>]
+
+#include "ocrengine.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+const int kA4Width = 2480;
+const int kA4Height = 3508;
+
+QString pageLine(int page, int line)
+{
+    static const QStringList chinese = {"关于加强档案数字化工作的通知", "本单位二〇二四年度文书档案目录",
+                                        "会议纪要第十二期", "人事档案整理与移交清单", "基建项目竣工验收材料"};
+    static const QStringList latin = {"Archive digitisation report", "Volume 12, item 0815, 37 pages",
+                                      "Quality check of scanned originals", "Catalogue entries and page counts"};
+    if (line % 2 == 0)
+        return chinese[(page + line) % chinese.size()] + QString("（%1-%2）").arg(page + 1).arg(line + 1);
+    return latin[(page + line) % latin.size()] + QString(" %1/%2").arg(page + 1).arg(line + 1);
+}
+
+// A typed page: a title and 24 body lines of 12 pt text at 300 dpi.
+QImage makePage(int page)
+{
+    QImage image(kA4Width, kA4Height, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(75);
+    p.setFont(font);
+    p.drawText(QPoint(250, 330), QString("第%1页 档案目录").arg(page + 1));
+    font.setPixelSize(50);
+    p.setFont(font);
+    for (int line = 0; line < 24; ++line)
+        p.drawText(QPoint(250, 500 + line * 120), pageLine(page, line));
+    return image;
+}
+
+struct Run
+{
+    double seconds = 0;
+    double cores = 0;  // CPU time of this process over wall time
+    qint64 characters = 0;
+};
+
+double cpuSeconds(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int countCharacters(QString text)
+{
+    return text.remove(' ').remove('\n').size();
+}
+
+Run ours(const vorn::OcrEngine &engine, const QStringList &pages, int threads)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QList<QFuture<QString>> running;
+    for (const QString &page : pages)
+        running.append(QtConcurrent::run(&pool, [&engine, page] { return engine.imageText(page, false); }));
+    Run run;
+    for (QFuture<QString> &f : running)
+        run.characters += countCharacters(f.result());
+    run.seconds = timer.elapsed() / 1000.0;
+    run.cores = (cpuSeconds(RUSAGE_SELF) - cpuBefore) / run.seconds;
+    return run;
+}
+
+// The command on one page; its time and CPU time are added to run.
+void commandOnPage(const QString &page, bool oneThread, Run &run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess tesseract;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (oneThread)
+        env.insert("OMP_THREAD_LIMIT", "1");
+    else
+        env.remove("OMP_THREAD_LIMIT");
+    tesseract.setProcessEnvironment(env);
+    tesseract.start("tesseract", {page, "stdout", "-l", "chi_sim+eng"});
+    tesseract.waitForFinished(-1);
+    run.characters += countCharacters(QString::fromUtf8(tesseract.readAllStandardOutput()));
+    const double seconds = timer.elapsed() / 1000.0;
+    run.cores = (run.cores * run.seconds + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / (run.seconds + seconds);
+    run.seconds += seconds;
+}
+
+// Our engine on the calling thread against the command on one thread, page by page in turn, so both
+// meet the same machine load.
+void interleaved(const vorn::OcrEngine &engine, const QStringList &pages, Run &library, Run &command)
+{
+    for (const QString &page : pages) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = cpuSeconds(RUSAGE_THREAD);
+        library.characters += countCharacters(engine.imageText(page, false));
+        const double seconds = timer.elapsed() / 1000.0;
+        library.cores = (library.cores * library.seconds + cpuSeconds(RUSAGE_THREAD) - cpuBefore) / (library.seconds + seconds);
+        library.seconds += seconds;
+        commandOnPage(page, true, command);
+    }
+}
+
+Run command(const QStringList &pages, bool oneThread)
+{
+    Run run;
+    for (const QString &page : pages)
+        commandOnPage(page, oneThread, run);
+    return run;
+}
+
+void print(const char *what, int pages, const Run &run)
+{
+    std::printf("%-44s %6.2f pages/s  (%5.1f s, %4.1f cores busy, %lld characters)\n", what,
+                pages / run.seconds, run.seconds, run.cores, static_cast<long long>(run.characters));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption pagesOption("pages", "pages to recognise", "n", "20");
+    const QCommandLineOption threadsOption("threads", "worker threads", "n",
+                                           QString::number(qMin(4, QThread::idealThreadCount())));
+    const QCommandLineOption binOption("bin", "folder of libvorn_ocr.so", "dir", VORN_BIN_DIR);
+    parser.addOptions({pagesOption, threadsOption, binOption});
+    parser.process(app);
+    const int pageCount = parser.value(pagesOption).toInt();
+    const int threads = parser.value(threadsOption).toInt();
+
+    vorn::OcrEngine engine;
+    if (!engine.init(parser.value(binOption))) {
+        std::fprintf(stderr, "the engine did not start from %s\n", qPrintable(parser.value(binOption)));
+        return 1;
+    }
+    QTemporaryDir dir;
+    QStringList pages;
+    for (int i = 0; i < pageCount; ++i)
+        pages.append(dir.filePath(QString("page%1.png").arg(i, 2, 10, QChar('0'))));
+    QtConcurrent::blockingMap(pages, [&pages](const QString &path) { makePage(pages.indexOf(path)).save(path); });
+
+    std::printf("%d A4 pages, 300 dpi, chi_sim+eng\n", pageCount);
+    engine.imageText(pages.first(), false);  // the calling thread's engine is opened outside the timing
+    Run library, oneThread;
+    interleaved(engine, pages, library, oneThread);
+    print("engine library, 1 thread", pageCount, library);
+    print("tesseract command, OMP_THREAD_LIMIT=1", pageCount, oneThread);
+    print(qPrintable(QString("engine library, %1 threads").arg(threads)), pageCount, ours(engine, pages, threads));
+    print("tesseract command, its own OpenMP threads", pageCount, command(pages, false));
+    return 0;
+}
