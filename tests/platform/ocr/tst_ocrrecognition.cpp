@@ -110,7 +110,7 @@ void TestOcrRecognition::recognisesRenderedText()
     QFETCH(QString, text);
     QFETCH(int, format);
     const Rendering page = render(text, QImage::Format(format));
-    const QString file = m_tmp.filePath(QString("%1-%2.png").arg(format).arg(qHash(text)));
+    const QString file = m_tmp.filePath(QString("页面-%1-%2.png").arg(format).arg(qHash(text)));  // paths go to the engine in the local encoding
     QVERIFY(page.image.save(file));
     const bool chinese = text.at(0).unicode() > 0x2E80;
 
