@@ -1,5 +1,7 @@
 #include "xmlparts.h"
 
+#include <cctype>
+
 
 namespace Xlsx {
 namespace detail {

@@ -2,30 +2,16 @@
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <private/qzipwriter_p.h>
 
 using Xlsx::Document;
 
 namespace {
 
 using Parts = QMap<QString, QByteArray>;
-
-QByteArray zipOf(const Parts& parts)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QZipWriter zip(&buffer);
-    for (auto at = parts.constBegin(); at != parts.constEnd(); ++at)
-        zip.addFile(at.key(), at.value());
-    zip.close();
-    return bytes;
-}
 
 // Every sheet's cells read, as a caller would.
 void readEverything(Document& document)

@@ -3,11 +3,9 @@
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <private/qzipwriter_p.h>
 
 using Xlsx::Cell;
 using Xlsx::Document;
@@ -254,11 +252,7 @@ void WorkbookReading::chineseBuiltInDateFormatReadsAsDate()
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("zh.xlsx")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    {
-        QZipWriter zip(&file);
-        for (auto at = parts.constBegin(); at != parts.constEnd(); ++at)
-            zip.addFile(at.key(), at.value());
-    }
+    file.write(zipOf(parts));
     file.close();
     Document document(file.fileName());
     QCOMPARE(document.read(2, 4), QVariant(QDate(2024, 1, 2)));
