@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev qtbase5-private-dev libqt5sql5-sqlite qtdeclarative5-dev libqt5svg5-dev
+  qtbase5-dev qtbase5-private-dev zlib1g-dev libqt5sql5-sqlite qtdeclarative5-dev libqt5svg5-dev
   qttools5-dev qttools5-private-dev qttranslations5-l10n qtpdf5-dev qt5-image-formats-plugins
   libopencv-dev libmagick++-dev libhpdf-dev libzint-dev libqrencode-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
