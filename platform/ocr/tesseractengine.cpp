@@ -95,6 +95,15 @@ std::unique_ptr<tesseract::TessBaseAPI> openApi(const std::string &tessdata)
     return api;
 }
 
+void adoptForThisThread(std::unique_ptr<tesseract::TessBaseAPI> api, int generation)
+{
+    threadEngine.api = std::move(api);
+    threadEngine.generation = generation;
+    // max-active-levels is per thread: this keeps Tesseract's parallel regions on the calling
+    // thread without touching other OpenMP users of the process.
+    omp_set_max_active_levels(0);
+}
+
 tesseract::TessBaseAPI *engineForThisThread()
 {
     const int generation = setupGeneration.load();
@@ -106,11 +115,7 @@ tesseract::TessBaseAPI *engineForThisThread()
             std::lock_guard<std::mutex> lock(setupMutex);
             tessdata = setup.tessdata;
         }
-        threadEngine.api = openApi(tessdata);
-        threadEngine.generation = generation;
-        // max-active-levels is per thread: this keeps Tesseract's parallel regions on the calling
-        // thread without touching other OpenMP users of the process.
-        omp_set_max_active_levels(0);
+        adoptForThisThread(openApi(tessdata), generation);
     }
     return threadEngine.api.get();
 }
@@ -324,13 +329,16 @@ VORN_OCR_EXPORT bool Initialize(const char *detModelDir, const char *clsModelDir
             return false;
         }
     }
-    if (!openApi(tessdata)) {
+    auto api = openApi(tessdata);
+    if (!api) {
         lastError = "cannot load the recognition data from " + tessdata;
         return false;
     }
     setup.tessdata = tessdata;
     setup.generation = setupGeneration.load() + 1;
     setupGeneration.store(setup.generation);
+    // The starting thread (the GUI thread, for screenshot OCR) keeps the instance it opened.
+    adoptForThisThread(std::move(api), setup.generation);
     lastError.clear();
     return true;
 }
