@@ -1,0 +1,341 @@
+#pragma once
+
+#include "filetablemodel.h"
+#include "ocrschemes.h"
+#include "scanrequest.h"
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+#include <QStack>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <memory>
+
+class ArchiveTempDialog;
+class GraphicsView;
+class ImageViewDlg;
+class LocalClient;
+class OfdView;
+class PageNoAreaSetDlg;
+class ProjectQcModel;
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QGraphicsTextItem;
+class QLabel;
+class QLayout;
+class QProcess;
+class QSpinBox;
+class QToolBar;
+class QxtGlobalShortcut;
+struct stActionData;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The workstation's one top-level window: a frameless window with its own title row, the folder
+// and file panes, the image, OFD and thumbnail pages, the side panels and the shortcut guide. It
+// owns the run-time state of every subsystem that works inside it; each subsystem implements its
+// own operations of this class in its mainwindow_<subsystem>.cpp.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void sigStartScanByClient(stScannerOpt opt);
+
+public slots:
+    // Folder workspace and scanning.
+    void on_tv_floder_clicked(QModelIndex index);
+    void on_tb_file_clicked(QModelIndex index);
+    void on_tv_folder_row_changed(QModelIndex current, QModelIndex previous);
+    void on_tb_file_row_changed(QModelIndex current, QModelIndex previous);
+    void on_tb_file_doubleClicked(QModelIndex index);
+    void fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count = 0);
+    void on_btn_scan_clicked();
+    void on_btn_scan_preview_clicked();
+    void on_btn_scan_insert_clicked();
+    void on_btn_scan_replace_clicked();
+    // Image processing.
+    void on_btn_batch_process_clicked();
+    void on_btn_batch_process_checked_clicked();
+    // Tool launchers.
+    void on_action_statistics_triggered();
+    // Image processing.
+    void on_roiFinished(QPoint srcStartPos, QPoint srcEndPos);
+    void slotUpdatePageNoArea(QString pos, int marginHor, int marginVer);
+    void slotUpdatePageNoFont(int type, QVariant value);
+    void slotUpdatePageNoFormat(QString strPageNo);
+    // Excel split panel (its tab is removed at start).
+    void on_btn_fj_import_excel_clicked();
+    void on_btn_fj_pagecount_clicked();
+    void on_btn_fj_pageno_clicked();
+    void on_btn_file_replacename_clicked();
+    // Frameless window.
+    void on_btn_hide_clicked();
+    void on_btn_max_clicked();
+    void on_btn_close_clicked();
+    void on_action_fj_triggered();
+    void on_action_convert_triggered();
+    void on_action_pj_triggered();
+    // Quality check.
+    void on_btn_qc_import_clicked();
+    void on_btn_qc_export_clicked();
+    void on_btn_mode_qc_clicked();
+    void on_ac_about_us_triggered();
+    void on_btn_qc_check_clicked();
+    void on_btn_qc_save_clicked();
+    void on_btn_qc_add_clicked();
+    void on_btn_qc_delete_clicked();
+    void on_btn_qc_preview_clicked();
+    void saveQcEntry(QString codeNo);
+    // OCR screenshot tool.
+    void on_action_ocr_screenshot_triggered();
+    void onCompleteCature(QPixmap pixMap);
+    void on_action_dict_triggered();
+    void on_action_archive_temp_triggered();
+    void on_action_sys_manage_triggered();
+    // Cataloguing.
+    void on_btn_mode_recode_clicked();
+    void on_btn_entry_add_clicked();
+    void on_btn_entry_delete_clicked();
+    void on_btn_entry_save_clicked();
+    QVariantMap getDataMapByEdit(qlonglong archiveId);
+    void on_btn_entry_manage_clicked();
+    void slot_fieldOfDhEditFinished();
+    void on_action_ocr_shortcut_triggered();
+    void on_btn_entry_save_add_clicked();
+    void on_action_ocr_triggered();
+    void on_btn_scanner_par_clicked();
+    void on_action_qc_image_triggered();
+    void on_action_qc_entry_triggered();
+    void on_action_split_join_triggered();
+    void on_action_help_doc_triggered();
+    void on_action_rpt_triggered();
+    void on_btn_batch_process_undo_clicked();
+    void on_action_ai_photo_triggered();
+    void on_action_ai_entry_triggered();
+    void on_btn_qc_show_set_clicked();
+    void on_action_pdf_extract_triggered();
+    void on_action_pdf_statistics_triggered();
+    void on_action_rename_triggered();
+    void on_btn_reset_scan_count_clicked();
+
+    // Handlers connected by code.
+    // Folder workspace and scanning.
+    void onScanFinished(int opt, int count, int status);
+    void checkScannerHelperProcess();
+    void reloadScanSources();
+    void switchDisplayFormat();
+    void showFileListMenu();
+    void createFoldersByArchiveNo();
+    void createFolder();
+    void chooseRootFolder();
+    void batchRenameFolders();
+    void renameCurrentFolder();
+    void checkFilesByNumbers();
+    void checkOddPages();
+    void checkEvenPages();
+    void deleteCurrentFile();
+    void deleteCheckedFiles();
+    void insertFiles();
+    void mergeCheckedToPdf();
+    void mergeCheckedToDoubleLayerPdf();
+    void mergeCheckedToTif();
+    void mergeCheckedToOfd();
+    void openFileSplitTool();
+    void batchRenameAllFiles();
+    void batchRenameCheckedFiles();
+    void bookSortFiles();
+    void gotoNextFile();
+    void gotoNextFolder();
+    // Image processing.
+    void showPage(int page);
+    void onMarginChanged(int left, int top, int right, int bottom);
+    void setPageMargins();
+    void openImageSettings(QModelIndex index);
+    void setPageSize();
+    void setImageDpi();
+    void setBackgroundColor();
+    void addPageNumber();
+    void batchAddPageNumbers();
+    void addWatermark();
+    void editWatermarkParameters();
+    void pasteRoiImage();
+    void confirmRoi();
+    void cancelRoiTool();
+    void saveCurrentImage();
+    void undoImageOperation();
+    void redoImageOperation();
+    void updateCheckedButton(int code);
+    // Cataloguing and OCR.
+    void startScreenCapture();
+    void switchOcrScheme(int id);
+    // Quality check.
+    void onQcTextEditChanged();
+    void onQcLineEditChanged();
+    // Excel split panel.
+    void updateSplitSheetRanges();
+
+public:
+    // Panel initialisers, run once by the constructor in this order.
+    void initSettingsMenus();
+    void initImageToolbar();
+    void initFileView();
+    void initActions();
+    void initScanner();
+    void initEntryButtons();
+    void initScene();
+
+    // Shortcut keys and the batch action list.
+    void registerShortcutAction(QObject *control, const QString &actionName, const QString &actionType,
+                                int actionCmd);
+
+    // Background jobs behind the waiting dialog.
+    void runTaskWithWaitingDlg(std::function<void()> job, const QString &finishText);
+
+    // Folder workspace and scanning.
+    void loadFolder(QString folderPath);
+    void applyScannerOptions();
+    void saveScannerOptions();
+    void setComboFromScannerOption(QComboBox *combo, QString key);
+    QString getFileTailNoByScannerOpt(QString baseName);
+    void clearBatchBackup();
+
+    // Image processing.
+    void processImgOperation(int code, bool apply, QVariant param);
+    void applyImgOperation(cv::Mat &mat, int code, QVariant param);
+    void updateImageView(bool keepZoom);
+    void updateImageInfo();
+    void clearImageInfo();
+    void drawPageNumber(QString filePath);
+    void drawWatermark(QString filePath);
+    void batchProcessImages(const QList<stFileModelInfo> &files, const QList<stActionData> &actions);
+    void batchStampPageNumbers(QStringList paths);
+    void batchStampWatermarks(QStringList paths);
+    void backupBatchFiles(const QList<stFileModelInfo> &files);
+    void restoreBatchBackup();
+
+    // Cataloguing and OCR.
+    void loadOcrConfig();
+    void saveOcrConfig();
+    void createDefaultOcrConfig();
+    void updateEntryRecordEditView(int templateId, QVariantMap record);
+    void clearEntryRecordEditView(int entryId);
+    bool showEntryRecordOfFolder(int entryId, int type);
+    void loadFolderEntry();
+    void clearLayout(QLayout *layout);
+
+    // Quality check.
+    bool buildQcEntryEditors();
+    bool initQcEntryEditView();
+    void showQcEntryData();
+
+    // Batch file tools.
+    void splitFolderJob(int mode);
+
+    // Form record.
+    std::unique_ptr<Ui::MainWindow> ui;
+
+    // Frame state.
+    stOcrConfig ocrConfig;
+    QString currentFolderPath;
+    double imageZoom = 1.0;
+    std::unique_ptr<LocalClient> localClient;
+    QTimer scanWatchTimer;
+    QProcess *scanServerProcess = nullptr;
+    std::unique_ptr<ProjectQcModel> projectQcModel;
+    QTimer titleTimer;
+    QxtGlobalShortcut *ocrShortcut = nullptr;
+    bool ocrShortcutEnabled = true;
+    QMap<QString, QString> shortcutRecords;
+    QList<QObject *> shortcutActions;
+    GraphicsView *graphicsView = nullptr;
+    QGraphicsScene *scene = nullptr;
+    OfdView *ofdView = nullptr;
+    ImageViewDlg *imageViewDlg = nullptr;
+    PageNoAreaSetDlg *pageNoDlg = nullptr;
+    QFrame *pageNavBar = nullptr;
+    QSpinBox *pageSpinBox = nullptr;
+    QLabel *pageCountLabel = nullptr;
+    int currentPageIndex = 0;
+    int pageCount = 0;
+    QFrame *imageToolFrame = nullptr;
+    QToolBar *imageToolBar = nullptr;
+    QFrame *regionToolPanel = nullptr;
+    QLabel *imagePathLabel = nullptr;
+    QLabel *imageDpiLabel = nullptr;
+    QLabel *imageColorLabel = nullptr;
+    QLabel *imageSizeLabel = nullptr;
+    QLabel *imageZoomLabel = nullptr;
+    QProcess *reportToolProcess = nullptr;
+    QFutureWatcher<void> *taskWatcher = nullptr;
+
+    // Folder workspace and scanning.
+    QString currentFilePath;
+    int displayFormat = 0;
+    FileTableModel *fileTableModel = nullptr;
+    QFileSystemModel *folderModel = nullptr;
+
+    // Image processing.
+    int pendingRegionOp = 0;
+    int clearOutAlign = 0;
+    QMap<QString, QStack<cv::Mat>> undoStacks;
+    QMap<QString, QStack<cv::Mat>> redoStacks;
+    QMap<QString, QString> batchBackup;
+    QMap<QString, QSize> dpiByPath;
+    QGraphicsRectItem *marginRect = nullptr;
+    QGraphicsTextItem *pageNoTextItem = nullptr;
+
+    // Cataloguing and OCR.
+    bool screenCaptureOpen = false;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+private:
+    void ensureDatabaseTables();
+    void prepareTempFolder();
+    void startOcrEngine();
+    void registerOcrHotKey();
+    void applyImageBackgroundColor();
+    void buildImageToolContainers();
+    void buildPageNavigationBar();
+    void buildImageView();
+    void buildStatusLabels();
+    void showSaveMode(int mode);
+    void showTitleDialog();
+    void runAiTool(bool retouching);
+    bool inTitleRow(const QPoint &windowPos) const;
+
+    bool m_dragging = false;
+    QPoint m_dragPosition;
+};

@@ -1,0 +1,561 @@
+// Operations of subsystems that have not landed yet. Each does nothing visible; a subsystem
+// deletes its block here when its own mainwindow_<subsystem>.cpp arrives. The initialisers the
+// constructor relies on create the objects it goes on to use, so nothing it touches is null.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "filetablemodel.h"
+
+#include <QFrame>
+#include <QToolBar>
+
+// ---------------------------------------------------------------- Construction-time initialisers
+
+void MainWindow::initImageToolbar()
+{
+    regionToolPanel->hide();
+}
+
+void MainWindow::initFileView()
+{
+    fileTableModel = new FileTableModel(this);
+    ui->tb_file->setModel(fileTableModel);
+}
+
+void MainWindow::initScanner()
+{
+}
+
+void MainWindow::initScene()
+{
+}
+
+// ---------------------------------------------------------------- Folder workspace and scanning
+
+void MainWindow::on_tv_floder_clicked(QModelIndex)
+{
+}
+
+void MainWindow::on_tb_file_clicked(QModelIndex)
+{
+}
+
+void MainWindow::on_tv_folder_row_changed(QModelIndex, QModelIndex)
+{
+}
+
+void MainWindow::on_tb_file_row_changed(QModelIndex, QModelIndex)
+{
+}
+
+void MainWindow::on_tb_file_doubleClicked(QModelIndex)
+{
+}
+
+void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
+{
+}
+
+void MainWindow::on_btn_scan_clicked()
+{
+}
+
+void MainWindow::on_btn_scan_preview_clicked()
+{
+}
+
+void MainWindow::on_btn_scan_insert_clicked()
+{
+}
+
+void MainWindow::on_btn_scan_replace_clicked()
+{
+}
+
+void MainWindow::on_btn_file_replacename_clicked()
+{
+}
+
+void MainWindow::on_btn_reset_scan_count_clicked()
+{
+}
+
+void MainWindow::onScanFinished(int, int, int)
+{
+}
+
+void MainWindow::checkScannerHelperProcess()
+{
+}
+
+void MainWindow::reloadScanSources()
+{
+}
+
+void MainWindow::switchDisplayFormat()
+{
+}
+
+void MainWindow::showFileListMenu()
+{
+}
+
+void MainWindow::createFoldersByArchiveNo()
+{
+}
+
+void MainWindow::createFolder()
+{
+}
+
+void MainWindow::chooseRootFolder()
+{
+}
+
+void MainWindow::batchRenameFolders()
+{
+}
+
+void MainWindow::renameCurrentFolder()
+{
+}
+
+void MainWindow::checkFilesByNumbers()
+{
+}
+
+void MainWindow::checkOddPages()
+{
+}
+
+void MainWindow::checkEvenPages()
+{
+}
+
+void MainWindow::deleteCurrentFile()
+{
+}
+
+void MainWindow::deleteCheckedFiles()
+{
+}
+
+void MainWindow::insertFiles()
+{
+}
+
+void MainWindow::mergeCheckedToPdf()
+{
+}
+
+void MainWindow::mergeCheckedToDoubleLayerPdf()
+{
+}
+
+void MainWindow::mergeCheckedToTif()
+{
+}
+
+void MainWindow::mergeCheckedToOfd()
+{
+}
+
+void MainWindow::openFileSplitTool()
+{
+}
+
+void MainWindow::batchRenameAllFiles()
+{
+}
+
+void MainWindow::batchRenameCheckedFiles()
+{
+}
+
+void MainWindow::bookSortFiles()
+{
+}
+
+void MainWindow::gotoNextFile()
+{
+}
+
+void MainWindow::gotoNextFolder()
+{
+}
+
+void MainWindow::loadFolder(QString)
+{
+}
+
+void MainWindow::applyScannerOptions()
+{
+}
+
+void MainWindow::saveScannerOptions()
+{
+}
+
+void MainWindow::setComboFromScannerOption(QComboBox *, QString)
+{
+}
+
+QString MainWindow::getFileTailNoByScannerOpt(QString)
+{
+    return QString();
+}
+
+void MainWindow::clearBatchBackup()
+{
+}
+
+// ---------------------------------------------------------------- Image processing
+
+void MainWindow::on_btn_batch_process_clicked()
+{
+}
+
+void MainWindow::on_btn_batch_process_checked_clicked()
+{
+}
+
+void MainWindow::on_btn_batch_process_undo_clicked()
+{
+}
+
+void MainWindow::on_roiFinished(QPoint, QPoint)
+{
+}
+
+void MainWindow::slotUpdatePageNoArea(QString, int, int)
+{
+}
+
+void MainWindow::slotUpdatePageNoFont(int, QVariant)
+{
+}
+
+void MainWindow::slotUpdatePageNoFormat(QString)
+{
+}
+
+void MainWindow::showPage(int)
+{
+}
+
+void MainWindow::onMarginChanged(int, int, int, int)
+{
+}
+
+void MainWindow::setPageMargins()
+{
+}
+
+void MainWindow::openImageSettings(QModelIndex)
+{
+}
+
+void MainWindow::setPageSize()
+{
+}
+
+void MainWindow::setImageDpi()
+{
+}
+
+void MainWindow::setBackgroundColor()
+{
+}
+
+void MainWindow::addPageNumber()
+{
+}
+
+void MainWindow::batchAddPageNumbers()
+{
+}
+
+void MainWindow::addWatermark()
+{
+}
+
+void MainWindow::editWatermarkParameters()
+{
+}
+
+void MainWindow::pasteRoiImage()
+{
+}
+
+void MainWindow::confirmRoi()
+{
+}
+
+void MainWindow::cancelRoiTool()
+{
+}
+
+void MainWindow::saveCurrentImage()
+{
+}
+
+void MainWindow::undoImageOperation()
+{
+}
+
+void MainWindow::redoImageOperation()
+{
+}
+
+void MainWindow::updateCheckedButton(int)
+{
+}
+
+void MainWindow::processImgOperation(int, bool, QVariant)
+{
+}
+
+void MainWindow::applyImgOperation(cv::Mat &, int, QVariant)
+{
+}
+
+void MainWindow::updateImageView(bool)
+{
+}
+
+void MainWindow::updateImageInfo()
+{
+}
+
+void MainWindow::clearImageInfo()
+{
+}
+
+void MainWindow::drawPageNumber(QString)
+{
+}
+
+void MainWindow::drawWatermark(QString)
+{
+}
+
+void MainWindow::batchProcessImages(const QList<stFileModelInfo> &, const QList<stActionData> &)
+{
+}
+
+void MainWindow::batchStampPageNumbers(QStringList)
+{
+}
+
+void MainWindow::batchStampWatermarks(QStringList)
+{
+}
+
+void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &)
+{
+}
+
+void MainWindow::restoreBatchBackup()
+{
+}
+
+// ---------------------------------------------------------------- Cataloguing and OCR
+
+void MainWindow::on_action_ocr_screenshot_triggered()
+{
+}
+
+void MainWindow::onCompleteCature(QPixmap)
+{
+}
+
+void MainWindow::on_btn_mode_recode_clicked()
+{
+}
+
+void MainWindow::on_btn_entry_add_clicked()
+{
+}
+
+void MainWindow::on_btn_entry_delete_clicked()
+{
+}
+
+void MainWindow::on_btn_entry_save_clicked()
+{
+}
+
+QVariantMap MainWindow::getDataMapByEdit(qlonglong)
+{
+    return QVariantMap();
+}
+
+void MainWindow::on_btn_entry_manage_clicked()
+{
+}
+
+void MainWindow::slot_fieldOfDhEditFinished()
+{
+}
+
+void MainWindow::on_action_ocr_shortcut_triggered()
+{
+}
+
+void MainWindow::on_btn_entry_save_add_clicked()
+{
+}
+
+void MainWindow::on_action_ocr_triggered()
+{
+}
+
+void MainWindow::startScreenCapture()
+{
+}
+
+void MainWindow::switchOcrScheme(int)
+{
+}
+
+void MainWindow::loadOcrConfig()
+{
+}
+
+void MainWindow::saveOcrConfig()
+{
+}
+
+void MainWindow::createDefaultOcrConfig()
+{
+}
+
+void MainWindow::updateEntryRecordEditView(int, QVariantMap)
+{
+}
+
+void MainWindow::clearEntryRecordEditView(int)
+{
+}
+
+bool MainWindow::showEntryRecordOfFolder(int, int)
+{
+    return false;
+}
+
+void MainWindow::loadFolderEntry()
+{
+}
+
+void MainWindow::clearLayout(QLayout *)
+{
+}
+
+void MainWindow::initEntryButtons()
+{
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- Quality check
+
+void MainWindow::on_btn_qc_import_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_export_clicked()
+{
+}
+
+void MainWindow::on_btn_mode_qc_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_check_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_save_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_add_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_delete_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_preview_clicked()
+{
+}
+
+void MainWindow::on_btn_qc_show_set_clicked()
+{
+}
+
+void MainWindow::saveQcEntry(QString)
+{
+}
+
+void MainWindow::onQcTextEditChanged()
+{
+}
+
+void MainWindow::onQcLineEditChanged()
+{
+}
+
+bool MainWindow::buildQcEntryEditors()
+{
+    return false;
+}
+
+bool MainWindow::initQcEntryEditView()
+{
+    return false;
+}
+
+void MainWindow::showQcEntryData()
+{
+}
+
+// ---------------------------------------------------------------- Batch file tools (Excel split panel)
+
+void MainWindow::on_btn_fj_import_excel_clicked()
+{
+}
+
+void MainWindow::on_btn_fj_pagecount_clicked()
+{
+}
+
+void MainWindow::on_btn_fj_pageno_clicked()
+{
+}
+
+void MainWindow::updateSplitSheetRanges()
+{
+}
+
+void MainWindow::splitFolderJob(int)
+{
+}
+
+// ---------------------------------------------------------------- Shortcut keys, batch action list and the background task runner
+
+void MainWindow::initActions()
+{
+}
+
+void MainWindow::registerShortcutAction(QObject *, const QString &, const QString &, int)
+{
+}
+
+void MainWindow::runTaskWithWaitingDlg(std::function<void()>, const QString &)
+{
+}
