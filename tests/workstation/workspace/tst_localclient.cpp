@@ -1,0 +1,140 @@
+// The scan client over real datagrams, against a stand-in scan server bound to the scan port.
+#include "localclient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+class TestLocalClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QUdpSocket> m_server;
+    std::unique_ptr<LocalClient> m_client;
+    QHostAddress m_clientAddress;
+    quint16 m_clientPort = 0;
+
+    // Sends a request and returns it as the server received it, remembering the client's port.
+    QJsonObject requestAtServer(const stScannerOpt &opt)
+    {
+        m_client->startScan(opt);
+        if (!m_server->hasPendingDatagrams() && !m_server->waitForReadyRead(5000))
+            return QJsonObject();
+        const QNetworkDatagram datagram = m_server->receiveDatagram();
+        m_clientAddress = datagram.senderAddress();
+        m_clientPort = quint16(datagram.senderPort());
+        return QJsonDocument::fromJson(datagram.data()).object();
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<QUdpSocket>();
+        QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+        m_client = std::make_unique<LocalClient>();
+    }
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void requestCarriesEveryKey()
+    {
+        stScannerOpt opt;
+        opt.scanner_opt = 1;
+        opt.scanner_path = "/data/卷1";
+        opt.scanner_code_num = 7;
+        opt.scanner_code_len = 4;
+        opt.scanner_code_prefix = "A-";
+        opt.scanner_file_format = 600;
+        opt.source = "test:0";
+        opt.dpi = 300;
+        opt.angle = 90;
+        opt.brightness = -100;
+        opt.contrast = 0.5f;
+        opt.scanQuality = 60;
+        const QJsonObject request = requestAtServer(opt);
+        QCOMPARE(request.keys(), (QStringList{"scan_parameter", "scanner_code_len", "scanner_code_num",
+                                              "scanner_code_prefix", "scanner_code_suffix",
+                                              "scanner_file_format", "scanner_opt", "scanner_path",
+                                              "scanner_sel_file"}));
+        const QJsonObject p = request.value("scan_parameter").toObject();
+        QCOMPARE(p.keys().size(), 15);
+        QCOMPARE(p.value("scanQuality").toInt(), 60);
+        for (const char *key : {"angle", "dpi", "brightness", "contrast"})
+            QVERIFY2(p.value(key).isDouble(), key);
+        QCOMPARE(p.value("contrast").toDouble(), 0.5);
+        QCOMPARE(p.value("check_double_feed").toBool(), true);
+        QCOMPARE(request.value("scanner_path").toString(), QString("/data/卷1"));
+        QVERIFY(m_clientAddress.isLoopback());
+    }
+
+    void repliesOfTheServerAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QList<int>>("signal");
+        QTest::newRow("preview") << QByteArray(R"({"opt":4,"scan_count":3,"scan_status":1})")
+                                 << QList<int>{4, 3, 1};
+        QTest::newRow("failure") << QByteArray(R"({"opt":1,"scan_count":-1,"scan_status":5})")
+                                 << QList<int>{1, -1, 5};
+        QTest::newRow("text status") << QByteArray(R"({"opt":1,"scan_count":1,"scan_status":"1"})")
+                                     << QList<int>{1, 1, 0};
+        QTest::newRow("missing status") << QByteArray(R"({"opt":1,"scan_count":1})") << QList<int>{};
+        QTest::newRow("not json") << QByteArray("hello") << QList<int>{};
+        QTest::newRow("array") << QByteArray("[1,2,3]") << QList<int>{};
+    }
+    void repliesOfTheServerAreReported()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QList<int>, signal);
+        requestAtServer(stScannerOpt());
+        QVERIFY(m_clientPort != 0);
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        // An empty datagram first: dropped, the reply after it still counts.
+        m_server->writeDatagram(QByteArray(), m_clientAddress, m_clientPort);
+        m_server->writeDatagram(reply, m_clientAddress, m_clientPort);
+        // A marker reply closes the burst, so the test waits for a signal either way.
+        m_server->writeDatagram(R"({"opt":9,"scan_count":0,"scan_status":0})", m_clientAddress, m_clientPort);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(0).toInt() == 9, 5000);
+        QCOMPARE(spy.size(), signal.isEmpty() ? 1 : 2);
+        if (!signal.isEmpty()) {
+            const QList<QVariant> first = spy.first();
+            QCOMPARE((QList<int>{first.at(0).toInt(), first.at(1).toInt(), first.at(2).toInt()}), signal);
+        }
+    }
+
+    void repliesFromAnyoneElseAreIgnored()
+    {
+        requestAtServer(stScannerOpt());
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        QUdpSocket intruder;
+        QVERIFY(intruder.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        intruder.writeDatagram(R"({"opt":1,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
+        m_server->writeDatagram(R"({"opt":2,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+        QCOMPARE(spy.first().at(0).toInt(), 2);
+        QTest::qWait(100);
+        QCOMPARE(spy.size(), 1);
+    }
+
+    void sendingWithoutServerLeavesTheClientUsable()
+    {
+        m_server.reset();
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        m_client->startScan(stScannerOpt());
+        QTest::qWait(100);
+        QVERIFY(spy.isEmpty());
+        m_server = std::make_unique<QUdpSocket>();
+        QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+        QVERIFY(!requestAtServer(stScannerOpt()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalClient)
+#include "tst_localclient.moc"

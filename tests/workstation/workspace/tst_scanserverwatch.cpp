@@ -1,0 +1,116 @@
+// The workstation's side of the scan server, end to end with the real program on the scanner
+// library's test backend: the watch starts a server that was missing, requests from the scan
+// client file pages, and closing ends the server that was started.
+#include "localclient.h"
+#include "processlist.h"
+#include "programstart.h"
+#include "scanserverwatch.h"
+
+#include "../../platform/scanner/sanetestbackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestScanServerWatch : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_sane;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_install;
+    QTemporaryDir m_work;
+    QString m_program;
+
+    // A copy of the scan server under a name no other process of this user has, so the watch
+    // sees only the server of this test.
+    QString programName() const { return QStringLiteral("pnw%1").arg(::getpid()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_sane.isValid() && m_runtime.isValid() && m_install.isValid() && m_work.isValid());
+        QVERIFY(useSaneTestBackend(m_sane.path()));
+        QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        // The server must not take the workstation's program folder.
+        qputenv("VORN_HOME", QFile::encodeName(m_work.filePath("workstation-home")));
+        QVERIFY(QDir().mkpath(m_install.filePath("pennow_bin")));
+        m_program = m_install.filePath("pennow_bin/" + programName());
+    }
+
+    void defaultProgramLiesBesideTheWorkstation()
+    {
+        QCOMPARE(ScanServerWatch::defaultProgram(),
+                 QCoreApplication::applicationDirPath() + "/pennow_bin/pennow");
+    }
+
+    void missingServerIsStartedByTheWatchAndScans()
+    {
+        ScanServerWatch watch(m_program, {QStringLiteral("-ipc")});
+        watch.start(300);
+        QVERIFY(watch.isWatching());
+        QCOMPARE(watch.process()->state(), QProcess::NotRunning);
+        QTest::qWait(700);
+        QVERIFY(watch.isWatching());
+
+        // The program appears: the next round starts it, and the round after sees it and stops.
+        QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", m_program));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isWatching(), 15000);
+        QCOMPARE(watch.process()->state(), QProcess::Running);
+        QVERIFY(vorn::isProcessRunning(programName()));
+        // It keeps its files beside itself, not in the workstation's folder.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_install.filePath("pennow_bin/winId.ini")), 15000);
+        QVERIFY(!QFile::exists(m_work.filePath("workstation-home")));
+
+        LocalClient client;
+        QSignalSpy finished(&client, &LocalClient::sigScanFinished);
+        const QString folder = m_work.filePath("卷 1");
+        QVERIFY(QDir().mkpath(folder));
+        stScannerOpt opt;
+        opt.scanner_opt = SCAN_MODE_APPEND;
+        opt.scanner_path = folder;
+        opt.scanner_code_num = 3;
+        opt.scanner_code_len = 4;
+        opt.scanner_code_prefix = "JN";
+        opt.scanner_file_format = 200;
+        opt.source = QStringLiteral("Noname frontend-tester (test:0)");
+        opt.pixel_type = 2;
+        opt.dpi = 20;
+        // The server may still be setting up its socket: ask until it answers.
+        for (int i = 0; i < 50 && finished.isEmpty(); ++i) {
+            client.startScan(opt);
+            finished.wait(i < 10 ? 300 : 3000);
+        }
+        QCOMPARE(finished.size(), 1);
+        const QList<QVariant> reply = finished.first();
+        QCOMPARE(reply.at(0).toInt(), 1);
+        QCOMPARE(reply.at(1).toInt(), 1);
+        QCOMPARE(reply.at(2).toInt(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"JN0003.jpg"});
+        QVERIFY(!QImage(folder + "/JN0003.jpg").isNull());
+
+        // Closing the workstation ends the server it started.
+        watch.endServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!vorn::isProcessRunning(programName()), 10000);
+    }
+
+    void serverThatStaysMissingIsTriedAgain()
+    {
+        ScanServerWatch watch(m_install.filePath("pennow_bin/absent"), {QStringLiteral("-ipc")});
+        watch.start(100);
+        QTest::qWait(500);
+        QVERIFY(watch.isWatching());
+        QCOMPARE(watch.process()->state(), QProcess::NotRunning);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanServerWatch)
+#include "tst_scanserverwatch.moc"

@@ -1,0 +1,67 @@
+#include "documentmerge.h"
+
+#include "imagemagickhelper.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace DocumentMerge {
+
+QString defaultExtension(Kind kind)
+{
+    switch (kind) {
+    case Pdf:
+    case DoubleLayerPdf:
+        return QStringLiteral(".pdf");
+    case MultiPageTif:
+        return QStringLiteral(".tif");
+    case Ofd:
+        return QStringLiteral(".ofd");
+    }
+    return QString();
+}
+
+QString withDefaultExtension(const QString &path, Kind kind)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + defaultExtension(kind) : path;
+}
+
+namespace {
+
+bool runWriter(Kind kind, const QStringList &paths, const QString &output)
+{
+    try {
+        switch (kind) {
+        case Pdf:
+            return ImageMagickHelper::imagesToPdf(paths, output);
+        case DoubleLayerPdf:
+            return ImageMagickHelper::imagesToDoubleLayerPdf(paths, output);
+        case MultiPageTif:
+            return ImageMagickHelper::imagesToMultiPageTif(paths, output);
+        case Ofd:
+            // OFD documents come with the OFD subsystem; until then nothing is written.
+            qWarning() << "合并到ofd尚不可用" << output;
+            return false;
+        }
+    } catch (const std::exception &e) {
+        qWarning() << "合并失败" << output << e.what();
+    }
+    return false;
+}
+
+} // namespace
+
+bool mergeFiles(Kind kind, const QStringList &paths, const QString &output)
+{
+    // File times have whole-second precision on some file systems.
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    if (!runWriter(kind, paths, output))
+        return false;
+    const QFileInfo written(output);
+    return written.isFile() && written.size() > 0 && written.lastModified() >= started;
+}
+
+} // namespace DocumentMerge
