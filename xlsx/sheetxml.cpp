@@ -445,7 +445,11 @@ bool SheetXml::scanRow(ByteScanner& scanner, const ByteScanner::Tag& tag, const 
     QString ignored;
     if (!startRow(sheet, attributeValue(tag, "r").toString(), rowNumber, &ignored))
         return false;
-    Worksheet::Row* row = &sheet->m_rows[*rowNumber];
+    const auto at = sheet->m_rows.try_emplace(*rowNumber).first;
+    Worksheet::Row* row = &at->second;
+    // Rows of a sheet mostly hold as many cells as the one before: no room to spare.
+    if (row->cells.empty() && at != sheet->m_rows.begin())
+        row->cells.reserve(std::prev(at)->second.cells.size());
     bool customHeight = false;
     for (const ByteScanner::Attribute& attribute : tag.attributes) {
         if (attribute.name == "customHeight")
