@@ -1,45 +1,32 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
-namespace vorn {
-class OwnedProcess;
-}
+class QProcess;
+class QTimer;
 
-// Keeps the scan server running for the workstation: starts it hidden when the scanning panel is set
-// up and, until a process of its name shows up among the user's processes, starts it again on every
-// watch interval. Once seen, the watch stops for good. At close it ends the server it started
-// (with its process group) and our own scan server program, never another user's.
-class ScanServerWatch : public QObject
-{
-    Q_OBJECT
-public:
-    static constexpr int watchInterval = 10000;
-    static constexpr int startTimeout = 30000;
+// Keeps the scan server running for the workstation, over the main window's server process and
+// watch timer: the server is started hidden when the scanning panel is set up and, until a process
+// of its name shows up among the user's processes, started again on every watch round. Once seen,
+// the watch stops for good. Ending it at close is the process layer's vorn::endScanServers.
+namespace ScanServerWatch {
 
-    // program is an absolute path; the process name looked for is its file name.
-    ScanServerWatch(const QString &program, const QStringList &arguments, QObject *parent = nullptr);
+constexpr int watchInterval = 10000;
+constexpr int startTimeout = 30000;
 
-    // The scan server of this installation: pennow_bin/pennow beside the workstation, with "-ipc".
-    static QString defaultProgram();
+// The scan server of this installation: pennow_bin/pennow beside the workstation.
+QString defaultProgram();
+// Its only argument: the hidden request-server mode.
+QStringList defaultArguments();
 
-    // Starts the server, waits for its start (at most startTimeout) and arms the watch.
-    void start(int interval = watchInterval);
-    bool isWatching() const { return m_timer.isActive(); }
-    vorn::OwnedProcess *process() const { return m_process; }
-    // Ends the scan servers at close (see the class comment).
-    void endServer();
+// Prepares process for the server (the workstation's program-folder override is not passed on),
+// starts program, waits for the start (at most startTimeout) and starts the watch timer. A failed
+// start is left to the watch.
+void startServer(QProcess *process, const QString &program, QTimer *watch, int interval = watchInterval);
 
-public slots:
-    void checkScannerHelperProcess();
+// One watch round: stops the watch when a process named like program (its file name) runs, else
+// starts the server again. True when the server was seen.
+bool checkServer(QProcess *process, const QString &program, QTimer *watch);
 
-private:
-    QString m_program;
-    QStringList m_arguments;
-    QString m_processName;
-    vorn::OwnedProcess *m_process;
-    QTimer m_timer;
-};
+} // namespace ScanServerWatch

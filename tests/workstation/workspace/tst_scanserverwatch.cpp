@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -48,23 +49,26 @@ private slots:
 
     void defaultProgramLiesBesideTheWorkstation()
     {
+        QCOMPARE(ScanServerWatch::defaultArguments(), QStringList{"-ipc"});
         QCOMPARE(ScanServerWatch::defaultProgram(),
                  QCoreApplication::applicationDirPath() + "/pennow_bin/pennow");
     }
 
     void missingServerIsStartedByTheWatchAndScans()
     {
-        ScanServerWatch watch(m_program, {QStringLiteral("-ipc")});
-        watch.start(300);
-        QVERIFY(watch.isWatching());
-        QCOMPARE(watch.process()->state(), QProcess::NotRunning);
+        vorn::OwnedProcess process;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { ScanServerWatch::checkServer(&process, m_program, &watch); });
+        ScanServerWatch::startServer(&process, m_program, &watch, 300);
+        QVERIFY(watch.isActive());
+        QCOMPARE(process.state(), QProcess::NotRunning);
         QTest::qWait(700);
-        QVERIFY(watch.isWatching());
+        QVERIFY(watch.isActive());
 
         // The program appears: the next round starts it, and the round after sees it and stops.
         QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", m_program));
-        QTRY_VERIFY_WITH_TIMEOUT(!watch.isWatching(), 15000);
-        QCOMPARE(watch.process()->state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), 15000);
+        QCOMPARE(process.state(), QProcess::Running);
         QVERIFY(vorn::isProcessRunning(programName()));
         // It keeps its files beside itself, not in the workstation's folder.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_install.filePath("pennow_bin/winId.ini")), 15000);
@@ -98,17 +102,24 @@ private slots:
         QVERIFY(!QImage(folder + "/JN0003.jpg").isNull());
 
         // Closing the workstation ends the server it started.
-        watch.endServer();
+        vorn::endScanServers(&process);
         QTRY_VERIFY_WITH_TIMEOUT(!vorn::isProcessRunning(programName()), 10000);
     }
 
     void serverThatStaysMissingIsTriedAgain()
     {
-        ScanServerWatch watch(m_install.filePath("pennow_bin/absent"), {QStringLiteral("-ipc")});
-        watch.start(100);
-        QTest::qWait(500);
-        QVERIFY(watch.isWatching());
-        QCOMPARE(watch.process()->state(), QProcess::NotRunning);
+        const QString absent = m_install.filePath("pennow_bin/absent");
+        vorn::OwnedProcess process;
+        QTimer watch;
+        int rounds = 0;
+        connect(&watch, &QTimer::timeout, [&] {
+            QVERIFY(!ScanServerWatch::checkServer(&process, absent, &watch));
+            ++rounds;
+        });
+        ScanServerWatch::startServer(&process, absent, &watch, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(rounds >= 3, 5000);
+        QVERIFY(watch.isActive());
+        QCOMPARE(process.state(), QProcess::NotRunning);
     }
 };
 
