@@ -34,7 +34,6 @@ public:
     // integer. *ok (when given) says whether the cell held one; 0 otherwise.
     int toInt(bool* ok = nullptr) const;
 
-    bool isDateFormatted() const { return m_date; }
     bool hasFormula() const { return !m_formula.isEmpty(); }
 
     // The style index into the workbook's cell formats (0: the default format).
