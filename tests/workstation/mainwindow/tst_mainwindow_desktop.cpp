@@ -1,0 +1,337 @@
+// The main window on a real X display with a window manager: frameless and maximised, dragging
+// by the title row, the system-wide OCR hot key, the screen capture and the external tool whose
+// window is found by its title and retitled.
+#include "mainwindowfixture.h"
+
+#include "capturescreen.h"
+#include "mainwindow.h"
+#include "qxtglobalshortcut.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+#include "windowsearch.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// Sends one mouse event to a window at a point given in its coordinates when the gesture began
+// (origin: the window's global position then), as the pointer would deliver it.
+void sendMouse(QWidget *window, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
+               Qt::MouseButtons buttons, QPoint origin = QPoint(-1, -1))
+{
+    if (origin == QPoint(-1, -1))
+        origin = window->mapToGlobal(QPoint(0, 0));
+    const QPoint global = origin + local;
+    QMouseEvent event(type, window->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
+
+void drag(QWidget *window, const QPoint &from, const QPoint &to)
+{
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    sendMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, origin);
+    sendMouse(window, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, origin);
+    sendMouse(window, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, origin);
+    sendMouse(window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, origin);
+}
+
+bool runTool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Another X client with a window of the given title: xmessage.
+class OtherClient
+{
+public:
+    explicit OtherClient(const QString &title)
+    {
+        m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("other client")});
+    }
+    ~OtherClient()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool started() { return m_process.waitForStarted(3000); }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestMainWindowDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void framelessAndMaximised();
+    void dragsByTitleRowOnly();
+    void hotKeyFiresInOtherClient();
+    void heldKeyFailsCleanly();
+    void captureSelectsDraggedArea_data();
+    void captureSelectsDraggedArea();
+    void captureClickWithoutMoveIsEmpty();
+    void retouchToolFoundAndRetitled();
+    void missingToolWaitsForEscape();
+
+private:
+    ProgramFolder m_folder;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+};
+
+void TestMainWindowDesktop::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display");
+    m_prompter = std::make_unique<UiHelper::TestPrompter>();
+}
+
+void TestMainWindowDesktop::framelessAndMaximised()
+{
+    MainWindow window;
+    window.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.isMaximized());
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    // The window manager draws no frame around it.
+    QCOMPARE(window.frameGeometry(), window.geometry());
+    QCOMPARE(window.ui->widget_right->count(), 2);
+
+    // A double-click on the title row toggles between maximised and normal.
+    const QPoint title = window.ui->widget_top->geometry().center();
+    sendMouse(&window, QEvent::MouseButtonDblClick, title, Qt::LeftButton, Qt::LeftButton);
+    QTRY_VERIFY(!window.isMaximized());
+    sendMouse(&window, QEvent::MouseButtonDblClick, title, Qt::LeftButton, Qt::LeftButton);
+    QTRY_VERIFY(window.isMaximized());
+    window.ui->btn_max->click();
+    QTRY_VERIFY(!window.isMaximized());
+}
+
+void TestMainWindowDesktop::dragsByTitleRowOnly()
+{
+    MainWindow window;
+    window.resize(1000, 700);
+    window.move(50, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.pos(), QPoint(50, 40));
+
+    const QPoint title(window.ui->widget_top->width() / 2, window.ui->widget_top->height() / 2);
+    drag(&window, title, title + QPoint(60, 30));
+    QTRY_COMPARE(window.pos(), QPoint(110, 70));
+
+    const QPoint below(title.x(), window.ui->widget_top->height() + 200);
+    drag(&window, below, below + QPoint(80, 80));
+    QTest::qWait(200);
+    QCOMPARE(window.pos(), QPoint(110, 70));
+
+    // Maximised, the title row does not move the window.
+    window.showMaximized();
+    QTRY_VERIFY(window.isMaximized());
+    QTest::qWait(300);
+    const QPoint maximisedAt = window.pos();
+    drag(&window, title, title + QPoint(60, 30));
+    QTest::qWait(200);
+    QCOMPARE(window.pos(), maximisedAt);
+}
+
+void TestMainWindowDesktop::hotKeyFiresInOtherClient()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F1"));
+    QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
+
+    OtherClient other(QStringLiteral("focus elsewhere"));
+    QVERIFY(other.started());
+    WId otherWindow = 0;
+    QTRY_VERIFY((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0);
+    QVERIFY(runTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(otherWindow)}));
+    QTRY_VERIFY(!window.isActiveWindow());
+    QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
+    QTRY_COMPARE(activated.count(), 1);
+}
+
+// A key another program holds cannot be had: the window starts all the same, with the key in its
+// menu and nothing connected to it.
+void TestMainWindowDesktop::heldKeyFailsCleanly()
+{
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-key"), QStringLiteral("F3")});
+    QVERIFY(holder.waitForStarted(3000));
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAll().trimmed(), QByteArray("held"));
+
+    putSetting(SettingsKey::ocrHotkey, QStringLiteral("F3"));
+    {
+        MainWindow window;
+        putSetting(SettingsKey::ocrHotkey, QVariant());
+        QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F3"));
+        QCOMPARE(ReceiverCount::of(window.ocrShortcut, SIGNAL(activated())), 0);
+        QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
+        QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F3")}));
+        QTest::qWait(300);
+        QCOMPARE(activated.count(), 0);
+    }
+    holder.kill();
+    holder.waitForFinished(3000);
+}
+
+void TestMainWindowDesktop::captureSelectsDraggedArea_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("top left to bottom right") << QPoint(250, 200) << QPoint(450, 300);
+    QTest::newRow("bottom right to top left") << QPoint(450, 300) << QPoint(250, 200);
+}
+
+// The desktop is frozen when the capture opens: a red window under the dragged rectangle is what
+// the selection shows.
+void TestMainWindowDesktop::captureSelectsDraggedArea()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QWidget red;
+    red.setWindowFlags(Qt::FramelessWindowHint);
+    red.setStyleSheet(QStringLiteral("background-color: #ff0000;"));
+    red.setAutoFillBackground(true);
+    QPalette palette = red.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    red.setPalette(palette);
+    red.setGeometry(200, 150, 300, 200);
+    red.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&red));
+    QTest::qWait(300);
+
+    CaptureScreen capture;
+    QSignalSpy done(&capture, &CaptureScreen::signalCompleteCature);
+    capture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&capture));
+    QTRY_COMPARE(capture.geometry().topLeft(), QPoint(0, 0));
+
+    sendMouse(&capture, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(&capture, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    capture.repaint();
+    sendMouse(&capture, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(done.count(), 1);
+    const QImage picture = done.first().first().value<QPixmap>().toImage();
+    QCOMPARE(picture.size(), QSize(200, 100));
+    QCOMPARE(QColor(picture.pixel(100, 50)), QColor(Qt::red));
+    QTRY_VERIFY(!capture.isVisible());
+}
+
+void TestMainWindowDesktop::captureClickWithoutMoveIsEmpty()
+{
+    CaptureScreen capture;
+    QSignalSpy done(&capture, &CaptureScreen::signalCompleteCature);
+    capture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&capture));
+    // A right click starts nothing, but its release ends the capture.
+    sendMouse(&capture, QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton, Qt::RightButton);
+    sendMouse(&capture, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::RightButton, Qt::NoButton);
+    QCOMPARE(done.count(), 1);
+    QVERIFY(done.first().first().value<QPixmap>().isNull());
+
+    CaptureScreen click;
+    QSignalSpy clicked(&click, &CaptureScreen::signalCompleteCature);
+    click.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&click));
+    sendMouse(&click, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(&click, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(clicked.first().first().value<QPixmap>().isNull());
+}
+
+// The retouching tool's script starts a window titled as the settings say; the launcher waits
+// for it, renames it to "AI修图" and returns.
+void TestMainWindowDesktop::retouchToolFoundAndRetitled()
+{
+    QTemporaryDir work;
+    const QString pidFile = work.filePath(QStringLiteral("tool.pid"));
+    QFile script(work.filePath(QStringLiteral("retouch tool.sh")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("echo $$ > '%1'\nsleep 1\nexec xmessage -title 'Retouch Main' retouching\n").arg(pidFile).toUtf8());
+    script.close();
+    putSetting(QStringLiteral("ai/work-dir"), work.path());
+    putSetting(QStringLiteral("ai/photo-script"), QStringLiteral("retouch tool.sh"));
+    putSetting(QStringLiteral("ai/photo-title"), QStringLiteral("Retouch Main"));
+
+    MainWindow window;
+    bool escaped = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [&escaped] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            escaped = true;
+            modal->close();
+        }
+    });
+    guard.start(20000);
+    window.ui->action_ai_photo->trigger();
+    guard.stop();
+    QVERIFY2(!escaped, "the tool's window was not found");
+
+    QVERIFY(vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0);
+    QCOMPARE(vorn::findTopLevelWindowByTitle(QStringLiteral("Retouch Main")), WId(0));
+
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 toolPid = pid.readAll().trimmed().toLongLong();
+    QVERIFY(toolPid > 0);
+    ::kill(pid_t(toolPid), SIGTERM);
+    for (const char *key : {"ai/work-dir", "ai/photo-script", "ai/photo-title"})
+        putSetting(QString::fromLatin1(key), QVariant());
+}
+
+// A tool that does not start leaves the launcher waiting with its text until Escape.
+void TestMainWindowDesktop::missingToolWaitsForEscape()
+{
+    QTemporaryDir work;
+    putSetting(QStringLiteral("ai/work-dir"), work.path());
+    MainWindow window;
+    QString shownText;
+    QTimer escape;
+    escape.setSingleShot(true);
+    connect(&escape, &QTimer::timeout, [&shownText] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        for (QLabel *label : modal->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                shownText = label->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    escape.start(1500);
+    window.ui->action_ai_entry->trigger();
+    QCOMPARE(shownText, QStringLiteral("AI著录启动中"));
+    putSetting(QStringLiteral("ai/work-dir"), QVariant());
+}
+
+// Run as "--hold-key KEY", the program only grabs that key, like any other program holding it.
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--hold-key") == 0) {
+        QApplication app(argc, argv);
+        QxtGlobalShortcut shortcut;
+        const bool held = shortcut.setShortcut(QKeySequence(QString::fromLatin1(argv[2])));
+        fputs(held ? "held\n" : "failed\n", stdout);
+        fflush(stdout);
+        return held ? app.exec() : 1;
+    }
+    QApplication app(argc, argv);
+    TestMainWindowDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow_desktop.moc"
