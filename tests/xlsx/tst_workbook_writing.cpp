@@ -48,7 +48,7 @@ Format headerFormat()
 void writeSample(Document& document)
 {
     QVERIFY(document.addSheet(QStringLiteral("图像质检明细")));
-    const QStringList header{"序号", "名称", "数量", "备注"};
+    const QStringList header{"序号", "名称", "数量", "Remark"};
     for (int i = 0; i < header.size(); ++i)
         QVERIFY(document.write(1, i + 1, header.at(i), headerFormat()));
     Format body;
@@ -252,8 +252,9 @@ void WorkbookWriting::writtenWorkbookOpensInLibreOffice()
     QCOMPARE(head.value("bold").toBool(), true);
     QCOMPARE(head.value("color").toString(), QStringLiteral("FFFFFFFF"));
     QCOMPARE(head.value("size").toDouble(), 12.0);
-    // LibreOffice files the font of Chinese text under the East Asian script and writes its own
-    // choice as the name openpyxl sees, so the name is not compared here.
+    // LibreOffice writes its own East Asian font for Chinese text; text in Latin letters keeps ours.
+    QCOMPARE(book.value("styles").toObject().value("图像质检明细").toObject().value("D1").toObject().value("name").toString(),
+             QStringLiteral("黑体"));
     QCOMPARE(head.value("fill").toString(), QStringLiteral("FF00B050"));
     QCOMPARE(head.value("border").toString(), QStringLiteral("thin"));
     QCOMPARE(head.value("horizontal").toString(), QStringLiteral("center"));
