@@ -287,12 +287,15 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
 {
     // Most sheets are plain enough for the quick scanner; the rest, and every damaged one, go
     // through the full reader, which has the last word and the error message.
-    if (readQuickly(data, context, sheet))
-        return true;
-    sheet->m_rows.clear();
-    sheet->m_columns.clear();
-    sheet->m_cellsRead = 0;
-    return readFully(data, context, sheet, error);
+    if (!readQuickly(data, context, sheet)) {
+        sheet->m_rows.clear();
+        sheet->m_columns.clear();
+        sheet->m_cellsRead = 0;
+        if (!readFully(data, context, sheet, error))
+            return false;
+    }
+    sheet->updateRange();
+    return true;
 }
 
 namespace {

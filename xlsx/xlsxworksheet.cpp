@@ -6,7 +6,7 @@
 
 namespace Xlsx {
 
-CellRange Worksheet::dimension() const
+void Worksheet::updateRange()
 {
     CellRange range;
     for (const auto& [number, row] : m_rows) {
@@ -21,7 +21,7 @@ CellRange Worksheet::dimension() const
         range.firstColumn = std::min(range.firstColumn, row.cells.front().column());
         range.lastColumn = std::max(range.lastColumn, row.cells.back().column());
     }
-    return range;
+    m_range = range;
 }
 
 const Cell* Worksheet::cellAt(int row, int column) const
@@ -43,6 +43,14 @@ QVariant Worksheet::read(int row, int column) const
 
 Cell& Worksheet::cellForWrite(int row, int column)
 {
+    if (!m_range.isValid()) {
+        m_range = CellRange{row, column, row, column};
+    } else {
+        m_range.firstRow = std::min(m_range.firstRow, row);
+        m_range.firstColumn = std::min(m_range.firstColumn, column);
+        m_range.lastRow = std::max(m_range.lastRow, row);
+        m_range.lastColumn = std::max(m_range.lastColumn, column);
+    }
     std::vector<Cell>& cells = m_rows[row].cells;
     // Rows are mostly written left to right: check the end first.
     if (cells.empty() || cells.back().column() < column) {

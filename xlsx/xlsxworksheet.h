@@ -35,8 +35,9 @@ public:
     QString name() const { return m_name; }
 
     // The smallest range holding every cell present (styled empty cells included). The sheet's own
-    // dimension record is not trusted: writers leave it out or stale.
-    CellRange dimension() const;
+    // dimension record is not trusted: writers leave it out or stale. Kept up to date as cells are
+    // written, so it costs nothing to ask in a loop.
+    CellRange dimension() const { return m_range; }
 
     // The cell at row and column (from 1), or null when the sheet has none there.
     const Cell* cellAt(int row, int column) const;
@@ -78,12 +79,14 @@ private:
 
     Worksheet(const QString& name, detail::StyleSheet* styles) : m_name(name), m_styles(styles) {}
     Cell& cellForWrite(int row, int column);
+    void updateRange();
     static void setValue(Cell& cell, const QVariant& value);
 
     QString m_name;
     detail::StyleSheet* m_styles;
     std::map<int, Row> m_rows;
     std::map<int, Column> m_columns;
+    CellRange m_range;
     qint64 m_cellsRead = 0;
     qint64 m_readLimit = maxReadCells;
     bool m_changed = false;

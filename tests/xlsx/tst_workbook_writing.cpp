@@ -276,7 +276,10 @@ void WorkbookWriting::editingRewritesOnlyWhatChanged()
         QVERIFY(document.isLoaded());
         QVERIFY(document.selectSheet(QStringLiteral("数据")));
         QVERIFY(document.write(2, 2, QStringLiteral("改过")));
+        QCOMPARE(document.currentWorksheet()->dimension().lastRow, 6);
         QVERIFY(document.write(8, 1, QStringLiteral("=新行")));
+        QCOMPARE(document.currentWorksheet()->dimension().lastRow, 8);
+        QCOMPARE(document.currentWorksheet()->dimension().lastColumn, 3);
         QVERIFY2(document.save(), qPrintable(document.errorString()));
     }
     const QMap<QString, QByteArray> after = partsOf(path);
