@@ -3,8 +3,10 @@
 #include "filetablemodel.h"
 #include "ocrschemes.h"
 #include "scanrequest.h"
+#include "stactiondata.h"
 
 #include <QFutureWatcher>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -24,8 +26,10 @@
 #include <functional>
 #include <memory>
 
+class ActionTableModel;
 class ArchiveTempDialog;
 class GraphicsView;
+class ImageToolbar;
 class ImageViewDlg;
 class LocalClient;
 class OfdView;
@@ -44,7 +48,6 @@ class QProcess;
 class QSpinBox;
 class QToolBar;
 class QxtGlobalShortcut;
-struct stActionData;
 
 namespace Ui {
 class MainWindow;
@@ -217,6 +220,28 @@ public:
     // Background jobs behind the waiting dialog.
     void runTaskWithWaitingDlg(std::function<void()> job, const QString &finishText);
 
+    // Image toolbar and what its controls do (mainwindow_toolbar.cpp).
+    void registerImageToolbarControls();
+    void connectViewCommands();
+    void connectRegionTools();
+    void connectImageCommands();
+    void armRegionTool(int code);
+    void disarmRegionTool();
+    void selectFileRow(int row);
+    void gotoPreviousFolder();
+    void startFourPointCorrection();
+    void previewPageMargins();
+    void reloadFolderAndReshow();
+    void toggleShortcutGuide();
+    bool marginPreviewWanted() const;
+
+    // The batch action table and the controls that act on checked files (mainwindow_wiring.cpp).
+    void onBatchActionClicked(QModelIndex index);
+    void setCheckedFilesControlsEnabled(bool enabled);
+    void updateCheckedFilesControls();
+    void checkAllFiles();
+    void uncheckAllFiles();
+
     // Folder workspace and scanning.
     void loadFolder(QString folderPath);
     void applyScannerOptions();
@@ -307,6 +332,11 @@ public:
     QMap<QString, QStack<cv::Mat>> redoStacks;
     QMap<QString, QString> batchBackup;
     QMap<QString, QSize> dpiByPath;
+    QImage currentImage; // the picture in the view; null when none is shown
+    cv::Mat currentMat;  // the same picture as the image operations work on it
+    ImageToolbar *imageToolbar = nullptr;
+    QList<stActionData> batchActions;
+    ActionTableModel *actionTableModel = nullptr;
     QGraphicsRectItem *marginRect = nullptr;
     QGraphicsTextItem *pageNoTextItem = nullptr;
 

@@ -11,11 +11,6 @@
 
 // ---------------------------------------------------------------- Construction-time initialisers
 
-void MainWindow::initImageToolbar()
-{
-    regionToolPanel->hide();
-}
-
 void MainWindow::initFileView()
 {
     fileTableModel = new FileTableModel(this);
@@ -263,10 +258,6 @@ void MainWindow::setImageDpi()
 {
 }
 
-void MainWindow::setBackgroundColor()
-{
-}
-
 void MainWindow::addPageNumber()
 {
 }
@@ -304,10 +295,6 @@ void MainWindow::undoImageOperation()
 }
 
 void MainWindow::redoImageOperation()
-{
-}
-
-void MainWindow::updateCheckedButton(int)
 {
 }
 
@@ -543,19 +530,5 @@ void MainWindow::updateSplitSheetRanges()
 }
 
 void MainWindow::splitFolderJob(int)
-{
-}
-
-// ---------------------------------------------------------------- Shortcut keys, batch action list and the background task runner
-
-void MainWindow::initActions()
-{
-}
-
-void MainWindow::registerShortcutAction(QObject *, const QString &, const QString &, int)
-{
-}
-
-void MainWindow::runTaskWithWaitingDlg(std::function<void()>, const QString &)
 {
 }

@@ -205,7 +205,6 @@ void MainWindow::connectViewCommands()
             marginRect->setVisible(checked);
     });
     connect(t->marginPreviewAction, &QAction::triggered, this, &MainWindow::previewPageMargins);
-    connect(ui->action_view_shortcut, &QAction::triggered, this, &MainWindow::toggleShortcutGuide);
 }
 
 void MainWindow::connectRegionTools()

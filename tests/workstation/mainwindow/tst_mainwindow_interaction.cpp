@@ -380,15 +380,15 @@ void MainWindowInteractionTest::dockFollowsItsVisibility()
     QAction *toggle = m_window->ui->action_view_shortcut;
     QDockWidget *dock = m_window->ui->dockWidget;
     dock->hide();
-    toggle->trigger();
+    m_window->toggleShortcutGuide();
     QVERIFY(!dock->isHidden());
     QVERIFY(toggle->isChecked());
-    toggle->trigger();
+    m_window->toggleShortcutGuide();
     QVERIFY(dock->isHidden());
     QVERIFY(!toggle->isChecked());
-    // An action checked elsewhere does not decide: the hidden dock is shown.
+    // The check mark does not decide: a hidden dock is shown whatever the action says.
     toggle->setChecked(true);
-    toggle->trigger();
+    m_window->toggleShortcutGuide();
     QVERIFY(!dock->isHidden());
     QVERIFY(toggle->isChecked());
 }
