@@ -74,6 +74,14 @@ struct ModalCloser
     }
 };
 
+// The form built on a plain window, without the shell around it.
+struct BareForm
+{
+    QMainWindow window;
+    Ui::MainWindow form;
+    BareForm() { form.setupUi(&window); }
+};
+
 } // namespace
 
 class TestMainWindowForm : public QObject
@@ -171,9 +179,9 @@ void TestMainWindowForm::formObjects()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    QMainWindow window;
-    Ui::MainWindow form;
-    form.setupUi(&window);
+    BareForm bare;
+    QMainWindow &window = bare.window;
+    Ui::MainWindow &form = bare.form;
     QObject *object = window.findChild<QObject *>(name);
     QVERIFY2(object, qPrintable(name));
     QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
@@ -181,9 +189,9 @@ void TestMainWindowForm::formObjects()
 
 void TestMainWindowForm::formStates()
 {
-    QMainWindow window;
-    Ui::MainWindow form;
-    form.setupUi(&window);
+    BareForm bare;
+    QMainWindow &window = bare.window;
+    Ui::MainWindow &form = bare.form;
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Talmere扫描加工单机版"));
     QCOMPARE(window.size(), QSize(1315, 1053));
@@ -245,9 +253,9 @@ void TestMainWindowForm::formSpinRanges()
     QFETCH(int, minimum);
     QFETCH(int, maximum);
     QFETCH(int, value);
-    QMainWindow window;
-    Ui::MainWindow form;
-    form.setupUi(&window);
+    BareForm bare;
+    QMainWindow &window = bare.window;
+    Ui::MainWindow &form = bare.form;
     auto *spin = window.findChild<QSpinBox *>(name);
     QVERIFY(spin);
     QCOMPARE(spin->value(), value);
@@ -259,9 +267,9 @@ void TestMainWindowForm::formSpinRanges()
 
 void TestMainWindowForm::formFocusChain()
 {
-    QMainWindow window;
-    Ui::MainWindow form;
-    form.setupUi(&window);
+    BareForm bare;
+    QMainWindow &window = bare.window;
+    Ui::MainWindow &form = bare.form;
     const QStringList order = {
         "btn_folder_rename", "btn_folder_del", "btn_rootpath", "tv_folder", "btn_folder_refresh", "btn_file_rename",
         "btn_file_replacename", "btn_file_del", "btn_file_view", "tb_file", "widget_right", "combox_device",
@@ -290,9 +298,9 @@ void TestMainWindowForm::formFocusChain()
 
 void TestMainWindowForm::formMenus()
 {
-    QMainWindow window;
-    Ui::MainWindow form;
-    form.setupUi(&window);
+    BareForm bare;
+    QMainWindow &window = bare.window;
+    Ui::MainWindow &form = bare.form;
     QStringList titles;
     for (QAction *action : form.menuBar->actions())
         titles << action->text();
@@ -365,31 +373,35 @@ void TestMainWindowForm::startUpShell()
     QCOMPARE(setEntries, QStringList({"保存设置", "图像显示设置", "图像压缩设置", "ocr设置"}));
 }
 
-// Every slot named after a form object and signal is bound once; the controls without one stay
-// unbound by the form.
+// Every slot named after a form object and signal is bound to it once; the controls without such
+// a slot get nothing from the form (connections made by code are another matter).
 void TestMainWindowForm::startUpSlotsBoundOnce()
 {
-    // Menus and the style connect to controls too: count against the same form on a plain window.
-    QMainWindow plain;
-    Ui::MainWindow bare;
-    bare.setupUi(&plain);
     auto window = newWindow();
-    const auto added = [&plain, &window](const QString &name, const char *signal) {
-        const QObject *mine = window->findChild<QObject *>(name);
-        const QObject *theirs = plain.findChild<QObject *>(name);
-        return ReceiverCount::of(mine, signal) - ReceiverCount::of(theirs, signal);
+    const auto boundOnce = [&window](const QString &object, const char *signal, const QString &signalName) {
+        QObject *sender = window->findChild<QObject *>(object);
+        const QByteArray slot = QByteArray("1on_") + object.toLatin1() + '_' + signalName.toLatin1() + "()";
+        const int before = ReceiverCount::of(sender, signal);
+        if (!QObject::disconnect(sender, signal, window.get(), slot.constData()))
+            return false;
+        return before - ReceiverCount::of(sender, signal) == 1;
     };
-    for (const char *bound : {"btn_close", "btn_hide", "btn_max", "btn_mode_qc", "btn_mode_recode", "btn_scan",
-                              "btn_scan_preview", "btn_scanner_par", "btn_file_replacename", "btn_batch_process_undo",
-                              "btn_qc_show_set", "btn_entry_manage", "btn_fj_pageno", "btn_reset_scan_count"})
-        QVERIFY2(added(QString::fromLatin1(bound), SIGNAL(clicked())) == 1, bound);
-    for (const char *unbound : {"btn_batch_process_cancel", "btn_qc_msg", "btn_folder_refresh", "btn_file_sort_book",
-                                "checkBox_qc_autosave", "btn_folder_new_auto"})
-        QVERIFY2(added(QString::fromLatin1(unbound), SIGNAL(clicked())) == 0, unbound);
+    for (const char *button : {"btn_close", "btn_hide", "btn_max", "btn_mode_qc", "btn_mode_recode", "btn_scan",
+                               "btn_scan_preview", "btn_scanner_par", "btn_file_replacename", "btn_batch_process_undo",
+                               "btn_qc_show_set", "btn_entry_manage", "btn_fj_pageno", "btn_reset_scan_count"})
+        QVERIFY2(boundOnce(QString::fromLatin1(button), SIGNAL(clicked()), QStringLiteral("clicked")), button);
     for (const char *action : {"action_rpt", "ac_about_us", "action_sys_manage", "action_ai_photo", "action_help_doc",
                                "action_ocr_shortcut", "action_pdf_statistics", "action_rename"})
-        QVERIFY2(added(QString::fromLatin1(action), SIGNAL(triggered())) == 1, action);
-    QCOMPARE(added(QStringLiteral("action_view_shortcut"), SIGNAL(triggered())), 0);
+        QVERIFY2(boundOnce(QString::fromLatin1(action), SIGNAL(triggered()), QStringLiteral("triggered")), action);
+
+    const QMetaObject *meta = window->metaObject();
+    for (const char *unbound : {"action_view_shortcut", "btn_batch_process_cancel", "btn_qc_msg", "btn_folder_refresh",
+                                "btn_file_sort_book", "checkBox_qc_autosave", "btn_folder_new_auto", "combox_device",
+                                "spinbox_code_len", "edit_code_prefix"}) {
+        const QByteArray prefix = QByteArray("on_") + unbound + '_';
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            QVERIFY2(!meta->method(i).methodSignature().startsWith(prefix), meta->method(i).methodSignature().constData());
+    }
 }
 
 void TestMainWindowForm::startUpTablesAndSettings()
