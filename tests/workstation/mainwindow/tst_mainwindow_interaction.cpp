@@ -10,6 +10,7 @@
 #include "imagetoolbar.h"
 #include "jsonutil.h"
 #include "mainwindowfixture.h"
+#include "../app/modaltestsupport.h"
 #include "settingshelper.h"
 #include "shortcutkeykeyssettingsdlg.h"
 #include "staticdata.h"
@@ -30,6 +31,7 @@
 #include <QKeySequenceEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
@@ -38,24 +40,11 @@
 
 namespace {
 
-// Answers the next modal dialog of type T from inside its event loop.
-template<typename T>
-void answerNextDialog(std::function<void(T *)> answer)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start(5);
-}
-
 void answerColour(const QColor &colour)
 {
-    answerNextDialog<QColorDialog>([colour](QColorDialog *dialog) {
+    onModal([colour](QWidget *modal) {
+        auto *dialog = qobject_cast<QColorDialog *>(modal);
+        QVERIFY(dialog);
         if (colour.isValid()) {
             dialog->setCurrentColor(colour);
             dialog->accept();
@@ -114,6 +103,8 @@ private slots:
     void batchTableClicksToggleAndPreview();
     void checkedFilesControlsFollowTheChecks();
     void customTitleIsAskedOncePerHold();
+    void saveButtonFollowsTheSaveMode();
+    void folderShortcutsTakeTheirRecordedKeys();
     void rekeyedControlWorksAtOnceAndAfterRestart();
 
 private:
@@ -566,6 +557,44 @@ void MainWindowInteractionTest::customTitleIsAskedOncePerHold()
     QVERIFY(SettingsHelper::getSettingsValue(SettingsKey::customerTitle).toString().isEmpty());
 }
 
+void MainWindowInteractionTest::saveButtonFollowsTheSaveMode()
+{
+    QVERIFY(m_tools->saveButton->isHidden());
+    QAction *manual = nullptr;
+    for (QAction *entry : m_window->ui->menu_set->findChildren<QAction *>()) {
+        if (entry->text() == QStringLiteral("手动保存"))
+            manual = entry;
+    }
+    QVERIFY(manual);
+    manual->trigger();
+    QVERIFY(!m_tools->saveButton->isHidden());
+    SettingsHelper::setSettingsValue(SettingsKey::saveMode, 1);
+}
+
+void MainWindowInteractionTest::folderShortcutsTakeTheirRecordedKeys()
+{
+    JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), QStringLiteral("上一目录"), QStringLiteral("Alt+Up"));
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>();
+    QShortcut *previous = nullptr;
+    for (QShortcut *shortcut : m_window->findChildren<QShortcut *>()) {
+        if (shortcut->key() == QKeySequence(QStringLiteral("Alt+Up")))
+            previous = shortcut;
+    }
+    QVERIFY(previous);
+    QCOMPARE(previous->context(), Qt::WindowShortcut);
+
+    QStandardItemModel tree;
+    tree.appendRow(new QStandardItem(QStringLiteral("卷1")));
+    tree.appendRow(new QStandardItem(QStringLiteral("卷2")));
+    m_window->ui->tv_folder->setModel(&tree);
+    m_window->ui->tv_folder->setCurrentIndex(tree.index(1, 0));
+    emit previous->activated();
+    QCOMPARE(m_window->ui->tv_folder->currentIndex(), tree.index(0, 0));
+    m_window->ui->tv_folder->setModel(nullptr);
+    JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), QStringLiteral("上一目录"), QString());
+}
+
 void MainWindowInteractionTest::rekeyedControlWorksAtOnceAndAfterRestart()
 {
     auto *guide = m_window->findChild<ShortcutkeykeysSettingsDlg *>();
@@ -574,9 +603,9 @@ void MainWindowInteractionTest::rekeyedControlWorksAtOnceAndAfterRestart()
     QVERIFY(row > 0);
     QCOMPARE(guide->tableView()->model()->index(row, 0).data().toString(), QStringLiteral("黑白"));
 
-    answerNextDialog<QDialog>([](QDialog *dialog) {
+    onModal([](QWidget *dialog) {
         dialog->findChild<QKeySequenceEdit *>()->setKeySequence(QKeySequence(QStringLiteral("Alt+K")));
-        dialog->accept();
+        qobject_cast<QDialog *>(dialog)->accept();
     });
     guide->keyButton(row)->click();
 
