@@ -205,6 +205,7 @@ void MainWindow::connectViewCommands()
             marginRect->setVisible(checked);
     });
     connect(t->marginPreviewAction, &QAction::triggered, this, &MainWindow::previewPageMargins);
+    connect(ui->action_view_shortcut, &QAction::triggered, this, &MainWindow::toggleShortcutGuide);
 }
 
 void MainWindow::connectRegionTools()

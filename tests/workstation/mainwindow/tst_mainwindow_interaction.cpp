@@ -371,15 +371,15 @@ void MainWindowInteractionTest::dockFollowsItsVisibility()
     QAction *toggle = m_window->ui->action_view_shortcut;
     QDockWidget *dock = m_window->ui->dockWidget;
     dock->hide();
-    m_window->toggleShortcutGuide();
+    toggle->trigger();
     QVERIFY(!dock->isHidden());
     QVERIFY(toggle->isChecked());
-    m_window->toggleShortcutGuide();
+    toggle->trigger();
     QVERIFY(dock->isHidden());
     QVERIFY(!toggle->isChecked());
-    // The check mark does not decide: a hidden dock is shown whatever the action says.
+    // The check mark does not decide: a hidden dock is shown whatever the action said before.
     toggle->setChecked(true);
-    m_window->toggleShortcutGuide();
+    toggle->trigger();
     QVERIFY(!dock->isHidden());
     QVERIFY(toggle->isChecked());
 }
