@@ -4,9 +4,11 @@
 
 #include "databasetables.h"
 #include "graphicsview.h"
+#include "imagecompresssetdlg.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
+#include "ocrcfgdlg.h"
 #include "ocrengine.h"
 #include "ofdview.h"
 #include "pagenoareasetdlg.h"
@@ -43,9 +45,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "imagecompresssetdlg.h"
-#include "ocrcfgdlg.h"
 
 namespace {
 
