@@ -2,6 +2,7 @@
 
 #include "imagesettings.h"
 #include "magickfiles.h"
+#include "magickmemory.h"
 #include "programpaths.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,7 @@ void initImageLibrary(const char *argv0)
             value += ':' + existing;
         qputenv("MAGICK_CONFIGURE_PATH", value);
     }
+    MagickMemory::install();
     Magick::InitializeMagick(argv0);
 }
 

@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QTextCodec>
-#include <QThread>
 #include <QtConcurrent>
 
 #include <hpdf.h>
@@ -216,36 +215,33 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
         return false;
     }
 
-    // Pages are decoded and re-encoded side by side, a batch ahead of the one being added, so that
-    // memory stays bounded on long documents.
-    const int batch = std::max(4, 2 * QThread::idealThreadCount());
-    QFuture<PreparedFile> next = QtConcurrent::mapped(paths.mid(0, batch), prepareFile);
+    // Pages are decoded and re-encoded side by side and added in list order as they become ready.
+    // The document holds every page's JPEG until it is saved, so the prepared pictures cost no more.
+    QFuture<PreparedFile> prepared = QtConcurrent::mapped(paths, prepareFile);
+    const auto abandon = [&prepared] {
+        prepared.cancel();
+        prepared.waitForFinished();
+        return false;
+    };
     int pageNumber = 0;
-    for (int start = 0; start < paths.size(); start += batch) {
-        const QList<PreparedFile> ready = next.results();
-        next = QtConcurrent::mapped(paths.mid(start + batch, batch), prepareFile);
-        for (const PreparedFile &file : ready) {
-            if (!file.ok) {
-                qDebug() << "Failed to load image" << file.path;
-                next.waitForFinished();
-                return false;
-            }
-            for (size_t i = 0; i < file.pictures.size(); ++i) {
-                ++pageNumber;
-                qDebug() << "start page" << pageNumber << file.path << now();
-                QList<stOcrTextBox> pageBoxes;
-                // The OCR reads the file's first picture.
-                if (boxes && i == 0)
-                    pageBoxes = boxes(file.path);
-                if (!addPicturePage(pdf.get(), font, file.pictures[i], file.path, boxes ? &pageBoxes : nullptr)) {
-                    next.waitForFinished();
-                    return false;
-                }
-                qDebug() << "finished page" << file.path << now();
-            }
+    for (int index = 0; index < paths.size(); ++index) {
+        const PreparedFile file = prepared.resultAt(index);
+        if (!file.ok) {
+            qDebug() << "Failed to load image" << file.path;
+            return abandon();
+        }
+        for (size_t i = 0; i < file.pictures.size(); ++i) {
+            ++pageNumber;
+            qDebug() << "start page" << pageNumber << file.path << now();
+            QList<stOcrTextBox> pageBoxes;
+            // The OCR reads the file's first picture.
+            if (boxes && i == 0)
+                pageBoxes = boxes(file.path);
+            if (!addPicturePage(pdf.get(), font, file.pictures[i], file.path, boxes ? &pageBoxes : nullptr))
+                return abandon();
+            qDebug() << "finished page" << file.path << now();
         }
     }
-    next.waitForFinished();
     return saveDocument(pdf.get(), pdfPath);
 }
 

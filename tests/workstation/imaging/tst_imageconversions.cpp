@@ -12,7 +12,7 @@ class TestImageConversions : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Magick::InitializeMagick(nullptr); }
+    void initTestCase() { ImageMagickHelper::initImageLibrary(nullptr); }
 
     void greyMatrixSharesItsBufferColourDoesNot()
     {

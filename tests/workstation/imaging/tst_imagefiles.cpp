@@ -2,6 +2,8 @@
 // checked against files made and read back by ImageMagick's own command-line tools.
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
+#include "magickmemory.h"
+#include "testtools.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,28 +14,13 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Makes a fixture with ImageMagick's convert; the last argument is the output file.
-void make(const QStringList &arguments)
-{
-    int code = -1;
-    run(QStringLiteral("convert"), arguments, &code);
-    QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
-}
+using TestTools::make;
+using TestTools::run;
 
 // identify's view of a file: one line per page.
 QString identify(const QString &format, const QString &path)
 {
-    return run(QStringLiteral("identify"), {QStringLiteral("-format"), format, path});
+    return run(QStringLiteral("identify"), {QStringLiteral("-format"), format, path}).trimmed();
 }
 
 const QStringList colour{"-seed", "1", "-size", "320x200", "plasma:fractal", "-depth", "8"};
@@ -60,7 +47,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Magick::InitializeMagick(nullptr);
+        ImageMagickHelper::initImageLibrary(nullptr);
         ImageSettings::setCompression(stCompressionSettings());
     }
 
@@ -354,6 +341,25 @@ private slots:
         QList<Magick::Image> none;
         QVERIFY(!ImageMagickHelper::splitIntoParts(image, none, 1, 0));
         QVERIFY(!ImageMagickHelper::splitIntoParts(Magick::Image(), none, 1, 2));
+    }
+
+    void largePixelBuffersAreReused()
+    {
+        // The pixel buffer of a page-sized picture goes back to the pool and serves the next one.
+        std::size_t held = 0;
+        {
+            Magick::Image page(Magick::Geometry(2480, 3508), Magick::Color("white"));
+            page.pixelColor(0, 0, Magick::Color("black"));
+        }
+        held = MagickMemory::pooledBytes();
+        QVERIFY(held >= 2480u * 3508u * 8u);
+        {
+            Magick::Image page(Magick::Geometry(2480, 3508), Magick::Color("white"));
+            page.pixelColor(0, 0, Magick::Color("black"));
+            QVERIFY(MagickMemory::pooledBytes() < held);
+            QCOMPARE(Magick::ColorGray(page.pixelColor(1, 1)).shade(), 1.0);
+        }
+        QCOMPARE(MagickMemory::pooledBytes(), held);
     }
 
     void ownPolicyLiftsTheSystemLimits()

@@ -2,6 +2,7 @@
 // picture, and the invisible text layer.
 #include "imagemagickhelper.h"
 #include "pdfwriters.h"
+#include "testtools.h"
 
 #include <QFile>
 #include <QImage>
@@ -12,22 +13,8 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void make(const QStringList &arguments)
-{
-    int code = -1;
-    run(QStringLiteral("convert"), arguments, &code);
-    QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
-}
+using TestTools::make;
+using TestTools::run;
 
 // "595.2 x 841.92" for each page, from pdfinfo.
 int pageCount(const QString &pdf);
@@ -120,7 +107,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        Magick::InitializeMagick(nullptr);
+        ImageMagickHelper::initImageLibrary(nullptr);
         // An A4 page at 300 dpi, a 200 dpi colour picture, a bilevel TIFF at 600 dpi.
         make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 200,200,900,400",
               "-units", "PixelsPerInch", "-density", "300", file("a4.jpg")});
