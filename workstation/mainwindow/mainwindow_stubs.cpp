@@ -9,89 +9,13 @@
 #include <QFrame>
 #include <QToolBar>
 
-// ---------------------------------------------------------------- Construction-time initialisers
-
-void MainWindow::initFileView()
-{
-    fileTableModel = new FileTableModel(this);
-    ui->tb_file->setModel(fileTableModel);
-}
-
-void MainWindow::initScanner()
-{
-}
-
-void MainWindow::initScene()
-{
-}
-
 // ---------------------------------------------------------------- Folder workspace and scanning
-
-void MainWindow::on_tv_floder_clicked(QModelIndex)
-{
-}
-
-void MainWindow::on_tb_file_clicked(QModelIndex)
-{
-}
-
-void MainWindow::on_tv_folder_row_changed(QModelIndex, QModelIndex)
-{
-}
-
-void MainWindow::on_tb_file_row_changed(QModelIndex, QModelIndex)
-{
-}
-
-void MainWindow::on_tb_file_doubleClicked(QModelIndex)
-{
-}
 
 void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
 
-void MainWindow::on_btn_scan_clicked()
-{
-}
-
-void MainWindow::on_btn_scan_preview_clicked()
-{
-}
-
-void MainWindow::on_btn_scan_insert_clicked()
-{
-}
-
-void MainWindow::on_btn_scan_replace_clicked()
-{
-}
-
 void MainWindow::on_btn_file_replacename_clicked()
-{
-}
-
-void MainWindow::on_btn_reset_scan_count_clicked()
-{
-}
-
-void MainWindow::onScanFinished(int, int, int)
-{
-}
-
-void MainWindow::checkScannerHelperProcess()
-{
-}
-
-void MainWindow::reloadScanSources()
-{
-}
-
-void MainWindow::switchDisplayFormat()
-{
-}
-
-void MainWindow::showFileListMenu()
 {
 }
 
@@ -103,54 +27,12 @@ void MainWindow::createFolder()
 {
 }
 
-void MainWindow::chooseRootFolder()
-{
-}
-
 void MainWindow::batchRenameFolders()
 {
 }
 
-void MainWindow::renameCurrentFolder()
-{
-}
-
-void MainWindow::checkFilesByNumbers()
-{
-}
-
-void MainWindow::checkOddPages()
-{
-}
-
-void MainWindow::checkEvenPages()
-{
-}
-
-void MainWindow::deleteCurrentFile()
-{
-}
-
-void MainWindow::deleteCheckedFiles()
-{
-}
-
-void MainWindow::insertFiles()
-{
-}
-
-void MainWindow::mergeCheckedToPdf()
-{
-}
-
-void MainWindow::mergeCheckedToDoubleLayerPdf()
-{
-}
-
-void MainWindow::mergeCheckedToTif()
-{
-}
-
+// OFD documents are written by the OFD subsystem, which has not landed: until then this merge
+// does nothing.
 void MainWindow::mergeCheckedToOfd()
 {
 }
@@ -164,43 +46,6 @@ void MainWindow::batchRenameAllFiles()
 }
 
 void MainWindow::batchRenameCheckedFiles()
-{
-}
-
-void MainWindow::bookSortFiles()
-{
-}
-
-void MainWindow::gotoNextFile()
-{
-}
-
-void MainWindow::gotoNextFolder()
-{
-}
-
-void MainWindow::loadFolder(QString)
-{
-}
-
-void MainWindow::applyScannerOptions()
-{
-}
-
-void MainWindow::saveScannerOptions()
-{
-}
-
-void MainWindow::setComboFromScannerOption(QComboBox *, QString)
-{
-}
-
-QString MainWindow::getFileTailNoByScannerOpt(QString)
-{
-    return QString();
-}
-
-void MainWindow::clearBatchBackup()
 {
 }
 
@@ -231,10 +76,6 @@ void MainWindow::slotUpdatePageNoFont(int, QVariant)
 }
 
 void MainWindow::slotUpdatePageNoFormat(QString)
-{
-}
-
-void MainWindow::showPage(int)
 {
 }
 
@@ -303,18 +144,6 @@ void MainWindow::processImgOperation(int, bool, QVariant)
 }
 
 void MainWindow::applyImgOperation(cv::Mat &, int, QVariant)
-{
-}
-
-void MainWindow::updateImageView(bool)
-{
-}
-
-void MainWindow::updateImageInfo()
-{
-}
-
-void MainWindow::clearImageInfo()
 {
 }
 

@@ -189,18 +189,25 @@ QList<RenameStep> insertShiftSteps(const QStringList &entries, int position, int
     return steps;
 }
 
+int insertPosition(const QString &folder, const QString &currentFile)
+{
+    const QStringList entries = imageEntries(folder, false);
+    const QDir dir(folder);
+    for (int k = 0; k < entries.size(); ++k) {
+        qDebug() << dir.filePath(entries.at(k));
+        if (dir.filePath(entries.at(k)) == currentFile)
+            return k;
+    }
+    return -1;
+}
+
 InsertReport insertFiles(const QString &folder, const QString &currentFile, const QStringList &chosen,
                          const stScannerOpt &naming)
 {
     InsertReport report;
     const QStringList entries = imageEntries(folder, false);
     const QDir dir(folder);
-    int position = -1;
-    for (int k = 0; k < entries.size() && position < 0; ++k) {
-        qDebug() << dir.filePath(entries.at(k));
-        if (dir.filePath(entries.at(k)) == currentFile)
-            position = k;
-    }
+    const int position = insertPosition(folder, currentFile);
     if (position < 0) {
         qWarning() << "未选择插入位置";
         report.positionFound = false;

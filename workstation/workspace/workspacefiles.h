@@ -78,6 +78,10 @@ QString renumberedName(const stScannerOpt &naming, qint64 code, const QString &e
 QList<RenameStep> insertShiftSteps(const QStringList &entries, int position, int count,
                                    const stScannerOpt &naming);
 
+// Where files would be inserted: the position of currentFile among the image entries of folder
+// (names with case taken into account), or -1 when it is none of them.
+int insertPosition(const QString &folder, const QString &currentFile);
+
 // The result of inserting files.
 struct InsertReport
 {

@@ -1,5 +1,6 @@
 // The scan client over real datagrams, against a stand-in scan server bound to the scan port.
 #include "localclient.h"
+#include "scanport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,7 @@ class TestLocalClient : public QObject
 private slots:
     void init()
     {
+        QVERIFY(waitForFreeScanPort());
         m_server = std::make_unique<QUdpSocket>();
         QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
         m_client = std::make_unique<LocalClient>();

@@ -2,6 +2,7 @@
 // library's test backend: the watch starts a server that was missing, requests from the scan
 // client file pages, and closing ends the server that was started.
 #include "localclient.h"
+#include "scanport.h"
 #include "processlist.h"
 #include "programstart.h"
 #include "scanserverwatch.h"
@@ -66,6 +67,7 @@ private slots:
         QVERIFY(watch.isActive());
 
         // The program appears: the next round starts it, and the round after sees it and stops.
+        QVERIFY(waitForFreeScanPort());
         QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", m_program));
         QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), 15000);
         QCOMPARE(process.state(), QProcess::Running);

@@ -1,0 +1,104 @@
+#include "imagescene.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPen>
+#include <QTextCursor>
+
+EditTextItem::EditTextItem(QGraphicsItem *parent)
+    : QGraphicsTextItem(parent)
+{
+}
+
+void EditTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    emit EditStatus(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable);
+    setFocus(Qt::OtherFocusReason);
+    QGraphicsTextItem::mouseDoubleClickEvent(event);
+}
+
+void EditTextItem::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        m_rememberedText = toPlainText();
+    QGraphicsTextItem::focusInEvent(event);
+}
+
+void EditTextItem::focusOutEvent(QFocusEvent *event)
+{
+    const bool rightClickAway =
+        event->reason() == Qt::MouseFocusReason && QApplication::mouseButtons() == Qt::RightButton;
+    if (rightClickAway) {
+        setPlainText(m_rememberedText);
+    } else if (event->reason() == Qt::PopupFocusReason) {
+        QGraphicsTextItem::focusOutEvent(event);
+        return;
+    }
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    emit EditStatus(false);
+    QGraphicsTextItem::focusOutEvent(event);
+}
+
+void EditTextItem::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        clearFocus();
+        return;
+    }
+    QGraphicsTextItem::keyPressEvent(event);
+}
+
+PageDisplay::PageDisplay(QObject *window)
+    : QObject(window)
+{
+    setObjectName(QStringLiteral("pageDisplay"));
+}
+
+PageDisplay *PageDisplay::of(const QObject *window)
+{
+    return window->findChild<PageDisplay *>(QStringLiteral("pageDisplay"), Qt::FindDirectChildrenOnly);
+}
+
+void PageDisplay::makeSceneItems(QGraphicsScene *scene, QGraphicsRectItem **marginRect,
+                                 QGraphicsTextItem **pageNoItem)
+{
+    const QPen red(Qt::red, 3);
+    pagePicture = scene->addPixmap(QPixmap());
+    pagePicture->setData(0, QStringLiteral("bg"));
+    pagePicture->setZValue(-999);
+    pagePicture->setPos(0, 0);
+
+    *marginRect = scene->addRect(QRectF(), red);
+    (*marginRect)->setData(0, QStringLiteral("margin"));
+    (*marginRect)->hide();
+
+    auto *number = new EditTextItem;
+    number->setDefaultTextColor(Qt::black);
+    number->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
+    number->setZValue(999);
+    number->setPlainText(QStringLiteral("1"));
+    number->hide();
+    scene->addItem(number);
+    *pageNoItem = number;
+
+    const QRectF sceneRect = scene->sceneRect();
+    const QList<QPointF> places = {sceneRect.topLeft(), sceneRect.topRight(), sceneRect.bottomRight(),
+                                   sceneRect.bottomLeft()};
+    for (int i = 0; i < 4; ++i) {
+        QGraphicsRectItem *corner = scene->addRect(QRectF(-40, -40, 80, 80), red);
+        corner->setData(0, QStringLiteral("dot"));
+        corner->setData(1, i);
+        corner->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable
+                         | QGraphicsItem::ItemIsFocusable);
+        corner->setPos(places.at(i));
+        corners.append(corner);
+    }
+}

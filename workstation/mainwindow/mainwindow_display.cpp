@@ -1,0 +1,158 @@
+// The image view of the main window: the scene's items, the page on screen with its zoom, the
+// image information of the status bar and the pages of multi-page files.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "graphicsview.h"
+#include "imageconversions.h"
+#include "imagemagickhelper.h"
+#include "imagescene.h"
+#include "imagetoolbar.h"
+#include "settingshelper.h"
+#include "utils.h"
+#include "workspacefiles.h"
+
+#include <QDebug>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// A length of the image settings in millimetres as pixels of the page on screen.
+int screenPixels(float mm, float dpi, double scale)
+{
+    return int(Utils::mmToPixel(mm, int(dpi)) * scale);
+}
+
+} // namespace
+
+void MainWindow::initScene()
+{
+    auto *display = new PageDisplay(this);
+    display->makeSceneItems(scene, &marginRect, &pageNoTextItem);
+    graphicsView->setDotVisible(false);
+}
+
+void MainWindow::clearImageInfo()
+{
+    for (QLabel *label : {imageSizeLabel, imageColorLabel, imageDpiLabel, imageZoomLabel, imagePathLabel})
+        label->clear();
+}
+
+void MainWindow::updateImageInfo()
+{
+    stImageInfo info;
+    if (!ImageMagickHelper::readImageInfo(currentFilePath, info))
+        return;
+    PageDisplay *display = PageDisplay::of(this);
+    imageDpiLabel->setText(QStringLiteral("dpi：%1x%2").arg(info.xResolution).arg(info.yResolution));
+    imageZoomLabel->setText(QString::number(std::lround(imageZoom * 100)) + QStringLiteral("%"));
+    display->imageType = info.type;
+    const QString colour = info.type == 1 ? QStringLiteral("黑白")
+                         : (info.type == 2 || info.type == 3) ? QStringLiteral("灰度")
+                                                               : QStringLiteral("彩色");
+    imageColorLabel->setText(colour);
+    imageSizeLabel->setText(QStringLiteral("大小：%1x%2").arg(info.width).arg(info.height));
+    imagePathLabel->setText(currentFilePath);
+    display->xResolution = info.xResolution;
+    display->yResolution = info.yResolution;
+    if (!dpiByPath.contains(currentFilePath))
+        dpiByPath.insert(currentFilePath, QSize(info.xResolution, info.yResolution));
+}
+
+void MainWindow::updateImageView(bool keepZoom)
+{
+    PageDisplay *display = PageDisplay::of(this);
+    if (currentImage.isNull()) {
+        display->pagePicture->setPixmap(QPixmap());
+        imageToolBar->setEnabled(false);
+        clearImageInfo();
+        return;
+    }
+    imageToolBar->setEnabled(pageCount == 1);
+
+    QImage shown;
+    if (keepZoom && imageZoom != 1.0) {
+        shown = currentImage.scaled(int(currentImage.width() * imageZoom), int(currentImage.height() * imageZoom),
+                                    Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        const QSize target = graphicsView->viewport()->size() - QSize(60, 60);
+        shown = currentImage.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        imageZoom = qMin(double(shown.width()) / currentImage.width(),
+                         double(shown.height()) / currentImage.height());
+    }
+    display->horizontalScale = double(shown.width()) / currentImage.width();
+    display->verticalScale = double(shown.height()) / currentImage.height();
+
+    display->pagePicture->setFlags({});
+    display->pagePicture->setData(0, QStringLiteral("bg"));
+    display->pagePicture->setZValue(-999);
+    display->pagePicture->setPos(0, 0);
+    display->pagePicture->setPixmap(QPixmap::fromImage(shown));
+    const QRectF sceneRect(0, 0, shown.width(), shown.height());
+    scene->setSceneRect(sceneRect);
+
+    const stAppSettings &s = appSettings;
+    marginRect->setRect(sceneRect.adjusted(
+        screenPixels(s.marginLeft, display->xResolution, display->horizontalScale),
+        screenPixels(s.marginTop, display->yResolution, display->verticalScale),
+        -screenPixels(s.marginRight, display->xResolution, display->horizontalScale),
+        -screenPixels(s.marginBottom, display->yResolution, display->verticalScale)));
+
+    const stPageNoInfo &pageNo = s.pageNo;
+    QFont font(pageNo.fontFamily);
+    font.setWeight(pageNo.bold ? 75 : 50);
+    font.setItalic(pageNo.italic);
+    font.setUnderline(pageNo.underline);
+    font.setStrikeOut(pageNo.strikeOut);
+    font.setPixelSize(qMax(1, screenPixels(pageNo.fontSize, display->xResolution, imageZoom)));
+    pageNoTextItem->setFont(font);
+    slotUpdatePageNoArea(pageNo.area, pageNo.marginHor, pageNo.marginVer);
+
+    scene->update();
+    if (imageToolbar) {
+        imageToolbar->undoButton->setEnabled(!undoStacks.value(currentFilePath).isEmpty()
+                                             || batchBackup.contains(currentFilePath));
+        imageToolbar->redoButton->setEnabled(!redoStacks.value(currentFilePath).isEmpty());
+    }
+    graphicsView->setImage(currentImage);
+    graphicsView->viewport()->update();
+    if (pageCount == 1)
+        updateImageInfo();
+}
+
+void MainWindow::showPage(int pageNumber)
+{
+    PageDisplay *display = PageDisplay::of(this);
+    currentPageIndex = pageNumber - 1;
+    for (QToolButton *button : pageNavBar->findChildren<QToolButton *>()) {
+        if (button->toolTip() == QStringLiteral("上一页"))
+            button->setEnabled(currentPageIndex != 0);
+        else if (button->toolTip() == QStringLiteral("下一页"))
+            button->setEnabled(pageCount != currentPageIndex + 1);
+    }
+
+    if (display->fileFormat == WorkspaceFiles::FormatPdf) {
+        if (!display->pdf.isPageValid(currentPageIndex))
+            return;
+        currentImage = display->pdf.pageImage(currentPageIndex, 1.0).convertToFormat(QImage::Format_RGB888);
+        currentMat = QImage2CvMat(currentImage);
+        if (currentMat.empty())
+            qWarning() << "QImage2CvMat failed，QImgaeFormat is" << currentImage.format();
+    } else if (display->fileFormat == WorkspaceFiles::FormatImage) {
+        if (currentPageIndex < 0 || currentPageIndex >= int(display->pages.size()))
+            return;
+        currentMat = display->pages.at(size_t(currentPageIndex)).clone();
+        currentImage = CvMat2QImage(currentMat);
+    } else {
+        return;
+    }
+    updateImageView(true);
+}
