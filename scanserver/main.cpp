@@ -1,11 +1,11 @@
 #include "dailylog.h"
+#include "fontsubstitutions.h"
 #include "programpaths.h"
 #include "serverstate.h"
 #include "twain_scan_window.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QFont>
 #include <QLockFile>
 
 #include <memory>
@@ -36,9 +36,7 @@ int main(int argc, char *argv[])
         qDebug() << arguments.first();
     setIpcMode(selectsIpcMode(arguments));
 
-    // The window's caption font is a Windows family; show it in an installed CJK face.
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    installFontSubstitutions();
 
     auto window = std::make_unique<twain_scan_window>();
     if (!isIpcMode())

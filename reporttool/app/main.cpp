@@ -1,4 +1,6 @@
 // kalvit: the report tool. It is started by the workstation with "-ipc" and does nothing otherwise.
+#include "fontsubstitutions.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -13,6 +15,7 @@ int main(int argc, char *argv[])
         return 0;
 
     QApplication app(argc, argv);
+    installFontSubstitutions();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("报表工具"));
     window.resize(1024, 768);
