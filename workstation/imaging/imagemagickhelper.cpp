@@ -168,11 +168,16 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
 bool imagesToMultiPageTif(const QStringList &paths, const QString &destination)
 {
     // Decoding dominates; pages are read side by side and joined in list order.
-    const QList<std::vector<Magick::Image>> perFile =
+    QList<std::vector<Magick::Image>> perFile =
         QtConcurrent::blockingMapped<QList<std::vector<Magick::Image>>>(paths, pagesOrNothing);
+    // Moved, not copied: a page held twice would be cloned, pixels and all, when it is written.
     std::vector<Magick::Image> pages;
-    for (const std::vector<Magick::Image> &filePages : perFile)
-        pages.insert(pages.end(), filePages.begin(), filePages.end());
+    for (std::vector<Magick::Image> &filePages : perFile) {
+        for (Magick::Image &page : filePages)
+            pages.push_back(std::move(page));
+        filePages.clear();
+    }
+    perFile.clear();
     if (pages.empty())
         return false;
     writeTiffPages(pages, destination);
