@@ -43,11 +43,13 @@ int channelsOf(Magick::ImageType type)
     }
 }
 
-// Bits per sample as stored: ImageMagick widens 1-bit PNG files to 8 bits when it reads them.
+// Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
+// (A palette PNG's bit depth counts palette entries, not sample bits.)
 int storedDepth(const Magick::Image &image)
 {
+    const bool greyPng = image.attribute("png:IHDR.color-type-orig") == "0";
     const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
-    return pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
+    return greyPng && pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
 }
 
 // The type as the file's header gives it; without pixels ImageMagick cannot always tell grey
@@ -73,6 +75,24 @@ Magick::ImageType storedType(const Magick::Image &image, int depth)
     return type;
 }
 
+// A palette of greys only (how BMP files hold grey pages) makes a grey image. Attributes alone do
+// not carry the palette, so such a file is read whole.
+bool hasGreyPalette(const QString &path)
+{
+    Magick::Image image;
+    if (!readFirstPage(path, image))
+        return false;
+    const MagickCore::Image *core = image.constImage();
+    if (core->colors == 0 || !core->colormap)
+        return false;
+    for (size_t i = 0; i < core->colors; ++i) {
+        const MagickCore::PixelPacket &c = core->colormap[i];
+        if (c.red != c.green || c.green != c.blue)
+            return false;
+    }
+    return true;
+}
+
 void fillInfo(stImageInfo &info, const Magick::Image &image)
 {
     info.xResolution = static_cast<int>(xDpi(image));
@@ -80,7 +100,9 @@ void fillInfo(stImageInfo &info, const Magick::Image &image)
     info.width = static_cast<int>(image.columns());
     info.height = static_cast<int>(image.rows());
     info.depth = storedDepth(image);
-    const Magick::ImageType type = storedType(image, info.depth);
+    Magick::ImageType type = storedType(image, info.depth);
+    if ((type == Magick::PaletteType || type == Magick::PaletteMatteType) && hasGreyPalette(info.path))
+        type = type == Magick::PaletteType ? Magick::GrayscaleType : Magick::GrayscaleMatteType;
     info.type = static_cast<int>(type);
     info.channels = channelsOf(type);
     info.orientation = static_cast<int>(image.orientation());

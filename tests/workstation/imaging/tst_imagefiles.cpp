@@ -66,6 +66,8 @@ private slots:
         QTest::newRow("bilevel png") << "b.png" << bilevel << 300 << 1 << 1 << 1;
         QTest::newRow("200 dpi png") << "c200.png" << colour << 200 << 8 << 3 << 6;
         QTest::newRow("colour bmp") << "c.bmp" << colour << 300 << 8 << 3 << 6;
+        QTest::newRow("grey bmp") << "g.bmp" << grey + QStringList{"-type", "Palette", "-colors", "256"} << 300 << 8 << 1 << 2;
+        QTest::newRow("palette png") << "p.png" << QStringList{"-size", "320x200", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0,50,50", "-type", "Palette"} << 300 << 8 << 3 << 4;
         QTest::newRow("bilevel bmp") << "b.bmp" << bilevel << 300 << 1 << 1 << 1;
         QTest::newRow("colour tiff") << "c.tif" << colour << 300 << 8 << 3 << 6;
         QTest::newRow("grey tiff") << "g.tif" << grey << 400 << 8 << 1 << 2;

@@ -146,9 +146,16 @@ private slots:
               file("nodpi.png")});
         make({"-size", "100x100", "xc:none", "-fill", "blue", "-draw", "rectangle 0,0,49,99", "-units",
               "PixelsPerInch", "-density", "100", file("alpha.png")});
+        make({"-size", "200x200", "gradient:white-black", "-depth", "16", "-units", "PixelsPerInch", "-density",
+              "200", file("deep.png")});
         const QString pdf = file("unusual.pdf");
-        QVERIFY(ImageMagickHelper::imagesToPdf({file("two.tif"), file("turned.tif"), file("nodpi.png"), file("alpha.png")}, pdf));
-        QCOMPARE(pageSizes(pdf), QStringList({"144 x 96", "144 x 96", "72 x 144", "72 x 36", "72 x 72"}));
+        QVERIFY(ImageMagickHelper::imagesToPdf(
+            {file("two.tif"), file("turned.tif"), file("nodpi.png"), file("alpha.png"), file("deep.png")}, pdf));
+        QCOMPARE(pageSizes(pdf), QStringList({"144 x 96", "144 x 96", "72 x 144", "72 x 36", "72 x 72", "72 x 72"}));
+        // Sixteen-bit samples come out as the same greys.
+        const QImage deep = render(pdf, 6, 200, file("unusual6"));
+        QVERIFY(qGray(deep.pixel(100, 2)) > 240 && qGray(deep.pixel(100, 197)) < 15);
+        QVERIFY(qAbs(qGray(deep.pixel(100, 100)) - 128) < 12);
         const QImage second = render(pdf, 2, 150, file("unusual2"));
         QVERIFY(qBlue(second.pixel(150, 100)) > 200 && qRed(second.pixel(150, 100)) < 60);
         // Transparent parts are paper, not black.
