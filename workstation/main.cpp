@@ -2,8 +2,8 @@
 #include "dailylog.h"
 #include "fontsubstitutions.h"
 #include "loading.h"
+#include "mainwindow.h"
 #include "programpaths.h"
-#include "startwindow.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
     splash.show();
     splash.raise();
 
-    StartWindow window;
+    MainWindow window;
+    qDebug() << "workstation window ready";
 
     // The splash stays up for the build of the window plus 2 s.
     auto showMainWindow = [&splash, &window] {

@@ -1,5 +1,7 @@
 // The workstation program started for real: it logs into its program folder, creates settings.ini
-// with the compression defaults and keeps values already there.
+// with the defaults it writes back and keeps values already there.
+#include "processlist.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,8 @@ bool runUntilReady(const QString &home, QByteArray *errors)
     const bool running = p.state() == QProcess::Running;
     p.kill();
     p.waitForFinished(5000);
+    // A killed workstation cannot end the scan server it started.
+    vorn::endProgramInstances(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"));
     *errors = p.readAllStandardError();
     return ready && running;
 }
@@ -61,17 +65,24 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray bytes = log.readAll();
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        // Every message ends with CR LF and starts with its time stamp (a message may itself hold
+        // a bare line feed, as database errors do).
         const QList<QByteArray> lines = bytes.split('\n');
         QVERIFY(lines.size() >= 2);
-        const QRegularExpression form("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d .*\r$");
-        for (const QByteArray &line : lines.mid(0, lines.size() - 1))
-            QVERIFY2(form.match(QString::fromUtf8(line)).hasMatch(), line.constData());
         QVERIFY(lines.last().isEmpty());
+        const QList<QByteArray> messages = bytes.left(bytes.size() - 2).split('\r');
+        const QRegularExpression form("^\\n?\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ",
+                                      QRegularExpression::DotMatchesEverythingOption);
+        for (const QByteArray &message : messages)
+            QVERIFY2(form.match(QString::fromUtf8(message)).hasMatch(), message.constData());
 
         QSettings s(home.path() + "/settings.ini", QSettings::IniFormat);
+        // The first load writes the compression group; the main window adds the board colour and
+        // the crop-after-deskew switch.
         QCOMPARE(s.allKeys(), (QStringList{"compression/jpeg_compression",
                                            "compression/jpeg_quality", "compression/tif_bw",
-                                           "compression/tif_color"}));
+                                           "compression/tif_color", "image/slot-with-crop",
+                                           "settings/boardcolor"}));
         QCOMPARE(s.value("compression/tif_bw").toInt(), 8);
     }
 
