@@ -1,0 +1,360 @@
+// The folder workspace in the main window, offscreen: folders picked in the tree, the file list and
+// its file actions, the pages of the current file, merging, and scanning from the panel with the
+// real scan server on the scanner library's test backend.
+#include "../mainwindow/mainwindowfixture.h"
+#include "../../platform/scanner/sanetestbackend.h"
+#include "scanport.h"
+
+#include "imagescene.h"
+#include "mainwindow.h"
+#include "processlist.h"
+#include "programstart.h"
+#include "staticdata.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileSystemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray digestOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
+                                       : QByteArray();
+}
+
+bool runTool(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A page of its own colour and width, saved as a JPEG.
+bool makePage(const QString &path, int width, QColor colour)
+{
+    QImage image(width, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    return image.save(path, "JPG");
+}
+
+QStringList fileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestMainWindowWorkspace : public QObject
+{
+    Q_OBJECT
+
+    ProgramFolder m_program;
+    QTemporaryDir m_sane;
+    QTemporaryDir m_data;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+
+    Ui::MainWindow *ui() const { return m_window->ui.get(); }
+
+    QString folder(const QString &name) const
+    {
+        const QString path = m_data.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void pick(const QString &path)
+    {
+        const QModelIndex index = m_window->folderModel->index(path);
+        QVERIFY(index.isValid());
+        ui()->tv_folder->setCurrentIndex(index);
+        QCOMPARE(m_window->currentFolderPath, path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+        QVERIFY(m_sane.isValid() && m_data.isValid());
+        QVERIFY(useSaneTestBackend(m_sane.path()));
+        // The window starts the scan server beside its program: here, beside this test.
+        const QString server = QCoreApplication::applicationDirPath() + "/pennow_bin/pennow";
+        QDir().mkpath(QFileInfo(server).path());
+        QFile::remove(server);
+        QFile::remove(QFileInfo(server).path() + "/winId.ini");
+        QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", server));
+        QVERIFY(waitForFreeScanPort());
+
+        m_prompter = std::make_unique<UiHelper::TestPrompter>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1400, 1000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            vorn::endScanServers(m_window->scanServerProcess);
+        m_window.reset();
+        m_prompter.reset();
+    }
+
+    void pickingAFolderShowsItsFirstPage()
+    {
+        const QString dir = folder("volume1");
+        QVERIFY(makePage(dir + "/A-0001.jpg", 300, Qt::red));
+        QVERIFY(makePage(dir + "/A-0002.jpg", 400, Qt::green));
+        QVERIFY(makePage(dir + "/A-0007.jpg", 500, Qt::blue));
+        QFile(dir + "/notes.pdf").open(QIODevice::WriteOnly);
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+        pick(dir);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
+        QCOMPARE(ui()->spinbox_code_next->value(), 8);
+        QCOMPARE(m_window->currentFilePath, dir + "/A-0001.jpg");
+        QCOMPARE(m_window->currentImage.width(), 300);
+        QCOMPARE(ui()->edit_code_prefix->text(), QString("A-"));
+        QCOMPARE(ui()->spinbox_code_len->value(), 4);
+        QVERIFY(m_window->pageNavBar->isHidden());
+        QCOMPARE(m_window->pageCount, 1);
+        QVERIFY(!PageDisplay::of(m_window.get())->pagePicture->pixmap().isNull());
+
+        m_window->gotoNextFile();
+        QCOMPARE(m_window->currentFilePath, dir + "/A-0002.jpg");
+
+        const QString empty = folder("volume2");
+        pick(empty);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("0"));
+        QCOMPARE(ui()->spinbox_code_next->value(), 1);
+        QVERIFY(m_window->currentFilePath.isEmpty());
+        QVERIFY(m_window->currentImage.isNull());
+    }
+
+    void multiPageFilesArePagedThrough()
+    {
+        const QString dir = folder("pages");
+        QVERIFY(runTool("convert", {"-size", "100x50", "xc:red", "-size", "120x50", "xc:lime", "-size", "140x50",
+                                    "xc:blue", dir + "/book.tif"}));
+        pick(dir);
+        QCOMPARE(m_window->pageCount, 3);
+        QVERIFY(!m_window->pageNavBar->isHidden());
+        QCOMPARE(m_window->pageCountLabel->text(), QString("/3"));
+        QCOMPARE(m_window->currentImage.width(), 100);
+        m_window->pageSpinBox->setValue(3);
+        QCOMPARE(m_window->currentImage.width(), 140);
+        QCOMPARE(m_window->currentMat.cols, 140);
+
+        QVERIFY(makePage(dir + "/one.jpg", 200, Qt::white));
+        QVERIFY(makePage(dir + "/two.jpg", 300, Qt::white));
+        QVERIFY(runTool("img2pdf", {dir + "/one.jpg", dir + "/two.jpg", "-o", dir + "/both.pdf"}));
+        ui()->comboBox_filter_format->setCurrentIndex(1);
+        QCOMPARE(m_window->displayFormat, 1);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("1"));
+        QCOMPARE(m_window->pageCount, 2);
+        // The first page at 300 dpi: 200 px at 300 dpi stay 200 px.
+        QCOMPARE(m_window->currentImage.width(), 200);
+        // A PDF page is no page to edit.
+        QVERIFY(m_window->currentMat.empty());
+        m_window->pageSpinBox->setValue(2);
+        QCOMPARE(m_window->currentImage.width(), 72);
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+    }
+
+    void checkingAndDeletingChangeExactlyTheNamedFiles()
+    {
+        const QString dir = folder("delete");
+        QMap<QString, QByteArray> digests;
+        for (int i = 1; i <= 6; ++i) {
+            const QString name = QString("%1.jpg").arg(i, 4, 10, QChar('0'));
+            QVERIFY(makePage(dir + "/" + name, 100 + i, Qt::gray));
+            digests.insert(name, digestOf(dir + "/" + name));
+        }
+        pick(dir);
+        m_prompter->clear();
+        m_prompter->answerText("1,3-4,9");
+        m_window->checkFilesByNumbers();
+        QCOMPARE(m_window->fileTableModel->getCheckedFilePaths(),
+                 (QStringList{dir + "/0001.jpg", dir + "/0003.jpg", dir + "/0004.jpg"}));
+        QVERIFY(ui()->btn_file_del->isEnabled());
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        m_window->deleteCheckedFiles();
+        QCOMPARE(fileNames(dir), (QStringList{"0002.jpg", "0005.jpg", "0006.jpg"}));
+        for (const QString &name : fileNames(dir))
+            QCOMPARE(digestOf(dir + "/" + name), digests[name]);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
+        QCOMPARE(ui()->spinbox_code_next->value(), 7);
+
+        // Declining deletes nothing.
+        m_window->checkEvenPages();
+        m_prompter->answerQuestion(QMessageBox::Cancel);
+        m_window->deleteCheckedFiles();
+        QCOMPARE(fileNames(dir).size(), 3);
+    }
+
+    void renamingByDoubleClick()
+    {
+        const QString dir = folder("rename");
+        QVERIFY(makePage(dir + "/0001.jpg", 100, Qt::gray));
+        QVERIFY(makePage(dir + "/taken.jpg", 100, Qt::gray));
+        const QByteArray digest = digestOf(dir + "/0001.jpg");
+        pick(dir);
+        m_prompter->clear();
+        m_prompter->answerText("a");
+        m_window->on_tb_file_doubleClicked(m_window->fileTableModel->index(0, 1));
+        QCOMPARE(fileNames(dir), (QStringList{"a.jpg", "taken.jpg"}));
+        QCOMPARE(digestOf(dir + "/a.jpg"), digest);
+        QCOMPARE(m_window->currentFilePath, dir + "/a.jpg");
+        QCOMPARE(m_window->fileTableModel->getFileModelInfo(0).fileName, QString("a.jpg"));
+
+        // A name that is taken is refused and reported; nothing moves.
+        m_prompter->answerText("taken");
+        m_window->on_tb_file_doubleClicked(m_window->fileTableModel->index(0, 1));
+        QCOMPARE(m_prompter->toasts().last().message, QString("重命名失败"));
+        QCOMPARE(m_window->fileTableModel->getFileModelInfo(0).fileName, QString("a.jpg"));
+        QCOMPARE(digestOf(dir + "/a.jpg"), digest);
+
+        m_prompter->answerText("x:y");
+        m_window->on_tb_file_doubleClicked(m_window->fileTableModel->index(0, 1));
+        QVERIFY(m_prompter->toasts().last().message.startsWith("命名不能为空"));
+    }
+
+    void insertingRenumbersTheFollowingPages()
+    {
+        const QString dir = folder("insert");
+        const QString sources = folder("insert-sources");
+        QMap<QString, QByteArray> before;
+        for (int i = 1; i <= 5; ++i) {
+            const QString name = QString("0%1.jpg").arg(i, 3, 10, QChar('0'));
+            QVERIFY(makePage(dir + "/" + name, 100 + i, Qt::gray));
+            before.insert(name, digestOf(dir + "/" + name));
+        }
+        QVERIFY(makePage(sources + "/a.jpg", 50, Qt::red));
+        const QByteArray inserted = digestOf(sources + "/a.jpg");
+        pick(dir);
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(2, 1));
+        QCOMPARE(m_window->currentFilePath, dir + "/0003.jpg");
+        m_prompter->clear();
+        m_prompter->answerPaths({sources + "/a.jpg"});
+        m_window->insertFiles();
+        QCOMPARE(fileNames(dir), (QStringList{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg", "0006.jpg"}));
+        QCOMPARE(digestOf(dir + "/0003.jpg"), inserted);
+        QCOMPARE(digestOf(dir + "/0004.jpg"), before["0003.jpg"]);
+        QCOMPARE(digestOf(dir + "/0006.jpg"), before["0005.jpg"]);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("6"));
+
+        // The book sort of the six pages.
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        m_window->bookSortFiles();
+        QCOMPARE(digestOf(dir + "/0001.jpg"), before["0001.jpg"]);
+        QCOMPARE(digestOf(dir + "/0002.jpg"), inserted);
+        QCOMPARE(digestOf(dir + "/0003.jpg"), before["0004.jpg"]);
+        QCOMPARE(digestOf(dir + "/0004.jpg"), before["0005.jpg"]);
+        QCOMPARE(digestOf(dir + "/0005.jpg"), before["0003.jpg"]);
+        QCOMPARE(digestOf(dir + "/0006.jpg"), before["0002.jpg"]);
+    }
+
+    void mergingCheckedFilesKeepsListOrder()
+    {
+        const QString dir = folder("merge");
+        QVERIFY(makePage(dir + "/1.jpg", 300, Qt::red));  // 72 pt at 300 dpi
+        QVERIFY(makePage(dir + "/2.jpg", 600, Qt::green)); // 144 pt
+        QVERIFY(makePage(dir + "/3.jpg", 900, Qt::blue));  // 216 pt
+        pick(dir);
+        m_window->fileTableModel->setCheckedRows({2, 0}, true);
+        const QString output = m_data.filePath("merged");
+        m_prompter->clear();
+        m_prompter->answerPath(output);
+        m_window->mergeCheckedToPdf();
+        QTRY_VERIFY(!m_prompter->prompts().isEmpty() && m_prompter->prompts().last().kind == UiHelper::PromptKind::Info);
+        QCOMPARE(m_prompter->prompts().last().text, QString("合并pdf已完成，请到%1路径查看").arg(output + ".pdf"));
+        QString info;
+        QVERIFY(runTool("pdfinfo", {"-f", "1", "-l", "9", output + ".pdf"}, &info));
+        QRegularExpression size("Page\\s+(\\d) size:\\s+([\\d.]+) x");
+        QStringList widths;
+        for (auto it = size.globalMatch(info); it.hasNext();)
+            widths << QString::number(qRound(it.next().captured(2).toDouble()));
+        QCOMPARE(widths, (QStringList{"72", "216"}));
+    }
+
+    void scanningFromThePanelAddsThePage()
+    {
+        const QString ini = QCoreApplication::applicationDirPath() + "/pennow_bin/winId.ini";
+        QTRY_VERIFY_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).contains("sys/scan_sources"), 20000);
+        m_window->reloadScanSources();
+        const QString source = "Noname frontend-tester (test:0)";
+        QVERIFY(ScannerOptionsHasSource(source));
+        ui()->combox_device->setCurrentText(source);
+        ui()->combox_img_dpi->setCurrentText("75");
+
+        const QString dir = folder("scan");
+        pick(dir);
+        ui()->edit_code_prefix->setText("JN");
+        ui()->spinbox_code_len->setValue(3);
+        const int countBefore = ui()->lab_scal_count->text().toInt();
+        m_prompter->clear();
+        ui()->btn_scan->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("1"), 30000);
+        QCOMPARE(fileNames(dir), QStringList{"JN001.jpg"});
+        QCOMPARE(m_window->currentFilePath, dir + "/JN001.jpg");
+        QVERIFY(!m_window->currentImage.isNull());
+        QCOMPARE(ui()->lab_scal_count->text().toInt(), countBefore + 1);
+        QCOMPARE(ui()->spinbox_code_next->value(), 2);
+
+        QFile file(m_program.path() + "/scanner.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(root.value("source").toString(), source);
+        QCOMPARE(root.value("devs").toArray().at(0).toObject().value("dpi").toString(), QString("75"));
+        QCOMPARE(QSettings(m_program.path() + "/settings.ini", QSettings::IniFormat).value("scanner/scaned_count").toInt(),
+                 countBefore + 1);
+
+        // The next append follows on.
+        ui()->btn_scan->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("2"), 30000);
+        QCOMPARE(m_window->currentFilePath, dir + "/JN002.jpg");
+
+        // An append onto an existing page is refused before anything is sent.
+        ui()->spinbox_code_next->setValue(1);
+        ui()->btn_scan->click();
+        QCOMPARE(m_prompter->prompts().last().text, QString("扫描的目标文件已存在，请刷新文件列表后重试"));
+
+        // Closing ends the scan server the window started.
+        const qint64 pid = m_window->scanServerProcess->processId();
+        QVERIFY(pid > 0);
+        vorn::endScanServers(m_window->scanServerProcess);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
+    }
+
+private:
+    bool ScannerOptionsHasSource(const QString &source) const
+    {
+        return ui()->combox_device->findText(source) >= 0;
+    }
+};
+
+QTEST_MAIN(TestMainWindowWorkspace)
+#include "tst_mainwindow_workspace.moc"
