@@ -368,7 +368,7 @@ private slots:
     {
         // The limits fit A3 pages at 600 dpi and long documents; a page wider than the system
         // policy's 16K pixels goes through.
-        const QString policy = QString::fromLocal8Bit(qgetenv("MAGICK_CONFIGURE_PATH"));
+        const QString policy = QString::fromLocal8Bit(qgetenv("MAGICK_CONFIGURE_PATH")).split(':').first();
         QVERIFY(QFile::exists(policy + "/policy.xml"));
         const QString limits = run("identify", {"-list", "resource"});
         QVERIFY2(limits.contains("Width: 64KP") && limits.contains("Area: 1GP") && limits.contains("Memory: 4GiB")
