@@ -187,6 +187,31 @@ private slots:
         QVERIFY2(qAbs(out.rows - (3508 - (50 - 1) - (80 - 1))) <= 3, qPrintable(QString::number(out.rows)));
     }
 
+    void darkRunsBridgeUpToTwoLightLines_data()
+    {
+        QTest::addColumn<int>("lightColumns");
+        QTest::addColumn<int>("bandWidth");
+        QTest::addColumn<QString>("measured");
+        // The decision is logged as insets, dark runs and trims (top, bottom, left, right).
+        QTest::newRow("solid band") << 0 << 30 << "inset 0 0 30 0 density 0 0 30 0 rotated false -> trim 0 0 30 0";
+        QTest::newRow("two light lines") << 2 << 30 << "inset 0 0 30 0 density 0 0 30 0 rotated false -> trim 0 0 30 0";
+        QTest::newRow("three light lines") << 3 << 30 << "inset 0 0 30 0 density 0 0 10 0 rotated false -> trim 0 0 30 0";
+        QTest::newRow("single edge line") << 0 << 1 << "inset 0 0 1 0 density 0 0 0 0 rotated false -> trim 0 0 1 0";
+    }
+
+    void darkRunsBridgeUpToTwoLightLines()
+    {
+        QFETCH(int, lightColumns);
+        QFETCH(int, bandWidth);
+        QFETCH(QString, measured);
+        cv::Mat page = TestPages::textPage(cv::Size(1400, 1900), 5, false);
+        page(cv::Rect(0, 0, bandWidth, page.rows)).setTo(bandWidth == 1 ? 0 : 100);
+        for (int i = 0; i < lightColumns; ++i)
+            page.col(10 + i).setTo(255);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QString::fromUtf8("[去黑边] ") + measured));
+        ImageHelper::removeBlackBorders(page);
+    }
+
     void trimmedMedianTakesTheMiddleHalfByPosition()
     {
         QCOMPARE(ImageHelper::trimmedMedian({9, 1, 8, 2, 7, 3, 6, 4}, 8), 7.0);
