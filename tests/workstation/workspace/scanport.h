@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <unistd.h>
+
 // The scan port is one per machine: a scan server of another test program may hold it for a
 // while. Waits until it can be bound (and lets it go again).
 inline bool waitForFreeScanPort(int timeoutMs = 120000)
@@ -16,6 +18,36 @@ inline bool waitForFreeScanPort(int timeoutMs = 120000)
         if (probe.bind(QHostAddress(QHostAddress::LocalHost), 59001))
             return true;
         QTest::qWait(200);
+    }
+    return false;
+}
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// True when process pid holds the loopback scan port, so that requests reach that server and no
+// scan server of another program.
+inline bool processHoldsScanPort(qint64 pid)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (pid <= 0 || !table.open(QIODevice::ReadOnly))
+        return false;
+    QString inode;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1).toUpper() == "0100007F:E679")
+            inode = QString::fromLatin1(fields.at(9));
+    }
+    if (inode.isEmpty())
+        return false;
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fdDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QByteArray target = QFile::encodeName(fdDir + QLatin1Char('/') + fd);
+        char buffer[64] = {};
+        const ssize_t n = ::readlink(target.constData(), buffer, sizeof(buffer) - 1);
+        if (n > 0 && QString::fromLatin1(buffer, int(n)) == QStringLiteral("socket:[%1]").arg(inode))
+            return true;
     }
     return false;
 }

@@ -304,6 +304,8 @@ private slots:
     {
         const QString ini = QCoreApplication::applicationDirPath() + "/pennow_bin/winId.ini";
         QTRY_VERIFY_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).contains("sys/scan_sources"), 20000);
+        // The requests must reach the window's own server.
+        QTRY_VERIFY_WITH_TIMEOUT(processHoldsScanPort(m_window->scanServerProcess->processId()), 20000);
         m_window->reloadScanSources();
         const QString source = "Noname frontend-tester (test:0)";
         QVERIFY(ScannerOptionsHasSource(source));

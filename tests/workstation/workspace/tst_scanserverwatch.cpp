@@ -72,6 +72,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), 15000);
         QCOMPARE(process.state(), QProcess::Running);
         QVERIFY(vorn::isProcessRunning(programName()));
+        QTRY_VERIFY_WITH_TIMEOUT(processHoldsScanPort(process.processId()), 20000);
         // It keeps its files beside itself, not in the workstation's folder.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_install.filePath("pennow_bin/winId.ini")), 15000);
         QVERIFY(!QFile::exists(m_work.filePath("workstation-home")));
