@@ -94,6 +94,16 @@ ScannerPanel scannerPanel(Ui::MainWindow *ui)
     return p;
 }
 
+// The naming rule of scanned files as the panel shows it: prefix, code length, suffix.
+stScannerOpt namingRule(Ui::MainWindow *ui)
+{
+    stScannerOpt naming;
+    naming.scanner_code_prefix = ui->edit_code_prefix->text();
+    naming.scanner_code_suffix = ui->edit_code_suffix->text();
+    naming.scanner_code_len = ui->spinbox_code_len->value();
+    return naming;
+}
+
 QString winIdIniPath()
 {
     return vorn::executableDir() + QStringLiteral("/pennow_bin/winId.ini");
@@ -435,8 +445,10 @@ void MainWindow::showFileListMenu()
 
 void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
 {
+    const int shownRow = ui->tb_file->currentIndex().row();
     ui->tb_file->setCurrentIndex(current);
-    if (!current.isValid())
+    // Moving the list to another row has shown that row's file through this handler already.
+    if (!current.isValid() || shownRow != current.row())
         return;
     if (saveMode == 2 && !undoStacks.value(currentFilePath).isEmpty())
         saveCurrentImage();
@@ -761,10 +773,7 @@ void MainWindow::insertFiles()
     const QStringList chosen = askFiles();
     if (chosen.isEmpty())
         return;
-    stScannerOpt naming;
-    naming.scanner_code_prefix = ui->edit_code_prefix->text();
-    naming.scanner_code_suffix = ui->edit_code_suffix->text();
-    naming.scanner_code_len = ui->spinbox_code_len->value();
+    const stScannerOpt naming = namingRule(ui.get());
     flushPendingEdits(this);
     const WorkspaceFiles::InsertReport report =
         WorkspaceFiles::insertFiles(currentFolderPath, currentFilePath, chosen, naming);
@@ -1029,9 +1038,5 @@ void MainWindow::on_btn_reset_scan_count_clicked()
 
 QString MainWindow::getFileTailNoByScannerOpt(QString baseName)
 {
-    stScannerOpt naming;
-    naming.scanner_code_prefix = ui->edit_code_prefix->text();
-    naming.scanner_code_suffix = ui->edit_code_suffix->text();
-    naming.scanner_code_len = ui->spinbox_code_len->value();
-    return ::getFileTailNoByScannerOpt(baseName, naming);
+    return ::getFileTailNoByScannerOpt(baseName, namingRule(ui.get()));
 }
