@@ -344,6 +344,25 @@ private slots:
         ui()->btn_scan->click();
         QCOMPARE(m_prompter->prompts().last().text, QString("扫描的目标文件已存在，请刷新文件列表后重试"));
 
+        // An insert before the first page shifts the pages after it and shows the new one.
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(0, 1));
+        const QByteArray first = digestOf(dir + "/JN001.jpg");
+        const QByteArray second = digestOf(dir + "/JN002.jpg");
+        const int countBeforeInsert = ui()->lab_scal_count->text().toInt();
+        ui()->btn_scan_insert->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("3"), 30000);
+        QCOMPARE(fileNames(dir), (QStringList{"JN001.jpg", "JN002.jpg", "JN003.jpg"}));
+        QCOMPARE(digestOf(dir + "/JN002.jpg"), first);
+        QCOMPARE(digestOf(dir + "/JN003.jpg"), second);
+        QCOMPARE(m_window->currentFilePath, dir + "/JN001.jpg");
+        QCOMPARE(ui()->lab_scal_count->text().toInt(), countBeforeInsert + 1);
+
+        // A busy or failed scan is told and changes nothing else.
+        m_window->onScanFinished(1, 0, 2);
+        QCOMPARE(m_prompter->toasts().last().message, QString("扫描仪忙，请稍后"));
+        QCOMPARE(ui()->lab_scal_count->text().toInt(), countBeforeInsert + 1);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
+
         // Closing ends the scan server the window started.
         const qint64 pid = m_window->scanServerProcess->processId();
         QVERIFY(pid > 0);
