@@ -305,7 +305,10 @@ private slots:
         const QString ini = QCoreApplication::applicationDirPath() + "/pennow_bin/winId.ini";
         QTRY_VERIFY_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).contains("sys/scan_sources"), 20000);
         // The requests must reach the window's own server.
-        QTRY_VERIFY_WITH_TIMEOUT(processHoldsScanPort(m_window->scanServerProcess->processId()), 20000);
+        const qint64 server = m_window->scanServerProcess->processId();
+        // Another program's scan server on the port would take the requests: wait it out.
+        auto ownServerOnly = [server] { return processHoldsScanPort(server); };
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
         m_window->reloadScanSources();
         const QString source = "Noname frontend-tester (test:0)";
         QVERIFY(ScannerOptionsHasSource(source));
@@ -318,6 +321,7 @@ private slots:
         ui()->spinbox_code_len->setValue(3);
         const int countBefore = ui()->lab_scal_count->text().toInt();
         m_prompter->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
         ui()->btn_scan->click();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("1"), 30000);
         QCOMPARE(fileNames(dir), QStringList{"JN001.jpg"});
@@ -335,6 +339,7 @@ private slots:
                  countBefore + 1);
 
         // The next append follows on.
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
         ui()->btn_scan->click();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("2"), 30000);
         QCOMPARE(m_window->currentFilePath, dir + "/JN002.jpg");
@@ -349,6 +354,7 @@ private slots:
         const QByteArray first = digestOf(dir + "/JN001.jpg");
         const QByteArray second = digestOf(dir + "/JN002.jpg");
         const int countBeforeInsert = ui()->lab_scal_count->text().toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
         ui()->btn_scan_insert->click();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("3"), 30000);
         QCOMPARE(fileNames(dir), (QStringList{"JN001.jpg", "JN002.jpg", "JN003.jpg"}));
@@ -364,10 +370,9 @@ private slots:
         QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
 
         // Closing ends the scan server the window started.
-        const qint64 pid = m_window->scanServerProcess->processId();
-        QVERIFY(pid > 0);
+        QVERIFY(server > 0);
         vorn::endScanServers(m_window->scanServerProcess);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(server), 0) != 0, 10000);
     }
 
 private:
