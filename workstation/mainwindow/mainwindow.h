@@ -268,6 +268,10 @@ public:
     void loadOcrConfig();
     void saveOcrConfig();
     void createDefaultOcrConfig();
+    // The joiner of the active scheme, used by every OCR call of the window.
+    QString currentOcrJoiner() const;
+    // The last loaded OCR configuration (date switch and format, active scheme).
+    stOcrConfig ocrConfig() const;
     void updateEntryRecordEditView(int templateId, QVariantMap record);
     void clearEntryRecordEditView(int entryId);
     bool showEntryRecordOfFolder(int entryId, int type);
@@ -286,7 +290,9 @@ public:
     std::unique_ptr<Ui::MainWindow> ui;
 
     // Frame state.
-    stOcrConfig ocrConfig;
+    // Owner of ocr_cfg.json (the window's copy of it), the current joiner and the hidden menu of
+    // scheme shortcuts.
+    OcrSchemeSwitcher *ocrSchemes = nullptr;
     QString currentFolderPath;
     double imageZoom = 1.0;
     std::unique_ptr<LocalClient> localClient;

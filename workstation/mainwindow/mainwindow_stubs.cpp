@@ -230,22 +230,6 @@ void MainWindow::startScreenCapture()
 {
 }
 
-void MainWindow::switchOcrScheme(int)
-{
-}
-
-void MainWindow::loadOcrConfig()
-{
-}
-
-void MainWindow::saveOcrConfig()
-{
-}
-
-void MainWindow::createDefaultOcrConfig()
-{
-}
-
 void MainWindow::updateEntryRecordEditView(int, QVariantMap)
 {
 }
