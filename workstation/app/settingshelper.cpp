@@ -14,6 +14,18 @@ stAppSettings appSettings;
 
 namespace {
 
+std::function<void()> &loadedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void notifyLoaded()
+{
+    if (loadedHandler())
+        loadedHandler()();
+}
+
 std::unique_ptr<QSettings> openSettings()
 {
     auto settings = std::make_unique<QSettings>(SettingsHelper::filePath(), QSettings::IniFormat);
@@ -165,6 +177,7 @@ void SettingsHelper::setSettingsValueOfCompression(const stCompressionParam &par
         s->setValue(SettingsKey::jpegQuality, param.jpegQuality);
     }
     compressionParam = param;
+    notifyLoaded();
 }
 
 void SettingsHelper::setSettingsValueOfPageNo(const stPageNoInfo &info)
@@ -245,4 +258,25 @@ void SettingsHelper::loadSettings()
     a.watermark = readWatermark(*s);
     a.scannedCount = readInt(*s, SettingsKey::scannedCount, 0);
     appSettings = a;
+    s.reset(); // the write-backs reach the file before anyone reads it again
+    notifyLoaded();
+}
+
+void SettingsHelper::setLoadedHandler(std::function<void()> handler)
+{
+    loadedHandler() = std::move(handler);
+}
+
+QColor SettingsHelper::colorFromSettingsText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (parts.size() != 3)
+        return QColor();
+    const int red = parts.at(0).toInt();
+    const int green = parts.at(1).toInt();
+    const int blue = parts.at(2).toInt();
+    const auto inRange = [](int v) { return v >= 0 && v <= 255; };
+    if (!inRange(red) || !inRange(green) || !inRange(blue))
+        return QColor();
+    return QColor(red, green, blue, 255);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+
+#include <functional>
+
 #include "settingsrecords.h"
 
 #include <QMap>
@@ -118,6 +122,14 @@ public:
     // Fills saveMode, showMode, compressionParam and appSettings from the file; missing compression
     // keys are stored with their defaults.
     static void loadSettings();
+
+    // Called after every load and after the compression setter, so that values mirrored outside the
+    // frame (the image library's own settings) follow the file. One handler; an empty one clears it.
+    static void setLoadedHandler(std::function<void()> handler);
+
+    // A colour stored as "r,g,b": exactly three parts, each 0..255 (a part that is no number counts
+    // as 0); an invalid colour otherwise.
+    static QColor colorFromSettingsText(const QString &text);
 };
 
 // Mirrors of settings.ini, written on the GUI thread, read everywhere.

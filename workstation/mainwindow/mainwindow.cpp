@@ -71,21 +71,6 @@ void applyApplicationStyleSheet()
         qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
 }
 
-// "r,g,b" with exactly three parts, each 0..255 (non-numbers count as 0); invalid otherwise.
-QColor colorFromSettingsText(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    if (parts.size() != 3)
-        return QColor();
-    const int red = parts.at(0).toInt();
-    const int green = parts.at(1).toInt();
-    const int blue = parts.at(2).toInt();
-    const auto inRange = [](int v) { return v >= 0 && v <= 255; };
-    if (!inRange(red) || !inRange(green) || !inRange(blue))
-        return QColor();
-    return QColor(red, green, blue, 255);
-}
-
 QToolButton *pageStepButton(const QString &text, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -136,6 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
     prepareTempFolder();
     startOcrEngine();
     registerOcrHotKey();
+    bindImageSettings();
     SettingsHelper::loadSettings();
     applyImageBackgroundColor();
 
@@ -291,7 +277,7 @@ void MainWindow::applyImageBackgroundColor()
     if (!value.isValid())
         return;
     qInfo() << "init bgcolor" << value;
-    const QColor color = colorFromSettingsText(value.toString());
+    const QColor color = SettingsHelper::colorFromSettingsText(value.toString());
     if (!color.isValid())
         return;
     qInfo() << "init bgcolor" << color;

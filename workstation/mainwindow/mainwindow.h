@@ -363,6 +363,8 @@ private:
     void startOcrEngine();
     void registerOcrHotKey();
     void applyImageBackgroundColor();
+    // Mirrors the image settings of settings.ini into the image library after every load.
+    void bindImageSettings();
     void buildImageToolContainers();
     void buildPageNavigationBar();
     void buildImageView();
