@@ -126,9 +126,10 @@ void ShortcutkeykeysSettingsDlg::editKey(QObject *control, QPushButton *button)
     }
     const QString keys = dialog.keySequenceText();
     qDebug() << "完成修改" << keys;
-    ShortcutControl::setShortcut(control,
-                                 QKeySequence::fromString(keys, QKeySequence::PortableText));
+    const QKeySequence key = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    ShortcutControl::setShortcut(control, key);
     button->setText(keys);
     JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"),
                                control->property("actionName").toString(), keys);
+    emit shortcutChanged(control, key);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ public:
 
     // The key button of a row, or nullptr for a row that does not exist.
     QPushButton *keyButton(int row) const;
+
+signals:
+    // A control got a new key from the guide (already applied to it and stored).
+    void shortcutChanged(QObject *control, const QKeySequence &key);
 
 private:
     void buildForm();

@@ -4,6 +4,7 @@
 
 #include "databasetables.h"
 #include "graphicsview.h"
+#include "imagetoolbar.h"
 #include "imagecompresssetdlg.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -184,7 +186,16 @@ MainWindow::MainWindow(QWidget *parent)
     ui->centralwidget->layout()->setContentsMargins(0, 0, 0, 0);
     ui->centralwidget->layout()->setSpacing(0);
 
-    ui->verticalLayout_4->addWidget(new ShortcutkeykeysSettingsDlg(shortcutActions));
+    auto *guide = new ShortcutkeykeysSettingsDlg(shortcutActions);
+    ui->verticalLayout_4->addWidget(guide);
+    // A key changed in the guide for a folder step moves to the window shortcut that does the work.
+    connect(guide, &ShortcutkeykeysSettingsDlg::shortcutChanged, this,
+            [this](QObject *control, const QKeySequence &key) {
+                if (imageToolbar && control == imageToolbar->previousFolderButton && previousFolderShortcut)
+                    previousFolderShortcut->setKey(key);
+                if (imageToolbar && control == imageToolbar->nextFolderButton && nextFolderShortcut)
+                    nextFolderShortcut->setKey(key);
+            });
     buildStatusLabels();
 
     ui->widget_right->removeTab(ui->widget_right->indexOf(ui->tab_fj));

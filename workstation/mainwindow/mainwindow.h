@@ -45,6 +45,7 @@ class QGraphicsTextItem;
 class QLabel;
 class QLayout;
 class QProcess;
+class QShortcut;
 class QSpinBox;
 class QToolBar;
 class QxtGlobalShortcut;
@@ -341,6 +342,10 @@ public:
     QImage currentImage; // the picture in the view; null when none is shown
     cv::Mat currentMat;  // the same picture as the image operations work on it
     ImageToolbar *imageToolbar = nullptr;
+    // The folder steps act through these window shortcuts; their hidden buttons carry the keys the
+    // shortcut guide shows and changes.
+    QShortcut *previousFolderShortcut = nullptr;
+    QShortcut *nextFolderShortcut = nullptr;
     QList<stActionData> batchActions;
     ActionTableModel *actionTableModel = nullptr;
     QGraphicsRectItem *marginRect = nullptr;

@@ -78,12 +78,12 @@ void MainWindow::initImageToolbar()
     registerImageToolbarControls();
 
     // The folder steps act through window shortcuts; their hidden buttons only stand in the guide.
-    auto *previousFolder = new QShortcut(QKeySequence(shortcutRecords.value(QStringLiteral("上一目录"))), this);
-    previousFolder->setContext(Qt::WindowShortcut);
-    connect(previousFolder, &QShortcut::activated, this, &MainWindow::gotoPreviousFolder);
-    auto *nextFolder = new QShortcut(QKeySequence(shortcutRecords.value(QStringLiteral("下一目录"))), this);
-    nextFolder->setContext(Qt::WindowShortcut);
-    connect(nextFolder, &QShortcut::activated, this, &MainWindow::gotoNextFolder);
+    previousFolderShortcut = new QShortcut(QKeySequence(shortcutRecords.value(QStringLiteral("上一目录"))), this);
+    previousFolderShortcut->setContext(Qt::WindowShortcut);
+    connect(previousFolderShortcut, &QShortcut::activated, this, &MainWindow::gotoPreviousFolder);
+    nextFolderShortcut = new QShortcut(QKeySequence(shortcutRecords.value(QStringLiteral("下一目录"))), this);
+    nextFolderShortcut->setContext(Qt::WindowShortcut);
+    connect(nextFolderShortcut, &QShortcut::activated, this, &MainWindow::gotoNextFolder);
 
     connectViewCommands();
     connectRegionTools();

@@ -106,6 +106,7 @@ private slots:
     void saveButtonFollowsTheSaveMode();
     void folderShortcutsTakeTheirRecordedKeys();
     void rekeyedControlWorksAtOnceAndAfterRestart();
+    void rekeyedFolderStepWorksAtOnce();
 
 private:
     void loadFiles(int count);
@@ -616,6 +617,22 @@ void MainWindowInteractionTest::rekeyedControlWorksAtOnceAndAfterRestart()
     m_window.reset();
     m_window = std::make_unique<MainWindow>();
     QCOMPARE(m_window->imageToolbar->binaryButton->shortcut(), QKeySequence(QStringLiteral("Alt+K")));
+}
+
+void MainWindowInteractionTest::rekeyedFolderStepWorksAtOnce()
+{
+    auto *guide = m_window->findChild<ShortcutkeykeysSettingsDlg *>();
+    QVERIFY(guide);
+    const int row = m_window->shortcutActions.indexOf(m_tools->nextFolderButton);
+    QVERIFY(row > 0);
+    onModal([](QWidget *dialog) {
+        dialog->findChild<QKeySequenceEdit *>()->setKeySequence(QKeySequence(QStringLiteral("Alt+N")));
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+    guide->keyButton(row)->click();
+    // The hidden button only stands in the guide: the window shortcut doing the step takes the key.
+    QCOMPARE(m_window->nextFolderShortcut->key(), QKeySequence(QStringLiteral("Alt+N")));
+    JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), QStringLiteral("下一目录"), QString());
 }
 
 QTEST_MAIN(MainWindowInteractionTest)
