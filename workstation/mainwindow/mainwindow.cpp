@@ -161,11 +161,8 @@ MainWindow::MainWindow(QWidget *parent)
             &ImageViewDlg::setFileChecked);
     connect(imageViewDlg, &ImageViewDlg::sigFileCheckStateChanged, fileTableModel,
             QOverload<QString, bool>::of(&FileTableModel::setChecked));
-    connect(imageViewDlg, &ImageViewDlg::sigFileCheckStateChanged, this, [this] {
-        const bool anyChecked = !fileTableModel->getCheckedFiles().isEmpty();
-        ui->btn_file_del->setEnabled(anyChecked);
-        ui->btn_batch_process_checked->setEnabled(anyChecked);
-    });
+    connect(imageViewDlg, &ImageViewDlg::sigFileCheckStateChanged, this,
+            &MainWindow::updateCheckedFilesControls);
     connect(fileTableModel, &FileTableModel::currentDirPathChanged, this, [this](QString dirPath, int filesort) {
         if (ui->btn_file_view->isChecked())
             imageViewDlg->refreshView(dirPath, filesort, fileTableModel->getCheckedFilePaths());
