@@ -80,16 +80,19 @@ class TestMainWindowWorkspace : public QObject
 
     Ui::MainWindow *ui() const { return m_window->ui.get(); }
 
-    QString folder(const QString &name) const
-    {
-        const QString path = m_data.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
+    // Every folder of the tests exists before the window starts, so the tree has listed them all
+    // and does not move its rows under a test.
+    QString folder(const QString &name) const { return m_data.filePath(name); }
 
     void pick(const QString &path)
     {
-        const QModelIndex index = m_window->folderModel->index(path);
+        QFileSystemModel *model = m_window->folderModel;
+        const QModelIndex parent = model->index(m_data.path());
+        const int folders = QDir(m_data.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QTRY_COMPARE(model->rowCount(parent), folders);
+        const QModelIndex index = model->index(path);
         QVERIFY(index.isValid());
         ui()->tv_folder->setCurrentIndex(index);
         QCOMPARE(m_window->currentFolderPath, path);
@@ -100,6 +103,9 @@ private slots:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         QVERIFY(m_sane.isValid() && m_data.isValid());
+        for (const char *name : {"volume1", "volume2", "pages", "delete", "rename", "insert", "insert-sources",
+                                 "merge", "scan"})
+            QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
         const QString server = QCoreApplication::applicationDirPath() + "/pennow_bin/pennow";
