@@ -346,7 +346,9 @@ void TestMainWindowForm::startUpShell()
 
     // The menus sit at the top of the left pane.
     QCOMPARE(ui->widget_left->layout()->itemAt(0)->widget(), static_cast<QWidget *>(ui->menuBar));
-    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_ofd);
+    // The OFD page is made current first; the file view then shows the page of the stored display
+    // format, images on a first start.
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_image);
     QVERIFY(window->ofdView && window->ofdView->parent() == ui->page_ofd);
     QVERIFY(window->imageViewDlg && window->imageViewDlg->parent() == ui->page_thumb);
     QCOMPARE(window->graphicsView->parentWidget(), ui->page_image);
