@@ -1,5 +1,6 @@
 #include "dailylog.h"
 #include "fontsubstitutions.h"
+#include "imagemagickhelper.h"
 #include "programpaths.h"
 #include "serverstate.h"
 #include "twain_scan_window.h"
@@ -13,6 +14,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The page-image library brings ImageMagick in: it starts under our policy beside the program.
+    ImageMagickHelper::initImageLibrary(argv[0]);
     qInstallMessageHandler(logMessageHandler);
 
     // One scan server per program folder. The lock, like winId.ini and the log, is one of the

@@ -1,5 +1,7 @@
 #include "scanacquisition.h"
 
+#include "imageconversions.h"
+#include "imagehelper.h"
 #include "scannersession.h"
 #include "scanrequest.h"
 
@@ -31,6 +33,12 @@ QImage rotated(const QImage &page, int degrees)
     out.setDotsPerMeterX(degrees == 180 ? page.dotsPerMeterX() : page.dotsPerMeterY());
     out.setDotsPerMeterY(degrees == 180 ? page.dotsPerMeterY() : page.dotsPerMeterX());
     return out;
+}
+
+// A sheet with next to nothing on it, as the workstation's blank-page test judges it.
+bool isBlankSheet(const QImage &page)
+{
+    return ImageHelper::isBlankPage(QImage2CvMat(page), 0.98);
 }
 
 // Files the pages as they arrive: one file for types that hold many pages, else one per page.
@@ -96,8 +104,8 @@ void applySettings(vorn::ScannerSession &scanner, const AcquisitionSettings &s)
     qDebug() << "DTWAIN_CV_ICAPJPEGQUALITY" << s.jpegQuality;
     qDebug() << "DTWAIN_SetBrightness" << s.brightness << scanner.setBrightness(s.brightness);
     qDebug() << "DTWAIN_SetContrast" << s.contrast << scanner.setContrast(s.contrast);
-    qDebug() << "DTWAIN_CV_ICAPAUTODISCARDBLANKPAGES" << (s.discardBlank ? -1 : -2)
-             << "not offered by the source";
+    // The source cannot drop blank sheets itself here: acquireToFolder drops them before filing.
+    qDebug() << "DTWAIN_CV_ICAPAUTODISCARDBLANKPAGES" << (s.discardBlank ? -1 : -2);
     const bool doubleFeed = scanner.setDoubleFeedDetection(s.doubleFeed);
     qDebug() << (s.doubleFeed ? "DTWAIN_CV_CAPDOUBLEFEEDDETECTION 0 " : "DTWAIN_CV_CAPDOUBLEFEEDDETECTION NULL ")
              << doubleFeed;
@@ -199,7 +207,13 @@ void acquireToFolder(const AcquisitionSettings &settings, const QString &folder)
              << settings.showUi;
     if (settings.showUi)
         qDebug() << "the source has no dialog of its own here; scanning with the settings given";
+    int sheet = 0;
     const int pages = scanner.acquire([&](const QImage &page) {
+        ++sheet;
+        if (settings.discardBlank && isBlankSheet(page)) {
+            qDebug() << "blank page skipped:" << sheet;
+            return true;
+        }
         return filer.add(rotated(page, settings.rotation));
     });
     filer.finish();

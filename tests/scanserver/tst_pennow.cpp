@@ -93,6 +93,8 @@ private slots:
     void keepsPagesItCannotFile();
     void handlesEveryDatagram();
     void windowModeScansWithTheWindowsSettings();
+    void skipsBlankPagesWhenAsked_data();
+    void skipsBlankPagesWhenAsked();
     void servesWithoutScanners();
 
 private:
@@ -491,6 +493,53 @@ void TestPennow::windowModeScansWithTheWindowsSettings()
     compareReply(ask(compact(request(4, folder, "", 900, parameters))), 4, 1, 1);
     QCOMPARE(fileNames(scanFolder()), QStringList({"temp.jpg"}));
     QVERIFY(logText().contains(QStringLiteral("\"-IPC\"")));
+}
+
+void TestPennow::skipsBlankPagesWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("ignoreBlank");
+    QTest::addColumn<int>("pixelType");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("files");
+    QTest::newRow("white sheets kept unless asked") << QByteArray("Solid white") << false << 1 << 200 << 10;
+    QTest::newRow("white colour sheets skipped") << QByteArray("Solid white") << true << 2 << 200 << 0;
+    QTest::newRow("white black-and-white sheets skipped") << QByteArray("Solid white") << true << 0 << 100 << 0;
+    QTest::newRow("white sheets leave no multi-page file") << QByteArray("Solid white") << true << 1 << 905 << 0;
+    QTest::newRow("printed sheets kept") << QByteArray("Color pattern") << true << 2 << 200 << 10;
+    QTest::newRow("printed sheets kept in one file") << QByteArray("Color pattern") << true << 1 << 251 << 1;
+}
+
+void TestPennow::skipsBlankPagesWhenAsked()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, ignoreBlank);
+    QFETCH(int, pixelType);
+    QFETCH(int, format);
+    QFETCH(int, files);
+    cleanup();
+    QTemporaryDir sane;
+    QVERIFY(writeSaneTestConfig(sane.path(), picture));
+    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), sane.path());
+    startServing();
+    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
+
+    const QString folder = m_work.filePath(QStringLiteral("blank-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    QJsonObject parameters = scanParameters(true, pixelType, 20);
+    parameters["ignore_blank_page"] = ignoreBlank;
+    const int logStart = logText().size();
+    // A run whose every sheet was blank acquired nothing, and is answered as such.
+    compareReply(ask(compact(request(1, folder, "", format, parameters))), 1, files ? 1 : 5, files ? files : -1);
+    QCOMPARE(fileNames(folder).size(), files);
+    // The multi-page file holds only the sheets kept.
+    if (format == 251 && files == 1) {
+        const QString info = run("pdfinfo", {folder + "/A0001-s.pdf"});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\n"))), qPrintable(info));
+    }
+    const QString log = logText().mid(logStart);
+    QVERIFY(log.contains(QStringLiteral("DTWAIN_CV_ICAPAUTODISCARDBLANKPAGES %1").arg(ignoreBlank ? -1 : -2)));
+    QCOMPARE(log.contains(QStringLiteral("blank page skipped: 10")), files == 0);
 }
 
 void TestPennow::servesWithoutScanners()
