@@ -1,6 +1,7 @@
 #include "pdfwriters.h"
 
 #include "imagemagickhelper.h"
+#include "jpegrecoder.h"
 #include "magickfiles.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <hpdf.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -54,12 +56,17 @@ void flattenOnWhite(Magick::Image &frame)
     frame = paper;
 }
 
+// A page without a usable resolution is placed at the resolution pages are saved with.
+int pageResolution(const Magick::Image &image)
+{
+    const int r = static_cast<int>(MagickFiles::xDpi(image));
+    return r > 0 ? r : 300;
+}
+
 PdfPicture encodePicture(Magick::Image &frame)
 {
     PdfPicture picture;
-    // A page without a usable resolution is placed at the resolution pages are saved with.
-    const int r = static_cast<int>(MagickFiles::xDpi(frame));
-    picture.resolution = r > 0 ? r : 300;
+    picture.resolution = pageResolution(frame);
     frame.autoOrient();
     flattenOnWhite(frame);
     if (frame.colorSpace() == Magick::CMYKColorspace)
@@ -76,10 +83,47 @@ PdfPicture encodePicture(Magick::Image &frame)
     return picture;
 }
 
+// A JPEG file that stands upright as stored is decoded and encoded again by libjpeg directly, at the
+// quality ImageMagick reads from it and would write it with; any other file goes through ImageMagick.
+bool recodeJpegFile(const QString &path, PdfPicture &picture)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (!JpegRecoder::isJpeg(data))
+        return false;
+    Magick::Image header;
+    try {
+        header.ping(Magick::Blob(data.constData(), static_cast<size_t>(data.size())));
+    } catch (const Magick::Exception &) {
+        return false;
+    }
+    const Magick::OrientationType orientation = header.orientation();
+    if (orientation != Magick::UndefinedOrientation && orientation != Magick::TopLeftOrientation)
+        return false;
+    // ImageMagick's own choice when a file gives no quality.
+    const int quality = header.quality() > 0 ? static_cast<int>(header.quality()) : 92;
+    JpegRecoder::Recoded recoded;
+    if (!JpegRecoder::recodeProgressive(data, quality, recoded))
+        return false;
+    picture.jpeg = recoded.jpeg;
+    picture.width = recoded.width;
+    picture.height = recoded.height;
+    picture.resolution = pageResolution(header);
+    return true;
+}
+
 PreparedFile prepareFile(const QString &path)
 {
     PreparedFile prepared;
     prepared.path = path;
+    PdfPicture recoded;
+    if (recodeJpegFile(path, recoded)) {
+        prepared.pictures.push_back(recoded);
+        prepared.ok = true;
+        return prepared;
+    }
     try {
         std::vector<Magick::Image> frames;
         if (!MagickFiles::readAllPages(path, frames))
@@ -92,6 +136,49 @@ PreparedFile prepareFile(const QString &path)
     }
     return prepared;
 }
+
+// Prepares the files of a list on the worker threads in list order, keeping only a bounded number
+// ready or in work ahead of the one asked for, so that memory stays flat however long the list is.
+class FileQueue
+{
+public:
+    explicit FileQueue(const QStringList &paths)
+        : m_paths(paths), m_ahead(2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()))
+    {
+        fill();
+    }
+    ~FileQueue() { finish(); }
+
+    // The next file in list order; call no more often than the list is long.
+    PreparedFile next()
+    {
+        QFuture<PreparedFile> front = m_pending.front();
+        m_pending.pop_front();
+        fill();
+        return front.result();
+    }
+
+    // Waits for the files in work; the rest of the list is not started.
+    void finish()
+    {
+        m_next = m_paths.size();
+        for (QFuture<PreparedFile> &pending : m_pending)
+            pending.waitForFinished();
+        m_pending.clear();
+    }
+
+private:
+    void fill()
+    {
+        while (m_next < m_paths.size() && int(m_pending.size()) < m_ahead)
+            m_pending.push_back(QtConcurrent::run(prepareFile, m_paths.at(m_next++)));
+    }
+
+    const QStringList m_paths;
+    const int m_ahead;
+    int m_next = 0;
+    std::deque<QFuture<PreparedFile>> m_pending;
+};
 
 // Owns the libharu document.
 struct DocFree
@@ -215,17 +302,16 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
         return false;
     }
 
-    // Pages are decoded and re-encoded side by side and added in list order as they become ready.
-    // The document holds every page's JPEG until it is saved, so the prepared pictures cost no more.
-    QFuture<PreparedFile> prepared = QtConcurrent::mapped(paths, prepareFile);
+    // Pages are decoded and re-encoded side by side, a few ahead of the page being added, and added
+    // in list order as they become ready; a picture is let go once the document holds its copy.
+    FileQueue prepared(paths);
     const auto abandon = [&prepared] {
-        prepared.cancel();
-        prepared.waitForFinished();
+        prepared.finish();
         return false;
     };
     int pageNumber = 0;
     for (int index = 0; index < paths.size(); ++index) {
-        const PreparedFile file = prepared.resultAt(index);
+        const PreparedFile file = prepared.next();
         if (!file.ok) {
             qDebug() << "Failed to load image" << file.path;
             return abandon();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+// Decodes a JPEG and encodes it again as a progressive JPEG with libjpeg itself, which is several times
+// quicker than a round trip through ImageMagick's pixel cache and gives the same kind of file
+// ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
+// colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr files are taken; any other
+// file, and any file libjpeg finds fault with, is refused so that the caller can leave it to
+// ImageMagick, which judges damage as everywhere else. Safe on worker threads.
+namespace JpegRecoder {
+
+struct Recoded
+{
+    QByteArray jpeg;
+    int width = 0;
+    int height = 0;
+};
+
+// True when the data starts like a JPEG file.
+bool isJpeg(const QByteArray &data);
+
+// Writes source again at quality (1..100); false, with out untouched, when the file is refused.
+bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+} // namespace JpegRecoder
