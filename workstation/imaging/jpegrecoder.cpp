@@ -44,19 +44,38 @@ jpeg_error_mgr *install(ErrorManager &errors)
     return &errors.base;
 }
 
-// Rows libjpeg reads or writes per call.
-constexpr int RowBatch = 16;
-
-// A decoded page: one byte per sample, grey or Y, Cb, Cr interleaved.
-struct Decoded
+// A decoded page as libjpeg keeps it: one plane of samples per component (grey, or Y, Cb and Cr) at
+// the component's own sampling, padded to whole blocks. Working on the planes themselves spares the
+// chroma upsampling and colour conversion both ways.
+struct Plane
 {
     std::vector<unsigned char> samples;
+    size_t stride = 0;
+    int width = 0;  // samples that belong to the page, per row
+    int height = 0; // rows that belong to the page
+    int hSampling = 1;
+    int vSampling = 1;
+};
+
+struct Decoded
+{
+    Plane planes[3];
     int width = 0;
     int height = 0;
     int components = 0;
-    int hSampling[3] = {1, 1, 1};
-    int vSampling[3] = {1, 1, 1};
 };
+
+// Sample rows of every plane handed over in one call: one row of MCUs.
+constexpr int MaxSampling = 4;
+
+// Points rows at the plane's sample rows of one row of MCUs, in which the plane has vSampling
+// blocks one above the other.
+void pointRows(const Plane &plane, int vSampling, int mcuRow, JSAMPROW *rows)
+{
+    const int count = vSampling * DCTSIZE;
+    for (int i = 0; i < count; ++i)
+        rows[i] = const_cast<unsigned char *>(plane.samples.data()) + plane.stride * size_t(mcuRow * count + i);
+}
 
 bool decode(const QByteArray &source, Decoded &page)
 {
@@ -77,45 +96,51 @@ bool decode(const QByteArray &source, Decoded &page)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // Colour stays in YCbCr: the encoder takes it as it is, and a neutral page shows as flat chroma.
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_YCbCr;
-    for (int i = 0; i < info.num_components; ++i) {
-        page.hSampling[i] = info.comp_info[i].h_samp_factor;
-        page.vSampling[i] = info.comp_info[i].v_samp_factor;
-    }
+    info.raw_data_out = TRUE;
     jpeg_start_decompress(&info);
-    page.width = static_cast<int>(info.output_width);
-    page.height = static_cast<int>(info.output_height);
-    page.components = info.output_components;
-    const size_t stride = size_t(page.width) * size_t(page.components);
-    page.samples.resize(stride * size_t(page.height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[RowBatch];
-        const int count = std::min<int>(RowBatch, static_cast<int>(info.output_height - info.output_scanline));
-        for (int i = 0; i < count; ++i)
-            rows[i] = page.samples.data() + stride * (info.output_scanline + unsigned(i));
-        jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count));
+    page.width = static_cast<int>(info.image_width);
+    page.height = static_cast<int>(info.image_height);
+    page.components = info.num_components;
+    const int mcuRows = int((info.image_height + unsigned(info.max_v_samp_factor * DCTSIZE) - 1)
+                            / unsigned(info.max_v_samp_factor * DCTSIZE));
+    for (int c = 0; c < page.components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        Plane &plane = page.planes[c];
+        plane.hSampling = component.h_samp_factor;
+        plane.vSampling = component.v_samp_factor;
+        plane.width = static_cast<int>(component.downsampled_width);
+        plane.height = static_cast<int>(component.downsampled_height);
+        const size_t blocks = (component.width_in_blocks + unsigned(plane.hSampling) - 1) / unsigned(plane.hSampling)
+                              * unsigned(plane.hSampling);
+        plane.stride = blocks * DCTSIZE;
+        plane.samples.resize(plane.stride * size_t(mcuRows * plane.vSampling * DCTSIZE));
+    }
+    JSAMPROW rows[3][MaxSampling * DCTSIZE];
+    JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
+    for (int mcuRow = 0; info.output_scanline < info.output_height; ++mcuRow) {
+        for (int c = 0; c < page.components; ++c)
+            pointRows(page.planes[c], page.planes[c].vSampling, mcuRow, rows[c]);
+        jpeg_read_raw_data(&info, planes, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return !errors.warned;
 }
 
-// True when every pixel's chroma is exactly neutral, so that red, green and blue are equal: such a
-// page is grey, however the file stored it.
+// True when every chroma sample is exactly neutral, so that red, green and blue are equal throughout:
+// such a page is grey, however the file stored it.
 bool neutral(const Decoded &page)
 {
-    if (page.components == 1)
-        return true;
-    const unsigned char *p = page.samples.data();
-    const unsigned char *end = p + page.samples.size();
-    const size_t rowSamples = size_t(page.width) * 3;
-    while (p < end) {
-        unsigned deviation = 0;
-        for (const unsigned char *rowEnd = p + rowSamples; p < rowEnd; p += 3)
-            deviation |= unsigned(p[1] ^ 128u) | unsigned(p[2] ^ 128u);
-        if (deviation)
-            return false;
+    for (int c = 1; c < page.components; ++c) {
+        const Plane &plane = page.planes[c];
+        for (int y = 0; y < plane.height; ++y) {
+            const unsigned char *row = plane.samples.data() + plane.stride * size_t(y);
+            unsigned deviation = 0;
+            for (int x = 0; x < plane.width; ++x)
+                deviation |= unsigned(row[x] ^ 128u);
+            if (deviation)
+                return false;
+        }
     }
     return true;
 }
@@ -144,14 +169,13 @@ int progressiveScans(int components, jpeg_scan_info *scans)
     return 1 + components;
 }
 
-// Encodes the page with the given number of components (1 writes the grey or Y samples only).
+// Encodes the first components planes of the page (1 writes the grey or Y plane alone).
 bool encode(const Decoded &page, int components, int quality, QByteArray &out)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
-    std::vector<unsigned char> greyRows;
     info.err = install(errors);
     jpeg_create_compress(&info);
     if (setjmp(errors.jump)) {
@@ -166,33 +190,23 @@ bool encode(const Decoded &page, int components, int quality, QByteArray &out)
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    for (int i = 0; i < components && components > 1; ++i) {
-        info.comp_info[i].h_samp_factor = page.hSampling[i];
-        info.comp_info[i].v_samp_factor = page.vSampling[i];
+    info.raw_data_in = TRUE;
+    // A grey page written from a colour file is its Y plane, which is at full resolution.
+    for (int c = 0; c < components; ++c) {
+        const Plane &source = page.planes[c];
+        info.comp_info[c].h_samp_factor = components > 1 ? source.hSampling : 1;
+        info.comp_info[c].v_samp_factor = components > 1 ? source.vSampling : 1;
     }
     jpeg_scan_info scans[4];
     info.num_scans = progressiveScans(components, scans);
     info.scan_info = scans;
     jpeg_start_compress(&info, TRUE);
-    const size_t stride = size_t(page.width) * size_t(page.components);
-    const bool pickLuma = components != page.components;
-    if (pickLuma)
-        greyRows.resize(size_t(page.width) * RowBatch);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[RowBatch];
-        const int count = std::min<int>(RowBatch, static_cast<int>(info.image_height - info.next_scanline));
-        for (int i = 0; i < count; ++i) {
-            const unsigned char *row = page.samples.data() + stride * (info.next_scanline + unsigned(i));
-            if (pickLuma) {
-                unsigned char *grey = greyRows.data() + size_t(page.width) * size_t(i);
-                for (int x = 0; x < page.width; ++x)
-                    grey[x] = row[3 * x];
-                rows[i] = grey;
-            } else {
-                rows[i] = const_cast<unsigned char *>(row);
-            }
-        }
-        jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count));
+    JSAMPROW rows[3][MaxSampling * DCTSIZE];
+    JSAMPARRAY rowSets[3] = {rows[0], rows[1], rows[2]};
+    for (int mcuRow = 0; info.next_scanline < info.image_height; ++mcuRow) {
+        for (int c = 0; c < components; ++c)
+            pointRows(page.planes[c], info.comp_info[c].v_samp_factor, mcuRow, rows[c]);
+        jpeg_write_raw_data(&info, rowSets, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
