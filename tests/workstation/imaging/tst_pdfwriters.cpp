@@ -93,6 +93,21 @@ QList<Word> words(const QString &pdf)
     return found;
 }
 
+// Gives a JPEG file (one without EXIF data) an EXIF block holding only the orientation.
+void setExifOrientation(const QString &path, quint16 orientation)
+{
+    QFile jpeg(path);
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray data = jpeg.readAll();
+    jpeg.close();
+    QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000" "4d4d002a00000008" "0001" "011200030000000100000000"
+                                          "00000000");
+    exif[4 + 6 + 8 + 2 + 8] = char(orientation >> 8);
+    exif[4 + 6 + 8 + 2 + 9] = char(orientation & 0xff);
+    QVERIFY(jpeg.open(QIODevice::WriteOnly));
+    jpeg.write(data.left(2) + exif + data.mid(2));
+}
+
 } // namespace
 
 class TestPdfWriters : public QObject
@@ -164,14 +179,73 @@ private slots:
         QVERIFY(qBlue(alpha.pixel(20, 50)) > 200 && qRed(alpha.pixel(20, 50)) < 60);
     }
 
+    // JPEG pages are written again as progressive JPEGs of the kind ImageMagick makes of them: the
+    // file's quality and chroma sampling, grey when no pixel has colour, upright by their orientation.
+    void jpegPagesKeepTheirKind_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QString>("pageSize");
+        QTest::addColumn<QString>("kind");
+        const QString wide = "432 x 288";
+        QTest::newRow("colour") << QStringList{"-quality", "85"} << false << wide << "sRGB q85 JPEG 2x2,1x1,1x1";
+        QTest::newRow("colour at full chroma")
+            << QStringList{"-quality", "95"} << false << wide << "sRGB q95 JPEG 1x1,1x1,1x1";
+        QTest::newRow("progressive colour")
+            << QStringList{"-quality", "80", "-interlace", "JPEG"} << false << wide << "sRGB q80 JPEG 2x2,1x1,1x1";
+        QTest::newRow("grey picture in a colour file")
+            << QStringList{"-colorspace", "gray", "-type", "TrueColor", "-quality", "85"} << false << wide
+            << "Gray q85 JPEG 1x1";
+        QTest::newRow("grey file") << QStringList{"-colorspace", "gray", "-quality", "70"} << false << wide
+                                   << "Gray q70 JPEG 1x1";
+        QTest::newRow("turned") << QStringList{"-quality", "85"} << true << "288 x 432" << "sRGB q85 JPEG 2x2,1x1,1x1";
+    }
+
+    void jpegPagesKeepTheirKind()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, turned);
+        QFETCH(QString, pageSize);
+        QFETCH(QString, kind);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + ".jpg");
+        make(QStringList{"-seed", "5", "-size", "600x400", "plasma:fractal", "-depth", "8", "-units",
+                         "PixelsPerInch", "-density", "100"}
+             + options + QStringList{source});
+        if (turned)
+            setExifOrientation(source, 6);
+        const QString pdf = file(tag + ".pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({source}, pdf));
+        QCOMPARE(pageSizes(pdf), QStringList{pageSize});
+        run("pdfimages", {"-j", pdf, file(tag)});
+        QCOMPARE(run("identify", {"-format", "%[colorspace] q%Q %[interlace] %[jpeg:sampling-factor]",
+                                  file(tag + "-000.jpg")}),
+                 kind);
+        // The picture is the file's, upright (poppler decodes noisy full-chroma pictures a few levels
+        // away from ImageMagick, whichever way the file was written).
+        make({source, "-auto-orient", file(tag + "-upright.png")});
+        const QImage page = render(pdf, 1, 100, file(tag + "-page"));
+        const double difference = meanDifference(page, QImage(file(tag + "-upright.png")));
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+    }
+
     void aBadPageLeavesNoDocument()
     {
         QFile junk(file("junk.jpg"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a picture");
         junk.close();
+        // A JPEG cut short decodes with a grey stripe where its end is missing.
+        QFile whole(file("a4.jpg"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile cut(file("cut.jpg"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() / 2));
+        cut.close();
         const QString pdf = file("bad.pdf");
         QVERIFY(!ImageMagickHelper::imagesToPdf({file("colour.png"), file("a4.jpg"), file("junk.jpg")}, pdf));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!ImageMagickHelper::imagesToPdf({file("a4.jpg"), file("cut.jpg")}, pdf));
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(!ImageMagickHelper::imagesToPdf({file("colour.png"), file("missing.jpg")}, pdf));
         QVERIFY(!QFile::exists(pdf));
