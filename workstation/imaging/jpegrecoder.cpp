@@ -14,7 +14,8 @@ namespace JpegRecoder {
 namespace {
 
 // libjpeg reports fatal errors by calling error_exit, which must not return: it jumps back to the
-// call that set up the jump. Warnings (damaged data libjpeg worked around) are only counted.
+// call that set up the jump. Warnings (damaged data libjpeg worked around) are noted: such a file is
+// refused.
 struct ErrorManager
 {
     jpeg_error_mgr base;
@@ -191,7 +192,6 @@ bool encode(const Decoded &page, int components, int quality, QByteArray &out)
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.raw_data_in = TRUE;
-    // A grey page written from a colour file is its Y plane, which is at full resolution.
     for (int c = 0; c < components; ++c) {
         const Plane &source = page.planes[c];
         info.comp_info[c].h_samp_factor = components > 1 ? source.hSampling : 1;
@@ -229,7 +229,10 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     if (!isJpeg(source) || !decode(source, page))
         return false;
     Recoded recoded;
-    if (!encode(page, neutral(page) ? 1 : page.components, std::clamp(quality, 1, 100), recoded.jpeg))
+    // A grey page is its Y plane, which must then hold every pixel.
+    const Plane &luma = page.planes[0];
+    const bool grey = luma.width == page.width && luma.height == page.height && neutral(page);
+    if (!encode(page, grey ? 1 : page.components, std::clamp(quality, 1, 100), recoded.jpeg))
         return false;
     recoded.width = page.width;
     recoded.height = page.height;
