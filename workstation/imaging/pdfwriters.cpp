@@ -35,12 +35,14 @@ struct PdfPicture
     int resolution = 300;
 };
 
-// All pictures of one image file; ok is false when the file could not be read or encoded.
+// All pictures of one image file, with the text boxes of its first picture when a text layer is
+// asked for; ok is false when the file could not be read or encoded.
 struct PreparedFile
 {
     QString path;
     bool ok = false;
     std::vector<PdfPicture> pictures;
+    QList<stOcrTextBox> boxes;
 };
 
 // Transparent parts would come out in whatever colour they hide once the picture is JPEG: they are
@@ -114,7 +116,7 @@ bool recodeJpegFile(const QString &path, PdfPicture &picture)
     return true;
 }
 
-PreparedFile prepareFile(const QString &path)
+PreparedFile preparePictures(const QString &path)
 {
     PreparedFile prepared;
     prepared.path = path;
@@ -137,13 +139,24 @@ PreparedFile prepareFile(const QString &path)
     return prepared;
 }
 
+// Recognition is the slowest step of a double-layer page, so it runs on the worker beside the
+// re-encoding rather than on the thread that writes the document.
+PreparedFile prepareFile(const QString &path, const PdfWriters::TextBoxProvider &boxes)
+{
+    PreparedFile prepared = preparePictures(path);
+    if (prepared.ok && boxes)
+        prepared.boxes = boxes(path);
+    return prepared;
+}
+
 // Prepares the files of a list on the worker threads in list order, keeping only a bounded number
 // ready or in work ahead of the one asked for, so that memory stays flat however long the list is.
 class FileQueue
 {
 public:
-    explicit FileQueue(const QStringList &paths)
-        : m_paths(paths), m_ahead(2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()))
+    FileQueue(const QStringList &paths, const PdfWriters::TextBoxProvider &boxes)
+        : m_paths(paths), m_boxes(boxes),
+          m_ahead(2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()))
     {
         fill();
     }
@@ -171,10 +184,11 @@ private:
     void fill()
     {
         while (m_next < m_paths.size() && int(m_pending.size()) < m_ahead)
-            m_pending.push_back(QtConcurrent::run(prepareFile, m_paths.at(m_next++)));
+            m_pending.push_back(QtConcurrent::run(prepareFile, m_paths.at(m_next++), m_boxes));
     }
 
     const QStringList m_paths;
+    const PdfWriters::TextBoxProvider m_boxes;
     const int m_ahead;
     int m_next = 0;
     std::deque<QFuture<PreparedFile>> m_pending;
@@ -304,7 +318,7 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
 
     // Pages are decoded and re-encoded side by side, a few ahead of the page being added, and added
     // in list order as they become ready; a picture is let go once the document holds its copy.
-    FileQueue prepared(paths);
+    FileQueue prepared(paths, boxes);
     const auto abandon = [&prepared] {
         prepared.finish();
         return false;
@@ -319,10 +333,10 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
         for (size_t i = 0; i < file.pictures.size(); ++i) {
             ++pageNumber;
             qDebug() << "start page" << pageNumber << file.path << now();
-            QList<stOcrTextBox> pageBoxes;
             // The OCR reads the file's first picture.
+            QList<stOcrTextBox> pageBoxes;
             if (boxes && i == 0)
-                pageBoxes = boxes(file.path);
+                pageBoxes = file.boxes;
             if (!addPicturePage(pdf.get(), font, file.pictures[i], file.path, boxes ? &pageBoxes : nullptr))
                 return abandon();
             qDebug() << "finished page" << file.path << now();

@@ -15,6 +15,8 @@ namespace PdfWriters {
 using TextBoxProvider = std::function<QList<stOcrTextBox>(const QString &imagePath)>;
 
 // Writes one page per image; with a provider, its boxes for each image are laid invisibly over it.
+// The provider is called on worker threads, several at once: it must be safe for that (the OCR
+// functions are).
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes);
 
 } // namespace PdfWriters
