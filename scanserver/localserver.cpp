@@ -24,6 +24,9 @@ void setReady(bool value)
 // A job may outlive its reply being awaited; after this long a new request is accepted anyway.
 constexpr int ReadyTimeoutMs = 30000;
 
+constexpr int BindAttempts = 25;
+constexpr int BindRetryMs = 200;
+
 } // namespace
 
 LocalServer::LocalServer(QObject *parent) : QObject(parent) {}
@@ -38,7 +41,18 @@ void LocalServer::startLocalServer()
 {
     qDebug() << "startLocalServer" << QThread::currentThreadId();
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(QHostAddress::LocalHost, Port))
+    // The port is held alone: with address reuse another program (of any user) could bind it too
+    // and take the workstation's requests. A server that has just ended may still hold it for a
+    // moment, so a busy port is tried again for a few seconds.
+    bool bound = false;
+    for (int attempt = 0; attempt < BindAttempts && !bound; ++attempt) {
+        bound = m_socket->bind(QHostAddress::LocalHost, Port, QAbstractSocket::DontShareAddress);
+        if (!bound && m_socket->error() == QAbstractSocket::AddressInUseError)
+            QThread::msleep(BindRetryMs);
+        else if (!bound)
+            break;
+    }
+    if (!bound)
         qWarning() << "Socket Error:" << m_socket->errorString();
     connect(m_socket, &QUdpSocket::readyRead, this, &LocalServer::receiveData);
     connect(m_socket, &QUdpSocket::errorOccurred, m_socket,

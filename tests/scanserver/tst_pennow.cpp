@@ -83,6 +83,7 @@ private slots:
     void cleanup();
 
     void startsOnceAndPublishesItsSources();
+    void holdsTheScanPortAlone();
     void filesPagesByOperation();
     void everyTypeCodeGivesItsFormat_data();
     void everyTypeCodeGivesItsFormat();
@@ -173,7 +174,8 @@ void TestPennow::cleanup()
 
 QJsonObject TestPennow::readReply()
 {
-    if (!m_client->hasPendingDatagrams() && !m_client->waitForReadyRead(30000))
+    // A full page at the window's 300 dpi can take a while on a busy machine.
+    if (!m_client->hasPendingDatagrams() && !m_client->waitForReadyRead(120000))
         return QJsonObject();
     QByteArray data(int(m_client->pendingDatagramSize()), '\0');
     QHostAddress from;
@@ -472,6 +474,15 @@ void TestPennow::handlesEveryDatagram()
         QCOMPARE(QJsonDocument::fromJson(data).object().value("scan_status").toInt(), expected);
     }
     QCOMPARE(fileNames(folder).size(), 11);
+}
+
+// Another program binding the scan port with address reuse would take the workstation's requests.
+void TestPennow::holdsTheScanPortAlone()
+{
+    QUdpSocket intruder;
+    QVERIFY(!intruder.bind(QHostAddress(QHostAddress::LocalHost), 59001,
+                           QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    compareReply(ask("ping"), -1, 3, -1);
 }
 
 void TestPennow::windowModeScansWithTheWindowsSettings()

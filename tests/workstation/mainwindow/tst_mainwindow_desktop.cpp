@@ -124,6 +124,8 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
     window.move(50, 40);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The window manager may place a new window where it likes: move it again once it is mapped.
+    window.move(50, 40);
     QTRY_COMPARE(window.pos(), QPoint(50, 40));
 
     const QPoint title(window.ui->widget_top->width() / 2, window.ui->widget_top->height() / 2);
