@@ -10,8 +10,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+#include <pthread.h>
 
 namespace vorn {
+
+namespace {
+
+void *exitAtOnce(void *)
+{
+    pthread_exit(nullptr);
+}
+
+// Backends read pages on threads of their own and end them by asynchronous cancellation. glibc
+// loads its unwinder the first time any thread exits or is cancelled, holding the loader lock: a
+// reader cancelled at that moment leaves the lock taken for good and the next library load (an
+// image plugin, the next backend) hangs the program. Having one thread exit first loads it now.
+void loadThreadExitSupport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, exitAtOnce, nullptr) == 0)
+            pthread_join(thread, nullptr);
+    });
+}
+
+} // namespace
 
 namespace {
 
@@ -211,6 +237,7 @@ bool ScannerSession::initialize()
     if (d->initialized)
         return true;
     SANE_Int version = 0;
+    loadThreadExitSupport();
     d->status = sane_init(&version, nullptr);
     d->initialized = d->status == SANE_STATUS_GOOD;
     return d->initialized;

@@ -122,7 +122,8 @@ private slots:
         ScanServerWatch::startServer(&process, absent, &watch, 100);
         QTRY_VERIFY_WITH_TIMEOUT(rounds >= 3, 5000);
         QVERIFY(watch.isActive());
-        QCOMPARE(process.state(), QProcess::NotRunning);
+        // The last attempt may still be on its way to failing.
+        QTRY_COMPARE(process.state(), QProcess::NotRunning);
     }
 };
 
