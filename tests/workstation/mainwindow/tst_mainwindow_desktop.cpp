@@ -159,7 +159,9 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
     QVERIFY(other.started());
     WId otherWindow = 0;
     QTRY_VERIFY((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0);
-    QVERIFY(runTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(otherWindow)}));
+    // The window manager may not have taken the new window yet: ask again until it is active.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        runTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(otherWindow)}), 10000);
     QTRY_VERIFY(!window.isActiveWindow());
     QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
     QTRY_COMPARE(activated.count(), 1);
