@@ -8,4 +8,4 @@ build="${VORN_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${VORN_JOBS:-$(nproc)}" "$@"
