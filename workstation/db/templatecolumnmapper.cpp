@@ -5,6 +5,7 @@
 #include "sqlitetool.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -222,8 +223,29 @@ bool TemplateColumnMapper::dataTableOfColumn(int templateId, QString &dataTable)
     return true;
 }
 
+bool TemplateColumnMapper::isValidFieldName(const QString &fieldName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]+$"));
+    return pattern.match(fieldName).hasMatch();
+}
+
+namespace {
+
+bool refusedFieldName(const QString &fieldName)
+{
+    if (TemplateColumnMapper::isValidFieldName(fieldName))
+        return false;
+    // The name itself may be anything an outside caller passed: its length is enough to trace it.
+    qWarning().noquote() << QStringLiteral("字段标识只能由字母和数字组成，已拒绝（长度 %1）").arg(fieldName.size());
+    return true;
+}
+
+} // namespace
+
 bool TemplateColumnMapper::insertColumn(const stTemplateColumnInfo &record)
 {
+    if (refusedFieldName(record.fieldName))
+        return false;
     SqlTransaction transaction(SqliteTool::getDatabase());
     if (!transaction.isActive())
         return false;
@@ -263,8 +285,30 @@ bool TemplateColumnMapper::insertColumn(const stTemplateColumnInfo &record)
     return transaction.commit();
 }
 
+bool TemplateColumnMapper::renameDataTableColumn(const stTemplateColumnInfo &record)
+{
+    stTemplateColumnInfo stored;
+    if (!getColumnInfo(record.id, stored) || stored.fieldName == record.fieldName)
+        return true;
+    QString dataTable;
+    if (!dataTableOfColumn(stored.templateId, dataTable))
+        return false;
+    return runLogged(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                         .arg(quoteIdentifier(dataTable), quoteIdentifier(stored.fieldName),
+                              quoteIdentifier(record.fieldName)),
+                     QStringLiteral("重命名字段失败："));
+}
+
 bool TemplateColumnMapper::updateColumn(const stTemplateColumnInfo &record)
 {
+    if (refusedFieldName(record.fieldName))
+        return false;
+    SqlTransaction transaction(SqliteTool::getDatabase());
+    if (!transaction.isActive())
+        return false;
+    if (isEntryColumnTable() && !renameDataTableColumn(record))
+        return false;
+
     QSqlQuery query = SqliteTool::getQuery();
     const QVariantList values{record.templateId, record.fieldName, record.displayLabel, record.dataSize,
                               record.fillSize, record.showMode, record.multiLine, record.defaultValue,
@@ -275,7 +319,31 @@ bool TemplateColumnMapper::updateColumn(const stTemplateColumnInfo &record)
         qWarning().noquote() << query.lastError().text() + QStringLiteral(" update data fail.");
         return false;
     }
-    return true;
+    return transaction.commit();
+}
+
+bool TemplateColumnMapper::saveColumn(const stTemplateColumnInfo &record)
+{
+    if (refusedFieldName(record.fieldName))
+        return false;
+    SqlTransaction transaction(SqliteTool::getDatabase());
+    if (!transaction.isActive())
+        return false;
+    if (record.fieldProperty != 0) {
+        const QString sql = QStringLiteral("UPDATE %1 SET field_property = 0, modified = ?, modifier = ? "
+                                           "WHERE status = 0 AND template_id = ? AND field_property = ? AND id != ?")
+                                .arg(selectedTable());
+        const QVariantList values{nowSeconds(), QStringLiteral(""), record.templateId, record.fieldProperty,
+                                  record.id};
+        QSqlQuery query = SqliteTool::getQuery();
+        if (!execPrepared(query, sql, values)) {
+            qWarning().noquote() << sql + QLatin1Char('\n') + valuesText(values) + QLatin1Char('\n')
+                                        + query.lastError().text();
+            return false;
+        }
+    }
+    const bool stored = record.id == 0 ? insertColumn(record) : updateColumn(record);
+    return stored && transaction.commit();
 }
 
 bool TemplateColumnMapper::swapOrder(int idA, int idB)

@@ -71,9 +71,18 @@ public:
     QStringList getArchiveNoFieldNames(int templateId);
     bool isFieldNameExist(int templateId, const QString &fieldName);
     bool isOtherFieldNameExist(int templateId, const QString &fieldName, int id);
+    // Field names become column names of data tables: ASCII letters and digits only. Insert and
+    // update refuse any other name, whoever calls.
+    static bool isValidFieldName(const QString &fieldName);
     // Adds the column and, on the entry column table, the data table's column: both or neither.
     bool insertColumn(const stTemplateColumnInfo &record);
+    // Writes the column. On the entry column table a changed field name renames the data table's
+    // column too, keeping its values: both or neither.
     bool updateColumn(const stTemplateColumnInfo &record);
+    // The column editor's save: the record's property (1 to 4) is taken from every other active
+    // column of its owner and the record is stored (added when its id is 0), all in one
+    // transaction, so a refused or failed save leaves every column as it was.
+    bool saveColumn(const stTemplateColumnInfo &record);
     // Exchanges the order of two active columns, both or neither.
     bool swapOrder(int idA, int idB);
     // Copies every column of one owner to another within the selected table, in one statement.
@@ -88,4 +97,5 @@ private:
     bool isEntryColumnTable() const;
     bool dataTableOfColumn(int templateId, QString &dataTable);
     bool rebuildDataTableWithout(const QString &dataTable, const QString &fieldName);
+    bool renameDataTableColumn(const stTemplateColumnInfo &record);
 };

@@ -1,0 +1,45 @@
+#include "cataloguesupport.h"
+
+#include "uihelper.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+namespace CatalogueSupport {
+
+void toastSuccess(const QString &message)
+{
+    UiHelper::showToast(message, QStringLiteral("#0000FF"), QStringLiteral("#FFFFFF"));
+}
+
+void toastFailure(const QString &message)
+{
+    UiHelper::showToast(message, QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
+}
+
+QPushButton *addButton(QBoxLayout *layout, const char *objectName, const QString &text, const QString &state)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(objectName));
+    // Return belongs to the dialogs' own handling, never to a default button.
+    button->setAutoDefault(false);
+    if (!state.isEmpty())
+        button->setProperty("state", state);
+    layout->addWidget(button);
+    return button;
+}
+
+void setPageFlags(QWidget *page, QWidget *parent, int windowHints)
+{
+    if (parent)
+        page->setWindowFlags(Qt::Widget);
+    else
+        page->setWindowFlags(Qt::Window | Qt::WindowFlags(windowHints));
+}
+
+void removeContextHelp(QWidget *dialog)
+{
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+} // namespace CatalogueSupport

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QPushButton;
+class QWidget;
+
+// Small pieces the cataloguing dialogs share: their toasts, their buttons and how they sit in a
+// window or in a page of the management window.
+namespace CatalogueSupport {
+
+// The workstation's toasts in the cataloguing colours: blue or red text on white.
+void toastSuccess(const QString &message);
+void toastFailure(const QString &message);
+
+// A push button with its object name, caption and (when not empty) the style sheet's "state",
+// added to the layout.
+QPushButton *addButton(QBoxLayout *layout, const char *objectName, const QString &text,
+                       const QString &state = QString());
+
+// Window flags of a management page: a plain child widget with a parent, otherwise a window
+// with the given title-bar hints.
+void setPageFlags(QWidget *page, QWidget *parent, int windowHints);
+
+// Turns the dialog's context-help button off.
+void removeContextHelp(QWidget *dialog);
+
+} // namespace CatalogueSupport
