@@ -3,6 +3,7 @@
 #include "sqlitetool.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -23,6 +24,23 @@ inline QVariant scalar(const QString &sql)
     if (!q.exec(sql) || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+// What the sqlite3 shell prints for a statement on the database file, read from another process:
+// one line per row, columns joined by "|", without the last line break.
+inline QString sqliteShell(const QString &dbPath, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {dbPath, sql});
+    if (!shell.waitForFinished(30000))
+        return QStringLiteral("<sqlite3 did not finish>");
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+// The data table's column names as the sqlite3 shell reads them from the file, joined by ",".
+inline QString shellColumns(const QString &dbPath, const QString &table)
+{
+    return sqliteShell(dbPath, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('%1')").arg(table));
 }
 
 // Counts the warnings logged while it lives, and remembers their texts.

@@ -254,6 +254,137 @@ private slots:
         QCOMPARE(EntryTableDataMapper::instance(table)->getColumnNames().size(), 3);
     }
 
+    // Field names become data-table columns: only letters and digits pass, in insert and update,
+    // on both column tables, whoever calls.
+    void fieldNamesAreCheckedByTheStore_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("letters and digits") << "ND2" << true;
+        QTest::newRow("lower case") << "nd" << true;
+        QTest::newRow("quote") << "A\"B" << false;
+        QTest::newRow("statement") << "X\" TEXT); DROP TABLE t_dict; --" << false;
+        QTest::newRow("space") << "A B" << false;
+        QTest::newRow("hyphen") << "A-B" << false;
+        QTest::newRow("ends in a letter") << "-A" << false;
+        QTest::newRow("non-ASCII") << "题名" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void fieldNamesAreCheckedByTheStore()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        const QString table = makeLibrary();
+        TemplateColumnMapper *columns = TemplateColumnMapper::instance();
+        stTemplateColumnInfo column;
+        column.templateId = 7;
+        column.fieldName = name;
+        column.displayLabel = QStringLiteral("新");
+        for (const QString &columnTable : {templateColumnTable, entryColumnTable}) {
+            TemplateColumnMapper::tableName = columnTable;
+            QCOMPARE(columns->insertColumn(column), accepted);
+        }
+        TemplateColumnMapper::tableName = entryColumnTable;
+        stTemplateColumnInfo stored;
+        QVERIFY(columns->getColumnInfo(2, stored));
+        stored.fieldName = name.isEmpty() ? name : name + QStringLiteral("Z");
+        QCOMPARE(columns->updateColumn(stored), accepted);
+        QCOMPARE(columns->saveColumn(stored), accepted);
+
+        const QString expected = accepted ? QStringLiteral("DH,%1,YS,%2").arg(stored.fieldName, name)
+                                          : QStringLiteral("DH,TM,YS");
+        QCOMPARE(shellColumns(m_home->dbPath(), table), expected);
+        QCOMPARE(sqliteShell(m_home->dbPath(), QStringLiteral("SELECT count(*) FROM t_dict")), QStringLiteral("14"));
+        QCOMPARE(sqliteShell(m_home->dbPath(), QStringLiteral("SELECT field_name FROM t_archive_entry_column WHERE id = 2")),
+                 accepted ? stored.fieldName : QStringLiteral("TM"));
+    }
+
+    // A catalogue column's new field name renames its data-table column, values kept; a rename the
+    // data table refuses leaves the column row as it was.
+    void catalogueColumnRenameKeepsValues()
+    {
+        const QString table = makeLibrary();
+        QVERIFY(EntryTableDataMapper::instance(table)->insertOrReplaceRows({row("A-1", "一", "3"), row("A-2", "二", "4")}));
+        TemplateColumnMapper *columns = TemplateColumnMapper::instance();
+        TemplateColumnMapper::tableName = entryColumnTable;
+        stTemplateColumnInfo title;
+        QVERIFY(columns->getColumnInfo(2, title));
+        title.fieldName = QStringLiteral("TITLE");
+        QVERIFY(columns->updateColumn(title));
+        const QString db = m_home->dbPath();
+        QCOMPARE(shellColumns(db, table), QStringLiteral("DH,TITLE,YS"));
+        QCOMPARE(sqliteShell(db, QStringLiteral("SELECT DH, TITLE FROM \"%1\" ORDER BY DH").arg(table)),
+                 QStringLiteral("A-1|一\nA-2|二"));
+
+        // The archive number keeps being the key under its new name.
+        stTemplateColumnInfo number;
+        QVERIFY(columns->getColumnInfo(1, number));
+        number.fieldName = QStringLiteral("DANGHAO");
+        QVERIFY(columns->updateColumn(number));
+        QCOMPARE(sqliteShell(db, QStringLiteral("SELECT name || ':' || pk || ':' || \"notnull\" FROM pragma_table_info('%1') "
+                                                "WHERE pk > 0").arg(table)),
+                 QStringLiteral("DANGHAO:1:1"));
+        QCOMPARE(sqliteShell(db, QStringLiteral("SELECT group_concat(DANGHAO) FROM \"%1\"").arg(table)),
+                 QStringLiteral("A-1,A-2"));
+
+        // A name the data table has already: neither the row nor the table changes.
+        title.fieldName = QStringLiteral("YS");
+        QVERIFY(!columns->updateColumn(title));
+        QCOMPARE(sqliteShell(db, QStringLiteral("SELECT field_name FROM t_archive_entry_column WHERE id = 2")),
+                 QStringLiteral("TITLE"));
+        QCOMPARE(shellColumns(db, table), QStringLiteral("DANGHAO,TITLE,YS"));
+
+        // Template columns have no data table to rename.
+        TemplateColumnMapper::tableName = templateColumnTable;
+        stTemplateColumnInfo templateColumn;
+        QVERIFY(columns->getColumnInfo(2, templateColumn));
+        templateColumn.fieldName = QStringLiteral("TM");
+        QVERIFY(columns->updateColumn(templateColumn));
+        QCOMPARE(shellColumns(db, table), QStringLiteral("DANGHAO,TITLE,YS"));
+    }
+
+    // The editor's save: the property moves to the saved column with its save, or not at all.
+    void savedColumnTakesItsProperty()
+    {
+        makeLibrary();
+        TemplateColumnMapper *columns = TemplateColumnMapper::instance();
+        TemplateColumnMapper::tableName = entryColumnTable;
+        const QString db = m_home->dbPath();
+        const auto properties = [&db] {
+            return sqliteShell(db, QStringLiteral("SELECT group_concat(field_name || '=' || field_property) FROM "
+                                                  "(SELECT * FROM t_archive_entry_column WHERE template_id = 7 ORDER BY id)"));
+        };
+        stTemplateColumnInfo title;
+        QVERIFY(columns->getColumnInfo(2, title));
+        title.fieldProperty = 2;
+        QVERIFY(columns->saveColumn(title));
+        QCOMPARE(properties(), QStringLiteral("DH=0,TM=2,YS=3"));
+
+        // A new column with the page count takes it from YS.
+        stTemplateColumnInfo added;
+        added.templateId = 7;
+        added.fieldName = QStringLiteral("PAGES");
+        added.displayLabel = QStringLiteral("页数");
+        added.fieldProperty = 3;
+        QVERIFY(columns->saveColumn(added));
+        QCOMPARE(properties(), QStringLiteral("DH=0,TM=2,YS=0,PAGES=3"));
+
+        // The column's own write fails: the property stays where it was.
+        QVERIFY(SqliteTool::exec(QStringLiteral("CREATE TRIGGER keep_dh BEFORE UPDATE ON t_archive_entry_column "
+                                                "WHEN NEW.id = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        stTemplateColumnInfo number;
+        QVERIFY(columns->getColumnInfo(1, number));
+        number.fieldProperty = 2;
+        QVERIFY(!columns->saveColumn(number));
+        QCOMPARE(properties(), QStringLiteral("DH=0,TM=2,YS=0,PAGES=3"));
+        // So does a refused field name.
+        title.fieldName = QStringLiteral("T M");
+        title.fieldProperty = 3;
+        QVERIFY(!columns->saveColumn(title));
+        QCOMPARE(properties(), QStringLiteral("DH=0,TM=2,YS=0,PAGES=3"));
+    }
+
     void entryLibraries()
     {
         EntryMapper *entries = EntryMapper::instance();
