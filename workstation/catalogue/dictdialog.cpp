@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -250,4 +251,14 @@ void DictDialog::do_tv_dict_list_menu_requested(const QPoint &pos)
         return;
     // Not exec(): the entries run from the event loop, as they would from a click.
     m_menu->popup(QCursor::pos());
+}
+
+void DictDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape rejects a dialog, which hides it: as a page it would vanish from its window.
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

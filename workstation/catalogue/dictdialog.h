@@ -37,6 +37,9 @@ public slots:
     void on_btn_stop_clicked();
     void do_tv_dict_list_menu_requested(const QPoint &pos);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void buildForm();
     void initDictTable();

@@ -121,6 +121,18 @@ private slots:
         QCOMPARE(column(*d, 0).first(), m_home->shell(QStringLiteral("SELECT id FROM t_dict WHERE name = '公开'")));
     }
 
+    // Escape closes the window, never the page inside its host.
+    void escape()
+    {
+        QFETCH_GLOBAL(bool, embedded);
+        auto d = newManager();
+        QWidget *shown = embedded ? m_host.get() : static_cast<QWidget *>(d.get());
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        QCOMPARE(d->isVisible(), embedded);
+    }
+
     void emptyDictionary()
     {
         QVERIFY(SqliteTool::exec(QStringLiteral("DELETE FROM t_dict")));
