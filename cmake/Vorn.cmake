@@ -53,9 +53,17 @@ function(vorn_add_test name)
   endif()
 endfunction()
 
-# vorn_program_output(<target> <subdir>): puts a program under bin/<subdir>.
+# vorn_program_output(<target> <subdir>): puts a program (or a library beside one) under
+# bin/<subdir>. Its run path is relative to where it lies: its own folder and bin/, where the shared
+# libraries of the suite lie, so a copy of the whole bin/ folder runs as it is.
 function(vorn_program_output target subdir)
+  set(runpath "\$ORIGIN")
+  if(NOT subdir STREQUAL "")
+    list(APPEND runpath "\$ORIGIN/..")
+  endif()
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${VORN_BIN_DIR}/${subdir}
-    LIBRARY_OUTPUT_DIRECTORY ${VORN_BIN_DIR}/${subdir})
+    LIBRARY_OUTPUT_DIRECTORY ${VORN_BIN_DIR}/${subdir}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${runpath}")
 endfunction()

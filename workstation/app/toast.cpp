@@ -1,6 +1,6 @@
 #include "toast.h"
 
-#include "uihelper.h"
+#include "testprompter.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,7 +31,7 @@ void centreOnPrimaryScreen(QWidget *window)
 QWidget *showFadingToast(const QString &message, const QString &textColor,
                          const QString &backgroundColor, bool stayOnTop)
 {
-    if (auto *prompter = UiHelper::TestPrompter::active()) {
+    if (auto *prompter = TestPrompter::active()) {
         prompter->recordToast(message, textColor, backgroundColor);
         return nullptr;
     }

@@ -11,11 +11,11 @@
 #include "pagemarginsetdlg.h"
 #include "settingshelper.h"
 #include "staticdata.h"
+#include "uihelper.h"
 #include "utils.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QDebug>
 #include <QGraphicsItem>
 #include <QGraphicsRectItem>
@@ -49,7 +49,7 @@ const QString actionKind = QStringLiteral("QAction");
 // The standard colour dialog, starting from white, without parent or title; invalid when cancelled.
 QColor chooseColour()
 {
-    return QColorDialog::getColor(Qt::white, nullptr, QString());
+    return UiHelper::getColour(Qt::white);
 }
 
 QGraphicsItem *sceneItemWithRole(QGraphicsScene *scene, const QString &role)

@@ -17,7 +17,6 @@
 #include "uihelper.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QGraphicsPixmapItem>
@@ -39,20 +38,6 @@
 #include <QtTest>
 
 namespace {
-
-void answerColour(const QColor &colour)
-{
-    onModal([colour](QWidget *modal) {
-        auto *dialog = qobject_cast<QColorDialog *>(modal);
-        QVERIFY(dialog);
-        if (colour.isValid()) {
-            dialog->setCurrentColor(colour);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    });
-}
 
 // The view draws a selection exactly when it shows the cross cursor.
 bool selecting(const GraphicsView *view)
@@ -387,19 +372,28 @@ void MainWindowInteractionTest::dockFollowsItsVisibility()
 
 void MainWindowInteractionTest::canvasColourIsStoredUnlessCancelled()
 {
-    answerColour(QColor(QStringLiteral("#123456")));
+    m_prompter->answerColour(QColor(QStringLiteral("#123456")));
     m_tools->canvasColourButton->click();
     QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::boardColor).toString(), QStringLiteral("#123456"));
     QCOMPARE(m_window->graphicsView->backgroundBrush().color(), QColor(QStringLiteral("#123456")));
 
-    answerColour(QColor());
+    m_prompter->answerColour(QColor());
     m_tools->canvasColourButton->click();
     QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::boardColor).toString(), QStringLiteral("#123456"));
 
-    answerColour(QColor(10, 20, 30));
+    m_prompter->answerColour(QColor(10, 20, 30));
     m_tools->backgroundSettingsAction->trigger();
     QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::imageBackgroundColor).toString(), QStringLiteral("10,20,30"));
     QCOMPARE(imageBackgroundColor, QColor(10, 20, 30));
+
+    // Each toolbar colour was a colour dialog starting from white, and each found its answer.
+    QCOMPARE(m_prompter->prompts().size(), 3);
+    for (const UiHelper::PromptRecord &prompt : m_prompter->prompts()) {
+        QCOMPARE(prompt.kind, UiHelper::PromptKind::Colour);
+        QCOMPARE(prompt.text, QStringLiteral("#ffffff"));
+        QVERIFY(prompt.answered);
+    }
+    QCOMPARE(m_prompter->unanswered(), 0);
 }
 
 void MainWindowInteractionTest::marginToggleNeedsAPicture()
