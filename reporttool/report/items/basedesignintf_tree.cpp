@@ -1,0 +1,192 @@
+// The design-object tree: walking it, lending the children to the template reader and writer as
+// the collection "children", the loading state, and cloning.
+#include "basedesignintf.h"
+
+#include "designelementsfactory.h"
+#include "pagedesignintf.h"
+
+#include <QMetaProperty>
+
+namespace Tabulon {
+
+QList<BaseDesignIntf *> BaseDesignIntf::childDesignItems() const
+{
+    QList<BaseDesignIntf *> children;
+    for (QGraphicsItem *item : childItems()) {
+        if (auto *child = dynamic_cast<BaseDesignIntf *>(item))
+            children.append(child);
+    }
+    return children;
+}
+
+QList<BaseDesignIntf *> BaseDesignIntf::allDescendantDesignItems() const
+{
+    QList<BaseDesignIntf *> descendants;
+    for (BaseDesignIntf *child : childDesignItems()) {
+        descendants.append(child);
+        descendants.append(child->allDescendantDesignItems());
+    }
+    return descendants;
+}
+
+BaseDesignIntf *BaseDesignIntf::childByName(const QString &name) const
+{
+    for (BaseDesignIntf *child : childDesignItems()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+        if (BaseDesignIntf *found = child->childByName(name))
+            return found;
+    }
+    return nullptr;
+}
+
+void BaseDesignIntf::applyReportSettings(ReportSettings *settings)
+{
+    m_reportSettings = settings;
+    for (BaseDesignIntf *child : childDesignItems())
+        child->applyReportSettings(settings);
+}
+
+ReportSettings *BaseDesignIntf::reportSettings() const
+{
+    return m_reportSettings;
+}
+
+void BaseDesignIntf::resolveLinksRecursive()
+{
+    for (QObject *object : children()) {
+        if (auto *child = qobject_cast<BaseDesignIntf *>(object))
+            child->resolveLinksRecursive();
+    }
+    resolveLinks();
+}
+
+BaseDesignIntf *BaseDesignIntf::sourceItem() const
+{
+    return m_sourceItem;
+}
+
+void BaseDesignIntf::setSourceItem(BaseDesignIntf *item)
+{
+    m_sourceItem = item;
+}
+
+QString BaseDesignIntf::sourceName() const
+{
+    return m_sourceName.isEmpty() ? objectName() : m_sourceName;
+}
+
+void BaseDesignIntf::setSourceName(const QString &name)
+{
+    m_sourceName = name;
+}
+
+QVariant &BaseDesignIntf::scriptValue()
+{
+    return m_scriptValue;
+}
+
+// ---- ICollectionContainer ----
+
+QObject *BaseDesignIntf::createCollectionItem(const QString &, const QString &typeName)
+{
+    BaseDesignIntf *item = DesignElementsFactory::instance().createObject(typeName, this, this);
+    if (!item)
+        return nullptr;
+    if (PageDesignIntf *designPage = page())
+        connect(item, &BaseDesignIntf::propertyChanged, designPage,
+                &PageDesignIntf::slotItemPropertyChanged);
+    return item;
+}
+
+int BaseDesignIntf::collectionItemCount(const QString &)
+{
+    return children().count();
+}
+
+QObject *BaseDesignIntf::collectionItemAt(const QString &, int index)
+{
+    return children().at(index);
+}
+
+void BaseDesignIntf::collectionLoadFinished(const QString &collectionName)
+{
+    PageDesignIntf *designPage = page();
+    if (designPage && collectionName.compare(QLatin1String("children"), Qt::CaseInsensitive) == 0) {
+        for (QObject *object : children()) {
+            if (auto *child = qobject_cast<BaseDesignIntf *>(object))
+                designPage->attachItem(child);
+        }
+    }
+    emit loadCollectionFinished(collectionName);
+}
+
+// ---- ObjectLoadingStateIntf ----
+
+bool BaseDesignIntf::isLoading() const
+{
+    return m_objectState == ObjectLoading;
+}
+
+void BaseDesignIntf::beginLoading()
+{
+    m_objectState = ObjectLoading;
+}
+
+void BaseDesignIntf::finishLoading()
+{
+    m_objectState = ObjectLoaded;
+    emit objectLoaded(this);
+}
+
+// ---- cloning ----
+
+void BaseDesignIntf::copyWritableProperties(const QObject *source, bool withObjectName)
+{
+    const QMetaObject *meta = metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isWritable())
+            continue;
+        if (!withObjectName && qstrcmp(property.name(), "objectName") == 0)
+            continue;
+        const QVariant value = source->property(property.name());
+        if (!withObjectName && !value.isValid())
+            continue;
+        property.write(this, value);
+    }
+}
+
+BaseDesignIntf *BaseDesignIntf::cloneWithoutChildren(ItemMode mode, QObject *owner,
+                                                     QGraphicsItem *parent)
+{
+    BaseDesignIntf *clone = createInstance(owner, parent);
+    clone->setObjectName(objectName());
+    clone->setItemMode(mode);
+    clone->beginLoading();
+    clone->applyReportSettings(m_reportSettings);
+    clone->copyWritableProperties(this, true);
+    clone->finishLoading();
+    return clone;
+}
+
+BaseDesignIntf *BaseDesignIntf::cloneItem(ItemMode mode, QObject *owner, QGraphicsItem *parent)
+{
+    BaseDesignIntf *clone = cloneWithoutChildren(mode, owner, parent);
+    clone->setSourceName(objectName());
+    clone->setSourceItem(this);
+    for (QObject *object : children()) {
+        if (auto *child = qobject_cast<BaseDesignIntf *>(object))
+            clone->addClonedChild(child->cloneItem(mode, clone, clone));
+    }
+    return clone;
+}
+
+void BaseDesignIntf::copyPropertiesFrom(QObject *source)
+{
+    beginLoading();
+    copyWritableProperties(source, false);
+    finishLoading();
+}
+
+} // namespace Tabulon

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "basedesignintf.h"
+
+namespace Tabulon {
+
+// The base of every item: an object placed in a band or directly on the page that is neither a
+// band nor the page (text, image, shape, barcode, SVG, chart, layouts).
+class ItemDesignIntf : public BaseDesignIntf
+{
+    Q_OBJECT
+    Q_PROPERTY(LocationType itemLocation READ itemLocation WRITE setItemLocation)
+    Q_PROPERTY(bool stretchToMaxHeight READ stretchToMaxHeight WRITE setStretchToMaxHeight)
+    Q_PROPERTY(ItemAlign itemAlign READ itemAlign WRITE setItemAlign)
+
+public:
+    enum LocationType { Band = 0, Page = 1 };
+    Q_ENUM(LocationType)
+
+    ItemDesignIntf(const QString &storageTypeName, QObject *owner = nullptr,
+                   QGraphicsItem *parent = nullptr);
+
+    void updateItemFlags() override;
+    BaseDesignIntf *cloneAsEmpty(int height, QObject *owner = nullptr,
+                                 QGraphicsItem *parent = nullptr) override;
+
+    LocationType itemLocation() const;
+    void setItemLocation(LocationType location);
+    bool stretchToMaxHeight() const;
+    void setStretchToMaxHeight(bool value);
+
+signals:
+    void itemLocationChanged(BaseDesignIntf *item, BaseDesignIntf *parent);
+
+private:
+    void moveInto(BaseDesignIntf *newParent);
+    BaseDesignIntf *bandUnderItem() const;
+
+    LocationType m_location = Band;
+    bool m_stretchToMaxHeight = false;
+};
+
+// An empty item that only takes space: what bands and layouts leave in place of an item they
+// moved to the next page. Never stored in templates.
+class Spacer : public ItemDesignIntf
+{
+public:
+    Spacer(QObject *owner = nullptr, QGraphicsItem *parent = nullptr);
+    BaseDesignIntf *createInstance(QObject *owner, QGraphicsItem *parent) override;
+    bool isEmpty() const override;
+};
+
+// The base of the items whose text is their content (text and barcode items).
+class ContentItemDesignIntf : public ItemDesignIntf
+{
+    Q_OBJECT
+public:
+    using ItemDesignIntf::ItemDesignIntf;
+    virtual QString content() const = 0;
+    virtual void setContent(const QString &content) = 0;
+    QMap<QString, QString> translatableProperties() const override;
+};
+
+} // namespace Tabulon

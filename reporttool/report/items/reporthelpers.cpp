@@ -1,0 +1,114 @@
+#include "reporthelpers.h"
+
+namespace Tabulon {
+
+namespace {
+
+const QRegularExpression::PatternOptions dotAll = QRegularExpression::DotMatchesEverythingOption;
+const QRegularExpression::PatternOptions anyCase =
+    QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption;
+const QRegularExpression::PatternOptions lazy =
+    QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption;
+
+// The arguments of a group-function call: a field, variable or script reference or a word, maybe
+// quoted; then maybe a quoted band name; then maybe a word.
+const QString groupFunctionParameters = QStringLiteral(
+    "\\(\\s*((?:(?:\\\")|(?:))(?:(?:\\$(?:(?:D\\{\\s*\\w*..*\\})|(?:V\\{\\s*\\w*\\s*\\})|"
+    "(?:S\\{.+\\})))|(?:\\w*))(?:(?:\\\")|(?:)))(?:(?:\\s*,\\s*(?:\\\"(\\w*)\\\"))|(?:))"
+    "(?:(?:\\s*,\\s*(?:(\\w*)))|(?:))\\)");
+
+QString withName(const QString &pattern, const QString &name)
+{
+    return pattern.arg(name, 0, QLatin1Char(' '));
+}
+
+} // namespace
+
+ReportError::ReportError(const QString &message) : std::runtime_error(message.toUtf8().toStdString())
+{
+}
+
+IExternalPainter::~IExternalPainter() = default;
+IPainterProxy::~IPainterProxy() = default;
+
+QVector<QString> captureGroups(const QRegularExpressionMatch &match)
+{
+    QVector<QString> groups;
+    for (const QString &text : match.capturedTexts()) {
+        if (!text.isEmpty())
+            groups.append(text);
+    }
+    return groups;
+}
+
+QString escapeScriptString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    escaped.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    escaped.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    return escaped;
+}
+
+QString escapeHtmlAngleBrackets(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return escaped;
+}
+
+QString splitClassName(const QString &className)
+{
+    const int at = className.lastIndexOf(QLatin1String("::"));
+    return at < 0 ? className : className.mid(at + 2);
+}
+
+bool isDarkColor(const QColor &color)
+{
+    const double luminance =
+        (0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue()) / 255.0;
+    return 1.0 - luminance >= 0.5;
+}
+
+QRegularExpression fieldReferenceRegex()
+{
+    return QRegularExpression(QStringLiteral("\\$D\\s*\\{\\s*([^{}]*)\\s*\\}"), anyCase);
+}
+
+QRegularExpression variableReferenceRegex()
+{
+    return QRegularExpression(
+        QStringLiteral("\\$V\\s*\\{\\s*(?:([^\\{\\},]*)|(?:([^\\{\\}]*)\\s*,\\s*([^\\{\\}]*)))\\s*\\}"),
+        anyCase);
+}
+
+QRegularExpression scriptReferenceRegex()
+{
+    return QRegularExpression(QStringLiteral("\\$S\\s*\\{(.*)\\}"), anyCase);
+}
+
+QRegularExpression namedVariableRegex(const QString &name)
+{
+    return QRegularExpression(
+        withName(QStringLiteral("\\$V\\s*\\{\\s*(?:(%1)|(?:(%1)\\s*,\\s*([^\\{\\}]*)))\\s*\\}"), name),
+        dotAll);
+}
+
+QRegularExpression groupFunctionNameRegex(const QString &functionName)
+{
+    return QRegularExpression(withName(QStringLiteral("%1\\s*\\((.*[^\\)])\\)"), functionName), lazy);
+}
+
+QRegularExpression groupFunctionCallRegex(const QString &functionName)
+{
+    return QRegularExpression(
+        withName(QStringLiteral("(%1\\s*") + groupFunctionParameters + QStringLiteral(")"),
+                 functionName),
+        lazy);
+}
+
+} // namespace Tabulon

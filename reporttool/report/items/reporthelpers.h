@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QString>
+#include <QVector>
+
+#include <stdexcept>
+
+class QPainter;
+class QStyleOptionGraphicsItem;
+
+// Helpers the whole report library shares: its exception, the expressions by which texts refer to
+// fields ($D{…}), variables ($V{…}), scripts ($S{…}) and group functions, and the escaping of values
+// that are put into scripts or HTML.
+namespace Tabulon {
+
+// The report library's one exception; what() is the message in UTF-8.
+class ReportError : public std::runtime_error
+{
+public:
+    explicit ReportError(const QString &message);
+};
+
+// Paints an object of a report in place of the library (the report engine forwards the request to
+// the host application).
+class IExternalPainter
+{
+public:
+    virtual ~IExternalPainter();
+    virtual void paintExternally(const QString &objectName, QPainter *painter,
+                                 const QStyleOptionGraphicsItem *options) = 0;
+};
+
+// An object that lets an outside painter draw it.
+class IPainterProxy
+{
+public:
+    virtual ~IPainterProxy();
+    virtual void setExternalPainter(IExternalPainter *painter) = 0;
+};
+
+// The captured texts of a match in group order, starting with the whole match, without the empty
+// ones (so later groups move forward when an optional group took no part).
+QVector<QString> captureGroups(const QRegularExpressionMatch &match);
+
+// A value as the body of a double-quoted script string: backslashes first, then quotes, line feeds,
+// carriage returns and the two line separators, so no value can end the literal early.
+QString escapeScriptString(const QString &text);
+// "<" and ">" as entities, so a value shows as text inside HTML.
+QString escapeHtmlAngleBrackets(const QString &text);
+// The class name without its namespaces.
+QString splitClassName(const QString &className);
+// Whether text on this colour wants a light colour.
+bool isDarkColor(const QColor &color);
+
+QRegularExpression fieldReferenceRegex();
+QRegularExpression variableReferenceRegex();
+QRegularExpression scriptReferenceRegex();
+QRegularExpression namedVariableRegex(const QString &name);
+QRegularExpression groupFunctionNameRegex(const QString &functionName);
+QRegularExpression groupFunctionCallRegex(const QString &functionName);
+
+} // namespace Tabulon

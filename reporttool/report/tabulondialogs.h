@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QProgressDialog;
+class QWidget;
+
+// The report library's only way to open a dialog. Each function asks the shared prompter first
+// (platform/prompter), so tests answer every box, file, colour, font, print and progress dialog of
+// the library in advance; no other code of the library opens one.
+namespace Tabulon::Dialogs {
+
+// Yes/No question; QMessageBox::No when cancelled.
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
+void information(QWidget *parent, const QString &title, const QString &text);
+void warning(QWidget *parent, const QString &title, const QString &text);
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
+
+// Invalid colour when cancelled.
+QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString());
+// ok tells whether a font was chosen; the initial font comes back when not.
+QFont getFont(bool *ok, const QFont &initial, QWidget *parent = nullptr,
+              const QString &title = QString());
+// The print dialog for the printer; true when the operator chose to print.
+bool print(QPrinter *printer, QWidget *parent = nullptr, const QString &title = QString());
+
+// A progress dialog for a long job. Under a test prompter no window exists and the queued answer
+// says whether the operator cancels.
+class Progress
+{
+public:
+    Progress(const QString &title, const QString &label, int maximum, QWidget *parent = nullptr);
+    ~Progress();
+    void setValue(int value);
+    bool wasCanceled() const;
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    bool m_canceled = false;
+};
+
+} // namespace Tabulon::Dialogs
