@@ -1,0 +1,249 @@
+// The design-object tree: lookups, clones deep and shallow, copying properties, the collection
+// "children" and the registry the template reader creates objects through.
+#include "designelementsfactory.h"
+#include "designfixtures.h"
+#include "pagedesignintf.h"
+#include "reporthelpers.h"
+#include "reportsettings.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using Tabulon::BaseDesignIntf;
+using Tabulon::DesignElementsFactory;
+using Fixtures::TestBand;
+using Fixtures::TestItem;
+
+class DesignObjectTreeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void childByNameIgnoresCaseAndSearchesDepthFirst();
+    void descendantsListParentsBeforeChildren();
+    void deepCloneKeepsLinksOwnerAndParent();
+    void shallowCloneIsQuietAndLoadedOnce();
+    void copyPropertiesKeepsTheName();
+    void settingsAndUnitsReachEveryDepth();
+    void childrenCollection();
+    void factoryKeepsTheFirstCreator();
+};
+
+void DesignObjectTreeTest::childByNameIgnoresCaseAndSearchesDepthFirst()
+{
+    TestBand band;
+    TestBand first(&band, &band);
+    first.setObjectName(QStringLiteral("first"));
+    TestItem deep(&first, &first);
+    deep.setObjectName(QStringLiteral("Twin"));
+    TestItem second(&band, &band);
+    second.setObjectName(QStringLiteral("twin"));
+
+    QCOMPARE(band.childByName(QStringLiteral("FIRST")), &first);
+    // The first child's subtree is searched before the next child.
+    QCOMPARE(band.childByName(QStringLiteral("twin")), &deep);
+    QCOMPARE(band.childByName(QStringLiteral("none")), nullptr);
+}
+
+void DesignObjectTreeTest::descendantsListParentsBeforeChildren()
+{
+    TestBand band;
+    TestBand layout(&band, &band);
+    TestItem a(&layout, &layout);
+    TestItem b(&layout, &layout);
+    TestItem c(&band, &band);
+    QCOMPARE(band.allDescendantDesignItems(), (QList<BaseDesignIntf *>{&layout, &a, &b, &c}));
+    QCOMPARE(band.childDesignItems(), (QList<BaseDesignIntf *>{&layout, &c}));
+}
+
+void DesignObjectTreeTest::deepCloneKeepsLinksOwnerAndParent()
+{
+    TestBand band;
+    band.setObjectName(QStringLiteral("DataBand1"));
+    QList<TestItem *> items;
+    for (int i = 0; i < 3; ++i) {
+        auto *item = new TestItem(&band, &band);
+        item->setObjectName(QStringLiteral("TextItem%1").arg(i + 1));
+        item->setGeometry(QRectF(0, 0, 100 + i, 40));
+        item->setPos(10 * i, 5);
+        item->setWeight(i + 7);
+        items << item;
+    }
+    QObject owner;
+    std::unique_ptr<BaseDesignIntf> clone(band.cloneItem(Tabulon::PreviewMode, nullptr, nullptr));
+    QCOMPARE(clone->objectName(), QStringLiteral("DataBand1"));
+    QCOMPARE(clone->sourceItem(), &band);
+    QCOMPARE(clone->sourceName(), QStringLiteral("DataBand1"));
+    const QList<BaseDesignIntf *> children = clone->childDesignItems();
+    QCOMPARE(children.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        BaseDesignIntf *child = children.at(i);
+        QCOMPARE(child->parent(), clone.get());
+        QCOMPARE(child->parentItem(), clone.get());
+        QCOMPARE(child->sourceItem(), items.at(i));
+        QCOMPARE(child->sourceName(), items.at(i)->objectName());
+        QCOMPARE(child->geometry(), items.at(i)->geometry());
+        QCOMPARE(child->property("weight").toInt(), i + 7);
+        QCOMPARE(child->itemMode(), Tabulon::PreviewMode);
+        QVERIFY(!(child->flags() & QGraphicsItem::ItemIsSelectable));
+        QCOMPARE(child->objectState(), BaseDesignIntf::ObjectLoaded);
+    }
+    // A clone's own name may change; its source name stays that of the template object.
+    children.first()->setObjectName(QStringLiteral("copy"));
+    QCOMPARE(children.first()->sourceName(), QStringLiteral("TextItem1"));
+    TestItem plain;
+    plain.setObjectName(QStringLiteral("plain"));
+    QCOMPARE(plain.sourceName(), QStringLiteral("plain"));
+}
+
+void DesignObjectTreeTest::shallowCloneIsQuietAndLoadedOnce()
+{
+    TestBand band;
+    TestItem source(&band, &band);
+    source.setObjectName(QStringLiteral("Source"));
+    source.setBorderLineSize(2);
+    source.setBorderColor(Qt::blue);
+    source.setShadow(true);
+    source.setGeometry(QRectF(0, 0, 321, 45));
+    TestItem inner(&source, &source);
+
+    int propertyChanges = 0;
+    int loads = 0;
+    TestItem::onCreated = [&](TestItem *made) {
+        connect(made, &BaseDesignIntf::propertyChanged, [&] { ++propertyChanges; });
+        connect(made, &BaseDesignIntf::objectLoaded, [&] { ++loads; });
+    };
+    std::unique_ptr<BaseDesignIntf> clone(source.cloneWithoutChildren(Tabulon::PreviewMode));
+    TestItem::onCreated = nullptr;
+
+    QCOMPARE(propertyChanges, 0);
+    QCOMPARE(loads, 1);
+    QCOMPARE(clone->objectName(), QStringLiteral("Source"));
+    QVERIFY(clone->childDesignItems().isEmpty());
+    QCOMPARE(clone->borderLineSize(), 2.0);
+    QCOMPARE(clone->borderColor(), QColor(Qt::blue));
+    QVERIFY(clone->isShadow());
+    QCOMPARE(clone->width(), 321.0);
+    QCOMPARE(clone->sourceItem(), nullptr);
+}
+
+void DesignObjectTreeTest::copyPropertiesKeepsTheName()
+{
+    TestItem source;
+    source.setObjectName(QStringLiteral("source"));
+    source.setBorderLineSize(5);
+    source.setWeight(3);
+    TestItem target;
+    target.setObjectName(QStringLiteral("target"));
+    QSignalSpy changed(&target, &BaseDesignIntf::propertyChanged);
+    target.copyPropertiesFrom(&source);
+    QCOMPARE(target.objectName(), QStringLiteral("target"));
+    QCOMPARE(target.borderLineSize(), 5.0);
+    QCOMPARE(target.weight(), 3);
+    QCOMPARE(changed.count(), 0);
+
+    // Properties the source lacks are skipped.
+    TestBand band;
+    band.setBorderLineSize(9);
+    target.copyPropertiesFrom(&band);
+    QCOMPARE(target.weight(), 3);
+    QCOMPARE(target.borderLineSize(), 9.0);
+}
+
+void DesignObjectTreeTest::settingsAndUnitsReachEveryDepth()
+{
+    TestBand band;
+    TestBand layout(&band, &band);
+    TestItem deep(&layout, &layout);
+    band.setUnitType(BaseDesignIntf::Inches);
+    QCOMPARE(deep.unitType(), BaseDesignIntf::Inches);
+    QCOMPARE(layout.unitType(), BaseDesignIntf::Inches);
+    Tabulon::ReportSettings settings;
+    band.applyReportSettings(&settings);
+    QCOMPARE(deep.reportSettings(), &settings);
+}
+
+namespace {
+
+const QString itemKey = QStringLiteral("TreeTestItem");
+const QString failingKey = QStringLiteral("TreeTestFailing");
+
+void registerTestTypes()
+{
+    DesignElementsFactory &factory = DesignElementsFactory::instance();
+    factory.registerCreator(itemKey, {QStringLiteral("Test Item"), QStringLiteral("Item")},
+                            [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
+                                return new TestItem(owner, parent);
+                            });
+    factory.registerCreator(failingKey, {QStringLiteral("Failing"), QStringLiteral("Item")},
+                            [](QObject *, BaseDesignIntf *) -> BaseDesignIntf * {
+                                throw Tabulon::ReportError(QStringLiteral("no such thing"));
+                            });
+}
+
+} // namespace
+
+void DesignObjectTreeTest::childrenCollection()
+{
+    registerTestTypes();
+    Tabulon::PageDesignIntf page;
+    auto *band = new TestBand;
+    page.addItem(band);
+    QSignalSpy finished(band, &BaseDesignIntf::loadCollectionFinished);
+
+    QObject *created = band->createCollectionItem(QStringLiteral("children"), itemKey);
+    QVERIFY(qobject_cast<TestItem *>(created));
+    QCOMPARE(created->parent(), band);
+    QCOMPARE(static_cast<TestItem *>(created)->parentItem(), band);
+    QCOMPARE(band->createCollectionItem(QStringLiteral("children"), QStringLiteral("Unknown")), nullptr);
+    QCOMPARE(band->createCollectionItem(QStringLiteral("children"), failingKey), nullptr);
+    QCOMPARE(band->collectionItemCount(QStringLiteral("children")), 1);
+    QCOMPARE(band->collectionItemAt(QStringLiteral("children"), 0), created);
+
+    static_cast<TestItem *>(created)->setItemMode(Tabulon::PreviewMode);
+    band->collectionLoadFinished(QStringLiteral("series"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(static_cast<TestItem *>(created)->itemMode(), Tabulon::PreviewMode);
+    // The page takes the loaded children in.
+    band->collectionLoadFinished(QStringLiteral("Children"));
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(finished.last().first().toString(), QStringLiteral("Children"));
+    QCOMPARE(static_cast<TestItem *>(created)->itemMode(), Tabulon::DesignMode);
+
+    // parentName finds the new parent on the page.
+    band->setObjectName(QStringLiteral("Band1"));
+    auto *loose = new TestItem;
+    page.addItem(loose);
+    loose->setProperty("parentName", QStringLiteral("Band1"));
+    QCOMPARE(loose->parent(), band);
+    QCOMPARE(loose->parentItem(), band);
+    QCOMPARE(loose->property("parentName").toString(), QStringLiteral("Band1"));
+    loose->setProperty("parentName", QStringLiteral("Nowhere"));
+    QCOMPARE(loose->parentItem(), band);
+}
+
+void DesignObjectTreeTest::factoryKeepsTheFirstCreator()
+{
+    registerTestTypes();
+    DesignElementsFactory &factory = DesignElementsFactory::instance();
+    const bool again = factory.registerCreator(
+        itemKey, {QStringLiteral("Other"), QStringLiteral("band")},
+        [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * { return new TestBand(owner, parent); });
+    QVERIFY(again);
+    QCOMPARE(factory.attribsMap().value(itemKey).alias, QStringLiteral("Test Item"));
+    std::unique_ptr<BaseDesignIntf> made(factory.createObject(itemKey, nullptr, nullptr));
+    QVERIFY(qobject_cast<TestItem *>(made.get()));
+    QVERIFY(!factory.objectCreator(QStringLiteral("Missing")));
+    QCOMPARE(factory.createObject(QStringLiteral("Missing"), nullptr, nullptr), nullptr);
+    QCOMPARE(factory.createObject(failingKey, nullptr, nullptr), nullptr);
+
+    // A creator's parent becomes the graphics parent and the owner the QObject parent.
+    TestBand band;
+    QObject owner;
+    BaseDesignIntf *child = factory.createObject(itemKey, &owner, &band);
+    QCOMPARE(child->parent(), &owner);
+    QCOMPARE(child->parentItem(), &band);
+}
+
+QTEST_MAIN(DesignObjectTreeTest)
+#include "tst_designobjecttree.moc"
