@@ -20,6 +20,12 @@ public:
     virtual ~ATranslationProperty() = default;
 };
 
+// The meta-type ids of the two markers, registered under the names "ACollectionProperty" and
+// "ATranslationProperty" (as the properties declare them) when the library is loaded; the same id
+// for the whole run.
+int collectionPropertyTypeId();
+int translationPropertyTypeId();
+
 } // namespace Tabulon
 
 Q_DECLARE_METATYPE(Tabulon::ACollectionProperty)

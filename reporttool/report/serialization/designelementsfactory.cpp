@@ -12,7 +12,7 @@ DesignElementsFactory &DesignElementsFactory::instance()
     return factory;
 }
 
-bool DesignElementsFactory::registerCreator(const QString &key, const DesignElementAttribs &attribs,
+bool DesignElementsFactory::registerCreator(const QString &key, const ElementAttributes &attribs,
                                             const DesignElementCreator &creator)
 {
     if (m_creators.contains(key))
@@ -32,7 +32,7 @@ DesignElementCreator DesignElementsFactory::objectCreator(const QString &key) co
     return m_creators.value(key);
 }
 
-const QMap<QString, DesignElementAttribs> &DesignElementsFactory::attribsMap() const
+const QMap<QString, ElementAttributes> &DesignElementsFactory::attribsMap() const
 {
     return m_attribs;
 }

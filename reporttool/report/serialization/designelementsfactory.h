@@ -13,7 +13,7 @@ class BaseDesignIntf;
 
 // How a registered type shows in the designer: its translated display text and its group word
 // ("band", "Item", "TextItem").
-struct DesignElementAttribs
+struct ElementAttributes
 {
     QString alias;
     QString tag;
@@ -31,13 +31,13 @@ public:
 
     // The first registration of a key wins: a later one changes nothing. Always true, so the
     // result can initialise the static flag of a registration.
-    bool registerCreator(const QString &key, const DesignElementAttribs &attribs,
+    bool registerCreator(const QString &key, const ElementAttributes &attribs,
                          const DesignElementCreator &creator);
 
     bool isRegistered(const QString &key) const;
     // The creator of the key; an empty function when the key is not registered.
     DesignElementCreator objectCreator(const QString &key) const;
-    const QMap<QString, DesignElementAttribs> &attribsMap() const;
+    const QMap<QString, ElementAttributes> &attribsMap() const;
 
     // A new object of the key's type; null for an unregistered key, and null (with the error in
     // the debug log) when its creator throws ReportError.
@@ -46,7 +46,7 @@ public:
 private:
     DesignElementsFactory() = default;
     QMap<QString, DesignElementCreator> m_creators;
-    QMap<QString, DesignElementAttribs> m_attribs;
+    QMap<QString, ElementAttributes> m_attribs;
 };
 
 } // namespace Tabulon

@@ -69,7 +69,6 @@ void DesignObjectTreeTest::deepCloneKeepsLinksOwnerAndParent()
         item->setWeight(i + 7);
         items << item;
     }
-    QObject owner;
     std::unique_ptr<BaseDesignIntf> clone(band.cloneItem(Tabulon::PreviewMode, nullptr, nullptr));
     QCOMPARE(clone->objectName(), QStringLiteral("DataBand1"));
     QCOMPARE(clone->sourceItem(), &band);
@@ -199,6 +198,13 @@ void DesignObjectTreeTest::childrenCollection()
     QCOMPARE(band->createCollectionItem(QStringLiteral("children"), failingKey), nullptr);
     QCOMPARE(band->collectionItemCount(QStringLiteral("children")), 1);
     QCOMPARE(band->collectionItemAt(QStringLiteral("children"), 0), created);
+    // The children property names the collection; it carries no value of its own.
+    const QVariant marker = band->property("children");
+    QCOMPARE(marker.userType(), qMetaTypeId<Tabulon::ACollectionProperty>());
+    QCOMPARE(marker.userType(), Tabulon::collectionPropertyTypeId());
+    QCOMPARE(QMetaType::type("ACollectionProperty"), Tabulon::collectionPropertyTypeId());
+    QCOMPARE(QMetaType::type("ATranslationProperty"), Tabulon::translationPropertyTypeId());
+    QVERIFY(!band->setProperty("children", marker));
 
     static_cast<TestItem *>(created)->setItemMode(Tabulon::PreviewMode);
     band->collectionLoadFinished(QStringLiteral("series"));
