@@ -2,8 +2,6 @@
 
 #include "testprompter.h"
 
-#include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QPrintDialog>
 #include <QProgressDialog>
@@ -33,36 +31,6 @@ void warning(QWidget *parent, const QString &title, const QString &text)
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
     QMessageBox::warning(parent, title, text);
-}
-
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
-{
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::OpenFileName, caption, dir, {filter}, QString()).toString();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-}
-
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
-{
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::SaveFileName, caption, dir, {filter}, QString()).toString();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-}
-
-QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
-{
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::ExistingDirectory, caption, dir, {}, QString()).toString();
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
-}
-
-QColor getColour(const QColor &initial, QWidget *parent, const QString &title)
-{
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::Colour, title, initial.name(), {}, QColor()).value<QColor>();
-    return QColorDialog::getColor(initial, parent, title);
 }
 
 QFont getFont(bool *ok, const QFont &initial, QWidget *parent, const QString &title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompteddialogs.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMessageBox>
@@ -21,14 +23,13 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 void information(QWidget *parent, const QString &title, const QString &text);
 void warning(QWidget *parent, const QString &title, const QString &text);
 
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString());
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString());
-QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
+// The file dialogs and the colour dialog the workstation opens too.
+using vorn::getExistingDirectory;
+using vorn::getOpenFileName;
+using vorn::getOpenFileNames;
+using vorn::getSaveFileName;
+using vorn::getColour;
 
-// Invalid colour when cancelled.
-QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString());
 // ok tells whether a font was chosen; the initial font comes back when not.
 QFont getFont(bool *ok, const QFont &initial, QWidget *parent = nullptr,
               const QString &title = QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompteddialogs.h"
 #include "testprompter.h"
 
 #include <QColor>
@@ -45,18 +46,13 @@ QString getLineText(const QString &title, const QString &pattern = QString());
 QString getFileNameText(const QString &title, const QString &label, const QString &initialText,
                         bool restrict);
 
-// The file dialogs, with QFileDialog's arguments. Empty results when cancelled.
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString());
-QStringList getOpenFileNames(QWidget *parent, const QString &caption,
-                             const QString &dir = QString(), const QString &filter = QString());
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString());
-QString getExistingDirectory(QWidget *parent, const QString &caption,
-                             const QString &dir = QString());
-
-// Ask for a colour with the standard colour dialog, starting from initial; invalid when cancelled.
-QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString());
+// The file dialogs, with QFileDialog's arguments, and the colour dialog; empty results (an
+// invalid colour) when cancelled. Shared with the report library.
+using vorn::getExistingDirectory;
+using vorn::getOpenFileName;
+using vorn::getOpenFileNames;
+using vorn::getSaveFileName;
+using vorn::getColour;
 
 // The answer-in-advance seam lives in platform/prompter, shared with the report library; the
 // workstation keeps its old names for it.
