@@ -4,6 +4,7 @@
 #include "pageitemdesignintf.h"
 #include "reportsettings.h"
 
+#include <QGraphicsScene>
 #include <QImage>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -31,6 +32,9 @@ private slots:
     void geometryLockRestoresTheFlags();
     void designFrame_data();
     void designFrame();
+    void background_data();
+    void background();
+    void shadowFallsRightAndBelow();
 };
 
 void BaseDesignIntfTest::newObjectHasTheDefaults()
@@ -372,6 +376,80 @@ void BaseDesignIntfTest::designFrame()
         QVERIFY2(image.pixelColor(p) == QColor(Qt::white),
                  qPrintable(QStringLiteral("white at %1,%2: %3").arg(p.x()).arg(p.y())
                                 .arg(image.pixelColor(p).name())));
+}
+
+void BaseDesignIntfTest::background_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("opaque");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("emptyPattern");
+    QTest::addColumn<int>("minGrey"); // the grey level inside, black 0 .. white 255
+    QTest::addColumn<int>("maxGrey");
+
+    QTest::newRow("design, opaque: half") << int(Tabulon::DesignMode) << true << 100 << false
+                                          << true << 120 << 135;
+    QTest::newRow("design, opaque, selected: full") << int(Tabulon::DesignMode) << true << 100
+                                                    << true << true << 0 << 0;
+    QTest::newRow("design, selected below full opacity: half")
+        << int(Tabulon::DesignMode) << true << 60 << true << true << 120 << 135;
+    QTest::newRow("preview, opaque at 40 %") << int(Tabulon::PreviewMode) << true << 40 << false
+                                             << true << 148 << 158;
+    QTest::newRow("design, transparent: faint empty pattern")
+        << int(Tabulon::DesignMode) << false << 100 << false << true << 200 << 254;
+    QTest::newRow("design, transparent, no pattern") << int(Tabulon::DesignMode) << false << 100
+                                                     << false << false << 255 << 255;
+    QTest::newRow("preview, transparent") << int(Tabulon::PreviewMode) << false << 100 << false
+                                          << true << 255 << 255;
+}
+
+void BaseDesignIntfTest::background()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, opaque);
+    QFETCH(int, opacity);
+    QFETCH(bool, selected);
+    QFETCH(bool, emptyPattern);
+    QFETCH(int, minGrey);
+    QFETCH(int, maxGrey);
+
+    QGraphicsScene scene;
+    auto *item = new TestItem;
+    scene.addItem(item);
+    item->setItemMode(Tabulon::ItemMode(mode));
+    item->setBackgroundColor(Qt::black);
+    item->setBackgroundMode(opaque ? BaseDesignIntf::OpaqueMode : BaseDesignIntf::TransparentMode);
+    item->setOpacity(opacity);
+    item->setDrawEmptyPattern(emptyPattern);
+    item->setSelected(selected);
+    QCOMPARE(item->isSelected(), selected);
+
+    QImage image(240, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(10, 10);
+    item->drawBackground(&painter);
+    painter.end();
+    // The darkest pixel of a patch inside the rectangle.
+    int darkest = 255;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 50; x < 70; ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    QVERIFY2(darkest >= minGrey && darkest <= maxGrey, qPrintable(QString::number(darkest)));
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white)); // nothing outside
+}
+
+void BaseDesignIntfTest::shadowFallsRightAndBelow()
+{
+    TestItem item;
+    item.setItemMode(Tabulon::PreviewMode);
+    item.setShadow(true);
+    const QImage image = drawn(item);
+    QVERIFY(qGray(image.pixel(211, 40)) < 128);  // the right strip, at its dark edge
+    QVERIFY(qGray(image.pixel(100, 61)) < 128);  // the bottom strip
+    QCOMPARE(image.pixelColor(211, 12), QColor(Qt::white)); // the strip starts 6 units down
+    QCOMPARE(image.pixelColor(100, 30), QColor(Qt::white)); // the inside is left alone
 }
 
 QTEST_MAIN(BaseDesignIntfTest)
