@@ -69,12 +69,27 @@ void refuseQuotedStringLiterals(const QSqlDatabase &db)
     }
 }
 
-QSqlDatabase openedDatabase(const QString &tag, const QString &fileName)
+// Readers and writers meet on one file from several threads and processes. With the write-ahead
+// log a reader never blocks a writer nor a writer a reader; writers still take turns, and a
+// connection waits this long for its turn (a long import batch, or a reader where the file system
+// cannot keep the log) before a statement fails.
+constexpr int busyTimeoutMs = 60000;
+
+void useWriteAheadLog(const QSqlDatabase &db)
 {
-    QSqlDatabase db = SqliteTool::getDatabase(tag, fileName);
-    if (!db.isOpen() && db.open())
-        refuseQuotedStringLiterals(db);
-    return db;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()
+        || q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qWarning().noquote() << "journal mode WAL not available:" << q.lastError().text() << q.value(0).toString();
+}
+
+// Opens a registered connection that is not open yet; a failed open leaves it closed.
+void openConnection(QSqlDatabase &db)
+{
+    if (db.isOpen() || !db.open())
+        return;
+    refuseQuotedStringLiterals(db);
+    useWriteAheadLog(db);
 }
 
 } // namespace
@@ -101,28 +116,28 @@ QSqlDatabase SqliteTool::getDatabase(const QString &tag, const QString &fileName
     if (!QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         connections.names.append(name);
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isOpen() && db.open())
-        refuseQuotedStringLiterals(db);
+    openConnection(db);
     return db;
 }
 
 QSqlQuery SqliteTool::getQuery(const QString &tag, const QString &fileName)
 {
-    return QSqlQuery(openedDatabase(tag, fileName));
+    return QSqlQuery(getDatabase(tag, fileName));
 }
 
 bool SqliteTool::exec(const QString &sql, const QString &tag, const QString &fileName)
 {
-    QSqlQuery q(openedDatabase(tag, fileName));
+    QSqlQuery q(getDatabase(tag, fileName));
     return q.exec(sql);
 }
 
 QSqlQuery SqliteTool::query(const QString &sql, const QString &tag, const QString &fileName)
 {
-    QSqlQuery q(openedDatabase(tag, fileName));
+    QSqlQuery q(getDatabase(tag, fileName));
     if (!q.exec(sql))
         qWarning().noquote() << q.lastError().text() + QStringLiteral("\n : ") + sql;
     return q;
@@ -141,7 +156,7 @@ QString SqliteTool::execTransaction(const QStringList &sqls, bool &ok, const QSt
     if (sqls.isEmpty())
         return QStringLiteral("执行SQL为空");
 
-    QSqlDatabase db = openedDatabase(tag, fileName);
+    QSqlDatabase db = getDatabase(tag, fileName);
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return transaction.errorText();
@@ -172,7 +187,7 @@ bool SqliteTool::batchExec(const QStringList &sqls, const QString &tag, const QS
     if (sqls.isEmpty())
         return false;
 
-    QSqlDatabase db = openedDatabase(tag, fileName);
+    QSqlDatabase db = getDatabase(tag, fileName);
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return false;
@@ -205,7 +220,9 @@ bool inTransaction(const QSqlDatabase &db)
 SqlTransaction::SqlTransaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
-    if (!m_db.isOpen() && !m_db.open()) {
+    if (!m_db.isOpen())
+        openConnection(m_db);
+    if (!m_db.isOpen()) {
         m_error = m_db.lastError().text();
         return;
     }
@@ -217,9 +234,15 @@ SqlTransaction::SqlTransaction(QSqlDatabase db)
             m_error = q.lastError().text();
             return;
         }
-    } else if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
-        return;
+    } else {
+        // The write lock is taken (waiting for it as long as the busy timeout allows) when the
+        // transaction begins: a transaction that read first and wrote later could not wait for
+        // it once another connection had written in between.
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_error = q.lastError().text();
+            return;
+        }
     }
     m_active = true;
 }

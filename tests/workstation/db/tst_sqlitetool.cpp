@@ -3,11 +3,36 @@
 #include "sqlitetool.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// Longer than the five seconds a connection used to wait for a lock before failing.
+constexpr int readerHoldMs = 6500;
+
+// Steps into a statement over table t and keeps it open, as a long report or export does.
+int holdStatement(int milliseconds, const std::function<void()> &holding)
+{
+    QSqlQuery q = SqliteTool::query(QStringLiteral("SELECT v FROM t"));
+    if (!q.next())
+        return 1;
+    holding();
+    QThread::msleep(ulong(milliseconds));
+    int rows = 1;
+    while (q.next())
+        ++rows;
+    return rows > 1 ? 0 : 1;
+}
+
+} // namespace
 
 // The connection layer: statement lists in one transaction, nesting inside a caller's transaction,
 // and per-thread connections that survive the reuse of thread ids by the system.
@@ -187,9 +212,88 @@ private slots:
             QVERIFY2(!warning.contains(QStringLiteral("does not belong")), qPrintable(warning));
     }
 
+    // A writer thread commits batches while a reader in another process and one in another thread
+    // hold statements open for longer than the old lock timeout: every batch must land.
+    void writersGoOnWhileReadersHoldStatements()
+    {
+        QStringList seed;
+        for (int i = 0; i < 200; ++i)
+            seed << QStringLiteral("INSERT INTO t VALUES ('seed-%1')").arg(i);
+        QVERIFY(SqliteTool::batchExec(seed));
+
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-statement"), QString::number(readerHoldMs)});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("holding"));
+
+        std::atomic<bool> threadHolding{false};
+        std::atomic<bool> threadDone{false};
+        std::atomic<int> threadResult{-1};
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            threadResult = holdStatement(readerHoldMs, [&] { threadHolding = true; });
+            threadDone = true;
+        }));
+        reader->start();
+        QTRY_VERIFY_WITH_TIMEOUT(threadHolding || threadDone, 30000);
+
+        WarningRecorder recorder;
+        std::atomic<bool> readersDone{false};
+        int batches = 0;
+        int failed = 0;
+        int whileHeld = 0;
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            while (!readersDone || batches < 3) {
+                const bool held = !threadDone;
+                QStringList rows;
+                for (int i = 0; i < 50; ++i)
+                    rows << QStringLiteral("INSERT INTO t VALUES ('batch-%1-%2')").arg(batches).arg(i);
+                if (SqliteTool::batchExec(rows))
+                    whileHeld += held && !threadDone ? 1 : 0;
+                else
+                    ++failed;
+                ++batches;
+                QThread::msleep(20);
+            }
+        }));
+        writer->start();
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(reader->wait(60000));
+        QCOMPARE(threadResult.load(), 0);
+        readersDone = true;
+        QVERIFY(writer->wait(120000));
+
+        QCOMPARE(failed, 0);
+        QVERIFY2(whileHeld > 0, "no batch was committed while the readers held their statements");
+        for (const QString &warning : qAsConst(recorder.warnings))
+            QVERIFY2(!warning.contains(QStringLiteral("locked")), qPrintable(warning));
+        // Checked from outside with the sqlite3 shell: the file keeps every row, in WAL mode.
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {m_home->dbPath(), QStringLiteral("PRAGMA journal_mode; SELECT count(*) FROM t;")});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("wal"), QString::number(200 + batches * 50)}));
+    }
+
 private:
     std::unique_ptr<FreshProgramDir> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestSqliteTool)
+int main(int argc, char **argv)
+{
+    // The other process of writersGoOnWhileReadersHoldStatements: the same program, reading.
+    if (argc == 3 && qstrcmp(argv[1], "--hold-statement") == 0) {
+        QCoreApplication app(argc, argv);
+        return holdStatement(QByteArray(argv[2]).toInt(), [] {
+            std::printf("holding\n");
+            std::fflush(stdout);
+        });
+    }
+    QCoreApplication app(argc, argv);
+    TestSqliteTool test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sqlitetool.moc"
