@@ -102,6 +102,8 @@ bool PackageReader::readCentralDirectory()
         declaredTotal += entry.size;
         if (declaredTotal > maxTotalSize)
             return fail(QStringLiteral("文件解压后过大（疑似压缩炸弹）"));
+        if (declaredTotal > qMax(minTotalAllowance, size * maxRatio))
+            return fail(QStringLiteral("压缩比异常（疑似压缩炸弹）：解压后共 %1 字节").arg(declaredTotal));
         // A zip bomb anywhere in the package refuses the whole workbook.
         if (!checkEntry(entry))
             return false;

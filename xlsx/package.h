@@ -20,11 +20,15 @@ public:
     static constexpr qint64 maxTotalSize = 1536LL << 20;
     static constexpr qint64 maxRatio = 250; // inflated : compressed, for parts above one megabyte
     static constexpr int maxEntries = 20000;
+    // All parts together may inflate to at most this many times the file, or this much when that
+    // is more: parts below a megabyte escape the per-part ratio, but not this one.
+    static constexpr qint64 minTotalAllowance = 64LL << 20;
 
     bool open(const QString& path);
     QString errorString() const { return m_error; }
 
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    qint64 fileSize() const { return m_file.size(); }
     // All part names in archive order.
     QStringList names() const;
     // Inflates one part; false (with errorString) when it is missing, damaged or too big.

@@ -1,6 +1,7 @@
 #include "sheetxml.h"
 
 #include "bytescanner.h"
+#include "formulatext.h"
 #include "stylesheet.h"
 #include "xmlparts.h"
 
@@ -21,15 +22,24 @@ using namespace detail;
 
 namespace {
 
-constexpr QChar formulaSeparator(0);
-
-double serialOfIsoDate(const QString& text)
+// A t="d" cell's ISO 8601 text ("2024-01-02", "2024-01-02T12:30:00", "12:30:00", with or
+// without a zone, which is ignored: the sheet shows the time as written).
+double serialOfIsoDate(const QString& text, bool date1904, bool* ok)
 {
-    const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!when.isValid())
-        return 0;
-    const qint64 days = QDate(1899, 12, 30).daysTo(when.date());
-    return double(days) + when.time().msecsSinceStartOfDay() / 86400000.0;
+    const int split = text.indexOf(QRegularExpression(QStringLiteral("[T ]")));
+    const bool hasDate = text.contains(QLatin1Char('-')) && (split < 0 || split >= 8);
+    QDate date;
+    QString timeText = text;
+    if (hasDate) {
+        date = QDate::fromString(split < 0 ? text : text.left(split), Qt::ISODate);
+        timeText = split < 0 ? QString() : text.mid(split + 1);
+    } else if (timeText.startsWith(QLatin1Char('T'))) {
+        timeText.remove(0, 1);
+    }
+    timeText.remove(QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d(:?\\d\\d)?)$")));
+    const QTime time = timeText.isEmpty() ? QTime(0, 0) : QTime::fromString(timeText, Qt::ISODateWithMs);
+    *ok = (!hasDate || date.isValid()) && time.isValid();
+    return *ok ? serialOfDateTime(date, time, date1904) : 0;
 }
 
 QString numberText(double value)
@@ -39,8 +49,15 @@ QString numberText(double value)
 
 } // namespace
 
-// As for cells: a small package must not make the reader take gigabytes.
-constexpr int maxSharedStrings = 16000000;
+SheetXml::Limits SheetXml::Limits::forFileSize(qint64 bytes)
+{
+    const qint64 allowance = (qint64(1) << 20) + itemsPerFileByte * qMax<qint64>(0, bytes);
+    Limits limits;
+    limits.cells = qMin(Worksheet::maxReadCells, allowance);
+    limits.sharedStrings = qMin(maxSharedStrings, allowance);
+    limits.columnRecords = maxColumnRecords;
+    return limits;
+}
 
 void SheetXml::appendAttribute(QString& out, const QString& name, const QString& value)
 {
@@ -82,9 +99,9 @@ QString SheetXml::readStringItem(QXmlStreamReader& xml)
     return unescapeText(text);
 }
 
-bool SheetXml::readSharedStrings(const QByteArray& data, QVector<QString>* strings, QString* error)
+bool SheetXml::readSharedStrings(const QByteArray& data, qint64 limit, QVector<QString>* strings, QString* error)
 {
-    if (readSharedStringsQuickly(data, strings))
+    if (readSharedStringsQuickly(data, limit, strings))
         return true;
     strings->clear();
     QXmlStreamReader xml(data);
@@ -92,8 +109,8 @@ bool SheetXml::readSharedStrings(const QByteArray& data, QVector<QString>* strin
         const auto token = nextToken(xml);
         if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
             strings->append(readStringItem(xml));
-        if (strings->size() > maxSharedStrings)
-            xml.raiseError(QStringLiteral("共享字符串过多"));
+        if (strings->size() > limit)
+            xml.raiseError(QStringLiteral("共享字符串过多（超过 %1 个）").arg(limit));
     }
     if (xml.hasError()) {
         *error = xmlError(xml, QStringLiteral("xl/sharedStrings.xml"));
@@ -151,9 +168,9 @@ bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Conte
         cell.m_type = Cell::Type::Error;
         break;
     case 'd':
-        cell.m_number = serialOfIsoDate(value);
+        cell.m_number = serialOfIsoDate(value.trimmed(), context.date1904, &ok);
         cell.m_date = true;
-        cell.m_type = Cell::Type::Number;
+        cell.m_type = ok ? Cell::Type::Number : Cell::Type::Empty;
         break;
     default:
         // 'i' (inline string, already unescaped) and 'S' (text result of a formula)
@@ -195,16 +212,22 @@ bool SheetXml::readCell(QXmlStreamReader& xml, const Context& context, Cell& cel
     return !hasValue || setValue(cell, type, value, context, error);
 }
 
-void SheetXml::readColumn(const QXmlStreamReader& xml, Worksheet* sheet)
+bool SheetXml::readColumn(const QXmlStreamReader& xml, Worksheet* sheet, QString* error)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
     const int first = qMax(1, attributes.value(QLatin1String("min")).toInt());
     const int last = qMin(Worksheet::maxColumns, attributes.value(QLatin1String("max")).toInt());
+    sheet->m_columnRecordsRead += qMax(1, last - first + 1);
+    if (sheet->m_columnRecordsRead > sheet->m_columnRecordLimit) {
+        *error = QStringLiteral("%1：列记录过多（整个工作簿超出读取上限）").arg(sheet->name());
+        return false;
+    }
     Worksheet::Column column;
     column.width = attributes.value(QLatin1String("width")).toDouble();
     column.attributes = otherAttributes(xml, {"min", "max", "width", "customWidth"});
     for (int c = first; c <= last; ++c)
         sheet->m_columns[c] = column;
+    return true;
 }
 
 bool SheetXml::startRow(Worksheet* sheet, const QString& reference, int* rowNumber, QString* error)
@@ -225,7 +248,7 @@ bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, C
         return false;
     }
     if (++sheet->m_cellsRead > sheet->m_readLimit) {
-        *error = QStringLiteral("%1：单元格过多（超过 %2 个）").arg(sheet->name()).arg(Worksheet::maxReadCells);
+        *error = QStringLiteral("%1：单元格过多（整个工作簿超出读取上限）").arg(sheet->name());
         return false;
     }
     if (row->cells.empty() || row->cells.back().column() < cell.m_column)
@@ -273,7 +296,8 @@ bool SheetXml::readFully(const QByteArray& data, const Context& context, Workshe
                 row->height = attributes.value(QLatin1String("ht")).toDouble();
             row->attributes = otherAttributes(xml, {"r", "spans", "ht", "customHeight"});
         } else if (name == QLatin1String("col")) {
-            readColumn(xml, sheet);
+            if (!readColumn(xml, sheet, error))
+                return false;
         }
     }
     if (xml.hasError()) {
@@ -291,6 +315,7 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
         sheet->m_rows.clear();
         sheet->m_columns.clear();
         sheet->m_cellsRead = 0;
+        sheet->m_columnRecordsRead = 0;
         if (!readFully(data, context, sheet, error))
             return false;
     }
@@ -484,7 +509,7 @@ bool SheetXml::scanRow(ByteScanner& scanner, const ByteScanner::Tag& tag, const 
     return scanner.ok() && scanner.endTag("row");
 }
 
-bool SheetXml::readSharedStringsQuickly(const QByteArray& data, QVector<QString>* strings)
+bool SheetXml::readSharedStringsQuickly(const QByteArray& data, qint64 limit, QVector<QString>* strings)
 {
     int innerStart = 0, innerEnd = 0;
     if (!findContent(data, "sst", &innerStart, &innerEnd))
@@ -508,7 +533,7 @@ bool SheetXml::readSharedStringsQuickly(const QByteArray& data, QVector<QString>
         if (!scanStringItem(scanner, tag, &text))
             return false;
         strings->append(unescapeText(text));
-        if (strings->size() > maxSharedStrings)
+        if (strings->size() > limit)
             return false;
     }
     return scanner.ok();
@@ -576,7 +601,7 @@ bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteA
     for (int i = 0; i < pieces; ++i) {
         parts.push_back(Worksheet(sheet->name(), sheet->m_styles));
         // Pieces are of equal size, so a real sheet spreads its cells evenly over them.
-        parts.back().m_readLimit = Worksheet::maxReadCells / pieces + 1000000;
+        parts.back().m_readLimit = sheet->m_readLimit / pieces + 1000000;
         indexes.push_back(i);
     }
     std::vector<char> scanned(size_t(pieces), 0);

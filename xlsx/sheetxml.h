@@ -34,17 +34,32 @@ public:
     static QByteArray newPart(const Worksheet& sheet);
     static bool patch(const QByteArray& original, const Worksheet& sheet, QByteArray* out, QString* error);
 
-    static bool readSharedStrings(const QByteArray& data, QVector<QString>* strings, QString* error);
+    // What one workbook may make the reader hold, all its sheets together. Cells and strings
+    // take several bytes each even in the best-compressed real workbook, so a small file that
+    // unpacks into millions of them was made to exhaust memory: those limits grow with the
+    // file, up to a ceiling.
+    struct Limits
+    {
+        qint64 cells = 0;
+        qint64 sharedStrings = 0;
+        qint64 columnRecords = 0; // columns described, a record over n columns counting n
+        static Limits forFileSize(qint64 bytes);
+    };
+    static constexpr qint64 maxSharedStrings = 16000000;
+    static constexpr qint64 maxColumnRecords = 4 << 20;
+    static constexpr qint64 itemsPerFileByte = 16;
+
+    static bool readSharedStrings(const QByteArray& data, qint64 limit, QVector<QString>* strings, QString* error);
 
 private:
     static bool readFully(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error);
-    static bool readSharedStringsQuickly(const QByteArray& data, QVector<QString>* strings);
+    static bool readSharedStringsQuickly(const QByteArray& data, qint64 limit, QVector<QString>* strings);
     static bool scanRows(const char* begin, const char* end, const Context& context, Worksheet* sheet, bool firstPiece);
     static bool scanRowsInPieces(const char* begin, const char* end, const QByteArray& prefix, const Context& context,
                                  Worksheet* sheet);
     static bool readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet);
     static bool readCell(QXmlStreamReader& xml, const Context& context, Cell& cell, QString* error);
-    static void readColumn(const QXmlStreamReader& xml, Worksheet* sheet);
+    static bool readColumn(const QXmlStreamReader& xml, Worksheet* sheet, QString* error);
     static QString readStringItem(QXmlStreamReader& xml);
     static bool scanRow(detail::ByteScanner& scanner, const detail::ByteScanner::Tag& tag, const Context& context,
                         Worksheet* sheet, int* rowNumber);

@@ -21,6 +21,26 @@ QDate dateOfSerial(qint64 days, bool date1904)
     return QDate(1899, 12, 30).addDays(days);
 }
 
+} // namespace
+
+namespace detail {
+
+double serialOfDateTime(const QDate& date, const QTime& time, bool date1904)
+{
+    qint64 days = 0;
+    if (date.isValid()) {
+        if (date1904)
+            days = QDate(1904, 1, 1).daysTo(date);
+        else
+            days = date < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(date) : QDate(1899, 12, 30).daysTo(date);
+    }
+    return double(days) + (time.isValid() ? time.msecsSinceStartOfDay() : 0) / double(msPerDay);
+}
+
+} // namespace detail
+
+namespace {
+
 QVariant dateTimeOfSerial(double serial, bool date1904)
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466) // 9999-12-31

@@ -57,6 +57,7 @@ struct Document::Private
     StyleSheet styles;
     QVector<QString> sharedStrings;
     bool sharedStringsRead = false;
+    SheetXml::Limits limits; // what is left of the workbook's read limits
     bool date1904 = false;
     int activeTab = 0;
     int maxSheetId = 0;
@@ -82,6 +83,7 @@ struct Document::Private
     QVector<PackagePart> newPackage();
     bool changedPackage(QVector<PackagePart>* parts);
     bool patchAddedSheets(const QString& name, QByteArray* data);
+    bool readsBack(const PackagePart& part);
     QString newSheetPart(int number) const;
 };
 
@@ -90,6 +92,7 @@ bool Document::Private::open(const QString& file)
     path = file;
     if (!package.open(file))
         return fail(package.errorString());
+    limits = SheetXml::Limits::forFileSize(package.fileSize());
     if (!findWorkbook())
         return false;
     QByteArray workbook;
@@ -178,6 +181,14 @@ bool Document::Private::readWorkbookRelationships()
         if (sheet.part.isEmpty() || !package.contains(sheet.part))
             return fail(QStringLiteral("工作簿已损坏：缺少工作表“%1”的部件").arg(sheet.name));
     }
+    // One part under several names would be read, edited and counted once per name.
+    QHash<QString, QString> owners;
+    for (const Sheet& sheet : sheets) {
+        const QString key = sheet.part.toLower();
+        if (owners.contains(key))
+            return fail(QStringLiteral("工作簿已损坏：工作表“%1”和“%2”指向同一部件 %3").arg(owners.value(key), sheet.name, sheet.part));
+        owners.insert(key, sheet.name);
+    }
     return true;
 }
 
@@ -188,7 +199,7 @@ bool Document::Private::readSharedStrings()
     QByteArray data;
     if (!package.read(sharedStringsPart, &data))
         return fail(package.errorString());
-    if (!SheetXml::readSharedStrings(data, &sharedStrings, &error))
+    if (!SheetXml::readSharedStrings(data, limits.sharedStrings, &sharedStrings, &error))
         return false;
     sharedStringsRead = true;
     return true;
@@ -216,8 +227,12 @@ Worksheet* Document::Private::worksheetAt(int index)
     context.styles = &styles;
     context.sharedStrings = &sharedStrings;
     context.date1904 = date1904;
+    worksheet->m_readLimit = limits.cells;
+    worksheet->m_columnRecordLimit = limits.columnRecords;
     if (!SheetXml::read(data, context, worksheet.get(), &error))
         return nullptr;
+    limits.cells -= worksheet->m_cellsRead;
+    limits.columnRecords -= worksheet->m_columnRecordsRead;
     sheet.worksheet = std::move(worksheet);
     return sheet.worksheet.get();
 }
@@ -336,12 +351,14 @@ bool Document::Private::changedPackage(QVector<PackagePart>* parts)
     // Workbooks without a styles part get one when a format is written.
     if (newStyles)
         stylesPart = workbookPart.left(workbookPart.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String("styles.xml");
+    QVector<int> rewritten; // indexes into parts
     for (const QString& name : package.names()) {
         if (name.endsWith(QLatin1Char('/')))
             continue;
         PackagePart part{name, {}};
         if (!package.read(name, &part.data))
             return fail(package.errorString());
+        const QByteArray original = part.data;
         const auto sheet = std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) {
             return !s.added && s.worksheet && s.worksheet->m_changed && s.part.compare(name, Qt::CaseInsensitive) == 0;
         });
@@ -367,15 +384,48 @@ bool Document::Private::changedPackage(QVector<PackagePart>* parts)
                                     QStringLiteral("<Relationship Id=\"rIdXStyles\" Type=\"%1/styles\" Target=\"styles.xml\"/>").arg(relationshipBase), &error))
                 return false;
         }
+        if (part.data != original)
+            rewritten.append(parts->size());
         parts->append(part);
     }
     for (const Sheet& sheet : sheets) {
-        if (sheet.added)
+        if (sheet.added) {
+            rewritten.append(parts->size());
             parts->append({sheet.part, SheetXml::newPart(*sheet.worksheet)});
+        }
     }
-    if (newStyles)
+    if (newStyles) {
+        rewritten.append(parts->size());
         parts->append({stylesPart, styles.newPart()});
+    }
+    for (int index : qAsConst(rewritten)) {
+        if (!readsBack(parts->at(index)))
+            return false;
+    }
     return true;
+}
+
+bool Document::Private::readsBack(const PackagePart& part)
+{
+    // A part that does not read back would make the saved workbook unreadable: nothing is written.
+    QString problem;
+    const bool isSheet = std::any_of(sheets.begin(), sheets.end(), [&](const Sheet& s) {
+        return s.worksheet && s.part.compare(part.name, Qt::CaseInsensitive) == 0;
+    });
+    if (isSheet) {
+        std::unique_ptr<Worksheet> check = newWorksheet(part.name);
+        SheetXml::Context context;
+        context.styles = &styles;
+        context.sharedStrings = &sharedStrings;
+        context.date1904 = date1904;
+        check->m_columnRecordLimit = SheetXml::maxColumnRecords;
+        SheetXml::read(part.data, context, check.get(), &problem);
+    } else {
+        checkWellFormed(part.data, part.name, &problem);
+    }
+    if (problem.isEmpty())
+        return true;
+    return fail(QStringLiteral("保存失败，原文件未改动：改写后的 %1 无法读回（%2）").arg(part.name, problem));
 }
 
 bool Document::Private::save(const QString& file)

@@ -1,8 +1,11 @@
 #include "xlsxworksheet.h"
 
+#include "formulatext.h"
 #include "stylesheet.h"
+#include "xmlparts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Xlsx {
 
@@ -84,8 +87,14 @@ void Worksheet::setValue(Cell& cell, const QVariant& value)
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
     case QMetaType::Long: case QMetaType::ULong:
-        cell.m_type = Cell::Type::Number;
         cell.m_number = value.toDouble();
+        cell.m_type = Cell::Type::Number;
+        if (!std::isfinite(cell.m_number)) {
+            // The format has no number for these; readers take the error value.
+            cell.m_number = 0;
+            cell.m_text = QStringLiteral("#NUM!");
+            cell.m_type = Cell::Type::Error;
+        }
         break;
     default:
         cell.m_text = value.toString();
@@ -93,10 +102,45 @@ void Worksheet::setValue(Cell& cell, const QVariant& value)
     }
 }
 
+void Worksheet::detachSharedGroup(int row, int column, const detail::FormulaElement& master)
+{
+    // The other cells of the group name only the group; with its first cell gone they would have
+    // no formula. Each gets the master's text as it reads from where it stands.
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+    const QString range = master.attribute(QStringLiteral("ref"));
+    const int colon = range.indexOf(QLatin1Char(':'));
+    if (!detail::parseCellReference(range.leftRef(colon < 0 ? range.size() : colon), &firstRow, &firstColumn))
+        return;
+    lastRow = firstRow;
+    lastColumn = firstColumn;
+    if (colon >= 0 && !detail::parseCellReference(range.midRef(colon + 1), &lastRow, &lastColumn))
+        return;
+    const QString group = master.attribute(QStringLiteral("si"));
+    for (auto at = m_rows.lower_bound(firstRow); at != m_rows.end() && at->first <= lastRow; ++at) {
+        for (Cell& cell : at->second.cells) {
+            if (cell.column() < firstColumn || cell.column() > lastColumn || (at->first == row && cell.column() == column))
+                continue;
+            detail::FormulaElement member = detail::FormulaElement::of(cell.m_formula);
+            if (!member.isSharedMemberOf(group))
+                continue;
+            member.removeAttribute(QStringLiteral("t"));
+            member.removeAttribute(QStringLiteral("si"));
+            member.removeAttribute(QStringLiteral("ref"));
+            member.text = detail::shiftedFormula(master.text, at->first - row, cell.column() - column);
+            cell.m_formula = member.stored();
+        }
+    }
+}
+
 bool Worksheet::write(int row, int column, const QVariant& value, const Format& format)
 {
     if (row < 1 || row > maxRows || column < 1 || column > maxColumns)
         return false;
+    if (const Cell* present = cellAt(row, column); present && present->hasFormula()) {
+        const detail::FormulaElement formula = detail::FormulaElement::of(present->m_formula);
+        if (formula.isSharedMaster())
+            detachSharedGroup(row, column, formula);
+    }
     Cell& cell = cellForWrite(row, column);
     setValue(cell, value);
     if (!format.isEmpty()) {

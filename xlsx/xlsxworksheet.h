@@ -13,6 +13,7 @@ namespace Xlsx {
 
 namespace detail {
 class StyleSheet;
+struct FormulaElement;
 }
 
 // A block of cells, rows and columns counted from 1. An empty sheet gives an invalid range.
@@ -46,7 +47,11 @@ public:
 
     // Writes a value: int, double and the other number types as numbers, bool as a boolean, any
     // text as text (a leading "=" included: nothing written becomes a formula), an invalid
-    // QVariant or empty text as a cell without value. An empty format keeps the cell's look.
+    // QVariant or empty text as a cell without value. NaN and the infinities, which the format
+    // cannot hold as numbers, become the error value "#NUM!". Characters XML cannot carry are
+    // written as the format's _xHHHH_ escapes and read back as they were. Overwriting the first
+    // cell of a shared formula gives the other cells of the group formulas of their own. An
+    // empty format keeps the cell's look.
     // False when row or column lies outside the sheet's limits.
     bool write(int row, int column, const QVariant& value, const Format& format = Format());
 
@@ -56,8 +61,8 @@ public:
 
     static constexpr int maxRows = 1048576;
     static constexpr int maxColumns = 16384;
-    // A sheet read from a file holds at most this many cells: a small package must not be able
-    // to make the reader take gigabytes.
+    // A workbook read from a file holds at most this many cells in all its sheets: a small
+    // package must not be able to make the reader take gigabytes.
     static constexpr qint64 maxReadCells = 32000000;
 
 private:
@@ -80,6 +85,7 @@ private:
     Worksheet(const QString& name, detail::StyleSheet* styles) : m_name(name), m_styles(styles) {}
     Cell& cellForWrite(int row, int column);
     void updateRange();
+    void detachSharedGroup(int row, int column, const detail::FormulaElement& master);
     static void setValue(Cell& cell, const QVariant& value);
 
     QString m_name;
@@ -88,7 +94,9 @@ private:
     std::map<int, Column> m_columns;
     CellRange m_range;
     qint64 m_cellsRead = 0;
-    qint64 m_readLimit = maxReadCells;
+    qint64 m_readLimit = maxReadCells; // what the workbook has left for this sheet
+    qint64 m_columnRecordsRead = 0;
+    qint64 m_columnRecordLimit = 0;
     bool m_changed = false;
     bool m_columnsChanged = false;
 };

@@ -21,11 +21,33 @@ QString xmlError(const QXmlStreamReader& xml, const QString& part)
     return QStringLiteral("%1 格式错误（第 %2 行）：%3").arg(part).arg(xml.lineNumber()).arg(xml.errorString());
 }
 
+bool checkWellFormed(const QByteArray& data, const QString& part, QString* error)
+{
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd())
+        nextToken(xml);
+    if (!xml.hasError())
+        return true;
+    *error = xmlError(xml, part);
+    return false;
+}
+
 namespace {
 
-bool isXmlChar(ushort c)
+// Whether the UTF-16 unit at i may stand in XML 1.0 as it is: not a C0 control other than tab,
+// LF and CR, not U+FFFE or U+FFFF, and a surrogate only as half of a pair.
+bool isXmlChar(const QChar* data, int size, int i)
 {
-    return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
+    const ushort c = data[i].unicode();
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    if (c == 0xFFFE || c == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < size && data[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && data[i - 1].isHighSurrogate();
+    return true;
 }
 
 void appendHex(QString& out, ushort c)
@@ -66,7 +88,7 @@ void appendEscaped(QString& out, const QString& text)
                 out += data[i];
             break;
         default:
-            if (isXmlChar(c))
+            if (isXmlChar(data, size, i))
                 out += data[i];
             else
                 appendHex(out, c);
@@ -228,10 +250,13 @@ bool readRelationships(const QByteArray& data, const QString& sourcePart,
 
 bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* spans, QString* error)
 {
+    // The reader's offset after a tag is exact (just past its '>'), but after other tokens it may
+    // already stand past the next '<': so a tag's start is found from its own end, never from
+    // where the token before it stopped. No '<' can occur inside a tag.
     QXmlStreamReader reader(xml);
     int level = 0;
-    int tokenStart = 0;
     QString open;
+    const auto tagStart = [&xml](int tagEnd) { return int(xml.lastIndexOf(QLatin1Char('<'), tagEnd - 1)); };
     while (!reader.atEnd()) {
         const auto token = nextToken(reader);
         const int offset = int(reader.characterOffset());
@@ -240,7 +265,7 @@ bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* sp
             if (level == depth && !spans->contains(reader.name().toString())) {
                 open = reader.name().toString();
                 ElementSpan span;
-                span.start = tokenStart;
+                span.start = tagStart(offset);
                 // An element written <a/> reports its end at the same offset as its start.
                 span.closeStart = offset;
                 spans->insert(open, span);
@@ -248,16 +273,12 @@ bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* sp
         } else if (token == QXmlStreamReader::EndElement) {
             if (level == depth && !open.isEmpty()) {
                 ElementSpan& span = (*spans)[open];
-                if (offset == span.closeStart)
-                    span.closeStart = -1;
-                else
-                    span.closeStart = tokenStart;
+                span.closeStart = offset == span.closeStart ? -1 : tagStart(offset);
                 span.end = offset;
                 open.clear();
             }
             --level;
         }
-        tokenStart = offset;
     }
     if (reader.hasError()) {
         *error = reader.errorString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringRef>
@@ -13,8 +14,9 @@ namespace detail {
 // Reads the next token, refusing a document type declaration: workbook parts never need one,
 // and refusing it keeps entity declarations (internal or external) out.
 QXmlStreamReader::TokenType nextToken(QXmlStreamReader& xml);
-// Reads to the end of the document; false with *error on malformed XML or a DTD.
 QString xmlError(const QXmlStreamReader& xml, const QString& part);
+// Reads the part to its end; false with *error on malformed XML or a DTD.
+bool checkWellFormed(const QByteArray& data, const QString& part, QString* error);
 
 // Text escaped for element content and attribute values. Characters XML cannot carry are written
 // in the workbook's own _xHHHH_ form, which unescapeText() turns back.
@@ -32,6 +34,10 @@ inline bool parseCellReference(QStringRef ref, int* row, int* column)
 {
     return parseCellReference(ref.unicode(), ref.size(), row, column);
 }
+
+// The serial number of a day and time in the workbook's date system (1900 or 1904); the
+// inverse of what cells give as their read value.
+double serialOfDateTime(const QDate& date, const QTime& time, bool date1904);
 
 // Relationships of one part: id -> (type, resolved part name).
 struct Relationship
