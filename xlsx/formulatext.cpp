@@ -59,6 +59,7 @@ int copyBracketed(const QString& formula, int at, QString& out)
 
 struct Part
 {
+    bool present = false;
     bool anchored = false;
     int value = 0;
 };
@@ -72,32 +73,34 @@ bool parseReference(const QString& token, Part* column, Part* row)
         return false;
     if (match.capturedRef(2).isEmpty() ? !match.capturedRef(3).isEmpty() : false)
         return false;
+    column->present = !match.capturedRef(2).isEmpty();
+    row->present = !match.capturedRef(4).isEmpty();
     column->value = 0;
     for (const QChar c : match.capturedRef(2))
         column->value = column->value * 26 + (c.toUpper().unicode() - 'A' + 1);
     column->anchored = !match.capturedRef(1).isEmpty() && !match.capturedRef(2).isEmpty();
     row->anchored = match.capturedRef(2).isEmpty() ? !match.capturedRef(1).isEmpty() : !match.capturedRef(3).isEmpty();
     row->value = match.capturedRef(4).isEmpty() ? 0 : match.capturedRef(4).toInt();
-    return column->value <= Worksheet::maxColumns && row->value <= Worksheet::maxRows;
+    return column->value <= Worksheet::maxColumns && row->value <= Worksheet::maxRows && (!row->present || row->value >= 1);
 }
 
 // The reference moved; empty when it leaves the sheet.
 QString moved(Part column, Part row, int rows, int columns)
 {
-    if (column.value > 0 && !column.anchored)
+    if (column.present && !column.anchored)
         column.value += columns;
-    if (row.value > 0 && !row.anchored)
+    if (row.present && !row.anchored)
         row.value += rows;
-    if ((column.value != 0 && (column.value < 1 || column.value > Worksheet::maxColumns))
-        || (row.value != 0 && (row.value < 1 || row.value > Worksheet::maxRows)))
+    if ((column.present && (column.value < 1 || column.value > Worksheet::maxColumns))
+        || (row.present && (row.value < 1 || row.value > Worksheet::maxRows)))
         return QString();
     QString out;
-    if (column.value > 0) {
+    if (column.present) {
         if (column.anchored)
             out += QLatin1Char('$');
         appendColumnName(out, column.value);
     }
-    if (row.value > 0) {
+    if (row.present) {
         if (row.anchored)
             out += QLatin1Char('$');
         out += QString::number(row.value);
@@ -168,7 +171,7 @@ QString shiftedFormula(const QString& formula, int rows, int columns)
             continue;
         }
         // A column alone or a row alone is a reference only as half of a range such as A:C or 2:5.
-        const bool partial = column.value == 0 || row.value == 0;
+        const bool partial = !column.present || !row.present;
         const bool rangeFollows = next == QLatin1Char(':');
         const bool rangePrecedes = i > 0 && formula.at(i - 1) == QLatin1Char(':');
         if (partial && !rangeFollows && !rangePrecedes) {

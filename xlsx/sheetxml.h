@@ -47,7 +47,7 @@ public:
     };
     static constexpr qint64 maxSharedStrings = 16000000;
     static constexpr qint64 maxColumnRecords = 4 << 20;
-    static constexpr qint64 itemsPerFileByte = 16;
+    static constexpr qint64 itemsPerFileByte = 8;
 
     static bool readSharedStrings(const QByteArray& data, qint64 limit, QVector<QString>* strings, QString* error);
 

@@ -288,15 +288,18 @@ QVector<PackagePart> Document::Private::newPackage()
 namespace {
 
 // Puts text just before the end tag of the root's child (or the root itself) of a local name.
-bool insertBeforeEnd(QByteArray* data, const QString& element, int depth, const QString& text, QString* error)
+bool insertBeforeEnd(const QString& part, QByteArray* data, const QString& element, int depth, const QString& text, QString* error)
 {
     QString xml = QString::fromUtf8(*data);
     QHash<QString, ElementSpan> spans;
-    if (!findElements(xml, depth, &spans, error))
+    QString problem;
+    if (!findElements(xml, depth, &spans, &problem)) {
+        *error = QStringLiteral("保存失败，原文件未改动：%1 格式错误（%2）").arg(part, problem);
         return false;
+    }
     const ElementSpan span = spans.value(element);
     if (span.closeStart < 0) {
-        *error = QStringLiteral("无法添加工作表：缺少 %1").arg(element);
+        *error = QStringLiteral("保存失败，原文件未改动：%1 缺少 %2").arg(part, element);
         return false;
     }
     xml.insert(span.closeStart, text);
@@ -338,10 +341,10 @@ bool Document::Private::patchAddedSheets(const QString& name, QByteArray* data)
     if (part == 0)
         return true;
     if (name == QLatin1String("[Content_Types].xml"))
-        return insertBeforeEnd(data, QStringLiteral("Types"), 1, added, &error);
+        return insertBeforeEnd(name, data, QStringLiteral("Types"), 1, added, &error);
     if (name == workbookPart)
-        return insertBeforeEnd(data, QStringLiteral("sheets"), 2, added, &error);
-    return insertBeforeEnd(data, QStringLiteral("Relationships"), 1, added, &error);
+        return insertBeforeEnd(name, data, QStringLiteral("sheets"), 2, added, &error);
+    return insertBeforeEnd(name, data, QStringLiteral("Relationships"), 1, added, &error);
 }
 
 bool Document::Private::changedPackage(QVector<PackagePart>* parts)
@@ -376,11 +379,11 @@ bool Document::Private::changedPackage(QVector<PackagePart>* parts)
             if (!patchAddedSheets(name, &part.data))
                 return false;
             if (newStyles && name == QLatin1String("[Content_Types].xml")
-                && !insertBeforeEnd(&part.data, QStringLiteral("Types"), 1,
+                && !insertBeforeEnd(name, &part.data, QStringLiteral("Types"), 1,
                                     QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>").arg(stylesPart, stylesContent), &error))
                 return false;
             if (newStyles && name == relsPart
-                && !insertBeforeEnd(&part.data, QStringLiteral("Relationships"), 1,
+                && !insertBeforeEnd(name, &part.data, QStringLiteral("Relationships"), 1,
                                     QStringLiteral("<Relationship Id=\"rIdXStyles\" Type=\"%1/styles\" Target=\"styles.xml\"/>").arg(relationshipBase), &error))
                 return false;
         }

@@ -18,18 +18,6 @@ using Xlsx::Format;
 
 namespace {
 
-// What openpyxl reads from the workbook at path.
-QJsonObject readWithOpenpyxl(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VORN_TEST_SOURCE_DIR "/read_with_openpyxl.py"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning() << process.readAllStandardError();
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
 Format headerFormat()
 {
     Format format;
@@ -233,12 +221,7 @@ void WorkbookWriting::writtenWorkbookOpensInLibreOffice()
     const QString path = dir.filePath(QStringLiteral("ours.xlsx"));
     QVERIFY(document.saveAs(path));
     // LibreOffice reads our file and writes its own: what survives is what it understood.
-    QProcess office;
-    office.start(QStringLiteral("soffice"), {QStringLiteral("--headless"),
-                                             QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                                             QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
-                                             QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), path});
-    QVERIFY(office.waitForFinished(120000));
+    QVERIFY(convertWithLibreOffice({path}, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), dir.path(), dir.filePath(QStringLiteral("out"))));
     const QString converted = dir.filePath(QStringLiteral("out/ours.xlsx"));
     QVERIFY(QFile::exists(converted));
     const QJsonObject book = readWithOpenpyxl(converted);
