@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -99,10 +100,20 @@ QString SheetXml::readStringItem(QXmlStreamReader& xml)
     return unescapeText(text);
 }
 
+QString SheetXml::tooManyStrings(qint64 limit)
+{
+    return QStringLiteral("共享字符串过多（超过 %1 个）").arg(limit);
+}
+
 bool SheetXml::readSharedStrings(const QByteArray& data, qint64 limit, QVector<QString>* strings, QString* error)
 {
     if (readSharedStringsQuickly(data, limit, strings))
         return true;
+    if (strings->size() > limit) {
+        *error = tooManyStrings(limit);
+        strings->clear();
+        return false;
+    }
     strings->clear();
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
@@ -110,7 +121,7 @@ bool SheetXml::readSharedStrings(const QByteArray& data, qint64 limit, QVector<Q
         if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
             strings->append(readStringItem(xml));
         if (strings->size() > limit)
-            xml.raiseError(QStringLiteral("共享字符串过多（超过 %1 个）").arg(limit));
+            xml.raiseError(tooManyStrings(limit));
     }
     if (xml.hasError()) {
         *error = xmlError(xml, QStringLiteral("xl/sharedStrings.xml"));
@@ -247,14 +258,33 @@ bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, C
         *error = QStringLiteral("%1：列数超出范围").arg(sheet->name());
         return false;
     }
-    if (++sheet->m_cellsRead > sheet->m_readLimit) {
-        *error = QStringLiteral("%1：单元格过多（整个工作簿超出读取上限）").arg(sheet->name());
+    if (++sheet->m_cellsRead > sheet->m_readLimit && !takeFromSharedBudget(sheet)) {
+        *error = tooManyCells(sheet);
         return false;
     }
     if (row->cells.empty() || row->cells.back().column() < cell.m_column)
         row->cells.push_back(std::move(cell));
     else
         sheet->cellForWrite(rowNumber, cell.m_column) = std::move(cell);
+    return true;
+}
+
+QString SheetXml::tooManyCells(const Worksheet* sheet)
+{
+    return QStringLiteral("%1：单元格过多（整个工作簿超出读取上限）").arg(sheet->name());
+}
+
+bool SheetXml::takeFromSharedBudget(Worksheet* sheet)
+{
+    // Pieces of one sheet read side by side draw on the sheet's limit in chunks, so that together
+    // they never hold more cells than the sheet may.
+    constexpr qint64 chunk = 65536;
+    if (!sheet->m_sharedBudget)
+        return false;
+    const qint64 left = sheet->m_sharedBudget->fetch_sub(chunk);
+    if (left <= 0)
+        return false;
+    sheet->m_readLimit += qMin(chunk, left);
     return true;
 }
 
@@ -312,6 +342,11 @@ bool SheetXml::read(const QByteArray& data, const Context& context, Worksheet* s
     // Most sheets are plain enough for the quick scanner; the rest, and every damaged one, go
     // through the full reader, which has the last word and the error message.
     if (!readQuickly(data, context, sheet)) {
+        // A sheet past the limit is not read a second time only to be refused again.
+        if (sheet->m_cellsRead > sheet->m_readLimit) {
+            *error = tooManyCells(sheet);
+            return false;
+        }
         sheet->m_rows.clear();
         sheet->m_columns.clear();
         sheet->m_cellsRead = 0;
@@ -598,18 +633,22 @@ bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteA
     std::vector<Worksheet> parts;
     parts.reserve(size_t(pieces));
     std::vector<int> indexes;
+    std::atomic<qint64> budget(sheet->m_readLimit - sheet->m_cellsRead);
     for (int i = 0; i < pieces; ++i) {
         parts.push_back(Worksheet(sheet->name(), sheet->m_styles));
-        // Pieces are of equal size, so a real sheet spreads its cells evenly over them.
-        parts.back().m_readLimit = sheet->m_readLimit / pieces + 1000000;
+        parts.back().m_readLimit = 0;
+        parts.back().m_sharedBudget = &budget;
         indexes.push_back(i);
     }
     std::vector<char> scanned(size_t(pieces), 0);
     QtConcurrent::blockingMap(indexes, [&](int i) {
         scanned[size_t(i)] = scanRows(cuts[size_t(i)], cuts[size_t(i) + 1], context, &parts[size_t(i)], i == 0);
     });
-    if (std::find(scanned.begin(), scanned.end(), 0) != scanned.end())
+    if (std::find(scanned.begin(), scanned.end(), 0) != scanned.end()) {
+        if (budget <= 0)
+            sheet->m_cellsRead = sheet->m_readLimit + 1; // tells the caller why
         return false;
+    }
     for (Worksheet& part : parts) {
         sheet->m_cellsRead += part.m_cellsRead;
         if (sheet->m_cellsRead > sheet->m_readLimit)

@@ -47,7 +47,7 @@ public:
     };
     static constexpr qint64 maxSharedStrings = 16000000;
     static constexpr qint64 maxColumnRecords = 4 << 20;
-    static constexpr qint64 itemsPerFileByte = 8;
+    static constexpr qint64 itemsPerFileByte = 4;
 
     static bool readSharedStrings(const QByteArray& data, qint64 limit, QVector<QString>* strings, QString* error);
 
@@ -74,6 +74,9 @@ private:
     static bool startRow(Worksheet* sheet, const QString& reference, int* rowNumber, QString* error);
     template <typename Char>
     static bool cellPosition(const Char* reference, int size, int rowNumber, int* column);
+    static QString tooManyCells(const Worksheet* sheet);
+    static QString tooManyStrings(qint64 limit);
+    static bool takeFromSharedBudget(Worksheet* sheet);
     static bool placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, Cell&& cell, QString* error);
     static QString otherAttributes(const QXmlStreamReader& xml, std::initializer_list<const char*> known);
     static void appendAttribute(QString& out, const QString& name, const QString& value);

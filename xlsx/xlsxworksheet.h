@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -95,6 +96,7 @@ private:
     CellRange m_range;
     qint64 m_cellsRead = 0;
     qint64 m_readLimit = maxReadCells; // what the workbook has left for this sheet
+    std::atomic<qint64>* m_sharedBudget = nullptr; // where a piece of a sheet read side by side draws more
     qint64 m_columnRecordsRead = 0;
     qint64 m_columnRecordLimit = 0;
     bool m_changed = false;

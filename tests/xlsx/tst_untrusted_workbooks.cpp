@@ -3,9 +3,14 @@
 #include "xlsxdocument.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using Xlsx::Document;
 
@@ -27,6 +32,35 @@ void readEverything(Document& document)
     }
 }
 
+// A part of about `size` bytes: `unit` over and over, with a few random characters after every
+// `run` of them, so that it compresses well but not so well that it counts as a zip bomb.
+QByteArray repeated(const QByteArray& unit, int run, qint64 size, const std::function<QByteArray(const QByteArray&)>& marked)
+{
+    QRandomGenerator random(7);
+    QByteArray out;
+    out.reserve(int(size + unit.size() * run + 64));
+    const QByteArray block = unit.repeated(run);
+    while (out.size() < size) {
+        out += block;
+        out += marked(QByteArray::number(random.generate64(), 36));
+    }
+    return out;
+}
+
+// Peak memory of this process so far, in MiB. getrusage() would count the test process it was
+// forked from as well, so the figure is the high-water mark of its own memory since exec.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 const QByteArray externalEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE workbook [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
 const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n";
@@ -43,6 +77,8 @@ private slots:
     void refusedWhenSheetIsRead_data();
     void refusedWhenSheetIsRead();
     void corruptedBytesNeverCrash();
+    void hostileFilesStayWithinBounds_data();
+    void hostileFilesStayWithinBounds();
 
 private:
     QString write(const QByteArray& bytes);
@@ -178,5 +214,101 @@ void UntrustedWorkbooks::corruptedBytesNeverCrash()
     }
 }
 
-QTEST_GUILESS_MAIN(UntrustedWorkbooks)
+void UntrustedWorkbooks::hostileFilesStayWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+
+    const Parts parts = partsOf(fixture("lo_csv.xlsx"));
+    const QByteArray sheet = parts.value("xl/worksheets/sheet1.xml");
+    const int dataStart = sheet.indexOf("<sheetData>") + 11;
+    const int dataEnd = sheet.indexOf("</sheetData>");
+    QVERIFY(dataStart > 11 && dataEnd > dataStart);
+    const auto withSheetData = [&](const QByteArray& rows) { return sheet.left(dataStart) + rows + sheet.mid(dataEnd); };
+    constexpr qint64 inflated = 100 << 20;
+
+    // Rows of empty cells: a few bytes each, millions from half a megabyte.
+    int rowNumber = 0;
+    Parts cells = parts;
+    cells["xl/worksheets/sheet1.xml"] = withSheetData(repeated("<c/>", 1200, inflated, [&](const QByteArray& mark) {
+        return "</row><row r=\"" + QByteArray::number(++rowNumber + 10) + "\" x=\"" + mark + "\">";
+    }).prepend("<row r=\"10\">") + "</row>");
+    QTest::newRow("millions of empty cells") << zipOf(cells) << "单元格过多";
+
+    Parts strings = parts;
+    strings["xl/sharedStrings.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        + repeated("<si><t>a</t></si>", 400, inflated, [](const QByteArray& mark) { return "<si><t>" + mark + "</t></si>"; })
+        + "</sst>";
+    QTest::newRow("millions of shared strings") << zipOf(strings) << "共享字符串过多";
+
+    // Each record stands for every column of the sheet.
+    Parts columns = parts;
+    const int colsStart = sheet.indexOf("<cols>") + 6;
+    const int colsEnd = sheet.indexOf("</cols>");
+    QVERIFY(colsStart > 6 && colsEnd > colsStart);
+    columns["xl/worksheets/sheet1.xml"] = sheet.left(colsStart)
+        + repeated("<col min=\"1\" max=\"16384\" width=\"9\"/>", 20, 8 << 20, [](const QByteArray& mark) {
+              return "<col min=\"1\" max=\"16384\" width=\"9." + QByteArray::number(mark.size()) + "\"/>";
+          })
+        + sheet.mid(colsEnd);
+    QTest::newRow("column records over every column") << zipOf(columns) << "列记录过多";
+
+    // The same part under two thousand sheet names.
+    Parts names = parts;
+    QByteArray sheetList, relationships;
+    for (int i = 1; i <= 2000; ++i) {
+        sheetList += "<sheet name=\"s" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"rX" + QByteArray::number(i) + "\"/>";
+        relationships += "<Relationship Id=\"rX" + QByteArray::number(i)
+                         + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    }
+    QByteArray& workbook = names["xl/workbook.xml"];
+    workbook.insert(workbook.indexOf("</sheets>"), sheetList);
+    QByteArray& rels = names["xl/_rels/workbook.xml.rels"];
+    rels.insert(rels.indexOf("</Relationships>"), relationships);
+    QTest::newRow("one sheet part under many names") << zipOf(names) << "同一部件";
+
+    // Parts below a megabyte each, which the per-part ratio lets through, together far too big.
+    Parts padded = parts;
+    for (int i = 0; i < 800; ++i)
+        padded.insert(QStringLiteral("xl/media/pad%1.bin").arg(i), QByteArray((1 << 20) - 16, 'a'));
+    QTest::newRow("many small parts inflating to much") << zipOf(padded) << "压缩炸弹";
+}
+
+// Each file is read in a process of its own, which reports what happened and its peak memory.
+void UntrustedWorkbooks::hostileFilesStayWithinBounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QVERIFY2(bytes.size() < (1 << 20), qPrintable(QString::number(bytes.size())));
+    qInfo() << QTest::currentDataTag() << bytes.size() << "bytes";
+    const QString path = write(bytes);
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-everything"), path});
+    QVERIFY(reader.waitForFinished(300000));
+    QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reader.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QVERIFY2(report.value("error").toString().contains(error), qPrintable(report.value("error").toString()));
+    qInfo() << report;
+    const double peak = report.value("peakMiB").toDouble();
+    QVERIFY2(peak > 0 && peak < 400, qPrintable(QString::number(peak)));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read-everything") == 0) {
+        Document document(QString::fromLocal8Bit(argv[2]));
+        readEverything(document);
+        QJsonObject report{{"loaded", document.isLoaded()}, {"error", document.errorString()}, {"peakMiB", peakMemoryMiB()}};
+        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+        return 0;
+    }
+    UntrustedWorkbooks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_untrusted_workbooks.moc"
