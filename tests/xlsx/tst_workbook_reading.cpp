@@ -4,6 +4,7 @@
 #include "xlsxdocument.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +41,11 @@ private slots:
     void dateFormats_data();
     void dateFormats();
     void chineseBuiltInDateFormatReadsAsDate();
+    void isoDateCellsInBothDateSystems_data();
+    void isoDateCellsInBothDateSystems();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void WorkbookReading::sheetNamesInWorkbookOrder_data()
@@ -261,6 +267,56 @@ void WorkbookReading::chineseBuiltInDateFormatReadsAsDate()
         QVERIFY(Xlsx::detail::StyleSheet::isDateFormatId(id));
     for (int id : {0, 1, 10, 23, 37, 44, 49, 59})
         QVERIFY(!Xlsx::detail::StyleSheet::isDateFormatId(id));
+}
+
+void WorkbookReading::isoDateCellsInBothDateSystems_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("read");
+    QTest::newRow("date, 1900") << "2024-01-02" << false << QVariant(45293.0) << QVariant(QDate(2024, 1, 2));
+    QTest::newRow("date, 1904") << "2024-01-02" << true << QVariant(43831.0) << QVariant(QDate(2024, 1, 2));
+    QTest::newRow("date and time, 1900") << "2024-01-02T12:00:00" << false << QVariant(45293.5)
+                                         << QVariant(QDateTime(QDate(2024, 1, 2), QTime(12, 0)));
+    QTest::newRow("date and time with zone, 1904") << "2024-01-02T12:00:00Z" << true << QVariant(43831.5)
+                                                   << QVariant(QDateTime(QDate(2024, 1, 2), QTime(12, 0)));
+    QTest::newRow("before the day 1900 never had") << "1900-02-28" << false << QVariant(59.0) << QVariant(QDate(1900, 2, 28));
+    QTest::newRow("after it") << "1900-03-01" << false << QVariant(61.0) << QVariant(QDate(1900, 3, 1));
+    QTest::newRow("first day of 1904") << "1904-01-01T06:00:00" << true << QVariant(0.25)
+                                       << QVariant(QDateTime(QDate(1904, 1, 1), QTime(6, 0)));
+    QTest::newRow("time alone") << "12:30:00" << false << QVariant(0.5208333333333334) << QVariant(QTime(12, 30));
+    QTest::newRow("not a date") << "2024-13-45" << false << QVariant() << QVariant();
+}
+
+void WorkbookReading::isoDateCellsInBothDateSystems()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, date1904);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, read);
+    QMap<QString, QByteArray> parts = partsOf(fixture("lo_csv.xlsx"));
+    QByteArray& workbook = parts["xl/workbook.xml"];
+    workbook.replace("date1904=\"false\"", date1904 ? "date1904=\"true\"" : "date1904=\"false\"");
+    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
+    const int start = sheet.indexOf("<sheetData>") + 11;
+    sheet.replace(start, sheet.indexOf("</sheetData>") - start,
+                  "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>" + text.toUtf8() + "</v></c><c r=\"B1\"><v>1</v></c></row>");
+    const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QTest::currentDataTag()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(zipOf(parts));
+    file.close();
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    const Cell* cell = document.cellAt(1, 1);
+    QVERIFY(cell);
+    if (stored.isValid())
+        QVERIFY2(qAbs(cell->value().toDouble() - stored.toDouble()) < 1e-9, qPrintable(cell->text()));
+    else
+        QVERIFY(!cell->hasValue());
+    QCOMPARE(cell->readValue(), read);
+    QCOMPARE(document.read(1, 2), QVariant(1.0));
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)
