@@ -2,6 +2,7 @@
 // shared string table, as most operators' files have), and reads each with this library, with
 // xlsx2csv and with openpyxl's read-only mode, every reader timed as a whole process, printing
 // the figures side by side.
+#include "processlist.h"
 #include "xlsxdocument.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,6 @@ namespace {
 
 constexpr int rows = 50000;
 constexpr int columns = 20;
-
-// Peak resident memory of this process so far, in MiB.
-double peakMemoryMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 bool writeWorkbook(const QString& path)
 {
@@ -101,7 +89,7 @@ int readOnly(const QString& path)
     if (readWorkbook(path, &cells) < 0)
         return 1;
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%.3f %lld %.1f\n", seconds, static_cast<long long>(cells), peakMemoryMiB());
+    std::printf("%.3f %lld %.1f\n", seconds, static_cast<long long>(cells), vorn::peakMemoryMiB());
     return 0;
 }
 
@@ -210,7 +198,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double writeSeconds = timer.nsecsElapsed() / 1e9;
-    const double writePeak = peakMemoryMiB();
+    const double writePeak = vorn::peakMemoryMiB();
     out << QStringLiteral("writing %1 x %2 cells: %3 s, %4 MiB peak memory\n")
                .arg(rows).arg(columns).arg(writeSeconds, 0, 'f', 3).arg(writePeak, 0, 'f', 0);
     compareReaders(out, QStringLiteral("workbook written here (inline strings)"), path, dir);

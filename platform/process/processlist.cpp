@@ -170,4 +170,16 @@ void endScanServers(QProcess *started)
     endProgramInstances(suiteProgram(QStringLiteral("pennow_bin/pennow")));
 }
 
+double peakMemoryMiB()
+{
+    QFile status(procRoot + QStringLiteral("/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 } // namespace vorn

@@ -46,4 +46,9 @@ int endProgramInstances(const QString &executablePath);
 // or programs that merely share the name, are left alone.
 void endScanServers(QProcess *started);
 
+// The most memory this process has held resident since it was started (the kernel's high-water
+// mark of this program image, VmHWM), in MiB; -1 when it cannot be read. Unlike getrusage(),
+// it does not count what the parent held at the fork.
+double peakMemoryMiB();
+
 } // namespace vorn

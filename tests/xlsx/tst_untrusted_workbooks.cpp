@@ -1,4 +1,5 @@
 // Damaged and hostile workbooks: each gets a clear failure, none a crash.
+#include "processlist.h"
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
@@ -47,20 +48,6 @@ QByteArray repeated(const QByteArray& unit, int run, qint64 size, const std::fun
     return out;
 }
 
-// Peak memory of this process so far, in MiB. getrusage() would count the test process it was
-// forked from as well, so the figure is the high-water mark of its own memory since exec.
-double peakMemoryMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 const QByteArray externalEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE workbook [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
 const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n";
@@ -100,9 +87,8 @@ void UntrustedWorkbooks::refusedWhenOpened_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
 
-    QFile source(fixture("lo_csv.xlsx"));
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const QByteArray original = source.readAll();
+    const QByteArray original = readFile(fixture("lo_csv.xlsx"));
+    QVERIFY(!original.isEmpty());
     const Parts parts = partsOf(fixture("lo_csv.xlsx"));
     QVERIFY(parts.contains("xl/worksheets/sheet1.xml"));
 
@@ -174,9 +160,7 @@ void UntrustedWorkbooks::refusedWhenSheetIsRead_data()
     QTest::newRow("bad cell reference") << zipOf(badReference) << "B0";
 
     // The sheet's declared size is made smaller than its data: inflating must stop, not grow.
-    QFile source(fixture("lo_csv.xlsx"));
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    QByteArray lying = source.readAll();
+    QByteArray lying = readFile(fixture("lo_csv.xlsx"));
     const int directory = lying.indexOf(QByteArray("PK\x01\x02", 4));
     const int name = lying.indexOf("xl/worksheets/sheet1.xml", directory);
     QVERIFY(directory > 0 && name > directory);
@@ -302,7 +286,7 @@ int main(int argc, char** argv)
     if (argc == 3 && qstrcmp(argv[1], "--read-everything") == 0) {
         Document document(QString::fromLocal8Bit(argv[2]));
         readEverything(document);
-        QJsonObject report{{"loaded", document.isLoaded()}, {"error", document.errorString()}, {"peakMiB", peakMemoryMiB()}};
+        QJsonObject report{{"loaded", document.isLoaded()}, {"error", document.errorString()}, {"peakMiB", vorn::peakMemoryMiB()}};
         std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
         return 0;
     }

@@ -141,12 +141,6 @@ QString coordinate(int row, int column)
     return Xlsx::detail::cellReference(row, column);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class WorkbookEditing : public QObject

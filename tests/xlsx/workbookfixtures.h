@@ -21,6 +21,12 @@ inline QString fixture(const char* name)
     return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name);
 }
 
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline QMap<QString, QByteArray> partsOf(const QString& path)
 {
     Xlsx::detail::PackageReader package;
