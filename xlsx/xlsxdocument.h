@@ -16,8 +16,12 @@ namespace Xlsx {
 // the shorthand calls work on, and saving. Saving a loaded workbook rewrites only the parts that
 // changed (edited sheets, added formats, added sheets) and copies every other part unchanged.
 //
-// Files from outside are untrusted: damaged, truncated or oversized packages, zip bombs and XML
-// with a DTD give isLoaded() == false and an errorString(), never a crash.
+// Files from outside are untrusted: damaged, truncated or oversized packages, zip bombs, XML
+// with a DTD and one sheet part listed under several names give isLoaded() == false and an
+// errorString(), never a crash. What a workbook may make the reader hold is bounded for the
+// workbook as a whole (cells, shared strings and column records of all its sheets, bytes
+// inflated), the bounds for cells and strings growing with the file's size: a sheet past them
+// is refused with an errorString() that says which.
 class Document
 {
 public:
@@ -60,8 +64,10 @@ public:
     bool setColumnWidth(int firstColumn, int lastColumn, double width);
     bool setRowHeight(int row, double height);
 
-    // Saves to the file it was opened from, or to path. The file is replaced only when the whole
-    // workbook was written. A workbook without sheets is saved with an empty "Sheet1".
+    // Saves to the file it was opened from, or to path. Every part that saving rewrites or adds
+    // is read back first; when one does not read back, nothing is written and errorString()
+    // names the part. The file is replaced only when the whole workbook was written. A workbook
+    // without sheets is saved with an empty "Sheet1".
     bool save();
     bool saveAs(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,9 +285,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--read-everything") == 0) {
+        QElapsedTimer timer;
+        timer.start();
         Document document(QString::fromLocal8Bit(argv[2]));
         readEverything(document);
-        QJsonObject report{{"loaded", document.isLoaded()}, {"error", document.errorString()}, {"peakMiB", vorn::peakMemoryMiB()}};
+        QJsonObject report{{"loaded", document.isLoaded()}, {"error", document.errorString()}, {"peakMiB", vorn::peakMemoryMiB()},
+                           {"seconds", timer.nsecsElapsed() / 1e9}};
         std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
         return 0;
     }
