@@ -203,10 +203,8 @@ bool SqliteTool::batchExec(const QStringList &sqls, const QString &tag, const QS
     if (failed)
         return false;
     q.finish();
-    if (!transaction.commit()) {
-        qWarning().noquote() << "commit failed:" + transaction.errorText();
-        return false;
-    }
+    if (!transaction.commit())
+        return false; // logged by the transaction
     qDebug().noquote() << "batch insert data size:" + QString::number(sqls.size());
     return true;
 }
@@ -268,6 +266,8 @@ bool SqlTransaction::commit()
             m_error = q.lastError().text();
     }
     if (!committed) {
+        // Every failed commit is logged with SQLite's own message, whoever committed.
+        qWarning().noquote() << "commit failed:" + m_error;
         rollback();
         return false;
     }

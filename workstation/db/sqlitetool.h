@@ -69,6 +69,7 @@ public:
 
     // Whether the transaction (or savepoint) could be begun and is not finished yet.
     bool isActive() const { return m_active; }
+    // A failed commit is logged ("commit failed:" and SQLite's message) and rolled back.
     bool commit();
     void rollback();
     // Error text of the begin or commit that failed.

@@ -212,6 +212,27 @@ private slots:
             QVERIFY2(!warning.contains(QStringLiteral("does not belong")), qPrintable(warning));
     }
 
+    // A commit that SQLite refuses (a deferred foreign key left dangling) is logged with SQLite's
+    // message, reported as failed, and leaves nothing behind.
+    void failedCommitIsLoggedAndReported()
+    {
+        QVERIFY(SqliteTool::exec(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)")));
+        QVERIFY(SqliteTool::exec(QStringLiteral(
+            "CREATE TABLE child (p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)")));
+        QVERIFY(SqliteTool::exec(QStringLiteral("PRAGMA foreign_keys=ON")));
+        const QStringList dangling{QStringLiteral("INSERT INTO child VALUES (7)")};
+        WarningRecorder recorder;
+        QVERIFY(!SqliteTool::batchExec(dangling));
+        bool ok = true;
+        const QString error = SqliteTool::execTransaction(dangling, ok);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("FOREIGN KEY")), qPrintable(error));
+        QCOMPARE(recorder.warnings.filter(QStringLiteral("commit failed:")).size(), 2);
+        QVERIFY(recorder.warnings.filter(QStringLiteral("commit failed:")).first().contains(QStringLiteral("FOREIGN KEY")));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM child")).toInt(), 0);
+        QVERIFY(!inTransaction(SqliteTool::getDatabase()));
+    }
+
     // A writer thread commits batches while a reader in another process and one in another thread
     // hold statements open for longer than the old lock timeout: every batch must land.
     void writersGoOnWhileReadersHoldStatements()
