@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -83,7 +84,9 @@ private slots:
     void captureSelectsDraggedArea();
     void captureClickWithoutMoveIsEmpty();
     void retouchToolFoundAndRetitled();
-    void missingToolWaitsForEscape();
+    void missingScriptIsToldAtOnce();
+    void waitEndsByCancelOrEscape_data();
+    void waitEndsByCancelOrEscape();
 
 private:
     ProgramFolder m_folder;
@@ -298,26 +301,79 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
         putSetting(QString::fromLatin1(key), QVariant());
 }
 
-// A tool that does not start leaves the launcher waiting with its text until Escape.
-void TestMainWindowDesktop::missingToolWaitsForEscape()
+// A launcher whose script is not there says so at once, in a red toast, and waits for nothing.
+void TestMainWindowDesktop::missingScriptIsToldAtOnce()
 {
     QTemporaryDir work;
     putSetting(QStringLiteral("ai/work-dir"), work.path());
     MainWindow window;
+    m_prompter->clear();
+    bool waited = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [&waited] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            waited = true;
+            modal->close();
+        }
+    });
+    guard.start(3000);
+    window.ui->action_ai_entry->trigger();
+    guard.stop();
+    QVERIFY(!waited);
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    const UiHelper::ToastRecord toast = m_prompter->toasts().first();
+    QCOMPARE(toast.message, QStringLiteral("AI著录启动脚本不存在：") + work.filePath(QStringLiteral("ai_entry.sh")));
+    QCOMPARE(toast.textColor, QStringLiteral("#FF0000"));
+    QCOMPARE(toast.backgroundColor, QStringLiteral("#FFFFFF"));
+    putSetting(QStringLiteral("ai/work-dir"), QVariant());
+}
+
+// A tool that starts but shows no window leaves the launcher waiting with its text until the
+// operator ends the wait, by "取消" or by Escape.
+void TestMainWindowDesktop::waitEndsByCancelOrEscape_data()
+{
+    QTest::addColumn<bool>("byCancel");
+    QTest::newRow("取消") << true;
+    QTest::newRow("Escape") << false;
+}
+
+void TestMainWindowDesktop::waitEndsByCancelOrEscape()
+{
+    QFETCH(bool, byCancel);
+    QTemporaryDir work;
+    QFile script(work.filePath(QStringLiteral("ai_entry.sh")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("exit 0\n");
+    script.close();
+    putSetting(QStringLiteral("ai/work-dir"), work.path());
+    MainWindow window;
     QString shownText;
-    QTimer escape;
-    escape.setSingleShot(true);
-    connect(&escape, &QTimer::timeout, [&shownText] {
+    bool ended = false;
+    QTimer end;
+    end.setSingleShot(true);
+    connect(&end, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 shownText = label->text();
-        QTest::keyClick(modal, Qt::Key_Escape);
+        if (!byCancel) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            ended = true;
+            return;
+        }
+        for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("取消")) {
+                button->click();
+                ended = true;
+            }
+        }
     });
-    escape.start(1500);
+    end.start(1500);
     window.ui->action_ai_entry->trigger();
+    QVERIFY(ended);
     QCOMPARE(shownText, QStringLiteral("AI著录启动中"));
     putSetting(QStringLiteral("ai/work-dir"), QVariant());
 }
