@@ -212,6 +212,7 @@ MainWindow::MainWindow(QWidget *parent)
         area->horizontalScrollBar()->setStyleSheet(horizontalScrollBarStyle);
         area->verticalScrollBar()->setStyleSheet(verticalScrollBarStyle);
     }
+    updateControlStates();
 }
 
 MainWindow::~MainWindow()
