@@ -10,12 +10,14 @@
 #include "uihelper.h"
 #include "windowsearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -42,6 +44,23 @@ void drag(QWidget *window, const QPoint &from, const QPoint &to)
     sendMouse(window, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, origin);
     sendMouse(window, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, origin);
     sendMouse(window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, origin);
+}
+
+// Triggers a launcher; a wait still open after waitMs is closed. True when one had to be closed.
+bool triggerEndingAnyWait(QAction *launcher, int waitMs)
+{
+    bool closed = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&closed] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            closed = true;
+            modal->close();
+        }
+    });
+    guard.start(waitMs);
+    launcher->trigger();
+    return closed;
 }
 
 bool runTool(const QStringList &arguments)
@@ -275,19 +294,7 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
     putSetting(QStringLiteral("ai/photo-title"), QStringLiteral("Retouch Main"));
 
     MainWindow window;
-    bool escaped = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [&escaped] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            escaped = true;
-            modal->close();
-        }
-    });
-    guard.start(20000);
-    window.ui->action_ai_photo->trigger();
-    guard.stop();
-    QVERIFY2(!escaped, "the tool's window was not found");
+    QVERIFY2(!triggerEndingAnyWait(window.ui->action_ai_photo, 20000), "the tool's window was not found");
 
     QVERIFY(vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0);
     QCOMPARE(vorn::findTopLevelWindowByTitle(QStringLiteral("Retouch Main")), WId(0));
@@ -308,19 +315,7 @@ void TestMainWindowDesktop::missingScriptIsToldAtOnce()
     putSetting(QStringLiteral("ai/work-dir"), work.path());
     MainWindow window;
     m_prompter->clear();
-    bool waited = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [&waited] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            waited = true;
-            modal->close();
-        }
-    });
-    guard.start(3000);
-    window.ui->action_ai_entry->trigger();
-    guard.stop();
-    QVERIFY(!waited);
+    QVERIFY(!triggerEndingAnyWait(window.ui->action_ai_entry, 3000));
     QCOMPARE(m_prompter->toasts().size(), 1);
     const UiHelper::ToastRecord toast = m_prompter->toasts().first();
     QCOMPARE(toast.message, QStringLiteral("AI著录启动脚本不存在：") + work.filePath(QStringLiteral("ai_entry.sh")));
