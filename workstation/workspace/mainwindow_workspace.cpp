@@ -377,23 +377,31 @@ void MainWindow::renameCurrentFolder()
         toastFailure(QStringLiteral("命名不能为空，且不能包含下列任意字符：") + invalidCharacters);
         return;
     }
+    if (currentFolderPath.isEmpty() || !folder.isDir() || folder.isRoot()) {
+        toastFailure(QStringLiteral("重命名失败"));
+        return;
+    }
     // The tree's model renames its own row, so the row stays current and keeps standing for the
     // folder under its new name; a rename behind its back would leave a row whose folder is gone,
     // and the tree would move on to the parent when it noticed.
     const QModelIndex current = ui->tv_folder->currentIndex();
-    const bool renamable = !currentFolderPath.isEmpty() && folder.isDir() && !folder.isRoot() && current.isValid()
-        && folderModel->filePath(current) == currentFolderPath;
-    bool renamed = false;
-    if (renamable) {
+    if (current.isValid() && folderModel->filePath(current) == currentFolderPath) {
         folderModel->setReadOnly(false);
-        renamed = folderModel->setData(current, name, Qt::EditRole);
+        const bool renamed = folderModel->setData(current, name, Qt::EditRole);
         folderModel->setReadOnly(true);
+        if (renamed) {
+            on_tv_folder_row_changed(current, current);
+            return;
+        }
     }
-    if (!renamed) {
+    // The model edits only folders the user may write to; another may still be renamed on disk,
+    // and the tree then goes to the folder's new row.
+    const QString renamedPath = folder.dir().filePath(name);
+    if (!QDir().rename(currentFolderPath, renamedPath)) {
         toastFailure(QStringLiteral("重命名失败"));
         return;
     }
-    on_tv_folder_row_changed(current, current);
+    ui->tv_folder->setCurrentIndex(folderModel->index(renamedPath));
 }
 
 // Only an empty folder can go; one that still holds entries stays, and the operator is told so.

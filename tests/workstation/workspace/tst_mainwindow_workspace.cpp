@@ -348,6 +348,26 @@ private slots:
         QCOMPARE(widths, (QStringList{"72", "216"}));
     }
 
+    // A folder the model may not edit (no write permission of its own) is renamed on disk all the
+    // same, and the window follows it to its new name.
+    void renamingAReadOnlyFolderFollowsIt()
+    {
+        const QString dir = folder("volume2");
+        QVERIFY(makePage(dir + "/0001.jpg", 100, Qt::gray));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        pick(dir);
+        m_prompter->clear();
+        m_prompter->answerText("volume2-renamed");
+        m_window->renameCurrentFolder();
+        const QString renamed = m_data.filePath("volume2-renamed");
+        QVERIFY(QFileInfo(renamed + "/0001.jpg").isFile());
+        QVERIFY(m_prompter->toasts().isEmpty());
+        QCOMPARE(m_window->currentFolderPath, renamed);
+        QCOMPARE(m_window->folderModel->filePath(ui()->tv_folder->currentIndex()), renamed);
+        QCOMPARE(m_window->currentFilePath, renamed + "/0001.jpg");
+        QVERIFY(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
     // Only an empty folder goes; for one that holds files the operator learns why it stays.
     void deletingAFolderThatHoldsFilesSaysWhy()
     {
