@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev libtiff-dev libjpeg-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev
-  fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils
+  fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils breeze-icon-theme
   # tests and benchmarks
   xvfb xauth openbox xdotool x11-utils sqlite3 imagemagick img2pdf libtiff-tools poppler-utils poppler-data qpdf
   python3 python3-openpyxl xlsx2csv

@@ -30,8 +30,7 @@ int main(int argc, char *argv[])
     removeOldLogs();
 
     Loading splash(QStringLiteral(":/images/welcome.jpg"));
-    splash.show();
-    splash.raise();
+    splash.showPainted();
 
     MainWindow window;
     qDebug() << "workstation window ready";

@@ -22,9 +22,16 @@ namespace {
 // The batch page-number control shares its name with the single one and is listed once.
 const int batchPageNumberCode = 43;
 
+// Keys read as the capture dialog shows them (the native, translated names: 回车 for Return);
+// they are stored in the portable form.
+QString keyName(const QKeySequence &keys)
+{
+    return keys.toString(QKeySequence::NativeText);
+}
+
 QString buttonText(const QKeySequence &keys)
 {
-    return keys.isEmpty() ? QStringLiteral("无") : keys.toString(QKeySequence::PortableText);
+    return keys.isEmpty() ? QStringLiteral("无") : keyName(keys);
 }
 
 } // namespace
@@ -128,7 +135,7 @@ void ShortcutkeykeysSettingsDlg::editKey(QObject *control, QPushButton *button)
     qDebug() << "完成修改" << keys;
     const QKeySequence key = QKeySequence::fromString(keys, QKeySequence::PortableText);
     ShortcutControl::setShortcut(control, key);
-    button->setText(keys);
+    button->setText(keyName(key));
     JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"),
                                control->property("actionName").toString(), keys);
     emit shortcutChanged(control, key);

@@ -62,6 +62,11 @@ PageDisplay::PageDisplay(QObject *window)
     setObjectName(QStringLiteral("pageDisplay"));
 }
 
+QImage PageDisplay::pdfPage(int index)
+{
+    return pdf.pageImage(index, pdfDpi / 72.0);
+}
+
 PageDisplay *PageDisplay::of(const QObject *window)
 {
     return window->findChild<PageDisplay *>(QStringLiteral("pageDisplay"), Qt::FindDirectChildrenOnly);

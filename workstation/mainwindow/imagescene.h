@@ -57,6 +57,9 @@ public:
     int fileFormat = -1;
     std::vector<cv::Mat> pages;
     vorn::PdfPageReader pdf;
+    // Every page of the open PDF is drawn at this resolution, so all its pages share one scale.
+    static constexpr int pdfDpi = 300;
+    QImage pdfPage(int index);
 
     double horizontalScale = 1.0;
     double verticalScale = 1.0;

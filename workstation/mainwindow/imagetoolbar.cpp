@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,6 +146,8 @@ void ImageToolbar::buildToolBar(QToolBar *toolBar)
     toolBar->setFont(font);
     toolBar->setMouseTracking(true);
     toolBar->setEnabled(false);
+    m_toolBar = toolBar;
+    toolBar->installEventFilter(this);
 
     buildEditButtons(toolBar);
     buildGeometryMenus(toolBar);
@@ -207,7 +210,7 @@ void ImageToolbar::buildTonalCommands(QToolBar *toolBar)
 {
     clearBackgroundAction = toolBarAction(toolBar, QStringLiteral("去背景色"), QStringLiteral(":/images/image_clear_bg.png"));
     backgroundSettingsAction = menuEntry(attachSplitMenu(toolBar, clearBackgroundAction), QStringLiteral("背景色设置"),
-                                         QStringLiteral(":/images/image_bg_set"));
+                                         QStringLiteral(":/images/colour_set.png"));
     blackBorderAction = toolBarAction(toolBar, QStringLiteral("去黑边"), QStringLiteral(":/images/image_cut.png"));
 
     textDeepenButton = toolBarButton(toolBar, QStringLiteral("文本加深"), QStringLiteral(":/images/image_font.png"));
@@ -260,4 +263,90 @@ void ImageToolbar::buildRegionPanel(QFrame *regionPanel)
         layout->addWidget(button);
     }
     layout->addSpacing(30);
+}
+
+// ---------------------------------------------------------------- overflow menu
+
+namespace {
+
+const char overflowButtonName[] = "qt_toolbar_ext_button";
+
+// An entry of the overflow menu that does what a click on the hidden button does.
+QAction *clickEntry(QMenu *menu, QToolButton *button)
+{
+    QAction *entry = menu->addAction(button->icon(), button->text().trimmed());
+    entry->setToolTip(button->toolTip());
+    entry->setEnabled(button->isEnabled());
+    entry->setCheckable(button->isCheckable());
+    entry->setChecked(button->isChecked());
+    QObject::connect(entry, &QAction::triggered, button, [button] { button->click(); });
+    return entry;
+}
+
+void addMenuEntries(QMenu *target, QMenu *source)
+{
+    for (QAction *entry : source->actions())
+        target->addAction(entry);
+}
+
+} // namespace
+
+QMenu *ImageToolbar::overflowMenu() const
+{
+    auto *overflow = m_toolBar ? m_toolBar->findChild<QToolButton *>(QString::fromLatin1(overflowButtonName)) : nullptr;
+    return overflow ? overflow->menu() : nullptr;
+}
+
+bool ImageToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolBar && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize
+                                 || event->type() == QEvent::Show))
+        watchOverflowMenu();
+    return QObject::eventFilter(watched, event);
+}
+
+// The bar makes its overflow menu when it is first laid out, so it is looked for again then.
+void ImageToolbar::watchOverflowMenu()
+{
+    if (QMenu *menu = overflowMenu())
+        connect(menu, &QMenu::aboutToShow, this, &ImageToolbar::fillOverflowMenu, Qt::UniqueConnection);
+}
+
+void ImageToolbar::fillOverflowMenu()
+{
+    QMenu *menu = overflowMenu();
+    if (!menu)
+        return;
+    for (QMenu *earlier : menu->findChildren<QMenu *>(QStringLiteral("overflowSubmenu"), Qt::FindDirectChildrenOnly))
+        delete earlier;
+    menu->clear();
+    for (QAction *action : m_toolBar->actions()) {
+        QWidget *shown = m_toolBar->widgetForAction(action);
+        if (!action->isVisible() || !shown || !shown->isHidden())
+            continue;
+        if (action->isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        auto *button = qobject_cast<QToolButton *>(shown);
+        if (!button) {
+            menu->addAction(action);
+            continue;
+        }
+        QMenu *own = button->menu() ? button->menu() : action->menu();
+        if (!own && button->defaultAction()) {
+            menu->addAction(button->defaultAction());
+        } else if (!own) {
+            clickEntry(menu, button);
+        } else if (button->popupMode() == QToolButton::InstantPopup) {
+            QMenu *sub = menu->addMenu(button->icon(), button->text().trimmed());
+            sub->setObjectName(QStringLiteral("overflowSubmenu"));
+            sub->setEnabled(button->isEnabled());
+            addMenuEntries(sub, own);
+        } else {
+            clickEntry(menu, button);
+            addMenuEntries(menu, own);
+            menu->addSeparator();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QMenu;
 class QPushButton;
 class QToolBar;
 class QToolButton;
@@ -92,7 +93,22 @@ public:
     QPushButton *cancelRegionButton = nullptr;
     QPushButton *confirmRegionButton = nullptr;
 
+    // The menu of the toolbar's overflow button ("››"), once the bar has made it.
+    QMenu *overflowMenu() const;
+    // Lists every command the bar has no room for: a plain button or action as one entry, a
+    // button that only opens a menu as that submenu, and a button with a command of its own and a
+    // menu as the command followed by the menu's entries. The bar's own filling leaves out the
+    // buttons placed as widgets, and an action with a menu would offer only its menu. Runs each
+    // time the menu is about to show.
+    void fillOverflowMenu();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void watchOverflowMenu();
+    QToolBar *m_toolBar = nullptr;
+
     void buildTopBar(QFrame *topBar);
     void buildToolBar(QToolBar *toolBar);
     void buildEditButtons(QToolBar *toolBar);

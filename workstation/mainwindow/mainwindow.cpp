@@ -193,6 +193,9 @@ MainWindow::MainWindow(QWidget *parent)
                 if (imageToolbar && control == imageToolbar->nextFolderButton && nextFolderShortcut)
                     nextFolderShortcut->setKey(key);
             });
+    // The guide waits in its dock until the operator asks for it through "视图 › 快捷键视图".
+    ui->dockWidget->hide();
+    ui->action_view_shortcut->setChecked(false);
     buildStatusLabels();
 
     ui->widget_right->removeTab(ui->widget_right->indexOf(ui->tab_fj));
@@ -209,6 +212,7 @@ MainWindow::MainWindow(QWidget *parent)
         area->horizontalScrollBar()->setStyleSheet(horizontalScrollBarStyle);
         area->verticalScrollBar()->setStyleSheet(verticalScrollBarStyle);
     }
+    updateControlStates();
 }
 
 MainWindow::~MainWindow()

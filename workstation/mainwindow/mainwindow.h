@@ -240,11 +240,13 @@ public:
     void onBatchActionClicked(QModelIndex index);
     void setCheckedFilesControlsEnabled(bool enabled);
     void updateCheckedFilesControls();
+    void updateControlStates();
     void checkAllFiles();
     void uncheckAllFiles();
 
     // Folder workspace and scanning.
     void loadFolder(QString folderPath);
+    void deleteCurrentFolder();
     void applyScannerOptions();
     void saveScannerOptions();
     void setComboFromScannerOption(QComboBox *combo, QString key);

@@ -46,25 +46,56 @@ void MainWindow::clearImageInfo()
         label->clear();
 }
 
+namespace {
+
+QString colourText(int imageType)
+{
+    return imageType == 1 ? QStringLiteral("黑白")
+         : (imageType == 2 || imageType == 3) ? QStringLiteral("灰度")
+                                              : QStringLiteral("彩色");
+}
+
+// The image type (as the file's metadata gives it) of a page read into memory.
+int pageImageType(const QImage &page)
+{
+    if (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB)
+        return 1;
+    return page.isGrayscale() ? 2 : 6;
+}
+
+} // namespace
+
+// The status bar tells the shown page's size and colour, the file's resolution and path: for a
+// PDF the resolution its pages are drawn at, for a multi-page image the file's own with the size
+// of the page on screen.
 void MainWindow::updateImageInfo()
 {
-    stImageInfo info;
-    if (!ImageMagickHelper::readImageInfo(currentFilePath, info))
-        return;
     PageDisplay *display = PageDisplay::of(this);
+    stImageInfo info;
+    if (display->fileFormat == WorkspaceFiles::FormatPdf) {
+        info.width = currentImage.width();
+        info.height = currentImage.height();
+        info.xResolution = info.yResolution = PageDisplay::pdfDpi;
+        info.type = pageImageType(currentImage);
+    } else {
+        if (!ImageMagickHelper::readImageInfo(currentFilePath, info))
+            return;
+        if (pageCount > 1) {
+            info.width = currentImage.width();
+            info.height = currentImage.height();
+            info.type = pageImageType(currentImage);
+        }
+        if (!dpiByPath.contains(currentFilePath))
+            dpiByPath.insert(currentFilePath, QSize(info.xResolution, info.yResolution));
+    }
     imageDpiLabel->setText(QStringLiteral("dpi：%1x%2").arg(info.xResolution).arg(info.yResolution));
     imageZoomLabel->setText(QString::number(std::lround(imageZoom * 100)) + QStringLiteral("%"));
     display->imageType = info.type;
-    const QString colour = info.type == 1 ? QStringLiteral("黑白")
-                         : (info.type == 2 || info.type == 3) ? QStringLiteral("灰度")
-                                                               : QStringLiteral("彩色");
-    imageColorLabel->setText(colour);
+    imageColorLabel->setText(colourText(info.type));
     imageSizeLabel->setText(QStringLiteral("大小：%1x%2").arg(info.width).arg(info.height));
     imagePathLabel->setText(currentFilePath);
     display->xResolution = info.xResolution;
     display->yResolution = info.yResolution;
-    if (!dpiByPath.contains(currentFilePath))
-        dpiByPath.insert(currentFilePath, QSize(info.xResolution, info.yResolution));
 }
 
 void MainWindow::updateImageView(bool keepZoom)
@@ -74,20 +105,22 @@ void MainWindow::updateImageView(bool keepZoom)
         display->pagePicture->setPixmap(QPixmap());
         imageToolBar->setEnabled(false);
         clearImageInfo();
+        updateControlStates();
         return;
     }
     imageToolBar->setEnabled(pageCount == 1);
 
-    QImage shown;
-    if (keepZoom && imageZoom != 1.0) {
-        shown = currentImage.scaled(int(currentImage.width() * imageZoom), int(currentImage.height() * imageZoom),
-                                    Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    } else {
+    if (!keepZoom || imageZoom == 1.0) {
         const QSize target = graphicsView->viewport()->size() - QSize(60, 60);
-        shown = currentImage.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        imageZoom = qMin(double(shown.width()) / currentImage.width(),
-                         double(shown.height()) / currentImage.height());
+        const QSize fitted = currentImage.size().scaled(target, Qt::KeepAspectRatio);
+        imageZoom = qMin(double(fitted.width()) / currentImage.width(),
+                         double(fitted.height()) / currentImage.height());
     }
+    // Fitted or kept, the page is drawn at the zoom by one rule, so a page turn at a kept zoom shows
+    // a page of the same size just as large.
+    const QImage shown = currentImage.scaled(int(currentImage.width() * imageZoom),
+                                             int(currentImage.height() * imageZoom), Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
     display->horizontalScale = double(shown.width()) / currentImage.width();
     display->verticalScale = double(shown.height()) / currentImage.height();
 
@@ -117,15 +150,10 @@ void MainWindow::updateImageView(bool keepZoom)
     slotUpdatePageNoArea(pageNo.area, pageNo.marginHor, pageNo.marginVer);
 
     scene->update();
-    if (imageToolbar) {
-        imageToolbar->undoButton->setEnabled(!undoStacks.value(currentFilePath).isEmpty()
-                                             || batchBackup.contains(currentFilePath));
-        imageToolbar->redoButton->setEnabled(!redoStacks.value(currentFilePath).isEmpty());
-    }
+    updateControlStates();
     graphicsView->setImage(currentImage);
     graphicsView->viewport()->update();
-    if (pageCount == 1)
-        updateImageInfo();
+    updateImageInfo();
 }
 
 void MainWindow::showPage(int pageNumber)
@@ -142,7 +170,7 @@ void MainWindow::showPage(int pageNumber)
     if (display->fileFormat == WorkspaceFiles::FormatPdf) {
         if (!display->pdf.isPageValid(currentPageIndex))
             return;
-        currentImage = display->pdf.pageImage(currentPageIndex, 1.0).convertToFormat(QImage::Format_RGB888);
+        currentImage = display->pdfPage(currentPageIndex).convertToFormat(QImage::Format_RGB888);
         currentMat = QImage2CvMat(currentImage);
         if (currentMat.empty())
             qWarning() << "QImage2CvMat failed，QImgaeFormat is" << currentImage.format();

@@ -26,6 +26,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -59,6 +60,7 @@ struct AiToolSettings
     QString titleKey;
     QString titleDefault;
     QString waitingText;
+    QString name;
 };
 
 const QString aiWorkDirKey = QStringLiteral("ai/work-dir");
@@ -78,9 +80,9 @@ AiToolSettings aiToolSettings(bool retouching)
 {
     if (retouching)
         return {QStringLiteral("ai/photo-script"), QStringLiteral("ai_photo.sh"), QStringLiteral("ai/photo-title"),
-                QStringLiteral("AI Retouch"), QStringLiteral("AI修图启动中")};
+                QStringLiteral("AI Retouch"), QStringLiteral("AI修图启动中"), QStringLiteral("AI修图")};
     return {QStringLiteral("ai/entry-script"), QStringLiteral("ai_entry.sh"), QStringLiteral("ai/entry-title"),
-            QStringLiteral("AI Entry"), QStringLiteral("AI著录启动中")};
+            QStringLiteral("AI Entry"), QStringLiteral("AI著录启动中"), QStringLiteral("AI著录")};
 }
 
 } // namespace
@@ -193,7 +195,8 @@ void MainWindow::on_action_ai_photo_triggered()
 }
 
 // Starts the tool's script (as "/bin/sh <script>", never through a command line) and waits,
-// polling every 500 ms, until a window with the tool's title appears; Escape ends the wait.
+// polling every 500 ms, until a window with the tool's title appears; "取消" or Escape ends the
+// wait. A script that is not there is reported at once: no window could ever come.
 void MainWindow::runAiTool(bool retouching)
 {
     const AiToolSettings tool = aiToolSettings(retouching);
@@ -201,10 +204,17 @@ void MainWindow::runAiTool(bool retouching)
     const QString script = QDir(workDir).absoluteFilePath(settingOr(tool.scriptKey, tool.scriptDefault));
     const QString windowTitle = settingOr(tool.titleKey, tool.titleDefault);
 
+    if (!QFileInfo(script).isFile()) {
+        qWarning() << "启动脚本不存在" << script;
+        UiHelper::showToast(QStringLiteral("%1启动脚本不存在：%2").arg(tool.name, script), QStringLiteral("#FF0000"),
+                            QStringLiteral("#FFFFFF"));
+        return;
+    }
     const bool started = vorn::startScriptDetached(script, QDir(workDir).exists() ? workDir : QString());
     qDebug() << "启动bat" << started;
 
     WaitingDlg waiting;
+    connect(&waiting, &WaitingDlg::sigCancel, &waiting, &QDialog::reject);
     QTimer poll;
     poll.setInterval(500);
     connect(&poll, &QTimer::timeout, &waiting, [&waiting, &tool, windowTitle, retouching] {

@@ -71,10 +71,30 @@ void MainWindow::updateCheckedFilesControls()
     setCheckedFilesControlsEnabled(fileTableModel && !fileTableModel->getCheckedFiles().isEmpty());
 }
 
+// Commands that need something to act on are enabled only while it is there: the checked-file
+// controls while a row is checked; undo and redo while the page on screen has an edit to take back
+// or bring again; the page steps while a page is shown ("下一页" also while a next folder waits).
+void MainWindow::updateControlStates()
+{
+    updateCheckedFilesControls();
+    if (!imageToolbar)
+        return;
+    const bool pageShown = !currentImage.isNull();
+    imageToolbar->undoButton->setEnabled(
+        pageShown && (!undoStacks.value(currentFilePath).isEmpty() || batchBackup.contains(currentFilePath)));
+    imageToolbar->redoButton->setEnabled(pageShown && !redoStacks.value(currentFilePath).isEmpty());
+    for (QToolButton *step : {imageToolbar->firstPageButton, imageToolbar->previousPageButton,
+                              imageToolbar->lastPageButton})
+        step->setEnabled(pageShown);
+    const QModelIndex folder = ui->tv_folder->currentIndex();
+    const bool nextFolder = folder.isValid() && folder.sibling(folder.row() + 1, 0).isValid();
+    imageToolbar->nextPageButton->setEnabled(pageShown || nextFolder);
+}
+
 void MainWindow::checkAllFiles()
 {
     fileTableModel->checkAll();
-    setCheckedFilesControlsEnabled(true);
+    updateCheckedFilesControls();
 }
 
 void MainWindow::uncheckAllFiles()

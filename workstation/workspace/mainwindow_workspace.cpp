@@ -229,14 +229,7 @@ void MainWindow::initFileView()
     ui->btn_folder_rename->setMenu(folderRenameMenu);
     ui->btn_folder_rename->setPopupMode(QToolButton::MenuButtonPopup);
     ui->btn_folder_del->setToolTip(QStringLiteral("删除文件夹"));
-    connect(ui->btn_folder_del, &QToolButton::clicked, this, [this] {
-        const QModelIndex folder = ui->tv_folder->currentIndex();
-        if (!folder.isValid())
-            return;
-        const QString text = QStringLiteral("是否确认删除文件夹：%1").arg(folderModel->fileName(folder));
-        if (UiHelper::showQuestionBox(QStringLiteral("删除目录"), text, QMessageBox::Question) == QMessageBox::Ok)
-            folderModel->rmdir(folder);
-    });
+    connect(ui->btn_folder_del, &QToolButton::clicked, this, &MainWindow::deleteCurrentFolder);
     ui->btn_folder_open->setToolTip(QStringLiteral("打开文件夹"));
     connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] { vorn::openWithDesktop(currentFolderPath); });
     ui->btn_rootpath->setToolTip(QStringLiteral("设置默认数据目录"));
@@ -313,6 +306,7 @@ void MainWindow::loadFolder(QString folderPath)
         ui->tb_file->setCurrentIndex(fileTableModel->index(0, 1));
     }
     clearBatchBackup();
+    updateControlStates();
     if (ui->btn_mode_recode->isChecked())
         loadFolderEntry();
     if (ui->btn_mode_qc->isChecked())
@@ -383,14 +377,50 @@ void MainWindow::renameCurrentFolder()
         toastFailure(QStringLiteral("命名不能为空，且不能包含下列任意字符：") + invalidCharacters);
         return;
     }
-    const QDir parent = folder.dir();
-    if (currentFolderPath.isEmpty() || !folder.isDir() || folder.isRoot()
-        || !QDir().rename(currentFolderPath, parent.path() + QLatin1Char('/') + name)) {
+    if (currentFolderPath.isEmpty() || !folder.isDir() || folder.isRoot()) {
         toastFailure(QStringLiteral("重命名失败"));
         return;
     }
+    // The tree's model renames its own row, so the row stays current and keeps standing for the
+    // folder under its new name; a rename behind its back would leave a row whose folder is gone,
+    // and the tree would move on to the parent when it noticed.
     const QModelIndex current = ui->tv_folder->currentIndex();
-    on_tv_folder_row_changed(current, current);
+    if (current.isValid() && folderModel->filePath(current) == currentFolderPath) {
+        folderModel->setReadOnly(false);
+        const bool renamed = folderModel->setData(current, name, Qt::EditRole);
+        folderModel->setReadOnly(true);
+        if (renamed) {
+            on_tv_folder_row_changed(current, current);
+            return;
+        }
+    }
+    // The model edits only folders the user may write to; another may still be renamed on disk,
+    // and the tree then goes to the folder's new row.
+    const QString renamedPath = folder.dir().filePath(name);
+    if (!QDir().rename(currentFolderPath, renamedPath)) {
+        toastFailure(QStringLiteral("重命名失败"));
+        return;
+    }
+    ui->tv_folder->setCurrentIndex(folderModel->index(renamedPath));
+}
+
+// Only an empty folder can go; one that still holds entries stays, and the operator is told so.
+void MainWindow::deleteCurrentFolder()
+{
+    const QModelIndex folder = ui->tv_folder->currentIndex();
+    if (!folder.isValid())
+        return;
+    const QString name = folderModel->fileName(folder);
+    const QString text = QStringLiteral("是否确认删除文件夹：%1").arg(name);
+    if (UiHelper::showQuestionBox(QStringLiteral("删除目录"), text, QMessageBox::Question) != QMessageBox::Ok)
+        return;
+    const QDir dir(folderModel->filePath(folder));
+    if (!dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("文件夹“%1”不是空的，未删除：请先移走其中的文件和文件夹").arg(name));
+        return;
+    }
+    if (!folderModel->rmdir(folder))
+        toastFailure(QStringLiteral("删除文件夹失败"));
 }
 
 void MainWindow::gotoNextFile()
@@ -481,7 +511,7 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         }
         qDebug() << currentFilePath << pages;
         currentPageIndex = 0;
-        const QImage first = display->pdf.pageImage(0, 300.0 / 72.0);
+        const QImage first = display->pdfPage(0);
         if (first.isNull()) {
             qWarning() << "pdf页面加载失败" << 0;
             return;
@@ -561,7 +591,16 @@ void MainWindow::on_tb_file_doubleClicked(QModelIndex index)
         return;
     }
     info.fileName = newName;
+    // The model's record is replaced within a reset, which drops the selection: the row that was
+    // current is made current again quietly, as the file it shows has only changed its name.
+    const int currentRow = ui->tb_file->currentIndex().row();
     fileTableModel->updateFileModelInfo(index.row(), info);
+    if (currentRow >= 0) {
+        const QSignalBlocker quiet(ui->tb_file->selectionModel());
+        ui->tb_file->selectionModel()->setCurrentIndex(fileTableModel->index(currentRow, 1),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ui->tb_file->viewport()->update();
+    }
     // The page keeps its history under its new name.
     if (currentFilePath == oldPath) {
         currentFilePath = newPath;
@@ -595,13 +634,13 @@ void MainWindow::on_tb_file_clicked(QModelIndex index)
 void MainWindow::checkOddPages()
 {
     fileTableModel->setCheckedRows(WorkspaceFiles::alternateRows(fileTableModel->rowCount(), true), true);
-    setCheckedFilesControlsEnabled(true);
+    updateCheckedFilesControls();
 }
 
 void MainWindow::checkEvenPages()
 {
     fileTableModel->setCheckedRows(WorkspaceFiles::alternateRows(fileTableModel->rowCount(), false), true);
-    setCheckedFilesControlsEnabled(true);
+    updateCheckedFilesControls();
 }
 
 void MainWindow::checkFilesByNumbers()
@@ -614,7 +653,7 @@ void MainWindow::checkFilesByNumbers()
     if (rows.isEmpty())
         return;
     fileTableModel->setCheckedRows(rows, true);
-    setCheckedFilesControlsEnabled(true);
+    updateCheckedFilesControls();
 }
 
 void MainWindow::deleteCurrentFile()
@@ -640,6 +679,7 @@ void MainWindow::deleteCurrentFile()
         ui->tb_file->setCurrentIndex(index);
         on_tb_file_row_changed(index, index);
     }
+    updateCheckedFilesControls();
     imageViewDlg->refreshView(currentFolderPath, 0, fileTableModel->getCheckedFilePaths());
 }
 
@@ -660,6 +700,7 @@ void MainWindow::deleteCheckedFiles()
     qDebug() << "批量删除文件，更新后选择行：" << newRow << rows;
     if (newRow < rows)
         ui->tb_file->setCurrentIndex(fileTableModel->index(newRow, 0));
+    updateCheckedFilesControls();
 }
 
 void MainWindow::clearBatchBackup()

@@ -76,6 +76,71 @@ private slots:
         QVERIFY(!QImage(":/images/" + name).isNull());
     }
 
+    // Pictures that stand for commands come from the icon theme: none may be one of the neutral
+    // tiles (an opaque rounded square of one colour with a short mark) that stand in for the rest.
+    void commandPicturesAreNotTiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names = {
+            "folder_new.png", "folder_open.png", "folder_rename.png", "folder_del.png", "folder_add.png",
+            "folder_batch.png", "root_dir.png", "refresh.png", "file_del.png", "file_rename.png",
+            "file_replace.png", "file_split.png", "file_all.png", "file_checked.png", "booksort.png",
+            "multview.png", "image_add.png", "save.png", "undo.png", "redo.png", "page_first.png",
+            "page_last.png", "page_pre.ico", "page_next.ico", "img_adapt_none.png", "img_adapt_screen.png",
+            "img_adapt_width.png", "img_adapt_height.png", "zoom_in.ico", "zoom_out.ico", "img_bg_board.png",
+            "page_margin.png", "area_in.png", "area_out.png", "image_rotate.png", "left90.ico",
+            "right90.ico", "angle180.ico", "image_slope.png", "slop_auto.ico", "slop_line.ico",
+            "slop_left.png", "slop_right.png", "image_flip.png", "image_ver.png", "image_hor.png",
+            "image_correct.png", "correct_auto.png", "correct_dot.png", "image_clear_bg.png",
+            "image_cut.png", "image_font.png", "context_light.ico", "context_deep.ico", "image_signet.png",
+            "signet_red.png", "signet_blue.png", "image_color.png", "colour_set.png", "image_binary.png",
+            "image_bg_color.png", "image_sign_code.png", "image_dpi.png", "image_pagesize.png",
+            "image_copy.png", "image_paste.png", "image_merge.png", "image_split.png", "image_ocr.png",
+            "ico_ok.png", "ico_cancel.png", "action_set.png", "icon_dict.png", "ico_nav_entry.png",
+            "ico_nav_template.png", "qc_new.png", "qc_open.png", "window_close.png", "window_hide.png",
+            "window_max.png", "tooltip_info.png", "tooltip_warn.png"};
+        for (const QString &n : names)
+            QTest::newRow(qPrintable(n)) << n;
+    }
+
+    void commandPicturesAreNotTiles()
+    {
+        QFETCH(QString, name);
+        const QImage picture = QImage(":/images/" + name).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), QSize(24, 24));
+        // A tile: its edge midpoints share one opaque colour, which fills most of the picture.
+        const QRgb fill = picture.pixel(12, 3);
+        const bool edgesOfOneColour = qAlpha(fill) == 255 && picture.pixel(3, 12) == fill
+            && picture.pixel(20, 12) == fill && picture.pixel(12, 20) == fill;
+        int filled = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                filled += picture.pixel(x, y) == fill ? 1 : 0;
+        QVERIFY2(!(edgesOfOneColour && filled > picture.width() * picture.height() / 3),
+                 qPrintable(name + " is a generated tile"));
+    }
+
+    // The tiles still stand where no theme icon fits, so the detector above sees them as tiles.
+    void neutralPicturesAreTiles()
+    {
+        const QImage logo = QImage(":/images/logo_vorn_kp.ico").convertToFormat(QImage::Format_ARGB32);
+        const QRgb fill = logo.pixel(12, 3);
+        QCOMPARE(qAlpha(fill), 255);
+        QCOMPARE(logo.pixel(3, 12), fill);
+        QCOMPARE(logo.pixel(20, 12), fill);
+    }
+
+    void themeLicenceShipsWithThePictures()
+    {
+        QFile licence(":/licenses/breeze-icons.txt");
+        QVERIFY(licence.open(QIODevice::ReadOnly));
+        const QByteArray text = licence.readAll();
+        QVERIFY(text.contains("breeze-icons"));
+        QVERIFY(text.contains("LGPL-3+"));
+        QVERIFY(text.contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    }
+
     void defaultShortcuts()
     {
         QFile f(":/config/shortcut.json");

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <QtTest>
 
@@ -119,6 +120,31 @@ private slots:
         QCOMPARE(dialog.keySequenceText(), QString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(dialog.keySequenceText(), QStringLiteral("Ctrl+Shift+K"));
+    }
+
+    // The guide and the capture dialog name keys alike, also with Qt's Chinese texts installed,
+    // while the file keeps the portable names.
+    void keyNamesReadTheSameInGuideAndCapture()
+    {
+        QTranslator chinese;
+        QVERIFY(chinese.load(QStringLiteral(":/qt_zh_CN.qm")));
+        QCoreApplication::installTranslator(&chinese);
+        RegisteredControls registered;
+        registered.rotate->setShortcut(QKeySequence(Qt::Key_Return));
+        ShortcutkeykeysSettingsDlg guide(registered.controls);
+
+        ShortutkeySaveDlg capture;
+        capture.findChild<QKeySequenceEdit *>()->setKeySequence(QKeySequence(Qt::Key_Return));
+        const QString shownInCapture = capture.findChild<QKeySequenceEdit *>()->findChild<QLineEdit *>()->text();
+        QCOMPARE(shownInCapture, QStringLiteral("回车"));
+        QCOMPARE(guide.keyButton(0)->text(), shownInCapture);
+        QCOMPARE(capture.keySequenceText(), QStringLiteral("Return"));
+
+        answerCapture(QStringLiteral("Ctrl+Return"), true);
+        guide.keyButton(2)->click();
+        QCOMPARE(guide.keyButton(2)->text(), QStringLiteral("Ctrl+回车"));
+        QCOMPARE(storedKey(QStringLiteral("撤销")), QStringLiteral("Ctrl+Return"));
+        QCoreApplication::removeTranslator(&chinese);
     }
 
     void guideListsRegisteredControls()

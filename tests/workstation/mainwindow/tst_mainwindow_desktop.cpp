@@ -10,11 +10,14 @@
 #include "uihelper.h"
 #include "windowsearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -41,6 +44,23 @@ void drag(QWidget *window, const QPoint &from, const QPoint &to)
     sendMouse(window, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, origin);
     sendMouse(window, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, origin);
     sendMouse(window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, origin);
+}
+
+// Triggers a launcher; a wait still open after waitMs is closed. True when one had to be closed.
+bool triggerEndingAnyWait(QAction *launcher, int waitMs)
+{
+    bool closed = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&closed] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            closed = true;
+            modal->close();
+        }
+    });
+    guard.start(waitMs);
+    launcher->trigger();
+    return closed;
 }
 
 bool runTool(const QStringList &arguments)
@@ -83,7 +103,9 @@ private slots:
     void captureSelectsDraggedArea();
     void captureClickWithoutMoveIsEmpty();
     void retouchToolFoundAndRetitled();
-    void missingToolWaitsForEscape();
+    void missingScriptIsToldAtOnce();
+    void waitEndsByCancelOrEscape_data();
+    void waitEndsByCancelOrEscape();
 
 private:
     ProgramFolder m_folder;
@@ -272,19 +294,7 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
     putSetting(QStringLiteral("ai/photo-title"), QStringLiteral("Retouch Main"));
 
     MainWindow window;
-    bool escaped = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [&escaped] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            escaped = true;
-            modal->close();
-        }
-    });
-    guard.start(20000);
-    window.ui->action_ai_photo->trigger();
-    guard.stop();
-    QVERIFY2(!escaped, "the tool's window was not found");
+    QVERIFY2(!triggerEndingAnyWait(window.ui->action_ai_photo, 20000), "the tool's window was not found");
 
     QVERIFY(vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0);
     QCOMPARE(vorn::findTopLevelWindowByTitle(QStringLiteral("Retouch Main")), WId(0));
@@ -298,26 +308,67 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
         putSetting(QString::fromLatin1(key), QVariant());
 }
 
-// A tool that does not start leaves the launcher waiting with its text until Escape.
-void TestMainWindowDesktop::missingToolWaitsForEscape()
+// A launcher whose script is not there says so at once, in a red toast, and waits for nothing.
+void TestMainWindowDesktop::missingScriptIsToldAtOnce()
 {
     QTemporaryDir work;
     putSetting(QStringLiteral("ai/work-dir"), work.path());
     MainWindow window;
+    m_prompter->clear();
+    QVERIFY(!triggerEndingAnyWait(window.ui->action_ai_entry, 3000));
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    const UiHelper::ToastRecord toast = m_prompter->toasts().first();
+    QCOMPARE(toast.message, QStringLiteral("AI著录启动脚本不存在：") + work.filePath(QStringLiteral("ai_entry.sh")));
+    QCOMPARE(toast.textColor, QStringLiteral("#FF0000"));
+    QCOMPARE(toast.backgroundColor, QStringLiteral("#FFFFFF"));
+    putSetting(QStringLiteral("ai/work-dir"), QVariant());
+}
+
+// A tool that starts but shows no window leaves the launcher waiting with its text until the
+// operator ends the wait, by "取消" or by Escape.
+void TestMainWindowDesktop::waitEndsByCancelOrEscape_data()
+{
+    QTest::addColumn<bool>("byCancel");
+    QTest::newRow("取消") << true;
+    QTest::newRow("Escape") << false;
+}
+
+void TestMainWindowDesktop::waitEndsByCancelOrEscape()
+{
+    QFETCH(bool, byCancel);
+    QTemporaryDir work;
+    QFile script(work.filePath(QStringLiteral("ai_entry.sh")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("exit 0\n");
+    script.close();
+    putSetting(QStringLiteral("ai/work-dir"), work.path());
+    MainWindow window;
     QString shownText;
-    QTimer escape;
-    escape.setSingleShot(true);
-    connect(&escape, &QTimer::timeout, [&shownText] {
+    bool ended = false;
+    QTimer end;
+    end.setSingleShot(true);
+    connect(&end, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 shownText = label->text();
-        QTest::keyClick(modal, Qt::Key_Escape);
+        if (!byCancel) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            ended = true;
+            return;
+        }
+        for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("取消")) {
+                button->click();
+                ended = true;
+            }
+        }
     });
-    escape.start(1500);
+    end.start(1500);
     window.ui->action_ai_entry->trigger();
+    QVERIFY(ended);
     QCOMPARE(shownText, QStringLiteral("AI著录启动中"));
     putSetting(QStringLiteral("ai/work-dir"), QVariant());
 }

@@ -342,7 +342,9 @@ void TestMainWindowForm::startUpShell()
     QVERIFY(ui->btn_folder_new_auto->isHidden());
     QVERIFY(ui->widget_scan_count->isHidden());
     QVERIFY(ui->checkBox_constantScan->isHidden());
-    QVERIFY(!ui->dockWidget->isHidden());
+    // The shortcut guide starts hidden, in step with its unchecked menu entry.
+    QVERIFY(ui->dockWidget->isHidden());
+    QVERIFY(!ui->action_view_shortcut->isChecked());
 
     // The menus sit at the top of the left pane.
     QCOMPARE(ui->widget_left->layout()->itemAt(0)->widget(), static_cast<QWidget *>(ui->menuBar));

@@ -316,8 +316,18 @@ void MainWindowInteractionTest::fileNavigationStaysInsideTheList()
     QTableView *list = m_window->ui->tb_file;
     m_tools->firstPageButton->click(); // empty list
     QVERIFY(!list->currentIndex().isValid());
+    // No page on screen: the page steps wait for one, and so do undo and redo.
+    for (QToolButton *step : {m_tools->firstPageButton, m_tools->previousPageButton, m_tools->nextPageButton,
+                              m_tools->lastPageButton, m_tools->undoButton, m_tools->redoButton})
+        QVERIFY2(!step->isEnabled(), qPrintable(step->toolTip()));
 
     loadFiles(3);
+    m_window->loadFolder(m_files.path()); // shows the first page
+    QVERIFY(!m_window->currentImage.isNull());
+    for (QToolButton *step : {m_tools->firstPageButton, m_tools->previousPageButton, m_tools->nextPageButton,
+                              m_tools->lastPageButton})
+        QVERIFY2(step->isEnabled(), qPrintable(step->toolTip()));
+    QVERIFY(!m_tools->undoButton->isEnabled()); // nothing edited yet
     m_tools->firstPageButton->click();
     QCOMPARE(list->currentIndex().row(), 0);
     QCOMPARE(list->currentIndex().column(), 1);
@@ -505,6 +515,9 @@ void MainWindowInteractionTest::checkedFilesControlsFollowTheChecks()
     menu->addAction(QStringLiteral("全部文件"));
     QAction *checkedEntry = menu->addAction(QStringLiteral("勾选文件"));
     m_window->ui->btn_file_rename->setMenu(menu);
+    // Nothing is checked at start: nothing to delete.
+    QVERIFY(!m_window->ui->btn_file_del->isEnabled());
+    QVERIFY(!m_window->ui->btn_batch_process_checked->isEnabled());
     loadFiles(3);
 
     m_window->checkAllFiles();
@@ -523,6 +536,21 @@ void MainWindowInteractionTest::checkedFilesControlsFollowTheChecks()
     m_window->updateCheckedFilesControls();
     QVERIFY(m_window->ui->btn_file_del->isEnabled());
     QVERIFY(checkedEntry->isEnabled());
+
+    // A folder loaded again has no checked row, and its controls say so.
+    m_window->loadFolder(m_files.path());
+    QVERIFY(m_window->fileTableModel->getCheckedFiles().isEmpty());
+    QVERIFY(!m_window->ui->btn_file_del->isEnabled());
+    QVERIFY(!m_window->ui->btn_batch_process_checked->isEnabled());
+    QVERIFY(!checkedEntry->isEnabled());
+    // Even pages of a list of one row: none, so still nothing to act on.
+    for (int i = 2; i <= 3; ++i)
+        QVERIFY(QFile::remove(m_files.filePath(QStringLiteral("%1.jpg").arg(i, 3, 10, QLatin1Char('0')))));
+    m_window->loadFolder(m_files.path());
+    m_window->checkEvenPages();
+    QVERIFY(!m_window->ui->btn_file_del->isEnabled());
+    m_window->checkOddPages();
+    QVERIFY(m_window->ui->btn_file_del->isEnabled());
 }
 
 void MainWindowInteractionTest::customTitleIsAskedOncePerHold()

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFileSystemModel>
+#include <QGraphicsPixmapItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,8 +104,8 @@ private slots:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         QVERIFY(m_sane.isValid() && m_data.isValid());
-        for (const char *name : {"volume1", "volume2", "pages", "delete", "rename", "insert", "insert-sources",
-                                 "merge", "scan"})
+        for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
+                                 "insert-sources", "merge", "full", "empty", "scan"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -163,16 +164,24 @@ private slots:
     void multiPageFilesArePagedThrough()
     {
         const QString dir = folder("pages");
-        QVERIFY(runTool("convert", {"-size", "100x50", "xc:red", "-size", "120x50", "xc:lime", "-size", "140x50",
-                                    "xc:blue", dir + "/book.tif"}));
+        QVERIFY(runTool("convert", {"-units", "PixelsPerInch", "-density", "200", "-size", "100x50", "xc:red",
+                                    "-size", "120x50", "xc:lime", "-size", "140x50", "xc:blue", dir + "/book.tif"}));
         pick(dir);
         QCOMPARE(m_window->pageCount, 3);
         QVERIFY(!m_window->pageNavBar->isHidden());
         QCOMPARE(m_window->pageCountLabel->text(), QString("/3"));
         QCOMPARE(m_window->currentImage.width(), 100);
+        // The status bar tells the file and the page on screen, for every page.
+        QCOMPARE(m_window->imagePathLabel->text(), dir + "/book.tif");
+        QCOMPARE(m_window->imageSizeLabel->text(), QString("大小：100x50"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QString("dpi：200x200"));
+        QCOMPARE(m_window->imageColorLabel->text(), QString("彩色"));
         m_window->pageSpinBox->setValue(3);
         QCOMPARE(m_window->currentImage.width(), 140);
         QCOMPARE(m_window->currentMat.cols, 140);
+        QCOMPARE(m_window->imageSizeLabel->text(), QString("大小：140x50"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QString("dpi：200x200"));
+        QCOMPARE(m_window->imagePathLabel->text(), dir + "/book.tif");
 
         QVERIFY(makePage(dir + "/one.jpg", 200, Qt::white));
         QVERIFY(makePage(dir + "/two.jpg", 300, Qt::white));
@@ -185,8 +194,38 @@ private slots:
         QCOMPARE(m_window->currentImage.width(), 200);
         // A PDF page is no page to edit.
         QVERIFY(m_window->currentMat.empty());
+        QCOMPARE(m_window->imagePathLabel->text(), dir + "/both.pdf");
+        QCOMPARE(m_window->imageSizeLabel->text(), QString("大小：200x120"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QString("dpi：300x300"));
+        // The second page is drawn at the first one's resolution: 300 px at 300 dpi.
         m_window->pageSpinBox->setValue(2);
-        QCOMPARE(m_window->currentImage.width(), 72);
+        QCOMPARE(m_window->currentImage.width(), 300);
+        QCOMPARE(m_window->imageSizeLabel->text(), QString("大小：300x120"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QString("dpi：300x300"));
+        QCOMPARE(m_window->imagePathLabel->text(), dir + "/both.pdf");
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+    }
+
+    // Two pages of one size: the second is as large on screen as the first, at the same zoom.
+    void pdfPagesShareOneScaleOnScreen()
+    {
+        const QString dir = folder("pdfpages");
+        QVERIFY(makePage(dir + "/a.jpg", 600, Qt::white));
+        QVERIFY(makePage(dir + "/b.jpg", 600, Qt::gray));
+        QVERIFY(runTool("img2pdf", {dir + "/a.jpg", dir + "/b.jpg", "-o", dir + "/two.pdf"}));
+        QFile::remove(dir + "/a.jpg");
+        QFile::remove(dir + "/b.jpg");
+        ui()->comboBox_filter_format->setCurrentIndex(1);
+        pick(dir);
+        QCOMPARE(m_window->pageCount, 2);
+        const QGraphicsPixmapItem *shown = PageDisplay::of(m_window.get())->pagePicture;
+        const QSize firstOnScreen = shown->pixmap().size();
+        const double zoom = m_window->imageZoom;
+        QVERIFY(!firstOnScreen.isEmpty());
+        m_window->pageSpinBox->setValue(2);
+        QCOMPARE(m_window->imageZoom, zoom);
+        QCOMPARE(shown->pixmap().size(), firstOnScreen);
+        QCOMPARE(m_window->currentImage.size(), QSize(600, 120));
         ui()->comboBox_filter_format->setCurrentIndex(0);
     }
 
@@ -235,6 +274,9 @@ private slots:
         QCOMPARE(digestOf(dir + "/a.jpg"), digest);
         QCOMPARE(m_window->currentFilePath, dir + "/a.jpg");
         QCOMPARE(m_window->fileTableModel->getFileModelInfo(0).fileName, QString("a.jpg"));
+        // The renamed row stays the selected one.
+        QCOMPARE(ui()->tb_file->currentIndex().row(), 0);
+        QVERIFY(ui()->tb_file->selectionModel()->isRowSelected(0, QModelIndex()));
 
         // A name that is taken is refused and reported; nothing moves.
         m_prompter->answerText("taken");
@@ -306,6 +348,49 @@ private slots:
         QCOMPARE(widths, (QStringList{"72", "216"}));
     }
 
+    // A folder the model may not edit (no write permission of its own) is renamed on disk all the
+    // same, and the window follows it to its new name.
+    void renamingAReadOnlyFolderFollowsIt()
+    {
+        const QString dir = folder("volume2");
+        QVERIFY(makePage(dir + "/0001.jpg", 100, Qt::gray));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        pick(dir);
+        m_prompter->clear();
+        m_prompter->answerText("volume2-renamed");
+        m_window->renameCurrentFolder();
+        const QString renamed = m_data.filePath("volume2-renamed");
+        QVERIFY(QFileInfo(renamed + "/0001.jpg").isFile());
+        QVERIFY(m_prompter->toasts().isEmpty());
+        QCOMPARE(m_window->currentFolderPath, renamed);
+        QCOMPARE(m_window->folderModel->filePath(ui()->tv_folder->currentIndex()), renamed);
+        QCOMPARE(m_window->currentFilePath, renamed + "/0001.jpg");
+        QVERIFY(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    // Only an empty folder goes; for one that holds files the operator learns why it stays.
+    void deletingAFolderThatHoldsFilesSaysWhy()
+    {
+        const QString full = folder("full");
+        QVERIFY(makePage(full + "/0001.jpg", 100, Qt::gray));
+        pick(full);
+        m_prompter->clear();
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        ui()->btn_folder_del->click();
+        QVERIFY(QFileInfo(full + "/0001.jpg").exists());
+        QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Info);
+        QCOMPARE(m_prompter->prompts().last().text,
+                 QString("文件夹“full”不是空的，未删除：请先移走其中的文件和文件夹"));
+
+        const QString empty = folder("empty");
+        pick(empty);
+        m_prompter->clear();
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        ui()->btn_folder_del->click();
+        QVERIFY(!QFileInfo::exists(empty));
+        QCOMPARE(m_prompter->prompts().size(), 1); // the question only
+    }
+
     void scanningFromThePanelAddsThePage()
     {
         const QString ini = QCoreApplication::applicationDirPath() + "/pennow_bin/winId.ini";
@@ -374,6 +459,27 @@ private slots:
         QCOMPARE(m_prompter->toasts().last().message, QString("扫描仪忙，请稍后"));
         QCOMPARE(ui()->lab_scal_count->text().toInt(), countBeforeInsert + 1);
         QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
+
+        // Renaming the current folder keeps the window in it: the next scan lands in the renamed
+        // folder, also once the tree has noticed the change on disk.
+        const QString renamed = m_data.filePath("scan-renamed");
+        m_prompter->answerText("scan-renamed");
+        m_window->renameCurrentFolder();
+        QVERIFY(QFileInfo(renamed).isDir());
+        QVERIFY(!QFileInfo::exists(dir));
+        QCOMPARE(m_window->currentFolderPath, renamed);
+        QCOMPARE(m_window->folderModel->filePath(ui()->tv_folder->currentIndex()), renamed);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("3"));
+        QTest::qWait(1500); // the tree's file watcher has reported the rename by now
+        QCOMPARE(m_window->folderModel->filePath(ui()->tv_folder->currentIndex()), renamed);
+        QCOMPARE(m_window->currentFolderPath, renamed);
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
+        ui()->btn_scan->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->lb_page_cnt->text(), QString("4"), 30000);
+        QCOMPARE(fileNames(renamed), (QStringList{"JN001.jpg", "JN002.jpg", "JN003.jpg", "JN004.jpg"}));
+        QCOMPARE(m_window->currentFilePath, renamed + "/JN004.jpg");
+        QVERIFY(fileNames(m_data.path()).filter("JN").isEmpty());
+        QVERIFY(!QFileInfo::exists(dir));
 
         // Closing ends the scan server the window started.
         QVERIFY(server > 0);
