@@ -3,6 +3,7 @@
 #include "uihelper.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace CatalogueSupport {
@@ -40,6 +41,14 @@ void setPageFlags(QWidget *page, QWidget *parent, int windowHints)
 void removeContextHelp(QWidget *dialog)
 {
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+bool takePageEscape(QWidget *page, QKeyEvent *event)
+{
+    if (page->isWindow() || event->key() != Qt::Key_Escape)
+        return false;
+    event->accept();
+    return true;
 }
 
 } // namespace CatalogueSupport

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QWidget;
 
@@ -25,5 +26,9 @@ void setPageFlags(QWidget *page, QWidget *parent, int windowHints);
 
 // Turns the dialog's context-help button off.
 void removeContextHelp(QWidget *dialog);
+
+// Escape rejects a dialog, which hides it: a dialog shown as a page would vanish from its window.
+// True (the key taken) for Escape on a page that is not a window of its own.
+bool takePageEscape(QWidget *page, QKeyEvent *event);
 
 } // namespace CatalogueSupport

@@ -173,10 +173,6 @@ void EntryManageDialog::deleteEntry(const QModelIndex &index)
 
 void EntryManageDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape rejects a dialog, which hides it: as a page it would vanish from its window.
-    if (!isWindow() && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!CatalogueSupport::takePageEscape(this, event))
+        QDialog::keyPressEvent(event);
 }
