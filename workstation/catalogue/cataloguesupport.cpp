@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QWidget>
 
 namespace CatalogueSupport {
 
@@ -28,6 +29,21 @@ QPushButton *addButton(QBoxLayout *layout, const char *objectName, const QString
         button->setProperty("state", state);
     layout->addWidget(button);
     return button;
+}
+
+void addConfirmButtons(QBoxLayout *layout, const QString &confirmText)
+{
+    layout->addStretch();
+    addButton(layout, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel"))->setFixedHeight(30);
+    addButton(layout, "btn_confirm", confirmText, QStringLiteral("ok"))->setFixedHeight(30);
+}
+
+void setCaptionFont(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    widget->setFont(font);
 }
 
 void setPageFlags(QWidget *page, QWidget *parent, int windowHints)

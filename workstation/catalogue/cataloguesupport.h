@@ -20,6 +20,13 @@ void toastFailure(const QString &message);
 QPushButton *addButton(QBoxLayout *layout, const char *objectName, const QString &text,
                        const QString &state = QString());
 
+// A stretch, then "取消" (btn_cancel, state cancel) and the confirming button (btn_confirm,
+// state ok), both 30 pixels high: the bottom row of the small cataloguing dialogs.
+void addConfirmButtons(QBoxLayout *layout, const QString &confirmText);
+
+// The 11 pt bold of captions and titles.
+void setCaptionFont(QWidget *widget);
+
 // Window flags of a management page: a plain child widget with a parent, otherwise a window
 // with the given title-bar hints.
 void setPageFlags(QWidget *page, QWidget *parent, int windowHints);

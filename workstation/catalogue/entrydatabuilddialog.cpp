@@ -57,10 +57,7 @@ void EntryDataBuildDialog::buildForm()
     spinBox_fixLen = spinBox("spinBox_fixLen", 0, 99, 4);
     spinBox_total = spinBox("spinBox_total", 0, 9999999, 100);
     lineEdit_range = lineEdit("lineEdit_range");
-    QFont bold = lineEdit_range->font();
-    bold.setPointSize(11);
-    bold.setBold(true);
-    lineEdit_range->setFont(bold);
+    CatalogueSupport::setCaptionFont(lineEdit_range);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("案卷前缀：")), 0, 0);
@@ -78,11 +75,7 @@ void EntryDataBuildDialog::buildForm()
     grid->addWidget(lineEdit_range, 4, 1, 1, 4);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *cancel = CatalogueSupport::addButton(buttons, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel"));
-    QPushButton *confirm = CatalogueSupport::addButton(buttons, "btn_confirm", QStringLiteral("确定"), QStringLiteral("ok"));
-    cancel->setFixedHeight(30);
-    confirm->setFixedHeight(30);
+    CatalogueSupport::addConfirmButtons(buttons, QStringLiteral("确定"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -51,10 +51,7 @@ QFrame *buildPanel(const char *frameName, const QString &icon, const QString &ti
     iconLabel->setFixedSize(24, 24);
     iconLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(icon));
     auto *titleLabel = new QLabel(title);
-    QFont bold = titleLabel->font();
-    bold.setPointSize(11);
-    bold.setBold(true);
-    titleLabel->setFont(bold);
+    CatalogueSupport::setCaptionFont(titleLabel);
     titleLabel->setStyleSheet(QStringLiteral("color: #1296db;"));
     header->addWidget(iconLabel);
     header->addWidget(titleLabel);

@@ -98,11 +98,7 @@ void EntryImportDialog::buildForm()
     scrollArea->setWidget(scrollAreaWidgetContents);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *button :
-         {CatalogueSupport::addButton(buttons, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel")),
-          CatalogueSupport::addButton(buttons, "btn_confirm", QStringLiteral("导入"), QStringLiteral("ok"))})
-        button->setFixedHeight(30);
+    CatalogueSupport::addConfirmButtons(buttons, QStringLiteral("导入"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);

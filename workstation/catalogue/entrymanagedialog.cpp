@@ -47,10 +47,7 @@ void EntryManageDialog::buildForm()
     auto *frame = new QFrame;
     frame->setMaximumWidth(380);
     auto *caption = new QLabel(QStringLiteral("条目列表"));
-    QFont bold = caption->font();
-    bold.setPointSize(11);
-    bold.setBold(true);
-    caption->setFont(bold);
+    CatalogueSupport::setCaptionFont(caption);
     listView_entryName = new QListView;
     listView_entryName->setObjectName(QStringLiteral("listView_entryName"));
     listView_entryName->setMaximumWidth(380);

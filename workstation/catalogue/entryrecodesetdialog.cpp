@@ -51,11 +51,7 @@ void EntryRecodeSetDialog::buildForm()
     grid->addWidget(combox_entry, 1, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *button :
-         {CatalogueSupport::addButton(buttons, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel")),
-          CatalogueSupport::addButton(buttons, "btn_confirm", QStringLiteral("确认"), QStringLiteral("ok"))})
-        button->setFixedHeight(30);
+    CatalogueSupport::addConfirmButtons(buttons, QStringLiteral("确认"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -33,6 +33,20 @@ struct FixedClock
     ~FixedClock() { setSecondsClock({}); }
 };
 
+// A seeded database whose clock stands at 1700000000, the second of the first library.
+struct EntryHome : CatalogueHome
+{
+    FixedClock clock{1700000000};
+
+    // The traditional library 传统库 (key 1700000000, catalogues 1 and 2) and the
+    // one-document-one-item library 一文一件库 (key 1700000001, catalogue 3).
+    bool makeTwoLibraries() const
+    {
+        return createLibrary(QStringLiteral("传统库"), volumeTemplate)
+               && createLibrary(QStringLiteral("一文一件库"), singleTemplate);
+    }
+};
+
 // The workbooks of make_entry_workbooks.py, made in a folder of their own.
 struct EntryWorkbooks
 {

@@ -16,8 +16,7 @@ class TestArchiveNumber : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CatalogueHome> m_home;
-    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<EntryHome> m_home;
 
     QString shell(const QString &sql) const { return m_home->shell(sql); }
     // Volume catalogue of the traditional library and the one-document-one-item catalogue.
@@ -58,18 +57,12 @@ class TestArchiveNumber : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<CatalogueHome>();
+        m_home = std::make_unique<EntryHome>();
         QVERIFY(m_home->ready);
-        m_clock = std::make_unique<FixedClock>(1700000000);
-        QVERIFY(createLibrary(QStringLiteral("传统库"), volumeTemplate));
-        QVERIFY(createLibrary(QStringLiteral("一文一件库"), singleTemplate));
+        QVERIFY(m_home->makeTwoLibraries());
     }
 
-    void cleanup()
-    {
-        m_clock.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void numberRule_data()
     {

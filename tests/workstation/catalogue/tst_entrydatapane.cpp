@@ -16,8 +16,7 @@ class TestEntryDataPane : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CatalogueHome> m_home;
-    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<EntryHome> m_home;
     QTemporaryDir m_out;
 
     QString shell(const QString &sql) const { return m_home->shell(sql); }
@@ -57,11 +56,9 @@ class TestEntryDataPane : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<CatalogueHome>();
+        m_home = std::make_unique<EntryHome>();
         QVERIFY(m_home->ready);
-        m_clock = std::make_unique<FixedClock>(1700000000);
-        QVERIFY(createLibrary(QStringLiteral("传统库"), volumeTemplate));
-        QVERIFY(createLibrary(QStringLiteral("一文一件库"), singleTemplate));
+        QVERIFY(m_home->makeTwoLibraries());
         QCOMPARE(shell(QStringLiteral("INSERT INTO %1 (DH, ZTM, YS) VALUES ('B-2', '乙二', '5'), ('A-1', '甲一', '3'), "
                                       "('B-1', '乙一', NULL)").arg(singleTable())),
                  QString());
@@ -71,11 +68,7 @@ private slots:
                  QString());
     }
 
-    void cleanup()
-    {
-        m_clock.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void form()
     {

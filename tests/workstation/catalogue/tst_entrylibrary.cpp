@@ -13,8 +13,7 @@ class TestEntryLibrary : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CatalogueHome> m_home;
-    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<EntryHome> m_home;
 
     QString shell(const QString &sql) const { return m_home->shell(sql); }
     QString catalogues() const
@@ -46,15 +45,7 @@ class TestEntryLibrary : public QObject
     static bool runMenuEntry(EntryManageDialog &page, const QPoint &at, const QString &entry)
     {
         page.do_listview_menu_requested(at);
-        for (QAction *action : page.contextMenu()->actions()) {
-            if (action->text() == entry) {
-                page.contextMenu()->hide();
-                action->trigger();
-                return true;
-            }
-        }
-        page.contextMenu()->hide();
-        return false;
+        return triggerMenuEntry(page.contextMenu(), entry);
     }
     static QListView *list(EntryManageDialog &page) { return child<QListView>(&page, "listView_entryName"); }
     static QPoint rowPoint(EntryManageDialog &page, int row)
@@ -74,16 +65,11 @@ class TestEntryLibrary : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<CatalogueHome>();
+        m_home = std::make_unique<EntryHome>();
         QVERIFY(m_home->ready);
-        m_clock = std::make_unique<FixedClock>(1700000000);
     }
 
-    void cleanup()
-    {
-        m_clock.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void createDialogForm()
     {
