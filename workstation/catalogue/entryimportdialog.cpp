@@ -141,8 +141,9 @@ void EntryImportDialog::on_btn_import_excel_clicked()
                                                    QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
-    combox_sheet->clear();
+    // Disconnected first: emptying the list must not read the old workbook again.
     disconnect(combox_sheet, nullptr, this, nullptr);
+    combox_sheet->clear();
     edit_excelpath->setText(path);
 
     Xlsx::Document workbook(path);

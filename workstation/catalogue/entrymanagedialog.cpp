@@ -58,8 +58,6 @@ void EntryManageDialog::buildForm()
     frameLayout->addWidget(listView_entryName);
 
     m_pane = new EntryDataTableWidget(nullptr);
-    // Embedded, the pane lives as long as the page: closing must not delete it.
-    m_pane->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(frame);
     splitter->addWidget(m_pane);
