@@ -1,4 +1,4 @@
-// Importing catalogue rows from workbooks made by openpyxl: the preselection of each field's
+// Importing catalogue rows from workbooks made by openpyxl and LibreOffice: the preselection of each field's
 // header, the two header rules, the values as stored, duplicates and rows without archive number,
 // and damaged workbooks; the data table checked with the sqlite3 shell.
 #include "entrytestsupport.h"
@@ -195,6 +195,21 @@ private slots:
         click(&dialog, "btn_confirm");
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(rows(), before);
+    }
+
+    void libreOfficeWorkbook()
+    {
+        // Made once by fixtures/make_lo_entries.py: data from column C, a number and a date as
+        // LibreOffice stores them.
+        EntryImportDialog dialog(7);
+        m_home->prompter.answerPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/lo_entries.xlsx"));
+        child<QToolButton>(&dialog, "btn_import_excel")->click();
+        QCOMPARE(child<QComboBox>(&dialog, "combox_sheet")->currentText(), QStringLiteral("卷内目录"));
+        QCOMPARE(dialog.headers(), QStringList({"档号", "题名", "年度", "日期"}));
+        click(&dialog, "btn_confirm");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(shell(QStringLiteral("SELECT DH, TM, ND, quote(RQ) FROM \"%1\" WHERE DH LIKE 'L-%' ORDER BY DH").arg(m_table)),
+                 QStringLiteral("L-1|甲|3|'45292'\nL-2|乙|2024|NULL"));
     }
 
     void missingCatalogue()
