@@ -94,7 +94,6 @@ RunResult generate(const stArchiveEntryInfo &catalogue, const stEntryBuildInfo &
     TemplateColumnMapper::tableName = entryColumnTable;
     const QStringList componentFields = TemplateColumnMapper::instance()->getArchiveNoFieldNames(catalogue.id);
     qDebug() << "获取档号关联字段:" << componentFields;
-    result.written = true;
 
     QSqlDatabase db = SqliteTool::getDatabase();
     SqlTransaction transaction(db);

@@ -31,8 +31,8 @@ QString preview(const stEntryBuildInfo &info);
 struct RunResult
 {
     bool ok = false;
-    bool written = false; // the run reached the data table (false: no archive-number column)
-    QString failedNumber;
+    QString failedNumber; // empty when no row failed (no archive-number column, a failed commit)
+
 };
 
 // Writes one row per number of the run into the catalogue's data table, in one transaction: every
