@@ -3,7 +3,9 @@
 #include "uihelper.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QWidget>
 
 namespace CatalogueSupport {
 
@@ -29,6 +31,21 @@ QPushButton *addButton(QBoxLayout *layout, const char *objectName, const QString
     return button;
 }
 
+void addConfirmButtons(QBoxLayout *layout, const QString &confirmText)
+{
+    layout->addStretch();
+    addButton(layout, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel"))->setFixedHeight(30);
+    addButton(layout, "btn_confirm", confirmText, QStringLiteral("ok"))->setFixedHeight(30);
+}
+
+void setCaptionFont(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    widget->setFont(font);
+}
+
 void setPageFlags(QWidget *page, QWidget *parent, int windowHints)
 {
     if (parent)
@@ -40,6 +57,14 @@ void setPageFlags(QWidget *page, QWidget *parent, int windowHints)
 void removeContextHelp(QWidget *dialog)
 {
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+bool takePageEscape(QWidget *page, QKeyEvent *event)
+{
+    if (page->isWindow() || event->key() != Qt::Key_Escape)
+        return false;
+    event->accept();
+    return true;
 }
 
 } // namespace CatalogueSupport

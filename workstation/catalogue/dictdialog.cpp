@@ -255,10 +255,6 @@ void DictDialog::do_tv_dict_list_menu_requested(const QPoint &pos)
 
 void DictDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape rejects a dialog, which hides it: as a page it would vanish from its window.
-    if (!isWindow() && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!CatalogueSupport::takePageEscape(this, event))
+        QDialog::keyPressEvent(event);
 }

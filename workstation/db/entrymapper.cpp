@@ -43,6 +43,14 @@ QString EntryMapper::dataTableName(int id, qint64 entryId)
     return QStringLiteral("tb_archive_entry_%1_%2").arg(entryId).arg(id);
 }
 
+qint64 EntryMapper::freeEntryId(qint64 candidate)
+{
+    const QString sql = QStringLiteral("SELECT count(0) FROM %1 WHERE entry_id = ?").arg(tableName);
+    while (countAboveZero(sql, {candidate}))
+        ++candidate;
+    return candidate;
+}
+
 QMap<qint64, QString> EntryMapper::getAllEntryInfo()
 {
     const QString sql =

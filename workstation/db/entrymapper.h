@@ -45,6 +45,9 @@ public:
     // Highest row id, 0 when there is none.
     int getMaxId();
     static QString dataTableName(int id, qint64 entryId);
+    // The first library key from candidate on that no row uses: two libraries made in one second
+    // must not share a key (they would be listed, renamed and deleted as one).
+    qint64 freeEntryId(qint64 candidate);
     // entry_id -> name, one pair per library.
     QMap<qint64, QString> getAllEntryInfo();
     QList<stArchiveEntryInfo> getEntryInfoByEntryId(qint64 entryId);

@@ -6,9 +6,23 @@
 #include <QDebug>
 #include <QSqlError>
 
+namespace {
+std::function<qint64()> &secondsClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+} // namespace
+
 qint64 nowSeconds()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    const std::function<qint64()> &clock = secondsClock();
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+void setSecondsClock(std::function<qint64()> clock)
+{
+    secondsClock() = std::move(clock);
 }
 
 bool execPrepared(QSqlQuery &query, const QString &sql, const QVariantList &values)

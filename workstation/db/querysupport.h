@@ -8,11 +8,16 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 // Small pieces shared by the mappers of this folder; every statement runs on the calling thread's
 // default connection.
 
-// Seconds since 1970-01-01 UTC, as the audit columns store them.
+// Seconds since 1970-01-01 UTC, as the audit columns and the keys made from the clock store them.
 qint64 nowSeconds();
+// Replaces the clock nowSeconds() reads, so tests can make two things happen "in one second";
+// an empty function restores the system clock. GUI thread only, like the stores that read it.
+void setSecondsClock(std::function<qint64()> clock);
 
 // Prepares the statement on a query of the thread's connection, binds the values by position and
 // executes it. The query is returned for reading; ok tells whether it ran.

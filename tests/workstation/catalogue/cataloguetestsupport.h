@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -56,6 +57,21 @@ Widget *child(QObject *parent, const char *name)
 inline void setText(QObject *dialog, const char *edit, const QString &text)
 {
     child<QLineEdit>(dialog, edit)->setText(text);
+}
+
+// Runs the menu's entry of this text, as a click on it would, and closes the menu; false when the
+// menu has no such entry.
+inline bool triggerMenuEntry(QMenu *menu, const QString &entry)
+{
+    const QList<QAction *> actions = menu->actions();
+    menu->hide();
+    for (QAction *action : actions) {
+        if (action->text() == entry) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 inline void click(QObject *dialog, const char *button)

@@ -84,15 +84,7 @@ class TestTemplateDialogs : public QObject
         const QPoint at = row.isEmpty() ? QPoint(5, tree(d)->viewport()->height() - 2)
                                         : tree(d)->visualRect(treeRow(d, row)).center();
         d.do_tv_tree_menu_requested(at);
-        for (QAction *action : d.contextMenu()->actions()) {
-            if (action->text() == entry) {
-                d.contextMenu()->hide();
-                action->trigger();
-                return true;
-            }
-        }
-        d.contextMenu()->hide();
-        return false;
+        return triggerMenuEntry(d.contextMenu(), entry);
     }
 
     static void selectColumnRow(ArchiveTempDialog &d, int row)

@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QListView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -739,6 +740,9 @@ void TestMainWindowForm::systemManagePages()
     QVERIFY(checkedOnly(checkedButton));
     QCOMPARE(QString::fromLatin1(widget.pages()->currentWidget()->metaObject()->className()), pageClass);
     QVERIFY(!widget.pages()->currentWidget()->isWindow());
+    // The entry library page is the real one: its list and its data pane.
+    QVERIFY(widget.pages()->widget(2)->findChild<QListView *>(QStringLiteral("listView_entryName")));
+    QVERIFY(widget.pages()->widget(2)->findChild<QWidget *>(QStringLiteral("stackedWidget")));
 
     // A click on the button of the page shown keeps it checked and the page unchanged.
     auto *current = widget.findChild<QToolButton *>(checkedButton);
