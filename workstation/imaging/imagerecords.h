@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,3 +29,17 @@ struct stCompressionSettings
     int jpegCompression = 16;
     int jpegQuality = 85;
 };
+
+// The paper size operation 55 brings a page to, in millimetres. keepAspectRatio follows a check
+// box the size dialog keeps hidden; adjustMode 0 cuts the page to the size, 1 scales it to fit.
+struct stPageSizeInfo
+{
+    int widthMM = 0;
+    int heightMM = 0;
+    bool keepAspectRatio = false;
+    int adjustMode = 0;
+};
+Q_DECLARE_METATYPE(stPageSizeInfo)
+
+// Registers stPageSizeInfo under its own name; every user calls it before putting one in a QVariant.
+int registerPageSizeInfo();

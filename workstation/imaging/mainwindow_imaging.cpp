@@ -1,10 +1,295 @@
-// The main window's side of the image library: the library's own settings follow settings.ini.
+// The main window's page editing: the operation dispatcher and its batch entry, undo, redo and the
+// save modes, the region tools, the page-number and watermark stamps, and the settings dialogs of
+// the image commands. The library's own settings follow settings.ini too.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
+#include "dpisetdlg.h"
+#include "graphicsview.h"
+#include "imageconversions.h"
+#include "imagecoloursetdlg.h"
+#include "imagehelper.h"
+#include "imagemagickhelper.h"
+#include "imagescene.h"
 #include "imagesettings.h"
+#include "imagetoolbar.h"
+#include "magickfiles.h"
+#include "ocrdate.h"
+#include "ocrengine.h"
+#include "pagenoareasetdlg.h"
+#include "pagesizesetdlg.h"
 #include "settingshelper.h"
+#include "staticdata.h"
+#include "uihelper.h"
+#include "utils.h"
+#include "watermarktool.h"
+#include "workspacefiles.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
+
+// Operation codes the window itself acts on (the whole table is the dispatcher's).
+enum ImgOperation {
+    IMG_OPT_ROTATE_LEFT = 1,
+    IMG_OPT_ROTATE_RIGHT = 2,
+    IMG_OPT_ROTATE_180 = 3,
+    IMG_OPT_FLIP_HORIZONTAL = 6,
+    IMG_OPT_FLIP_VERTICAL = 7,
+    IMG_OPT_SLOPE_AUTO = 11,
+    IMG_OPT_SLOPE_LINE = 12,
+    IMG_OPT_SLOPE_LEFT = 13,
+    IMG_OPT_SLOPE_RIGHT = 14,
+    IMG_OPT_CORRECT_AUTO = 16,
+    IMG_OPT_CORRECT_DOT = 17,
+    IMG_OPT_BG_CLEAR = 21,
+    IMG_OPT_BGCOLOR_ADJUST = 22,
+    IMG_OPT_CLEAR_IN_AREA = 26,
+    IMG_OPT_CLEAR_OUT_AREA = 27,
+    IMG_OPT_ERODE = 31,
+    IMG_OPT_DILATE = 32,
+    IMG_OPT_SEAL_RED = 36,
+    IMG_OPT_SEAL_BLUE = 37,
+    IMG_OPT_PAGE_NO = 42,
+    IMG_OPT_PAGE_NO_BATCH = 43,
+    IMG_OPT_COLOR_ADJUST = 46,
+    IMG_OPT_CONTRAST = 47,
+    IMG_OPT_SATURATION = 48,
+    IMG_OPT_BINARY = 51,
+    IMG_OPT_CROP = 53,
+    IMG_OPT_DPI = 54,
+    IMG_OPT_PAGE_SIZE = 55,
+    IMG_OPT_BLACK_BORDER = 56,
+    IMG_OPT_COPY_AREA = 60,
+    IMG_OPT_PASTE_AREA = 61,
+    IMG_OPT_MERGE = 66,
+    IMG_OPT_SPLIT = 67,
+    IMG_OPT_WATERMARK = 70,
+    IMG_OPT_OCR_AREA = 80,
+    IMG_OPT_CONTENT_DEEPEN = 100,
+    IMG_OPT_CONTENT_LIGHTEN = 101,
+    IMG_OPT_SHARPEN = 102,
+    IMG_OPT_CLEAR_MARGIN = 203,
+};
+
+// Drawing modes of the view.
+const int selectNone = 0;
+const int selectRectangle = 1;
+
+// Smaller drawings than this (image pixels, either way) are taken for slips of the mouse.
+const int smallestRegion = 20;
+
+const QString red = QStringLiteral("#FF0000");
+const QString white = QStringLiteral("#FFFFFF");
+
+void toastFailure(const QString &message)
+{
+    UiHelper::showToast(message, red, white);
+}
+
+QString timeText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
+}
+
+MainWindow::FileStamp stampOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Reads the first page of a file through the image library; false, never an exception, for a file
+// it cannot read.
+bool readPage(const QString &path, Magick::Image &image)
+{
+    try {
+        return MagickFiles::readFirstPage(path, image) && image.isValid();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "unreadable image" << path << e.what();
+        return false;
+    }
+}
+
+// Writes a stamped page over its file with the file's resolution and image type, so that the file
+// keeps its resolution, its kind (a bilevel page stays bilevel) and the compression of the settings.
+bool writeStampedPage(const QString &path, const QImage &page, double dpi, int type)
+{
+    const cv::Mat pixels = QImage2CvMat(page.convertToFormat(QImage::Format_RGB888));
+    Magick::Image image = CVMat2Magick(pixels);
+    return image.isValid() && ImageMagickHelper::saveImage(path, image, dpi, type);
+}
+
+// Image pixels per scene unit of the page on screen, in both directions.
+QPointF imagePerScene(const cv::Mat &page, const PageDisplay *display)
+{
+    const QSizeF shown = display->pagePicture->boundingRect().size();
+    if (shown.isEmpty())
+        return QPointF(1, 1);
+    return QPointF(page.cols / shown.width(), page.rows / shown.height());
+}
+
+QList<QGraphicsItem *> itemsWithRole(QGraphicsScene *scene, const QString &role)
+{
+    QList<QGraphicsItem *> found;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->data(0).toString() == role)
+            found.append(item);
+    }
+    return found;
+}
+
+void removeItemsWithRole(QGraphicsScene *scene, const QString &role)
+{
+    for (QGraphicsItem *item : itemsWithRole(scene, role)) {
+        scene->removeItem(item);
+        delete item;
+    }
+}
+
+// What an operation reads besides the page and its parameter.
+struct OperationContext
+{
+    int dpiX = 0;
+    int dpiY = 0;
+    int clearOutAlign = 0;
+    const cv::Mat *copiedRegion = nullptr;
+    std::vector<cv::Point2f> corners;
+    bool cornersValid = true;
+};
+
+cv::Mat fillOutsideMargins(const cv::Mat &page, int dpiX, int dpiY)
+{
+    const stAppSettings &s = appSettings;
+    return ImageHelper::fillOutsideMargins(page, Utils::mmToPixel(s.marginTop, dpiY),
+                                           Utils::mmToPixel(s.marginBottom, dpiY),
+                                           Utils::mmToPixel(s.marginLeft, dpiX),
+                                           Utils::mmToPixel(s.marginRight, dpiX));
+}
+
+// The operations the dispatcher and batch processing both run without a parameter.
+bool runPlainOperation(cv::Mat &page, int code)
+{
+    switch (code) {
+    case IMG_OPT_ROTATE_LEFT: page = ImageHelper::rotate(page, 90); return true;
+    case IMG_OPT_ROTATE_RIGHT: page = ImageHelper::rotate(page, 270); return true;
+    case IMG_OPT_ROTATE_180: page = ImageHelper::rotate(page, 180); return true;
+    case IMG_OPT_FLIP_HORIZONTAL: page = ImageHelper::flip(page, 1); return true;
+    case IMG_OPT_FLIP_VERTICAL: page = ImageHelper::flip(page, 0); return true;
+    case IMG_OPT_SLOPE_AUTO: page = ImageHelper::deskew(page, 2); return true;
+    case IMG_OPT_BLACK_BORDER: page = ImageHelper::removeBlackBorders(page); return true;
+    case IMG_OPT_ERODE:
+    case IMG_OPT_CONTENT_DEEPEN: page = ImageHelper::erode(page); return true;
+    case IMG_OPT_DILATE:
+    case IMG_OPT_CONTENT_LIGHTEN: page = ImageHelper::dilate(page); return true;
+    default: return false;
+    }
+}
+
+cv::Mat adjustColour(const cv::Mat &page, const QVariantList &values)
+{
+    if (values.size() < 3)
+        return page;
+    return ImageHelper::adjustColour(page, values.at(0).toFloat(), values.at(1).toInt(), values.at(2).toFloat());
+}
+
+// Operation code on the current page, as the dispatcher runs it. False: the code changes no page
+// and the dispatcher stops (after its undo entry). An operation whose parameter is missing leaves
+// the page as it was and counts as done.
+bool runPageOperation(cv::Mat &page, int code, const QVariant &param, const OperationContext &context)
+{
+    if (runPlainOperation(page, code))
+        return true;
+    const bool given = param.isValid();
+    switch (code) {
+    case IMG_OPT_SLOPE_LINE:
+        if (given)
+            page = ImageHelper::rotateByAngle(page, param.toFloat());
+        return true;
+    case IMG_OPT_SLOPE_LEFT: page = ImageHelper::rotateByAngle(page, 1.0f); return true;
+    case IMG_OPT_SLOPE_RIGHT: page = ImageHelper::rotateByAngle(page, -1.0f); return true;
+    case IMG_OPT_CORRECT_AUTO: page = ImageHelper::detectDocumentAndCorrect(page); return true;
+    case IMG_OPT_CORRECT_DOT:
+        if (!context.cornersValid)
+            return false;
+        page = ImageHelper::fourPointCorrect(page, context.corners);
+        return true;
+    case IMG_OPT_BG_CLEAR: page = ImageHelper::whitenBackground(page); return true;
+    case IMG_OPT_BGCOLOR_ADJUST: {
+        const QColor colour = param.value<QColor>();
+        if (given && colour.isValid())
+            page = ImageHelper::replaceBackground(page, colour);
+        return true;
+    }
+    case IMG_OPT_CLEAR_IN_AREA:
+        if (given)
+            page = ImageHelper::clearInsideRect(page, param.toRect());
+        return true;
+    case IMG_OPT_CLEAR_OUT_AREA:
+        if (given)
+            page = ImageHelper::clearOutsideRect(page, param.toRect(), context.clearOutAlign);
+        return true;
+    case IMG_OPT_SEAL_RED:
+        if (given)
+            page = ImageHelper::enhanceRedSeal(page, param.toRect());
+        return true;
+    case IMG_OPT_SEAL_BLUE:
+        if (given)
+            page = ImageHelper::enhanceBlueSeal(page, param.toRect());
+        return true;
+    case IMG_OPT_COLOR_ADJUST:
+        if (given)
+            page = adjustColour(page, param.toList());
+        return true;
+    case IMG_OPT_CONTRAST:
+        if (given)
+            page = ImageHelper::adjustContrast(page, param.toFloat(), 0);
+        return true;
+    case IMG_OPT_SATURATION:
+        if (given)
+            page = ImageHelper::adjustSaturation(page, param.toFloat());
+        return true;
+    case IMG_OPT_BINARY: page = ImageHelper::binarizeClean(page); return true;
+    case IMG_OPT_CROP:
+        if (given)
+            page = ImageHelper::crop(page, param.toRect()).clone();
+        return true;
+    case IMG_OPT_PAGE_SIZE: {
+        if (!given)
+            return false;
+        const stPageSizeInfo size = param.value<stPageSizeInfo>();
+        page = ImageHelper::fitPageSize(page, Utils::mmToPixel(size.widthMM, context.dpiX),
+                                        Utils::mmToPixel(size.heightMM, context.dpiY), 1, size.adjustMode != 0);
+        return true;
+    }
+    case IMG_OPT_COPY_AREA: return true;
+    case IMG_OPT_PASTE_AREA:
+        if (given && context.copiedRegion)
+            page = ImageHelper::pasteRegion(page, *context.copiedRegion, param.toRect());
+        return true;
+    case IMG_OPT_SHARPEN: page = ImageHelper::sharpen(page, 1); return true;
+    case IMG_OPT_CLEAR_MARGIN: page = fillOutsideMargins(page, context.dpiX, context.dpiY); return true;
+    default: return false;
+    }
+}
 
 void mirrorImageSettings()
 {
@@ -18,9 +303,647 @@ void mirrorImageSettings()
         SettingsHelper::getSettingsValue(SettingsKey::slotWithCrop).toBool());
 }
 
+QString colourSettingsText(const QColor &colour)
+{
+    return QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
 } // namespace
 
 void MainWindow::bindImageSettings()
 {
     SettingsHelper::setLoadedHandler(mirrorImageSettings);
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+bool MainWindow::editablePage() const
+{
+    // A PDF page, an OFD file or a page of a multi-page file has no single image file its pixels
+    // could be written to.
+    const PageDisplay *display = PageDisplay::of(this);
+    return !currentMat.empty() && display->fileFormat == WorkspaceFiles::FormatImage && pageCount == 1;
+}
+
+void MainWindow::processImgOperation(int code, bool apply, QVariant param)
+{
+    qDebug() << "MainWindow::processImgOperation" << code << apply << param;
+    if (currentMat.empty() || !editablePage())
+        return;
+    if (regionOperationCodes.contains(code))
+        pendingRegionOp = code;
+    if (!apply)
+        return;
+
+    if (!undoStacks.contains(currentFilePath)) {
+        undoStacks.insert(currentFilePath, QStack<CompressedPage>());
+        qDebug() << "init stack" << currentFilePath;
+    }
+    undoStacks[currentFilePath].push(CompressedPage(currentMat));
+
+    if (code == IMG_OPT_PAGE_NO || code == IMG_OPT_WATERMARK) {
+        stampCurrentFile(code);
+        return;
+    }
+    const PageDisplay *display = PageDisplay::of(this);
+    OperationContext context;
+    context.dpiX = int(display->xResolution);
+    context.dpiY = int(display->yResolution);
+    context.clearOutAlign = clearOutAlign;
+    context.copiedRegion = &copiedRegion;
+    if (code == IMG_OPT_CORRECT_DOT) {
+        context.corners.assign(4, cv::Point2f(0, 0));
+        const QPointF scale = imagePerScene(currentMat, display);
+        for (QGraphicsRectItem *corner : display->corners) {
+            const int index = corner->data(1).toInt();
+            if (index < 0 || index > 3) {
+                context.cornersValid = false;
+                break;
+            }
+            const QPoint at = corner->pos().toPoint();
+            context.corners[size_t(index)] = cv::Point2f(float(int(at.x() * scale.x())), float(int(at.y() * scale.y())));
+        }
+    }
+    if (!runPageOperation(currentMat, code, param, context))
+        return;
+    editsPending = true;
+
+    auto redo = redoStacks.find(currentFilePath);
+    if (redo != redoStacks.end() && !redo->isEmpty())
+        redo->clear();
+    qDebug() << "开始图像转换" << timeText();
+    currentImage = CvMat2QImage(currentMat);
+    qDebug() << "开始更新图像：" << timeText();
+    updateImageView(code != IMG_OPT_CROP);
+    if (saveMode == 1) {
+        qDebug() << "开始保存图像：" << timeText();
+        saveCurrentImage();
+        qDebug() << "完成图像保存：" << timeText();
+    }
+}
+
+void MainWindow::applyImgOperation(cv::Mat &mat, int code, QVariant param)
+{
+    if (runPlainOperation(mat, code))
+        return;
+    switch (code) {
+    case IMG_OPT_BGCOLOR_ADJUST: {
+        const QColor colour = param.value<QColor>();
+        if (param.isValid() && colour.isValid())
+            mat = ImageHelper::replaceBackground(mat, colour);
+        else
+            qWarning() << "batch process IMG_OPT_BGCOLOR_ADJUST failed";
+        break;
+    }
+    case IMG_OPT_SEAL_RED: mat = ImageHelper::enhanceRedSealWhole(mat); break;
+    case IMG_OPT_COLOR_ADJUST:
+        if (param.isValid())
+            mat = adjustColour(mat, param.toList());
+        break;
+    case IMG_OPT_PAGE_SIZE: {
+        if (!param.isValid())
+            break;
+        const QVariantMap size = param.toMap();
+        const int w = Utils::mmToPixel(size.value(QStringLiteral("widthMM")).toInt(),
+                                       size.value(QStringLiteral("dpiX")).toInt());
+        const int h = Utils::mmToPixel(size.value(QStringLiteral("heightMM")).toInt(),
+                                       size.value(QStringLiteral("dpiY")).toInt());
+        const bool landscape = mat.rows < mat.cols;
+        mat = ImageHelper::fitPageSize(mat, landscape ? qMax(w, h) : qMin(w, h), landscape ? qMin(w, h) : qMax(w, h),
+                                       1, size.value(QStringLiteral("mode")).toInt() != 0);
+        break;
+    }
+    case IMG_OPT_CLEAR_MARGIN: {
+        const QPoint dpi = param.toPoint();
+        mat = fillOutsideMargins(mat, dpi.x(), dpi.y());
+        break;
+    }
+    default: break;
+    }
+}
+
+// Operations 42 and 70 write the file from disk. Edits waiting for a page turn are written first,
+// so the stamp lands on them and the page turn after it finds nothing left to write.
+void MainWindow::stampCurrentFile(int code)
+{
+    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+        return;
+    if (code == IMG_OPT_PAGE_NO)
+        drawPageNumber(currentFilePath);
+    else
+        drawWatermark(currentFilePath);
+    reshowCurrentFile();
+}
+
+void MainWindow::reshowCurrentFile()
+{
+    const QModelIndex current = ui->tb_file->currentIndex();
+    on_tb_file_row_changed(current, current);
+}
+
+// ---------------------------------------------------------------- undo, redo and saving
+
+void MainWindow::rememberLoadedFile()
+{
+    currentFileStamp = stampOf(currentFilePath);
+    editsPending = false;
+}
+
+void MainWindow::savePendingEdits()
+{
+    if (saveMode == 2 && editsPending && !undoStacks.value(currentFilePath).isEmpty())
+        saveCurrentImage();
+}
+
+void MainWindow::saveCurrentImage()
+{
+    writeCurrentPicture();
+}
+
+bool MainWindow::writeCurrentPicture()
+{
+    if (currentFilePath.isEmpty() || !QFileInfo::exists(currentFilePath))
+        return false;
+    if (!editablePage()) {
+        qWarning() << "not an editable page, nothing written" << currentFilePath;
+        return false;
+    }
+    if (!(stampOf(currentFilePath) == currentFileStamp)) {
+        toastFailure(QStringLiteral("文件已被其他程序修改，未保存：") + currentFilePath);
+        return false;
+    }
+    Magick::Image image = CVMat2Magick(currentMat);
+    if (!image.isValid()) {
+        toastFailure(QStringLiteral("文件损坏：") + currentFilePath);
+        return false;
+    }
+    const int dpi = dpiByPath.value(currentFilePath).width();
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, PageDisplay::of(this)->imageType)) {
+        toastFailure(QStringLiteral("保存失败：") + currentFilePath);
+        return false;
+    }
+    currentFileStamp = stampOf(currentFilePath);
+    editsPending = false;
+    return true;
+}
+
+void MainWindow::showEditedPicture(const cv::Mat &picture)
+{
+    currentMat = picture;
+    currentImage = CvMat2QImage(currentMat);
+    editsPending = true;
+    if (saveMode == 1)
+        saveCurrentImage();
+    updateImageView(true);
+}
+
+void MainWindow::undoImageOperation()
+{
+    auto undo = undoStacks.find(currentFilePath);
+    if (undo != undoStacks.end() && !undo->isEmpty()) {
+        redoStacks[currentFilePath].push(CompressedPage(currentMat));
+        showEditedPicture(undo->pop().toMat());
+        return;
+    }
+    if (!batchBackup.contains(currentFilePath))
+        return;
+    // The copy replaces the file in one step: a failed rename leaves file, copy and entry as they were.
+    const QString copy = batchBackup.value(currentFilePath);
+    if (!QFileInfo::exists(copy)
+        || std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(currentFilePath).constData()) != 0) {
+        qWarning() << "batch copy not restored" << copy << currentFilePath;
+        toastFailure(QStringLiteral("撤销失败，文件未恢复：") + currentFilePath);
+        return;
+    }
+    redoStacks[currentFilePath].push(CompressedPage(currentMat));
+    batchBackup.remove(currentFilePath);
+    editsPending = false;
+    reshowCurrentFile();
+}
+
+void MainWindow::redoImageOperation()
+{
+    auto redo = redoStacks.find(currentFilePath);
+    if (redo == redoStacks.end() || redo->isEmpty())
+        return;
+    undoStacks[currentFilePath].push(CompressedPage(currentMat));
+    showEditedPicture(redo->pop().toMat());
+}
+
+// ---------------------------------------------------------------- region tools
+
+QRect MainWindow::imageRectOf(const QPoint &start, const QPoint &end) const
+{
+    const QSizeF shown = PageDisplay::of(this)->pagePicture->boundingRect().size();
+    const QPointF scale = imagePerScene(currentMat, PageDisplay::of(this));
+    QPoint from(int(scale.x() * start.x()), int(scale.y() * start.y()));
+    if (start.x() >= shown.width())
+        from.setX(currentMat.cols - 1);
+    if (start.y() >= shown.height())
+        from.setY(currentMat.rows - 1);
+    QPoint to(int(scale.x() * end.x()), int(scale.y() * end.y()));
+    if (end.x() >= shown.width() - 1)
+        to.setX(currentMat.cols - 1);
+    if (end.y() >= shown.height() - 1)
+        to.setY(currentMat.rows - 1);
+    return QRect(from, to);
+}
+
+void MainWindow::on_roiFinished(QPoint srcStartPos, QPoint srcEndPos)
+{
+    if (currentMat.empty() || currentMat.rows == 0 || currentMat.cols == 0)
+        return;
+    if (pendingRegionOp == 0 || pendingRegionOp == IMG_OPT_PASTE_AREA)
+        return;
+    const QRect rect = imageRectOf(srcStartPos, srcEndPos);
+    qDebug() << "ROI finished " << rect;
+    if (qAbs(rect.width()) < smallestRegion || qAbs(rect.height()) < smallestRegion) {
+        qDebug() << "rect < 10 ,return";
+        return;
+    }
+    if (imageToolbar->ocrButton->isChecked()) {
+        copyRegionTextToClipboard(QRect(rect.topLeft(), QSize(qAbs(rect.width()), qAbs(rect.height()))));
+        graphicsView->setRoiEnabled(selectRectangle);
+        return;
+    }
+    switch (pendingRegionOp) {
+    case IMG_OPT_SLOPE_LINE: {
+        const QPoint from = rect.topLeft();
+        const QPoint to = rect.bottomRight();
+        const double angle = std::atan2(to.y() - from.y(), to.x() - from.x()) * 180 / 3.141592653589793;
+        qDebug() << "IMG_OPT_SLOPE_LINE" << angle << from << to;
+        processImgOperation(IMG_OPT_SLOPE_LINE, true, angle);
+        break;
+    }
+    case IMG_OPT_CLEAR_IN_AREA:
+    case IMG_OPT_CLEAR_OUT_AREA:
+    case IMG_OPT_CROP:
+        processImgOperation(pendingRegionOp, true, rect);
+        break;
+    case IMG_OPT_SEAL_RED:
+    case IMG_OPT_SEAL_BLUE:
+        qDebug() << (pendingRegionOp == IMG_OPT_SEAL_RED ? "red deep" : "blue deep") << rect.topLeft()
+                 << rect.bottomRight();
+        processImgOperation(pendingRegionOp, true, rect);
+        break;
+    case IMG_OPT_COPY_AREA:
+        copiedRegion = ImageHelper::crop(currentMat, rect).clone();
+        break;
+    default: break;
+    }
+    // The checkable tools stay armed for the next rectangle; the others act once.
+    const ImageToolbar *t = imageToolbar;
+    pendingRegionOp = t->clearInsideButton->isChecked()    ? IMG_OPT_CLEAR_IN_AREA
+                      : t->clearOutsideButton->isChecked() ? IMG_OPT_CLEAR_OUT_AREA
+                      : t->cropAction->isChecked()         ? IMG_OPT_CROP
+                                                           : 0;
+    graphicsView->setRoiEnabled(pendingRegionOp != 0 ? selectRectangle : selectNone);
+    updateImageView(true);
+}
+
+// Recognised text goes to the clipboard; archive text never goes to the log, only its length.
+void MainWindow::copyRegionTextToClipboard(const QRect &rect)
+{
+    const cv::Mat region = ImageHelper::crop(currentMat, rect).clone();
+    const stOcrConfig config = ocrConfig();
+    const QString text = finishOcrText(ocrMatText(region, currentOcrJoiner()), config.dateEnabled, config.dateFormat);
+    QApplication::clipboard()->setText(text);
+    qDebug() << "ocr result is " << text.size() << "characters";
+}
+
+void MainWindow::pasteRoiImage()
+{
+    if (copiedRegion.empty()) {
+        toastFailure(QStringLiteral("请先框选复制图像"));
+        return;
+    }
+    pendingRegionOp = IMG_OPT_PASTE_AREA;
+    graphicsView->setRoiEnabled(selectNone);
+    regionToolPanel->show();
+    imageToolBar->setEnabled(false);
+    const PageDisplay *display = PageDisplay::of(this);
+    const QImage region = CvMat2QImage(copiedRegion).copy();
+    const QImage shown = region.scaled(int(region.width() * display->horizontalScale),
+                                       int(region.height() * display->verticalScale), Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+    QGraphicsPixmapItem *item = scene->addPixmap(QPixmap::fromImage(shown));
+    item->setData(0, QStringLiteral("roiImage"));
+    item->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
+    item->setPos(0, 0);
+    item->setSelected(true);
+}
+
+void MainWindow::confirmRoi()
+{
+    qDebug() << "btnConfirm triggered";
+    if (currentImage.isNull())
+        return;
+    qDebug() << "btnConfirm triggered 1";
+    if (pendingRegionOp == IMG_OPT_CORRECT_DOT) {
+        processImgOperation(IMG_OPT_CORRECT_DOT, true, QVariant());
+        graphicsView->setDotVisible(false);
+    } else if (pendingRegionOp == IMG_OPT_COPY_AREA || pendingRegionOp == IMG_OPT_PASTE_AREA) {
+        const QPointF scale = imagePerScene(currentMat, PageDisplay::of(this));
+        QRect rect;
+        for (QGraphicsItem *item : itemsWithRole(scene, QStringLiteral("roiImage"))) {
+            const QPoint at = item->pos().toPoint();
+            const QSizeF size = item->boundingRect().size();
+            rect = QRect(int(scale.x() * at.x()), int(scale.y() * at.y()), int(scale.x() * size.width()),
+                         int(scale.y() * size.height()));
+            qDebug() << "scene roiImage rect is" << item->sceneBoundingRect();
+        }
+        removeItemsWithRole(scene, QStringLiteral("roiImage"));
+        qDebug() << "roiImage boundingRect is " << rect;
+        processImgOperation(IMG_OPT_PASTE_AREA, true, rect);
+    }
+    regionToolPanel->hide();
+    imageToolBar->setEnabled(true);
+}
+
+void MainWindow::cancelRoiTool()
+{
+    if (currentImage.isNull())
+        return;
+    if (pendingRegionOp == IMG_OPT_CORRECT_DOT)
+        graphicsView->setDotVisible(false);
+    else if (pendingRegionOp == IMG_OPT_COPY_AREA || pendingRegionOp == IMG_OPT_PASTE_AREA)
+        removeItemsWithRole(scene, QStringLiteral("roiImage"));
+    regionToolPanel->hide();
+    imageToolBar->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- margins and page size
+
+void MainWindow::onMarginChanged(int left, int top, int right, int bottom)
+{
+    qDebug() << "sigTopMarginChanged" << left << top << right << bottom;
+    const PageDisplay *display = PageDisplay::of(this);
+    const auto onScreen = [this](int mm, float dpi) { return int(Utils::mmToPixel(mm, int(dpi)) * imageZoom); };
+    marginRect->setRect(scene->sceneRect().adjusted(
+        onScreen(left, display->xResolution), onScreen(top, display->yResolution),
+        -onScreen(right, display->xResolution), -onScreen(bottom, display->yResolution)));
+    scene->update();
+    graphicsView->viewport()->update();
+}
+
+void MainWindow::setPageMargins()
+{
+    const stAppSettings &s = appSettings;
+    onMarginChanged(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom);
+    previewPageMargins();
+}
+
+void MainWindow::setPageSize()
+{
+    registerPageSizeInfo();
+    PageSizeSetDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    stPageSizeInfo size = dialog.pageSizeInfo();
+    SettingsHelper::setSettingsValues({{SettingsKey::pageWidth, size.widthMM},
+                                       {SettingsKey::pageHeight, size.heightMM},
+                                       {SettingsKey::pageSizeMode, size.adjustMode}});
+    // The paper takes the page's own orientation; a square page counts as upright.
+    const int longer = qMax(size.widthMM, size.heightMM);
+    const int shorter = qMin(size.widthMM, size.heightMM);
+    const bool landscape = currentMat.cols > currentMat.rows;
+    size.widthMM = landscape ? longer : shorter;
+    size.heightMM = landscape ? shorter : longer;
+    processImgOperation(IMG_OPT_PAGE_SIZE, true, QVariant::fromValue(size));
+}
+
+// ---------------------------------------------------------------- resolution
+
+void MainWindow::setImageDpi()
+{
+    if (currentImage.isNull() || !editablePage())
+        return;
+    const PageDisplay *display = PageDisplay::of(this);
+    DpiSetDlg dialog(this);
+    dialog.setDpi(int(display->xResolution), int(display->yResolution));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Edits waiting for a page turn go into the file first: the rewrite starts from the file.
+    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+        return;
+    Magick::Image image;
+    if (!readPage(currentFilePath, image)) {
+        toastFailure(QStringLiteral("文件无法读取：") + currentFilePath);
+        return;
+    }
+    const QPair<int, int> dpi = dialog.getDpi();
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, display->imageType)) {
+        toastFailure(QStringLiteral("保存失败：") + currentFilePath);
+        return;
+    }
+    dpiByPath.insert(currentFilePath, QSize(dpi.first, dpi.second));
+    reshowCurrentFile();
+}
+
+// ---------------------------------------------------------------- page numbers
+
+void MainWindow::connectPageNumberDialog(PageNoAreaSetDlg *dialog)
+{
+    connect(dialog, &PageNoAreaSetDlg::sigPosChanged, this, &MainWindow::slotUpdatePageNoArea);
+    connect(dialog, &PageNoAreaSetDlg::sigFontChanged, this, &MainWindow::slotUpdatePageNoFont);
+    connect(dialog, &PageNoAreaSetDlg::sigFormatChanged, this, &MainWindow::slotUpdatePageNoFormat);
+}
+
+void MainWindow::addPageNumber()
+{
+    pageNoTextItem->show();
+    PageNoAreaSetDlg dialog(1, this);
+    connectPageNumberDialog(&dialog);
+    if (dialog.exec() == QDialog::Accepted)
+        processImgOperation(IMG_OPT_PAGE_NO, true, QVariant());
+    pageNoTextItem->hide();
+    scene->update();
+}
+
+void MainWindow::slotUpdatePageNoArea(QString pos, int marginHor, int marginVer)
+{
+    const PageDisplay *display = PageDisplay::of(this);
+    const QSizeF page = display->pagePicture->boundingRect().size();
+    const double w = pageNoTextItem->boundingRect().width();
+    const double h = QFontMetrics(pageNoTextItem->font()).height();
+    const double mh = Utils::mmToPixel(marginHor, int(display->xResolution)) * display->horizontalScale;
+    const double mv = Utils::mmToPixel(marginVer, int(display->yResolution)) * display->verticalScale;
+    const double left = mh;
+    const double centre = (page.width() - w) * 0.5;
+    const double right = page.width() - mh - w;
+    const double top = mv;
+    const double bottom = page.height() - mv - h;
+    const QMap<QString, QPointF> places = {
+        {QStringLiteral("左上"), {left, top}},   {QStringLiteral("中上"), {centre, top}},
+        {QStringLiteral("右上"), {right, top}},  {QStringLiteral("左下"), {left, bottom}},
+        {QStringLiteral("中下"), {centre, bottom}}, {QStringLiteral("右下"), {right, bottom}},
+    };
+    if (places.contains(pos))
+        pageNoTextItem->setPos(places.value(pos));
+}
+
+void MainWindow::slotUpdatePageNoFont(int type, QVariant value)
+{
+    QFont font = pageNoTextItem->font();
+    const float dpi = PageDisplay::of(this)->xResolution;
+    switch (type) {
+    case 1: font.setFamily(value.toString()); break;
+    case 2:
+        if (dpi > 0)
+            font.setPixelSize(qMax(1, int(Utils::mmToPixel(value.toInt(), int(dpi)) * imageZoom)));
+        break;
+    case 3: font.setWeight(value.toBool() ? 75 : 50); break;
+    case 4: font.setItalic(value.toBool()); break;
+    case 5: font.setUnderline(value.toBool()); break;
+    case 6: font.setStrikeOut(value.toBool()); break;
+    default: break;
+    }
+    pageNoTextItem->setFont(font);
+    scene->update();
+}
+
+void MainWindow::slotUpdatePageNoFormat(QString strPageNo)
+{
+    pageNoTextItem->setPlainText(strPageNo);
+    scene->update();
+}
+
+// The stamp is what the preview item shows, carried from the page on screen to the file's pixels.
+void MainWindow::drawPageNumber(QString filePath)
+{
+    Magick::Image image;
+    if (!readPage(filePath, image))
+        return;
+    QImage page = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
+    if (page.isNull())
+        return;
+    stImageInfo info;
+    ImageMagickHelper::readImageInfo(filePath, info);
+    const QSizeF shown = PageDisplay::of(this)->pagePicture->boundingRect().size();
+    if (shown.isEmpty())
+        return;
+    const double fx = page.width() / shown.width();
+    const double fy = page.height() / shown.height();
+    const QString text = pageNoTextItem->toPlainText();
+    QFont font = pageNoTextItem->font();
+    font.setPixelSize(qMax(1, int(font.pixelSize() * fy)));
+    const QRect place(int(fx * pageNoTextItem->x()), int(fy * pageNoTextItem->y()),
+                      QFontMetrics(font).horizontalAdvance(text), int(pageNoTextItem->boundingRect().height() * fy));
+    {
+        QPainter painter(&page);
+        painter.setFont(font);
+        painter.drawText(place, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    }
+    if (!writeStampedPage(filePath, page, int(MagickFiles::xDpi(image)), info.type))
+        toastFailure(QStringLiteral("保存失败：") + filePath);
+    qDebug() << "add page no " << text.size() << "characters";
+    qDebug() << "add page font-size " << font.pixelSize();
+}
+
+// ---------------------------------------------------------------- watermarks
+
+void MainWindow::drawWatermark(QString filePath)
+{
+    const WMParameter settings = appSettings.watermark;
+    Magick::Image image;
+    if (!readPage(filePath, image))
+        return;
+    const double dpi = int(MagickFiles::xDpi(image));
+    QImage page = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
+    if (page.isNull())
+        return;
+    stImageInfo info;
+    ImageMagickHelper::readImageInfo(filePath, info);
+    WatermarkTool::drawWM(page, settings);
+    if (!writeStampedPage(filePath, page, dpi, info.type))
+        toastFailure(QStringLiteral("保存失败：") + filePath);
+}
+
+QImage MainWindow::currentFileForTool()
+{
+    Magick::Image image;
+    QImage page;
+    if (readPage(currentFilePath, image))
+        page = ImageMagickHelper::toQImage(image);
+    if (page.isNull())
+        toastFailure(QStringLiteral("文件无法读取：") + currentFilePath);
+    return page;
+}
+
+void MainWindow::editWatermarkParameters()
+{
+    const QImage page = currentFileForTool();
+    if (page.isNull())
+        return;
+    WatermarkTool tool(page, this);
+    tool.setParameter(appSettings.watermark);
+    if (tool.exec() == QDialog::Accepted)
+        SettingsHelper::setSettingsValueOfWatermark(tool.getParameter());
+}
+
+// ---------------------------------------------------------------- batch action settings
+
+void MainWindow::openImageSettings(QModelIndex index)
+{
+    const int code = index.data(Qt::UserRole + 1).toInt();
+    switch (code) {
+    case IMG_OPT_CLEAR_MARGIN:
+        previewPageMargins();
+        break;
+    case IMG_OPT_DPI: {
+        DpiSetDlg dialog(this);
+        dialog.setDpi(appSettings.dpiX, appSettings.dpiY);
+        if (dialog.exec() == QDialog::Accepted) {
+            const QPair<int, int> dpi = dialog.getDpi();
+            SettingsHelper::setSettingsValues({{SettingsKey::dpiX, dpi.first}, {SettingsKey::dpiY, dpi.second}});
+        }
+        break;
+    }
+    case IMG_OPT_PAGE_SIZE: {
+        PageSizeSetDlg dialog(this);
+        if (dialog.exec() == QDialog::Accepted) {
+            const stPageSizeInfo size = dialog.pageSizeInfo();
+            SettingsHelper::setSettingsValues({{SettingsKey::pageWidth, size.widthMM},
+                                               {SettingsKey::pageHeight, size.heightMM},
+                                               {SettingsKey::pageSizeMode, size.adjustMode}});
+        }
+        break;
+    }
+    case IMG_OPT_PAGE_NO_BATCH: {
+        PageNoAreaSetDlg dialog(2, this);
+        connectPageNumberDialog(&dialog);
+        if (dialog.exec() != QDialog::Accepted) {
+            pageNoTextItem->hide();
+            scene->update();
+        }
+        break;
+    }
+    case IMG_OPT_BGCOLOR_ADJUST: {
+        const QColor colour = chooseColour();
+        if (colour.isValid()) {
+            const QString text = colourSettingsText(colour);
+            qDebug() << "write bgColor is" << text;
+            SettingsHelper::setSettingsValue(SettingsKey::imageBackgroundColor, text);
+        }
+        break;
+    }
+    case IMG_OPT_COLOR_ADJUST: {
+        ImageColourSetDlg dialog(this);
+        dialog.setImage(currentMat);
+        dialog.exec();
+        break;
+    }
+    case IMG_OPT_WATERMARK: {
+        // Batch runs stamp with these settings; they last until the program ends, unsaved.
+        const QImage page = currentFileForTool();
+        if (page.isNull())
+            break;
+        WatermarkTool tool(page, this);
+        tool.setParameter(appSettings.watermark);
+        if (tool.exec() == QDialog::Accepted)
+            appSettings.watermark = tool.getParameter();
+        break;
+    }
+    default: break;
+    }
 }

@@ -12,7 +12,6 @@
 #include "ocrcfgdlg.h"
 #include "ocrengine.h"
 #include "ofdview.h"
-#include "pagenoareasetdlg.h"
 #include "processlist.h"
 #include "projectqcmodel.h"
 #include "qxtglobalshortcut.h"
@@ -147,11 +146,6 @@ MainWindow::MainWindow(QWidget *parent)
 
     initScanner();
     initEntryButtons();
-
-    pageNoDlg = new PageNoAreaSetDlg(1, this);
-    connect(pageNoDlg, &PageNoAreaSetDlg::sigPosChanged, this, &MainWindow::slotUpdatePageNoArea);
-    connect(pageNoDlg, &PageNoAreaSetDlg::sigFontChanged, this, &MainWindow::slotUpdatePageNoFont);
-    connect(pageNoDlg, &PageNoAreaSetDlg::sigFormatChanged, this, &MainWindow::slotUpdatePageNoFormat);
 
     buildImageView();
     initScene();

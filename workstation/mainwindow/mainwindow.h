@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compressedpage.h"
 #include "filetablemodel.h"
 #include "ocrschemes.h"
 #include "scanrequest.h"
@@ -53,6 +54,10 @@ class QxtGlobalShortcut;
 namespace Ui {
 class MainWindow;
 }
+
+// The colour dialog every colour command of the window asks through: white at first, no title;
+// an invalid colour when cancelled.
+QColor chooseColour();
 
 // The workstation's one top-level window: a frameless window with its own title row, the folder
 // and file panes, the image, OFD and thumbnail pages, the side panels and the shortcut guide. It
@@ -186,7 +191,6 @@ public slots:
     void setBackgroundColor();
     void addPageNumber();
     void batchAddPageNumbers();
-    void addWatermark();
     void editWatermarkParameters();
     void pasteRoiImage();
     void confirmRoi();
@@ -261,6 +265,14 @@ public:
     void clearImageInfo();
     void drawPageNumber(QString filePath);
     void drawWatermark(QString filePath);
+    // Before the display leaves the current file in save mode 2: writes its edits when the file
+    // does not hold them yet.
+    void savePendingEdits();
+    // The current file has just been read from disk: its size and time are what later writes of
+    // the picture check the file against.
+    void rememberLoadedFile();
+    // Whether the current matrix is the one page of an image file, the only kind edits may write.
+    bool editablePage() const;
     void batchProcessImages(const QList<stFileModelInfo> &files, const QList<stActionData> &actions);
     void batchStampPageNumbers(QStringList paths);
     void batchStampWatermarks(QStringList paths);
@@ -311,7 +323,6 @@ public:
     QGraphicsScene *scene = nullptr;
     OfdView *ofdView = nullptr;
     ImageViewDlg *imageViewDlg = nullptr;
-    PageNoAreaSetDlg *pageNoDlg = nullptr;
     QFrame *pageNavBar = nullptr;
     QSpinBox *pageSpinBox = nullptr;
     QLabel *pageCountLabel = nullptr;
@@ -337,12 +348,27 @@ public:
     // Image processing.
     int pendingRegionOp = 0;
     int clearOutAlign = 0;
-    QMap<QString, QStack<cv::Mat>> undoStacks;
-    QMap<QString, QStack<cv::Mat>> redoStacks;
+    // Pictures before each edit and after each undo, per file path, held compressed.
+    QMap<QString, QStack<CompressedPage>> undoStacks;
+    QMap<QString, QStack<CompressedPage>> redoStacks;
     QMap<QString, QString> batchBackup;
     QMap<QString, QSize> dpiByPath;
     QImage currentImage; // the picture in the view; null when none is shown
     cv::Mat currentMat;  // the same picture as the image operations work on it
+    cv::Mat copiedRegion; // the last rectangle of 框选复制
+    // Size and modification time of the current file when it was read or last written here, and
+    // whether the picture in memory holds edits the file lacks.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        bool operator==(const FileStamp &other) const
+        {
+            return size == other.size && modifiedNs == other.modifiedNs;
+        }
+    };
+    FileStamp currentFileStamp;
+    bool editsPending = false;
     ImageToolbar *imageToolbar = nullptr;
     // The folder steps act through these window shortcuts; their hidden buttons carry the keys the
     // shortcut guide shows and changes.
@@ -373,6 +399,15 @@ private:
     // Mirrors the image settings of settings.ini into the image library after every load.
     void bindImageSettings();
     void buildImageToolContainers();
+    // Page editing (mainwindow_imaging.cpp).
+    bool writeCurrentPicture();
+    void showEditedPicture(const cv::Mat &picture);
+    void stampCurrentFile(int code);
+    void reshowCurrentFile();
+    QRect imageRectOf(const QPoint &start, const QPoint &end) const;
+    void copyRegionTextToClipboard(const QRect &rect);
+    void connectPageNumberDialog(PageNoAreaSetDlg *dialog);
+    QImage currentFileForTool();
     void buildPageNavigationBar();
     void buildImageView();
     void buildStatusLabels();

@@ -46,12 +46,6 @@ const int selectLine = 3;
 const QString toolButtonKind = QStringLiteral("QToolButton");
 const QString actionKind = QStringLiteral("QAction");
 
-// The standard colour dialog, starting from white, without parent or title; invalid when cancelled.
-QColor chooseColour()
-{
-    return UiHelper::getColour(Qt::white);
-}
-
 QGraphicsItem *sceneItemWithRole(QGraphicsScene *scene, const QString &role)
 {
     for (QGraphicsItem *item : scene->items()) {
@@ -62,6 +56,12 @@ QGraphicsItem *sceneItemWithRole(QGraphicsScene *scene, const QString &role)
 }
 
 } // namespace
+
+// The standard colour dialog, starting from white, without parent or title; invalid when cancelled.
+QColor chooseColour()
+{
+    return UiHelper::getColour(Qt::white);
+}
 
 void MainWindow::initImageToolbar()
 {

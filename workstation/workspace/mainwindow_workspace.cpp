@@ -294,8 +294,7 @@ void MainWindow::loadFolder(QString folderPath)
     ui->lb_page_cnt->setText(QString::number(rows));
     ui->spinbox_code_next->setValue(fileTableModel->getMaxFileTailNo() + 1);
     if (rows == 0) {
-        if (saveMode == 2 && !undoStacks.value(currentFilePath).isEmpty())
-            saveCurrentImage();
+        savePendingEdits();
         currentImage = QImage();
         currentMat = cv::Mat();
         currentFilePath.clear();
@@ -480,8 +479,7 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
     // Moving the list to another row has shown that row's file through this handler already.
     if (!current.isValid() || shownRow != current.row())
         return;
-    if (saveMode == 2 && !undoStacks.value(currentFilePath).isEmpty())
-        saveCurrentImage();
+    savePendingEdits();
     const stFileModelInfo info = fileTableModel->getFileModelInfo(current.row());
     currentFilePath = info.filePath();
 
@@ -552,6 +550,7 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
             qWarning() << "curOpendMat is NULL" << currentFilePath;
             return;
         }
+        rememberLoadedFile();
         currentImage = CvMat2QImage(currentMat);
     } else {
         qWarning() << "undefined fileformat" << currentFilePath;
@@ -776,8 +775,7 @@ namespace {
 // edited: a rename would otherwise let them land on whatever file takes the name.
 void flushPendingEdits(MainWindow *window)
 {
-    if (saveMode == 2 && !window->undoStacks.value(window->currentFilePath).isEmpty())
-        window->saveCurrentImage();
+    window->savePendingEdits();
     window->undoStacks.clear();
     window->redoStacks.clear();
 }

@@ -1,0 +1,7 @@
+#include "imagerecords.h"
+
+int registerPageSizeInfo()
+{
+    static const int id = qRegisterMetaType<stPageSizeInfo>("stPageSizeInfo");
+    return id;
+}
