@@ -46,49 +46,6 @@
 
 namespace {
 
-// Operation codes the window itself acts on (the whole table is the dispatcher's).
-enum ImgOperation {
-    IMG_OPT_ROTATE_LEFT = 1,
-    IMG_OPT_ROTATE_RIGHT = 2,
-    IMG_OPT_ROTATE_180 = 3,
-    IMG_OPT_FLIP_HORIZONTAL = 6,
-    IMG_OPT_FLIP_VERTICAL = 7,
-    IMG_OPT_SLOPE_AUTO = 11,
-    IMG_OPT_SLOPE_LINE = 12,
-    IMG_OPT_SLOPE_LEFT = 13,
-    IMG_OPT_SLOPE_RIGHT = 14,
-    IMG_OPT_CORRECT_AUTO = 16,
-    IMG_OPT_CORRECT_DOT = 17,
-    IMG_OPT_BG_CLEAR = 21,
-    IMG_OPT_BGCOLOR_ADJUST = 22,
-    IMG_OPT_CLEAR_IN_AREA = 26,
-    IMG_OPT_CLEAR_OUT_AREA = 27,
-    IMG_OPT_ERODE = 31,
-    IMG_OPT_DILATE = 32,
-    IMG_OPT_SEAL_RED = 36,
-    IMG_OPT_SEAL_BLUE = 37,
-    IMG_OPT_PAGE_NO = 42,
-    IMG_OPT_PAGE_NO_BATCH = 43,
-    IMG_OPT_COLOR_ADJUST = 46,
-    IMG_OPT_CONTRAST = 47,
-    IMG_OPT_SATURATION = 48,
-    IMG_OPT_BINARY = 51,
-    IMG_OPT_CROP = 53,
-    IMG_OPT_DPI = 54,
-    IMG_OPT_PAGE_SIZE = 55,
-    IMG_OPT_BLACK_BORDER = 56,
-    IMG_OPT_COPY_AREA = 60,
-    IMG_OPT_PASTE_AREA = 61,
-    IMG_OPT_MERGE = 66,
-    IMG_OPT_SPLIT = 67,
-    IMG_OPT_WATERMARK = 70,
-    IMG_OPT_OCR_AREA = 80,
-    IMG_OPT_CONTENT_DEEPEN = 100,
-    IMG_OPT_CONTENT_LIGHTEN = 101,
-    IMG_OPT_SHARPEN = 102,
-    IMG_OPT_CLEAR_MARGIN = 203,
-};
-
 // Drawing modes of the view.
 const int selectNone = 0;
 const int selectRectangle = 1;

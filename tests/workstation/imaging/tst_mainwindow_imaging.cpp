@@ -1,0 +1,1198 @@
+// Page editing in the main window, offscreen, on real JPEG, PNG and TIFF (Group 4, LZW) files made
+// with ImageMagick and read back with identify and tiffinfo: the operations by toolbar and key with
+// their undo rules, the three save modes, undo per file, the region tools and region OCR, the
+// page-number, DPI, page-size and margin commands and the batch settings buttons.
+#include "../mainwindow/mainwindowfixture.h"
+#include "../app/modaltestsupport.h"
+#include "testtools.h"
+
+#include "graphicsview.h"
+#include "imagehelper.h"
+#include "imagerecords.h"
+#include "imagescene.h"
+#include "imagetoolbar.h"
+#include "mainwindow.h"
+#include "settingshelper.h"
+#include "staticdata.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+#include "utils.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A page with a paper tone, a black block, a red disc and a blue bar, at 200 dpi.
+const QStringList pageDrawing = {"-size", "400x300", "xc:#f0ece0", "-fill", "black", "-draw",
+                                 "rectangle 40,40 160,110", "-fill", "red", "-draw", "circle 300,200 330,200",
+                                 "-fill", "blue", "-draw", "rectangle 250,40 350,90", "-depth", "8", "-density", "200",
+                                 "-units", "PixelsPerInch"};
+
+void makePage(const QString &path, const QStringList &options = {})
+{
+    TestTools::make(pageDrawing + options + QStringList{path});
+}
+
+// The page as each kind of file the workstation edits.
+void makePageOfKind(const QString &kind, const QString &path)
+{
+    // Colour pages as scanners write them: true colour, no transparency.
+    const QStringList colour = {"-alpha", "off", "-type", "TrueColor"};
+    if (kind == "g4")
+        makePage(path, {"-monochrome", "-compress", "Group4"});
+    else if (kind == "lzw")
+        makePage(path, colour + QStringList{"-compress", "LZW"});
+    else
+        makePage(path, colour);
+}
+
+QString suffixOf(const QString &kind)
+{
+    return kind == "g4" || kind == "lzw" ? QStringLiteral("tif") : kind;
+}
+
+// Resolution in dots per inch as identify reports it (PNG stores pixels per centimetre).
+int dpiOf(const QString &path)
+{
+    const QStringList parts =
+        TestTools::run("identify", {"-format", "%x %U", path + "[0]"}).split(' ', Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return -1;
+    const double value = parts.at(0).toDouble();
+    return int(std::lround(parts.at(1).contains("Centimeter") ? value * 2.54 : value));
+}
+
+QString identify(const QString &format, const QString &path)
+{
+    return TestTools::run("identify", {"-format", format, path + "[0]"}).trimmed();
+}
+
+QString tiffCompression(const QString &path)
+{
+    for (const QString &line : TestTools::run("tiffinfo", {path}).split('\n')) {
+        if (line.contains("Compression Scheme:"))
+            return line.section(':', 1).trimmed();
+    }
+    return QString();
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                          : QByteArray();
+}
+
+cv::Mat pixelsOf(const QString &path)
+{
+    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+bool samePixels(const cv::Mat &a, const cv::Mat &b)
+{
+    return !a.empty() && a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+// Runs steps inside the next modal dialog, then closes it with OK (accept) or Cancel.
+void inDialog(const std::function<void(QDialog *)> &steps, bool accept)
+{
+    onModal([steps, accept](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        QVERIFY(dialog);
+        steps(dialog);
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        if (accept && box && box->button(QDialogButtonBox::Ok))
+            box->button(QDialogButtonBox::Ok)->click();
+        else if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
+struct FileTime
+{
+    qint64 seconds;
+    qint64 nanoseconds;
+    bool operator==(const FileTime &o) const { return seconds == o.seconds && nanoseconds == o.nanoseconds; }
+};
+
+FileTime modified(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {-1, -1};
+    return {qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+}
+
+// One toolbar command and the page it must make of the page before it.
+struct Command
+{
+    const char *name;
+    std::function<void(MainWindow *)> run;
+    std::function<cv::Mat(const cv::Mat &, MainWindow *)> expected;
+};
+
+ImageToolbar *toolsOf(MainWindow *w)
+{
+    return w->imageToolbar;
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"向左旋转", [](MainWindow *w) { toolsOf(w)->rotateLeftAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::rotate(m, 90); }},
+        {"向右旋转", [](MainWindow *w) { toolsOf(w)->rotateRightAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::rotate(m, 270); }},
+        {"旋转180°", [](MainWindow *w) { toolsOf(w)->rotate180Action->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::rotate(m, 180); }},
+        {"水平翻转", [](MainWindow *w) { toolsOf(w)->flipHorizontalAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::flip(m, 1); }},
+        {"垂直翻转", [](MainWindow *w) { toolsOf(w)->flipVerticalAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::flip(m, 0); }},
+        {"自动纠斜", [](MainWindow *w) { toolsOf(w)->autoDeskewAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::deskew(m, 2); }},
+        {"左纠斜1°", [](MainWindow *w) { toolsOf(w)->deskewLeftAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::rotateByAngle(m, 1.0f); }},
+        {"右纠斜1°", [](MainWindow *w) { toolsOf(w)->deskewRightAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::rotateByAngle(m, -1.0f); }},
+        {"自动校正", [](MainWindow *w) { toolsOf(w)->autoCorrectAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::detectDocumentAndCorrect(m); }},
+        {"去背景色", [](MainWindow *w) { toolsOf(w)->clearBackgroundAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::whitenBackground(m); }},
+        {"去黑边", [](MainWindow *w) { toolsOf(w)->blackBorderAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::removeBlackBorders(m); }},
+        {"内容变浅", [](MainWindow *w) { toolsOf(w)->contentLighterAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::dilate(m); }},
+        {"内容加深", [](MainWindow *w) { toolsOf(w)->contentDeeperAction->trigger(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::erode(m); }},
+        {"文本加深", [](MainWindow *w) { toolsOf(w)->textDeepenButton->click(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::erode(m); }},
+        {"图像调整", [](MainWindow *w) { toolsOf(w)->colourAdjustButton->click(); },
+         [](const cv::Mat &m, MainWindow *) {
+             const stColourParam &c = appSettings.colour;
+             return ImageHelper::adjustColour(m, c.contrast, c.brightness, c.saturation);
+         }},
+        {"黑白", [](MainWindow *w) { toolsOf(w)->binaryButton->click(); },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::binarizeClean(m); }},
+        {"底色修改",
+         [](MainWindow *w) {
+             UiHelper::TestPrompter::active()->answerColour(QColor(200, 230, 255));
+             toolsOf(w)->backgroundColourButton->click();
+         },
+         [](const cv::Mat &m, MainWindow *) { return ImageHelper::replaceBackground(m, QColor(200, 230, 255)); }},
+        {"区域清除", [](MainWindow *w) { toolsOf(w)->regionClearButton->click(); },
+         [](const cv::Mat &m, MainWindow *w) {
+             const PageDisplay *d = PageDisplay::of(w);
+             const int x = int(d->xResolution);
+             const int y = int(d->yResolution);
+             return ImageHelper::fillOutsideMargins(m, Utils::mmToPixel(appSettings.marginTop, y),
+                                                    Utils::mmToPixel(appSettings.marginBottom, y),
+                                                    Utils::mmToPixel(appSettings.marginLeft, x),
+                                                    Utils::mmToPixel(appSettings.marginRight, x));
+         }},
+    };
+    return list;
+}
+
+} // namespace
+
+class TestMainWindowImaging : public QObject
+{
+    Q_OBJECT
+
+    ProgramFolder m_program;
+    QTemporaryDir m_data;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+    int m_folders = 0;
+
+    MainWindow *w() const { return m_window.get(); }
+    ImageToolbar *tools() const { return m_window->imageToolbar; }
+    PageDisplay *display() const { return PageDisplay::of(m_window.get()); }
+    int undoCount() const { return m_window->undoStacks.value(m_window->currentFilePath).size(); }
+    int redoCount() const { return m_window->redoStacks.value(m_window->currentFilePath).size(); }
+
+    // A new folder holding the named files made of the page (kind from the suffix or "g4"/"lzw").
+    QString folderWith(const QStringList &files, const QString &kind = QString())
+    {
+        const QString dir = m_data.filePath(QString::number(++m_folders));
+        QDir().mkpath(dir);
+        for (const QString &name : files)
+            makePageOfKind(kind.isEmpty() ? QFileInfo(name).suffix() : kind, dir + '/' + name);
+        return dir;
+    }
+
+    void openFolder(const QString &dir, int format = 0)
+    {
+        m_window->displayFormat = format;
+        m_window->currentFolderPath = dir;
+        m_window->loadFolder(dir);
+    }
+
+    void selectRow(int row)
+    {
+        m_window->ui->tb_file->setCurrentIndex(m_window->fileTableModel->index(row, 1));
+    }
+
+    // Through the menu 保存设置, as the operator chooses it.
+    void setSaveMode(int mode)
+    {
+        const QString text = mode == 1 ? "全自动保存" : mode == 2 ? "翻页自动保存" : "手动保存";
+        for (QAction *entry : m_window->ui->menu_set->findChildren<QAction *>()) {
+            if (entry->text() == text)
+                entry->trigger();
+        }
+        QCOMPARE(saveMode, mode);
+    }
+
+    // Scene point of an image pixel of the page on screen.
+    QPoint sceneOf(int x, int y) const
+    {
+        const QSizeF shown = display()->pagePicture->boundingRect().size();
+        return QPoint(int(x * shown.width() / m_window->currentMat.cols),
+                      int(y * shown.height() / m_window->currentMat.rows));
+    }
+
+    // The image pixel a scene point of the page on screen stands for.
+    QPoint imageOf(QPoint scene) const
+    {
+        const QSizeF shown = display()->pagePicture->boundingRect().size();
+        return QPoint(int(m_window->currentMat.cols / shown.width() * scene.x()),
+                      int(m_window->currentMat.rows / shown.height() * scene.y()));
+    }
+
+    void draw(QPoint from, QPoint to) { emit m_window->graphicsView->roiFinished(from, to); }
+
+    QString lastToast() const
+    {
+        return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        // The recognition engine beside the program, as the workstation has it.
+        const QString app = QCoreApplication::applicationDirPath();
+        QFile::remove(app + "/libvorn_ocr.so");
+        QVERIFY(QFile::link(QString(VORN_BIN_DIR) + "/libvorn_ocr.so", app + "/libvorn_ocr.so"));
+        QDir().mkpath(app + "/ocr/inference");
+        QFile::remove(app + "/ocr/inference/PaddleOCR.config.json");
+        QVERIFY(QFile::copy(QString(VORN_BIN_DIR) + "/ocr/inference/PaddleOCR.config.json",
+                            app + "/ocr/inference/PaddleOCR.config.json"));
+        putSetting(SettingsKey::marginTop, 10);
+        putSetting(SettingsKey::marginLeft, 5);
+        putSetting(SettingsKey::marginRight, 8);
+        putSetting(SettingsKey::marginBottom, 3);
+        putSetting(SettingsKey::colourBrightness, 10);
+        putSetting(SettingsKey::colourContrast, "1.30");
+        putSetting(SettingsKey::colourSaturation, "0.70");
+
+        m_prompter = std::make_unique<UiHelper::TestPrompter>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1400, 1000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_prompter.reset();
+    }
+
+    void init()
+    {
+        setSaveMode(3);
+        SettingsHelper::setSettingsValueOfCompression({8, 15, 16, 85});
+        m_prompter->clear();
+        m_window->disarmRegionTool();
+        m_window->updateCheckedButton(0);
+    }
+
+    // ------------------------------------------------------------ operations
+
+    void toolbarCommands_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("command");
+        for (const char *kind : {"jpg", "png", "g4", "lzw"}) {
+            for (int i = 0; i < commands().size(); ++i)
+                QTest::newRow(qPrintable(QString("%1 %2").arg(kind, commands().at(i).name))) << kind << i;
+        }
+    }
+    void toolbarCommands()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, command);
+        openFolder(folderWith({"page." + suffixOf(kind)}, kind));
+        QVERIFY2(m_window->imageToolBar->isEnabled(), qPrintable(QString("%1 %2 %3 %4").arg(m_window->pageCount).arg(m_window->currentMat.empty()).arg(m_window->currentFilePath).arg(m_window->currentImage.isNull())));
+        const cv::Mat original = m_window->currentMat.clone();
+        // A picture to redo, which the operation must drop.
+        tools()->rotate180Action->trigger();
+        tools()->undoButton->click();
+        QCOMPARE(redoCount(), 1);
+        QVERIFY(samePixels(m_window->currentMat, original));
+
+        const Command &c = commands().at(command);
+        const cv::Mat expected = c.expected(original, w());
+        c.run(w());
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(redoCount(), 0);
+        QVERIFY(samePixels(m_window->currentMat, expected));
+        QCOMPARE(m_window->currentImage.size(), QSize(expected.cols, expected.rows));
+        QVERIFY(tools()->undoButton->isEnabled());
+
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, original));
+        QVERIFY(tools()->redoButton->isEnabled());
+        tools()->redoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, expected));
+    }
+
+    void keysRunTheirCommands()
+    {
+        openFolder(folderWith({"page.png"}));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const cv::Mat original = m_window->currentMat.clone();
+        QTest::keyClick(m_window->graphicsView, Qt::Key_Q);
+        QVERIFY(samePixels(m_window->currentMat, ImageHelper::rotate(original, 90)));
+        QTest::keyClick(m_window->graphicsView, Qt::Key_E);
+        QVERIFY(samePixels(m_window->currentMat, original));
+        QCOMPARE(undoCount(), 2);
+        // Keys of buttons click them the way a mouse does, a moment later.
+        QTest::keyClick(m_window->graphicsView, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(samePixels(m_window->currentMat, ImageHelper::rotate(original, 90)));
+        QTest::keyClick(m_window->graphicsView, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(samePixels(m_window->currentMat, original));
+        QTest::keyClick(m_window->graphicsView, Qt::Key_Y, Qt::ControlModifier);
+        QTRY_VERIFY(samePixels(m_window->currentMat, ImageHelper::rotate(original, 90)));
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(redoCount(), 1);
+        // Region tools arm by key.
+        QTest::keyClick(m_window->graphicsView, Qt::Key_W);
+        QTRY_COMPARE(m_window->pendingRegionOp, 26);
+        QVERIFY(tools()->clearInsideButton->isChecked());
+        QTest::keyClick(m_window->graphicsView, Qt::Key_D);
+        QTRY_COMPARE(m_window->pendingRegionOp, 53);
+        QVERIFY(!tools()->clearInsideButton->isChecked());
+        tools()->cropAction->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 0);
+    }
+
+    void undoRulesOfOperationsWithoutEffect()
+    {
+        openFolder(folderWith({"page.png"}));
+        const cv::Mat original = m_window->currentMat.clone();
+        // Nothing is pushed by a region code that only arms its tool.
+        m_window->processImgOperation(12, false, QVariant());
+        QCOMPARE(m_window->pendingRegionOp, 12);
+        QCOMPARE(undoCount(), 0);
+
+        tools()->rotateLeftAction->trigger();
+        tools()->undoButton->click();
+        QCOMPARE(redoCount(), 1);
+        const qint64 shown = display()->pagePicture->pixmap().cacheKey();
+        // 22 without a colour: the page stays, yet it counts as done.
+        m_window->processImgOperation(22, true, QVariant());
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(redoCount(), 0);
+        QVERIFY(samePixels(m_window->currentMat, original));
+        QVERIFY(display()->pagePicture->pixmap().cacheKey() != shown);
+
+        // 55 without a size and an unknown code: an undo entry and nothing else.
+        tools()->rotateLeftAction->trigger();
+        tools()->undoButton->click();
+        const qint64 before = display()->pagePicture->pixmap().cacheKey();
+        m_window->processImgOperation(55, true, QVariant());
+        m_window->processImgOperation(999, true, QVariant());
+        QCOMPARE(undoCount(), 3);
+        QCOMPARE(redoCount(), 1);
+        QCOMPARE(display()->pagePicture->pixmap().cacheKey(), before);
+        QVERIFY(samePixels(m_window->currentMat, original));
+
+        // The colour dialog cancelled: no operation at all.
+        m_prompter->answerColour(QColor());
+        tools()->backgroundColourButton->click();
+        QCOMPARE(undoCount(), 3);
+    }
+
+    void noPageNoOperation()
+    {
+        openFolder(folderWith({}));
+        QVERIFY(m_window->currentMat.empty());
+        m_window->pendingRegionOp = 0;
+        m_window->processImgOperation(12, false, QVariant());
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        m_window->processImgOperation(1, true, QVariant());
+        QVERIFY(m_window->undoStacks.isEmpty());
+    }
+
+    void batchForms()
+    {
+        cv::Mat page(300, 400, CV_8UC3, cv::Scalar(230, 240, 245));
+        cv::rectangle(page, cv::Rect(40, 40, 80, 60), cv::Scalar(0, 0, 255), cv::FILLED);
+        cv::Mat m = page.clone();
+        m_window->applyImgOperation(m, 22, QColor(255, 0, 0));
+        QVERIFY(samePixels(m, ImageHelper::replaceBackground(page, QColor(255, 0, 0))));
+        m = page.clone();
+        QTest::ignoreMessage(QtWarningMsg, "batch process IMG_OPT_BGCOLOR_ADJUST failed");
+        m_window->applyImgOperation(m, 22, QVariant());
+        QVERIFY(samePixels(m, page));
+        m = page.clone();
+        m_window->applyImgOperation(m, 36, QVariant());
+        QVERIFY(samePixels(m, ImageHelper::enhanceRedSealWhole(page)));
+
+        // The paper size turns to the page: a landscape page gets the long side across.
+        const QVariantMap a4{{"widthMM", 210}, {"heightMM", 297}, {"dpiX", 100}, {"dpiY", 100}, {"mode", 0}};
+        m = page.clone();
+        m_window->applyImgOperation(m, 55, a4);
+        QCOMPARE(m.cols, Utils::mmToPixel(297, 100));
+        QCOMPARE(m.rows, Utils::mmToPixel(210, 100));
+        m = page.t();
+        m_window->applyImgOperation(m, 55, a4);
+        QCOMPARE(m.cols, Utils::mmToPixel(210, 100));
+        m = page.clone();
+        m_window->applyImgOperation(m, 55, QVariant());
+        QVERIFY(samePixels(m, page));
+
+        // Margins at the file's own resolution: top 10 mm at 200 dpi is 79 rows, left 5 mm at 300 dpi 59.
+        m = page.clone();
+        m_window->applyImgOperation(m, 203, QPoint(300, 200));
+        QVERIFY(samePixels(m, ImageHelper::fillOutsideMargins(page, 79, Utils::mmToPixel(3, 200), 59,
+                                                              Utils::mmToPixel(8, 300))));
+        // Codes without a batch form leave the page.
+        m = page.clone();
+        m_window->applyImgOperation(m, 27, QRect(0, 0, 50, 50));
+        QVERIFY(samePixels(m, page));
+    }
+
+    // ------------------------------------------------------------ save modes and undo
+
+    void saveModeOneWritesAfterEveryStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("compression");
+        QTest::newRow("jpeg") << "jpg" << QString();
+        QTest::newRow("png") << "png" << QString();
+        QTest::newRow("tiff group 4") << "g4" << "CCITT Group 4";
+        QTest::newRow("tiff lzw") << "lzw" << "LZW";
+    }
+    void saveModeOneWritesAfterEveryStep()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, compression);
+        setSaveMode(1);
+        const QString dir = folderWith({"page." + suffixOf(kind)}, kind);
+        const QString path = dir + "/page." + suffixOf(kind);
+        const QString type = identify("%[type]", path);
+        openFolder(dir);
+        QVERIFY(tools()->saveButton->isHidden());
+
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(identify("%w %h", path), QStringLiteral("300 400"));
+        QCOMPARE(dpiOf(path), 200);
+        QCOMPARE(identify("%[type]", path), type);
+        if (!compression.isEmpty())
+            QCOMPARE(tiffCompression(path), compression);
+        if (kind != "jpg")
+            QVERIFY(samePixels(pixelsOf(path), m_window->currentMat));
+
+        tools()->undoButton->click();
+        QCOMPARE(identify("%w %h", path), QStringLiteral("400 300"));
+        tools()->redoButton->click();
+        QCOMPARE(identify("%w %h", path), QStringLiteral("300 400"));
+        QCOMPARE(dpiOf(path), 200);
+        if (!compression.isEmpty())
+            QCOMPARE(tiffCompression(path), compression);
+    }
+
+    void saveModeTwoWritesOnLeavingTheFile()
+    {
+        setSaveMode(2);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const QByteArray untouched = digestOf(dir + "/a.png");
+        QVERIFY(!tools()->saveButton->isHidden());
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(digestOf(dir + "/a.png"), untouched);
+
+        selectRow(1);
+        QCOMPARE(m_window->currentFilePath, dir + "/b.png");
+        QCOMPARE(identify("%w %h", dir + "/a.png"), QStringLiteral("300 400"));
+        QCOMPARE(dpiOf(dir + "/a.png"), 200);
+        // Passing through the file again without editing it writes nothing more.
+        selectRow(0);
+        QCOMPARE(m_window->currentMat.cols, 300);
+        const FileTime written = modified(dir + "/a.png");
+        const QByteArray edited = digestOf(dir + "/a.png");
+        selectRow(1);
+        QVERIFY(modified(dir + "/a.png") == written);
+        QCOMPARE(digestOf(dir + "/a.png"), edited);
+    }
+
+    void saveModeThreeWritesOnlyOnSave()
+    {
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const cv::Mat original = m_window->currentMat.clone();
+        const QByteArray untouched = digestOf(dir + "/a.png");
+        tools()->rotateLeftAction->trigger();
+        tools()->flipVerticalAction->trigger();
+        selectRow(1);
+        selectRow(0);
+        QCOMPARE(digestOf(dir + "/a.png"), untouched);
+        QVERIFY(samePixels(m_window->currentMat, original));
+        // The pictures from before each edit are still there.
+        QCOMPARE(undoCount(), 2);
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, ImageHelper::rotate(original, 90)));
+
+        tools()->saveButton->click();
+        QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
+        QCOMPARE(dpiOf(dir + "/a.png"), 200);
+    }
+
+    void undoIsPerFileAndExact()
+    {
+        setSaveMode(1);
+        const QString dir = folderWith({"a.tif", "b.tif"}, "lzw");
+        openFolder(dir);
+        const cv::Mat a0 = m_window->currentMat.clone();
+        tools()->rotateLeftAction->trigger();
+        const cv::Mat a1 = m_window->currentMat.clone();
+        tools()->colourAdjustButton->click();
+        selectRow(1);
+        const cv::Mat b0 = m_window->currentMat.clone();
+        tools()->flipHorizontalAction->trigger();
+        QCOMPARE(undoCount(), 1);
+
+        selectRow(0);
+        QCOMPARE(undoCount(), 2);
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, a1));
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, a0));
+        QVERIFY(samePixels(pixelsOf(dir + "/a.tif"), a0));
+        QVERIFY(!tools()->undoButton->isEnabled());
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, a0));
+        QCOMPARE(redoCount(), 2);
+
+        selectRow(1);
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, b0));
+        // A new operation drops the redo pictures of its own file only.
+        selectRow(0);
+        tools()->rotate180Action->trigger();
+        QCOMPARE(redoCount(), 0);
+        QCOMPARE(m_window->redoStacks.value(dir + "/b.tif").size(), 1);
+    }
+
+    void aFileChangedElsewhereIsNotOverwritten()
+    {
+        setSaveMode(2);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        tools()->rotateLeftAction->trigger();
+        // Another program writes the file meanwhile.
+        TestTools::make({"-size", "50x60", "xc:green", dir + "/a.png"});
+        const QByteArray theirs = digestOf(dir + "/a.png");
+        selectRow(1);
+        QCOMPARE(digestOf(dir + "/a.png"), theirs);
+        QCOMPARE(lastToast(), QStringLiteral("文件已被其他程序修改，未保存：") + dir + "/a.png");
+        QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#FF0000"));
+
+        setSaveMode(1);
+        TestTools::make({"-size", "70x60", "xc:green", dir + "/b.png"});
+        const QByteArray replaced = digestOf(dir + "/b.png");
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(digestOf(dir + "/b.png"), replaced);
+        QCOMPARE(lastToast(), QStringLiteral("文件已被其他程序修改，未保存：") + dir + "/b.png");
+    }
+
+    void pendingEditsAreWrittenBeforeStampsAndDpi()
+    {
+        setSaveMode(2);
+        const QString dir = folderWith({"a.tif", "b.tif"}, "lzw");
+        const QString path = dir + "/a.tif";
+        openFolder(dir);
+        tools()->rotateLeftAction->trigger();
+        const cv::Mat rotated = m_window->currentMat.clone();
+        inDialog([](QDialog *d) {
+            d->findChild<QComboBox *>("combox_align")->setCurrentText(QStringLiteral("左下"));
+            d->findChild<QLineEdit *>("edit_inputNo")->setText("88");
+        }, true);
+        tools()->pageNumberAction->trigger();
+        // Both the edit and the stamp are in the file, and leaving it does not write the old picture back.
+        QCOMPARE(identify("%w %h", path), QStringLiteral("300 400"));
+        const cv::Mat withNumber = pixelsOf(path);
+        QCOMPARE(withNumber.size(), rotated.size());
+        QVERIFY(cv::norm(withNumber, rotated, cv::NORM_INF) > 100);
+        QVERIFY(samePixels(withNumber, m_window->currentMat));
+        const QByteArray stamped = digestOf(path);
+        QCOMPARE(undoCount(), 2);
+        selectRow(1);
+        QCOMPARE(digestOf(path), stamped);
+        QCOMPARE(dpiOf(path), 200);
+        QCOMPARE(tiffCompression(path), QStringLiteral("LZW"));
+
+        selectRow(0);
+        tools()->flipHorizontalAction->trigger();
+        inDialog([](QDialog *d) { d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(150); }, true);
+        tools()->dpiAction->trigger();
+        QCOMPARE(dpiOf(path), 150);
+        QVERIFY(samePixels(pixelsOf(path), m_window->currentMat));
+        QCOMPARE(m_window->dpiByPath.value(path).width(), 150);
+        const QByteArray rewritten = digestOf(path);
+
+        // The watermark (drawing nothing until the watermark tool lands) keeps edits, density and compression.
+        tools()->rotate180Action->trigger();
+        tools()->watermarkButton->click();
+        QCOMPARE(dpiOf(path), 150);
+        QCOMPARE(tiffCompression(path), QStringLiteral("LZW"));
+        QVERIFY(samePixels(pixelsOf(path), m_window->currentMat));
+        QVERIFY(digestOf(path) != rewritten);
+    }
+
+    void pdfPagesAreNeverEdited()
+    {
+        const QString dir = folderWith({"p1.png", "p2.png"});
+        int code = -1;
+        TestTools::run("img2pdf", {dir + "/p1.png", dir + "/p2.png", "-o", dir + "/doc.pdf"}, &code);
+        QCOMPARE(code, 0);
+        QFile::remove(dir + "/p1.png");
+        QFile::remove(dir + "/p2.png");
+        const QByteArray pdf = digestOf(dir + "/doc.pdf");
+        openFolder(dir, 1);
+        QCOMPARE(m_window->currentFilePath, dir + "/doc.pdf");
+        m_window->showPage(2);
+        QVERIFY(!m_window->currentMat.empty());
+        m_window->processImgOperation(1, true, QVariant());
+        m_window->saveCurrentImage();
+        setSaveMode(2);
+        m_window->savePendingEdits();
+        QVERIFY(m_window->undoStacks.isEmpty());
+        QCOMPARE(digestOf(dir + "/doc.pdf"), pdf);
+        openFolder(dir, 0);
+    }
+
+    void undoFromTheBatchCopy()
+    {
+        setSaveMode(1);
+        const QString dir = folderWith({"a.png"});
+        const QString path = dir + "/a.png";
+        QDir().mkpath(dir + "/copies");
+        TestTools::make({"-size", "120x80", "xc:yellow", dir + "/copies/a.png"});
+        const QByteArray copy = digestOf(dir + "/copies/a.png");
+        openFolder(dir);
+        const cv::Mat batchResult = m_window->currentMat.clone();
+
+        // A copy that is missing: nothing changes and the operator is told.
+        m_window->batchBackup.insert(path, dir + "/copies/missing.png");
+        m_window->updateImageView(true);
+        const QByteArray file = digestOf(path);
+        tools()->undoButton->click();
+        QCOMPARE(digestOf(path), file);
+        QVERIFY(m_window->batchBackup.contains(path));
+        QCOMPARE(lastToast(), QStringLiteral("撤销失败，文件未恢复：") + path);
+
+        // A copy the rename cannot put over the file (here a folder in its place): all stays.
+        QDir().mkpath(dir + "/copies/folder.png/inside");
+        m_window->batchBackup.insert(path, dir + "/copies/folder.png");
+        tools()->undoButton->click();
+        QCOMPARE(digestOf(path), file);
+        QVERIFY(QFileInfo(dir + "/copies/folder.png/inside").isDir());
+        QVERIFY(m_window->batchBackup.contains(path));
+        QCOMPARE(m_prompter->toasts().size(), 2);
+
+        m_window->batchBackup.insert(path, dir + "/copies/a.png");
+        tools()->undoButton->click();
+        QCOMPARE(digestOf(path), copy);
+        QVERIFY(!QFile::exists(dir + "/copies/a.png"));
+        QVERIFY(!m_window->batchBackup.contains(path));
+        QCOMPARE(m_window->currentMat.cols, 120);
+        QVERIFY(!tools()->undoButton->isEnabled());
+        // Redo brings the batch result back, written at once in save mode 1.
+        tools()->redoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, batchResult));
+        QCOMPARE(identify("%w %h", path), QStringLiteral("400 300"));
+    }
+
+    void unreadableFilesAreReported()
+    {
+        const QString dir = folderWith({"a.png"});
+        const QString path = dir + "/a.png";
+        openFolder(dir);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not an image at all");
+        }
+        const QByteArray garbage = digestOf(path);
+        inDialog([](QDialog *) {}, true);
+        tools()->dpiAction->trigger();
+        QCOMPARE(lastToast(), QStringLiteral("文件无法读取：") + path);
+        QCOMPARE(digestOf(path), garbage);
+
+        m_prompter->clear();
+        tools()->watermarkSettingsAction->trigger();
+        QCOMPARE(lastToast(), QStringLiteral("文件无法读取：") + path);
+        QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#FF0000"));
+        QCOMPARE(digestOf(path), garbage);
+    }
+
+    // ------------------------------------------------------------ region tools
+
+    void stickyRectangleToolsAndTheirRules()
+    {
+        openFolder(folderWith({"page.png"}));
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->clearInsideButton->click();
+        QCOMPARE(m_window->pendingRegionOp, 26);
+        // Too small in height: ignored, the tool stays.
+        draw(sceneOf(10, 10), sceneOf(200, 25));
+        QCOMPARE(undoCount(), 0);
+        QCOMPARE(m_window->pendingRegionOp, 26);
+
+        // Dragged beyond the right edge: up to the last column.
+        const QSizeF shown = display()->pagePicture->boundingRect().size();
+        draw(sceneOf(300, 120), QPoint(int(shown.width()) + 40, sceneOf(0, 180).y()));
+        QCOMPARE(undoCount(), 1);
+        const QPoint start = imageOf(sceneOf(300, 120));
+        const QPoint end(399, imageOf(sceneOf(0, 180)).y());
+        cv::Mat expected = original.clone();
+        ImageHelper::clearInsideRect(expected, QRect(start, end));
+        QVERIFY(samePixels(m_window->currentMat, expected));
+        QCOMPARE(m_window->currentMat.at<cv::Vec3b>(150, 399), cv::Vec3b(255, 255, 255));
+        QVERIFY(m_window->currentMat.at<cv::Vec3b>(150, start.x() - 2) != cv::Vec3b(255, 255, 255));
+        // Still armed for the next rectangle.
+        QCOMPARE(m_window->pendingRegionOp, 26);
+        QVERIFY(tools()->clearInsideButton->isChecked());
+        draw(sceneOf(30, 30), sceneOf(170, 120));
+        QCOMPARE(undoCount(), 2);
+
+        tools()->clearInsideButton->click();
+        QCOMPARE(m_window->pendingRegionOp, 0);
+    }
+
+    void oneShotToolsAct_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("红章加深") << 36;
+        QTest::newRow("蓝章加深") << 37;
+    }
+    void oneShotToolsAct()
+    {
+        QFETCH(int, code);
+        openFolder(folderWith({"page.png"}));
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->clearInsideButton->click();
+        (code == 36 ? tools()->redSealAction : tools()->blueSealAction)->trigger();
+        QVERIFY(!tools()->clearInsideButton->isChecked());
+        draw(sceneOf(200, 20), sceneOf(399, 299));
+        QCOMPARE(undoCount(), 1);
+        const QRect rect(imageOf(sceneOf(200, 20)), QPoint(399, 299));
+        const cv::Mat expected = code == 36 ? ImageHelper::enhanceRedSeal(original, rect)
+                                            : ImageHelper::enhanceBlueSeal(original, rect);
+        QVERIFY(samePixels(m_window->currentMat, expected));
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void lineDeskewTakesOnlySteepLines()
+    {
+        openFolder(folderWith({"page.png"}));
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->lineDeskewAction->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 12);
+        // 300 pixels long, 15 high: ignored, the line tool stays.
+        draw(sceneOf(20, 100), sceneOf(320, 115));
+        QCOMPARE(undoCount(), 0);
+        QCOMPARE(m_window->pendingRegionOp, 12);
+
+        const QPoint from = sceneOf(20, 100);
+        const QPoint to = sceneOf(320, 160);
+        draw(from, to);
+        QCOMPARE(undoCount(), 1);
+        const QPoint a = imageOf(from);
+        const QPoint b = imageOf(to);
+        const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / 3.141592653589793;
+        QVERIFY(samePixels(m_window->currentMat, ImageHelper::rotateByAngle(original, float(angle))));
+        QCOMPARE(m_window->pendingRegionOp, 0);
+    }
+
+    void copyWhileAnotherToolIsArmedAndPaste()
+    {
+        openFolder(folderWith({"page.png"}));
+        m_window->copiedRegion = cv::Mat();
+        tools()->pasteAction->trigger();
+        QCOMPARE(lastToast(), QStringLiteral("请先框选复制图像"));
+        QVERIFY(m_window->regionToolPanel->isHidden());
+
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->clearOutsideButton->click();
+        tools()->copyRegionAction->trigger();
+        draw(sceneOf(40, 40), sceneOf(160, 110));
+        QCOMPARE(undoCount(), 0);
+        QVERIFY(!m_window->copiedRegion.empty());
+        QCOMPARE(m_window->pendingRegionOp, 27);
+        const cv::Mat copied = m_window->copiedRegion.clone();
+
+        tools()->clearOutsideButton->click();
+        tools()->pasteAction->trigger();
+        tools()->pasteAction->trigger();
+        QVERIFY(!m_window->regionToolPanel->isHidden());
+        QVERIFY(!m_window->imageToolBar->isEnabled());
+        QList<QGraphicsItem *> pasted;
+        for (QGraphicsItem *item : m_window->scene->items()) {
+            if (item->data(0).toString() == "roiImage")
+                pasted.append(item);
+        }
+        QCOMPARE(pasted.size(), 2);
+        const QPoint place = sceneOf(220, 150);
+        pasted.first()->setPos(place);
+        const double rx = 400.0 / display()->pagePicture->boundingRect().width();
+        const double ry = 300.0 / display()->pagePicture->boundingRect().height();
+        const QSizeF size = pasted.first()->boundingRect().size();
+        const QRect rect(int(rx * place.x()), int(ry * place.y()), int(rx * size.width()), int(ry * size.height()));
+        // The items come back in stacking order: the one drawn last is the last pasted and decides.
+        QGraphicsItem *last = nullptr;
+        for (QGraphicsItem *item : m_window->scene->items()) {
+            if (item->data(0).toString() == "roiImage")
+                last = item;
+        }
+        if (last != pasted.first())
+            last->setPos(place);
+        m_window->confirmRoi();
+        QVERIFY(samePixels(m_window->currentMat, ImageHelper::pasteRegion(original, copied, rect)));
+        for (QGraphicsItem *item : m_window->scene->items())
+            QVERIFY(item->data(0).toString() != "roiImage");
+        QVERIFY(m_window->regionToolPanel->isHidden());
+        QVERIFY(m_window->imageToolBar->isEnabled());
+
+        // Cancelled, the pasted pictures go and the page stays.
+        const cv::Mat done = m_window->currentMat.clone();
+        tools()->pasteAction->trigger();
+        tools()->cancelRegionButton->click();
+        for (QGraphicsItem *item : m_window->scene->items())
+            QVERIFY(item->data(0).toString() != "roiImage");
+        QVERIFY(samePixels(m_window->currentMat, done));
+    }
+
+    void fourPointCorrection()
+    {
+        openFolder(folderWith({"page.png"}));
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->fourPointAction->trigger();
+        QVERIFY(!m_window->regionToolPanel->isHidden());
+        QVERIFY(!m_window->imageToolBar->isEnabled());
+        QCOMPARE(m_window->pendingRegionOp, 17);
+        const QSizeF shown = display()->pagePicture->boundingRect().size();
+        const double rx = 400.0 / shown.width();
+        const double ry = 300.0 / shown.height();
+        std::vector<cv::Point2f> corners(4);
+        for (QGraphicsRectItem *corner : display()->corners) {
+            const QPoint at = corner->pos().toPoint();
+            corners[size_t(corner->data(1).toInt())] = cv::Point2f(float(int(at.x() * rx)), float(int(at.y() * ry)));
+        }
+        QCOMPARE(corners[2], cv::Point2f(float(int(int(shown.width()) * rx)), float(int(int(shown.height()) * ry))));
+        tools()->confirmRegionButton->click();
+        QCOMPARE(undoCount(), 1);
+        QVERIFY(samePixels(m_window->currentMat, ImageHelper::fourPointCorrect(original, corners)));
+        QVERIFY(m_window->regionToolPanel->isHidden());
+        QVERIFY(m_window->imageToolBar->isEnabled());
+    }
+
+    void regionOcrPutsTheDateOnTheClipboard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("colour") << "colour";
+        QTest::newRow("grey") << "grey";
+        QTest::newRow("bilevel") << "bilevel";
+    }
+    void regionOcrPutsTheDateOnTheClipboard()
+    {
+        QFETCH(QString, kind);
+        const QString dir = m_data.filePath("ocr-" + kind);
+        QDir().mkpath(dir);
+        QImage page(1400, 500, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            QFont font(QStringLiteral("Noto Sans CJK SC"));
+            font.setPixelSize(90);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(60, 150, 1300, 200), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("2024年3月5日"));
+        }
+        const QString drawn = dir + "/drawn.png";
+        QVERIFY(page.save(drawn));
+        const QString file = kind == "bilevel" ? dir + "/page.tif" : dir + "/page.png";
+        if (kind == "colour")
+            QVERIFY(QFile::rename(drawn, file));
+        else if (kind == "grey")
+            TestTools::make({drawn, "-colorspace", "Gray", "-type", "Grayscale", file});
+        else
+            TestTools::make({drawn, "-monochrome", "-compress", "Group4", file});
+        QFile::remove(drawn);
+        openFolder(dir);
+        QCOMPARE(m_window->currentMat.channels(), kind == "colour" ? 3 : 1);
+
+        QStringList logged;
+        static QStringList *sink = nullptr;
+        sink = &logged;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
+        QApplication::clipboard()->clear();
+        if (!m_window->ocrConfig().dateEnabled)
+            m_window->ocrSchemes->switchOcrDate();
+        tools()->ocrButton->click();
+        QVERIFY(tools()->ocrButton->isChecked());
+        draw(sceneOf(20, 100), sceneOf(1390, 400));
+        qInstallMessageHandler(previous);
+        QCOMPARE(QApplication::clipboard()->text(), QDate(2024, 3, 5).toString(m_window->ocrConfig().dateFormat));
+        QCOMPARE(undoCount(), 0);
+        // The tool stays; the recognised text never reaches the log.
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        for (const QString &line : logged) {
+            QVERIFY2(!line.contains("2024") && !line.contains("20240305"), qPrintable(line));
+        }
+        QVERIFY(logged.join('\n').contains("ocr result is"));
+        tools()->ocrButton->click();
+    }
+
+    // ------------------------------------------------------------ dialogs on the page
+
+    void marginsFollowEditsLive()
+    {
+        openFolder(folderWith({"page.png"}));
+        const QString before = QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex());
+        QRectF live;
+        bool shownWhileOpen = false;
+        inDialog([&](QDialog *d) {
+            shownWhileOpen = m_window->marginRect->isVisible();
+            d->findChild<QSpinBox *>("spinBox_left")->setValue(20);
+            live = m_window->marginRect->rect();
+        }, false);
+        tools()->regionMarginsAction->trigger();
+        QVERIFY(shownWhileOpen);
+        const int inset = int(Utils::mmToPixel(20, 200) * m_window->imageZoom);
+        QCOMPARE(int(live.left()), inset);
+        QCOMPARE(QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex()), before);
+        QVERIFY(!m_window->marginRect->isVisible());
+    }
+
+    void pageNumberLandsAtFourTimesAQuarterView()
+    {
+        const QString dir = m_data.filePath("pageno");
+        QDir().mkpath(dir);
+        TestTools::make({"-size", "1600x1200", "xc:white", "-density", "200", "-units", "PixelsPerInch",
+                         dir + "/page.png"});
+        openFolder(dir);
+        m_window->imageZoom = 0.25;
+        m_window->updateImageView(true);
+        QCOMPARE(int(display()->pagePicture->boundingRect().width()), 400);
+
+        QPointF at;
+        QRectF box;
+        int pixelSize = 0;
+        bool visible = false;
+        inDialog([&](QDialog *d) {
+            visible = m_window->pageNoTextItem->isVisible();
+            d->findChild<QComboBox *>("combox_align")->setCurrentText(QStringLiteral("左上"));
+            d->findChild<QSpinBox *>("spinBox_margin_h")->setValue(30);
+            d->findChild<QSpinBox *>("spinBox_margin_v")->setValue(40);
+            d->findChild<QSpinBox *>("spinBox_fontSize")->setValue(20);
+            d->findChild<QLineEdit *>("edit_inputNo")->setText("7");
+            // Placed by the margins at the view's scale.
+            d->findChild<QSpinBox *>("spinBox_margin_h")->setValue(31);
+            at = m_window->pageNoTextItem->pos();
+            box = m_window->pageNoTextItem->boundingRect();
+            pixelSize = m_window->pageNoTextItem->font().pixelSize();
+        }, true);
+        tools()->pageNumberAction->trigger();
+        QVERIFY(visible);
+        QVERIFY(!m_window->pageNoTextItem->isVisible());
+        QCOMPARE(m_window->pageNoTextItem->toPlainText(), QStringLiteral("7"));
+        QCOMPARE(at.x(), Utils::mmToPixel(31, 200) * 0.25);
+        QCOMPARE(at.y(), Utils::mmToPixel(40, 200) * 0.25);
+        QCOMPARE(pixelSize, int(Utils::mmToPixel(20, 200) * 0.25));
+
+        // The ink of the stamp lies in the preview's box taken four times.
+        const cv::Mat grey = cv::imread(QFile::encodeName(dir + "/page.png").toStdString(), cv::IMREAD_GRAYSCALE);
+        const cv::Rect ink = cv::boundingRect(grey < 128);
+        QVERIFY(ink.area() > 0);
+        const QRectF expected(at.x() * 4, at.y() * 4, box.width() * 4, box.height() * 4);
+        QVERIFY2(expected.adjusted(-4, -4, 4, 4).contains(QRectF(ink.x, ink.y, ink.width, ink.height)),
+                 qPrintable(QString("%1 %2 %3 %4").arg(ink.x).arg(ink.y).arg(ink.width).arg(ink.height)));
+        QVERIFY(ink.height > pixelSize * 4 / 2);
+        QCOMPARE(dpiOf(dir + "/page.png"), 200);
+        QCOMPARE(undoCount(), 1);
+    }
+
+    void pageSizeFollowsOrientation_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<int>("widthMM");
+        QTest::addColumn<int>("heightMM");
+        QTest::newRow("A4 portrait") << "300x400" << "A4" << 210 << 297;
+        QTest::newRow("A4 landscape") << "400x300" << "A4" << 297 << 210;
+        QTest::newRow("A3 portrait") << "300x400" << "A3" << 297 << 420;
+        QTest::newRow("A3 landscape") << "400x300" << "A3" << 420 << 297;
+        QTest::newRow("square") << "300x300" << "A4" << 210 << 297;
+    }
+    void pageSizeFollowsOrientation()
+    {
+        QFETCH(QString, size);
+        QFETCH(QString, paper);
+        QFETCH(int, widthMM);
+        QFETCH(int, heightMM);
+        const QString dir = m_data.filePath("size-" + QString(QTest::currentDataTag()));
+        QDir().mkpath(dir);
+        TestTools::make({"-size", size, "xc:gray", "-density", "50", "-units", "PixelsPerInch", dir + "/p.png"});
+        openFolder(dir);
+        inDialog([paper](QDialog *d) { d->findChild<QComboBox *>("comboBox_pageType")->setCurrentText(paper); }, true);
+        tools()->pageSizeAction->trigger();
+        QCOMPARE(m_window->currentMat.cols, Utils::mmToPixel(widthMM, 50));
+        QCOMPARE(m_window->currentMat.rows, Utils::mmToPixel(heightMM, 50));
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageWidth).toInt(), paperSizes.value(paper).width());
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageHeight).toInt(), paperSizes.value(paper).height());
+
+        // Cancelled: neither the page nor the keys change.
+        putSetting(SettingsKey::pageWidth, 1);
+        inDialog([](QDialog *) {}, false);
+        tools()->pageSizeAction->trigger();
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageWidth).toInt(), 1);
+    }
+
+    void dpiAdjustRewritesTheDensity()
+    {
+        const QString dir = folderWith({"a.jpg"});
+        openFolder(dir);
+        const QByteArray before = digestOf(dir + "/a.jpg");
+        int shownX = 0;
+        inDialog([&](QDialog *d) { shownX = d->findChild<QSpinBox *>("spinBoxDpiX")->value(); }, false);
+        tools()->dpiAction->trigger();
+        QCOMPARE(shownX, 200);
+        QCOMPARE(digestOf(dir + "/a.jpg"), before);
+
+        inDialog([](QDialog *d) {
+            d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(300);
+            d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(300);
+        }, true);
+        tools()->dpiAction->trigger();
+        QCOMPARE(dpiOf(dir + "/a.jpg"), 300);
+        QCOMPARE(m_window->dpiByPath.value(dir + "/a.jpg"), QSize(300, 300));
+        QCOMPARE(int(display()->xResolution), 300);
+    }
+
+    void batchSettingsButtons()
+    {
+        openFolder(folderWith({"page.png"}));
+        QStandardItemModel rows;
+        const auto press = [&](int code) {
+            auto *item = new QStandardItem;
+            item->setData(code, Qt::UserRole + 1);
+            rows.appendRow(item);
+            m_window->openImageSettings(item->index());
+        };
+        QSettings(SettingsHelper::filePath(), QSettings::IniFormat).remove("dpi");
+        SettingsHelper::loadSettings();
+        QPair<int, int> opened;
+        inDialog([&](QDialog *d) {
+            opened = {d->findChild<QSpinBox *>("spinBoxDpiX")->value(), d->findChild<QSpinBox *>("spinBoxDpiY")->value()};
+            d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
+        }, true);
+        press(54);
+        QCOMPARE(opened, qMakePair(0, 0));
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::dpiX).toInt(), 0);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::dpiY).toInt(), 240);
+
+        inDialog([](QDialog *d) {
+            d->findChild<QComboBox *>("comboBox_pageType")->setCurrentText("A3");
+            d->findChild<QComboBox *>("comboBox_adjustMode")->setCurrentIndex(1);
+        }, true);
+        press(55);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageWidth).toInt(), 420);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageSizeMode).toInt(), 1);
+        QCOMPARE(undoCount(), 0);
+
+        m_prompter->clear();
+        m_prompter->answerColour(QColor(255, 0, 0));
+        press(22);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::imageBackgroundColor).toString(), QStringLiteral("255,0,0"));
+        QCOMPARE(m_prompter->prompts().size(), 1);
+        QCOMPARE(m_prompter->prompts().first().kind, UiHelper::PromptKind::Colour);
+        QCOMPARE(m_prompter->prompts().first().text, QStringLiteral("#ffffff"));
+        m_prompter->answerColour(QColor());
+        press(22);
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::imageBackgroundColor).toString(), QStringLiteral("255,0,0"));
+
+        QString title;
+        inDialog([&](QDialog *d) { title = d->windowTitle(); }, false);
+        press(43);
+        QCOMPARE(title, QStringLiteral("批量添加页码"));
+        QVERIFY(!m_window->pageNoTextItem->isVisible());
+        inDialog([&](QDialog *d) { title = d->windowTitle(); }, false);
+        press(46);
+        QCOMPARE(title, QStringLiteral("色彩参数设置"));
+
+        // The watermark settings last in memory only.
+        const QString stored = SettingsHelper::getSettingsValue(SettingsKey::wmText).toString();
+        appSettings.watermark.text = QStringLiteral("样本");
+        inDialog([](QDialog *) {}, true);
+        press(70);
+        QCOMPARE(appSettings.watermark.text, QStringLiteral("样本"));
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::wmText).toString(), stored);
+
+        const QString before = QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex());
+        press(1);
+        QCOMPARE(QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex()), before);
+        QCOMPARE(undoCount(), 0);
+    }
+
+    void watermarkSettingsAreSavedByTheToolbar()
+    {
+        openFolder(folderWith({"page.png"}));
+        SettingsHelper::loadSettings();
+        appSettings.watermark.text = QStringLiteral("内部资料");
+        inDialog([](QDialog *) {}, true);
+        tools()->watermarkSettingsAction->trigger();
+        QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::wmText).toString(), QStringLiteral("内部资料"));
+    }
+};
+
+QTEST_MAIN(TestMainWindowImaging)
+#include "tst_mainwindow_imaging.moc"
