@@ -36,6 +36,15 @@ inline QSpinBox *spinBox(QWidget *parent, const char *name, int minimum, int max
     return box;
 }
 
+// A push button in the looks its "state" property selects ("ok" or "cancel").
+inline QPushButton *stateButton(QWidget *parent, const char *name, const QString &text, const char *state)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty("state", QString::fromLatin1(state));
+    return button;
+}
+
 inline void removeHelpButton(QDialog *dialog)
 {
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -72,12 +72,8 @@ ImageColourSetDlg::ImageColourSetDlg(QWidget *parent)
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("background-color: rgb(159, 159, 159);"));
 
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("btn_save"));
-    save->setProperty("state", QStringLiteral("ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btn_cancel"));
-    cancel->setProperty("state", QStringLiteral("cancel"));
+    QPushButton *save = DialogParts::stateButton(this, "btn_save", QStringLiteral("保存"), "ok");
+    QPushButton *cancel = DialogParts::stateButton(this, "btn_cancel", QStringLiteral("取消"), "cancel");
     auto *buttons = new QVBoxLayout;
     buttons->addStretch();
     for (QPushButton *button : {save, cancel}) {

@@ -94,12 +94,8 @@ ImageCompressSetDlg::ImageCompressSetDlg(QWidget *parent)
     qualityLayout->addWidget(m_customQuality);
     jpegLayout->addWidget(m_qualityFrame);
 
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btn_cancel"));
-    cancel->setProperty("state", QStringLiteral("cancel"));
-    auto *confirm = new QPushButton(QStringLiteral("确定"), this);
-    confirm->setObjectName(QStringLiteral("btn_confirm"));
-    confirm->setProperty("state", QStringLiteral("ok"));
+    QPushButton *cancel = DialogParts::stateButton(this, "btn_cancel", QStringLiteral("取消"), "cancel");
+    QPushButton *confirm = DialogParts::stateButton(this, "btn_confirm", QStringLiteral("确定"), "ok");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *button : {cancel, confirm}) {
