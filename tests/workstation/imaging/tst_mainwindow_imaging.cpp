@@ -1131,20 +1131,31 @@ private slots:
         QSettings(SettingsHelper::filePath(), QSettings::IniFormat).remove("dpi");
         SettingsHelper::loadSettings();
         QPair<int, int> opened;
+        auto before = storedSettings();
         inDialog([&](QDialog *d) {
             opened = {d->findChild<QSpinBox *>("spinBoxDpiX")->value(), d->findChild<QSpinBox *>("spinBoxDpiY")->value()};
             d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
         }, true);
         press(54);
         QCOMPARE(opened, qMakePair(0, 0));
+        QCOMPARE(changedKeys(before, storedSettings()), (QStringList{"dpi/dpiX", "dpi/dpiY"}));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::dpiX).toInt(), 0);
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::dpiY).toInt(), 240);
+        before = storedSettings();
+        inDialog([](QDialog *d) { d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(500); }, false);
+        press(54);
+        QCOMPARE(changedKeys(before, storedSettings()), QStringList());
 
+        for (const QString &key : {SettingsKey::pageWidth, SettingsKey::pageHeight, SettingsKey::pageSizeMode})
+            putSetting(key, 7);
+        before = storedSettings();
         inDialog([](QDialog *d) {
             d->findChild<QComboBox *>("comboBox_pageType")->setCurrentText("A3");
             d->findChild<QComboBox *>("comboBox_adjustMode")->setCurrentIndex(1);
         }, true);
         press(55);
+        QCOMPARE(changedKeys(before, storedSettings()),
+                 (QStringList{"pagesize/height", "pagesize/mode", "pagesize/width"}));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageWidth).toInt(), 420);
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::pageSizeMode).toInt(), 1);
         QCOMPARE(undoCount(), 0);
@@ -1177,9 +1188,9 @@ private slots:
         QCOMPARE(appSettings.watermark.text, QStringLiteral("样本"));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::wmText).toString(), stored);
 
-        const QString before = QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex());
+        before = storedSettings();
         press(1);
-        QCOMPARE(QString::fromUtf8(digestOf(SettingsHelper::filePath()).toHex()), before);
+        QCOMPARE(changedKeys(before, storedSettings()), QStringList());
         QCOMPARE(undoCount(), 0);
     }
 

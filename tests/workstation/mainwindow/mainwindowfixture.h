@@ -3,6 +3,8 @@
 #include "settingshelper.h"
 
 #include <QDir>
+#include <QMap>
+#include <QStringList>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -38,6 +40,33 @@ inline void putSetting(const QString &key, const QVariant &value)
         settings.setValue(key, value);
     else
         settings.remove(key);
+}
+
+// Every key of settings.ini with its stored text.
+inline QMap<QString, QString> storedSettings()
+{
+    QSettings settings(SettingsHelper::filePath(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    QMap<QString, QString> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key).toString());
+    return values;
+}
+
+// The keys whose stored text differs between two readings of settings.ini, sorted.
+inline QStringList changedKeys(const QMap<QString, QString> &before, const QMap<QString, QString> &after)
+{
+    QStringList keys;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            keys.append(it.key());
+    }
+    for (const QString &key : before.keys()) {
+        if (!after.contains(key))
+            keys.append(key);
+    }
+    keys.sort();
+    return keys;
 }
 
 // Reads the number of connections to one signal of a sender (QObject::receivers is protected).

@@ -33,32 +33,6 @@
 
 namespace {
 
-QMap<QString, QString> storedSettings()
-{
-    QSettings settings(SettingsHelper::filePath(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    QMap<QString, QString> values;
-    for (const QString &key : settings.allKeys())
-        values.insert(key, settings.value(key).toString());
-    return values;
-}
-
-// The keys whose stored text differs between two readings of the file.
-QStringList changedKeys(const QMap<QString, QString> &before, const QMap<QString, QString> &after)
-{
-    QStringList keys;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
-            keys.append(it.key());
-    }
-    for (const QString &key : before.keys()) {
-        if (!after.contains(key))
-            keys.append(key);
-    }
-    keys.sort();
-    return keys;
-}
-
 QStringList sorted(QStringList keys)
 {
     keys.sort();
