@@ -240,4 +240,54 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     return true;
 }
 
+namespace {
+
+// The page lives in the caller's frame: after a jump out of libjpeg it is still in a known state.
+bool decodeRows(const QByteArray &source, QImage &page)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = install(errors);
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
+                 static_cast<unsigned long>(source.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
+    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
+    if (info.data_precision != 8 || !(grey || ycc)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    page = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                  grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (page.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = page.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return !errors.warned;
+}
+
+} // namespace
+
+bool decodePixels(const QByteArray &source, QImage &out)
+{
+    QImage page;
+    if (!isJpeg(source) || !decodeRows(source, page))
+        return false;
+    out = std::move(page);
+    return true;
+}
+
 } // namespace JpegRecoder

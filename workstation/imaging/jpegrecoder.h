@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 // Decodes a JPEG and encodes it again as a progressive JPEG with libjpeg itself, which is several times
 // quicker than a round trip through ImageMagick's pixel cache and gives the same kind of file
@@ -22,5 +23,9 @@ bool isJpeg(const QByteArray &data);
 
 // Writes source again at quality (1..100); false, with out untouched, when the file is refused.
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
+// with out untouched, for any other file and for a file libjpeg finds fault with.
+bool decodePixels(const QByteArray &source, QImage &out);
 
 } // namespace JpegRecoder
