@@ -243,7 +243,7 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
 namespace {
 
 // The page lives in the caller's frame: after a jump out of libjpeg it is still in a known state.
-bool decodeRows(const QByteArray &source, QImage &page)
+bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *storage)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -264,8 +264,16 @@ bool decodeRows(const QByteArray &source, QImage &page)
     }
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&info);
-    page = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                  grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    if (storage) {
+        const int rowBytes = ((width * (grey ? 1 : 3)) + 3) & ~3;
+        storage->resize(size_t(rowBytes) * size_t(height));
+        page = QImage(storage->data(), width, height, rowBytes, format);
+    } else {
+        page = QImage(width, height, format);
+    }
     if (page.isNull()) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -281,10 +289,10 @@ bool decodeRows(const QByteArray &source, QImage &page)
 
 } // namespace
 
-bool decodePixels(const QByteArray &source, QImage &out)
+bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage)
 {
     QImage page;
-    if (!isJpeg(source) || !decodeRows(source, page))
+    if (!isJpeg(source) || !decodeRows(source, page, storage))
         return false;
     out = std::move(page);
     return true;

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QMutex>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -145,17 +146,43 @@ Decoded fromMagick(const Magick::Image &image, double xDpi, double yDpi)
     return page;
 }
 
-// Plain JPEG files are decoded by libjpeg straight into eight-bit samples, which spares
+// Pixel buffers of decoded pages, handed from page to page: fresh memory of a page's size comes from
+// the kernel page by page, which costs about as much as decoding the page. There are never more
+// buffers than pages in work at once.
+class PixelBuffers
+{
+public:
+    std::vector<uchar> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_idle.empty())
+            return std::vector<uchar>();
+        std::vector<uchar> buffer = std::move(m_idle.back());
+        m_idle.pop_back();
+        return buffer;
+    }
+    void give(std::vector<uchar> &&buffer)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_idle.push_back(std::move(buffer));
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::vector<uchar>> m_idle;
+};
+
+// Plain JPEG files are decoded by libjpeg straight into eight-bit samples (in storage), which spares
 // ImageMagick's sixteen-bit pixel cache; every other file, and a JPEG libjpeg finds fault with, is
 // read by ImageMagick, which judges damage as everywhere else.
-Decoded decodePage(const PageRef &ref)
+Decoded decodePage(const PageRef &ref, std::vector<uchar> &storage)
 {
     Decoded page;
     if (ref.jpeg) {
         QFile file(ref.path);
-        QImage pixels;
-        if (file.open(QIODevice::ReadOnly) && JpegRecoder::decodePixels(file.readAll(), pixels)) {
-            page.image = pixels;
+        // Decoded into the page itself: a second holder of its pixels would make setting the
+        // resolution copy them all.
+        if (file.open(QIODevice::ReadOnly) && JpegRecoder::decodePixels(file.readAll(), page.image, &storage)) {
             page.image.setDotsPerMeterX(dotsPerMeter(ref.xDpi));
             page.image.setDotsPerMeterY(dotsPerMeter(ref.yDpi));
             page.orientation = ref.orientation;
@@ -432,12 +459,13 @@ QString unreadable(int page, const QString &path)
     return QStringLiteral("第%1页无法读取：%2").arg(page).arg(path);
 }
 
-// Bytes a page holds while in work: its eight-bit samples and its compressed copy, and (when
-// ImageMagick decodes it) its sixteen-bit pixel cache of four channels.
-qint64 bytesInWork(quint64 rawBytes, bool magick)
+// Bytes a page holds while in work: its eight-bit samples, its compressed copy (about as large as
+// the samples when stored without compression, far smaller otherwise) and (when ImageMagick decodes
+// it) its sixteen-bit pixel cache of four channels.
+qint64 bytesInWork(quint64 rawBytes, bool magick, bool uncompressed)
 {
     const quint64 pixels = rawBytes;
-    return qint64(pixels * 2 + (magick ? pixels * 8 : 0));
+    return qint64(pixels + (uncompressed ? pixels : pixels / 4) + (magick ? pixels * 8 / 3 : 0));
 }
 
 bool storedUncompressed(const PageRef &page, const stCompressionSettings &settings)
@@ -473,12 +501,18 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     PageSource source;
     source.count = int(pages.size());
     source.surelyBig = uncompressed > options.classicLimit;
-    source.bytesInWork = [&pages](int i) {
-        const PageRef &page = pages[size_t(i)];
-        return bytesInWork(page.rawBytes, !page.jpeg);
-    };
     const stCompressionSettings settings = options.compression;
-    source.encode = [&pages, settings](int i) { return encodePage(decodePage(pages[size_t(i)]), settings); };
+    source.bytesInWork = [&pages, settings](int i) {
+        const PageRef &page = pages[size_t(i)];
+        return bytesInWork(page.rawBytes, !page.jpeg, storedUncompressed(page, settings));
+    };
+    PixelBuffers buffers;
+    source.encode = [&pages, &buffers, settings](int i) {
+        std::vector<uchar> storage = buffers.take();
+        const EncodedPage encoded = encodePage(decodePage(pages[size_t(i)], storage), settings);
+        buffers.give(std::move(storage));
+        return encoded;
+    };
     source.name = [&pages](int i) { return unreadable(i + 1, pages[size_t(i)].path); };
     Result result = writeDocument(source, destination, options);
     if (result.failedPage > 0) {
@@ -494,7 +528,7 @@ Result writeImages(const std::vector<Magick::Image> &pages, const QString &desti
     source.count = int(pages.size());
     source.bytesInWork = [&pages](int i) {
         const Magick::Image &page = pages[size_t(i)];
-        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false);
+        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false, true);
     };
     const stCompressionSettings settings = options.compression;
     source.encode = [&pages, settings](int i) {
