@@ -7,6 +7,7 @@
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
+#include "benchpages.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "imagemagickhelper.h"
@@ -44,54 +45,25 @@ namespace {
 
 QTextStream out(stdout);
 
-enum Kind { Colour, Grey, Bilevel };
-
-Kind kindOf(int index)
-{
-    return Kind(index % 3);
-}
-
-// Lines of a typed archive page, Chinese and Latin.
-QString pageLine(int page, int line)
-{
-    static const QStringList chinese = {"关于加强档案数字化工作的通知", "本单位二〇二四年度文书档案目录",
-                                        "会议纪要第十二期", "人事档案整理与移交清单", "基建项目竣工验收材料"};
-    static const QStringList latin = {"Archive digitisation report", "Volume 12, item 0815, 37 pages",
-                                      "Quality check of scanned originals", "Catalogue entries and page counts"};
-    if (line % 2 == 0)
-        return chinese[(page + line) % chinese.size()] + QString("（%1-%2）").arg(page + 1).arg(line + 1);
-    return latin[(page + line) % latin.size()] + QString(" %1/%2").arg(page + 1).arg(line + 1);
-}
+using BenchPages::Bilevel;
+using BenchPages::Colour;
+using BenchPages::Grey;
+using BenchPages::kindOf;
 
 double turnOf(int index)
 {
     return ((index * 37) % 61 - 30) / 10.0;
 }
 
-// A typed A4 page at 300 dpi, turned by its skew; every other one pushed into the scanner's corner
-// (black along its left and top edges). Colour pages lie on tinted paper with a red seal.
+// A typed page turned by its skew; every other one pushed into the scanner's corner (black along its
+// left and top edges).
 cv::Mat corpusPage(int index)
 {
-    QImage page(2480, 3508, QImage::Format_RGB888);
-    page.fill(kindOf(index) == Colour ? QColor(250, 244, 228) : QColor(Qt::white));
-    QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(75);
-    painter.setFont(font);
-    painter.setPen(QColor(25, 25, 30));
-    painter.drawText(QPoint(250, 330), QString("第%1页 档案目录").arg(index + 1));
-    font.setPixelSize(50);
-    painter.setFont(font);
-    for (int line = 0; line < 24; ++line)
-        painter.drawText(QPoint(250, 500 + line * 120), pageLine(index, line));
-    if (kindOf(index) == Colour) {
-        painter.setPen(QPen(QColor(200, 30, 30), 12));
-        painter.drawEllipse(QPoint(1900, 3150), 200, 200);
-    }
-    painter.end();
+    const QImage page = BenchPages::typedPage(index).convertToFormat(QImage::Format_RGB888);
     cv::Mat bgr;
-    cv::cvtColor(cv::Mat(page.height(), page.width(), CV_8UC3, page.bits(), size_t(page.bytesPerLine())), bgr,
-                 cv::COLOR_RGB2BGR);
+    cv::cvtColor(cv::Mat(page.height(), page.width(), CV_8UC3, const_cast<uchar *>(page.constBits()),
+                         size_t(page.bytesPerLine())),
+                 bgr, cv::COLOR_RGB2BGR);
     const cv::Mat turned = TestPages::turned(bgr, turnOf(index));
     return index % 2 == 0 ? TestPages::onBlackField(turned, 0, 60, true) : turned;
 }
@@ -105,13 +77,8 @@ void savePage(const cv::Mat &bgr, int index, const QString &path)
 {
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    QImage page = QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy();
-    if (kindOf(index) == Grey)
-        page = page.convertToFormat(QImage::Format_Grayscale8);
-    else if (kindOf(index) == Bilevel)
-        page = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
+    const QImage page = BenchPages::asKind(
+        QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy(), kindOf(index));
     page.save(path, nullptr, kindOf(index) == Bilevel ? -1 : 85);
 }
 

@@ -7,6 +7,7 @@
 //
 //   bench_ocr [--pages N] [--threads N] [--bin <folder with libvorn_ocr.so>]
 
+#include "benchpages.h"
 #include "ocrengine.h"
 
 #include <QCommandLineParser>
@@ -27,56 +28,14 @@
 
 namespace {
 
-const int kA4Width = 2480;
-const int kA4Height = 3508;
-
-QString pageLine(int page, int line)
-{
-    static const QStringList chinese = {"关于加强档案数字化工作的通知", "本单位二〇二四年度文书档案目录",
-                                        "会议纪要第十二期", "人事档案整理与移交清单", "基建项目竣工验收材料"};
-    static const QStringList latin = {"Archive digitisation report", "Volume 12, item 0815, 37 pages",
-                                      "Quality check of scanned originals", "Catalogue entries and page counts"};
-    if (line % 2 == 0)
-        return chinese[(page + line) % chinese.size()] + QString("（%1-%2）").arg(page + 1).arg(line + 1);
-    return latin[(page + line) % latin.size()] + QString(" %1/%2").arg(page + 1).arg(line + 1);
-}
-
-enum Kind { Colour, Grey, Bilevel };
-
-// A typed page: a title and 24 body lines of 12 pt text at 300 dpi; colour pages lie on tinted
-// paper with a red seal.
 QImage makePage(int page)
 {
-    const Kind kind = Kind(page % 3);
-    QImage image(kA4Width, kA4Height, QImage::Format_RGB32);
-    image.fill(kind == Colour ? QColor(250, 244, 228) : QColor(Qt::white));
-    image.setDotsPerMeterX(11811);
-    image.setDotsPerMeterY(11811);
-    QPainter p(&image);
-    p.setPen(Qt::black);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(75);
-    p.setFont(font);
-    p.drawText(QPoint(250, 330), QString("第%1页 档案目录").arg(page + 1));
-    font.setPixelSize(50);
-    p.setFont(font);
-    for (int line = 0; line < 24; ++line)
-        p.drawText(QPoint(250, 500 + line * 120), pageLine(page, line));
-    if (kind == Colour) {
-        p.setPen(QPen(QColor(200, 30, 30), 12));
-        p.drawEllipse(QPoint(1900, 3150), 200, 200);
-    }
-    p.end();
-    if (kind == Grey)
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    if (kind == Bilevel)
-        return image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    return image;
+    return BenchPages::asKind(BenchPages::typedPage(page), BenchPages::kindOf(page));
 }
 
 QString pageName(int page)
 {
-    return QString("page%1.%2").arg(page, 2, 10, QChar('0')).arg(page % 3 == Colour ? "jpg" : "png");
+    return QString("page%1.%2").arg(page, 2, 10, QChar('0')).arg(BenchPages::kindOf(page) == BenchPages::Colour ? "jpg" : "png");
 }
 
 struct Run
@@ -105,6 +64,16 @@ int countCharacters(QString text)
     return text.remove(' ').remove('\n').size();
 }
 
+// The texts of the pages in work, in page order, counted into run.
+void collect(QList<QFuture<QString>> &running, Run &run)
+{
+    for (int i = 0; i < running.size(); ++i) {
+        const QString text = running[i].result();
+        run.characters += countCharacters(text);
+        run.titles += titleFound(text, i);
+    }
+}
+
 Run ours(const vorn::OcrEngine &engine, const QStringList &pages, int threads)
 {
     QThreadPool pool;
@@ -116,11 +85,7 @@ Run ours(const vorn::OcrEngine &engine, const QStringList &pages, int threads)
     for (const QString &page : pages)
         running.append(QtConcurrent::run(&pool, [&engine, page] { return engine.imageText(page, false); }));
     Run run;
-    for (int i = 0; i < running.size(); ++i) {
-        const QString text = running[i].result();
-        run.characters += countCharacters(text);
-        run.titles += titleFound(text, i);
-    }
+    collect(running, run);
     run.seconds = timer.elapsed() / 1000.0;
     run.cores = (cpuSeconds(RUSAGE_SELF) - cpuBefore) / run.seconds;
     return run;
@@ -186,11 +151,7 @@ Run commandsSideBySide(const QStringList &pages, int processes)
     for (const QString &page : pages)
         running.append(QtConcurrent::run(&pool, [page] { return commandText(page, true); }));
     Run run;
-    for (int i = 0; i < running.size(); ++i) {
-        const QString text = running[i].result();
-        run.characters += countCharacters(text);
-        run.titles += titleFound(text, i);
-    }
+    collect(running, run);
     run.seconds = timer.elapsed() / 1000.0;
     run.cores = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / run.seconds;
     return run;

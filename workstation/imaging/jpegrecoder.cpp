@@ -78,6 +78,18 @@ void pointRows(const Plane &plane, int vSampling, int mcuRow, JSAMPROW *rows)
         rows[i] = const_cast<unsigned char *>(plane.samples.data()) + plane.stride * size_t(mcuRow * count + i);
 }
 
+// Reads the header; true for the files taken here, plain 8-bit grey or YCbCr. Called after the
+// jump for libjpeg's errors is set up.
+bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
+                 static_cast<unsigned long>(source.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
+    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
+    return info.data_precision == 8 && (grey || ycc);
+}
+
 bool decode(const QByteArray &source, Decoded &page)
 {
     jpeg_decompress_struct info;
@@ -88,12 +100,7 @@ bool decode(const QByteArray &source, Decoded &page)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
-                 static_cast<unsigned long>(source.size()));
-    jpeg_read_header(&info, TRUE);
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
-    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
-    if (info.data_precision != 8 || !(grey || ycc)) {
+    if (!readPlainHeader(info, source)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -253,15 +260,11 @@ bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *stor
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
-                 static_cast<unsigned long>(source.size()));
-    jpeg_read_header(&info, TRUE);
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
-    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
-    if (info.data_precision != 8 || !(grey || ycc)) {
+    if (!readPlainHeader(info, source)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&info);
     const int width = static_cast<int>(info.output_width);

@@ -100,17 +100,7 @@ private slots:
         const QStringList words = {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"};
         QStringList pages;
         for (int i = 0; i < words.size(); ++i) {
-            QImage page(1240, 600, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            page.setDotsPerMeterX(5906); // 150 dpi
-            page.setDotsPerMeterY(5906);
-            QPainter painter(&page);
-            QFont font(QStringLiteral("Noto Sans CJK SC"));
-            font.setPixelSize(56);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QPoint(100, 200), words.at(i) + QStringLiteral(" 档案"));
-            painter.end();
+            const QImage page = textPage({words.at(i) + QStringLiteral(" 档案")});
             pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i));
             QVERIFY(page.save(pages.last(), "JPEG", 90));
         }
@@ -118,8 +108,7 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("double.pdf"));
         QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf(pages, pdf));
         for (int i = 0; i < words.size(); ++i) {
-            const QString number = QString::number(i + 1);
-            const QString text = run(QStringLiteral("pdftotext"), {"-f", number, "-l", number, pdf, "-"});
+            const QString text = pageText(pdf, i + 1);
             QVERIFY2(text.contains(words.at(i)) && text.contains(QStringLiteral("档案")), qPrintable(text));
             for (int j = 0; j < words.size(); ++j) {
                 if (j != i)
