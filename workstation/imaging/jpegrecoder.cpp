@@ -90,7 +90,11 @@ bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
     return info.data_precision == 8 && (grey || ycc);
 }
 
-bool decode(const QByteArray &source, Decoded &page)
+// Runs body on a decompressor whose header is read and is one taken here; false when libjpeg fails
+// (its errors jump back into this frame), the file is of another kind, the body fails, or libjpeg had
+// to work around damage. The body keeps nothing that needs destroying across its libjpeg calls.
+template <typename Body>
+bool decodeWith(const QByteArray &source, Body body)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -100,10 +104,15 @@ bool decode(const QByteArray &source, Decoded &page)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    if (!readPlainHeader(info, source)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
+    const bool ok = readPlainHeader(info, source) && body(info);
+    if (ok)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return ok && !errors.warned;
+}
+
+bool decodePlanes(jpeg_decompress_struct &info, Decoded &page)
+{
     info.raw_data_out = TRUE;
     jpeg_start_decompress(&info);
     page.width = static_cast<int>(info.image_width);
@@ -130,9 +139,12 @@ bool decode(const QByteArray &source, Decoded &page)
             pointRows(page.planes[c], page.planes[c].vSampling, mcuRow, rows[c]);
         jpeg_read_raw_data(&info, planes, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return !errors.warned;
+    return true;
+}
+
+bool decode(const QByteArray &source, Decoded &page)
+{
+    return decodeWith(source, [&page](jpeg_decompress_struct &info) { return decodePlanes(info, page); });
 }
 
 // True when every chroma sample is exactly neutral, so that red, green and blue are equal throughout:
@@ -250,20 +262,8 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
 namespace {
 
 // The page lives in the caller's frame: after a jump out of libjpeg it is still in a known state.
-bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *storage)
+bool readRows(jpeg_decompress_struct &info, QImage &page, std::vector<uchar> *storage)
 {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = install(errors);
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    if (!readPlainHeader(info, source)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -277,17 +277,18 @@ bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *stor
     } else {
         page = QImage(width, height, format);
     }
-    if (page.isNull()) {
-        jpeg_destroy_decompress(&info);
+    if (page.isNull())
         return false;
-    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = page.scanLine(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return !errors.warned;
+    return true;
+}
+
+bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *storage)
+{
+    return decodeWith(source, [&page, storage](jpeg_decompress_struct &info) { return readRows(info, page, storage); });
 }
 
 } // namespace
