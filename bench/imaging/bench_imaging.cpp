@@ -1,63 +1,198 @@
-// Page throughput of the image library against the nearest Debian tools, on the same generated A4
-// pages at 300 dpi: deskew (convert -deskew), black border removal (convert -trim), images to PDF
-// (img2pdf) and images to one multi-page TIFF (convert). Our side works on pages in parallel; each
-// tool runs as it is used, one call per page or one call for the document.
+// Page throughput of the image library against the nearest Debian tools, like with like: the same
+// corpus of A4 pages at 300 dpi with real text (colour JPEG, grey JPEG and bilevel PNG, each turned
+// by up to 3 degrees, every other one with black scan borders), the same work, and each tool run as
+// as many processes side by side as our library uses threads. Every output is checked: page count,
+// compression and resolution of the documents, and the skew of deskewed pages measured by a
+// projection profile of its own.
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
+#include "benchpages.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
 #include "testpages.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 
 namespace {
 
 QTextStream out(stdout);
 
-// A page of text turned by a few degrees; every other page has a black band along its left edge.
-cv::Mat benchPage(int index)
+using BenchPages::Bilevel;
+using BenchPages::Colour;
+using BenchPages::Grey;
+using BenchPages::kindOf;
+
+double turnOf(int index)
 {
-    cv::Mat page = TestPages::turned(TestPages::textPage(cv::Size(2480, 3508), unsigned(index + 1)),
-                                     ((index * 37) % 61 - 30) / 10.0);
-    if (index % 2 == 0)
-        page(cv::Rect(0, 0, 40, page.rows)).setTo(cv::Scalar::all(0));
-    return page;
+    return ((index * 37) % 61 - 30) / 10.0;
 }
 
-QStringList makePages(const QString &folder, int count)
+// A typed page turned by its skew; every other one pushed into the scanner's corner (black along its
+// left and top edges).
+cv::Mat corpusPage(int index)
+{
+    const QImage page = BenchPages::typedPage(index).convertToFormat(QImage::Format_RGB888);
+    cv::Mat bgr;
+    cv::cvtColor(cv::Mat(page.height(), page.width(), CV_8UC3, const_cast<uchar *>(page.constBits()),
+                         size_t(page.bytesPerLine())),
+                 bgr, cv::COLOR_RGB2BGR);
+    const cv::Mat turned = TestPages::turned(bgr, turnOf(index));
+    return index % 2 == 0 ? TestPages::onBlackField(turned, 0, 60, true) : turned;
+}
+
+QString suffixOf(int index)
+{
+    return kindOf(index) == Bilevel ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+void savePage(const cv::Mat &bgr, int index, const QString &path)
+{
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const QImage page = BenchPages::asKind(
+        QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy(), kindOf(index));
+    page.save(path, nullptr, kindOf(index) == Bilevel ? -1 : 85);
+}
+
+QStringList makeCorpus(const QString &folder, int count)
 {
     QStringList paths;
     for (int i = 0; i < count; ++i)
-        paths << QStringLiteral("%1/page%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
+        paths << QStringLiteral("%1/page%2.%3").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffixOf(i));
     QtConcurrent::blockingMap(paths, [&paths](const QString &path) {
-        Magick::Image image = CVMat2Magick(benchPage(paths.indexOf(path)));
-        ImageMagickHelper::saveImage(path, image, 300, 6);
+        const int index = paths.indexOf(path);
+        savePage(corpusPage(index), index, path);
     });
     return paths;
 }
 
-bool runTool(const QString &program, const QStringList &arguments)
+// count colour pages (copies of the corpus's colour pages, each file read on its own).
+QStringList colourPages(const QStringList &corpus, const QString &folder, int count)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QStringList colour;
+    for (int i = 0; i < corpus.size(); ++i) {
+        if (kindOf(i) == Colour)
+            colour << corpus.at(i);
+    }
+    QStringList pages;
+    for (int i = 0; i < count && !colour.isEmpty(); ++i) {
+        pages << QStringLiteral("%1/colour%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
+        QFile::copy(colour.at(i % colour.size()), pages.last());
+    }
+    return pages;
+}
+
+// Starts a program and waits for it; its exit status and the kernel's account of its peak memory.
+bool spawnAndWait(char *const *argv, long *peakKb)
+{
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    if (peakKb)
+        *peakKb = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A process forked from this large one starts with this one's pages counted as its own, so peak
+// memory is measured by a small process between: this program started again as "--measure
+// <report file> <program> <arguments>", which runs the program and writes its peak in kB.
+int measureAlone(int argc, char **argv)
+{
+    long peakKb = 0;
+    const bool ok = spawnAndWait(argv + 3, &peakKb);
+    FILE *report = std::fopen(argv[2], "w");
+    if (report) {
+        std::fprintf(report, "%ld\n", peakKb);
+        std::fclose(report);
+    }
+    return ok ? 0 : 1;
+}
+
+// The largest resident memory any one process run through runTool with measuring reached, in kB.
+std::atomic<long> largestToolKb{0};
+
+// Runs a program to its end; measured, its peak memory counts towards largestToolKb.
+bool runTool(const QString &program, const QStringList &arguments, bool measured = false)
+{
+    QTemporaryFile report;
+    QStringList all = QStringList{program} + arguments;
+    if (measured) {
+        report.open();
+        all = QStringList{QCoreApplication::applicationFilePath(), "--measure", report.fileName()} + all;
+    }
+    std::vector<QByteArray> storage;
+    for (const QString &argument : all)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = spawnAndWait(argv.data(), nullptr);
+    if (measured) {
+        const long kb = report.readAll().trimmed().toLong();
+        long seen = largestToolKb.load();
+        while (kb > seen && !largestToolKb.compare_exchange_weak(seen, kb)) {
+        }
+    }
+    return ok;
+}
+
+// Runs jobs side by side on as many threads as our library uses, each job one tool process.
+bool sideBySide(int jobs, const std::function<bool(int)> &job)
+{
+    QVector<int> indices(jobs);
+    std::iota(indices.begin(), indices.end(), 0);
+    std::atomic<int> failures{0};
+    QtConcurrent::blockingMap(indices, [&](int &i) {
+        if (!job(i))
+            ++failures;
+    });
+    return failures == 0;
+}
+
+// The pages split into as many runs of consecutive pages as there are threads.
+QList<QStringList> shares(const QStringList &pages)
+{
+    const int count = std::max(1, std::min(int(pages.size()), QThreadPool::globalInstance()->maxThreadCount()));
+    QList<QStringList> parts;
+    for (int i = 0; i < count; ++i) {
+        const int from = int(pages.size()) * i / count;
+        const int to = int(pages.size()) * (i + 1) / count;
+        parts << pages.mid(from, to - from);
+    }
+    return parts;
 }
 
 double seconds(const std::function<bool()> &work, bool &ok)
@@ -68,88 +203,240 @@ double seconds(const std::function<bool()> &work, bool &ok)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void report(const QString &stage, int pages, const std::function<bool()> &ours, const QString &toolName,
-            const std::function<bool()> &tool)
+struct Check
+{
+    bool ok = true;
+    QString text;
+};
+
+void report(const QString &stage, int pages, const std::function<bool()> &ours, const std::function<Check()> &checkOurs,
+            const QString &toolName, const std::function<bool()> &tool, const std::function<Check()> &checkTool)
 {
     bool oursOk = false;
     bool toolOk = false;
     const double oursTime = seconds(ours, oursOk);
+    const Check oursCheck = checkOurs();
     const double toolTime = seconds(tool, toolOk);
+    const Check toolCheck = checkTool();
     out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   ratio %9x\n")
-               .arg(stage, -22)
+               .arg(stage, -16)
                .arg(pages / oursTime, 0, 'f', 2)
                .arg(oursTime, 0, 'f', 1)
-               .arg(oursOk ? "" : " FAILED")
+               .arg(oursOk && oursCheck.ok ? "" : " FAILED")
                .arg(toolName)
                .arg(pages / toolTime, 0, 'f', 2)
                .arg(toolTime, 0, 'f', 1)
-               .arg(toolOk ? "" : " FAILED")
+               .arg(toolOk && toolCheck.ok ? "" : " FAILED")
                .arg(toolTime / oursTime, 0, 'f', 2);
+    out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
     out.flush();
 }
 
-// Runs one page operation of ours over all pages side by side, writing each result as a JPEG.
+QString outputPath(const QString &folder, const QString &page)
+{
+    return folder + "/" + QFileInfo(page).fileName();
+}
+
+// Runs one page operation of ours over all pages side by side, writing each result in its format.
 bool eachPage(const QStringList &pages, const QString &folder, const std::function<cv::Mat(const cv::Mat &)> &operation)
 {
     std::atomic<int> failures{0};
     QtConcurrent::blockingMap(pages, [&](const QString &path) {
         const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
         Magick::Image result = CVMat2Magick(operation(page));
-        if (!ImageMagickHelper::saveImage(folder + "/" + QFileInfo(path).fileName(), result, 300, 6))
+        if (!ImageMagickHelper::saveImage(outputPath(folder, path), result, 300, 6))
             ++failures;
     });
     return failures == 0;
 }
 
-// Runs the tool once per page, one page after another.
+// The tool once per page, as many processes at a time as we have threads.
 bool eachPageByTool(const QStringList &pages, const QString &folder, const QStringList &arguments)
 {
-    for (const QString &path : pages) {
-        if (!runTool("convert", QStringList{path} + arguments + QStringList{folder + "/" + QFileInfo(path).fileName()}))
-            return false;
+    return sideBySide(pages.size(), [&](int i) {
+        return runTool("convert", QStringList{pages.at(i)} + arguments + QStringList{outputPath(folder, pages.at(i))});
+    });
+}
+
+// The skew left on every tenth page, measured apart from both sides.
+Check residualSkew(const QStringList &pages, const QString &folder)
+{
+    QStringList sample;
+    for (int i = 0; i < pages.size(); i += 10)
+        sample << outputPath(folder, pages.at(i));
+    const std::function<double(const QString &)> measure = [](const QString &path) {
+        const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_GRAYSCALE);
+        return page.empty() ? 99.0 : std::fabs(TestPages::projectionSkew(page));
+    };
+    const QList<double> left = QtConcurrent::blockingMapped<QList<double>>(sample, measure);
+    double sum = 0, most = 0;
+    for (double a : left) {
+        sum += a;
+        most = std::max(most, a);
     }
-    return true;
+    Check check;
+    check.ok = !left.isEmpty() && most < 99;
+    check.text = QString("skew left on %1 pages mean %2°, max %3°")
+                     .arg(left.size()).arg(left.isEmpty() ? 0 : sum / left.size(), 0, 'f', 2).arg(most, 0, 'f', 2);
+    return check;
+}
+
+Check filesWritten(const QStringList &pages, const QString &folder)
+{
+    int written = 0;
+    for (const QString &page : pages)
+        written += QFileInfo(outputPath(folder, page)).size() > 0 ? 1 : 0;
+    return Check{written == pages.size(), QString("%1 of %2 pages written").arg(written).arg(pages.size())};
+}
+
+QString runOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+Check pdfPages(const QStringList &pdfs, int expected)
+{
+    int pages = 0;
+    QSet<QString> sizes;
+    for (const QString &pdf : pdfs) {
+        const QString info = runOutput("pdfinfo", {pdf});
+        pages += QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+        sizes << QRegularExpression("Page size:\\s+([\\d.]+ x [\\d.]+)").match(info).captured(1);
+    }
+    return Check{pages == expected,
+                 QString("%1 pages in %2 file(s), page size %3 pt").arg(pages).arg(pdfs.size()).arg(QStringList(sizes.values()).join(", "))};
+}
+
+Check tiffPages(const QStringList &tiffs, int expected)
+{
+    int pages = 0;
+    QSet<QString> compressions, resolutions;
+    for (const QString &tif : tiffs) {
+        const QString info = runOutput("tiffinfo", {tif});
+        pages += info.count("TIFF Directory at offset");
+        for (const QString &line : info.split('\n')) {
+            if (line.contains("Compression Scheme:"))
+                compressions << line.section(':', 1).trimmed();
+            if (line.contains("Resolution:"))
+                resolutions << line.section(':', 1).trimmed();
+        }
+    }
+    qint64 bytes = 0;
+    for (const QString &tif : tiffs)
+        bytes += QFileInfo(tif).size();
+    return Check{pages == expected && compressions == QSet<QString>{"JPEG"},
+                 QString("%1 directories in %2 file(s) (%3 MB), compression %4, resolution %5")
+                     .arg(pages).arg(tiffs.size()).arg(bytes >> 20)
+                     .arg(QStringList(compressions.values()).join(", "), QStringList(resolutions.values()).join("; "))};
+}
+
+// Our multi-page TIFF merge runs in a process of its own (this program, started again), so that its
+// peak memory is its own and not what the earlier stages left behind.
+int mergeTiffAlone(const QStringList &arguments)
+{
+    const QString destination = arguments.value(0);
+    return ImageMagickHelper::imagesToMultiPageTif(arguments.mid(1), destination) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--measure")
+        return measureAlone(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // The pages are far beyond the system ImageMagick policy; the tools get our policy too.
     if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
         qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
     ImageMagickHelper::initImageLibrary(argv[0]);
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
+    // Every tool process (and ImageMagick inside ours) works on one core: the processes run side by side.
+    qputenv("OMP_NUM_THREADS", "1");
+    if (argc > 2 && QByteArray(argv[1]) == "--merge-tiff") {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
+        return mergeTiffAlone(app.arguments().mid(3));
+    }
     const int count = argc > 1 ? QString(argv[1]).toInt() : 200;
     if (argc > 2 && QString(argv[2]).toInt() > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(QString(argv[2]).toInt());
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
     const QString only = argc > 3 ? QString(argv[3]) : QString();
     const auto wanted = [&only](const char *stage) { return only.isEmpty() || only == stage; };
 
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("ours");
-    QDir(dir.path()).mkpath("tool");
+    for (const char *folder : {"ours", "tool", "corpus"})
+        QDir(dir.path()).mkpath(folder);
     const QString ours = dir.filePath("ours");
     const QString tool = dir.filePath("tool");
     QElapsedTimer timer;
     timer.start();
-    const QStringList pages = makePages(dir.path(), count);
-    out << QString("%1 A4 pages at 300 dpi made in %2 s; %3 worker threads\n")
-               .arg(count).arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(QThreadPool::globalInstance()->maxThreadCount());
+    const QStringList pages = makeCorpus(dir.filePath("corpus"), count);
+    out << QString("%1 A4 pages at 300 dpi with text (colour JPEG, grey JPEG, bilevel PNG; turned up to 3°, every other "
+                   "one with black borders) made in %2 s; %3 threads of ours against as many tool processes at a time\n")
+               .arg(count).arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(threads);
+    out.flush();
 
     if (wanted("deskew"))
         report("deskew", count, [&] { return eachPage(pages, ours, [](const cv::Mat &p) { return ImageHelper::deskew(p, 2); }); },
-           "convert -deskew", [&] { return eachPageByTool(pages, tool, {"-deskew", "40%"}); });
+               [&] { return residualSkew(pages, ours); },
+               "convert -deskew 40%", [&] { return eachPageByTool(pages, tool, {"-deskew", "40%"}); },
+               [&] { return residualSkew(pages, tool); });
     if (wanted("borders"))
         report("black borders", count,
-           [&] { return eachPage(pages, ours, [](const cv::Mat &p) { return ImageHelper::removeBlackBorders(p); }); },
-           "convert -trim", [&] { return eachPageByTool(pages, tool, {"-fuzz", "30%", "-trim", "+repage"}); });
-    if (wanted("pdf"))
+               [&] { return eachPage(pages, ours, [](const cv::Mat &p) { return ImageHelper::removeBlackBorders(p); }); },
+               [&] { return filesWritten(pages, ours); },
+               "convert -trim", [&] { return eachPageByTool(pages, tool, {"-fuzz", "30%", "-trim", "+repage"}); },
+               [&] { return filesWritten(pages, tool); });
+    if (wanted("pdf")) {
+        const QList<QStringList> parts = shares(pages);
+        QStringList toolPdfs;
+        for (int i = 0; i < parts.size(); ++i)
+            toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
         report("images to PDF", count, [&] { return ImageMagickHelper::imagesToPdf(pages, ours + "/all.pdf"); },
-           "img2pdf", [&] { return runTool("img2pdf", QStringList{"-o", tool + "/all.pdf"} + pages); });
-    if (wanted("tiff"))
-        report("images to TIFF", count, [&] { return ImageMagickHelper::imagesToMultiPageTif(pages, ours + "/all.tif"); },
-           "convert", [&] { return runTool("convert", pages + QStringList{tool + "/all.tif"}); });
+               [&] { return pdfPages({ours + "/all.pdf"}, count); },
+               "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
+                   return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)); }); },
+               [&] { return pdfPages(toolPdfs, count); });
+    }
+    if (wanted("tiff")) {
+        QDir(dir.path()).mkpath("colour");
+        const QStringList colour = colourPages(pages, dir.filePath("colour"), count);
+        const QList<QStringList> parts = shares(colour);
+        QStringList toolTiffs;
+        for (int i = 0; i < parts.size(); ++i)
+            toolTiffs << QString("%1/part%2.tif").arg(tool).arg(i);
+        stCompressionSettings settings; // JPEG at quality 85 for colour pages
+        ImageSettings::setCompression(settings);
+        long peakKb = 0;
+        report("images to TIFF", colour.size(),
+               [&] {
+                   largestToolKb = 0;
+                   const bool ok = runTool(QCoreApplication::applicationFilePath(),
+                                           QStringList{"--merge-tiff", QString::number(threads), ours + "/all.tif"} + colour,
+                                           true);
+                   peakKb = largestToolKb;
+                   largestToolKb = 0;
+                   return ok;
+               },
+               [&] {
+                   Check check = tiffPages({ours + "/all.tif"}, colour.size());
+                   check.text += QString(", peak memory %1 MB").arg(peakKb >> 10);
+                   check.ok = check.ok && peakKb < (500 << 10);
+                   return check;
+               },
+               "convert", [&] { return sideBySide(parts.size(), [&](int i) {
+                   return runTool("convert", parts.at(i) + QStringList{"-compress", "JPEG", "-quality", "85", toolTiffs.at(i)},
+                                  true); }); },
+               [&] {
+                   Check check = tiffPages(toolTiffs, colour.size());
+                   check.text += QString(", largest process %1 MB").arg(largestToolKb >> 10);
+                   return check;
+               });
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
-// Recognition speed on 20 generated A4 pages at 300 dpi (Chinese and Latin lines), through the
-// engine library on one thread and on several, next to the tesseract command on the same pages.
+// Recognition speed on 20 generated A4 pages at 300 dpi (Chinese and Latin lines; colour JPEG, grey
+// PNG and bilevel PNG in turn), like with like: the engine library on one thread against the
+// tesseract command on one thread, page by page in turn, then the library on N threads (one engine,
+// and so one model load, per thread) against N tesseract processes side by side (each loads its
+// model for its page, as the command must). Both outputs are checked: characters recognised and
+// the page titles found.
 //
 //   bench_ocr [--pages N] [--threads N] [--bin <folder with libvorn_ocr.so>]
 
+#include "benchpages.h"
 #include "ocrengine.h"
 
 #include <QCommandLineParser>
@@ -23,38 +28,14 @@
 
 namespace {
 
-const int kA4Width = 2480;
-const int kA4Height = 3508;
-
-QString pageLine(int page, int line)
-{
-    static const QStringList chinese = {"关于加强档案数字化工作的通知", "本单位二〇二四年度文书档案目录",
-                                        "会议纪要第十二期", "人事档案整理与移交清单", "基建项目竣工验收材料"};
-    static const QStringList latin = {"Archive digitisation report", "Volume 12, item 0815, 37 pages",
-                                      "Quality check of scanned originals", "Catalogue entries and page counts"};
-    if (line % 2 == 0)
-        return chinese[(page + line) % chinese.size()] + QString("（%1-%2）").arg(page + 1).arg(line + 1);
-    return latin[(page + line) % latin.size()] + QString(" %1/%2").arg(page + 1).arg(line + 1);
-}
-
-// A typed page: a title and 24 body lines of 12 pt text at 300 dpi.
 QImage makePage(int page)
 {
-    QImage image(kA4Width, kA4Height, QImage::Format_Grayscale8);
-    image.fill(Qt::white);
-    image.setDotsPerMeterX(11811);
-    image.setDotsPerMeterY(11811);
-    QPainter p(&image);
-    p.setPen(Qt::black);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(75);
-    p.setFont(font);
-    p.drawText(QPoint(250, 330), QString("第%1页 档案目录").arg(page + 1));
-    font.setPixelSize(50);
-    p.setFont(font);
-    for (int line = 0; line < 24; ++line)
-        p.drawText(QPoint(250, 500 + line * 120), pageLine(page, line));
-    return image;
+    return BenchPages::asKind(BenchPages::typedPage(page), BenchPages::kindOf(page));
+}
+
+QString pageName(int page)
+{
+    return QString("page%1.%2").arg(page, 2, 10, QChar('0')).arg(BenchPages::kindOf(page) == BenchPages::Colour ? "jpg" : "png");
 }
 
 struct Run
@@ -62,7 +43,14 @@ struct Run
     double seconds = 0;
     double cores = 0;  // CPU time of this process over wall time
     qint64 characters = 0;
+    int titles = 0;    // pages whose title "第N页" was read
 };
+
+// The title of the page, as the text must give it.
+int titleFound(const QString &text, int page)
+{
+    return QString(text).remove(' ').contains(QString("第%1页").arg(page + 1)) ? 1 : 0;
+}
 
 double cpuSeconds(int who)
 {
@@ -76,6 +64,16 @@ int countCharacters(QString text)
     return text.remove(' ').remove('\n').size();
 }
 
+// The texts of the pages in work, in page order, counted into run.
+void collect(QList<QFuture<QString>> &running, Run &run)
+{
+    for (int i = 0; i < running.size(); ++i) {
+        const QString text = running[i].result();
+        run.characters += countCharacters(text);
+        run.titles += titleFound(text, i);
+    }
+}
+
 Run ours(const vorn::OcrEngine &engine, const QStringList &pages, int threads)
 {
     QThreadPool pool;
@@ -87,19 +85,15 @@ Run ours(const vorn::OcrEngine &engine, const QStringList &pages, int threads)
     for (const QString &page : pages)
         running.append(QtConcurrent::run(&pool, [&engine, page] { return engine.imageText(page, false); }));
     Run run;
-    for (QFuture<QString> &f : running)
-        run.characters += countCharacters(f.result());
+    collect(running, run);
     run.seconds = timer.elapsed() / 1000.0;
     run.cores = (cpuSeconds(RUSAGE_SELF) - cpuBefore) / run.seconds;
     return run;
 }
 
-// The command on one page; its time and CPU time are added to run.
-void commandOnPage(const QString &page, bool oneThread, Run &run)
+// The command's text of one page, on one core or with its own threads.
+QString commandText(const QString &page, bool oneThread)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QProcess tesseract;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (oneThread)
@@ -109,7 +103,18 @@ void commandOnPage(const QString &page, bool oneThread, Run &run)
     tesseract.setProcessEnvironment(env);
     tesseract.start("tesseract", {page, "stdout", "-l", "chi_sim+eng"});
     tesseract.waitForFinished(-1);
-    run.characters += countCharacters(QString::fromUtf8(tesseract.readAllStandardOutput()));
+    return QString::fromUtf8(tesseract.readAllStandardOutput());
+}
+
+// The command on one page; its time and CPU time are added to run.
+void commandOnPage(const QString &page, int index, bool oneThread, Run &run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const QString text = commandText(page, oneThread);
+    run.characters += countCharacters(text);
+    run.titles += titleFound(text, index);
     const double seconds = timer.elapsed() / 1000.0;
     run.cores = (run.cores * run.seconds + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / (run.seconds + seconds);
     run.seconds += seconds;
@@ -119,30 +124,43 @@ void commandOnPage(const QString &page, bool oneThread, Run &run)
 // meet the same machine load.
 void interleaved(const vorn::OcrEngine &engine, const QStringList &pages, Run &library, Run &command)
 {
-    for (const QString &page : pages) {
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString &page = pages.at(i);
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = cpuSeconds(RUSAGE_THREAD);
-        library.characters += countCharacters(engine.imageText(page, false));
+        const QString text = engine.imageText(page, false);
+        library.characters += countCharacters(text);
+        library.titles += titleFound(text, i);
         const double seconds = timer.elapsed() / 1000.0;
         library.cores = (library.cores * library.seconds + cpuSeconds(RUSAGE_THREAD) - cpuBefore) / (library.seconds + seconds);
         library.seconds += seconds;
-        commandOnPage(page, true, command);
+        commandOnPage(page, i, true, command);
     }
 }
 
-Run command(const QStringList &pages, bool oneThread)
+// As many tesseract processes at a time as the library has threads, each on one core.
+Run commandsSideBySide(const QStringList &pages, int processes)
 {
-    Run run;
+    QThreadPool pool;
+    pool.setMaxThreadCount(processes);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QList<QFuture<QString>> running;
     for (const QString &page : pages)
-        commandOnPage(page, oneThread, run);
+        running.append(QtConcurrent::run(&pool, [page] { return commandText(page, true); }));
+    Run run;
+    collect(running, run);
+    run.seconds = timer.elapsed() / 1000.0;
+    run.cores = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / run.seconds;
     return run;
 }
 
 void print(const char *what, int pages, const Run &run)
 {
-    std::printf("%-44s %6.2f pages/s  (%5.1f s, %4.1f cores busy, %lld characters)\n", what,
-                pages / run.seconds, run.seconds, run.cores, static_cast<long long>(run.characters));
+    std::printf("%-48s %6.2f pages/s  (%5.1f s, %4.1f cores busy, %lld characters, %d of %d titles read)\n", what,
+                pages / run.seconds, run.seconds, run.cores, static_cast<long long>(run.characters), run.titles, pages);
     std::fflush(stdout);
 }
 
@@ -174,16 +192,21 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QStringList pages;
     for (int i = 0; i < pageCount; ++i)
-        pages.append(dir.filePath(QString("page%1.png").arg(i, 2, 10, QChar('0'))));
+        pages.append(dir.filePath(pageName(i)));
     QtConcurrent::blockingMap(pages, [&pages](const QString &path) { makePage(pages.indexOf(path)).save(path); });
 
-    std::printf("%d A4 pages, 300 dpi, chi_sim+eng\n", pageCount);
+    std::printf("%d A4 pages, 300 dpi (colour JPEG, grey PNG, bilevel PNG), chi_sim+eng\n", pageCount);
     engine.imageText(pages.first(), false);  // the calling thread's engine is opened outside the timing
     Run library, oneThread;
     interleaved(engine, pages, library, oneThread);
     print("engine library, 1 thread", pageCount, library);
     print("tesseract command, OMP_THREAD_LIMIT=1", pageCount, oneThread);
-    print(qPrintable(QString("engine library, %1 threads").arg(threads)), pageCount, ours(engine, pages, threads));
-    print("tesseract command, its own OpenMP threads", pageCount, command(pages, false));
+    std::printf("  ratio %.2fx\n", oneThread.seconds / library.seconds);
+    // The threads' engines (one model load each) are opened inside the timing.
+    const Run parallel = ours(engine, pages, threads);
+    print(qPrintable(QString("engine library, %1 threads").arg(threads)), pageCount, parallel);
+    const Run processes = commandsSideBySide(pages, threads);
+    print(qPrintable(QString("tesseract command, %1 processes side by side").arg(threads)), pageCount, processes);
+    std::printf("  ratio %.2fx\n", processes.seconds / parallel.seconds);
     return 0;
 }

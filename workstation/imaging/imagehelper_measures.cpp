@@ -18,6 +18,43 @@ struct WeightedAngle
     double weight;
 };
 
+// Dark scan borders (the scanner's black field around or beside the sheet) count as ink, and their
+// long straight edges follow the sheet, not the text printed on it; their weight would outdo the
+// text lines both in the line search and in the row profile. They are the large dark regions that
+// reach the edge of the image: those are taken out of the ink, with a few pixels of their rim, so
+// that the skew is measured on the content inside them. A page without borders keeps its ink as it
+// was (a letter that touches the edge is far below the size of a border).
+void clearScanBorders(cv::Mat &bw)
+{
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(bw, labels, stats, centroids, 8, CV_32S);
+    const double least = bw.total() * 0.005;
+    std::vector<uchar> border(size_t(count), 0);
+    bool any = false;
+    for (int i = 1; i < count; ++i) {
+        const int left = stats.at<int>(i, cv::CC_STAT_LEFT);
+        const int top = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int right = left + stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int bottom = top + stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const bool atEdge = left == 0 || top == 0 || right == bw.cols || bottom == bw.rows;
+        if (atEdge && stats.at<int>(i, cv::CC_STAT_AREA) >= least) {
+            border[size_t(i)] = 1;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    cv::Mat mask(bw.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < labels.rows; ++y) {
+        const int *label = labels.ptr<int>(y);
+        uchar *out = mask.ptr<uchar>(y);
+        for (int x = 0; x < labels.cols; ++x)
+            out[x] = border[size_t(label[x])] ? 255 : 0;
+    }
+    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    bw.setTo(0, mask);
+}
+
 // Ink of the working copy (at most 1500 pixels on the longer side) as white on black.
 cv::Mat inkImage(const cv::Mat &src)
 {
@@ -27,6 +64,7 @@ cv::Mat inkImage(const cv::Mat &src)
     cv::Mat grey = small.channels() > 1 ? toGray(small) : small;
     cv::Mat bw;
     cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    clearScanBorders(bw);
     return bw;
 }
 

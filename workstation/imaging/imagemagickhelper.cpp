@@ -4,6 +4,7 @@
 #include "magickfiles.h"
 #include "magickmemory.h"
 #include "programpaths.h"
+#include "tiffmerge.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -109,19 +110,6 @@ void fillInfo(stImageInfo &info, const Magick::Image &image)
     info.fileSize = static_cast<quint64>(QFileInfo(info.path).size());
 }
 
-// A file that cannot be read is skipped; the multi-page writer keeps the readable pages.
-std::vector<Magick::Image> pagesOrNothing(const QString &path)
-{
-    std::vector<Magick::Image> pages;
-    try {
-        readAllPages(path, pages);
-    } catch (const Magick::Exception &e) {
-        qWarning() << "skipped unreadable page" << path << e.what();
-        pages.clear();
-    }
-    return pages;
-}
-
 } // namespace
 
 void initImageLibrary(const char *argv0)
@@ -187,23 +175,17 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
     }
 }
 
-bool imagesToMultiPageTif(const QStringList &paths, const QString &destination)
+bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, QString *failure)
 {
-    // Decoding dominates; pages are read side by side and joined in list order.
-    QList<std::vector<Magick::Image>> perFile =
-        QtConcurrent::blockingMapped<QList<std::vector<Magick::Image>>>(paths, pagesOrNothing);
-    // Moved, not copied: a page held twice would be cloned, pixels and all, when it is written.
-    std::vector<Magick::Image> pages;
-    for (std::vector<Magick::Image> &filePages : perFile) {
-        for (Magick::Image &page : filePages)
-            pages.push_back(std::move(page));
-        filePages.clear();
+    TiffMerge::Options options;
+    options.compression = ImageSettings::compression();
+    const TiffMerge::Result result = TiffMerge::mergeFiles(paths, destination, options);
+    if (!result.ok) {
+        qWarning() << "multi-page TIFF not written" << destination << result.error;
+        if (failure)
+            *failure = result.error;
     }
-    perFile.clear();
-    if (pages.empty())
-        return false;
-    writeTiffPages(pages, destination);
-    return true;
+    return result.ok;
 }
 
 namespace {
@@ -371,11 +353,9 @@ bool imageFormatConvert(const QString &source, const QString &destination)
         qWarning() << "multi-page file cannot become" << destination;
         return false;
     }
-    for (Magick::Image &page : pages)
-        applyWriteFormat(page, destination, page.depth() == 1, ImageSettings::compression());
     if (toTiff)
-        writeTiffPages(pages, destination);
-    else
-        writeFile(pages.front(), destination);
+        return writeTiffPages(pages, destination);
+    applyWriteFormat(pages.front(), destination, pages.front().depth() == 1, ImageSettings::compression());
+    writeFile(pages.front(), destination);
     return true;
 }

@@ -24,10 +24,12 @@ bool readImageInfo(const QString &path, stImageInfo &info);
 // those names (every other name gets JPEG). Returns false when ImageMagick failed.
 bool saveImage(const QString &path, Magick::Image &image, double density, int type);
 
-// Writes the readable images of the list as the pages of one TIFF, multi-page files with all their
-// pages. Pages are decoded in parallel. Returns false when nothing was written. ImageMagick
-// exceptions while writing reach the caller.
-bool imagesToMultiPageTif(const QStringList &paths, const QString &destination);
+// Writes the images of the list as the pages of one TIFF, multi-page files with all their pages,
+// with the TIFF compression of the settings; pages are streamed (a few in memory at a time) and the
+// destination is replaced only once every page is written. A page that cannot be read fails the
+// whole document: false, no file written, an earlier file left as it was, and failure (when given)
+// names the page for the operator.
+bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, QString *failure = nullptr);
 
 bool joinHorizontal(const QStringList &paths, const QString &destination);
 bool joinVertical(const QStringList &paths, const QString &destination);

@@ -78,7 +78,23 @@ void pointRows(const Plane &plane, int vSampling, int mcuRow, JSAMPROW *rows)
         rows[i] = const_cast<unsigned char *>(plane.samples.data()) + plane.stride * size_t(mcuRow * count + i);
 }
 
-bool decode(const QByteArray &source, Decoded &page)
+// Reads the header; true for the files taken here, plain 8-bit grey or YCbCr. Called after the
+// jump for libjpeg's errors is set up.
+bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
+                 static_cast<unsigned long>(source.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
+    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
+    return info.data_precision == 8 && (grey || ycc);
+}
+
+// Runs body on a decompressor whose header is read and is one taken here; false when libjpeg fails
+// (its errors jump back into this frame), the file is of another kind, the body fails, or libjpeg had
+// to work around damage. The body keeps nothing that needs destroying across its libjpeg calls.
+template <typename Body>
+bool decodeWith(const QByteArray &source, Body body)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -88,15 +104,15 @@ bool decode(const QByteArray &source, Decoded &page)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
-                 static_cast<unsigned long>(source.size()));
-    jpeg_read_header(&info, TRUE);
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
-    const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
-    if (info.data_precision != 8 || !(grey || ycc)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
+    const bool ok = readPlainHeader(info, source) && body(info);
+    if (ok)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return ok && !errors.warned;
+}
+
+bool decodePlanes(jpeg_decompress_struct &info, Decoded &page)
+{
     info.raw_data_out = TRUE;
     jpeg_start_decompress(&info);
     page.width = static_cast<int>(info.image_width);
@@ -123,9 +139,12 @@ bool decode(const QByteArray &source, Decoded &page)
             pointRows(page.planes[c], page.planes[c].vSampling, mcuRow, rows[c]);
         jpeg_read_raw_data(&info, planes, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return !errors.warned;
+    return true;
+}
+
+bool decode(const QByteArray &source, Decoded &page)
+{
+    return decodeWith(source, [&page](jpeg_decompress_struct &info) { return decodePlanes(info, page); });
 }
 
 // True when every chroma sample is exactly neutral, so that red, green and blue are equal throughout:
@@ -237,6 +256,49 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     recoded.width = page.width;
     recoded.height = page.height;
     out = std::move(recoded);
+    return true;
+}
+
+namespace {
+
+// The page lives in the caller's frame: after a jump out of libjpeg it is still in a known state.
+bool readRows(jpeg_decompress_struct &info, QImage &page, std::vector<uchar> *storage)
+{
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    if (storage) {
+        const int rowBytes = ((width * (grey ? 1 : 3)) + 3) & ~3;
+        storage->resize(size_t(rowBytes) * size_t(height));
+        page = QImage(storage->data(), width, height, rowBytes, format);
+    } else {
+        page = QImage(width, height, format);
+    }
+    if (page.isNull())
+        return false;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = page.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    return true;
+}
+
+bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *storage)
+{
+    return decodeWith(source, [&page, storage](jpeg_decompress_struct &info) { return readRows(info, page, storage); });
+}
+
+} // namespace
+
+bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage)
+{
+    QImage page;
+    if (!isJpeg(source) || !decodeRows(source, page, storage))
+        return false;
+    out = std::move(page);
     return true;
 }
 

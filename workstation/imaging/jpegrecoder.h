@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+
+#include <vector>
 
 // Decodes a JPEG and encodes it again as a progressive JPEG with libjpeg itself, which is several times
 // quicker than a round trip through ImageMagick's pixel cache and gives the same kind of file
@@ -22,5 +25,12 @@ bool isJpeg(const QByteArray &data);
 
 // Writes source again at quality (1..100); false, with out untouched, when the file is refused.
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
+// with out untouched, for any other file and for a file libjpeg finds fault with. With storage, the
+// image's pixels live there (it grows as needed and is reused from page to page, which spares the
+// kernel handing out and taking back fresh memory for every page); the image is valid while
+// storage is neither changed nor freed.
+bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage = nullptr);
 
 } // namespace JpegRecoder

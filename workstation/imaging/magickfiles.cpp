@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "imagesettings.h"
+#include "tiffmerge.h"
 
 namespace MagickFiles {
 
@@ -31,9 +32,16 @@ bool acceptWarning(const Magick::Warning &warning, const QString &path)
 
 bool readFirstPage(const QString &path, Magick::Image &image)
 {
+    return readPage(path, 0, image);
+}
+
+bool readPage(const QString &path, int index, Magick::Image &image)
+{
     try {
         image.subRange(1);
-        image.read(magickPath(path));
+        // Magick++ 6 gives an empty image for a later page chosen with subImage; the page number at
+        // the end of the name is read by ImageMagick's own reader (only the last brackets count).
+        image.read(index == 0 ? magickPath(path) : magickPath(path) + "[" + std::to_string(index) + "]");
     } catch (const Magick::Warning &warning) {
         if (!acceptWarning(warning, path))
             return false;
@@ -130,17 +138,14 @@ void writeFile(Magick::Image &image, const QString &path)
     }
 }
 
-void writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination)
+bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)
 {
-    for (size_t i = 0; i < pages.size(); ++i) {
-        pages[i].scene(i);
-        pages[i].magick("TIFF");
-    }
-    try {
-        Magick::writeImages(pages.begin(), pages.end(), destination.toStdString(), true);
-    } catch (const Magick::Warning &warning) {
-        qWarning() << "Caught exception: " << warning.what();
-    }
+    TiffMerge::Options options;
+    options.compression = ImageSettings::compression();
+    const TiffMerge::Result result = TiffMerge::writeImages(pages, destination, options);
+    if (!result.ok && failure)
+        *failure = result.error;
+    return result.ok;
 }
 
 } // namespace MagickFiles

@@ -17,6 +17,8 @@ std::string magickPath(const QString &path);
 // Reads the first page of a file. A file ImageMagick could only partly decode (a truncated JPEG,
 // for one) counts as unreadable: its page would come out garbled. Errors throw as ImageMagick's do.
 bool readFirstPage(const QString &path, Magick::Image &image);
+// Reads page index (0 is the first) of a file, with the same rule.
+bool readPage(const QString &path, int index, Magick::Image &image);
 // Reads every page of a file, with the same rule.
 bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
 
@@ -31,7 +33,9 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
 
 // Writes a file; a warning raised while writing comes after the file was written and is only logged.
 void writeFile(Magick::Image &image, const QString &path);
-// Writes the pages as one TIFF, in order.
-void writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination);
+// Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
+// the destination is replaced only once every page is written. False (and the destination as it
+// was) when any page could not be written; failure, when given, gets the operator's text.
+bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure = nullptr);
 
 } // namespace MagickFiles

@@ -1,11 +1,11 @@
 #include "pageencoder.h"
+#include "tiffpages.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 
 #include <hpdf.h>
-#include <tiffio.h>
 
 #include <cmath>
 
@@ -13,43 +13,14 @@ namespace vorn {
 
 namespace {
 
-// Images keep their resolution in whole dots per metre; scanners work in whole dots per inch.
-double dotsPerInch(int dotsPerMeter)
+TiffPageLayout tiffLayout(const PageEncoding &encoding, int pageIndex)
 {
-    if (dotsPerMeter <= 0)
-        return 72.0;
-    const double dpi = dotsPerMeter * 0.0254;
-    return std::abs(dpi - std::round(dpi)) < 0.05 ? std::round(dpi) : dpi;
-}
-
-// A black-and-white copy whose set bits are black, as fax-compressed TIFF pages store them.
-QImage blackOnes(const QImage &page)
-{
-    QImage out(page.size(), QImage::Format_Mono);
-    out.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    out.setDotsPerMeterX(page.dotsPerMeterX());
-    out.setDotsPerMeterY(page.dotsPerMeterY());
-    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *in = grey.constScanLine(y);
-        uchar *line = out.scanLine(y);
-        memset(line, 0, size_t(out.bytesPerLine()));
-        for (int x = 0; x < grey.width(); ++x) {
-            if (in[x] < 128)
-                line[x >> 3] |= uchar(0x80 >> (x & 7));
-        }
-    }
-    return out;
-}
-
-// Grey or colour pages in the layout the encoders take; one-bit pages stay one-bit.
-QImage normalised(const QImage &page)
-{
-    if (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB)
-        return blackOnes(page);
-    if (page.isGrayscale())
-        return page.convertToFormat(QImage::Format_Grayscale8);
-    return page.convertToFormat(QImage::Format_RGB888);
+    TiffPageLayout layout;
+    layout.compression = encoding.compression;
+    layout.jpegQuality = encoding.jpegQuality;
+    layout.multiPage = encoding.multiPage;
+    layout.pageIndex = pageIndex;
+    return layout;
 }
 
 QImage greyPalette(const QImage &grey)
@@ -85,63 +56,6 @@ bool writeWithQt(const QString &path, QImage page, const PageEncoding &encoding,
         return true;
     *error = writer.errorString();
     return false;
-}
-
-uint16_t tiffCompression(PageCompression c)
-{
-    switch (c) {
-    case PageCompression::Lzw: return COMPRESSION_LZW;
-    case PageCompression::Jpeg: return COMPRESSION_JPEG;
-    case PageCompression::Group3: return COMPRESSION_CCITTFAX3;
-    case PageCompression::Group4: return COMPRESSION_CCITTFAX4;
-    case PageCompression::None: break;
-    }
-    return COMPRESSION_NONE;
-}
-
-bool writeTiffPage(TIFF *tif, QImage page, const PageEncoding &encoding, int pageIndex)
-{
-    const bool fax = encoding.compression == PageCompression::Group3
-        || encoding.compression == PageCompression::Group4;
-    if (fax && page.format() != QImage::Format_Mono)
-        page = blackOnes(page);
-    if (encoding.compression == PageCompression::Jpeg && page.format() == QImage::Format_Mono)
-        page = page.convertToFormat(QImage::Format_Grayscale8);
-    const bool mono = page.format() == QImage::Format_Mono;
-    const bool rgb = page.format() == QImage::Format_RGB888;
-    const uint32_t width = uint32_t(page.width());
-    const uint32_t height = uint32_t(page.height());
-
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(mono ? 1 : 8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(rgb ? 3 : 1));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 mono ? PHOTOMETRIC_MINISWHITE : rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, tiffCompression(encoding.compression));
-    if (encoding.compression == PageCompression::Jpeg && encoding.jpegQuality >= 0)
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, qBound(1, encoding.jpegQuality, 100));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dotsPerInch(page.dotsPerMeterX())));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dotsPerInch(page.dotsPerMeterY())));
-    if (encoding.multiPage) {
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(pageIndex), uint16_t(0));
-    }
-    uint32_t rows = TIFFDefaultStripSize(tif, 0);
-    if (encoding.compression == PageCompression::Jpeg)
-        rows = qMax<uint32_t>(8, rows - rows % 8);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
-
-    // Pages come here normalised: in one-bit pages the set bits are black, as the file stores them.
-    QByteArray line(int(TIFFScanlineSize(tif)), '\0');
-    for (uint32_t y = 0; y < height; ++y) {
-        memcpy(line.data(), page.constScanLine(int(y)), size_t(line.size()));
-        if (TIFFWriteScanline(tif, line.data(), y, 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tif) == 1;
 }
 
 } // namespace
@@ -220,7 +134,7 @@ bool PageFileWriter::addPage(const QImage &page)
         d->failed = true;
         return false;
     }
-    const QImage normal = normalised(page);
+    const QImage normal = normalisedPage(page);
     bool ok = false;
     switch (d->encoding.format) {
     case PageFileFormat::Bmp:
@@ -230,7 +144,7 @@ bool PageFileWriter::addPage(const QImage &page)
     case PageFileFormat::Tiff:
         if (!d->tiff)
             d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
-        ok = d->tiff && writeTiffPage(d->tiff, normal, d->encoding, d->pages);
+        ok = d->tiff && writeTiffPage(d->tiff, normal, tiffLayout(d->encoding, d->pages));
         break;
     case PageFileFormat::Pdf:
         ok = d->addPdfPage(normal);

@@ -3,17 +3,17 @@
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
+#include "orderedwork.h"
+#include "pdftextencoding.h"
+#include "replacingfile.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QTextCodec>
 #include <QtConcurrent>
 
 #include <hpdf.h>
 
-#include <cstdio>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -33,16 +33,16 @@ struct PdfPicture
     int width = 0;
     int height = 0;
     int resolution = 300;
+    // The recognised text of the picture, when a text layer is asked for.
+    QList<stOcrTextBox> boxes;
 };
 
-// All pictures of one image file, with the text boxes of its first picture when a text layer is
-// asked for; ok is false when the file could not be read or encoded.
+// All pictures of one image file; ok is false when the file could not be read or encoded.
 struct PreparedFile
 {
     QString path;
     bool ok = false;
     std::vector<PdfPicture> pictures;
-    QList<stOcrTextBox> boxes;
 };
 
 // Transparent parts would come out in whatever colour they hide once the picture is JPEG: they are
@@ -116,12 +116,34 @@ bool recodeJpegFile(const QString &path, PdfPicture &picture)
     return true;
 }
 
-PreparedFile preparePictures(const QString &path)
+// The picture upright, for the recognition of one page of a multi-page file.
+cv::Mat bgrPixels(const Magick::Image &frame)
+{
+    Magick::Image copy(frame);
+    copy.magick("BGR");
+    // The frame was just written as a progressive JPEG: its samples are wanted pixel by pixel.
+    copy.interlaceType(Magick::NoInterlace);
+    copy.depth(8);
+    Magick::Blob blob;
+    copy.write(&blob);
+    const int rows = static_cast<int>(copy.rows());
+    const int columns = static_cast<int>(copy.columns());
+    if (blob.length() < size_t(rows) * size_t(columns) * 3)
+        return cv::Mat();
+    return cv::Mat(rows, columns, CV_8UC3, const_cast<void *>(blob.data())).clone();
+}
+
+// Recognition is the slowest step of a double-layer page, so it runs on the worker beside the
+// re-encoding rather than on the thread that writes the document. Every page of a multi-page
+// file is recognised on its own.
+PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
     PreparedFile prepared;
     prepared.path = path;
     PdfPicture recoded;
     if (recodeJpegFile(path, recoded)) {
+        if (boxes)
+            recoded.boxes = boxes(PageImage{path, 0, 1, cv::Mat()});
         prepared.pictures.push_back(recoded);
         prepared.ok = true;
         return prepared;
@@ -130,69 +152,20 @@ PreparedFile preparePictures(const QString &path)
         std::vector<Magick::Image> frames;
         if (!MagickFiles::readAllPages(path, frames))
             return prepared;
-        for (Magick::Image &frame : frames)
+        const int count = int(frames.size());
+        for (int i = 0; i < count; ++i) {
+            Magick::Image &frame = frames[size_t(i)];
             prepared.pictures.push_back(encodePicture(frame));
+            if (boxes)
+                prepared.pictures.back().boxes = boxes(PageImage{path, i, count, count > 1 ? bgrPixels(frame) : cv::Mat()});
+            frame = Magick::Image();
+        }
         prepared.ok = true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << path << e.what();
     }
     return prepared;
 }
-
-// Recognition is the slowest step of a double-layer page, so it runs on the worker beside the
-// re-encoding rather than on the thread that writes the document.
-PreparedFile prepareFile(const QString &path, const PdfWriters::TextBoxProvider &boxes)
-{
-    PreparedFile prepared = preparePictures(path);
-    if (prepared.ok && boxes)
-        prepared.boxes = boxes(path);
-    return prepared;
-}
-
-// Prepares the files of a list on the worker threads in list order, keeping only a bounded number
-// ready or in work ahead of the one asked for, so that memory stays flat however long the list is.
-class FileQueue
-{
-public:
-    FileQueue(const QStringList &paths, const PdfWriters::TextBoxProvider &boxes)
-        : m_paths(paths), m_boxes(boxes),
-          m_ahead(2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()))
-    {
-        fill();
-    }
-    ~FileQueue() { finish(); }
-
-    // The next file in list order; call no more often than the list is long.
-    PreparedFile next()
-    {
-        QFuture<PreparedFile> front = m_pending.front();
-        m_pending.pop_front();
-        fill();
-        return front.result();
-    }
-
-    // Waits for the files in work; the rest of the list is not started.
-    void finish()
-    {
-        m_next = m_paths.size();
-        for (QFuture<PreparedFile> &pending : m_pending)
-            pending.waitForFinished();
-        m_pending.clear();
-    }
-
-private:
-    void fill()
-    {
-        while (m_next < m_paths.size() && int(m_pending.size()) < m_ahead)
-            m_pending.push_back(QtConcurrent::run(prepareFile, m_paths.at(m_next++), m_boxes));
-    }
-
-    const QStringList m_paths;
-    const PdfWriters::TextBoxProvider m_boxes;
-    const int m_ahead;
-    int m_next = 0;
-    std::deque<QFuture<PreparedFile>> m_pending;
-};
 
 // Owns the libharu document.
 struct DocFree
@@ -201,28 +174,43 @@ struct DocFree
 };
 using Document = std::unique_ptr<std::remove_pointer<HPDF_Doc>::type, DocFree>;
 
-// Shrinks the font, then widens the spacing, until the text spans the box's width.
+// Shrinks the font, then widens the spacing, until the text spans the box's width. Readers split
+// letters spaced wider than about a tenth of the font size into words of their own ("R e c o r d s"
+// cannot be found), so the spacing first goes up to a twentieth of it, then the letters themselves
+// are stretched as far as PDF allows (three times), and only a box wider still gets more spacing.
 float fitText(HPDF_Page page, HPDF_Font font, const char *text, float size, float target)
 {
     HPDF_Page_SetFontAndSize(page, font, size);
     HPDF_Page_SetCharSpace(page, 0);
+    HPDF_Page_SetHorizontalScalling(page, 100);
     float width = HPDF_Page_TextWidth(page, text);
     for (int i = 0; i < 256 && width > target && size > 0.4f; ++i) {
         size = static_cast<float>(double(size) - 0.2);
         HPDF_Page_SetFontAndSize(page, font, size);
         width = HPDF_Page_TextWidth(page, text);
     }
+    const double readable = size / 20.0;
     float spacing = 0;
-    for (int i = 0; i < 256 && width < target; ++i) {
-        spacing = static_cast<float>(double(spacing) + 0.2);
-        HPDF_Page_SetCharSpace(page, spacing);
-        width = HPDF_Page_TextWidth(page, text);
+    float stretch = 1; // libharu measures without the horizontal scaling
+    int steps = 0;
+    const auto spread = [&](double limit) {
+        for (; steps < 256 && width * stretch < target && spacing + 0.2 <= limit; ++steps) {
+            spacing = static_cast<float>(double(spacing) + 0.2);
+            HPDF_Page_SetCharSpace(page, spacing);
+            width = HPDF_Page_TextWidth(page, text);
+        }
+    };
+    spread(readable);
+    if (width > 0 && width < target) {
+        stretch = std::min<float>(HPDF_MAX_HORIZONTALSCALING, 100 * target / width) / 100;
+        HPDF_Page_SetHorizontalScalling(page, 100 * stretch);
     }
+    spread(1e9);
     return size;
 }
 
-bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, const PdfPicture &picture,
-                  float pageHeight, const QList<stOcrTextBox> &boxes)
+bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding &encoding,
+                  const PdfPicture &picture, float pageHeight)
 {
     HPDF_ExtGState state = HPDF_CreateExtGState(pdf);
     if (!state) {
@@ -235,14 +223,13 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, const PdfPicture
     HPDF_Page_GSave(page);
     HPDF_Page_SetExtGState(page, state);
     HPDF_Page_SetRGBFill(page, 1, 0, 0);
-    // The font's encoding is GBK whatever the system's own 8-bit encoding is.
-    QTextCodec *gbk = QTextCodec::codecForName("GBK");
     const double r = picture.resolution;
-    for (const stOcrTextBox &box : boxes) {
+    for (const stOcrTextBox &box : picture.boxes) {
         const QString text = QString::fromUtf8(box.text).trimmed();
         if (text.isEmpty())
             continue;
-        const QByteArray encoded = gbk->fromUnicode(text);
+        // The font's encoding is GBK whatever the system's own 8-bit encoding is.
+        const QByteArray encoded = encoding.encode(text);
         const double s = std::min(box.width, box.height) / r * 72;
         if (s > 200 || s <= 1)
             continue;
@@ -257,8 +244,8 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, const PdfPicture
     return true;
 }
 
-bool addPicturePage(HPDF_Doc pdf, HPDF_Font font, const PdfPicture &picture, const QString &path,
-                    const QList<stOcrTextBox> *boxes)
+bool addPicturePage(HPDF_Doc pdf, HPDF_Font font, PdfTextEncoding *encoding, const PdfPicture &picture,
+                    const QString &path)
 {
     HPDF_Page page = HPDF_AddPage(pdf);
     HPDF_Image image = HPDF_LoadJpegImageFromMem(
@@ -278,19 +265,29 @@ bool addPicturePage(HPDF_Doc pdf, HPDF_Font font, const PdfPicture &picture, con
         qWarning() << "page cannot be laid out" << path << width << height << HPDF_GetError(pdf);
         return false;
     }
-    if (boxes && !addTextLayer(pdf, page, font, picture, height, *boxes))
+    if (encoding && !addTextLayer(pdf, page, font, *encoding, picture, height))
         return false;
     return HPDF_GetError(pdf) == HPDF_OK;
+}
+
+// Readers take the text layer's characters from this map rather than guessing them from the font.
+bool attachToUnicode(HPDF_Doc pdf, HPDF_Font font, const PdfTextEncoding &encoding)
+{
+    HPDF_Dict map = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+    if (!map)
+        return false;
+    const QByteArray cmap = encoding.toUnicodeMap();
+    return HPDF_Stream_Write(map->stream, reinterpret_cast<const HPDF_BYTE *>(cmap.constData()),
+                             static_cast<HPDF_UINT>(cmap.size())) == HPDF_OK
+        && HPDF_Dict_Add(font, "ToUnicode", map) == HPDF_OK;
 }
 
 // The document is written under a temporary name and moved into place only when complete.
 bool saveDocument(HPDF_Doc pdf, const QString &pdfPath)
 {
-    const QByteArray target = QFile::encodeName(pdfPath);
-    const QByteArray partial = target + ".writing";
-    if (HPDF_SaveToFile(pdf, partial.constData()) != HPDF_OK || std::rename(partial.constData(), target.constData()) != 0) {
+    ReplacingFile file(pdfPath);
+    if (!file.isOpen() || HPDF_SaveToFile(pdf, file.temporaryName().constData()) != HPDF_OK || !file.commit()) {
         qWarning() << "PDF not written" << pdfPath;
-        std::remove(partial.constData());
         return false;
     }
     qDebug() << "HPDF_SaveToFile" << pdfPath;
@@ -298,6 +295,11 @@ bool saveDocument(HPDF_Doc pdf, const QString &pdfPath)
 }
 
 } // namespace
+
+QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
+{
+    return page.pixels.empty() ? ocrImageBoxes(page.path) : ocrMatBoxes(page.pixels);
+}
 
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes)
 {
@@ -318,7 +320,10 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
 
     // Pages are decoded and re-encoded side by side, a few ahead of the page being added, and added
     // in list order as they become ready; a picture is let go once the document holds its copy.
-    FileQueue prepared(paths, boxes);
+    OrderedWork<PreparedFile> prepared(
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); },
+        2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    PdfTextEncoding encoding;
     const auto abandon = [&prepared] {
         prepared.finish();
         return false;
@@ -330,18 +335,20 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
             qDebug() << "Failed to load image" << file.path;
             return abandon();
         }
-        for (size_t i = 0; i < file.pictures.size(); ++i) {
+        for (const PdfPicture &picture : file.pictures) {
             ++pageNumber;
             qDebug() << "start page" << pageNumber << file.path << now();
-            // The OCR reads the file's first picture.
-            QList<stOcrTextBox> pageBoxes;
-            if (boxes && i == 0)
-                pageBoxes = file.boxes;
-            if (!addPicturePage(pdf.get(), font, file.pictures[i], file.path, boxes ? &pageBoxes : nullptr))
+            if (!addPicturePage(pdf.get(), font, boxes ? &encoding : nullptr, picture, file.path))
                 return abandon();
             qDebug() << "finished page" << file.path << now();
         }
     }
+    if (boxes && !attachToUnicode(pdf.get(), font, encoding)) {
+        qWarning() << "text layer map not written" << pdfPath;
+        return false;
+    }
+    if (encoding.carriersLeft() == 0)
+        qWarning() << "text layer: characters outside GBK beyond" << encoding.carriersUsed() << "written as ?";
     return saveDocument(pdf.get(), pdfPath);
 }
 
@@ -356,7 +363,7 @@ bool imagesToPdf(const QStringList &paths, const QString &pdfPath)
 
 bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath)
 {
-    return PdfWriters::writeImagesPdf(paths, pdfPath, [](const QString &path) { return ocrImageBoxes(path); });
+    return PdfWriters::writeImagesPdf(paths, pdfPath, PdfWriters::recognisedBoxes);
 }
 
 } // namespace ImageMagickHelper

@@ -3,6 +3,8 @@
 #include "ocrengine.h"
 
 #include <QList>
+
+#include <opencv2/core.hpp>
 #include <QString>
 #include <QStringList>
 
@@ -12,11 +14,24 @@
 // the text boxes open, so that a caller (or a test) can lay boxes of its own over the pictures.
 namespace PdfWriters {
 
-using TextBoxProvider = std::function<QList<stOcrTextBox>(const QString &imagePath)>;
+// One page to be recognised: the file, which of its pages, and (for files of more than one page) the
+// page's picture upright in blue-green-red order.
+struct PageImage
+{
+    QString path;
+    int page = 0;
+    int pageCount = 1;
+    cv::Mat pixels;
+};
 
-// Writes one page per image; with a provider, its boxes for each image are laid invisibly over it.
-// The provider is called on worker threads, several at once: it must be safe for that (the OCR
-// functions are).
+using TextBoxProvider = std::function<QList<stOcrTextBox>(const PageImage &page)>;
+
+// The OCR engine's boxes: of the file for a one-page file, of the page's picture otherwise.
+QList<stOcrTextBox> recognisedBoxes(const PageImage &page);
+
+// Writes one page per image (every page of a multi-page file); with a provider, its boxes for each
+// page are laid invisibly over it. The provider is called on worker threads, several at once: it
+// must be safe for that (the OCR functions are).
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes);
 
 } // namespace PdfWriters

@@ -31,7 +31,7 @@ QString withDefaultExtension(const QString &path, Kind kind)
 
 namespace {
 
-bool runWriter(Kind kind, const QStringList &paths, const QString &output)
+bool runWriter(Kind kind, const QStringList &paths, const QString &output, QString *failure)
 {
     try {
         switch (kind) {
@@ -40,7 +40,7 @@ bool runWriter(Kind kind, const QStringList &paths, const QString &output)
         case DoubleLayerPdf:
             return ImageMagickHelper::imagesToDoubleLayerPdf(paths, output);
         case MultiPageTif:
-            return ImageMagickHelper::imagesToMultiPageTif(paths, output);
+            return ImageMagickHelper::imagesToMultiPageTif(paths, output, failure);
         case Ofd:
             // OFD documents come with the OFD subsystem; until then nothing is written.
             qWarning() << "合并到ofd尚不可用" << output;
@@ -54,11 +54,11 @@ bool runWriter(Kind kind, const QStringList &paths, const QString &output)
 
 } // namespace
 
-bool mergeFiles(Kind kind, const QStringList &paths, const QString &output)
+bool mergeFiles(Kind kind, const QStringList &paths, const QString &output, QString *failure)
 {
     // File times have whole-second precision on some file systems.
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
-    if (!runWriter(kind, paths, output))
+    if (!runWriter(kind, paths, output, failure))
         return false;
     const QFileInfo written(output);
     return written.isFile() && written.size() > 0 && written.lastModified() >= started;

@@ -740,7 +740,8 @@ static void mergeChecked(MainWindow *window, const MergeAction &action)
         return;
     const QString output = DocumentMerge::withDefaultExtension(chosen, action.kind);
     bool written = false;
-    window->runTaskWithWaitingDlg([&] { written = DocumentMerge::mergeFiles(action.kind, paths, output); },
+    QString failure;
+    window->runTaskWithWaitingDlg([&] { written = DocumentMerge::mergeFiles(action.kind, paths, output, &failure); },
                                   QString());
     // The message is shown here rather than by the runner, so a document that was not written is
     // never announced as done.
@@ -749,7 +750,8 @@ static void mergeChecked(MainWindow *window, const MergeAction &action)
     if (written)
         UiHelper::showInfoBox(QStringLiteral("提示"), QString::fromUtf8(action.message).arg(output));
     else
-        UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("合并失败，未能写出%1").arg(output));
+        UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("合并失败，未能写出%1").arg(output)
+                                                         + (failure.isEmpty() ? QString() : QLatin1Char('\n') + failure));
 }
 
 void MainWindow::mergeCheckedToPdf()

@@ -42,10 +42,15 @@ class TestImageAlgorithms : public QObject
     Q_OBJECT
 
 private:
-    cv::Mat m_text; // an A4 text page at 300 dpi, colour
+    cv::Mat m_text;    // an A4 text page at 300 dpi, colour
+    cv::Mat m_page200; // the same at 200 dpi
 
 private slots:
-    void initTestCase() { m_text = TestPages::textPage(); }
+    void initTestCase()
+    {
+        m_text = TestPages::textPage();
+        m_page200 = TestPages::textPage(cv::Size(1654, 2339), 7);
+    }
 
     void init()
     {
@@ -97,6 +102,36 @@ private slots:
         double left = 99;
         QVERIFY(ImageHelper::estimateSkew(straight, left, 15));
         QVERIFY2(qAbs(left) < 0.3, qPrintable(QString::number(left)));
+    }
+
+    // Pages rotated 1 to 4 degrees inside a black field come out straight. The text of a copied or
+    // printed page seldom runs parallel to the sheet's edges: the sheet here lies a degree off the
+    // text (or square with the scan, black bands along two edges only), so that only a measure on
+    // the text inside the borders, not on the borders' long edges, straightens the page.
+    void deskewStraightensPagesInsideBlackBorders_data()
+    {
+        QTest::addColumn<double>("turn");
+        QTest::addColumn<double>("sheet");
+        QTest::addColumn<bool>("bandsOnly");
+        for (const double turn : {1.0, 2.5, 4.0, -1.5, -3.0}) {
+            QTest::newRow(qPrintable(QString("field %1").arg(turn))) << turn << turn - 1 << false;
+            QTest::newRow(qPrintable(QString("square sheet %1").arg(turn))) << turn << 0.0 << false;
+            QTest::newRow(qPrintable(QString("bands %1").arg(turn))) << turn << 0.0 << true;
+        }
+    }
+    void deskewStraightensPagesInsideBlackBorders()
+    {
+        QFETCH(double, turn);
+        QFETCH(double, sheet);
+        QFETCH(bool, bandsOnly);
+        // The text turned on its sheet, the sheet turned on the black field: in all, the text is off
+        // by turn degrees.
+        const cv::Mat page = TestPages::turned(m_page200, turn - sheet);
+        const cv::Mat scan = TestPages::onBlackField(page, sheet, 120, bandsOnly);
+        QVERIFY2(qAbs(TestPages::projectionSkew(scan) + turn) < 0.1, "the measure of the test itself");
+        const cv::Mat straight = ImageHelper::deskew(scan, 2);
+        const double left = TestPages::projectionSkew(straight);
+        QVERIFY2(qAbs(left) <= 0.1, qPrintable(QString::number(left)));
     }
 
     void deskewLeavesStraightAndBlankPagesAlone()

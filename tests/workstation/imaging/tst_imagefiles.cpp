@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!ImageMagickHelper::joinHorizontal({file("whole.jpg"), file("cut.jpg")}, file("cutjoin.jpg")));
     }
 
-    void multiPageTiffHasTheReadablePagesInOrder()
+    void multiPageTiffHasEveryPageInOrderOrNone()
     {
         make(at(colour, 300) << file("m1.png"));
         make(at(grey, 300) + QStringList{"-resize", "160x100!", file("m2.jpg")});
@@ -272,9 +272,15 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("junk");
         junk.close();
-        const QStringList paths{file("m1.png"), file("junk.jpg"), file("m2.jpg"), file("m3.bmp"), file("m4.tif")};
+        const QStringList paths{file("m1.png"), file("m2.jpg"), file("m3.bmp"), file("m4.tif")};
         QVERIFY(ImageMagickHelper::imagesToMultiPageTif(paths, file("book.tif")));
         QCOMPARE(identify("%m %w;", file("book.tif")), QString("TIFF 320;TIFF 160;TIFF 80;TIFF 320;TIFF 40;"));
+        // One unreadable file among them: no document at all, and the operator is told which page.
+        QString failure;
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif(QStringList{paths.at(0), file("junk.jpg")} + paths.mid(1),
+                                                         file("junkbook.tif"), &failure));
+        QVERIFY(!QFile::exists(file("junkbook.tif")));
+        QVERIFY2(failure.contains(QStringLiteral("第2页")) && failure.contains(file("junk.jpg")), qPrintable(failure));
         QVERIFY(!ImageMagickHelper::imagesToMultiPageTif({}, file("none.tif")));
         QVERIFY(!QFile::exists(file("none.tif")));
     }

@@ -262,10 +262,11 @@ private slots:
     void textLayerLiesInvisiblyAtTheBoxes()
     {
         const QString pdf = file("double.pdf");
-        const auto boxes = [this](const QString &path) {
+        const auto boxes = [this](const PdfWriters::PageImage &page) {
             QList<stOcrTextBox> list;
-            if (path == file("a4.jpg")) {
+            if (page.path == file("a4.jpg")) {
                 list << box(300, 600, 600, 60, "档案目录第一卷") << box(300, 900, 1200, 80, "Archive 2024")
+                     << box(300, 2100, 900, 60, "한국 ß 𠀀 é ?") << box(300, 2400, 900, 60, "\xEE\x80\x80 한국")
                      << box(300, 1200, 1000, 1200, "toolarge") << box(300, 1500, 400, 4, "toosmall")
                      << box(300, 1800, 400, 60, "   ");
             }
@@ -273,20 +274,25 @@ private slots:
         };
         QVERIFY(PdfWriters::writeImagesPdf({file("a4.jpg"), file("colour.png")}, pdf, boxes));
         QCOMPARE(pageCount(pdf), 2);
-        // The letters are spaced to fill their box, so the extracted text has gaps between them; the
-        // font's Latin letters come back in their full-width forms.
-        const QString text = run("pdftotext", {"-f", "1", "-l", "1", pdf, "-"})
-                                 .normalized(QString::NormalizationForm_KC)
-                                 .remove(QRegularExpression("\\s"));
+        // Every character comes back as it was recognised: ASCII as ASCII (not in full-width
+        // forms), and characters GBK cannot encode (Korean, a rare ideograph) as themselves
+        // rather than "?".
+        const QString raw = run("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+        QVERIFY2(raw.contains("Archive") && raw.contains("2024"), qPrintable(raw));
+        const QString text = raw.simplified().remove(' ');
         QVERIFY2(text.contains(QString::fromUtf8("档案目录第一卷")), qPrintable(text));
-        QVERIFY(text.contains("Archive2024"));
+        for (const char *piece : {"한국", "ß", "𠀀", "é"})
+            QVERIFY2(text.contains(QString::fromUtf8(piece)), qPrintable(text));
+        QCOMPARE(text.count('?'), 1);
+        // A private-use character (which poppler leaves out) takes no code another character has.
+        QCOMPARE(text.count(QString::fromUtf8("한국")), 2);
         QVERIFY(!text.contains("toolarge"));
         QVERIFY(!text.contains("toosmall"));
         QVERIFY(run("pdftotext", {"-f", "2", "-l", "2", pdf, "-"}).trimmed().isEmpty());
         // Placed at the box: 300 px at 300 dpi is 72 points; the text spans the box's width.
         bool seen = false;
         for (const Word &w : words(pdf)) {
-            if (w.text.normalized(QString::NormalizationForm_KC) != "A")
+            if (w.text != "A" && !w.text.startsWith("Archive"))
                 continue;
             seen = true;
             QVERIFY2(qAbs(w.xMin - 72) < 2, qPrintable(QString::number(w.xMin)));
@@ -302,7 +308,7 @@ private slots:
     void longTextShrinksAndShortTextSpreadsToTheBoxWidth()
     {
         const QString pdf = file("fit.pdf");
-        const auto boxes = [](const QString &) {
+        const auto boxes = [](const PdfWriters::PageImage &) {
             return QList<stOcrTextBox>{box(300, 300, 600, 60, "a rather long line of text that is wide"),
                                        box(300, 600, 1200, 60, "short")};
         };

@@ -104,8 +104,12 @@ private slots:
     {
         const QString output = m_dir.filePath("none.pdf");
         QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::Pdf, {m_dir.filePath("missing.jpg")}, output));
-        QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::MultiPageTif, {m_dir.filePath("missing.jpg")},
-                                           m_dir.filePath("none.tif")));
+        QString failure;
+        QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::MultiPageTif, {m_pages.at(0), m_dir.filePath("missing.jpg")},
+                                           m_dir.filePath("none.tif"), &failure));
+        QVERIFY(!QFile::exists(m_dir.filePath("none.tif")));
+        // The operator learns which page stopped the merge.
+        QVERIFY2(failure.contains("第2页") && failure.contains("missing.jpg"), qPrintable(failure));
         // A document left from an earlier run does not count as written.
         QFile old(output);
         QVERIFY(old.open(QIODevice::WriteOnly));

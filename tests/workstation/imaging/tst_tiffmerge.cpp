@@ -1,0 +1,271 @@
+// Multi-page TIFF merges on real files: long documents stream through in little memory, every page is
+// there with the compression and resolution the settings give (read back with tiffinfo), and a merge
+// that cannot finish (a damaged page, a full disk) leaves no file and an earlier document untouched.
+#include "imagemagickhelper.h"
+#include "imagesettings.h"
+#include "testtools.h"
+#include "tiffmerge.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+namespace {
+
+using TestTools::run;
+
+// A colour A4 page at 300 dpi: tinted paper, a red seal and lines of Chinese and Latin text.
+QImage a4Page(int seed)
+{
+    QImage page(2480, 3508, QImage::Format_RGB32);
+    page.fill(QColor(250, 244, 228));
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 40));
+    for (int line = 0; line < 40; ++line)
+        painter.drawText(QPoint(240, 300 + line * 76),
+                         QStringLiteral("档案 %1 Records of the county office, item %2 归档").arg(2023 + seed).arg(line));
+    painter.setPen(QPen(QColor(200, 30, 30), 12));
+    painter.drawEllipse(QPoint(1900, 3100), 220, 220);
+    return page;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Peak resident memory of this process since the last reset, in bytes.
+qint64 peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression hwm(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+    const QRegularExpressionMatch match = hwm.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// tiffinfo's view: one entry per directory with its compression and resolution lines.
+struct TiffListing
+{
+    int directories = 0;
+    QStringList compressions;
+    QStringList resolutions;
+};
+
+TiffListing tiffinfo(const QString &path)
+{
+    TiffListing listing;
+    const QString text = run(QStringLiteral("tiffinfo"), {path});
+    listing.directories = text.count(QStringLiteral("TIFF Directory at offset"));
+    for (const QString &line : text.split('\n')) {
+        if (line.contains(QStringLiteral("Compression Scheme:")))
+            listing.compressions << line.section(':', 1).trimmed();
+        if (line.contains(QStringLiteral("Resolution:")))
+            listing.resolutions << line.section(':', 1).trimmed();
+    }
+    return listing;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestTiffMerge : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_book; // 200 colour A4 pages
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ImageMagickHelper::initImageLibrary(nullptr);
+        ImageSettings::setCompression(stCompressionSettings());
+        // Two different pages, copied: what counts is that each is decoded and compressed again.
+        QDir(m_dir.path()).mkpath(QStringLiteral("book"));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(a4Page(i).save(file(QStringLiteral("a4_%1.jpg").arg(i)), "JPEG", 85));
+        for (int i = 0; i < 200; ++i) {
+            m_book << file(QStringLiteral("book/p%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(file(QStringLiteral("a4_%1.jpg").arg(i % 2)), m_book.last()));
+        }
+    }
+
+    // 200 colour pages: memory stays at a few pages, every page is in the file as the settings ask.
+    void longDocumentStreamsInLittleMemory()
+    {
+        QVERIFY(resetPeakResident());
+        const qint64 before = peakResident();
+        QString failure;
+        QVERIFY2(ImageMagickHelper::imagesToMultiPageTif(m_book, file("book.tif"), &failure), qPrintable(failure));
+        const qint64 peak = peakResident();
+        qInfo() << "peak resident memory" << peak / (1 << 20) << "MB (before the merge" << before / (1 << 20) << "MB)";
+        QVERIFY2(peak < qint64(500) << 20, qPrintable(QString::number(peak >> 20)));
+        const TiffListing listing = tiffinfo(file("book.tif"));
+        QCOMPARE(listing.directories, 200);
+        QCOMPARE(listing.compressions.size(), 200);
+        QCOMPARE(QSet<QString>(listing.compressions.begin(), listing.compressions.end()),
+                 QSet<QString>({QStringLiteral("JPEG")}));
+        QCOMPARE(listing.resolutions.size(), 200);
+        QCOMPARE(QSet<QString>(listing.resolutions.begin(), listing.resolutions.end()),
+                 QSet<QString>({QStringLiteral("300, 300 pixels/inch")}));
+        // JPEG pages stay about as small as their sources, not raw samples.
+        QVERIFY(QFileInfo(file("book.tif")).size() < 3 * 200 * QFileInfo(m_book.first()).size());
+        // Every page decodes to the picture it came from.
+        QImageReader reader(file("book.tif"));
+        QCOMPARE(reader.imageCount(), 200);
+        QVERIFY(reader.jumpToImage(199));
+        const QImage last = reader.read();
+        QCOMPARE(last.size(), QSize(2480, 3508));
+        const QColor seal = last.pixelColor(1900 + 220, 3100);
+        QVERIFY2(seal.red() > 150 && seal.green() < 100, qPrintable(seal.name()));
+    }
+
+    // The compression and resolution of each kind of page follow the settings.
+    void compressionFollowsTheSettings_data()
+    {
+        QTest::addColumn<int>("tifColor");
+        QTest::addColumn<int>("tifBw");
+        QTest::addColumn<QStringList>("expected"); // colour, grey, bilevel page
+        QTest::newRow("defaults") << 12 << 8 << QStringList{"JPEG", "JPEG", "CCITT Group 4"};
+        QTest::newRow("lzw and g3") << 15 << 7 << QStringList{"LZW", "LZW", "CCITT Group 3"};
+        QTest::newRow("none") << 16 << 16 << QStringList{"None", "None", "None"};
+    }
+    void compressionFollowsTheSettings()
+    {
+        QFETCH(int, tifColor);
+        QFETCH(int, tifBw);
+        QFETCH(QStringList, expected);
+        TestTools::make({"-size", "300x200", "plasma:fractal", "-units", "PixelsPerInch", "-density", "300", file("c.png")});
+        TestTools::make({"-size", "300x200", "gradient:", "-colorspace", "Gray", "-units", "PixelsPerInch", "-density",
+                         "200", file("g.jpg")});
+        TestTools::make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90", "-type",
+                         "Bilevel", "-depth", "1", "-units", "PixelsPerInch", "-density", "600", file("b.tif")});
+        stCompressionSettings settings;
+        settings.tifColor = tifColor;
+        settings.tifBw = tifBw;
+        ImageSettings::setCompression(settings);
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("c.png"), file("g.jpg"), file("b.tif")}, file("kinds.tif"));
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY(ok);
+        const TiffListing listing = tiffinfo(file("kinds.tif"));
+        QCOMPARE(listing.directories, 3);
+        QCOMPARE(listing.compressions, expected);
+        QCOMPARE(listing.resolutions,
+                 (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch", "600, 600 pixels/inch"}));
+    }
+
+    // A truncated page deep in the list: no file, the earlier document as it was, the page named.
+    void damagedPageFailsTheWholeMerge()
+    {
+        QFile whole(m_book.at(0));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray data = whole.readAll();
+        QFile cut(file("cut.jpg"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(data.left(data.size() / 2));
+        cut.close();
+        QStringList pages = m_book;
+        pages[150] = file("cut.jpg");
+
+        QDir(m_dir.path()).mkpath(QStringLiteral("out"));
+        const QString destination = file("out/merged.tif");
+        QVERIFY(ImageMagickHelper::imagesToMultiPageTif(m_book.mid(0, 3), destination));
+        const QByteArray old = checksum(destination);
+        QString failure;
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif(pages, destination, &failure));
+        QVERIFY2(failure.contains(QStringLiteral("第151页")) && failure.contains(file("cut.jpg")), qPrintable(failure));
+        QCOMPARE(checksum(destination), old);
+        QCOMPARE(filesIn(file("out")), QStringList{"merged.tif"});
+        // Without an earlier document nothing at all is left.
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif(pages, file("out/new.tif")));
+        QCOMPARE(filesIn(file("out")), QStringList{"merged.tif"});
+    }
+
+    // A disk that fills up on the way: no partial file, the earlier document untouched.
+    void fullDiskLeavesNoPartialFile()
+    {
+        const QString mountPoint = file("small");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=3m") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        const QString old = mountPoint + QStringLiteral("/book.tif");
+        QVERIFY(ImageMagickHelper::imagesToMultiPageTif(m_book.mid(0, 1), old));
+        const QByteArray oldSum = checksum(old);
+        QString failure;
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif(m_book.mid(0, 20), old, &failure));
+        QVERIFY(!failure.isEmpty());
+        QCOMPARE(filesIn(mountPoint), QStringList{"book.tif"});
+        QCOMPARE(checksum(old), oldSum);
+    }
+
+    // Past the classic limit the file is written as BigTIFF, whether that is clear before the first
+    // page (raw samples) or shows on the way (compressed pages). The limit is lowered to see it.
+    void largeFilesBecomeBigTiff_data()
+    {
+        QTest::addColumn<int>("tifColor");
+        QTest::newRow("known at the start") << 16;
+        QTest::newRow("found on the way") << 12;
+    }
+    void largeFilesBecomeBigTiff()
+    {
+        QFETCH(int, tifColor);
+        TiffMerge::Options options;
+        options.compression.tifColor = tifColor;
+        options.classicLimit = 2 << 20;
+        const TiffMerge::Result result = TiffMerge::mergeFiles(m_book.mid(0, 6), file("big.tif"), options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(result.bigTiff);
+        QFile big(file("big.tif"));
+        QVERIFY(big.open(QIODevice::ReadOnly));
+        QCOMPARE(big.read(4), QByteArray("II\x2b\x00", 4));
+        QCOMPARE(tiffinfo(file("big.tif")).directories, 6);
+        // Under the limit the file stays classic TIFF.
+        options.classicLimit = 0xFFFFFFFFull;
+        const TiffMerge::Result small = TiffMerge::mergeFiles(m_book.mid(0, 2), file("small.tif"), options);
+        QVERIFY(small.ok && !small.bigTiff);
+        QFile classic(file("small.tif"));
+        QVERIFY(classic.open(QIODevice::ReadOnly));
+        QCOMPARE(classic.read(4), QByteArray("II\x2a\x00", 4));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestTiffMerge test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_tiffmerge.moc"

@@ -1,0 +1,83 @@
+#include "replacingfile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// mkstemp makes the file readable by its owner alone; the finished document gets the permissions any
+// other new file of the user gets. The umask can only be read from /proc without changing it.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    mode_t mask = 022;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+            }
+        }
+    }
+    return mode_t(0666) & ~mask;
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
+{
+    const QFileInfo info(destination);
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
+        + ".writing.XXXXXX";
+    m_fd = mkstemp(pattern.data());
+    if (m_fd < 0) {
+        qWarning() << "cannot write in the folder of" << destination << std::strerror(errno);
+        return;
+    }
+    m_temporary = pattern;
+    fchmod(m_fd, newFileMode());
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+bool ReplacingFile::commit()
+{
+    if (m_fd < 0)
+        return false;
+    const bool synced = fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!synced || !closed || std::rename(m_temporary.constData(), m_destination.constData()) != 0) {
+        qWarning() << "document not written" << QFile::decodeName(m_destination) << std::strerror(errno);
+        std::remove(m_temporary.constData());
+        m_temporary.clear();
+        return false;
+    }
+    m_temporary.clear();
+    return true;
+}
+
+void ReplacingFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        std::remove(m_temporary.constData());
+        m_temporary.clear();
+    }
+}

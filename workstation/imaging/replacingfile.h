@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A document written under a temporary name in its destination's folder and renamed over the
+// destination only once it is complete and on disk, so that a failed write (a damaged page, a full
+// disk) leaves neither a partial file nor a damaged earlier one. The temporary file is removed
+// unless committed.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &destination);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // False when no temporary file could be made in the destination's folder.
+    bool isOpen() const { return m_fd >= 0; }
+    // The open descriptor of the temporary file (-1 when not open), for writers that take one.
+    int descriptor() const { return m_fd; }
+    // The temporary file's name, for writers that open files by name.
+    QByteArray temporaryName() const { return m_temporary; }
+
+    // Writes the temporary file to disk and renames it over the destination; false (and the
+    // temporary file gone) when any of it failed.
+    bool commit();
+    // Drops the temporary file.
+    void discard();
+
+private:
+    QByteArray m_destination;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};

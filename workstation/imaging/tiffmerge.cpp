@@ -1,0 +1,547 @@
+#include "tiffmerge.h"
+
+#include "jpegrecoder.h"
+#include "magickfiles.h"
+#include "orderedwork.h"
+#include "replacingfile.h"
+#include "tiffpages.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMutex>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <tiffio.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace TiffMerge {
+
+namespace {
+
+using vorn::PageCompression;
+
+// ---------------------------------------------------------------- the pages of a list of files
+
+// One page of the document as the file listing found it.
+struct PageRef
+{
+    QString path;
+    int frame = 0;
+    double xDpi = 0;
+    double yDpi = 0;
+    int orientation = 0;
+    bool bilevel = false;
+    bool jpeg = false;
+    quint64 rawBytes = 0; // eight-bit samples of the page
+};
+
+struct FileListing
+{
+    bool ok = false;
+    std::vector<PageRef> pages;
+};
+
+// The pages of one file from its attributes alone (ImageMagick "ping"): nothing is decoded yet.
+FileListing listFile(const QString &path)
+{
+    FileListing listing;
+    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
+        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
+    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
+        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    const std::string name = MagickFiles::magickPath(path);
+    if (name.size() >= MaxTextExtent)
+        return listing;
+    name.copy(info->filename, MaxTextExtent - 1);
+    info->filename[name.size()] = 0;
+    MagickCore::Image *frames = MagickCore::PingImage(info.get(), exception.get());
+    if (!frames || exception->severity >= MagickCore::ErrorException) {
+        if (frames)
+            MagickCore::DestroyImageList(frames);
+        return listing;
+    }
+    int index = 0;
+    for (MagickCore::Image *frame = frames; frame; frame = frame->next, ++index) {
+        Magick::Image image(MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception.get()));
+        PageRef page;
+        page.path = path;
+        page.frame = index;
+        page.xDpi = MagickFiles::xDpi(image);
+        page.yDpi = MagickFiles::yDpi(image);
+        page.orientation = static_cast<int>(image.orientation());
+        page.bilevel = image.depth() == 1;
+        page.jpeg = image.magick() == "JPEG";
+        const quint64 samples = image.colorSpace() == Magick::GRAYColorspace || page.bilevel ? 1 : 3;
+        page.rawBytes = quint64(image.columns()) * image.rows() * samples;
+        listing.pages.push_back(page);
+    }
+    MagickCore::DestroyImageList(frames);
+    listing.ok = !listing.pages.empty();
+    return listing;
+}
+
+// ---------------------------------------------------------------- decoding
+
+// A decoded page as the TIFF writer takes it, with its resolution set.
+struct Decoded
+{
+    QImage image;
+    int orientation = 0;
+    bool bilevel = false;
+};
+
+int dotsPerMeter(double dpi)
+{
+    return qRound((dpi > 0 ? dpi : 300.0) / 0.0254);
+}
+
+// Eight-bit samples out of ImageMagick, one plane format per kind of page; transparent parts lie
+// on white paper, as they look.
+QImage pixelsOf(Magick::Image image, bool &bilevel)
+{
+    bilevel = image.depth() == 1 || image.type() == Magick::BilevelType;
+    if (image.matte()) {
+        Magick::Image paper(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
+        paper.composite(image, 0, 0, Magick::OverCompositeOp);
+        image = paper;
+    }
+    if (image.colorSpace() == Magick::CMYKColorspace)
+        image.colorSpace(Magick::sRGBColorspace);
+    const bool grey = bilevel || image.colorSpace() == Magick::GRAYColorspace
+        || image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType;
+    image.magick(grey ? "GRAY" : "RGB");
+    image.depth(8);
+    Magick::Blob blob;
+    image.write(&blob);
+    const int width = static_cast<int>(image.columns());
+    const int height = static_cast<int>(image.rows());
+    const int rowBytes = width * (grey ? 1 : 3);
+    if (blob.length() < size_t(rowBytes) * size_t(height))
+        return QImage();
+    QImage pixels(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (pixels.isNull())
+        return pixels;
+    const uchar *data = static_cast<const uchar *>(blob.data());
+    for (int y = 0; y < height; ++y)
+        memcpy(pixels.scanLine(y), data + size_t(rowBytes) * size_t(y), size_t(rowBytes));
+    return pixels;
+}
+
+Decoded fromMagick(const Magick::Image &image, double xDpi, double yDpi)
+{
+    Decoded page;
+    page.image = pixelsOf(image, page.bilevel);
+    if (page.bilevel && !page.image.isNull())
+        page.image = vorn::blackOnes(page.image);
+    page.image.setDotsPerMeterX(dotsPerMeter(xDpi));
+    page.image.setDotsPerMeterY(dotsPerMeter(yDpi));
+    page.orientation = static_cast<int>(image.orientation());
+    return page;
+}
+
+// Pixel buffers of decoded pages, handed from page to page: fresh memory of a page's size comes from
+// the kernel page by page, which costs about as much as decoding the page. There are never more
+// buffers than pages in work at once.
+class PixelBuffers
+{
+public:
+    std::vector<uchar> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_idle.empty())
+            return std::vector<uchar>();
+        std::vector<uchar> buffer = std::move(m_idle.back());
+        m_idle.pop_back();
+        return buffer;
+    }
+    void give(std::vector<uchar> &&buffer)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_idle.push_back(std::move(buffer));
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::vector<uchar>> m_idle;
+};
+
+// Plain JPEG files are decoded by libjpeg straight into eight-bit samples (in storage), which spares
+// ImageMagick's sixteen-bit pixel cache; every other file, and a JPEG libjpeg finds fault with, is
+// read by ImageMagick, which judges damage as everywhere else.
+Decoded decodePage(const PageRef &ref, std::vector<uchar> &storage)
+{
+    Decoded page;
+    if (ref.jpeg) {
+        QFile file(ref.path);
+        // Decoded into the page itself: a second holder of its pixels would make setting the
+        // resolution copy them all.
+        if (file.open(QIODevice::ReadOnly) && JpegRecoder::decodePixels(file.readAll(), page.image, &storage)) {
+            page.image.setDotsPerMeterX(dotsPerMeter(ref.xDpi));
+            page.image.setDotsPerMeterY(dotsPerMeter(ref.yDpi));
+            page.orientation = ref.orientation;
+            return page;
+        }
+    }
+    try {
+        Magick::Image image;
+        if (MagickFiles::readPage(ref.path, ref.frame, image))
+            return fromMagick(image, ref.xDpi, ref.yDpi);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "page unreadable" << ref.path << ref.frame << e.what();
+    }
+    return page;
+}
+
+// ---------------------------------------------------------------- one page as a small TIFF in memory
+
+// libtiff over a byte array, so that each worker compresses its page on its own and the file's
+// writer only copies the compressed strips.
+struct MemoryFile
+{
+    QByteArray data;
+    qint64 position = 0;
+};
+
+tmsize_t memoryRead(thandle_t handle, void *buffer, tmsize_t size)
+{
+    MemoryFile *file = static_cast<MemoryFile *>(handle);
+    const qint64 count = qBound<qint64>(0, file->data.size() - file->position, size);
+    memcpy(buffer, file->data.constData() + file->position, size_t(count));
+    file->position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t memoryWrite(thandle_t handle, void *buffer, tmsize_t size)
+{
+    MemoryFile *file = static_cast<MemoryFile *>(handle);
+    const qint64 end = file->position + size;
+    if (end > std::numeric_limits<int>::max())
+        return -1;
+    if (end > file->data.size())
+        file->data.resize(int(end));
+    memcpy(file->data.data() + file->position, buffer, size_t(size));
+    file->position = end;
+    return size;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryFile *file = static_cast<MemoryFile *>(handle);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = file->position;
+    else if (whence == SEEK_END)
+        base = file->data.size();
+    file->position = base + qint64(offset);
+    return toff_t(file->position);
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return toff_t(static_cast<MemoryFile *>(handle)->data.size()); }
+int memoryMap(thandle_t, void **, toff_t *) { return 0; }
+void memoryUnmap(thandle_t, void *, toff_t) {}
+
+TIFF *openMemory(MemoryFile &file, const char *mode)
+{
+    return TIFFClientOpen("page", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                          memoryMap, memoryUnmap);
+}
+
+// A compressed page ready to be copied into the document; empty when it could not be made.
+struct EncodedPage
+{
+    QByteArray tiff;
+    bool ok = false;
+};
+
+PageCompression pageCompression(int storedNumber)
+{
+    switch (storedNumber) {
+    case 7: return PageCompression::Group3;
+    case 8: return PageCompression::Group4;
+    case 12: return PageCompression::Jpeg;
+    // libtiff writes no lossless JPEG: the lossless choice is kept lossless.
+    case 13:
+    case 15: return PageCompression::Lzw;
+    default: return PageCompression::None;
+    }
+}
+
+EncodedPage encodePage(const Decoded &page, const stCompressionSettings &settings)
+{
+    EncodedPage encoded;
+    if (page.image.isNull())
+        return encoded;
+    vorn::TiffPageLayout layout;
+    layout.compression = pageCompression(page.bilevel ? settings.tifBw : settings.tifColor);
+    layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
+    layout.yCbCr = true;
+    layout.orientation = page.orientation > 1 ? page.orientation : 0;
+    MemoryFile file;
+    TIFF *tif = openMemory(file, "w");
+    if (!tif)
+        return encoded;
+    const bool written = vorn::writeTiffPage(tif, vorn::normalisedPage(page.image), layout);
+    TIFFClose(tif);
+    encoded.ok = written;
+    if (written)
+        encoded.tiff = std::move(file.data);
+    return encoded;
+}
+
+// ---------------------------------------------------------------- the document
+
+// Copies the one directory of a page file, strips as they are compressed, as the next page.
+bool copyPage(const QByteArray &pageFile, TIFF *out, int index, int count)
+{
+    MemoryFile file;
+    file.data = pageFile;
+    TIFF *in = openMemory(file, "rm");
+    if (!in)
+        return false;
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> closing(in, &TIFFClose);
+    uint32_t u32 = 0;
+    uint16_t u16 = 0;
+    float f = 0;
+    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP, TIFFTAG_GROUP3OPTIONS,
+                       TIFFTAG_GROUP4OPTIONS}) {
+        if (TIFFGetField(in, tag, &u32))
+            TIFFSetField(out, tag, u32);
+    }
+    // The compression comes first: it decides which codec takes the tags that follow.
+    for (ttag_t tag : {TIFFTAG_COMPRESSION, TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC,
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_FILLORDER, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_ORIENTATION}) {
+        if (TIFFGetField(in, tag, &u16))
+            TIFFSetField(out, tag, u16);
+    }
+    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
+        if (TIFFGetField(in, tag, &f))
+            TIFFSetField(out, tag, f);
+    }
+    uint16_t horizontal = 0;
+    uint16_t vertical = 0;
+    if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical))
+        TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, horizontal, vertical);
+    float *reference = nullptr;
+    if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &reference) && reference)
+        TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, reference);
+    uint32_t tableBytes = 0;
+    void *tables = nullptr;
+    if (TIFFGetField(in, TIFFTAG_JPEGTABLES, &tableBytes, &tables) && tables)
+        TIFFSetField(out, TIFFTAG_JPEGTABLES, tableBytes, tables);
+    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(out, TIFFTAG_PAGENUMBER, uint16_t(index), uint16_t(count));
+
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    QByteArray strip;
+    for (tstrip_t i = 0; i < strips; ++i) {
+        const tmsize_t size = TIFFRawStripSize(in, i);
+        if (size < 0 || size > std::numeric_limits<int>::max())
+            return false;
+        strip.resize(int(size));
+        if (TIFFReadRawStrip(in, i, strip.data(), size) != size || TIFFWriteRawStrip(out, i, strip.data(), size) != size)
+            return false;
+    }
+    return TIFFWriteDirectory(out) == 1;
+}
+
+// What the writer needs of the page source: how many pages, how much each holds while in work, and
+// the page compressed; a page that cannot be made is named by the source.
+struct PageSource
+{
+    int count = 0;
+    std::function<qint64(int)> bytesInWork;
+    std::function<EncodedPage(int)> encode;
+    std::function<QString(int)> name;
+    // Whether the file surely passes the classic limit before anything is written (pages stored
+    // uncompressed), so that it is started as BigTIFF at once.
+    bool surelyBig = false;
+};
+
+enum class Outcome { Written, NeedsBigTiff, Failed };
+
+qint64 fileSize(int fd)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Room a directory with its tags takes beside the page's strips, and more.
+constexpr qint64 directorySlack = 64 * 1024;
+
+Outcome writeAll(const PageSource &source, const QString &destination, const Options &options, bool big,
+                 Result &result)
+{
+    ReplacingFile file(destination);
+    if (!file.isOpen()) {
+        result.error = QStringLiteral("无法在%1所在文件夹中写入").arg(destination);
+        return Outcome::Failed;
+    }
+    TIFF *tif = TIFFFdOpen(file.descriptor(), file.temporaryName().constData(), big ? "w8" : "w");
+    if (!tif) {
+        result.error = QStringLiteral("无法写入%1").arg(destination);
+        return Outcome::Failed;
+    }
+    // The descriptor belongs to the replacing file: libtiff's own close is not called.
+    std::unique_ptr<TIFF, decltype(&TIFFCleanup)> closing(tif, &TIFFCleanup);
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(options.threads > 0 ? options.threads : QThreadPool::globalInstance()->maxThreadCount());
+    qint64 held = 0;
+    std::vector<qint64> cost(size_t(source.count), 0);
+    const auto admit = [&](int index, bool alone) {
+        const qint64 bytes = source.bytesInWork(index);
+        if (!alone && held + bytes > options.memoryBudget)
+            return false;
+        cost[size_t(index)] = bytes;
+        held += bytes;
+        return true;
+    };
+    OrderedWork<EncodedPage> work(source.count, source.encode, 2 * pool.maxThreadCount(), &pool, admit);
+    for (int index = 0; index < source.count; ++index) {
+        const EncodedPage page = work.next();
+        held -= cost[size_t(index)];
+        if (!page.ok) {
+            result.failedPage = index + 1;
+            result.error = source.name(index);
+            return Outcome::Failed;
+        }
+        if (!big && quint64(fileSize(file.descriptor()) + page.tiff.size() + directorySlack) > options.classicLimit)
+            return Outcome::NeedsBigTiff;
+        if (!copyPage(page.tiff, tif, index, source.count)) {
+            result.error = QStringLiteral("写入%1失败（第%2页），磁盘空间可能不足").arg(destination).arg(index + 1);
+            return Outcome::Failed;
+        }
+    }
+    if (!TIFFFlush(tif)) {
+        result.error = QStringLiteral("写入%1失败，磁盘空间可能不足").arg(destination);
+        return Outcome::Failed;
+    }
+    closing.reset();
+    if (!file.commit()) {
+        result.error = QStringLiteral("写入%1失败，磁盘空间可能不足").arg(destination);
+        return Outcome::Failed;
+    }
+    result.pages = source.count;
+    result.bigTiff = big;
+    result.ok = true;
+    return Outcome::Written;
+}
+
+Result writeDocument(const PageSource &source, const QString &destination, const Options &options)
+{
+    Result result;
+    if (source.count == 0) {
+        result.error = QStringLiteral("没有可合并的页面");
+        return result;
+    }
+    // Compressed sizes are known only once the pages are compressed: a file that outgrows classic
+    // TIFF on the way is begun again as BigTIFF.
+    bool big = source.surelyBig;
+    for (;;) {
+        const Outcome outcome = writeAll(source, destination, options, big, result);
+        if (outcome != Outcome::NeedsBigTiff)
+            return result;
+        qDebug() << "multi-page TIFF passes 4 GB, written as BigTIFF" << destination;
+        big = true;
+    }
+}
+
+QString unreadable(int page, const QString &path)
+{
+    return QStringLiteral("第%1页无法读取：%2").arg(page).arg(path);
+}
+
+// Bytes a page holds while in work: its eight-bit samples, its compressed copy (about as large as
+// the samples when stored without compression, far smaller otherwise) and (when ImageMagick decodes
+// it) its sixteen-bit pixel cache of four channels.
+qint64 bytesInWork(quint64 rawBytes, bool magick, bool uncompressed)
+{
+    const quint64 pixels = rawBytes;
+    return qint64(pixels + (uncompressed ? pixels : pixels / 4) + (magick ? pixels * 8 / 3 : 0));
+}
+
+bool storedUncompressed(const PageRef &page, const stCompressionSettings &settings)
+{
+    return pageCompression(page.bilevel ? settings.tifBw : settings.tifColor) == PageCompression::None;
+}
+
+} // namespace
+
+Result mergeFiles(const QStringList &paths, const QString &destination, const Options &options)
+{
+    // Listing is quick (no pixels): every file is listed before anything is written, so an
+    // unreadable file fails the merge at once.
+    const QList<FileListing> listings = QtConcurrent::blockingMapped<QList<FileListing>>(paths, listFile);
+    std::vector<PageRef> pages;
+    for (int i = 0; i < listings.size(); ++i) {
+        if (!listings.at(i).ok) {
+            Result result;
+            result.failedPage = int(pages.size()) + 1;
+            result.failedPath = paths.at(i);
+            result.error = unreadable(result.failedPage, paths.at(i));
+            qWarning() << "merge stopped at unreadable page" << result.failedPage;
+            return result;
+        }
+        pages.insert(pages.end(), listings.at(i).pages.begin(), listings.at(i).pages.end());
+    }
+    quint64 uncompressed = 0;
+    for (const PageRef &page : pages) {
+        if (storedUncompressed(page, options.compression))
+            uncompressed += page.rawBytes;
+    }
+
+    PageSource source;
+    source.count = int(pages.size());
+    source.surelyBig = uncompressed > options.classicLimit;
+    const stCompressionSettings settings = options.compression;
+    source.bytesInWork = [&pages, settings](int i) {
+        const PageRef &page = pages[size_t(i)];
+        return bytesInWork(page.rawBytes, !page.jpeg, storedUncompressed(page, settings));
+    };
+    PixelBuffers buffers;
+    source.encode = [&pages, &buffers, settings](int i) {
+        std::vector<uchar> storage = buffers.take();
+        const EncodedPage encoded = encodePage(decodePage(pages[size_t(i)], storage), settings);
+        buffers.give(std::move(storage));
+        return encoded;
+    };
+    source.name = [&pages](int i) { return unreadable(i + 1, pages[size_t(i)].path); };
+    Result result = writeDocument(source, destination, options);
+    if (result.failedPage > 0) {
+        result.failedPath = pages[size_t(result.failedPage - 1)].path;
+        qWarning() << "merge stopped at unreadable page" << result.failedPage;
+    }
+    return result;
+}
+
+Result writeImages(const std::vector<Magick::Image> &pages, const QString &destination, const Options &options)
+{
+    PageSource source;
+    source.count = int(pages.size());
+    source.bytesInWork = [&pages](int i) {
+        const Magick::Image &page = pages[size_t(i)];
+        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false, true);
+    };
+    const stCompressionSettings settings = options.compression;
+    source.encode = [&pages, settings](int i) {
+        try {
+            const Magick::Image &page = pages[size_t(i)];
+            return encodePage(fromMagick(page, MagickFiles::xDpi(page), MagickFiles::yDpi(page)), settings);
+        } catch (const Magick::Exception &e) {
+            qWarning() << "page cannot be written" << i + 1 << e.what();
+            return EncodedPage();
+        }
+    };
+    source.name = [](int i) { return QStringLiteral("第%1页无法写入").arg(i + 1); };
+    return writeDocument(source, destination, options);
+}
+
+} // namespace TiffMerge

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "pageencoder.h"
+
+#include <QImage>
+
+#include <tiffio.h>
+
+namespace vorn {
+
+// How one page becomes a TIFF directory.
+struct TiffPageLayout
+{
+    PageCompression compression = PageCompression::None;
+    int jpegQuality = -1; // 1..100; -1 leaves libtiff's default
+    // Pages of a multi-page file are marked as such and numbered.
+    bool multiPage = false;
+    int pageIndex = 0;
+    // JPEG pages in colour are stored as YCbCr with halved chroma (about half the size of RGB
+    // samples); otherwise as RGB, as the scan server has always written them.
+    bool yCbCr = false;
+    // TIFF orientation (1 top-left ... 8 left-bottom); 0 writes none.
+    int orientation = 0;
+};
+
+// Images keep their resolution in whole dots per metre; scanners work in whole dots per inch.
+double dotsPerInch(int dotsPerMeter);
+
+// A black-and-white copy whose set bits are black, as fax-compressed TIFF pages store them.
+QImage blackOnes(const QImage &page);
+
+// Grey or colour pages in the layout the TIFF writer takes; one-bit pages stay one-bit.
+QImage normalisedPage(const QImage &page);
+
+// Writes a normalised page (Mono with black ones, Grayscale8 or RGB888) as the next directory.
+bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout);
+
+} // namespace vorn
