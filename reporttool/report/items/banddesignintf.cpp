@@ -245,7 +245,10 @@ BandDesignIntf::BandDesignIntf(BandsType type, const QString &storageTypeName, Q
     m_bandMarker->setColor(Qt::magenta);
     m_bandMarker->setHeight(height());
     m_bandMarker->setPos(pos().x() - m_bandMarker->width(), pos().y());
-    if (scene())
+    // Beside the band, in its parent's coordinates, so that the band's position places it.
+    if (parent && scene())
+        m_bandMarker->setParentItem(parent);
+    else if (scene())
         scene()->addItem(m_bandMarker);
 
     m_bandNameLabel = new BandNameLabel(this);
