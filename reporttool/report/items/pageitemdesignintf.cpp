@@ -213,7 +213,8 @@ void PageItemDesignIntf::paint(QPainter *painter, const QStyleOptionGraphicsItem
 
 void PageItemDesignIntf::drawGrid(QPainter *painter, const QRectF &r) const
 {
-    const qreal u = unitsPerDisplayUnit();
+    // Ten steps of u make one centimetre or one inch.
+    const qreal u = unitType() == Inches ? 25.4 : 10;
     const qreal step = 10 * u;
     const qreal X = r.left(), Y = r.top(), R = r.right(), B = r.bottom();
     const qreal W = r.width(), H = r.height();
