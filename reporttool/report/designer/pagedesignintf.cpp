@@ -6,33 +6,10 @@
 #include "groupbands.h"
 #include "itemdesignintf.h"
 #include "pagebands.h"
+#include "reporthelpers.h"
 #include "reportsettings.h"
 
 namespace Tabulon {
-
-namespace {
-
-// Whole numbers onto the step: the coordinate truncated toward zero less its remainder.
-int snapToStep(qreal value, int step)
-{
-    const int whole = int(value);
-    return step > 0 ? whole - whole % step : whole;
-}
-
-int sizeToStep(qreal value, int step)
-{
-    const int whole = int(value);
-    return step > 0 ? whole / step * step : whole;
-}
-
-QString classNameOf(const QObject *object)
-{
-    const QString name = QString::fromLatin1(object->metaObject()->className());
-    const int cut = name.lastIndexOf(QLatin1String("::"));
-    return cut < 0 ? name : name.mid(cut + 2);
-}
-
-} // namespace
 
 PageDesignIntf::PageDesignIntf(QObject *parent) : QGraphicsScene(parent)
 {
@@ -262,7 +239,7 @@ void PageDesignIntf::setToSaved()
 
 QString PageDesignIntf::uniqueObjectName(QObject *object)
 {
-    const QString base = classNameOf(object);
+    const QString base = splitClassName(QString::fromLatin1(object->metaObject()->className()));
     // Compared without case, as every lookup by name is: "textitem1" beside "TextItem1" would
     // leave commands acting on whichever comes first.
     auto taken = [this](const QString &candidate) {
@@ -299,8 +276,8 @@ QPointF PageDesignIntf::snappedPoint(QPointF point) const
 
 QSizeF PageDesignIntf::snappedSize(QSizeF size) const
 {
-    return QSizeF(sizeToStep(size.width(), m_horizontalGridStep),
-                  sizeToStep(size.height(), m_verticalGridStep));
+    return QSizeF(snapToStep(size.width(), m_horizontalGridStep),
+                  snapToStep(size.height(), m_verticalGridStep));
 }
 
 BaseDesignIntf *PageDesignIntf::createItemByKey(const QString &typeKey, BaseDesignIntf *owner,

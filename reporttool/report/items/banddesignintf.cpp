@@ -1,6 +1,7 @@
 #include "banddesignintf.h"
 
 #include "pagedesignintf.h"
+#include "reporthelpers.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -25,26 +26,31 @@ QString bandText(const char *text)
     return QCoreApplication::translate(bandContext, text);
 }
 
-QString className(const QObject *object)
-{
-    const QString name = QString::fromLatin1(object->metaObject()->className());
-    return name.mid(name.lastIndexOf(QLatin1String("::")) + (name.contains(QLatin1String("::")) ? 2 : 0));
-}
-
 QFont labelFont()
 {
     return QFont(QStringLiteral("Arial"), 24);
 }
 
-QAction *addRuleEntry(QMenu *menu, const QString &text, bool checked)
+} // namespace
+
+void addBandRuleEntries(BandDesignIntf *band, QMenu *menu, const char *context,
+                        std::initializer_list<BandMenuRule> rules)
 {
-    QAction *action = menu->addAction(text);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
+    for (const BandMenuRule &rule : rules) {
+        QAction *action = menu->addAction(QCoreApplication::translate(context, rule.text));
+        action->setCheckable(true);
+        action->setChecked(band->property(rule.property).toBool());
+    }
 }
 
-} // namespace
+void applyBandRuleEntry(BandDesignIntf *band, QAction *action, const char *context,
+                        std::initializer_list<BandMenuRule> rules)
+{
+    for (const BandMenuRule &rule : rules) {
+        if (action->text() == QCoreApplication::translate(context, rule.text))
+            band->setProperty(rule.property, action->isChecked());
+    }
+}
 
 // ---- marker ----
 
@@ -471,6 +477,16 @@ void BandDesignIntf::onItemModeChanged(ItemMode mode)
     m_bandMarker->setVisible(true);
 }
 
+namespace {
+
+const std::initializer_list<BandMenuRule> bandRules = {{"Auto height", "autoHeight"},
+                                                       {"Splittable", "splittable"},
+                                                       {"Keep top space", "keepTopSpace"},
+                                                       {"Keep bottom space", "keepBottomSpace"},
+                                                       {"Print if empty", "printIfEmpty"}};
+
+} // namespace
+
 void BandDesignIntf::addContextMenuActions(QMenu *menu)
 {
     const QStringList disabled = {QCoreApplication::translate("Tabulon::BaseDesignIntf", "Bring to top"),
@@ -480,25 +496,19 @@ void BandDesignIntf::addContextMenuActions(QMenu *menu)
     for (QAction *action : menu->actions())
         action->setEnabled(!disabled.contains(action->text()));
     menu->addSeparator();
-    addRuleEntry(menu, bandText("Auto height"), m_autoHeight);
-    QAction *splittable = addRuleEntry(menu, bandText("Splittable"), isSplittable());
-    splittable->setEnabled(metaObject()->indexOfProperty("splittable") != -1);
-    addRuleEntry(menu, bandText("Keep top space"), m_keepTopSpace);
-    addRuleEntry(menu, bandText("Keep bottom space"), m_keepBottomSpace);
-    addRuleEntry(menu, bandText("Print if empty"), m_printIfEmpty);
+    addBandRuleEntries(this, menu, bandContext, bandRules);
+    // Only the types that publish the rule may change it.
+    for (QAction *action : menu->actions()) {
+        if (action->text() == bandText("Splittable")) {
+            action->setChecked(isSplittable());
+            action->setEnabled(metaObject()->indexOfProperty("splittable") != -1);
+        }
+    }
 }
 
 void BandDesignIntf::handleContextMenuAction(QAction *action)
 {
-    static const char *const rules[][2] = {{"Auto height", "autoHeight"},
-                                           {"Splittable", "splittable"},
-                                           {"Keep top space", "keepTopSpace"},
-                                           {"Keep bottom space", "keepBottomSpace"},
-                                           {"Print if empty", "printIfEmpty"}};
-    for (const auto &rule : rules) {
-        if (action->text() == bandText(rule[0]))
-            setProperty(rule[1], action->isChecked());
-    }
+    applyBandRuleEntry(this, action, bandContext, bandRules);
     ItemsContainerDesignInft::handleContextMenuAction(action);
 }
 
@@ -509,7 +519,7 @@ BandDesignIntf::BandsType BandDesignIntf::bandType() const
 
 QString BandDesignIntf::displayName() const
 {
-    const QString name = className(this);
+    const QString name = splitClassName(QString::fromLatin1(metaObject()->className()));
     bool ok = false;
     const int n = objectName().mid(name.size()).toInt(&ok);
     const int number = ok ? n : 0;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <initializer_list>
+
 namespace Tabulon {
 
 class BandDesignIntf;
@@ -279,6 +281,18 @@ public:
     DataBandDesignIntf(BandsType type, const QString &storageTypeName, QObject *owner = nullptr,
                        QGraphicsItem *parent = nullptr);
 };
+
+// The entries a band type adds to the band's context menu: each a check entry for one bool
+// property of the band, checked from and setting the property of that name.
+struct BandMenuRule
+{
+    const char *text;
+    const char *property;
+};
+void addBandRuleEntries(BandDesignIntf *band, QMenu *menu, const char *context,
+                        std::initializer_list<BandMenuRule> rules);
+void applyBandRuleEntry(BandDesignIntf *band, QAction *action, const char *context,
+                        std::initializer_list<BandMenuRule> rules);
 
 // The registration every band type makes once at program start: its key, its translated display
 // text and the group tag "band".

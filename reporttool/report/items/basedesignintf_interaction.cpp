@@ -4,6 +4,7 @@
 
 #include "bordereditor.h"
 #include "pagedesignintf.h"
+#include "reporthelpers.h"
 #include "stringxmlreader.h"
 
 #include <QAction>
@@ -33,13 +34,6 @@ constexpr qreal markerHandleSize = 10;
 bool interactiveMode(int mode)
 {
     return mode & (DesignMode | EditMode);
-}
-
-// Snaps toward zero onto the step: the integer part less its remainder.
-int snapped(qreal value, int step)
-{
-    const int whole = int(value);
-    return step > 0 ? whole - whole % step : whole;
 }
 
 Qt::CursorShape cursorFor(int direction)
@@ -202,21 +196,21 @@ void BaseDesignIntf::resizeByDrag(const QGraphicsSceneMouseEvent *event)
     if ((m_resizeDirection & ResizeLeft) && p.x() <= o.x() + width() - minimumDragSize
         && width() + (event->lastScenePos().x() - p.x()) > minimumDragSize) {
         const qreal rightEdge = o.x() + width();
-        setItemPos(qMax(0, snapped(inParent.x(), hs)), pos().y());
-        setWidth(snapped(int(rightEdge - mapToScene(QPointF(0, 0)).x()), hs));
+        setItemPos(qMax(0, snapToStep(inParent.x(), hs)), pos().y());
+        setWidth(snapToStep(int(rightEdge - mapToScene(QPointF(0, 0)).x()), hs));
     }
     if ((m_resizeDirection & ResizeRight)
         && (p.x() >= o.x() + minimumDragSize || p.x() >= o.x() + width()))
-        setWidth(snapped(int(p.x() - o.x()), hs));
+        setWidth(snapToStep(int(p.x() - o.x()), hs));
     if ((m_resizeDirection & ResizeTop) && p.y() <= o.y() + height() - minimumDragSize
         && height() + (event->lastScenePos().y() - p.y()) > minimumDragSize) {
         const qreal bottomEdge = o.y() + height();
-        setItemPos(pos().x(), qMax(0, snapped(inParent.y(), vs)));
-        setHeight(snapped(int(bottomEdge - mapToScene(QPointF(0, 0)).y()), vs));
+        setItemPos(pos().x(), qMax(0, snapToStep(inParent.y(), vs)));
+        setHeight(snapToStep(int(bottomEdge - mapToScene(QPointF(0, 0)).y()), vs));
     }
     if ((m_resizeDirection & ResizeBottom)
         && (p.y() > o.y() + height() || p.y() > o.y() + minimumDragSize))
-        setHeight(snapped(int(p.y() - o.y()), vs));
+        setHeight(snapToStep(int(p.y() - o.y()), vs));
 }
 
 bool BaseDesignIntf::moveByDrag(const QGraphicsSceneMouseEvent *event)
@@ -229,10 +223,10 @@ bool BaseDesignIntf::moveByDrag(const QGraphicsSceneMouseEvent *event)
     const QPointF d = event->buttonDownScenePos(Qt::LeftButton) - event->scenePos();
     const bool horizontal = m_moveFlags == LeftRight || m_moveFlags == All;
     const bool vertical = m_moveFlags == TopBotom || m_moveFlags == All;
-    const int dx = horizontal ? snapped(d.x(), hs) : 0;
-    const int dy = vertical ? snapped(d.y(), vs) : 0;
+    const int dx = horizontal ? snapToStep(d.x(), hs) : 0;
+    const int dy = vertical ? snapToStep(d.y(), vs) : 0;
     const QPointF before = pos();
-    setItemPos(snapped(m_pressPos.x(), hs) - dx, snapped(m_pressPos.y(), vs) - dy);
+    setItemPos(snapToStep(m_pressPos.x(), hs) - dx, snapToStep(m_pressPos.y(), vs) - dy);
     if (!designPage)
         return true;
     const QList<QGraphicsItem *> selected = designPage->selectedItems();

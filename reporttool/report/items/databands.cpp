@@ -32,25 +32,6 @@ const std::initializer_list<BandMenuRule> dataFooterRules = {{"Print always", "p
 
 } // namespace
 
-void addBandRuleEntries(BandDesignIntf *band, QMenu *menu, const char *context,
-                        std::initializer_list<BandMenuRule> rules)
-{
-    for (const BandMenuRule &rule : rules) {
-        QAction *action = menu->addAction(QCoreApplication::translate(context, rule.text));
-        action->setCheckable(true);
-        action->setChecked(band->property(rule.property).toBool());
-    }
-}
-
-void applyBandRuleEntry(BandDesignIntf *band, QAction *action, const char *context,
-                        std::initializer_list<BandMenuRule> rules)
-{
-    for (const BandMenuRule &rule : rules) {
-        if (action->text() == QCoreApplication::translate(context, rule.text))
-            band->setProperty(rule.property, action->isChecked());
-    }
-}
-
 DataBand::DataBand(QObject *owner, QGraphicsItem *parent)
     : DataBandDesignIntf(BandDesignIntf::Data, QStringLiteral("Data"), owner, parent)
 {

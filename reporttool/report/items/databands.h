@@ -111,16 +111,4 @@ public:
     QColor bandColor() const override;
 };
 
-// The entries a band type adds to the band's context menu: each a check entry for one bool
-// property of the band, checked from and setting the property of that name.
-struct BandMenuRule
-{
-    const char *text;
-    const char *property;
-};
-void addBandRuleEntries(BandDesignIntf *band, QMenu *menu, const char *context,
-                        std::initializer_list<BandMenuRule> rules);
-void applyBandRuleEntry(BandDesignIntf *band, QAction *action, const char *context,
-                        std::initializer_list<BandMenuRule> rules);
-
 } // namespace Tabulon

@@ -15,6 +15,9 @@ const bool reportHeaderRegistered = registerBandType<ReportHeader>("ReportHeader
 const bool reportFooterRegistered = registerBandType<ReportFooter>("ReportFooter", "Report Footer");
 const bool tearOffRegistered = registerBandType<TearOffBand>("TearOffBand", "Tear-off Band");
 
+const std::initializer_list<BandMenuRule> pageFooterRules = {
+    {"Print on first page", "printOnFirstPage"}, {"Print on last page", "printOnLastPage"}};
+
 const QColor pageBandColor(246, 120, 12);
 const QColor reportBandColor(152, 69, 167);
 const QColor tearOffColor(200, 200, 200);
@@ -76,12 +79,7 @@ void PageFooter::setPrintOnLastPage(bool value)
 
 void PageFooter::addContextMenuActions(QMenu *menu)
 {
-    QAction *first = menu->addAction(tr("Print on first page"));
-    first->setCheckable(true);
-    first->setChecked(m_printOnFirstPage);
-    QAction *last = menu->addAction(tr("Print on last page"));
-    last->setCheckable(true);
-    last->setChecked(m_printOnLastPage);
+    addBandRuleEntries(this, menu, "Tabulon::PageFooter", pageFooterRules);
 }
 
 void PageFooter::handleContextMenuAction(QAction *action)
