@@ -1,94 +1,40 @@
-// Members of existing classes whose behaviour lands with later work (the mouse, keyboard and
-// context-menu handling of design objects and the painting of their markers). Each stub does
-// nothing visible; this file shrinks as that work lands.
-#include "basedesignintf.h"
-
-#include <QGraphicsSceneEvent>
+// Members of existing classes whose behaviour lands with later work: the page scene's editing
+// operations that the context menus call (clipboard, z order, layouts, borders), its magnet and
+// insert mode, and the report editor it hands to its objects. Each stub does nothing visible;
+// this file shrinks as that work lands.
+#include "pagedesignintf.h"
 
 namespace Tabulon {
 
-void Marker::paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) {}
-
-void SelectionMarker::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+void PageDesignIntf::copy() {}
+void PageDesignIntf::paste() {}
+void PageDesignIntf::cut() {}
+void PageDesignIntf::bringToFront() {}
+void PageDesignIntf::sendToBack() {}
+void PageDesignIntf::addHLayout() {}
+void PageDesignIntf::addVLayout() {}
+void PageDesignIntf::setBorders(BaseDesignIntf::BorderLines) {}
+void PageDesignIntf::setBordersExt(BaseDesignIntf::BorderLines, double, BaseDesignIntf::BorderStyle,
+                                   QString)
 {
-    QGraphicsItem::hoverMoveEvent(event);
 }
 
-void SelectionMarker::mousePressEvent(QGraphicsSceneMouseEvent *event)
+bool PageDesignIntf::isItemInsertMode() const
 {
-    QGraphicsItem::mousePressEvent(event);
+    return false;
 }
 
-void SelectionMarker::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+bool PageDesignIntf::useMagnet() const
 {
-    QGraphicsItem::mouseMoveEvent(event);
+    return false;
 }
 
-void SelectionMarker::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsItem::mouseReleaseEvent(event);
-}
+void PageDesignIntf::setUseMagnet(bool) {}
+void PageDesignIntf::updateMagnet(BaseDesignIntf *) {}
 
-void SelectionMarker::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+QObject *PageDesignIntf::reportEditor() const
 {
-    QGraphicsItem::mouseDoubleClickEvent(event);
-}
-
-void BaseDesignIntf::moveRight() {}
-void BaseDesignIntf::moveLeft() {}
-void BaseDesignIntf::moveDown() {}
-void BaseDesignIntf::moveUp() {}
-void BaseDesignIntf::sizeRight() {}
-void BaseDesignIntf::sizeLeft() {}
-void BaseDesignIntf::sizeUp() {}
-void BaseDesignIntf::sizeDown() {}
-void BaseDesignIntf::addContextMenuActions(QMenu *) {}
-void BaseDesignIntf::handleContextMenuAction(QAction *) {}
-void BaseDesignIntf::onChangeGeometryTimeOut() {}
-
-void BaseDesignIntf::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
-{
-    event->ignore();
-}
-
-void BaseDesignIntf::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
-{
-    QGraphicsItem::hoverEnterEvent(event);
-}
-
-void BaseDesignIntf::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
-{
-    QGraphicsItem::hoverMoveEvent(event);
-}
-
-void BaseDesignIntf::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
-{
-    QGraphicsItem::hoverLeaveEvent(event);
-}
-
-void BaseDesignIntf::mousePressEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsItem::mousePressEvent(event);
-}
-
-void BaseDesignIntf::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsItem::mouseMoveEvent(event);
-}
-
-void BaseDesignIntf::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsItem::mouseReleaseEvent(event);
-}
-
-void BaseDesignIntf::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsItem::mouseDoubleClickEvent(event);
-}
-
-QVariant BaseDesignIntf::itemChange(GraphicsItemChange change, const QVariant &value)
-{
-    return QGraphicsItem::itemChange(change, value);
+    return nullptr;
 }
 
 } // namespace Tabulon

@@ -73,6 +73,8 @@ class BaseDesignIntf : public QObject, public QGraphicsItem, public ICollectionC
 {
     Q_OBJECT
     Q_INTERFACES(QGraphicsItem)
+    friend class SelectionMarker;
+    friend class BandMarker;
     Q_PROPERTY(QRect geometry READ geometry WRITE setGeometryProperty NOTIFY geometryChanged)
     Q_PROPERTY(ACollectionProperty children READ fakeCollectionReader DESIGNABLE false)
     Q_PROPERTY(qreal zOrder READ zValue WRITE setZValueProperty DESIGNABLE false)
@@ -267,6 +269,17 @@ public:
     void emitObjectNamePropertyChanged(const QString &oldName, const QString &newName);
     void emitPosChanged(QPointF newPos, QPointF oldPos);
 
+    // ---- designer interaction ----
+    bool isMousePressed() const;
+    void openEditorDialog();
+    void showEditorInDialog(QWidget *editor);
+    void setSnapHighlight(bool on);
+    void updateSelectionMarker();
+    // The context menu without running it: the common entries, then the subclass's own. The
+    // designer runs it at the pointer and hands the chosen entry to performContextMenuAction.
+    void buildContextMenu(QMenu *menu);
+    void performContextMenuAction(QAction *action);
+
     // ---- where the object lives ----
     PageDesignIntf *page() const;
     QObject *reportEditor() const;
@@ -347,6 +360,11 @@ private slots:
     void onChangeGeometryTimeOut();
 
 private:
+    int resizeDirectionAt(const QPointF &point) const;
+    void resizeByDrag(const QGraphicsSceneMouseEvent *event);
+    bool moveByDrag(const QGraphicsSceneMouseEvent *event);
+    void moveOtherSelected(const QPointF &offset);
+    void repaintHandles(int direction);
     QPointF alignedPos(const QPointF &requested) const;
     void parentMargins(qreal *left, qreal *right) const;
     void drawBorderLines(QPainter *painter, const QRectF &rect) const;
@@ -401,6 +419,7 @@ private:
     int m_resizeDirection = 0;
     bool m_pressed = false;
     bool m_geometryChangeArmed = false;
+    bool m_snapHighlight = false;
     QList<QRectF> m_handlesToRepaint;
 };
 

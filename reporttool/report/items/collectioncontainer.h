@@ -29,3 +29,6 @@ public:
 };
 
 } // namespace Tabulon
+
+#include <QtPlugin>
+Q_DECLARE_INTERFACE(Tabulon::ObjectLoadingStateIntf, "ObjectLoadingStateIntf")

@@ -111,4 +111,10 @@ QRegularExpression groupFunctionCallRegex(const QString &functionName)
         lazy);
 }
 
+int snapToStep(double value, int step)
+{
+    const int whole = int(value);
+    return step > 0 ? whole - whole % step : whole;
+}
+
 } // namespace Tabulon

@@ -51,6 +51,9 @@ QString escapeScriptString(const QString &text);
 QString escapeHtmlAngleBrackets(const QString &text);
 // The class name without its namespaces.
 QString splitClassName(const QString &className);
+// A coordinate or length on a designer grid: the value truncated toward zero less its remainder
+// modulo the step (a step below 1 only truncates).
+int snapToStep(double value, int step);
 // Whether text on this colour wants a light colour.
 bool isDarkColor(const QColor &color);
 

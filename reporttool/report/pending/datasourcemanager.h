@@ -1,9 +1,10 @@
 #pragma once
-// Stands in for the report's data sources until they land: a manager with no data sources and no
-// variables that keeps the errors it is given.
+// Stands in for the report's data sources until they land: a manager that keeps the errors it is
+// given, the report variables set on it and the data sources handed to it (not owned).
 
 #include "basedesignintf.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QVariant>
 
@@ -37,12 +38,16 @@ public:
     }
     QStringList errorsList() const { return m_errors; }
     QStringList variableNamesForPass(RenderPass) const { return {}; }
-    void setReportVariable(const QString &, const QVariant &) {}
-    bool containsDatasource(const QString &) const { return false; }
-    IDataSource *dataSource(const QString &) const { return nullptr; }
+    void setReportVariable(const QString &name, const QVariant &value) { m_variables[name] = value; }
+    QVariant variable(const QString &name) const override { return m_variables.value(name); }
+    void addDataSource(const QString &name, IDataSource *source) { m_sources[name.toLower()] = source; }
+    bool containsDatasource(const QString &name) const { return m_sources.contains(name.toLower()); }
+    IDataSource *dataSource(const QString &name) const { return m_sources.value(name.toLower()); }
 
 private:
     QStringList m_errors;
+    QMap<QString, QVariant> m_variables;
+    QMap<QString, IDataSource *> m_sources;
 };
 
 class ScriptFunctionsManager

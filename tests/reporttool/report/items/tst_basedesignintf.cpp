@@ -140,7 +140,7 @@ void BaseDesignIntfTest::settersAnnounceChangesOnlyWhenTheyShould()
     QCOMPARE(changed.last().at(1).toRect(), QRect(0, 0, 200, 50));
     QCOMPARE(changed.last().at(2).toRect(), QRect(10, 20, 300, 60));
     QCOMPARE(item.geometry(), QRect(10, 20, 300, 60));
-    QCOMPARE(geometry.count(), 2); // width, then height
+    QCOMPARE(geometry.count(), 3); // position, width, then height
     QCOMPARE(geometry.last().at(1).toRectF(), QRectF(10, 20, 300, 60));
     QCOMPARE(geometry.last().at(2).toRectF(), QRectF(0, 0, 300, 50));
 

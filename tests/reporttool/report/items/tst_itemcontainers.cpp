@@ -190,10 +190,7 @@ void ItemContainersTest::emptyCloneIsASpacer()
 void ItemContainersTest::itemsMoveBetweenBandAndPage()
 {
     Tabulon::PageDesignIntf scene;
-    auto *page = new Tabulon::PageItemDesignIntf;
-    page->setSize(QSizeF(2100, 2970));
-    scene.addItem(page);
-    scene.setPageItem(page);
+    Tabulon::PageItemDesignIntf *page = scene.pageItem();
     auto *band = new TestBand(page, page);
     band->setPos(0, 100);
     band->setSize(QSizeF(1900, 300));

@@ -1,0 +1,176 @@
+#include "databands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace Tabulon {
+
+namespace {
+
+const bool dataRegistered = registerBandType<DataBand>("Data", "Data");
+const bool dataHeaderRegistered = registerBandType<DataHeaderBand>("DataHeader", "DataHeader");
+const bool dataFooterRegistered = registerBandType<DataFooterBand>("DataFooter", "DataFooter");
+const bool subDetailRegistered = registerBandType<SubDetailBand>("SubDetail", "SubDetail");
+const bool subDetailHeaderRegistered =
+    registerBandType<SubDetailHeaderBand>("SubDetailHeader", "SubDetailHeader");
+const bool subDetailFooterRegistered =
+    registerBandType<SubDetailFooterBand>("SubDetailFooter", "SubDetailFooter");
+
+const std::initializer_list<BandMenuRule> dataBandRules = {
+    {"Use alternate background color", "useAlternateBackgroundColor"},
+    {"Keep footer together", "keepFooterTogether"},
+    {"Keep subdetail together", "keepSubdetailTogether"},
+    {"Slice last row", "sliceLastRow"},
+    {"Start from new page", "startFromNewPage"},
+    {"Start new page", "startNewPage"}};
+const std::initializer_list<BandMenuRule> dataHeaderRules = {
+    {"Reprint on each page", "reprintOnEachPage"},
+    {"Repeat on each row", "repeatOnEachRow"},
+    {"Print always", "printAlways"}};
+const std::initializer_list<BandMenuRule> dataFooterRules = {{"Print always", "printAlways"}};
+
+} // namespace
+
+DataBand::DataBand(QObject *owner, QGraphicsItem *parent)
+    : DataBandDesignIntf(BandDesignIntf::Data, QStringLiteral("Data"), owner, parent)
+{
+    setBandTypeText(tr("Data"));
+    setMarkerColor(bandColor());
+    setPositionFixed(false);
+}
+
+BaseDesignIntf *DataBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new DataBand(owner, parent);
+}
+
+QColor DataBand::bandColor() const
+{
+    return Qt::darkGreen;
+}
+
+void DataBand::addContextMenuActions(QMenu *menu)
+{
+    BandDesignIntf::addContextMenuActions(menu);
+    addBandRuleEntries(this, menu, "Tabulon::DataBand", dataBandRules);
+}
+
+void DataBand::handleContextMenuAction(QAction *action)
+{
+    BandDesignIntf::handleContextMenuAction(action);
+    applyBandRuleEntry(this, action, "Tabulon::DataBand", dataBandRules);
+}
+
+DataHeaderBand::DataHeaderBand(QObject *owner, QGraphicsItem *parent)
+    : BandDesignIntf(BandDesignIntf::DataHeader, QStringLiteral("DataHeader"), owner, parent)
+{
+    setBandTypeText(tr("DataHeader"));
+    setMarkerColor(bandColor());
+}
+
+BaseDesignIntf *DataHeaderBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new DataHeaderBand(owner, parent);
+}
+
+QColor DataHeaderBand::bandColor() const
+{
+    return Qt::darkGreen;
+}
+
+void DataHeaderBand::addContextMenuActions(QMenu *menu)
+{
+    BandDesignIntf::addContextMenuActions(menu);
+    addBandRuleEntries(this, menu, "Tabulon::DataHeaderBand", dataHeaderRules);
+}
+
+void DataHeaderBand::handleContextMenuAction(QAction *action)
+{
+    BandDesignIntf::handleContextMenuAction(action);
+    applyBandRuleEntry(this, action, "Tabulon::DataHeaderBand", dataHeaderRules);
+}
+
+DataFooterBand::DataFooterBand(QObject *owner, QGraphicsItem *parent)
+    : BandDesignIntf(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), owner, parent)
+{
+    setBandTypeText(tr("DataFooter"));
+    setMarkerColor(bandColor());
+}
+
+BaseDesignIntf *DataFooterBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new DataFooterBand(owner, parent);
+}
+
+QColor DataFooterBand::bandColor() const
+{
+    return Qt::darkGreen;
+}
+
+void DataFooterBand::addContextMenuActions(QMenu *menu)
+{
+    BandDesignIntf::addContextMenuActions(menu);
+    addBandRuleEntries(this, menu, "Tabulon::DataFooterBand", dataFooterRules);
+}
+
+void DataFooterBand::handleContextMenuAction(QAction *action)
+{
+    BandDesignIntf::handleContextMenuAction(action);
+    applyBandRuleEntry(this, action, "Tabulon::DataFooterBand", dataFooterRules);
+}
+
+SubDetailBand::SubDetailBand(QObject *owner, QGraphicsItem *parent)
+    : DataBandDesignIntf(BandDesignIntf::SubDetailBand, QStringLiteral("SubDetail"), owner, parent)
+{
+    setBandTypeText(tr("SubDetail"));
+    setMarkerColor(bandColor());
+    setPositionFixed(false);
+}
+
+BaseDesignIntf *SubDetailBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new SubDetailBand(owner, parent);
+}
+
+QColor SubDetailBand::bandColor() const
+{
+    return Qt::red;
+}
+
+SubDetailHeaderBand::SubDetailHeaderBand(QObject *owner, QGraphicsItem *parent)
+    : BandDesignIntf(BandDesignIntf::SubDetailHeader, QStringLiteral("SubDetailHeader"), owner,
+                     parent)
+{
+    setBandTypeText(tr("SubDetailHeader"));
+    setMarkerColor(bandColor());
+}
+
+BaseDesignIntf *SubDetailHeaderBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new SubDetailHeaderBand(owner, parent);
+}
+
+QColor SubDetailHeaderBand::bandColor() const
+{
+    return Qt::red;
+}
+
+SubDetailFooterBand::SubDetailFooterBand(QObject *owner, QGraphicsItem *parent)
+    : BandDesignIntf(BandDesignIntf::SubDetailFooter, QStringLiteral("SubDetailFooter"), owner,
+                     parent)
+{
+    setMarkerColor(bandColor());
+}
+
+BaseDesignIntf *SubDetailFooterBand::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new SubDetailFooterBand(owner, parent);
+}
+
+QColor SubDetailFooterBand::bandColor() const
+{
+    return Qt::red;
+}
+
+} // namespace Tabulon
