@@ -151,13 +151,20 @@ QList<qint64> processesWithExecutable(const QString &executablePath)
 int endProgramInstances(const QString &executablePath)
 {
     const QList<ProcessEntry> processes = userProcesses();
-    QSet<qint64> doomed = withDescendants(processes, matchingExecutable(processes, executablePath));
+    const QList<qint64> programs = matchingExecutable(processes, executablePath);
+    QSet<qint64> doomed = withDescendants(processes, programs);
     doomed.remove(::getpid());
+    // The programs go first: one whose children die before it could still act on
+    // their end (start others, or exit on its own) before its own signal lands.
     int ended = 0;
-    for (const qint64 pid : qAsConst(doomed)) {
-        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+    const auto end = [&](qint64 pid) {
+        if (doomed.remove(pid) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
             ++ended;
-    }
+    };
+    for (const qint64 pid : programs)
+        end(pid);
+    for (const qint64 pid : doomed.values())
+        end(pid);
     return ended;
 }
 
