@@ -28,7 +28,7 @@ void LinkWidget::setLinkList(const QStringList &list)
         auto *item = new QListWidgetItem(this);
         item->setSizeHint(button->sizeHint());
         setItemWidget(item, button);
-        if (caption == QLatin1String("添加"))
+        if (caption == QStringLiteral("添加"))
             connect(button, &QPushButton::clicked, this, &LinkWidget::appendField);
         else
             connect(button, &QPushButton::clicked, this, &LinkWidget::delField);

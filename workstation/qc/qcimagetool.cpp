@@ -381,7 +381,7 @@ void QcImageTool::runChecks()
         judgeResult(*owned);
         stImageQcInfo *record = owned.get();
         m_records.push_back(std::move(owned));
-        const bool failed = record->result != QLatin1String("正常");
+        const bool failed = record->result != QStringLiteral("正常");
         if (!m_cfg.showErr || failed)
             QMetaObject::invokeMethod(m_model, [model = m_model, record] { model->appendResult(record); },
                                       Qt::QueuedConnection);

@@ -27,15 +27,15 @@ QString previousArgument(const QString &shown)
 QString askRuleArgument(QWidget *parent, const QString &item, const QString &previous)
 {
     bool ok = false;
-    if (item == QLatin1String("{固定值}")) {
+    if (item == QStringLiteral("{固定值}")) {
         const QString text = UiHelper::getText(parent, QStringLiteral("固定值"),
                                                QStringLiteral("请输入固定值："), &ok);
         return ok ? text : previous;
     }
-    if (item == QLatin1String("{多选值}"))
+    if (item == QStringLiteral("{多选值}"))
         return UiHelper::getText(parent, QStringLiteral("多选值"),
                                  QStringLiteral("请输入多选值,用‘,’分割如长期,短期："), &ok);
-    if (item == QLatin1String("{范围值}"))
+    if (item == QStringLiteral("{范围值}"))
         return UiHelper::getText(parent, QStringLiteral("范围值"),
                                  QStringLiteral("请输入范围值,用‘-’连接如2000-2025："), &ok);
     if (argumentItems.contains(item))
@@ -111,7 +111,7 @@ QWidget *CheckBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 
 void CheckBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<QCheckBox *>(editor)->setChecked(index.data(Qt::EditRole).toString() == QLatin1String("是"));
+    static_cast<QCheckBox *>(editor)->setChecked(index.data(Qt::EditRole).toString() == QStringLiteral("是"));
 }
 
 void CheckBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,

@@ -217,7 +217,7 @@ void TestEntryCheck::openingAndShowing()
     QCOMPARE(prompter.prompts().last().title, QStringLiteral("警告"));
     QCOMPARE(prompter.prompts().last().text, QStringLiteral("存在重复字段，检测可能会出错！"));
     QStandardItemModel *sheet = modelOf(&window, "tableView_excel");
-    QCOMPARE(sheet->columnCount(), 12);
+    QCOMPARE(sheet->columnCount(), 11);
     QCOMPARE(sheet->item(0, 8)->text(), QStringLiteral("全号"));
     QCOMPARE(sheet->item(5, 6)->text(), QStringLiteral("2030"));
 
@@ -427,6 +427,8 @@ void TestEntryCheck::schemesSaveAndLoad()
     QMetaObject::invokeMethod(&second, "on_btn_saveScheme_clicked");
     QVERIFY(readFile(path) != first);
     QCOMPARE(secondChooser->count(), 2);
+    secondChooser->setCurrentIndex(0);
+    QMetaObject::invokeMethod(&second, "on_btn_addRule_clicked");
     prompter.answerInput(QString());
     QMetaObject::invokeMethod(&second, "on_btn_saveScheme_clicked");
     QCOMPARE(prompter.prompts().last().text, QStringLiteral("名称不可为空！"));

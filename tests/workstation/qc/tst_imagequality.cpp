@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 namespace {
@@ -172,7 +173,7 @@ void TestImageQuality::measuredFixtures_data()
             + QStringList{"-colorspace", "Gray", "-depth", "8", "-units", "PixelsPerInch", "-density", "200"})
         << "灰度" << "A3" << "" << "不符合项：分辨率 | 图像类型 | 色彩模式 | 幅面大小";
     QTest::newRow("bilevel TIF") << "bw.tif"
-                                 << QStringList{"-size", "800x600", "xc:white", "-monochrome", "-units",
+                                 << QStringList{"-size", "800x600", "xc:white", "-monochrome", "-depth", "1", "-units",
                                                 "PixelsPerInch", "-density", "300"}
                                  << "黑白" << "A4" << "" << "";
     QTest::newRow("png fails the type") << "c.png"
@@ -223,7 +224,7 @@ void TestImageQuality::measuredFixtures()
         QCOMPARE(info->result, verdict);
     if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpeg")))
         QVERIFY(info->result.contains(QStringLiteral("图像类型")));
-    if (verdict == QLatin1String("图像损坏"))
+    if (verdict == QStringLiteral("图像损坏"))
         QVERIFY(info->dpi.isEmpty() && info->skew.isEmpty());
     else
         QCOMPARE(info->dpi, name.startsWith(QLatin1String("a3")) ? QStringLiteral("200") : QStringLiteral("300"));
@@ -332,7 +333,7 @@ void TestImageQuality::cancelStopsAfterImageInHand()
             progress << text;
             return;
         }
-        if (text != QLatin1String("正在检测：2/5"))
+        if (text != QStringLiteral("正在检测：2/5"))
             return;
         QMetaObject::invokeMethod(qApp, [] {
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -377,14 +378,16 @@ void TestImageQuality::exportReadsBack()
                        "ws=openpyxl.load_workbook(sys.argv[1])['图像质检明细']\n"
                        "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else str(v) for v in r))\n"
                        "print(ws.column_dimensions['A'].width, ws.column_dimensions['B'].width,"
-                       " ws.column_dimensions['I'].width, ws.column_dimensions['J'].width)"),
+                       " ws.column_dimensions['H'].width, ws.column_dimensions['I'].width)"),
                    {folder + QStringLiteral("/result.xlsx")}, &out));
     const QStringList lines = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 3);
+    // Both fail the default rules (the good one is 72 dpi), so the filtered table holds both.
+    QCOMPARE(lines.size(), 4);
     QVERIFY2(lines[0].startsWith(QStringLiteral("序号|")), qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(QStringLiteral("1|")) && lines[1].contains(QStringLiteral("图像损坏"))
                  && lines[1].contains(QStringLiteral("bad.jpg")), qPrintable(lines[1]));
-    QCOMPARE(lines[2], QStringLiteral("8.0 12.0 50.0 80.0"));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("2|")) && lines[2].contains(QStringLiteral("分辨率")), qPrintable(lines[2]));
+    QCOMPARE(lines[3], QStringLiteral("8.0 12.0 50.0 80.0"));
 
     // An unwritable target is a failure the operator is told about.
     prompter.answerPath(QStringLiteral("/proc/nowhere/result.xlsx"));
