@@ -239,15 +239,21 @@ void EntryDetection::loadSheet(const QString &name)
         qDebug() << "worksheet is null";
         return;
     }
-    const Xlsx::CellRange range = SheetCheck::usedRange(*sheet);
-    qDebug() << " worksheet->dimension()" << range.firstColumn << range.columnCount()
-             << range.firstRow << range.lastRow;
-    if (!SheetCheck::hasDataRows(*sheet)) {
-        UiHelper::warning(this, prompt, QStringLiteral("页面为空"));
+    if (!acceptSheet(*sheet))
         return;
-    }
     showSheet(*sheet);
     m_shownSheet = sheet;
+}
+
+bool EntryDetection::acceptSheet(const Xlsx::Worksheet &sheet)
+{
+    const Xlsx::CellRange range = SheetCheck::usedRange(sheet);
+    qDebug() << " worksheet->dimension()" << range.firstColumn << range.columnCount()
+             << range.firstRow << range.lastRow;
+    if (SheetCheck::hasDataRows(sheet))
+        return true;
+    UiHelper::warning(this, prompt, QStringLiteral("页面为空"));
+    return false;
 }
 
 void EntryDetection::fillSheetModel(const Xlsx::Worksheet &sheet, QStandardItemModel &model)
@@ -349,13 +355,8 @@ void EntryDetection::on_btn_startDetection_clicked()
     Xlsx::Worksheet *sheet = m_workbook ? m_workbook->sheet(m_sheetChooser->currentText()) : nullptr;
     if (!sheet)
         return;
-    const Xlsx::CellRange range = SheetCheck::usedRange(*sheet);
-    qDebug() << " worksheet->dimension()" << range.firstColumn << range.columnCount()
-             << range.firstRow << range.lastRow;
-    if (!SheetCheck::hasDataRows(*sheet)) {
-        UiHelper::warning(this, prompt, QStringLiteral("页面为空"));
+    if (!acceptSheet(*sheet))
         return;
-    }
     const auto messages = SheetCheck::check(*sheet, m_headerMap, fieldRules(), linkRules());
     for (const SheetCheckMessage &m : messages)
         addCheckMessage(m.field, m.row, m.column, m.message, m.note);

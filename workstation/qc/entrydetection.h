@@ -71,6 +71,8 @@ private:
     void buildForm();
     QWidget *buildRuleArea();
     void setUpRuleTables();
+    // Logs the sheet's used range; refuses, with "页面为空", one without rows below its header.
+    bool acceptSheet(const Xlsx::Worksheet &sheet);
     void showSheet(const Xlsx::Worksheet &sheet);
     void setWriteBack(bool on);
     void clearMarks();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 // Runs a program of the fixtures (ImageMagick, Debian's Python with openpyxl) and tells whether it
 // worked; its output is returned through out.
@@ -24,4 +25,14 @@ inline bool runTool(const QString &program, const QStringList &arguments, QByteA
 inline bool python(const QString &script, const QStringList &arguments, QByteArray *out = nullptr)
 {
     return runTool(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments, out);
+}
+
+// A child of a window by its object name; a missing one ends the test program.
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
 }

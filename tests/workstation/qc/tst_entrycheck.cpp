@@ -54,15 +54,6 @@ QString messageText(const SheetCheckMessage &m)
     return QStringLiteral("%1|%2|%3|%4|%5").arg(m.field).arg(m.row).arg(m.column).arg(m.message, m.note);
 }
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 QStandardItemModel *modelOf(QWidget *window, const char *view)
 {
     return qobject_cast<QStandardItemModel *>(child<QTableView>(window, view)->model());

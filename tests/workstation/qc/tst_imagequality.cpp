@@ -41,15 +41,6 @@ stImageQcCfg allRulesOff()
     return cfg;
 }
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 } // namespace
 
 class TestImageQuality : public QObject
