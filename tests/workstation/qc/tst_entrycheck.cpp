@@ -76,6 +76,7 @@ private slots:
     void fieldRules_data();
     void fieldRules();
     void resultOrderWithLinkRules();
+    void sheetWrittenByLibreOffice();
     void openingAndShowing();
     void editsSavedKeepTheRest();
     void checkMarksJumpAndExport();
@@ -178,6 +179,28 @@ void TestEntryCheck::resultOrderWithLinkRules()
         "无此列|6|0|关联字段检测：单元格为空！|"};
     QCOMPARE(texts, expected);
     QCOMPARE(m_headers.names, (QStringList{"档号", "年度", "日期", "题名", "年度", "件号", "全号", "合并"}));
+}
+
+void TestEntryCheck::sheetWrittenByLibreOffice()
+{
+    // Made once by fixtures/make_lo_catalogue.py: headers from column B, numbers as LibreOffice
+    // stores them, a repeated 档号 and a missing 件号.
+    Xlsx::Document book(QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/lo_catalogue.xlsx"));
+    QVERIFY(book.isLoaded());
+    const Xlsx::Worksheet *sheet = book.sheet(QStringLiteral("目录"));
+    QVERIFY(sheet);
+    const SheetHeaders headers = SheetCheck::readHeaders(*sheet);
+    QCOMPARE(headers.names, (QStringList{"档号", "年度", "件号"}));
+    const auto messages = SheetCheck::check(*sheet, headers.columns,
+                                            {{QStringLiteral("年度"), 1, {}, {}, false, false},
+                                             {QStringLiteral("档号"), 0, {}, {}, false, true},
+                                             {QStringLiteral("件号"), 0, {}, {}, true, false}},
+                                            {});
+    QStringList texts;
+    for (const auto &m : messages)
+        texts << messageText(m);
+    QCOMPARE(texts, (QStringList{"年度|3|3|单元格类型出错！|", "年度|4|3|单元格类型出错！|",
+                                 "档号|-1|2|单元格内容重复|2,4", "件号|4|4|单元格为空！|"}));
 }
 
 QString TestEntryCheck::open(EntryDetection &window, UiHelper::TestPrompter &prompter)
