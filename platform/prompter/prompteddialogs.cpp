@@ -4,6 +4,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 
 namespace vorn {
 
@@ -44,6 +46,87 @@ QColor getColour(const QColor &initial, QWidget *parent, const QString &title)
     if (auto *p = TestPrompter::active())
         return p->take(PromptKind::Colour, title, initial.name(), {}, QColor()).value<QColor>();
     return QColorDialog::getColor(initial, parent, title);
+}
+
+void warning(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto *p = TestPrompter::active())
+        return p->recordBox(PromptKind::Warning, title, text);
+    QMessageBox::warning(parent, title, text);
+}
+
+void information(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto *p = TestPrompter::active())
+        return p->recordBox(PromptKind::Information, title, text);
+    QMessageBox::information(parent, title, text);
+}
+
+bool askOkCancel(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto *p = TestPrompter::active())
+        return p->take(PromptKind::OkCancel, title, text, {}, int(QMessageBox::Cancel)).toInt()
+               == QMessageBox::Ok;
+    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
+namespace {
+
+// The frame of both input dialogs: modal, fixed size, only a close button.
+void prepareInputDialog(QInputDialog &dialog, const QString &title, const QString &label)
+{
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setModal(true);
+    dialog.adjustSize();
+    dialog.setFixedSize(dialog.sizeHint());
+}
+
+} // namespace
+
+QString getText(QWidget *parent, const QString &title, const QString &label, bool *ok,
+                const QString &text)
+{
+    if (auto *p = TestPrompter::active()) {
+        const QVariant answer = p->take(PromptKind::TextInput, title, label, {text}, QVariant());
+        if (ok)
+            *ok = answer.isValid();
+        return answer.toString();
+    }
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(text);
+    prepareInputDialog(dialog, title, label);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
+}
+
+int getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+           int maximum, int step, bool *ok)
+{
+    if (auto *p = TestPrompter::active()) {
+        const QVariant answer = p->take(PromptKind::IntInput, title, label,
+                                        {QString::number(minimum), QString::number(maximum)},
+                                        QVariant());
+        if (ok)
+            *ok = answer.isValid();
+        return answer.isValid() ? qBound(minimum, answer.toInt(), maximum) : 0;
+    }
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(minimum, maximum);
+    dialog.setIntStep(step);
+    dialog.setIntValue(value);
+    prepareInputDialog(dialog, title, label);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.intValue() : 0;
 }
 
 } // namespace vorn

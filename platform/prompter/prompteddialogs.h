@@ -21,4 +21,18 @@ QString getExistingDirectory(QWidget *parent, const QString &caption,
                              const QString &dir = QString());
 QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString());
 
+// Plain standard message boxes with QMessageBox's arguments: a warning and an information with one
+// OK button, and a question with OK and Cancel that answers true for OK.
+void warning(QWidget *parent, const QString &title, const QString &text);
+void information(QWidget *parent, const QString &title, const QString &text);
+bool askOkCancel(QWidget *parent, const QString &title, const QString &text);
+
+// Modal input dialogs of fixed size with only a close button in the title bar: a line of text
+// under a label, and a whole number in [minimum, maximum]. *ok says whether it was accepted; a
+// cancelled dialog returns an empty text or value.
+QString getText(QWidget *parent, const QString &title, const QString &label, bool *ok,
+                const QString &text = QString());
+int getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+           int maximum, int step, bool *ok);
+
 } // namespace vorn

@@ -74,6 +74,11 @@ void TestPrompter::answerProgress(bool cancel)
     m_answers.append({AnswerSort::Progress, cancel});
 }
 
+void TestPrompter::answerInput(const QVariant &value)
+{
+    m_answers.append({AnswerSort::Input, value});
+}
+
 const QList<PromptRecord> &TestPrompter::prompts() const
 {
     return m_prompts;
@@ -106,7 +111,11 @@ TestPrompter::AnswerSort TestPrompter::sortFor(PromptKind kind)
 {
     switch (kind) {
     case PromptKind::Question:
+    case PromptKind::OkCancel:
         return AnswerSort::Question;
+    case PromptKind::TextInput:
+    case PromptKind::IntInput:
+        return AnswerSort::Input;
     case PromptKind::ComboData:
         return AnswerSort::Data;
     case PromptKind::OpenFileName:
@@ -124,6 +133,8 @@ TestPrompter::AnswerSort TestPrompter::sortFor(PromptKind kind)
     case PromptKind::Progress:
         return AnswerSort::Progress;
     case PromptKind::Info:
+    case PromptKind::Warning:
+    case PromptKind::Information:
     case PromptKind::ComboText:
     case PromptKind::LineText:
     case PromptKind::FileNameText:
@@ -149,7 +160,12 @@ QVariant TestPrompter::take(PromptKind kind, const QString &title, const QString
 
 void TestPrompter::recordInfo(const QString &title, const QString &text)
 {
-    m_prompts.append({PromptKind::Info, title, text, {}, infoAnswer, true});
+    recordBox(PromptKind::Info, title, text);
+}
+
+void TestPrompter::recordBox(PromptKind kind, const QString &title, const QString &text)
+{
+    m_prompts.append({kind, title, text, {}, infoAnswer, true});
 }
 
 void TestPrompter::recordToast(const QString &message, const QString &textColor,

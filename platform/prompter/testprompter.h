@@ -26,7 +26,12 @@ enum class PromptKind {
     Colour,   // colour dialog: answered with a QColor (invalid: cancelled)
     Font,     // font dialog: answered with a QFont (invalid QVariant: cancelled)
     Print,    // print dialog: answered with true (print) or false (cancel)
-    Progress  // progress dialog: answered with true when the operator cancels it
+    Progress, // progress dialog: answered with true when the operator cancels it
+    Warning,      // plain warning box with one OK button: takes no answer
+    Information,  // plain information box with one OK button: takes no answer
+    OkCancel,     // plain question box with OK and Cancel: answered like Question
+    TextInput,    // text input dialog with a label: answered with a text (invalid: cancelled)
+    IntInput      // whole-number input dialog: answered with an int (invalid: cancelled)
 };
 
 // One dialog a test prompter stood in for. text is the box text, the input dialog's label or the
@@ -60,9 +65,11 @@ struct ToastRecord
 //     QCOMPARE(prompter.toasts().last().message, QStringLiteral("重命名成功"));
 //     QCOMPARE(prompter.unanswered(), 0);
 //
-// Answers are used in the order queued. Information boxes take no answer (they return Ok). A
+// Answers are used in the order queued. Information and warning boxes take no answer (they return
+// Ok). Text and number inputs take answerInput(): a QString, an int, or QVariant() for a cancel. A
 // dialog whose next queued answer is of another sort, or with none left, gets its cancel result
-// (Cancel, empty text, invalid value, no path, no colour, no font, no printing, not cancelled),
+// (Cancel, empty text, invalid value, no path, no colour, no font, no printing, not cancelled,
+// no input),
 // leaves the queue as it is and counts as unanswered, so a test never hangs on a modal dialog.
 // One instance at a time in the whole process; GUI thread only.
 class TestPrompter
@@ -82,6 +89,7 @@ public:
     void answerFont(const QVariant &font);       // a QFont; QVariant() cancels
     void answerPrint(bool print);                // print dialog accepted or cancelled
     void answerProgress(bool cancel);            // the operator cancels the progress dialog
+    void answerInput(const QVariant &value);     // text or number input; QVariant() cancels
 
     const QList<PromptRecord> &prompts() const;
     const QList<ToastRecord> &toasts() const;
@@ -96,6 +104,8 @@ public:
     QVariant take(PromptKind kind, const QString &title, const QString &text,
                   const QStringList &options, const QVariant &cancelValue);
     void recordInfo(const QString &title, const QString &text);
+    // A box without choice (information, warning) of the given kind.
+    void recordBox(PromptKind kind, const QString &title, const QString &text);
     void recordToast(const QString &message, const QString &textColor,
                      const QString &backgroundColor);
 
@@ -103,7 +113,7 @@ public:
     static constexpr int infoAnswer = 0x00000400;
 
 private:
-    enum class AnswerSort { Question, Text, Data, Path, Paths, Colour, Font, Print, Progress };
+    enum class AnswerSort { Question, Text, Data, Path, Paths, Colour, Font, Print, Progress, Input };
     struct Answer
     {
         AnswerSort sort;

@@ -54,6 +54,13 @@ using vorn::getOpenFileNames;
 using vorn::getSaveFileName;
 using vorn::getColour;
 
+// Plain message boxes and input dialogs with a label (the entry check window's), shared too.
+using vorn::askOkCancel;
+using vorn::getInt;
+using vorn::getText;
+using vorn::information;
+using vorn::warning;
+
 // The answer-in-advance seam lives in platform/prompter, shared with the report library; the
 // workstation keeps its old names for it.
 using PromptKind = vorn::PromptKind;

@@ -28,6 +28,20 @@ void WaitingDlg::processUpdate(QString str)
     ui->label_2->setText(str);
 }
 
+void WaitingDlg::execUntil(const std::function<bool()> &finished)
+{
+    exec();
+    while (!finished()) {
+        emit sigCancel();
+        exec();
+    }
+}
+
+QString WaitingDlg::progressText() const
+{
+    return ui->label_2->text();
+}
+
 void WaitingDlg::on_pushButton_clicked()
 {
     emit sigCancel();

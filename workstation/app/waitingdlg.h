@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QMovie;
@@ -21,6 +22,14 @@ class WaitingDlg : public QDialog
 public:
     explicit WaitingDlg(QWidget *parent = nullptr);
     ~WaitingDlg() override;
+
+    // Runs the dialog modally until finished() holds. Closed any other way (Escape) while the job
+    // still runs, it counts as a cancel (sigCancel) and is shown again, so the caller never goes
+    // on while its job still uses what the caller owns.
+    void execUntil(const std::function<bool()> &finished);
+
+    // The progress text shown.
+    QString progressText() const;
 
 public slots:
     void processUpdate(QString str);

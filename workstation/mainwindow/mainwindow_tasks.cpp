@@ -15,11 +15,10 @@ namespace BackgroundTask {
 
 void execUntilFinished(WaitingDlg &dialog, const std::function<bool()> &finished)
 {
-    dialog.exec();
-    while (!finished()) {
-        taskCancelled = true;
-        dialog.exec();
-    }
+    // A reopened dialog raises the flag itself, also where its cancel is not connected to it.
+    QObject::connect(&dialog, &WaitingDlg::sigCancel, &dialog, [] { taskCancelled = true; },
+                     Qt::DirectConnection);
+    dialog.execUntil(finished);
 }
 
 void run(QObject *watcherParent, QFutureWatcher<void> *&watcher, std::function<void()> job,

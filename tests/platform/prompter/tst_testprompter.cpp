@@ -32,6 +32,9 @@ void TestPrompterTest::eachKindTakesItsOwnSort_data()
     QTest::newRow("print") << PromptKind::Print << QVariant(true) << QVariant(false);
     QTest::newRow("progress") << PromptKind::Progress << QVariant(true) << QVariant(false);
     QTest::newRow("question") << PromptKind::Question << QVariant(0x400) << QVariant(0x400000);
+    QTest::newRow("ok or cancel") << PromptKind::OkCancel << QVariant(0x400) << QVariant(0x400000);
+    QTest::newRow("text input") << PromptKind::TextInput << QVariant(QStringLiteral("方案")) << QVariant();
+    QTest::newRow("number input") << PromptKind::IntInput << QVariant(7) << QVariant();
     QTest::newRow("path") << PromptKind::SaveFileName << QVariant(QStringLiteral("/tmp/a"))
                           << QVariant(QString());
 }
@@ -49,14 +52,18 @@ void TestPrompterTest::eachKindTakesItsOwnSort()
         case PromptKind::Font: prompter.answerFont(value); break;
         case PromptKind::Print: prompter.answerPrint(value.toBool()); break;
         case PromptKind::Progress: prompter.answerProgress(value.toBool()); break;
-        case PromptKind::Question: prompter.answerQuestion(value.toInt()); break;
+        case PromptKind::Question:
+        case PromptKind::OkCancel: prompter.answerQuestion(value.toInt()); break;
+        case PromptKind::TextInput:
+        case PromptKind::IntInput: prompter.answerInput(value); break;
         default: prompter.answerPath(value.toString()); break;
         }
     };
     // An answer of every other sort first: the dialog must not take it.
     const QList<PromptKind> kinds = {PromptKind::Colour, PromptKind::Font, PromptKind::Print,
                                      PromptKind::Progress, PromptKind::Question,
-                                     PromptKind::SaveFileName};
+                                     PromptKind::TextInput, PromptKind::SaveFileName,
+                                     PromptKind::IntInput, PromptKind::OkCancel};
     const PromptKind other = kinds.at((kinds.indexOf(kind) + 1) % kinds.size());
     queue(other, other == PromptKind::Colour ? QVariant(QColor(9, 9, 9)) : QVariant(true));
     QCOMPARE(prompter.take(kind, QStringLiteral("t"), {}, {}, cancel), cancel);

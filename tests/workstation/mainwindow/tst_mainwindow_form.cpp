@@ -663,6 +663,7 @@ void TestMainWindowForm::launchers_data()
     QTest::newRow("convert") << "action_convert" << "ImageConvertDlg" << true << false;
     QTest::newRow("statistics") << "action_statistics" << "StatisticsDlg" << false << true;
     QTest::newRow("entry check") << "action_qc_entry" << "EntryDetection" << false << true;
+    QTest::newRow("image check") << "action_qc_image" << "QcImageTool" << false << true;
     QTest::newRow("mosaic") << "action_pj" << "MosaicImages" << false << true;
     QTest::newRow("pdf pictures") << "action_pdf_extract" << "PdfToolWidget" << false << false;
     QTest::newRow("management") << "action_sys_manage" << "SystemManageWidget" << false << true;
