@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   xvfb xauth openbox xdotool x11-utils sqlite3 imagemagick img2pdf libtiff-tools poppler-utils poppler-data qpdf
   python3 python3-openpyxl xlsx2csv
+  # the rename benchmark runs Debian's rename on the same files
+  rename
   # round-trip checks of written workbooks and the workbook benchmark
   libreoffice-calc-nogui
 )

@@ -79,6 +79,11 @@ void TestPrompter::answerInput(const QVariant &value)
     m_answers.append({AnswerSort::Input, value});
 }
 
+void TestPrompter::answerChoice(int button)
+{
+    m_answers.append({AnswerSort::Choice, button});
+}
+
 const QList<PromptRecord> &TestPrompter::prompts() const
 {
     return m_prompts;
@@ -132,6 +137,8 @@ TestPrompter::AnswerSort TestPrompter::sortFor(PromptKind kind)
         return AnswerSort::Print;
     case PromptKind::Progress:
         return AnswerSort::Progress;
+    case PromptKind::Choice:
+        return AnswerSort::Choice;
     case PromptKind::Info:
     case PromptKind::Warning:
     case PromptKind::Information:

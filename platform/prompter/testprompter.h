@@ -31,7 +31,8 @@ enum class PromptKind {
     Information,  // plain information box with one OK button: takes no answer
     OkCancel,     // plain question box with OK and Cancel: answered like Question
     TextInput,    // text input dialog with a label: answered with a text (invalid: cancelled)
-    IntInput      // whole-number input dialog: answered with an int (invalid: cancelled)
+    IntInput,     // whole-number input dialog: answered with an int (invalid: cancelled)
+    Choice        // box of named buttons: answered with the index of the button pressed
 };
 
 // One dialog a test prompter stood in for. text is the box text, the input dialog's label or the
@@ -69,7 +70,7 @@ struct ToastRecord
 // Ok). Text and number inputs take answerInput(): a QString, an int, or QVariant() for a cancel. A
 // dialog whose next queued answer is of another sort, or with none left, gets its cancel result
 // (Cancel, empty text, invalid value, no path, no colour, no font, no printing, not cancelled,
-// no input),
+// no input, button -1),
 // leaves the queue as it is and counts as unanswered, so a test never hangs on a modal dialog.
 // One instance at a time in the whole process; GUI thread only.
 class TestPrompter
@@ -90,6 +91,7 @@ public:
     void answerPrint(bool print);                // print dialog accepted or cancelled
     void answerProgress(bool cancel);            // the operator cancels the progress dialog
     void answerInput(const QVariant &value);     // text or number input; QVariant() cancels
+    void answerChoice(int button);               // index of the button pressed in a choice box
 
     const QList<PromptRecord> &prompts() const;
     const QList<ToastRecord> &toasts() const;
@@ -113,7 +115,7 @@ public:
     static constexpr int infoAnswer = 0x00000400;
 
 private:
-    enum class AnswerSort { Question, Text, Data, Path, Paths, Colour, Font, Print, Progress, Input };
+    enum class AnswerSort { Question, Text, Data, Path, Paths, Colour, Font, Print, Progress, Input, Choice };
     struct Answer
     {
         AnswerSort sort;

@@ -15,37 +15,13 @@ void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
 
-void MainWindow::on_btn_file_replacename_clicked()
-{
-}
-
 void MainWindow::createFoldersByArchiveNo()
-{
-}
-
-void MainWindow::createFolder()
-{
-}
-
-void MainWindow::batchRenameFolders()
 {
 }
 
 // OFD documents are written by the OFD subsystem, which has not landed: until then this merge
 // does nothing.
 void MainWindow::mergeCheckedToOfd()
-{
-}
-
-void MainWindow::openFileSplitTool()
-{
-}
-
-void MainWindow::batchRenameAllFiles()
-{
-}
-
-void MainWindow::batchRenameCheckedFiles()
 {
 }
 

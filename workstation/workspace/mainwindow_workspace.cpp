@@ -7,7 +7,13 @@
 
 #include "backgroundtask.h"
 #include "documentmerge.h"
+#include "filebatchrenamedlg.h"
+#include "filenamereplacedlg.h"
 #include "filenaming.h"
+#include "filesplit.h"
+#include "filesplittool.h"
+#include "foldercreatordlg.h"
+#include "folderoptdlg.h"
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
@@ -221,6 +227,14 @@ void MainWindow::initFileView()
     // Folder buttons.
     ui->btn_folder_new->setToolTip(QStringLiteral("新建文件夹"));
     connect(ui->btn_folder_new, &QToolButton::clicked, this, &MainWindow::createFolder);
+    auto *folderNewMenu = new QMenu(ui->btn_folder_new);
+    connect(folderNewMenu->addAction(QIcon(QStringLiteral(":/images/folder_add.png")), QStringLiteral("批量添加文件夹")),
+            &QAction::triggered, this, [this] {
+                FolderCreatorDlg dialog(currentFolderPath, this);
+                dialog.exec();
+            });
+    ui->btn_folder_new->setMenu(folderNewMenu);
+    ui->btn_folder_new->setPopupMode(QToolButton::MenuButtonPopup);
     ui->btn_folder_rename->setToolTip(QStringLiteral("文件夹重命名"));
     connect(ui->btn_folder_rename, &QToolButton::clicked, this, &MainWindow::renameCurrentFolder);
     auto *folderRenameMenu = new QMenu(ui->btn_folder_rename);
@@ -848,6 +862,77 @@ void MainWindow::bookSortFiles()
         UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("书籍排序未完成：") + renameFailureText(report));
     const QModelIndex folder = ui->tv_folder->currentIndex();
     on_tv_folder_row_changed(folder, folder);
+}
+
+// ---------------------------------------------------------------- batch rename, split and new folders
+
+namespace {
+
+QStringList fileNamesOf(const QList<stFileModelInfo> &rows)
+{
+    QStringList names;
+    for (const stFileModelInfo &row : rows)
+        names.append(row.fileName);
+    return names;
+}
+
+// Runs a renaming dialog of the file list; an accepted one has renamed files, so the folder is
+// read again.
+void runRenameDialog(MainWindow *window, QDialog *dialog)
+{
+    flushPendingEdits(window);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    dialog->deleteLater();
+    if (!accepted)
+        return;
+    const QModelIndex folder = window->ui->tv_folder->currentIndex();
+    window->on_tv_folder_row_changed(folder, folder);
+}
+
+} // namespace
+
+void MainWindow::batchRenameAllFiles()
+{
+    runRenameDialog(this, new FileBatchRenameDlg(currentFolderPath, fileNamesOf(fileTableModel->getAllFiles()),
+                                                 BatchRename::Files, this));
+}
+
+void MainWindow::batchRenameCheckedFiles()
+{
+    runRenameDialog(this, new FileBatchRenameDlg(currentFolderPath, fileNamesOf(fileTableModel->getCheckedFiles()),
+                                                 BatchRename::Files, this));
+}
+
+void MainWindow::batchRenameFolders()
+{
+    QDir folder(currentFolderPath);
+    folder.setSorting(QDir::Name | QDir::IgnoreCase);
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // Parentless, as the folder tree's dialog is; it is deleted once it has been run.
+    runRenameDialog(this, new FileBatchRenameDlg(currentFolderPath, names, BatchRename::Folders));
+}
+
+void MainWindow::on_btn_file_replacename_clicked()
+{
+    runRenameDialog(this, new FileNameReplaceDlg(currentFolderPath, fileNamesOf(fileTableModel->getAllFiles()), this));
+}
+
+void MainWindow::openFileSplitTool()
+{
+    auto *tool = new FileSplitTool(currentFolderPath, FileSplit::groupNames(fileTableModel->getAllFiles()));
+    tool->show();
+}
+
+void MainWindow::createFolder()
+{
+    FolderOptDlg dialog(this);
+    dialog.setWindowTitle(QStringLiteral("创建目录"));
+    if (dialog.exec() != QDialog::Accepted || dialog.folderName.isEmpty())
+        return;
+    const QModelIndex current = ui->tv_folder->currentIndex();
+    const QModelIndex parent = !current.isValid() || dialog.createInRoot ? ui->tv_folder->rootIndex() : current;
+    if (!folderModel->mkdir(parent, dialog.folderName).isValid())
+        toastFailure(QStringLiteral("创建文件夹失败"));
 }
 
 // ---------------------------------------------------------------- scanning panel

@@ -35,6 +35,7 @@ void TestPrompterTest::eachKindTakesItsOwnSort_data()
     QTest::newRow("ok or cancel") << PromptKind::OkCancel << QVariant(0x400) << QVariant(0x400000);
     QTest::newRow("text input") << PromptKind::TextInput << QVariant(QStringLiteral("方案")) << QVariant();
     QTest::newRow("number input") << PromptKind::IntInput << QVariant(7) << QVariant();
+    QTest::newRow("choice") << PromptKind::Choice << QVariant(1) << QVariant(-1);
     QTest::newRow("path") << PromptKind::SaveFileName << QVariant(QStringLiteral("/tmp/a"))
                           << QVariant(QString());
 }
@@ -56,6 +57,7 @@ void TestPrompterTest::eachKindTakesItsOwnSort()
         case PromptKind::OkCancel: prompter.answerQuestion(value.toInt()); break;
         case PromptKind::TextInput:
         case PromptKind::IntInput: prompter.answerInput(value); break;
+        case PromptKind::Choice: prompter.answerChoice(value.toInt()); break;
         default: prompter.answerPath(value.toString()); break;
         }
     };
@@ -63,7 +65,7 @@ void TestPrompterTest::eachKindTakesItsOwnSort()
     const QList<PromptKind> kinds = {PromptKind::Colour, PromptKind::Font, PromptKind::Print,
                                      PromptKind::Progress, PromptKind::Question,
                                      PromptKind::TextInput, PromptKind::SaveFileName,
-                                     PromptKind::IntInput, PromptKind::OkCancel};
+                                     PromptKind::IntInput, PromptKind::OkCancel, PromptKind::Choice};
     const PromptKind other = kinds.at((kinds.indexOf(kind) + 1) % kinds.size());
     queue(other, other == PromptKind::Colour ? QVariant(QColor(9, 9, 9)) : QVariant(true));
     QCOMPARE(prompter.take(kind, QStringLiteral("t"), {}, {}, cancel), cancel);

@@ -1,0 +1,153 @@
+#include "renamewalk.h"
+
+#include "numberednames.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace RenameWalk {
+
+namespace {
+
+QFileInfoList sortedByLowerName(QFileInfoList entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.fileName().toLower() < b.fileName().toLower();
+    });
+    return entries;
+}
+
+bool inside(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString fixedLength(const QString &base, int length)
+{
+    if (base.size() > length)
+        return base.right(length);
+    return base.rightJustified(length, QLatin1Char('0'));
+}
+
+QString extracted(const QString &base, bool fromRight, int start, int length)
+{
+    // The range in positions of the base, from 0; only its part inside the base remains.
+    qint64 first = fromRight ? qint64(base.size()) - start - length + 1 : qint64(start) - 1;
+    qint64 last = first + length; // one past the end
+    first = qBound<qint64>(0, first, base.size());
+    last = qBound<qint64>(0, last, base.size());
+    return last > first ? base.mid(int(first), int(last - first)) : QString();
+}
+
+QString replacedText(const QString &base, const QString &search, const QString &replacement)
+{
+    QString text = base;
+    return text.replace(search, replacement);
+}
+
+QString suffixCase(const QString &suffix, bool toLower)
+{
+    return toLower ? suffix.toLower() : suffix.toUpper();
+}
+
+QString prefixedBase(const QString &head, const QString &join, const QString &body, const QString &nameSuffix)
+{
+    QString base = head + join + body + nameSuffix;
+    if (!join.isEmpty() && base.startsWith(join))
+        base.remove(0, join.size());
+    return base;
+}
+
+Walker::Walker(const QString &passName, bool subfolders, Decide decide)
+    : m_passName(passName)
+    , m_subfolders(subfolders)
+    , m_decide(std::move(decide))
+{
+}
+
+QFileInfoList Walker::filesOf(const QString &folder)
+{
+    static const QStringList patterns = {
+        QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.tif"),
+        QStringLiteral("*.tiff"), QStringLiteral("*.bmp"), QStringLiteral("*.pdf"), QStringLiteral("*.ofd"),
+        QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"), QStringLiteral("*.PNG"), QStringLiteral("*.TIF"),
+        QStringLiteral("*.TIFF"), QStringLiteral("*.BMP"), QStringLiteral("*.PDF"), QStringLiteral("*.OFD")};
+    return sortedByLowerName(QDir(folder).entryInfoList(patterns, QDir::Files));
+}
+
+void Walker::run(const QFileInfo &folder, const Rule &rule)
+{
+    m_root = folder.canonicalFilePath();
+    m_walked.clear();
+    if (m_root.isEmpty())
+        return;
+    walk(folder, rule);
+}
+
+void Walker::walk(const QFileInfo &folder, const Rule &rule)
+{
+    qDebug() << m_passName << folder.absoluteFilePath();
+    m_walked.insert(folder.canonicalFilePath());
+    if (m_subfolders) {
+        const QFileInfoList folders =
+            sortedByLowerName(QDir(folder.absoluteFilePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot));
+        for (const QFileInfo &sub : folders) {
+            const QString canonical = sub.canonicalFilePath();
+            if (canonical.isEmpty() || !inside(canonical, m_root) || m_walked.contains(canonical)) {
+                qWarning() << "跳过文件夹链接" << sub.absoluteFilePath() << "->" << canonical;
+                continue;
+            }
+            walk(sub, rule);
+        }
+    }
+    for (const QFileInfo &file : filesOf(folder.absoluteFilePath())) {
+        const QString name = file.fileName();
+        QString base = NumberedNames::baseOf(name);
+        QString suffix = NumberedNames::suffixOf(name);
+        rule(file, base, suffix);
+        const QString oldPath = file.absoluteFilePath();
+        const QString newPath = file.absolutePath() + QLatin1Char('/') + base + QLatin1Char('.') + suffix;
+        qDebug() << oldPath << newPath;
+        if (newPath == oldPath)
+            continue;
+        // QFile::rename refuses an existing target (but for a change of letter case of the same
+        // file), so no file is ever overwritten.
+        if (QFile::rename(oldPath, newPath)) {
+            ++m_renamed;
+            continue;
+        }
+        ++m_failed;
+        if (m_decide(file) == Stop)
+            return;
+    }
+}
+
+PrefixRule::PrefixRule(const PrefixParameters &parameters)
+    : m_parameters(parameters)
+    , m_cumulative(parameters.startCode)
+{
+}
+
+void PrefixRule::operator()(const QFileInfo &file, QString &base, QString &)
+{
+    const QString folder = file.absolutePath();
+    if (folder != m_folder) {
+        m_folder = folder;
+        m_folderCode = m_parameters.startCode;
+    }
+    const QString head = m_parameters.useFolderName ? file.dir().dirName() : m_parameters.head;
+    QString body = base;
+    if (m_parameters.codeNaming) {
+        const qint64 code = m_parameters.cumulative ? m_cumulative++ : m_folderCode;
+        body = NumberedNames::codeText(code, m_parameters.codeLength);
+    }
+    ++m_folderCode;
+    base = prefixedBase(head, m_parameters.join, body, m_parameters.nameSuffix);
+}
+
+} // namespace RenameWalk
