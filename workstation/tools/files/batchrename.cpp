@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -66,12 +67,34 @@ QList<Row> numberedRows(const QStringList &names, const NumberedNames::Series &s
 
 QStringList naturalOrder(const QStringList &names)
 {
+    // Runs of digits compare by their value, the text between them by the collator of the default
+    // locale, ignoring case. Qt's numeric collation is not used: the C locale has none.
     QCollator collator;
-    collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto compareRuns = [&](const QString &a, const QString &b) {
+        const QStringList runsA = Utils::splitDigitRuns(a);
+        const QStringList runsB = Utils::splitDigitRuns(b);
+        for (int i = 0; i < runsA.size() && i < runsB.size(); ++i) {
+            const QString &x = runsA.at(i);
+            const QString &y = runsB.at(i);
+            int order = 0;
+            if (Utils::isDigits(x) && Utils::isDigits(y)) {
+                const QString valueX = x.mid(x.indexOf(QRegularExpression(QStringLiteral("[^0]|$"))));
+                const QString valueY = y.mid(y.indexOf(QRegularExpression(QStringLiteral("[^0]|$"))));
+                order = valueX.size() != valueY.size() ? (valueX.size() < valueY.size() ? -1 : 1)
+                                                       : valueX.compare(valueY);
+            } else {
+                order = collator.compare(x, y);
+                if (order == 0)
+                    order = x.compare(y, Qt::CaseInsensitive);
+            }
+            if (order != 0)
+                return order < 0;
+        }
+        return runsA.size() < runsB.size();
+    };
     QStringList sorted = names;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), compareRuns);
     return sorted;
 }
 
