@@ -1,0 +1,191 @@
+// The file list's and folder tree's file tools in the main window, offscreen: the batch rename
+// and find-and-replace dialogs reload the list when accepted and not when cancelled, folders are
+// renamed and created, and the split tool gets the marked groups.
+#include "../mainwindow/mainwindowfixture.h"
+#include "../app/modaltestsupport.h"
+
+#include "filesplittool.h"
+#include "filetablemodel.h"
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray digestOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+}
+
+bool makePage(const QString &path, QColor colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "JPG");
+}
+
+QStringList listedNames(FileTableModel *model)
+{
+    QStringList names;
+    for (const stFileModelInfo &row : model->getAllFiles())
+        names.append(row.fileName);
+    return names;
+}
+
+// Fills the dialog's prefix field and presses one of its buttons.
+void answerRenameDialog(const QString &prefix, const char *button)
+{
+    onModal([prefix, button](QWidget *dialog) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edit_prefix")))
+            edit->setText(prefix);
+        dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    });
+}
+
+} // namespace
+
+class TestMainWindowFileTools : public QObject
+{
+    Q_OBJECT
+
+    ProgramFolder m_program;
+    QTemporaryDir m_data;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+
+    Ui::MainWindow *ui() const { return m_window->ui.get(); }
+
+    void pick(const QString &path)
+    {
+        QFileSystemModel *model = m_window->folderModel;
+        const QModelIndex parent = model->index(m_data.path());
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QTRY_VERIFY(model->index(path).isValid());
+        ui()->tv_folder->setCurrentIndex(model->index(path));
+        QCOMPARE(m_window->currentFolderPath, path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+        QVERIFY(QDir(m_data.path()).mkpath("vol/sub2"));
+        QVERIFY(QDir(m_data.path()).mkpath("vol/sub1"));
+        QVERIFY(makePage(m_data.filePath("vol/A002.jpg"), Qt::red));
+        QVERIFY(makePage(m_data.filePath("vol/A001.jpg"), Qt::blue));
+        putSetting("settings/rootpath", m_data.path());
+        m_prompter = std::make_unique<UiHelper::TestPrompter>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        pick(m_data.filePath("vol"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_prompter.reset();
+    }
+
+    void acceptedRenameReloadsTheList()
+    {
+        const QString dir = m_data.filePath("vol");
+        const QByteArray red = digestOf(dir + "/A002.jpg");
+        const QByteArray blue = digestOf(dir + "/A001.jpg");
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"A001.jpg", "A002.jpg"}));
+        answerRenameDialog("B", "btn_cancel");
+        m_window->batchRenameAllFiles();
+        QVERIFY(QFile::exists(dir + "/A001.jpg"));
+
+        answerRenameDialog("B", "btn_confirm");
+        m_window->batchRenameAllFiles();
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"B001.jpg", "B002.jpg"}));
+        QCOMPARE(digestOf(dir + "/B001.jpg"), blue);
+        QCOMPARE(digestOf(dir + "/B002.jpg"), red);
+        QCOMPARE(m_window->currentFilePath, dir + "/B001.jpg");
+
+        m_window->fileTableModel->toggleChecked(1);
+        answerRenameDialog("C", "btn_confirm");
+        m_window->batchRenameCheckedFiles();
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"B001.jpg", "C001.jpg"}));
+        QCOMPARE(digestOf(dir + "/C001.jpg"), red);
+
+        onModal([](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edit_find"))->setText("B");
+            dialog->findChild<QLineEdit *>(QStringLiteral("edit_replace"))->setText("D");
+            dialog->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
+        });
+        m_window->on_btn_file_replacename_clicked();
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"C001.jpg", "D001.jpg"}));
+        QCOMPARE(digestOf(dir + "/D001.jpg"), blue);
+        QCOMPARE(m_prompter->unanswered(), 0);
+    }
+
+    void subFoldersAreRenamedInNameOrder()
+    {
+        answerRenameDialog("卷", "btn_confirm");
+        m_window->batchRenameFolders();
+        QCOMPARE(QDir(m_data.filePath("vol")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 (QStringList{"卷001", "卷002"}));
+    }
+
+    void foldersAreCreatedInTheCurrentFolder()
+    {
+        onModal([](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText("新卷");
+            dialog->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
+        });
+        m_window->createFolder();
+        QVERIFY(QFileInfo(m_data.filePath("vol/新卷")).isDir());
+
+        QMenu *menu = ui()->btn_folder_new->menu();
+        QVERIFY(menu);
+        QCOMPARE(ui()->btn_folder_new->popupMode(), QToolButton::MenuButtonPopup);
+        QAction *series = menu->actions().value(0);
+        QVERIFY(series);
+        QCOMPARE(series->text(), QString("批量添加文件夹"));
+        onModal([](QWidget *dialog) {
+            dialog->findChild<QSpinBox *>(QStringLiteral("spinBox_code_end"))->setValue(2);
+            dialog->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
+        });
+        series->trigger();
+        QVERIFY(QFileInfo(m_data.filePath("vol/001")).isDir());
+        QVERIFY(QFileInfo(m_data.filePath("vol/002")).isDir());
+        QVERIFY(!QFileInfo(m_data.filePath("vol/003")).exists());
+    }
+
+    void theSplitToolGetsTheMarkedGroups()
+    {
+        m_window->fileTableModel->uncheckAll();
+        m_window->fileTableModel->toggleChecked(1);
+        m_window->openFileSplitTool();
+        FileSplitTool *tool = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<FileSplitTool *>(w))
+                tool = t;
+        }
+        QVERIFY(tool);
+        QVERIFY(tool->isVisible());
+        QCOMPARE(tool->previewModel()->rowCount(), 1);
+        QCOMPARE(tool->previewModel()->item(0, 1)->text(), QString("D001.jpg"));
+        tool->close();
+    }
+};
+
+QTEST_MAIN(TestMainWindowFileTools)
+#include "tst_mainwindow_filetools.moc"
