@@ -123,6 +123,33 @@ private slots:
         QVERIFY(onlyOneButton);
     }
 
+    // Escape and the close button do not end a box without an escape button: a button must be chosen.
+    void choiceBoxGivesTheButtonIndex_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("index");
+        QTest::newRow("跳过") << "跳过" << 0;
+        QTest::newRow("停止") << "停止" << 1;
+        QTest::newRow("enter takes the default") << "enter" << 0;
+    }
+    void choiceBoxGivesTheButtonIndex()
+    {
+        QFETCH(QString, how);
+        QString shownText;
+        onModal([&](QWidget *box) {
+            shownText = static_cast<QMessageBox *>(box)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            QVERIFY(box->isVisible());
+            if (how == "enter")
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                clickButton(box, how);
+        });
+        QTEST(UiHelper::showChoiceBox(nullptr, "提示", "重命名失败：a.jpg", {"跳过", "停止"}, 0), "index");
+        QCOMPARE(shownText, QString("重命名失败：a.jpg"));
+    }
+
     void comboText()
     {
         onModal([](QWidget *d) {
