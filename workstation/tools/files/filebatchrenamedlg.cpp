@@ -51,26 +51,13 @@ void FileBatchRenameDlg::buildForm()
     btn_confirm = FileToolForms::stateButton(this, "btn_confirm", QStringLiteral("确认"), QStringLiteral("ok"));
     btn_cancel = FileToolForms::stateButton(this, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel"));
 
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("前缀："), this), 0, 0);
-    fields->addWidget(m_numbering.prefix, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("起始码："), this), 0, 2);
-    fields->addWidget(m_numbering.codeStart, 0, 3);
-    fields->addWidget(new QLabel(QStringLiteral("后缀："), this), 1, 0);
-    fields->addWidget(m_numbering.suffix, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("编码长度："), this), 1, 2);
-    fields->addWidget(m_numbering.codeLength, 1, 3);
-    fields->addWidget(m_numbering.fixZero, 1, 4);
+    QGridLayout *fields = FileToolForms::numberingGrid(this, m_numbering);
     fields->addWidget(new QLabel(QStringLiteral("排序方式："), this), 2, 0);
     fields->addWidget(comboBox_sort, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(btn_confirm);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(tableView);
-    layout->addLayout(buttons);
+    layout->addLayout(FileToolForms::buttonRow(btn_cancel, btn_confirm));
 }
 
 void FileBatchRenameDlg::sortNames(int index)

@@ -51,15 +51,10 @@ void FileNameReplaceDlg::buildForm()
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("查找："), edit_find);
     fields->addRow(QStringLiteral("替换为："), edit_replace);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(lable_count);
-    buttons->addStretch();
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(btn_confirm);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(tableView);
-    layout->addLayout(buttons);
+    layout->addLayout(FileToolForms::buttonRow(btn_cancel, btn_confirm, lable_count));
 }
 
 void FileNameReplaceDlg::refreshPreview()

@@ -83,27 +83,10 @@ void FolderCreatorDlg::buildForm()
     btn_confirm = FileToolForms::stateButton(this, "btn_confirm", QStringLiteral("确认"), QStringLiteral("ok"));
     btn_cancel = FileToolForms::stateButton(this, "btn_cancel", QStringLiteral("取消"), QStringLiteral("cancel"));
 
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("前缀："), this), 0, 0);
-    fields->addWidget(m_numbering.prefix, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("编码范围："), this), 0, 2);
-    fields->addWidget(m_numbering.codeStart, 0, 3);
-    fields->addWidget(new QLabel(QStringLiteral("~"), this), 0, 4);
-    fields->addWidget(spinBox_code_end, 0, 5);
-    fields->addWidget(new QLabel(QStringLiteral("后缀："), this), 1, 0);
-    fields->addWidget(m_numbering.suffix, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("编码长度："), this), 1, 2);
-    fields->addWidget(m_numbering.codeLength, 1, 3);
-    fields->addWidget(m_numbering.fixZero, 1, 5);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(checkbox_isrootpath);
-    buttons->addStretch();
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(btn_confirm);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
+    layout->addLayout(FileToolForms::numberingGrid(this, m_numbering, spinBox_code_end));
     layout->addWidget(tableView);
-    layout->addLayout(buttons);
+    layout->addLayout(FileToolForms::buttonRow(btn_cancel, btn_confirm, checkbox_isrootpath));
 }
 
 void FolderCreatorDlg::updatePreview()

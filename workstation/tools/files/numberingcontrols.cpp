@@ -3,6 +3,9 @@
 #include "uihelper.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -60,6 +63,36 @@ void NumberingControls::onChange(QObject *context, const std::function<void()> &
     QObject::connect(codeStart, QOverload<int>::of(&QSpinBox::valueChanged), context, changed);
     QObject::connect(codeLength, QOverload<int>::of(&QSpinBox::valueChanged), context, changed);
     QObject::connect(fixZero, &QCheckBox::clicked, context, changed);
+}
+
+QGridLayout *numberingGrid(QWidget *form, const NumberingControls &controls, QSpinBox *end)
+{
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("前缀："), form), 0, 0);
+    grid->addWidget(controls.prefix, 0, 1);
+    grid->addWidget(new QLabel(end ? QStringLiteral("编码范围：") : QStringLiteral("起始码："), form), 0, 2);
+    grid->addWidget(controls.codeStart, 0, 3);
+    if (end) {
+        grid->addWidget(new QLabel(QStringLiteral("~"), form), 0, 4);
+        grid->addWidget(end, 0, 5);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("后缀："), form), 1, 0);
+    grid->addWidget(controls.suffix, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("编码长度："), form), 1, 2);
+    grid->addWidget(controls.codeLength, 1, 3);
+    grid->addWidget(controls.fixZero, 1, end ? 5 : 4);
+    return grid;
+}
+
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *confirm, QWidget *leading)
+{
+    auto *row = new QHBoxLayout;
+    if (leading)
+        row->addWidget(leading);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    return row;
 }
 
 void restrictToNames(QLineEdit *edit)

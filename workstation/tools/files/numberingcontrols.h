@@ -8,6 +8,8 @@
 #include <functional>
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -35,6 +37,13 @@ struct NumberingControls
     QCheckBox *fixZero;
     QLineEdit *suffix;
 };
+
+// The numbering fields in two rows: the prefix and the start code ("起始码："; with end, "编码范围："
+// start "~" end), then the suffix, the code length and the zero-fill box.
+QGridLayout *numberingGrid(QWidget *form, const NumberingControls &controls, QSpinBox *end = nullptr);
+
+// The bottom row of a form: leading (when given), a stretch, then cancel and confirm.
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *confirm, QWidget *leading = nullptr);
 
 // One or more characters, none of < > : " | ? * \ / or a control character: keystrokes breaking
 // the rule are refused. With the tooltip that names the characters.

@@ -44,6 +44,16 @@ inline QMap<QString, QByteArray> folderDigests(const QString &folder)
     return digests;
 }
 
+// The named child of a window; a test that names a missing one stops at once.
+template <typename W>
+W *child(const QObject *parent, const char *name)
+{
+    auto *w = parent->findChild<W *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
 inline QStringList entries(const QString &folder, QDir::Filters filters = QDir::Files)
 {
     return QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);

@@ -32,15 +32,6 @@ QStringList column(const QStandardItemModel *model, int c)
     return texts;
 }
 
-template <typename W>
-W *child(QWidget *dialog, const char *name)
-{
-    auto *w = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
 void setNumbering(QWidget *dialog, const QString &prefix, int start, int length, bool zeroFill, const QString &suffix)
 {
     child<QLineEdit>(dialog, "edit_prefix")->setText(prefix);

@@ -51,15 +51,6 @@ class TestFileSplitTool : public QObject
 
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
 
-    template <typename W>
-    static W *child(QWidget *tool, const char *name)
-    {
-        auto *w = tool->findChild<W *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
     void init() { m_prompter = std::make_unique<UiHelper::TestPrompter>(); }

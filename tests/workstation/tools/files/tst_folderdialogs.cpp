@@ -22,15 +22,6 @@ using namespace FileToolsTest;
 
 namespace {
 
-template <typename W>
-W *child(QWidget *dialog, const char *name)
-{
-    auto *w = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
 QStringList series(FolderSeriesModel *model)
 {
     QStringList names;

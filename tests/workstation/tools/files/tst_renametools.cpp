@@ -31,10 +31,7 @@ class TestRenameTools : public QObject
     template <typename W>
     W *child(const char *name)
     {
-        auto *w = m_tool->findChild<W *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
+        return FileToolsTest::child<W>(m_tool.get(), name);
     }
 
     void choose(const QString &folder)
