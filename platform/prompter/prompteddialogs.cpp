@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vorn {
 
@@ -69,6 +70,21 @@ bool askOkCancel(QWidget *parent, const QString &title, const QString &text)
                == QMessageBox::Ok;
     return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel)
            == QMessageBox::Ok;
+}
+
+int warningChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+                  int defaultButton)
+{
+    if (auto *p = TestPrompter::active())
+        return p->take(PromptKind::Choice, title, text, buttons, -1).toInt();
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton *> pushButtons;
+    for (const QString &caption : buttons)
+        pushButtons.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < pushButtons.size())
+        box.setDefaultButton(pushButtons.at(defaultButton));
+    box.exec();
+    return pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
 }
 
 namespace {

@@ -27,6 +27,12 @@ void warning(QWidget *parent, const QString &title, const QString &text);
 void information(QWidget *parent, const QString &title, const QString &text);
 bool askOkCancel(QWidget *parent, const QString &title, const QString &text);
 
+// A warning box with the named push buttons, left to right; returns the index of the one pressed.
+// defaultButton answers Enter; there is no escape button, so the box stays until a button is
+// chosen. Under a test prompter an unanswered box gives -1.
+int warningChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+                  int defaultButton = 0);
+
 // Modal input dialogs of fixed size with only a close button in the title bar: a line of text
 // under a label, and a whole number in [minimum, maximum]. *ok says whether it was accepted; a
 // cancelled dialog returns an empty text or value.

@@ -97,21 +97,6 @@ int showInfoBox(const QString &title, const QString &text, int icon)
     return QMessageBox::Ok;
 }
 
-int showChoiceBox(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
-                  int defaultButton)
-{
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::Choice, title, text, buttons, -1).toInt();
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QList<QPushButton *> pushButtons;
-    for (const QString &caption : buttons)
-        pushButtons.append(box.addButton(caption, QMessageBox::ActionRole));
-    if (defaultButton >= 0 && defaultButton < pushButtons.size())
-        box.setDefaultButton(pushButtons.at(defaultButton));
-    box.exec();
-    return pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-}
-
 QString getComboText(const QString &title, const QStringList &items)
 {
     if (auto *p = TestPrompter::active())

@@ -30,12 +30,6 @@ int showQuestionBox(const QString &title, const QString &text, int icon = 0);
 // Button "确认"; always returns QMessageBox::Ok.
 int showInfoBox(const QString &title, const QString &text, int icon = 0);
 
-// A warning box over parent with the named push buttons, left to right; returns the index of the
-// one pressed. defaultButton answers Enter; there is no escape button, so the box stays until a
-// button is chosen. Under a test prompter an unanswered box gives -1.
-int showChoiceBox(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
-                  int defaultButton = 0);
-
 // Choose a text from the list; empty text when cancelled.
 QString getComboText(const QString &title, const QStringList &items);
 
@@ -59,6 +53,9 @@ using vorn::getOpenFileName;
 using vorn::getOpenFileNames;
 using vorn::getSaveFileName;
 using vorn::getColour;
+// The plain standard boxes with a parent: "完成" after a tool's run, the box of named buttons.
+using vorn::information;
+using vorn::warningChoice;
 
 // Plain message boxes and input dialogs with a label (the entry check window's), shared too.
 using vorn::askOkCancel;

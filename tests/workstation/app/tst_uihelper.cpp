@@ -146,7 +146,7 @@ private slots:
             else
                 clickButton(box, how);
         });
-        QTEST(UiHelper::showChoiceBox(nullptr, "提示", "重命名失败：a.jpg", {"跳过", "停止"}, 0), "index");
+        QTEST(UiHelper::warningChoice(nullptr, "提示", "重命名失败：a.jpg", {"跳过", "停止"}, 0), "index");
         QCOMPARE(shownText, QString("重命名失败：a.jpg"));
     }
 

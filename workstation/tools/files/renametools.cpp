@@ -206,7 +206,7 @@ bool RenameTools::runRefused(const QStringList &nameFields)
 void RenameTools::runPass(const char *passName, const QFileInfo &folder, const RenameWalk::Walker::Rule &rule)
 {
     RenameWalk::Walker walker(QString::fromLatin1(passName), m_subfolders, [this](const QFileInfo &file) {
-        const int answer = UiHelper::showChoiceBox(this, QStringLiteral("提示"),
+        const int answer = UiHelper::warningChoice(this, QStringLiteral("提示"),
                                                    QStringLiteral("重命名失败：") + file.fileName(),
                                                    {QStringLiteral("跳过"), QStringLiteral("停止")}, 0);
         return answer == 0 ? RenameWalk::Skip : RenameWalk::Stop;
@@ -216,7 +216,7 @@ void RenameTools::runPass(const char *passName, const QFileInfo &folder, const R
 
 void RenameTools::finishRun()
 {
-    UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("完成"), QMessageBox::Information);
+    UiHelper::information(this, QStringLiteral("提示"), QStringLiteral("完成"));
 }
 
 void RenameTools::fixFileName(const QFileInfo &folder)

@@ -50,7 +50,7 @@ class TestRenameTools : public QObject
     void expectDone()
     {
         QVERIFY(!m_prompter->prompts().isEmpty());
-        QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Info);
+        QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Information);
         QCOMPARE(m_prompter->prompts().last().text, QString("完成"));
     }
 
