@@ -1,0 +1,731 @@
+#include "layoutdesignintf.h"
+
+#include "designelementsfactory.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tabulon {
+
+namespace {
+
+template <class Layout>
+bool registerLayoutType(const char *key, const char *alias)
+{
+    return DesignElementsFactory::instance().registerCreator(
+        QString::fromLatin1(key), {QObject::tr(alias), QStringLiteral("band")},
+        [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
+            return new Layout(owner, parent);
+        });
+}
+
+const bool hLayoutRegistered = registerLayoutType<HorizontalLayout>("HLayout", "HLayout");
+const bool vLayoutRegistered = registerLayoutType<VerticalLayout>("VLayout", "VLayout");
+
+constexpr auto childResizeFlags =
+    BaseDesignIntf::ResizeFlags(BaseDesignIntf::ResizeRight | BaseDesignIntf::ResizeBottom);
+
+} // namespace
+
+// ---- marker ----
+
+LayoutMarker::LayoutMarker(AbstractLayout *layout, QGraphicsItem *parent)
+    : QGraphicsItem(parent), m_layout(layout)
+{
+    setFlag(ItemIsMovable);
+}
+
+QRectF LayoutMarker::boundingRect() const
+{
+    return m_rect;
+}
+
+void LayoutMarker::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->save();
+    painter->setOpacity(0.3);
+    painter->fillRect(m_rect, m_color);
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_layout->isSelected()) {
+        const qreal side = std::min(m_rect.width(), m_rect.height());
+        const QRectF square(m_rect.topLeft(), QSizeF(side, side));
+        painter->setOpacity(1);
+        painter->setPen(Qt::white);
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(square.adjusted(5, 5, -5, -5));
+        painter->setPen(m_color);
+        painter->setBrush(m_color);
+        painter->drawEllipse(square.adjusted(7, 7, -7, -7));
+    }
+    painter->restore();
+}
+
+void LayoutMarker::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void LayoutMarker::setHeight(qreal height)
+{
+    if (m_rect.height() == height)
+        return;
+    prepareGeometryChange();
+    m_rect.setHeight(height);
+}
+
+void LayoutMarker::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!(event->modifiers() & Qt::ControlModifier) && scene())
+        scene()->clearSelection();
+    m_layout->setSelected(true);
+    const qreal side = std::min(m_rect.width(), m_rect.height());
+    update(QRectF(m_rect.topLeft(), QSizeF(side, side)));
+}
+
+// ---- shared layout behaviour ----
+
+AbstractLayout::AbstractLayout(const QString &typeName, QObject *owner, QGraphicsItem *parent)
+    : LayoutDesignIntf(typeName, owner, parent)
+{
+    setResizeFlags(AllDirections);
+    m_marker = new LayoutMarker(this, this);
+    m_marker->setColor(Qt::red);
+    m_marker->setHeight(height());
+    m_marker->setZValue(1);
+}
+
+AbstractLayout::~AbstractLayout()
+{
+    // The children die after this part of the layout: their signals must not reach it.
+    for (BaseDesignIntf *child : childDesignItems())
+        disconnectChild(child);
+    delete m_marker;
+}
+
+int AbstractLayout::borderInset() const
+{
+    return borderLines() != NoLine ? int(borderLineSize()) : 0;
+}
+
+bool AbstractLayout::counts(const BaseDesignIntf *child) const
+{
+    return child->isVisible() || itemMode() == DesignMode;
+}
+
+QList<BaseDesignIntf *> AbstractLayout::rebuildChildrenIfNeeded()
+{
+    QList<BaseDesignIntf *> found;
+    if (m_children.size() >= childItems().size() - 1)
+        return found;
+    const QList<BaseDesignIntf *> previous = m_children;
+    m_children = childDesignItems();
+    sortChildren();
+    for (BaseDesignIntf *child : qAsConst(m_children)) {
+        if (!previous.contains(child))
+            found.append(child);
+    }
+    return found;
+}
+
+void AbstractLayout::connectChild(BaseDesignIntf *item)
+{
+    connect(item, &QObject::destroyed, this, &AbstractLayout::slotOnChildDestroy,
+            Qt::UniqueConnection);
+    connect(item, &BaseDesignIntf::geometryChanged, this,
+            &AbstractLayout::slotOnChildGeometryChanged, Qt::UniqueConnection);
+    connect(item, &BaseDesignIntf::itemVisibleHasChanged, this,
+            &AbstractLayout::slotOnChildVisibleHasChanged, Qt::UniqueConnection);
+    connect(item, &BaseDesignIntf::itemSelectedHasBeenChanged, this,
+            &AbstractLayout::slotOnChildSelectionHasChanged, Qt::UniqueConnection);
+    connect(item, &BaseDesignIntf::itemAlignChanged, this,
+            &AbstractLayout::slotOnChildItemAlignChanged, Qt::UniqueConnection);
+}
+
+void AbstractLayout::disconnectChild(BaseDesignIntf *item)
+{
+    disconnect(item, nullptr, this, nullptr);
+}
+
+void AbstractLayout::addChild(BaseDesignIntf *item, bool updateSize)
+{
+    if (updateSize)
+        placeItemInLayout(item);
+    m_children.append(item);
+    item->setParentItem(this);
+    item->setParent(this);
+    item->setPositionFixed(true);
+    item->setResizeFlags(childResizeFlags);
+    connectChild(item);
+    if (updateSize) {
+        relocateChildren();
+        updateLayoutSize();
+    }
+}
+
+void AbstractLayout::removeChild(BaseDesignIntf *item)
+{
+    if (!item)
+        return;
+    m_children.removeAll(item);
+    disconnectChild(item);
+}
+
+void AbstractLayout::restoreChild(BaseDesignIntf *item)
+{
+    if (m_children.contains(item))
+        return;
+    Relocation relocation(this);
+    insertItemInLayout(item);
+    connectChild(item);
+    item->setPositionFixed(true);
+    item->setResizeFlags(childResizeFlags);
+    item->setParent(this);
+    item->setParentItem(this);
+    updateLayoutSize();
+}
+
+int AbstractLayout::childrenCount()
+{
+    return m_children.size();
+}
+
+void AbstractLayout::insertItemInLayout(BaseDesignIntf *item)
+{
+    for (int i = 0; i < m_children.size(); ++i) {
+        if (m_children.at(i)->pos() == item->pos()) {
+            m_children.insert(i, item);
+            return;
+        }
+    }
+    m_children.append(item);
+}
+
+BaseDesignIntf *AbstractLayout::findNext(BaseDesignIntf *item)
+{
+    rebuildChildrenIfNeeded();
+    const int index = m_children.indexOf(item);
+    return index >= 0 && index + 1 < m_children.size() ? m_children.at(index + 1) : nullptr;
+}
+
+BaseDesignIntf *AbstractLayout::findPrior(BaseDesignIntf *item)
+{
+    rebuildChildrenIfNeeded();
+    const int index = m_children.indexOf(item);
+    return index > 0 ? m_children.at(index - 1) : nullptr;
+}
+
+QObject *AbstractLayout::at(int index)
+{
+    rebuildChildrenIfNeeded();
+    return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr;
+}
+
+void AbstractLayout::setBorderLinesFlags(BorderLines flags)
+{
+    LayoutDesignIntf::setBorderLinesFlags(flags);
+    if (flags != NoLine)
+        relocateChildren();
+}
+
+void AbstractLayout::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int maxHeight)
+{
+    {
+        Relocation relocation(this);
+        LayoutDesignIntf::updateItemSize(dataManager, pass, maxHeight);
+        for (BaseDesignIntf *child : childDesignItems()) {
+            if (child->isNeedUpdateSize(pass))
+                child->updateItemSize(dataManager, pass, maxHeight);
+        }
+        updateLayoutSize();
+        relocateChildren();
+    }
+    LayoutDesignIntf::updateItemSize(dataManager, pass, maxHeight);
+}
+
+bool AbstractLayout::isNeedUpdateSize(RenderPass) const
+{
+    return true;
+}
+
+bool AbstractLayout::isEmpty() const
+{
+    for (BaseDesignIntf *child : childDesignItems()) {
+        auto *content = dynamic_cast<ContentItemDesignIntf *>(child);
+        if (!content || !content->content().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void AbstractLayout::beforeDelete()
+{
+    for (QObject *object : children()) {
+        auto *child = qobject_cast<BaseDesignIntf *>(object);
+        if (!child)
+            continue;
+        disconnectChild(child);
+        const QPointF scenePosInParent =
+            parentItem() ? mapToParent(child->pos()) : mapToScene(child->pos());
+        child->setParentItem(parentItem());
+        child->setParent(parent());
+        child->setVisible(true);
+        child->setPos(scenePosInParent);
+        child->setPositionFixed(false);
+        child->setResizeFlags(AllDirections);
+    }
+    m_children.clear();
+}
+
+void AbstractLayout::geometryChangedEvent(QRectF newRect, QRectF)
+{
+    m_marker->setHeight(newRect.height());
+    relocateChildren();
+    if (!m_isRelocating)
+        divideSpace();
+}
+
+void AbstractLayout::onItemModeChanged(ItemMode mode)
+{
+    m_marker->setVisible(mode != PreviewMode && mode != PrintMode);
+}
+
+void AbstractLayout::addClonedChild(BaseDesignIntf *child)
+{
+    addChild(child, false);
+}
+
+void AbstractLayout::paintChildOutlines(QPainter *painter, BaseDesignIntf *item, QPointF offset) const
+{
+    const QPointF at = offset + item->pos();
+    painter->drawRect(QRectF(at, item->size()));
+    for (BaseDesignIntf *child : item->childDesignItems())
+        paintChildOutlines(painter, child, at);
+}
+
+void AbstractLayout::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    if (isSelected()) {
+        painter->save();
+        painter->setPen(Qt::red);
+        for (BaseDesignIntf *child : qAsConst(m_children))
+            paintChildOutlines(painter, child, QPointF());
+        painter->restore();
+    }
+    LayoutDesignIntf::paint(painter, option, widget);
+}
+
+QVariant AbstractLayout::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSelectedHasChanged) {
+        Relocation relocation(this);
+        for (BaseDesignIntf *child : qAsConst(m_children))
+            child->setVisible(!value.toBool());
+    }
+    return LayoutDesignIntf::itemChange(change, value);
+}
+
+void AbstractLayout::collectionLoadFinished(const QString &collectionName)
+{
+    LayoutDesignIntf::collectionLoadFinished(collectionName);
+    if (collectionName != QLatin1String("children"))
+        return;
+    for (QObject *object : children()) {
+        if (auto *child = qobject_cast<BaseDesignIntf *>(object))
+            addChild(child, false);
+    }
+}
+
+void AbstractLayout::finishLoading()
+{
+    m_marker->setHeight(height());
+    LayoutDesignIntf::finishLoading();
+}
+
+void AbstractLayout::setLayoutSpacing(int spacing)
+{
+    if (m_layoutSpacing == spacing)
+        return;
+    const int old = m_layoutSpacing;
+    m_layoutSpacing = spacing;
+    if (!isLoading()) {
+        notifyPropertyChanged(QStringLiteral("layoutSpacing"), old, spacing);
+        const int gaps = std::max(0, int(m_children.size()) - 1);
+        growAlongDirection(qreal(spacing - old) * 10 * gaps);
+    }
+    relocateChildren();
+}
+
+void AbstractLayout::hideEmptyChildren()
+{
+    if (!m_hideEmptyItems)
+        return;
+    for (BaseDesignIntf *child : qAsConst(m_children)) {
+        if (child->isEmpty())
+            child->setVisible(false);
+    }
+}
+
+void AbstractLayout::slotOnChildDestroy(QObject *child)
+{
+    m_children.removeAll(static_cast<BaseDesignIntf *>(child));
+    relocateChildren();
+    updateLayoutSize();
+}
+
+void AbstractLayout::slotOnChildGeometryChanged(QObject *item, QRectF newGeometry, QRectF oldGeometry)
+{
+    if (m_isRelocating || isLoading())
+        return;
+    if (!tableMode()) {
+        relocateChildren();
+        updateLayoutSize();
+        return;
+    }
+    // A column was resized: its right neighbour gives or takes the difference, so the row keeps
+    // its width. The last column has no neighbour and changes nothing else.
+    Relocation relocation(this);
+    const qreal delta = newGeometry.width() - oldGeometry.width();
+    if (BaseDesignIntf *next = findNext(static_cast<BaseDesignIntf *>(item))) {
+        next->setWidth(next->width() - delta);
+        next->setPos(next->pos().x() + delta, next->pos().y());
+    }
+    updateLayoutSize();
+}
+
+void AbstractLayout::slotOnChildItemAlignChanged(BaseDesignIntf *item, ItemAlign, ItemAlign)
+{
+    item->setResizeFlags(childResizeFlags);
+}
+
+void AbstractLayout::slotOnChildVisibleHasChanged(BaseDesignIntf *)
+{
+    relocateChildren();
+    if (tableMode() && !m_isRelocating)
+        divideSpace();
+}
+
+void AbstractLayout::slotOnChildSelectionHasChanged(BaseDesignIntf *item, bool value)
+{
+    item->setZValue(item->zValue() + (value ? 1 : -1));
+}
+
+// ---- horizontal ----
+
+HorizontalLayout::HorizontalLayout(QObject *owner, QGraphicsItem *parent)
+    : AbstractLayout(QStringLiteral("HLayout"), owner, parent)
+{
+}
+
+BaseDesignIntf *HorizontalLayout::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new HorizontalLayout(owner, parent);
+}
+
+void HorizontalLayout::sortChildren()
+{
+    std::stable_sort(layoutsChildren().begin(), layoutsChildren().end(),
+                     [](BaseDesignIntf *a, BaseDesignIntf *b) { return a->pos().x() < b->pos().x(); });
+}
+
+void HorizontalLayout::placeItemInLayout(BaseDesignIntf *item)
+{
+    const QList<BaseDesignIntf *> &list = layoutsChildren();
+    if (list.isEmpty())
+        item->setPos(0, 0);
+    else
+        item->setPos(list.last()->pos().x() + list.last()->width(), 0);
+}
+
+void HorizontalLayout::relocateChildren()
+{
+    const QList<BaseDesignIntf *> found = rebuildChildrenIfNeeded();
+    sortChildren();
+    {
+        Relocation relocation(this);
+        const int inset = borderInset();
+        qreal x = inset;
+        for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+            if (!counts(child))
+                continue;
+            child->setPos(x, inset);
+            x += child->width() + spacingUnits();
+            child->setHeight(height() - 2 * inset);
+        }
+    }
+    for (BaseDesignIntf *child : found)
+        connectChild(child);
+}
+
+void HorizontalLayout::updateLayoutSize()
+{
+    hideEmptyChildren();
+    const int inset = borderInset();
+    qreal tallest = 0;
+    qreal total = 2 * inset;
+    int visible = 0;
+    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+        if (!child->isVisible())
+            continue;
+        tallest = std::max(tallest, child->height());
+        total += child->width();
+        ++visible;
+    }
+    if (tallest > 0)
+        setHeight(2 * inset + tallest);
+    if (layoutType() == Layout) {
+        setWidth(total + (visible > 1 ? spacingUnits() * (visible - 1) : 0));
+    } else {
+        relocateChildren();
+        if (!isRelocating())
+            divideSpace();
+    }
+}
+
+void HorizontalLayout::divideSpace()
+{
+    Relocation relocation(this);
+    QList<BaseDesignIntf *> counting;
+    qreal used = 0;
+    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+        if (counts(child)) {
+            counting.append(child);
+            used += child->width();
+        }
+    }
+    const int n = counting.size();
+    const qreal free = width() - (2 * borderInset() + used + spacingUnits() * (n - 1));
+    if (itemMode() == DesignMode && !layoutsChildren().isEmpty()) {
+        BaseDesignIntf *last = layoutsChildren().last();
+        last->setWidth(last->width() + free);
+    } else if (n > 0) {
+        const qreal share = free / n;
+        for (int i = 0; i < n; ++i) {
+            BaseDesignIntf *child = counting.at(i);
+            child->setWidth(child->width() + share);
+            child->setPos(child->pos().x() + share * i, child->pos().y());
+        }
+    }
+}
+
+bool HorizontalLayout::canSplitAt(int height)
+{
+    for (BaseDesignIntf *child : childDesignItems()) {
+        if (!child->canSplitAt(int(height - child->pos().y())))
+            return false;
+    }
+    return true;
+}
+
+BaseDesignIntf *HorizontalLayout::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<HorizontalLayout *>(createInstance(owner, parent));
+    clone->copyPropertiesFrom(this);
+    qreal tallest = 0;
+    for (BaseDesignIntf *child : childDesignItems()) {
+        const qreal top = child->geometry().top();
+        const qreal bottom = top + child->height();
+        if (!(top < height && bottom > height))
+            continue;
+        const int part = int(height - top);
+        if (child->canSplitAt(part)) {
+            BaseDesignIntf *top = child->cloneTopPart(part, clone, clone);
+            if (top)
+                tallest = std::max(tallest, top->height());
+        } else {
+            child->cloneAsEmpty(part, clone, clone);
+            child->setPos(child->pos().x(), child->pos().y() + part + 1);
+        }
+    }
+    for (BaseDesignIntf *child : clone->childDesignItems())
+        child->setHeight(std::min(tallest, qreal(height)));
+    clone->setHeight(height);
+    return clone;
+}
+
+BaseDesignIntf *HorizontalLayout::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<HorizontalLayout *>(createInstance(owner, parent));
+    clone->copyPropertiesFrom(this);
+    qreal tallest = 0;
+    for (BaseDesignIntf *child : childDesignItems()) {
+        const qreal top = child->geometry().top();
+        const qreal bottom = top + child->height();
+        if (!(top < height && bottom > height))
+            continue;
+        BaseDesignIntf *part = child->cloneBottomPart(int(height - top), clone, clone);
+        if (!part)
+            continue;
+        part->setPos(part->pos().x(), 0);
+        tallest = std::max(tallest, part->height());
+    }
+    if (clone->childDesignItems().isEmpty())
+        return clone;
+    for (BaseDesignIntf *child : clone->childDesignItems())
+        child->setHeight(tallest);
+    clone->setHeight(tallest);
+    return clone;
+}
+
+void HorizontalLayout::setItemAlign(ItemAlign align)
+{
+    if (align == ParentWidthItemAlign)
+        setLayoutType(Table);
+    AbstractLayout::setItemAlign(align);
+}
+
+// ---- vertical ----
+
+VerticalLayout::VerticalLayout(QObject *owner, QGraphicsItem *parent)
+    : AbstractLayout(QStringLiteral("VLayout"), owner, parent)
+{
+}
+
+BaseDesignIntf *VerticalLayout::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new VerticalLayout(owner, parent);
+}
+
+void VerticalLayout::sortChildren()
+{
+    std::stable_sort(layoutsChildren().begin(), layoutsChildren().end(),
+                     [](BaseDesignIntf *a, BaseDesignIntf *b) { return a->pos().y() < b->pos().y(); });
+}
+
+void VerticalLayout::placeItemInLayout(BaseDesignIntf *item)
+{
+    const QList<BaseDesignIntf *> &list = layoutsChildren();
+    if (list.isEmpty())
+        item->setPos(0, 0);
+    else
+        item->setPos(0, list.last()->pos().y() + list.last()->height());
+}
+
+void VerticalLayout::relocateChildren()
+{
+    const QList<BaseDesignIntf *> found = rebuildChildrenIfNeeded();
+    sortChildren();
+    {
+        Relocation relocation(this);
+        const int inset = borderInset();
+        qreal y = inset;
+        for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+            if (!counts(child))
+                continue;
+            child->setPos(inset, y);
+            y += child->height() + spacingUnits();
+            child->setWidth(width() - 2 * inset);
+        }
+    }
+    for (BaseDesignIntf *child : found)
+        connectChild(child);
+}
+
+void VerticalLayout::updateLayoutSize()
+{
+    hideEmptyChildren();
+    const int inset = borderInset();
+    qreal widest = 0;
+    qreal total = 2 * inset;
+    int visible = 0;
+    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+        if (!child->isVisible())
+            continue;
+        widest = std::max(widest, child->width());
+        total = std::trunc(total + child->height());
+        ++visible;
+    }
+    if (widest > 0)
+        setWidth(2 * inset + widest);
+    setHeight(total + (visible > 1 ? spacingUnits() * (visible - 1) : 0));
+}
+
+void VerticalLayout::divideSpace()
+{
+    Relocation relocation(this);
+    QList<BaseDesignIntf *> counting;
+    qreal used = 0;
+    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
+        if (counts(child)) {
+            counting.append(child);
+            used += child->height();
+        }
+    }
+    const int n = counting.size();
+    const qreal free = height() - (2 * borderInset() + used + spacingUnits() * (n - 1));
+    if (n > 0) {
+        const qreal share = free / n;
+        for (int i = 0; i < n; ++i) {
+            BaseDesignIntf *child = counting.at(i);
+            child->setHeight(child->height() + share);
+            child->setPos(child->pos().x(), child->pos().y() + share * i);
+        }
+    }
+}
+
+bool VerticalLayout::canSplitAt(int height)
+{
+    const QList<QGraphicsItem *> items = childItems();
+    if (items.isEmpty())
+        return false;
+    auto *first = dynamic_cast<BaseDesignIntf *>(items.first());
+    if (!first)
+        return false;
+    return first->height() > height ? first->canSplitAt(height) : true;
+}
+
+BaseDesignIntf *VerticalLayout::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<VerticalLayout *>(createInstance(owner, parent));
+    clone->copyPropertiesFrom(this);
+    for (BaseDesignIntf *child : childDesignItems()) {
+        const qreal top = child->geometry().top();
+        const qreal bottom = top + child->height();
+        if (bottom <= height) {
+            child->cloneItem(child->itemMode(), clone, clone);
+        } else if (top < height && child->isSplittable() && child->canSplitAt(int(height - top))) {
+            child->cloneTopPart(int(height - top), clone, clone);
+        }
+    }
+    clone->setHeight(height);
+    return clone;
+}
+
+BaseDesignIntf *VerticalLayout::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<VerticalLayout *>(createInstance(owner, parent));
+    clone->copyPropertiesFrom(this);
+    for (BaseDesignIntf *child : childDesignItems()) {
+        const qreal top = child->geometry().top();
+        const qreal bottom = top + child->height();
+        if (bottom <= height)
+            continue;
+        const int part = int(height - top);
+        if (top < height && child->canSplitAt(part)) {
+            BaseDesignIntf *bottomPart = child->cloneBottomPart(part, clone, clone);
+            if (bottomPart) {
+                bottomPart->setHeight(part);
+                clone->addChild(bottomPart, true);
+            }
+        } else {
+            clone->addChild(child->cloneItem(child->itemMode(), clone, clone), true);
+        }
+    }
+    if (clone->childDesignItems().isEmpty())
+        return clone;
+    qreal total = 0;
+    for (BaseDesignIntf *child : clone->childDesignItems())
+        total = std::trunc(total + child->height());
+    clone->setHeight(total);
+    return clone;
+}
+
+} // namespace Tabulon
