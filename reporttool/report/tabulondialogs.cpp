@@ -33,6 +33,13 @@ void warning(QWidget *parent, const QString &title, const QString &text)
     QMessageBox::warning(parent, title, text);
 }
 
+void critical(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto *p = TestPrompter::active())
+        return p->recordInfo(title, text);
+    QMessageBox::critical(parent, title, text);
+}
+
 QFont getFont(bool *ok, const QFont &initial, QWidget *parent, const QString &title)
 {
     if (auto *p = TestPrompter::active()) {

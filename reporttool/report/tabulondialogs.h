@@ -22,6 +22,7 @@ namespace Tabulon::Dialogs {
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
 void information(QWidget *parent, const QString &title, const QString &text);
 void warning(QWidget *parent, const QString &title, const QString &text);
+void critical(QWidget *parent, const QString &title, const QString &text);
 
 // The file dialogs and the colour dialog the workstation opens too.
 using vorn::getExistingDirectory;

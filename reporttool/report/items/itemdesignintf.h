@@ -59,6 +59,12 @@ public:
     virtual QString content() const = 0;
     virtual void setContent(const QString &content) = 0;
     QMap<QString, QString> translatableProperties() const override;
+
+protected:
+    // The unexpanded content kept in the first render pass when it refers to a variable that only
+    // has its value in the second.
+    QString secondPassContent;
+    bool expandInSecondPass = false;
 };
 
 } // namespace Tabulon

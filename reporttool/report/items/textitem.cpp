@@ -1,0 +1,860 @@
+#include "textitem.h"
+
+#include "datasourcemanager.h"
+#include "designelementsfactory.h"
+#include "pagedesignintf.h"
+#include "pageitemdesignintf.h"
+#include "reportengineprivate.h"
+#include "scriptenginemanager.h"
+#include "tabulondialogs.h"
+#include "textitemeditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QGraphicsScene>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace Tabulon {
+
+namespace {
+
+const bool textItemRegistered = DesignElementsFactory::instance().registerCreator(
+    QStringLiteral("TextItem"), {QObject::tr("Text Item"), QStringLiteral("TextItem")},
+    [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
+        return new TextItem(owner, parent);
+    });
+
+// How substituted values enter the text.
+enum EscapeMode { PlainValues = 0, HtmlEscapedValues = 1 };
+
+// A number format is safe for asprintf only when it holds exactly one floating conversion and
+// every other percent sign is written as "%%": anything else would read arguments that are not
+// there.
+bool isSingleFloatingFormat(const QString &format)
+{
+    static const QRegularExpression conversion(
+        QStringLiteral(R"(%[-+ #0]*\d*(\.\d+)?[eEfFgGaA])"));
+    QString rest = format;
+    rest.replace(QLatin1String("%%"), QString());
+    const QRegularExpressionMatch match = conversion.match(rest);
+    if (!match.hasMatch())
+        return false;
+    rest.remove(match.capturedStart(), match.capturedLength());
+    return !rest.contains(QLatin1Char('%'));
+}
+
+PageItemDesignIntf *enclosingPageItem(QGraphicsItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (auto *page = dynamic_cast<PageItemDesignIntf *>(item))
+            return page;
+    }
+    return nullptr;
+}
+
+const char *const menuContext = "Tabulon::TextItem";
+
+struct MenuRule
+{
+    const char *text;
+    const char *property;
+};
+
+// The check entries of the context menu that set one bool property on the whole selection.
+const MenuRule selectionRules[] = {
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Auto height"), "autoHeight"},
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Allow HTML"), "allowHTML"},
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Allow HTML in fields"), "allowHTMLInFields"},
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Stretch to max height"), "stretchToMaxHeight"},
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Watermark"), "watermark"},
+    {QT_TRANSLATE_NOOP("Tabulon::TextItem", "Hide if empty"), "hideIfEmpty"},
+};
+
+} // namespace
+
+TextItem::TextItem(QObject *owner, QGraphicsItem *parent)
+    : ContentItemDesignIntf(QStringLiteral("TextItem"), owner, parent)
+{
+    if (PageItemDesignIntf *page = enclosingPageItem(parent))
+        BaseDesignIntf::setFont(page->font());
+}
+
+BaseDesignIntf *TextItem::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new TextItem(owner, parent);
+}
+
+QString TextItem::content() const
+{
+    return m_content;
+}
+
+bool TextItem::measuresItself() const
+{
+    return m_autoHeight || m_autoWidth != NoneAutoWidth || m_follower;
+}
+
+void TextItem::setContent(const QString &content)
+{
+    if (content == m_content)
+        return;
+    const QString old = m_content;
+    m_content = content;
+    if (isLoading())
+        return;
+    if (measuresItself())
+        initTextSizes();
+    invalidateRect(rect());
+    notifyPropertyChanged(QStringLiteral("content"), old, content);
+}
+
+bool TextItem::isEmpty() const
+{
+    return m_content.trimmed().isEmpty();
+}
+
+// ---- properties ----
+
+void TextItem::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    const Qt::Alignment old = m_alignment;
+    m_alignment = alignment;
+    if (isLoading())
+        return;
+    update();
+    notifyPropertyChanged(QStringLiteral("alignment"), int(old), int(alignment));
+}
+
+void TextItem::setAutoWidth(AutoWidth value)
+{
+    if (value == m_autoWidth)
+        return;
+    const AutoWidth old = m_autoWidth;
+    m_autoWidth = value;
+    notifyPropertyChanged(QStringLiteral("autoWidth"), old, value);
+}
+
+void TextItem::setAutoHeight(bool value)
+{
+    if (value == m_autoHeight)
+        return;
+    m_autoHeight = value;
+    notifyPropertyChanged(QStringLiteral("autoHeight"), !value, value);
+}
+
+void TextItem::setTextItemFont(const QFont &font)
+{
+    if (font == this->font())
+        return;
+    const QFont old = this->font();
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, m_fontLetterSpacing);
+    BaseDesignIntf::setFont(spaced);
+    if (!isLoading())
+        update();
+    notifyPropertyChanged(QStringLiteral("font"), old, spaced);
+}
+
+void TextItem::setBackgroundOpacity(int value)
+{
+    if (value == opacity())
+        return;
+    const int old = opacity();
+    setOpacity(value);
+    notifyPropertyChanged(QStringLiteral("backgroundOpacity"), old, opacity());
+}
+
+void TextItem::setBackgroundModeProperty(BGMode mode)
+{
+    if (mode == backgroundMode())
+        return;
+    const BGMode old = backgroundMode();
+    setBackgroundMode(mode);
+    notifyPropertyChanged(QStringLiteral("backgroundMode"), old, mode);
+}
+
+void TextItem::setFontColorProperty(const QColor &color)
+{
+    if (color == fontColor())
+        return;
+    const QColor old = fontColor();
+    setFontColor(color);
+    notifyPropertyChanged(QStringLiteral("fontColor"), old, color);
+}
+
+void TextItem::setAngle(AngleType value)
+{
+    if (value == m_angle)
+        return;
+    const AngleType old = m_angle;
+    m_angle = value;
+    if (isLoading())
+        return;
+    update();
+    notifyPropertyChanged(QStringLiteral("angle"), old, value);
+}
+
+void TextItem::setForegroundOpacity(int value)
+{
+    value = qBound(0, value, 100);
+    if (value == m_foregroundOpacity)
+        return;
+    const int old = m_foregroundOpacity;
+    m_foregroundOpacity = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("foregroundOpacity"), old, value);
+}
+
+void TextItem::setUnderlines(bool value)
+{
+    if (value == m_underlines)
+        return;
+    m_underlines = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("underlines"), !value, value);
+}
+
+void TextItem::setAdaptFontToSize(bool value)
+{
+    if (value == m_adaptFontToSize)
+        return;
+    m_adaptFontToSize = value;
+    invalidateRect(rect());
+    notifyPropertyChanged(QStringLiteral("adaptFontToSize"), !value, value);
+}
+
+// These three notify on every write: the property panel relies on hearing back.
+void TextItem::setTrimValue(bool value)
+{
+    const bool old = m_trimValue;
+    m_trimValue = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("trimValue"), old, value);
+}
+
+void TextItem::setLineSpacing(int value)
+{
+    const int old = m_lineSpacing;
+    m_lineSpacing = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("lineSpacing"), old, value);
+}
+
+void TextItem::setUnderlineLineSize(int value)
+{
+    const int old = m_underlineLineSize;
+    m_underlineLineSize = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("underlineLineSize"), old, value);
+}
+
+void TextItem::setAllowHTML(bool value)
+{
+    if (value == m_allowHTML)
+        return;
+    m_allowHTML = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("allowHTML"), !value, value);
+}
+
+void TextItem::setAllowHTMLInFields(bool value)
+{
+    if (value == m_allowHTMLInFields)
+        return;
+    m_allowHTMLInFields = value;
+    notifyPropertyChanged(QStringLiteral("allowHTMLInFields"), !value, value);
+    update();
+}
+
+void TextItem::setTextIndent(qreal value)
+{
+    if (value == m_textIndent)
+        return;
+    const qreal old = m_textIndent;
+    m_textIndent = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("textIndent"), old, value);
+}
+
+void TextItem::setTextLayoutDirection(Qt::LayoutDirection value)
+{
+    if (value == m_textLayoutDirection)
+        return;
+    const Qt::LayoutDirection old = m_textLayoutDirection;
+    m_textLayoutDirection = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("textLayoutDirection"), int(old), int(value));
+}
+
+void TextItem::setReplaceCRwithBR(bool value)
+{
+    if (value == m_replaceCRwithBR)
+        return;
+    m_replaceCRwithBR = value;
+    update();
+    notifyPropertyChanged(QStringLiteral("replaceCRwithBR"), !value, value);
+}
+
+void TextItem::setHideIfEmpty(bool value)
+{
+    if (value == m_hideIfEmpty)
+        return;
+    m_hideIfEmpty = value;
+    notifyPropertyChanged(QStringLiteral("hideIfEmpty"), !value, value);
+}
+
+void TextItem::setFontLetterSpacing(int value)
+{
+    if (value == m_fontLetterSpacing)
+        return;
+    const int old = m_fontLetterSpacing;
+    m_fontLetterSpacing = value;
+    QFont spaced = font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, value);
+    BaseDesignIntf::setFont(spaced);
+    notifyPropertyChanged(QStringLiteral("fontLetterSpacing"), old, value);
+}
+
+void TextItem::setWatermark(bool watermark)
+{
+    if (watermark)
+        setBackgroundModeProperty(TransparentMode);
+    ContentItemDesignIntf::setWatermark(watermark);
+}
+
+// ---- expansion and formatting ----
+
+bool TextItem::isNeedExpandContent() const
+{
+    static const QRegularExpression reference(QStringLiteral(R"(\$*\{[^{]*\})"));
+    return m_content.contains(reference) || expandInSecondPass;
+}
+
+void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
+{
+    QString text = content();
+    if (dataManager) {
+        for (const QString &name : dataManager->variableNamesForPass(SecondPass)) {
+            if (text.contains(namedVariableRegex(name)) && pass == FirstPass) {
+                secondPassContent = content();
+                expandInSecondPass = true;
+                break;
+            }
+        }
+    }
+    const int escape = (!m_allowHTML || m_allowHTMLInFields) ? PlainValues : HtmlEscapedValues;
+    if (pass == FirstPass) {
+        if (!fillInSecondPass()) {
+            text = expandUserVariables(text, pass, escape, dataManager);
+            text = expandScripts(text, dataManager);
+        }
+        text = expandDataFields(text, escape, dataManager);
+    } else if (pass == SecondPass) {
+        if (expandInSecondPass) {
+            setContent(secondPassContent);
+            text = content();
+        }
+        text = expandUserVariables(text, pass, escape, dataManager);
+        text = expandScripts(text, dataManager);
+    }
+    if (escape == PlainValues && !scriptValue().isNull() && m_valueType != Default)
+        setContent(formatFieldValue());
+    else
+        setContent(text);
+}
+
+QString TextItem::formatFieldValue()
+{
+    const QVariant value = scriptValue();
+    if (m_format.isEmpty())
+        return value.toString();
+    QVariant typed = value;
+    if (m_valueType == DateTime) {
+        const QDateTime dateTime = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (dateTime.isValid())
+            typed = dateTime;
+    } else if (m_valueType == Double) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            typed = number;
+    }
+    switch (typed.type()) {
+    case QVariant::Double:
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+        return formatNumber(typed.toDouble());
+    case QVariant::Date:
+    case QVariant::DateTime:
+        return typed.toDateTime().toString(m_format);
+    default:
+        return typed.toString();
+    }
+}
+
+QString TextItem::formatNumber(double value)
+{
+    const QString plain = QString::number(value, 'g', 6);
+    if (!m_format.contains(QLatin1Char('%')))
+        return plain;
+    if (!isSingleFloatingFormat(m_format)) {
+        if (DataSourceManager *manager = ScriptEngineManager::instance().dataManager())
+            manager->putError(tr("TextItem \"%1\": number format \"%2\" is not one floating conversion")
+                                  .arg(objectName(), m_format));
+        return plain;
+    }
+    QString result = QString::asprintf(m_format.toLocal8Bit().constData(), value);
+    const QLocale locale = QLocale::system();
+    result.replace(QLatin1Char(','), locale.groupSeparator());
+    result.replace(QLatin1Char('.'), locale.decimalPoint());
+    return result;
+}
+
+// ---- followers ----
+
+TextItem *TextItem::findTextItem(const QString &name) const
+{
+    if (!scene() || name.isEmpty())
+        return nullptr;
+    for (QGraphicsItem *item : scene()->items(Qt::AscendingOrder)) {
+        auto *text = dynamic_cast<TextItem *>(item);
+        if (text && text->objectName() == name)
+            return text;
+    }
+    return nullptr;
+}
+
+bool TextItem::followItem(const QString &name)
+{
+    TextItem *target = findTextItem(name);
+    if (!target || target->m_follower)
+        return false;
+    target->setFollower(this);
+    return true;
+}
+
+void TextItem::refuseFollowTo(const QString &attempted, const QString &message)
+{
+    m_followTo.clear();
+    Dialogs::critical(nullptr, tr("Error"), message);
+    notifyPropertyChanged(QStringLiteral("followTo"), attempted, QString());
+}
+
+void TextItem::setFollowTo(const QString &name)
+{
+    if (name == m_followTo)
+        return;
+    const QString old = m_followTo;
+    m_followTo = name;
+    if (isLoading())
+        return;
+    if (TextItem *previous = findTextItem(old)) {
+        if (previous->m_follower == this)
+            previous->setFollower(nullptr);
+    }
+    TextItem *target = findTextItem(name);
+    if (target && target != this) {
+        if (followItem(name)) {
+            notifyPropertyChanged(QStringLiteral("followTo"), old, name);
+        } else {
+            const QString followerName = target->m_follower ? target->m_follower->objectName() : QString();
+            refuseFollowTo(name, tr("TextItem \" %1 \" already has folower \" %2 \" ")
+                                     .arg(target->objectName(), followerName));
+        }
+        return;
+    }
+    if (name.isEmpty())
+        return;
+    refuseFollowTo(name, tr("TextItem \" %1 \" not found!").arg(name));
+}
+
+void TextItem::onPageLoaded()
+{
+    if (!m_followTo.isEmpty())
+        followItem(m_followTo);
+}
+
+void TextItem::resolveLinks()
+{
+    if (m_followTo.isEmpty())
+        return;
+    auto *parentObject = dynamic_cast<BaseDesignIntf *>(parentItem());
+    if (!parentObject)
+        return;
+    for (BaseDesignIntf *child : parentObject->childDesignItems()) {
+        auto *text = dynamic_cast<TextItem *>(child);
+        if (text && text->sourceName() == m_followTo && !text->m_follower)
+            text->setFollower(this);
+    }
+}
+
+// ---- context menu and editor ----
+
+void TextItem::addContextMenuActions(QMenu *menu)
+{
+    QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    QAction *edit = new QAction(QIcon(QStringLiteral(":/report/images/edit_pecil2.png")),
+                                tr("Edit"), menu);
+    menu->insertAction(first, edit);
+    menu->insertSeparator(first);
+    menu->addSeparator();
+    const bool states[] = {m_autoHeight, m_allowHTML, m_allowHTMLInFields, stretchToMaxHeight(),
+                           isWatermark(), m_hideIfEmpty};
+    for (int i = 0; i < 4; ++i) {
+        QAction *action = menu->addAction(tr(selectionRules[i].text));
+        action->setCheckable(true);
+        action->setChecked(states[i]);
+    }
+    QAction *transparent = menu->addAction(tr("Transparent"));
+    transparent->setCheckable(true);
+    transparent->setChecked(backgroundMode() == TransparentMode);
+    for (int i = 4; i < 6; ++i) {
+        QAction *action = menu->addAction(tr(selectionRules[i].text));
+        action->setCheckable(true);
+        action->setChecked(states[i]);
+    }
+}
+
+void TextItem::handleContextMenuAction(QAction *action)
+{
+    if (action->text() == tr("Edit"))
+        openEditorDialog();
+    if (PageDesignIntf *owningPage = page()) {
+        for (const MenuRule &rule : selectionRules) {
+            if (action->text() == QCoreApplication::translate(menuContext, rule.text))
+                owningPage->setPropertyOfSelection(rule.property, action->isChecked());
+        }
+    }
+    if (action->text() == tr("Transparent"))
+        setProperty("backgroundMode", action->isChecked() ? TransparentMode : OpaqueMode);
+    ContentItemDesignIntf::handleContextMenuAction(action);
+}
+
+QWidget *TextItem::createEditorWidget()
+{
+    PageDesignIntf *owningPage = page();
+    QSettings *settings = nullptr;
+    if (owningPage)
+        settings = owningPage->settings() ? owningPage->settings()
+                   : owningPage->reportEngine() ? owningPage->reportEngine()->settings()
+                                                : nullptr;
+    auto *editor = new TextItemEditor(this, owningPage, settings);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    return editor;
+}
+
+// ---- layout, measuring and splitting ----
+
+bool TextItem::fitsFontToSize() const
+{
+    return m_adaptFontToSize && !m_autoHeight && m_autoWidth == NoneAutoWidth;
+}
+
+qreal TextItem::layoutWidth() const
+{
+    const qreal side = (m_angle == Angle0 || m_angle == Angle180) ? width() : height();
+    return side - 2 * margin();
+}
+
+QSharedPointer<QTextDocument> TextItem::textDocument() const
+{
+    auto document = QSharedPointer<QTextDocument>::create();
+    QString text = m_trimValue ? m_content.trimmed() : m_content;
+    if (m_allowHTML) {
+        if (m_replaceCRwithBR) {
+            text.replace(QLatin1String("\r\n"), QLatin1String("<br/>"));
+            text.replace(QLatin1String("\n"), QLatin1String("<br/>"));
+        }
+        document->setHtml(text);
+    } else {
+        document->setPlainText(text);
+    }
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(m_alignment);
+    option.setTextDirection(m_textLayoutDirection);
+    if (m_autoWidth == MaxStringLength)
+        option.setWrapMode(QTextOption::NoWrap);
+    else if (fitsFontToSize())
+        option.setWrapMode(QTextOption::WordWrap);
+    else
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    document->setDocumentMargin(0);
+    if (fitsFontToSize()) {
+        fitFontToSize(document.data());
+    } else {
+        document->setDefaultFont(toSceneFont(font()));
+        document->setTextWidth(layoutWidth());
+    }
+    if (m_lineSpacing != 1 || m_textIndent != 0) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QTextCursor cursor(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setTextIndent(m_textIndent);
+            if (format.lineHeight() != m_lineSpacing)
+                format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
+            cursor.setBlockFormat(format);
+        }
+    }
+    // The layout is lazy: measure now, so that every caller finds the lines laid out.
+    document->size();
+    return document;
+}
+
+void TextItem::fitFontToSize(QTextDocument *document) const
+{
+    QFont sceneFont = toSceneFont(font());
+    for (;;) {
+        document->setDefaultFont(sceneFont);
+        document->setTextWidth(layoutWidth());
+        if (sceneFont.pixelSize() <= 2)
+            return;
+        sceneFont.setPixelSize(sceneFont.pixelSize() - 1);
+        if (document->size().height() > height())
+            continue;
+        if (document->size().width() > width() - 2 * margin())
+            continue;
+        return;
+    }
+}
+
+void TextItem::initTextSizes() const
+{
+    const QSharedPointer<QTextDocument> document = textDocument();
+    m_textSize = document->size();
+    const QTextBlock first = document->begin();
+    if (first.isValid() && first.layout() && first.layout()->lineCount() > 0)
+        m_firstLineHeight = first.layout()->lineAt(0).height();
+}
+
+bool TextItem::isNeedUpdateSize(RenderPass) const
+{
+    if (measuresItself())
+        initTextSizes();
+    return (m_textSize.height() > int(geometry().height()) && m_autoHeight)
+        || (m_textSize.width() > geometry().width() && m_autoWidth != NoneAutoWidth)
+        || m_follower || isNeedExpandContent();
+}
+
+void TextItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int maxHeight)
+{
+    if (isNeedExpandContent())
+        expandContent(dataManager, pass);
+    if (!isLoading() && measuresItself())
+        initTextSizes();
+    if (width() < m_textSize.width() && m_autoWidth != NoneAutoWidth)
+        setWidth(m_textSize.width() + 2 * margin());
+    if (height() < m_textSize.height()) {
+        if (m_autoHeight) {
+            setHeight(m_textSize.height() + 2 * borderLineSize());
+        } else if (m_follower && !m_content.isEmpty()) {
+            const int h = int(height());
+            m_follower->setContent(getTextPart(0, h));
+            setContent(getTextPart(h, 0));
+        }
+    }
+    ContentItemDesignIntf::updateItemSize(dataManager, pass, maxHeight);
+    if (isEmpty() && m_hideIfEmpty)
+        setVisible(false);
+}
+
+QString TextItem::textPartByHeight(QTextBlock &block, int limit) const
+{
+    QString text;
+    int running = 0;
+    for (; block.isValid(); block = block.next()) {
+        running = int(running + block.blockFormat().topMargin());
+        QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            running = int(line.height() + m_lineSpacing + running);
+            if (limit > 0 && running > limit - 2 * borderLineSize())
+                return text;
+            text += block.text().mid(line.textStart(), line.textLength());
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString TextItem::getTextPart(int height, int skipHeight)
+{
+    const QSharedPointer<QTextDocument> document = textDocument();
+    QTextCursor cursor(document.data());
+    QTextBlock block = document->begin();
+    if (skipHeight > 0)
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor,
+                            textPartByHeight(block, skipHeight).length());
+    const int length = textPartByHeight(block, height).length();
+    const int end = std::min(cursor.position() + length, document->characterCount() - 1);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (!m_allowHTML)
+        return cursor.selection().toPlainText();
+    QString html = cursor.selection().toHtml();
+    html.remove(QLatin1String("<!--StartFragment-->"));
+    html.remove(QLatin1String("<!--EndFragment-->"));
+    return html;
+}
+
+bool TextItem::canSplitAt(int height)
+{
+    return height > m_firstLineHeight;
+}
+
+BaseDesignIntf *TextItem::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
+    clone->setContent(getTextPart(height, 0));
+    clone->initTextSizes();
+    clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
+    clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(BottomLine));
+    return clone;
+}
+
+BaseDesignIntf *TextItem::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
+    clone->setContent(getTextPart(0, height));
+    clone->initTextSizes();
+    clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
+    clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(TopLine));
+    return clone;
+}
+
+BaseDesignIntf *TextItem::cloneAsEmpty(int height, QObject *owner, QGraphicsItem *parent)
+{
+    auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
+    clone->setContent(QString());
+    clone->setHeight(height);
+    return clone;
+}
+
+// ---- painting ----
+
+void TextItem::paintUnderlines(QPainter *painter, QTextDocument *document) const
+{
+    const int ruleWidth = int(rect().width());
+    qreal step = painter->fontMetrics().height();
+    qreal lastBottom = -1;
+    // An empty text has one empty line to Qt, but no line to rule.
+    for (QTextBlock block = document->begin(); !document->isEmpty() && block.isValid();
+         block = block.next()) {
+        QTextLayout *layout = block.layout();
+        const QPointF origin = document->documentLayout()->blockBoundingRect(block).topLeft();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int bottom = int(origin.y() + line.rect().bottom());
+            painter->drawLine(0, bottom, ruleWidth, bottom);
+            step = int(line.height() + m_lineSpacing);
+            lastBottom = bottom;
+        }
+    }
+    // Below the text the ruling goes on to the bottom; with no lines it starts one step down.
+    qreal y = (lastBottom < 0 ? 0 : lastBottom) + step;
+    while (step > 0 && y < rect().height()) {
+        painter->drawLine(QPointF(0, y), QPointF(ruleWidth, y));
+        y += step;
+    }
+}
+
+void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    const QSharedPointer<QTextDocument> document = textDocument();
+    painter->save();
+    setupPainter(painter);
+    drawBackground(painter);
+    const QRectF r = rect();
+    const QSizeF freeSpace = r.size() - document->size();
+    if (painter->hasClipping())
+        painter->setClipRegion(painter->clipRegion().intersected(r.toRect()));
+    else
+        painter->setClipRect(r);
+
+    const qreal m = margin();
+    const qreal w = r.width();
+    const qreal h = r.height();
+    const qreal dh = document->size().height();
+    const qreal fh = freeSpace.height();
+    switch (m_angle) {
+    case Angle0: {
+        qreal y = 0;
+        if (fh > 0 && (m_alignment & Qt::AlignVCenter))
+            y = fh * 0.5;
+        if (fh > 0 && (m_alignment & Qt::AlignBottom))
+            y = fh;
+        painter->translate(m, y);
+        break;
+    }
+    case Angle90: {
+        qreal x = w - m;
+        if (m_alignment & Qt::AlignVCenter)
+            x = (w - dh) * 0.5 + dh;
+        if (m_alignment & Qt::AlignBottom)
+            x = dh;
+        painter->translate(x, m);
+        painter->rotate(90);
+        break;
+    }
+    case Angle180: {
+        qreal y = h - m;
+        if (fh > 0 && (m_alignment & Qt::AlignVCenter))
+            y = fh * 0.5 + dh;
+        if (fh > 0 && (m_alignment & Qt::AlignBottom))
+            y = dh;
+        painter->translate(w - m, y);
+        painter->rotate(180);
+        break;
+    }
+    case Angle270: {
+        qreal x = m;
+        if (m_alignment & Qt::AlignVCenter)
+            x = (w - dh) * 0.5;
+        if (m_alignment & Qt::AlignBottom)
+            x = w - dh;
+        painter->translate(x, h - m);
+        painter->rotate(270);
+        break;
+    }
+    case Angle45:
+        painter->translate(w * 0.5, 0);
+        painter->rotate(45);
+        document->setTextWidth(std::sqrt(2 * (w * 0.5) * (w * 0.5)));
+        break;
+    case Angle315:
+        painter->translate(0, h * 0.5);
+        painter->rotate(315);
+        document->setTextWidth(std::sqrt(2 * (h * 0.5) * (h * 0.5)));
+        break;
+    }
+
+    if (m_underlines) {
+        QPen pen = painter->pen();
+        pen.setWidth(m_underlineLineSize);
+        painter->setPen(pen);
+    }
+    painter->setOpacity(qreal(m_foregroundOpacity) / 100);
+    QAbstractTextDocumentLayout::PaintContext context;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        context.palette.setColor(QPalette::ColorGroup(group), QPalette::Text, fontColor());
+    context.cursorPosition = -1;
+    document->documentLayout()->draw(painter, context);
+    if (m_underlines)
+        paintUnderlines(painter, document.data());
+    painter->restore();
+    ContentItemDesignIntf::paint(painter, option, widget);
+}
+
+} // namespace Tabulon

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "itemdesignintf.h"
+
+#include <QSharedPointer>
+#include <QTextDocument>
+
+class QTextBlock;
+
+namespace Tabulon {
+
+// What a design object does once its whole page has been read.
+class IPageInit
+{
+public:
+    virtual ~IPageInit() = default;
+    virtual void onPageLoaded() = 0;
+};
+
+} // namespace Tabulon
+
+Q_DECLARE_INTERFACE(Tabulon::IPageInit, "IPageInit")
+
+namespace Tabulon {
+
+// The report's text element: plain text or HTML made from a content template whose field,
+// variable and script references are expanded at render time. It can grow to its text, shrink its
+// font to fit, rotate, rule its lines, hide when empty, split across pages and hand what it cannot
+// hold to a follower. The text is laid out anew for every measurement, split and paint.
+class TextItem : public ContentItemDesignIntf, public IPageInit
+{
+    Q_OBJECT
+    Q_INTERFACES(Tabulon::IPageInit)
+    Q_PROPERTY(QString content READ content WRITE setContent)
+    Q_PROPERTY(int margin READ margin WRITE setMargin)
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
+    Q_PROPERTY(AutoWidth autoWidth READ autoWidth WRITE setAutoWidth)
+    Q_PROPERTY(bool autoHeight READ autoHeight WRITE setAutoHeight)
+    Q_PROPERTY(QFont font READ font WRITE setTextItemFont)
+    Q_PROPERTY(int backgroundOpacity READ opacity WRITE setBackgroundOpacity)
+    Q_PROPERTY(BGMode backgroundMode READ backgroundMode WRITE setBackgroundModeProperty)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColorProperty)
+    Q_PROPERTY(AngleType angle READ angle WRITE setAngle)
+    Q_PROPERTY(int foregroundOpacity READ foregroundOpacity WRITE setForegroundOpacity)
+    Q_PROPERTY(bool underlines READ underlines WRITE setUnderlines)
+    Q_PROPERTY(bool adaptFontToSize READ adaptFontToSize WRITE setAdaptFontToSize)
+    Q_PROPERTY(bool trimValue READ trimValue WRITE setTrimValue)
+    Q_PROPERTY(int lineSpacing READ lineSpacing WRITE setLineSpacing)
+    Q_PROPERTY(int underlineLineSize READ underlineLineSize WRITE setUnderlineLineSize)
+    Q_PROPERTY(bool allowHTML READ allowHTML WRITE setAllowHTML)
+    Q_PROPERTY(bool allowHTMLInFields READ allowHTMLInFields WRITE setAllowHTMLInFields)
+    Q_PROPERTY(QString format READ format WRITE setFormat)
+    Q_PROPERTY(ValueType valueType READ valueType WRITE setValueType)
+    Q_PROPERTY(QString followTo READ followTo WRITE setFollowTo)
+    Q_PROPERTY(BrushStyle backgroundBrushStyle READ backgroundBrushStyle WRITE setBackgroundBrushStyle)
+    Q_PROPERTY(qreal textIndent READ textIndent WRITE setTextIndent)
+    Q_PROPERTY(Qt::LayoutDirection textLayoutDirection READ textLayoutDirection WRITE setTextLayoutDirection)
+    Q_PROPERTY(bool fillInSecondPass READ fillInSecondPass WRITE setFillInSecondPass)
+    Q_PROPERTY(bool watermark READ isWatermark WRITE setWatermark)
+    Q_PROPERTY(bool replaceCRwithBR READ replaceCRwithBR WRITE setReplaceCRwithBR)
+    Q_PROPERTY(bool hideIfEmpty READ hideIfEmpty WRITE setHideIfEmpty)
+    Q_PROPERTY(int fontLetterSpacing READ fontLetterSpacing WRITE setFontLetterSpacing)
+
+public:
+    enum AutoWidth { NoneAutoWidth = 0, MaxWordLength = 1, MaxStringLength = 2 };
+    Q_ENUM(AutoWidth)
+    enum AngleType { Angle0 = 0, Angle90 = 1, Angle180 = 2, Angle270 = 3, Angle45 = 4, Angle315 = 5 };
+    Q_ENUM(AngleType)
+    enum ValueType { Default = 0, DateTime = 1, Double = 2 };
+    Q_ENUM(ValueType)
+
+    TextItem(QObject *owner = nullptr, QGraphicsItem *parent = nullptr);
+
+    // ---- overrides of the object base ----
+    void updateItemSize(DataSourceManager *dataManager, RenderPass pass = FirstPass,
+                        int maxHeight = 0) override;
+    bool isNeedUpdateSize(RenderPass pass) const override;
+    BaseDesignIntf *createInstance(QObject *owner, QGraphicsItem *parent) override;
+    bool canSplitAt(int height) override;
+    bool isSplittable() const override { return true; }
+    bool isEmpty() const override;
+    BaseDesignIntf *cloneTopPart(int height, QObject *owner = nullptr,
+                                 QGraphicsItem *parent = nullptr) override;
+    BaseDesignIntf *cloneBottomPart(int height, QObject *owner = nullptr,
+                                    QGraphicsItem *parent = nullptr) override;
+    BaseDesignIntf *cloneAsEmpty(int height, QObject *owner = nullptr,
+                                 QGraphicsItem *parent = nullptr) override;
+    QWidget *createEditorWidget() override;
+    void setWatermark(bool watermark) override;
+    void resolveLinks() override;
+    void addContextMenuActions(QMenu *menu) override;
+    void handleContextMenuAction(QAction *action) override;
+    QString content() const override;
+    void setContent(const QString &content) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void onPageLoaded() override;
+
+    // ---- expansion, formatting and followers ----
+    void expandContent(DataSourceManager *dataManager, RenderPass pass);
+    bool isNeedExpandContent() const;
+    QString formatFieldValue();
+    QString formatNumber(double value);
+    bool followItem(const QString &name);
+    TextItem *follower() const { return m_follower; }
+
+    // ---- layout ----
+    QSharedPointer<QTextDocument> textDocument() const;
+    void initTextSizes() const;
+    QSizeF textSize() const { return m_textSize; }
+    qreal firstLineHeight() const { return m_firstLineHeight; }
+    QString getTextPart(int height, int skipHeight);
+
+    // ---- properties ----
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment);
+    AutoWidth autoWidth() const { return m_autoWidth; }
+    void setAutoWidth(AutoWidth value);
+    bool autoHeight() const { return m_autoHeight; }
+    void setAutoHeight(bool value);
+    void setTextItemFont(const QFont &font);
+    void setBackgroundOpacity(int value);
+    void setBackgroundModeProperty(BGMode mode);
+    void setFontColorProperty(const QColor &color);
+    AngleType angle() const { return m_angle; }
+    void setAngle(AngleType value);
+    int foregroundOpacity() const { return m_foregroundOpacity; }
+    void setForegroundOpacity(int value);
+    bool underlines() const { return m_underlines; }
+    void setUnderlines(bool value);
+    bool adaptFontToSize() const { return m_adaptFontToSize; }
+    void setAdaptFontToSize(bool value);
+    bool trimValue() const { return m_trimValue; }
+    void setTrimValue(bool value);
+    int lineSpacing() const { return m_lineSpacing; }
+    void setLineSpacing(int value);
+    int underlineLineSize() const { return m_underlineLineSize; }
+    void setUnderlineLineSize(int value);
+    bool allowHTML() const { return m_allowHTML; }
+    void setAllowHTML(bool value);
+    bool allowHTMLInFields() const { return m_allowHTMLInFields; }
+    void setAllowHTMLInFields(bool value);
+    QString format() const { return m_format; }
+    void setFormat(const QString &value) { m_format = value; }
+    ValueType valueType() const { return m_valueType; }
+    void setValueType(ValueType value) { m_valueType = value; }
+    QString followTo() const { return m_followTo; }
+    void setFollowTo(const QString &name);
+    qreal textIndent() const { return m_textIndent; }
+    void setTextIndent(qreal value);
+    Qt::LayoutDirection textLayoutDirection() const { return m_textLayoutDirection; }
+    void setTextLayoutDirection(Qt::LayoutDirection value);
+    bool replaceCRwithBR() const { return m_replaceCRwithBR; }
+    void setReplaceCRwithBR(bool value);
+    bool hideIfEmpty() const { return m_hideIfEmpty; }
+    void setHideIfEmpty(bool value);
+    int fontLetterSpacing() const { return m_fontLetterSpacing; }
+    void setFontLetterSpacing(int value);
+
+private:
+    bool measuresItself() const;
+    bool fitsFontToSize() const;
+    qreal layoutWidth() const;
+    void fitFontToSize(QTextDocument *document) const;
+    QString textPartByHeight(QTextBlock &block, int limit) const;
+    TextItem *findTextItem(const QString &name) const;
+    void refuseFollowTo(const QString &attempted, const QString &message);
+    void setFollower(TextItem *item) { m_follower = item; }
+    // Rules under every laid-out line and on down to the bottom of the item.
+    void paintUnderlines(QPainter *painter, QTextDocument *document) const;
+
+    QString m_content;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
+    AutoWidth m_autoWidth = NoneAutoWidth;
+    bool m_autoHeight = false;
+    AngleType m_angle = Angle0;
+    int m_foregroundOpacity = 100;
+    bool m_underlines = false;
+    bool m_adaptFontToSize = false;
+    bool m_trimValue = true;
+    int m_lineSpacing = 1;
+    int m_underlineLineSize = 1;
+    bool m_allowHTML = false;
+    bool m_allowHTMLInFields = false;
+    QString m_format;
+    ValueType m_valueType = Default;
+    QString m_followTo;
+    qreal m_textIndent = 0;
+    Qt::LayoutDirection m_textLayoutDirection = Qt::LayoutDirectionAuto;
+    bool m_replaceCRwithBR = false;
+    bool m_hideIfEmpty = false;
+    int m_fontLetterSpacing = 0;
+
+    mutable QSizeF m_textSize;
+    mutable qreal m_firstLineHeight = 0;
+    TextItem *m_follower = nullptr;
+};
+
+} // namespace Tabulon
