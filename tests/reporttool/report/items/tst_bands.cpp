@@ -109,9 +109,11 @@ private slots:
 void BandsTest::registrations()
 {
     auto &factory = Tabulon::DesignElementsFactory::instance();
+    // The layouts share the group tag "band" with the thirteen band types.
+    const QStringList layouts = {QStringLiteral("HLayout"), QStringLiteral("VLayout")};
     int bands = 0;
     for (auto it = factory.attribsMap().begin(); it != factory.attribsMap().end(); ++it)
-        bands += it.value().tag == QLatin1String("band") ? 1 : 0;
+        bands += it.value().tag == QLatin1String("band") && !layouts.contains(it.key()) ? 1 : 0;
     QCOMPARE(bands, 13);
     for (const QString &key : bandKeys) {
         QVERIFY2(factory.isRegistered(key), qPrintable(key));
