@@ -364,6 +364,14 @@ void AbstractLayout::setLayoutSpacing(int spacing)
     relocateChildren();
 }
 
+void AbstractLayout::growAlongDirection(qreal delta)
+{
+    if (direction() == Qt::Horizontal)
+        setWidth(width() + delta);
+    else
+        setHeight(height() + delta);
+}
+
 void AbstractLayout::hideEmptyChildren()
 {
     if (!m_hideEmptyItems)
@@ -418,6 +426,144 @@ void AbstractLayout::slotOnChildSelectionHasChanged(BaseDesignIntf *item, bool v
     item->setZValue(item->zValue() + (value ? 1 : -1));
 }
 
+// ---- arranging along the layout's direction ----
+// A row works along x and widths, a column along y and heights; the other axis is the cross one.
+
+qreal AbstractLayout::along(const BaseDesignIntf *item) const
+{
+    return direction() == Qt::Horizontal ? item->width() : item->height();
+}
+
+qreal AbstractLayout::alongPos(const BaseDesignIntf *item) const
+{
+    return direction() == Qt::Horizontal ? item->pos().x() : item->pos().y();
+}
+
+void AbstractLayout::setAlong(BaseDesignIntf *item, qreal extent) const
+{
+    if (direction() == Qt::Horizontal)
+        item->setWidth(extent);
+    else
+        item->setHeight(extent);
+}
+
+void AbstractLayout::setCross(BaseDesignIntf *item, qreal extent) const
+{
+    if (direction() == Qt::Horizontal)
+        item->setHeight(extent);
+    else
+        item->setWidth(extent);
+}
+
+void AbstractLayout::placeAt(BaseDesignIntf *item, qreal alongPos, qreal crossPos) const
+{
+    if (direction() == Qt::Horizontal)
+        item->setPos(alongPos, crossPos);
+    else
+        item->setPos(crossPos, alongPos);
+}
+
+void AbstractLayout::sortChildren()
+{
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [this](BaseDesignIntf *a, BaseDesignIntf *b) { return alongPos(a) < alongPos(b); });
+}
+
+void AbstractLayout::placeItemInLayout(BaseDesignIntf *item)
+{
+    if (m_children.isEmpty())
+        item->setPos(0, 0);
+    else
+        placeAt(item, alongPos(m_children.last()) + along(m_children.last()), 0);
+}
+
+void AbstractLayout::relocateChildren()
+{
+    const QList<BaseDesignIntf *> found = rebuildChildrenIfNeeded();
+    sortChildren();
+    {
+        Relocation relocation(this);
+        const int inset = borderInset();
+        const qreal crossExtent = (direction() == Qt::Horizontal ? height() : width()) - 2 * inset;
+        qreal at = inset;
+        for (BaseDesignIntf *child : qAsConst(m_children)) {
+            if (!counts(child))
+                continue;
+            placeAt(child, at, inset);
+            at += along(child) + spacingUnits();
+            setCross(child, crossExtent);
+        }
+    }
+    for (BaseDesignIntf *child : found)
+        connectChild(child);
+}
+
+void AbstractLayout::updateLayoutSize()
+{
+    hideEmptyChildren();
+    const int inset = borderInset();
+    const bool column = direction() == Qt::Vertical;
+    qreal largestCross = 0;
+    qreal total = 2 * inset;
+    int visible = 0;
+    for (BaseDesignIntf *child : qAsConst(m_children)) {
+        if (!child->isVisible())
+            continue;
+        largestCross = std::max(largestCross, column ? child->width() : child->height());
+        total += along(child);
+        if (column)
+            total = std::trunc(total);
+        ++visible;
+    }
+    if (largestCross > 0) {
+        if (column)
+            setWidth(2 * inset + largestCross);
+        else
+            setHeight(2 * inset + largestCross);
+    }
+    if (!tableMode()) {
+        const qreal extent = total + (visible > 1 ? spacingUnits() * (visible - 1) : 0);
+        if (column)
+            setHeight(extent);
+        else
+            setWidth(extent);
+        return;
+    }
+    relocateChildren();
+    if (!m_isRelocating)
+        divideSpace();
+}
+
+void AbstractLayout::divideSpace()
+{
+    Relocation relocation(this);
+    QList<BaseDesignIntf *> counting;
+    qreal used = 0;
+    for (BaseDesignIntf *child : qAsConst(m_children)) {
+        if (counts(child)) {
+            counting.append(child);
+            used += along(child);
+        }
+    }
+    const int n = counting.size();
+    const qreal extent = direction() == Qt::Horizontal ? width() : height();
+    const qreal free = extent - (2 * borderInset() + used + spacingUnits() * (n - 1));
+    // In the designer a row's last child takes what the row gained, so a resize widens one column.
+    if (direction() == Qt::Horizontal && itemMode() == DesignMode && !m_children.isEmpty()) {
+        setAlong(m_children.last(), along(m_children.last()) + free);
+        return;
+    }
+    if (n == 0)
+        return;
+    const qreal share = free / n;
+    for (int i = 0; i < n; ++i) {
+        BaseDesignIntf *child = counting.at(i);
+        setAlong(child, along(child) + share);
+        placeAt(child, alongPos(child) + share * i,
+                direction() == Qt::Horizontal ? child->pos().y() : child->pos().x());
+    }
+}
+
 // ---- horizontal ----
 
 HorizontalLayout::HorizontalLayout(QObject *owner, QGraphicsItem *parent)
@@ -428,92 +574,6 @@ HorizontalLayout::HorizontalLayout(QObject *owner, QGraphicsItem *parent)
 BaseDesignIntf *HorizontalLayout::createInstance(QObject *owner, QGraphicsItem *parent)
 {
     return new HorizontalLayout(owner, parent);
-}
-
-void HorizontalLayout::sortChildren()
-{
-    std::stable_sort(layoutsChildren().begin(), layoutsChildren().end(),
-                     [](BaseDesignIntf *a, BaseDesignIntf *b) { return a->pos().x() < b->pos().x(); });
-}
-
-void HorizontalLayout::placeItemInLayout(BaseDesignIntf *item)
-{
-    const QList<BaseDesignIntf *> &list = layoutsChildren();
-    if (list.isEmpty())
-        item->setPos(0, 0);
-    else
-        item->setPos(list.last()->pos().x() + list.last()->width(), 0);
-}
-
-void HorizontalLayout::relocateChildren()
-{
-    const QList<BaseDesignIntf *> found = rebuildChildrenIfNeeded();
-    sortChildren();
-    {
-        Relocation relocation(this);
-        const int inset = borderInset();
-        qreal x = inset;
-        for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-            if (!counts(child))
-                continue;
-            child->setPos(x, inset);
-            x += child->width() + spacingUnits();
-            child->setHeight(height() - 2 * inset);
-        }
-    }
-    for (BaseDesignIntf *child : found)
-        connectChild(child);
-}
-
-void HorizontalLayout::updateLayoutSize()
-{
-    hideEmptyChildren();
-    const int inset = borderInset();
-    qreal tallest = 0;
-    qreal total = 2 * inset;
-    int visible = 0;
-    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-        if (!child->isVisible())
-            continue;
-        tallest = std::max(tallest, child->height());
-        total += child->width();
-        ++visible;
-    }
-    if (tallest > 0)
-        setHeight(2 * inset + tallest);
-    if (layoutType() == Layout) {
-        setWidth(total + (visible > 1 ? spacingUnits() * (visible - 1) : 0));
-    } else {
-        relocateChildren();
-        if (!isRelocating())
-            divideSpace();
-    }
-}
-
-void HorizontalLayout::divideSpace()
-{
-    Relocation relocation(this);
-    QList<BaseDesignIntf *> counting;
-    qreal used = 0;
-    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-        if (counts(child)) {
-            counting.append(child);
-            used += child->width();
-        }
-    }
-    const int n = counting.size();
-    const qreal free = width() - (2 * borderInset() + used + spacingUnits() * (n - 1));
-    if (itemMode() == DesignMode && !layoutsChildren().isEmpty()) {
-        BaseDesignIntf *last = layoutsChildren().last();
-        last->setWidth(last->width() + free);
-    } else if (n > 0) {
-        const qreal share = free / n;
-        for (int i = 0; i < n; ++i) {
-            BaseDesignIntf *child = counting.at(i);
-            child->setWidth(child->width() + share);
-            child->setPos(child->pos().x() + share * i, child->pos().y());
-        }
-    }
 }
 
 bool HorizontalLayout::canSplitAt(int height)
@@ -592,83 +652,6 @@ VerticalLayout::VerticalLayout(QObject *owner, QGraphicsItem *parent)
 BaseDesignIntf *VerticalLayout::createInstance(QObject *owner, QGraphicsItem *parent)
 {
     return new VerticalLayout(owner, parent);
-}
-
-void VerticalLayout::sortChildren()
-{
-    std::stable_sort(layoutsChildren().begin(), layoutsChildren().end(),
-                     [](BaseDesignIntf *a, BaseDesignIntf *b) { return a->pos().y() < b->pos().y(); });
-}
-
-void VerticalLayout::placeItemInLayout(BaseDesignIntf *item)
-{
-    const QList<BaseDesignIntf *> &list = layoutsChildren();
-    if (list.isEmpty())
-        item->setPos(0, 0);
-    else
-        item->setPos(0, list.last()->pos().y() + list.last()->height());
-}
-
-void VerticalLayout::relocateChildren()
-{
-    const QList<BaseDesignIntf *> found = rebuildChildrenIfNeeded();
-    sortChildren();
-    {
-        Relocation relocation(this);
-        const int inset = borderInset();
-        qreal y = inset;
-        for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-            if (!counts(child))
-                continue;
-            child->setPos(inset, y);
-            y += child->height() + spacingUnits();
-            child->setWidth(width() - 2 * inset);
-        }
-    }
-    for (BaseDesignIntf *child : found)
-        connectChild(child);
-}
-
-void VerticalLayout::updateLayoutSize()
-{
-    hideEmptyChildren();
-    const int inset = borderInset();
-    qreal widest = 0;
-    qreal total = 2 * inset;
-    int visible = 0;
-    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-        if (!child->isVisible())
-            continue;
-        widest = std::max(widest, child->width());
-        total = std::trunc(total + child->height());
-        ++visible;
-    }
-    if (widest > 0)
-        setWidth(2 * inset + widest);
-    setHeight(total + (visible > 1 ? spacingUnits() * (visible - 1) : 0));
-}
-
-void VerticalLayout::divideSpace()
-{
-    Relocation relocation(this);
-    QList<BaseDesignIntf *> counting;
-    qreal used = 0;
-    for (BaseDesignIntf *child : qAsConst(layoutsChildren())) {
-        if (counts(child)) {
-            counting.append(child);
-            used += child->height();
-        }
-    }
-    const int n = counting.size();
-    const qreal free = height() - (2 * borderInset() + used + spacingUnits() * (n - 1));
-    if (n > 0) {
-        const qreal share = free / n;
-        for (int i = 0; i < n; ++i) {
-            BaseDesignIntf *child = counting.at(i);
-            child->setHeight(child->height() + share);
-            child->setPos(child->pos().x(), child->pos().y() + share * i);
-        }
-    }
 }
 
 bool VerticalLayout::canSplitAt(int height)

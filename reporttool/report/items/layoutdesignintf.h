@@ -58,13 +58,13 @@ public:
     void restoreChild(BaseDesignIntf *item) override;
     int childrenCount() override;
     virtual void insertItemInLayout(BaseDesignIntf *item);
-    virtual void sortChildren() = 0;
-    virtual void divideSpace() = 0;
-    virtual void updateLayoutSize() = 0;
-    virtual void relocateChildren() = 0;
+    virtual void sortChildren();
+    virtual void divideSpace();
+    virtual void updateLayoutSize();
+    virtual void relocateChildren();
     virtual BaseDesignIntf *findNext(BaseDesignIntf *item);
     virtual BaseDesignIntf *findPrior(BaseDesignIntf *item);
-    virtual void placeItemInLayout(BaseDesignIntf *item) = 0;
+    virtual void placeItemInLayout(BaseDesignIntf *item);
 
     Q_INVOKABLE QObject *at(int index);
     QList<BaseDesignIntf *> &layoutsChildren() { return m_children; }
@@ -121,8 +121,10 @@ protected:
         AbstractLayout *m_layout;
         bool m_previous;
     };
+    // Horizontal for a row, vertical for a column.
+    virtual Qt::Orientation direction() const = 0;
     // Along the layout's own direction: the width of a row, the height of a column.
-    virtual void growAlongDirection(qreal delta) = 0;
+    void growAlongDirection(qreal delta);
     virtual bool tableMode() const { return false; }
     // Hides the empty children when asked to: the first step of every size update.
     void hideEmptyChildren();
@@ -135,6 +137,11 @@ private slots:
     void slotOnChildSelectionHasChanged(BaseDesignIntf *item, bool value);
 
 private:
+    qreal along(const BaseDesignIntf *item) const;
+    qreal alongPos(const BaseDesignIntf *item) const;
+    void setAlong(BaseDesignIntf *item, qreal extent) const;
+    void setCross(BaseDesignIntf *item, qreal extent) const;
+    void placeAt(BaseDesignIntf *item, qreal alongPos, qreal crossPos) const;
     void paintChildOutlines(QPainter *painter, BaseDesignIntf *item, QPointF offset) const;
 
     QList<BaseDesignIntf *> m_children;
@@ -162,14 +169,8 @@ public:
     void setItemAlign(ItemAlign align) override;
     bool containerFlag() const override { return true; }
 
-    void sortChildren() override;
-    void divideSpace() override;
-    void updateLayoutSize() override;
-    void relocateChildren() override;
-    void placeItemInLayout(BaseDesignIntf *item) override;
-
 protected:
-    void growAlongDirection(qreal delta) override { setWidth(width() + delta); }
+    Qt::Orientation direction() const override { return Qt::Horizontal; }
     bool tableMode() const override { return layoutType() == Table; }
 };
 
@@ -187,14 +188,8 @@ public:
     BaseDesignIntf *cloneBottomPart(int height, QObject *owner = nullptr,
                                     QGraphicsItem *parent = nullptr) override;
 
-    void sortChildren() override;
-    void divideSpace() override;
-    void updateLayoutSize() override;
-    void relocateChildren() override;
-    void placeItemInLayout(BaseDesignIntf *item) override;
-
 protected:
-    void growAlongDirection(qreal delta) override { setHeight(height() + delta); }
+    Qt::Orientation direction() const override { return Qt::Vertical; }
 };
 
 } // namespace Tabulon

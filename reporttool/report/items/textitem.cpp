@@ -126,31 +126,32 @@ bool TextItem::isEmpty() const
 
 void TextItem::setAlignment(Qt::Alignment alignment)
 {
-    if (alignment == m_alignment)
-        return;
-    const Qt::Alignment old = m_alignment;
-    m_alignment = alignment;
     if (isLoading())
+        m_alignment = alignment;
+    else
+        assign(m_alignment, alignment, "alignment", Repaint::Yes);
+}
+
+template <class T>
+void TextItem::assign(T &field, T value, const char *name, Repaint repaint, Notify notify)
+{
+    if (field == value && notify == OnChange)
         return;
-    update();
-    notifyPropertyChanged(QStringLiteral("alignment"), int(old), int(alignment));
+    const T old = field;
+    field = value;
+    if (repaint == Repaint::Yes)
+        update();
+    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
 }
 
 void TextItem::setAutoWidth(AutoWidth value)
 {
-    if (value == m_autoWidth)
-        return;
-    const AutoWidth old = m_autoWidth;
-    m_autoWidth = value;
-    notifyPropertyChanged(QStringLiteral("autoWidth"), old, value);
+    assign(m_autoWidth, value, "autoWidth", Repaint::No);
 }
 
 void TextItem::setAutoHeight(bool value)
 {
-    if (value == m_autoHeight)
-        return;
-    m_autoHeight = value;
-    notifyPropertyChanged(QStringLiteral("autoHeight"), !value, value);
+    assign(m_autoHeight, value, "autoHeight", Repaint::No);
 }
 
 void TextItem::setTextItemFont(const QFont &font)
@@ -195,34 +196,20 @@ void TextItem::setFontColorProperty(const QColor &color)
 
 void TextItem::setAngle(AngleType value)
 {
-    if (value == m_angle)
-        return;
-    const AngleType old = m_angle;
-    m_angle = value;
     if (isLoading())
-        return;
-    update();
-    notifyPropertyChanged(QStringLiteral("angle"), old, value);
+        m_angle = value;
+    else
+        assign(m_angle, value, "angle", Repaint::Yes);
 }
 
 void TextItem::setForegroundOpacity(int value)
 {
-    value = qBound(0, value, 100);
-    if (value == m_foregroundOpacity)
-        return;
-    const int old = m_foregroundOpacity;
-    m_foregroundOpacity = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("foregroundOpacity"), old, value);
+    assign(m_foregroundOpacity, qBound(0, value, 100), "foregroundOpacity", Repaint::Yes);
 }
 
 void TextItem::setUnderlines(bool value)
 {
-    if (value == m_underlines)
-        return;
-    m_underlines = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("underlines"), !value, value);
+    assign(m_underlines, value, "underlines", Repaint::Yes);
 }
 
 void TextItem::setAdaptFontToSize(bool value)
@@ -237,81 +224,47 @@ void TextItem::setAdaptFontToSize(bool value)
 // These three notify on every write: the property panel relies on hearing back.
 void TextItem::setTrimValue(bool value)
 {
-    const bool old = m_trimValue;
-    m_trimValue = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("trimValue"), old, value);
+    assign(m_trimValue, value, "trimValue", Repaint::Yes, Always);
 }
 
 void TextItem::setLineSpacing(int value)
 {
-    const int old = m_lineSpacing;
-    m_lineSpacing = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("lineSpacing"), old, value);
+    assign(m_lineSpacing, value, "lineSpacing", Repaint::Yes, Always);
 }
 
 void TextItem::setUnderlineLineSize(int value)
 {
-    const int old = m_underlineLineSize;
-    m_underlineLineSize = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("underlineLineSize"), old, value);
+    assign(m_underlineLineSize, value, "underlineLineSize", Repaint::Yes, Always);
 }
 
 void TextItem::setAllowHTML(bool value)
 {
-    if (value == m_allowHTML)
-        return;
-    m_allowHTML = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("allowHTML"), !value, value);
+    assign(m_allowHTML, value, "allowHTML", Repaint::Yes);
 }
 
 void TextItem::setAllowHTMLInFields(bool value)
 {
-    if (value == m_allowHTMLInFields)
-        return;
-    m_allowHTMLInFields = value;
-    notifyPropertyChanged(QStringLiteral("allowHTMLInFields"), !value, value);
-    update();
+    assign(m_allowHTMLInFields, value, "allowHTMLInFields", Repaint::Yes);
 }
 
 void TextItem::setTextIndent(qreal value)
 {
-    if (value == m_textIndent)
-        return;
-    const qreal old = m_textIndent;
-    m_textIndent = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("textIndent"), old, value);
+    assign(m_textIndent, value, "textIndent", Repaint::Yes);
 }
 
 void TextItem::setTextLayoutDirection(Qt::LayoutDirection value)
 {
-    if (value == m_textLayoutDirection)
-        return;
-    const Qt::LayoutDirection old = m_textLayoutDirection;
-    m_textLayoutDirection = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("textLayoutDirection"), int(old), int(value));
+    assign(m_textLayoutDirection, value, "textLayoutDirection", Repaint::Yes);
 }
 
 void TextItem::setReplaceCRwithBR(bool value)
 {
-    if (value == m_replaceCRwithBR)
-        return;
-    m_replaceCRwithBR = value;
-    update();
-    notifyPropertyChanged(QStringLiteral("replaceCRwithBR"), !value, value);
+    assign(m_replaceCRwithBR, value, "replaceCRwithBR", Repaint::Yes);
 }
 
 void TextItem::setHideIfEmpty(bool value)
 {
-    if (value == m_hideIfEmpty)
-        return;
-    m_hideIfEmpty = value;
-    notifyPropertyChanged(QStringLiteral("hideIfEmpty"), !value, value);
+    assign(m_hideIfEmpty, value, "hideIfEmpty", Repaint::No);
 }
 
 void TextItem::setFontLetterSpacing(int value)

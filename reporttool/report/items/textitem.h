@@ -158,6 +158,11 @@ public:
     void setFontLetterSpacing(int value);
 
 private:
+    enum class Repaint { No, Yes };
+    enum Notify { OnChange, Always };
+    // Stores a property value and announces it: only when it changed, or on every write.
+    template <class T>
+    void assign(T &field, T value, const char *name, Repaint repaint, Notify notify = OnChange);
     bool measuresItself() const;
     bool fitsFontToSize() const;
     qreal layoutWidth() const;

@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
@@ -325,6 +326,55 @@ private slots:
         auto *copySecond = dynamic_cast<TextItem *>(copy->childByName(QStringLiteral("second")));
         QVERIFY(copyFirst && copySecond);
         QCOMPARE(copyFirst->follower(), copySecond);
+    }
+
+    void contextMenu()
+    {
+        BandScene scene;
+        TextItem *first = makeText(scene.band, QStringLiteral("first"), QStringLiteral("a"));
+        TextItem *second = makeText(scene.band, QStringLiteral("second"), QStringLiteral("b"));
+        first->setAllowHTML(true);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Existing"));
+        first->addContextMenuActions(&menu);
+        QStringList texts;
+        for (QAction *action : menu.actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, QStringList({"Edit", "-", "Existing", "-", "Auto height", "Allow HTML",
+                                     "Allow HTML in fields", "Stretch to max height", "Transparent",
+                                     "Watermark", "Hide if empty"}));
+        auto entry = [&menu](const QString &text) {
+            for (QAction *action : menu.actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        QVERIFY(entry(QStringLiteral("Allow HTML"))->isChecked());
+        QVERIFY(!entry(QStringLiteral("Auto height"))->isChecked());
+
+        // The property entries set the whole selection, Transparent only the item itself.
+        first->setSelected(true);
+        second->setSelected(true);
+        QAction *autoHeight = entry(QStringLiteral("Auto height"));
+        autoHeight->setChecked(true);
+        first->handleContextMenuAction(autoHeight);
+        QVERIFY(first->autoHeight() && second->autoHeight());
+        QAction *transparent = entry(QStringLiteral("Transparent"));
+        transparent->setChecked(true);
+        first->handleContextMenuAction(transparent);
+        QCOMPARE(first->backgroundMode(), BaseDesignIntf::TransparentMode);
+        QCOMPARE(second->backgroundMode(), BaseDesignIntf::OpaqueMode);
+    }
+
+    void takesThePageFont()
+    {
+        Tabulon::PageDesignIntf page;
+        QFont font(QStringLiteral("Arial"), 14);
+        page.pageItem()->setFont(font);
+        auto *band = qobject_cast<Tabulon::BandDesignIntf *>(page.createItemByKey(QStringLiteral("Data")));
+        TextItem item(band, band);
+        QCOMPARE(item.font(), font);
     }
 
     void sizes()
