@@ -364,6 +364,19 @@ void AbstractLayout::setLayoutSpacing(int spacing)
     relocateChildren();
 }
 
+bool AbstractLayout::crossedBy(const BaseDesignIntf *child, int height)
+{
+    const qreal top = child->geometry().top();
+    return top < height && top + child->height() > height;
+}
+
+AbstractLayout *AbstractLayout::emptyCopy(QObject *owner, QGraphicsItem *parent)
+{
+    auto *copy = static_cast<AbstractLayout *>(createInstance(owner, parent));
+    copy->copyPropertiesFrom(this);
+    return copy;
+}
+
 void AbstractLayout::growAlongDirection(qreal delta)
 {
     if (direction() == Qt::Horizontal)
@@ -587,19 +600,16 @@ bool HorizontalLayout::canSplitAt(int height)
 
 BaseDesignIntf *HorizontalLayout::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    auto *clone = static_cast<HorizontalLayout *>(createInstance(owner, parent));
-    clone->copyPropertiesFrom(this);
+    auto *clone = static_cast<HorizontalLayout *>(emptyCopy(owner, parent));
     qreal tallest = 0;
     for (BaseDesignIntf *child : childDesignItems()) {
-        const qreal top = child->geometry().top();
-        const qreal bottom = top + child->height();
-        if (!(top < height && bottom > height))
+        if (!crossedBy(child, height))
             continue;
+        const qreal top = child->geometry().top();
         const int part = int(height - top);
         if (child->canSplitAt(part)) {
-            BaseDesignIntf *top = child->cloneTopPart(part, clone, clone);
-            if (top)
-                tallest = std::max(tallest, top->height());
+            if (BaseDesignIntf *topPart = child->cloneTopPart(part, clone, clone))
+                tallest = std::max(tallest, topPart->height());
         } else {
             child->cloneAsEmpty(part, clone, clone);
             child->setPos(child->pos().x(), child->pos().y() + part + 1);
@@ -613,14 +623,12 @@ BaseDesignIntf *HorizontalLayout::cloneTopPart(int height, QObject *owner, QGrap
 
 BaseDesignIntf *HorizontalLayout::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    auto *clone = static_cast<HorizontalLayout *>(createInstance(owner, parent));
-    clone->copyPropertiesFrom(this);
+    auto *clone = static_cast<HorizontalLayout *>(emptyCopy(owner, parent));
     qreal tallest = 0;
     for (BaseDesignIntf *child : childDesignItems()) {
-        const qreal top = child->geometry().top();
-        const qreal bottom = top + child->height();
-        if (!(top < height && bottom > height))
+        if (!crossedBy(child, height))
             continue;
+        const qreal top = child->geometry().top();
         BaseDesignIntf *part = child->cloneBottomPart(int(height - top), clone, clone);
         if (!part)
             continue;
@@ -667,8 +675,7 @@ bool VerticalLayout::canSplitAt(int height)
 
 BaseDesignIntf *VerticalLayout::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    auto *clone = static_cast<VerticalLayout *>(createInstance(owner, parent));
-    clone->copyPropertiesFrom(this);
+    auto *clone = static_cast<VerticalLayout *>(emptyCopy(owner, parent));
     for (BaseDesignIntf *child : childDesignItems()) {
         const qreal top = child->geometry().top();
         const qreal bottom = top + child->height();
@@ -684,8 +691,7 @@ BaseDesignIntf *VerticalLayout::cloneTopPart(int height, QObject *owner, QGraphi
 
 BaseDesignIntf *VerticalLayout::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    auto *clone = static_cast<VerticalLayout *>(createInstance(owner, parent));
-    clone->copyPropertiesFrom(this);
+    auto *clone = static_cast<VerticalLayout *>(emptyCopy(owner, parent));
     for (BaseDesignIntf *child : childDesignItems()) {
         const qreal top = child->geometry().top();
         const qreal bottom = top + child->height();

@@ -126,6 +126,10 @@ protected:
     // Along the layout's own direction: the width of a row, the height of a column.
     void growAlongDirection(qreal delta);
     virtual bool tableMode() const { return false; }
+    // Whether a split line at this height runs through the child.
+    static bool crossedBy(const BaseDesignIntf *child, int height);
+    // A layout of the same class with this one's properties and no children: where split parts go.
+    AbstractLayout *emptyCopy(QObject *owner, QGraphicsItem *parent);
     // Hides the empty children when asked to: the first step of every size update.
     void hideEmptyChildren();
 

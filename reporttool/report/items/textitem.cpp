@@ -667,24 +667,25 @@ bool TextItem::canSplitAt(int height)
     return height > m_firstLineHeight;
 }
 
-BaseDesignIntf *TextItem::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
+TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *owner,
+                              QGraphicsItem *parent)
 {
     auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
-    clone->setContent(getTextPart(height, 0));
+    clone->setContent(text);
     clone->initTextSizes();
     clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
-    clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(BottomLine));
+    clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(cutSide));
     return clone;
+}
+
+BaseDesignIntf *TextItem::cloneTopPart(int height, QObject *owner, QGraphicsItem *parent)
+{
+    return clonePart(getTextPart(height, 0), BottomLine, owner, parent);
 }
 
 BaseDesignIntf *TextItem::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
-    clone->setContent(getTextPart(0, height));
-    clone->initTextSizes();
-    clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
-    clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(TopLine));
-    return clone;
+    return clonePart(getTextPart(0, height), TopLine, owner, parent);
 }
 
 BaseDesignIntf *TextItem::cloneAsEmpty(int height, QObject *owner, QGraphicsItem *parent)

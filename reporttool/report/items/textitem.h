@@ -164,6 +164,8 @@ private:
     template <class T>
     void assign(T &field, T value, const char *name, Repaint repaint, Notify notify = OnChange);
     bool measuresItself() const;
+    // A copy holding one part of the text, without the border line where it was cut off.
+    TextItem *clonePart(const QString &text, BorderSide cutSide, QObject *owner, QGraphicsItem *parent);
     bool fitsFontToSize() const;
     qreal layoutWidth() const;
     void fitFontToSize(QTextDocument *document) const;
