@@ -115,6 +115,22 @@ QWidget *card(QWidget *content)
     return wrapper;
 }
 
+// The content of a card: its title row (title, description, badge on the right), then 16 px.
+QVBoxLayout *cardContent(QWidget *box, const QString &title, const QString &description, QLabel *badge)
+{
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(namedLabel(title, QStringLiteral("cardTitle")));
+    row->addWidget(namedLabel(description, QStringLiteral("cardDesc")));
+    row->addStretch();
+    row->addWidget(badge);
+    layout->addLayout(row);
+    layout->addSpacing(16);
+    return layout;
+}
+
 } // namespace
 
 OcrCfgDlg::OcrCfgDlg(QWidget *parent, const QString &path)
@@ -319,17 +335,9 @@ void OcrCfgDlg::setupUi()
 QWidget *OcrCfgDlg::buildSchemeCard()
 {
     auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QHBoxLayout;
-    title->setSpacing(8);
-    title->addWidget(namedLabel(QStringLiteral("拼接符方案"), QStringLiteral("cardTitle")));
-    title->addWidget(namedLabel(QStringLiteral("｜预设多套拼接方案，快捷键快速切换"), QStringLiteral("cardDesc")));
-    title->addStretch();
     m_countBadge = namedLabel(QString(), QStringLiteral("cardBadge"));
-    title->addWidget(m_countBadge);
-    layout->addLayout(title);
-    layout->addSpacing(16);
+    QVBoxLayout *layout = cardContent(box, QStringLiteral("拼接符方案"), QStringLiteral("｜预设多套拼接方案，快捷键快速切换"),
+                                      m_countBadge);
     auto *list = new QWidget;
     m_schemeList = new QVBoxLayout(list);
     m_schemeList->setContentsMargins(0, 0, 0, 0);
@@ -417,17 +425,8 @@ void OcrCfgDlg::rebuildSchemeList()
 QWidget *OcrCfgDlg::buildDateCard()
 {
     auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QHBoxLayout;
-    title->setSpacing(8);
-    title->addWidget(namedLabel(QStringLiteral("日期格式化"), QStringLiteral("cardTitle")));
-    title->addWidget(namedLabel(QStringLiteral("｜自动识别并转换日期字段"), QStringLiteral("cardDesc")));
-    title->addStretch();
     m_dateBadge = namedLabel(QString(), QStringLiteral("cardBadge"));
-    title->addWidget(m_dateBadge);
-    layout->addLayout(title);
-    layout->addSpacing(16);
+    QVBoxLayout *layout = cardContent(box, QStringLiteral("日期格式化"), QStringLiteral("｜自动识别并转换日期字段"), m_dateBadge);
 
     auto *switchRow = new QHBoxLayout;
     switchRow->setSpacing(20);

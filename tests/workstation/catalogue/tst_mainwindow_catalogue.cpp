@@ -305,6 +305,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(desk.root.path() + QLatin1Char('/') + outside));
     }
 
+    void noCatalogueValueIsLogged()
+    {
+        CataloguingDesk desk;
+        desk.makeLibrary();
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            logged << m;
+        });
+        QVERIFY(desk.enter());
+        desk.open(QStringLiteral("A1-2024-0001"));
+        desk.ui()->tabWidget->setCurrentIndex(0);
+        qobject_cast<QTextEdit *>(desk.editor(11, "FZ"))->setPlainText(QStringLiteral("秘值甲"));
+        desk.ui()->btn_entry_save->click();
+        desk.ui()->tabWidget->setCurrentIndex(1);
+        desk.ui()->btn_entry_add->click();
+        desk.ui()->btn_entry_add->click();
+        qobject_cast<QLineEdit *>(desk.editor(12, "TM"))->setText(QStringLiteral("秘值乙"));
+        desk.ui()->btn_entry_save->click();
+        desk.ui()->btn_entry_delete->click();
+        qInstallMessageHandler(previous);
+        QCOMPARE(desk.shell(QStringLiteral("SELECT FZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
+                 QStringLiteral("秘值甲"));
+        QVERIFY(!logged.isEmpty());
+        for (const QString &line : qAsConst(logged)) {
+            QVERIFY2(!line.contains(QStringLiteral("秘值")) && !line.contains(QStringLiteral("附")), qPrintable(line));
+        }
+    }
+
     void storeInsertAndUpdateReportWhatHappened()
     {
         CataloguingDesk desk;

@@ -47,6 +47,18 @@ bool dragOver()
                     "370", "sleep", "0.3", "mousemove", "900", "440", "sleep", "0.5", "mouseup", "1"});
 }
 
+CaptureScreen *openCapture();
+
+// F1 opens a capture window, shown and active.
+bool openByHotKey()
+{
+    if (!press(QStringLiteral("F1")))
+        return false;
+    if (!QTest::qWaitFor([] { return openCapture() != nullptr; }, 10000))
+        return false;
+    return QTest::qWaitForWindowExposed(openCapture()) && QTest::qWaitForWindowActive(openCapture());
+}
+
 CaptureScreen *openCapture()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -156,19 +168,13 @@ private slots:
     {
         MainWindow window;
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
-        QVERIFY(QTest::qWaitForWindowExposed(openCapture()));
-        QTRY_VERIFY(openCapture()->isActiveWindow());
+        QVERIFY(openByHotKey());
         QVERIFY(press(QStringLiteral("Escape")));
         QTRY_VERIFY(!window.screenCaptureOpen);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
         // Closed by the window manager (its close key): no result, and the next F1 captures again.
-        QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
-        QVERIFY(QTest::qWaitForWindowExposed(openCapture()));
-        QTRY_VERIFY(openCapture()->isActiveWindow());
+        QVERIFY(openByHotKey());
         QVERIFY(press(QStringLiteral("alt+F4")));
         QTRY_VERIFY(!window.screenCaptureOpen);
         QVERIFY(press(QStringLiteral("F1")));
