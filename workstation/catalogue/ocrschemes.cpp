@@ -56,6 +56,26 @@ bool writeJson(const QString &path, const QJsonObject &root, QString *error)
     return true;
 }
 
+} // namespace
+
+QKeySequence ocrShortcutKey(const QString &text)
+{
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("←"), QStringLiteral("Left")}, {QStringLiteral("↑"), QStringLiteral("Up")},
+        {QStringLiteral("→"), QStringLiteral("Right")}, {QStringLiteral("↓"), QStringLiteral("Down")},
+        {QStringLiteral("Cmd"), QStringLiteral("Meta")}};
+    QStringList parts = text.split(QLatin1Char('+'));
+    for (QString &part : parts) {
+        for (const auto &name : names) {
+            if (part == name.first)
+                part = name.second;
+        }
+    }
+    return QKeySequence::fromString(parts.join(QLatin1Char('+')), QKeySequence::PortableText);
+}
+
+namespace {
+
 QJsonObject defaultConfigObject()
 {
     QJsonArray schemes;
@@ -153,7 +173,7 @@ void OcrSchemeSwitcher::rebuildActions()
         action->setCheckable(true);
         action->setChecked(scheme.id == m_config.activeSchemeId);
         if (!scheme.shortcut.isEmpty())
-            action->setShortcut(QKeySequence::fromString(scheme.shortcut, QKeySequence::NativeText));
+            action->setShortcut(ocrShortcutKey(scheme.shortcut));
         const int id = scheme.id;
         connect(action, &QAction::triggered, this, [this, id] { switchOcrScheme(id); });
         group->addAction(action);
@@ -162,7 +182,7 @@ void OcrSchemeSwitcher::rebuildActions()
     }
     m_dateAction = new QAction(m_window);
     m_dateAction->setCheckable(true);
-    m_dateAction->setShortcut(QKeySequence::fromString(m_config.dateShortcut, QKeySequence::NativeText));
+    m_dateAction->setShortcut(ocrShortcutKey(m_config.dateShortcut));
     connect(m_dateAction, &QAction::toggled, this, [this] { switchOcrDate(); });
     m_menu->addAction(m_dateAction);
     m_window->menuBar()->addMenu(m_menu)->setVisible(false);

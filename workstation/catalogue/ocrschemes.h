@@ -10,6 +10,12 @@ class QActionGroup;
 class QMainWindow;
 class QMenu;
 
+class QKeySequence;
+
+// The key of a shortcut text of ocr_cfg.json. The settings dialog records arrows as "←↑→↓" and the
+// Meta key as "Cmd"; they are read as the key names the platform knows.
+QKeySequence ocrShortcutKey(const QString &text);
+
 // One joiner scheme of ocr_cfg.json.
 struct stOcrScheme
 {

@@ -16,10 +16,15 @@ QString currentTable()
     return quoteIdentifier(EntryTableDataMapper::tableName);
 }
 
+QString insertSql(const QString &verb, const QStringList &columns)
+{
+    return QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+        .arg(verb, currentTable(), quotedList(columns), placeholders(columns.size()));
+}
+
 QString insertOrReplaceSql(const QStringList &columns)
 {
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-        .arg(currentTable(), quotedList(columns), placeholders(columns.size()));
+    return insertSql(QStringLiteral("INSERT OR REPLACE"), columns);
 }
 
 // "a" = ? AND "b" = ? (or the separator given), with the values appended to the bound list.
@@ -40,13 +45,19 @@ QString whereClause(const QVariantMap &conditions, QVariantList &bound)
     return QStringLiteral(" WHERE ") + assignments(conditions, QStringLiteral(" AND "), bound);
 }
 
-bool runWrite(const QString &sql, const QVariantList &values)
+// The number of rows the statement changed, -1 when it failed.
+int runWriteCounted(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = SqliteTool::getQuery();
     if (execPrepared(query, sql, values))
-        return true;
+        return query.numRowsAffected();
     qWarning().noquote() << QStringLiteral("err:") + query.lastError().text() + QStringLiteral(" \n err sql:") + sql;
-    return false;
+    return -1;
+}
+
+bool runWrite(const QString &sql, const QVariantList &values)
+{
+    return runWriteCounted(sql, values) >= 0;
 }
 
 void bindRow(QSqlQuery &query, const QVariantMap &row)
@@ -69,7 +80,16 @@ EntryTableDataMapper *EntryTableDataMapper::instance(const QString &table)
 
 bool EntryTableDataMapper::insertOrReplaceRow(const QVariantMap &row)
 {
-    const QString sql = insertOrReplaceSql(row.keys());
+    return writeRow(insertOrReplaceSql(row.keys()), row);
+}
+
+bool EntryTableDataMapper::insertRow(const QVariantMap &row)
+{
+    return writeRow(insertSql(QStringLiteral("INSERT"), row.keys()), row);
+}
+
+bool EntryTableDataMapper::writeRow(const QString &sql, const QVariantMap &row)
+{
     QSqlQuery query = SqliteTool::getQuery();
     if (query.prepare(sql)) {
         bindRow(query, row);
@@ -114,10 +134,9 @@ bool EntryTableDataMapper::updateRow(const QVariantMap &values, const QVariantMa
     QVariantList bound;
     QString sql = QStringLiteral("UPDATE %1 SET ").arg(currentTable()) + assignments(values, QStringLiteral(", "), bound);
     sql += whereClause(conditions, bound);
-    if (!runWrite(sql, bound))
-        return false;
-    qDebug().noquote() << "update entry table data" << sql;
-    return true;
+    const int changed = runWriteCounted(sql, bound);
+    qDebug().noquote() << "update entry table data" << sql << "rows" << changed;
+    return changed > 0;
 }
 
 bool EntryTableDataMapper::deleteRows(const QVariantMap &conditions)

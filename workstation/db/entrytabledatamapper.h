@@ -21,9 +21,12 @@ public:
 
     // INSERT OR REPLACE of one row: its keys are the columns, its values are bound as text.
     bool insertOrReplaceRow(const QVariantMap &row);
+    // Plain INSERT of one row: fails, changing nothing, when a row with its archive number exists.
+    bool insertRow(const QVariantMap &row);
     // Every row in one transaction: all are written or none.
     bool insertOrReplaceRows(const QList<QVariantMap> &rows);
-    // Sets the values in every row matching all conditions (column -> required value).
+    // Sets the values in every row matching all conditions (column -> required value). False when
+    // the statement fails or no row matched.
     bool updateRow(const QVariantMap &values, const QVariantMap &conditions);
     bool deleteRows(const QVariantMap &conditions);
     bool deleteAll();
@@ -34,4 +37,5 @@ public:
 
 private:
     EntryTableDataMapper() = default;
+    bool writeRow(const QString &sql, const QVariantMap &row);
 };

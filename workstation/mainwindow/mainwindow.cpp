@@ -263,12 +263,12 @@ void MainWindow::registerOcrHotKey()
         keyText = hotKey.toString();
 
     ocrShortcut = new QxtGlobalShortcut(this);
-    if (ocrShortcut->setShortcut(QKeySequence(keyText, QKeySequence::NativeText))) {
-        connect(ocrShortcut, &QxtGlobalShortcut::activated, this, [this] {
-            if (!screenCaptureOpen && ocrShortcutEnabled)
-                startScreenCapture();
-        });
-    }
+    // Connected whether or not the start-up key could be had: a later change of key must capture.
+    connect(ocrShortcut, &QxtGlobalShortcut::activated, this, [this] {
+        if (!screenCaptureOpen && ocrShortcutEnabled)
+            startScreenCapture();
+    });
+    ocrShortcut->setShortcut(QKeySequence(keyText, QKeySequence::NativeText));
     ocrShortcut->setEnabled(ocrShortcutEnabled);
     if (ocrShortcutEnabled)
         ui->menu_ocr->setTitle(QStringLiteral("OCR截屏工具 &") + ocrShortcut->shortcut().toString(QKeySequence::PortableText));
@@ -435,7 +435,7 @@ void MainWindow::initSettingsMenus()
     QAction *ocr = ui->menu_set->addAction(QStringLiteral("ocr设置"));
     connect(ocr, &QAction::triggered, this, [this] {
         OcrCfgDlg dialog;
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec())
             loadOcrConfig();
     });
 }

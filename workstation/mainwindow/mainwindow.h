@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archiveentrycache.h"
 #include "compressedpage.h"
 #include "filetablemodel.h"
 #include "ocrschemes.h"
@@ -46,8 +47,10 @@ class QGraphicsTextItem;
 class QLabel;
 class QLayout;
 class QProcess;
+class QScrollArea;
 class QShortcut;
 class QSpinBox;
+class QTableView;
 class QToolBar;
 class QxtGlobalShortcut;
 
@@ -381,6 +384,23 @@ public:
 
     // Cataloguing and OCR.
     bool screenCaptureOpen = false;
+    // The entry library opened in cataloguing mode, with its editors and archive-number models.
+    ArchiveEntryCache archiveCache;
+    bool inVolumeRowWired = false;
+
+    // Where a record button acts: the catalogue type, its table of archive numbers and editor area.
+    struct EntryTarget
+    {
+        int type;
+        QTableView *table;
+        QScrollArea *area;
+    };
+    EntryTarget entryTarget() const;
+    void enterCataloguingMode();
+    void leaveCataloguingMode();
+    void buildEntryPanel(const stArchiveEntryInfo &entry);
+    void showInVolumeRow(const QModelIndex &index);
+    void addInVolumeRecord();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

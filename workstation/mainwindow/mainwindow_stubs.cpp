@@ -15,10 +15,6 @@ void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
 
-void MainWindow::createFoldersByArchiveNo()
-{
-}
-
 // OFD documents are written by the OFD subsystem, which has not landed: until then this merge
 // does nothing.
 void MainWindow::mergeCheckedToOfd()
@@ -61,91 +57,6 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &)
 
 void MainWindow::restoreBatchBackup()
 {
-}
-
-// ---------------------------------------------------------------- Cataloguing and OCR
-
-void MainWindow::on_action_ocr_screenshot_triggered()
-{
-}
-
-void MainWindow::onCompleteCature(QPixmap)
-{
-}
-
-void MainWindow::on_btn_mode_recode_clicked()
-{
-}
-
-void MainWindow::on_btn_entry_add_clicked()
-{
-}
-
-void MainWindow::on_btn_entry_delete_clicked()
-{
-}
-
-void MainWindow::on_btn_entry_save_clicked()
-{
-}
-
-QVariantMap MainWindow::getDataMapByEdit(qlonglong)
-{
-    return QVariantMap();
-}
-
-void MainWindow::on_btn_entry_manage_clicked()
-{
-}
-
-void MainWindow::slot_fieldOfDhEditFinished()
-{
-}
-
-void MainWindow::on_action_ocr_shortcut_triggered()
-{
-}
-
-void MainWindow::on_btn_entry_save_add_clicked()
-{
-}
-
-void MainWindow::on_action_ocr_triggered()
-{
-}
-
-void MainWindow::startScreenCapture()
-{
-}
-
-void MainWindow::updateEntryRecordEditView(int, QVariantMap)
-{
-}
-
-void MainWindow::clearEntryRecordEditView(int)
-{
-}
-
-bool MainWindow::showEntryRecordOfFolder(int, int)
-{
-    return false;
-}
-
-void MainWindow::loadFolderEntry()
-{
-}
-
-void MainWindow::clearLayout(QLayout *)
-{
-}
-
-void MainWindow::initEntryButtons()
-{
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- Quality check

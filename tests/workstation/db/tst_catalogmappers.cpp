@@ -441,7 +441,10 @@ private slots:
 
         QVERIFY(data->updateRow({{QStringLiteral("TM"), odd}}, {{QStringLiteral("DH"), QStringLiteral("A-1")}}));
         QCOMPARE(data->exportData(QString(), -1, 0).first().value(QStringLiteral("TM")).toString(), odd);
-        QVERIFY(data->updateRow({{QStringLiteral("TM"), QStringLiteral("x")}}, {{QStringLiteral("DH"), QStringLiteral("none")}}));
+        // No row matched: the save it stands for did not happen.
+        QVERIFY(!data->updateRow({{QStringLiteral("TM"), QStringLiteral("x")}}, {{QStringLiteral("DH"), QStringLiteral("none")}}));
+        QVERIFY(!data->insertRow(row("A-1", "again")));
+        QCOMPARE(data->exportData(QString(), -1, 0).first().value(QStringLiteral("TM")).toString(), odd);
         QVERIFY(data->insertOrReplaceRow(row("A-2", "two")));
         QVERIFY(!data->updateRow({{QStringLiteral("DH"), QStringLiteral("A-1")}}, {{QStringLiteral("DH"), QStringLiteral("A-2")}}));
 

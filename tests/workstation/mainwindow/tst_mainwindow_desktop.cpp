@@ -4,6 +4,7 @@
 #include "mainwindowfixture.h"
 
 #include "capturescreen.h"
+#include "keyholder.h"
 #include "mainwindow.h"
 #include "qxtglobalshortcut.h"
 #include "ui_mainwindow.h"
@@ -190,28 +191,24 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
 }
 
 // A key another program holds cannot be had: the window starts all the same, with the key in its
-// menu and nothing connected to it.
+// menu, and the key does nothing.
 void TestMainWindowDesktop::heldKeyFailsCleanly()
 {
-    QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-key"), QStringLiteral("F3")});
-    QVERIFY(holder.waitForStarted(3000));
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readAll().trimmed(), QByteArray("held"));
+    KeyHolder holder(QStringLiteral("F3"));
+    QVERIFY(holder.held());
 
     putSetting(SettingsKey::ocrHotkey, QStringLiteral("F3"));
     {
         MainWindow window;
         putSetting(SettingsKey::ocrHotkey, QVariant());
         QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F3"));
-        QCOMPARE(ReceiverCount::of(window.ocrShortcut, SIGNAL(activated())), 0);
+        // Connected once all the same, so that a later change of key captures.
+        QCOMPARE(ReceiverCount::of(window.ocrShortcut, SIGNAL(activated())), 1);
         QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
         QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F3")}));
         QTest::qWait(300);
         QCOMPARE(activated.count(), 0);
     }
-    holder.kill();
-    holder.waitForFinished(3000);
 }
 
 void TestMainWindowDesktop::captureSelectsDraggedArea_data()
@@ -373,17 +370,11 @@ void TestMainWindowDesktop::waitEndsByCancelOrEscape()
     putSetting(QStringLiteral("ai/work-dir"), QVariant());
 }
 
-// Run as "--hold-key KEY", the program only grabs that key, like any other program holding it.
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold-key") == 0) {
-        QApplication app(argc, argv);
-        QxtGlobalShortcut shortcut;
-        const bool held = shortcut.setShortcut(QKeySequence(QString::fromLatin1(argv[2])));
-        fputs(held ? "held\n" : "failed\n", stdout);
-        fflush(stdout);
-        return held ? app.exec() : 1;
-    }
+    const int holder = holdKeyIfAsked(argc, argv);
+    if (holder >= 0)
+        return holder;
     QApplication app(argc, argv);
     TestMainWindowDesktop test;
     return QTest::qExec(&test, argc, argv);
