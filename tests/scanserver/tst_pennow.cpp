@@ -428,7 +428,8 @@ void TestPennow::refusesOtherUsers()
                             script, QString::fromUtf8(datagram)});
     QVERIFY(other.waitForFinished(30000));
     QCOMPARE(other.exitCode(), 0);
-    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), 1, 3, -1);
+    // Nothing of another user's datagram is read: the answer carries no operation.
+    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), -1, 3, -1);
     QVERIFY(fileNames(folder).isEmpty());
     QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
     // This user's requests are still served, and their answers still come here.
@@ -440,10 +441,15 @@ void TestPennow::keepsPagesItCannotFile()
     const QString folder = m_work.filePath(QStringLiteral("taken"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + "/A0001-s.jpg", "earlier page"));
-    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
+    const QDir unfiled(m_home.filePath("unfiled"));
+    const QStringList before = unfiled.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // The page found its name taken: none was filed, and the job says so.
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 5, 0);
     QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("earlier page"));
     compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 1, 1);
-    const QStringList kept = QDir(m_home.filePath("unfiled")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList kept = unfiled.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &earlier : before)
+        kept.removeOne(earlier);
     QCOMPARE(kept.size(), 1);
     const QString keptPage = m_home.filePath("unfiled/" + kept.first() + "/temp.jpg");
     QCOMPARE(QImageReader(keptPage).format(), QByteArray("jpeg"));
