@@ -3,6 +3,7 @@
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "scannersession.h"
+#include "scanjob.h"
 #include "scanrequest.h"
 
 #include "durablefiles.h"
@@ -275,17 +276,10 @@ private:
             return true;
         if (m_keepRoot.isEmpty())
             return false;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        QString folder = m_keepRoot + QLatin1Char('/') + stamp;
-        for (int n = 2; QFileInfo::exists(folder); ++n)
-            folder = m_keepRoot + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n);
-        if (!QDir().mkpath(folder)) {
-            qWarning() << "未归档扫描件无法保留:" << folder;
-            return false;
-        }
-        qWarning() << "扫描目录写入失败，扫描件保留在:" << folder;
-        m_keptFolder = folder;
-        return true;
+        m_keptFolder = ::makeKeepFolder(m_keepRoot);
+        if (!m_keptFolder.isEmpty())
+            qWarning() << "扫描目录写入失败，扫描件保留在:" << m_keptFolder;
+        return !m_keptFolder.isEmpty();
     }
 
     // Switches to the folder of the pages kept aside; a multi-page file brings along the pages it

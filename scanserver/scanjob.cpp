@@ -261,11 +261,8 @@ ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &a
     }
 }
 
-QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
+QString makeKeepFolder(const QString &keepRoot)
 {
-    const QFileInfoList left = listImageFiles(scanFolder);
-    if (left.isEmpty())
-        return QString();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     QString folder = keepRoot + QLatin1Char('/') + stamp;
     for (int n = 2; QFileInfo::exists(folder); ++n)
@@ -275,6 +272,17 @@ QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
         return QString();
     }
     vorn::syncFolder(keepRoot);
+    return folder;
+}
+
+QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
+{
+    const QFileInfoList left = listImageFiles(scanFolder);
+    if (left.isEmpty())
+        return QString();
+    const QString folder = makeKeepFolder(keepRoot);
+    if (folder.isEmpty())
+        return QString();
     for (const QFileInfo &file : left) {
         const QString to = folder + QLatin1Char('/') + file.fileName();
         if (fileScannedPage(file.absoluteFilePath(), to))

@@ -44,6 +44,10 @@ ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &a
 // the page leave the scan folder. On failure nothing is left beside target and the page stays.
 bool fileScannedPage(const QString &page, const QString &target, bool replace = false);
 
+// A new folder under keepRoot, named by the time, for pages that could not be filed; empty text
+// when it cannot be made.
+QString makeKeepFolder(const QString &keepRoot);
+
 // Moves the image files still in the scan folder into a new folder under keepRoot, so the next
 // job does not empty them away. Returns that folder, or empty text when nothing was left.
 QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot);

@@ -19,47 +19,23 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <numeric>
 
 #include "../platform/scanner/sanetestbackend.h"
+#include "pennowsession.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace pennowtest;
+
 namespace {
 
-const QString source0 = QStringLiteral("Noname frontend-tester (test:0)");
-
+// Parameters of a colour scan.
 QJsonObject scanParameters(bool feeder, int dpi)
 {
-    return QJsonObject{{"source", source0}, {"feeder_enabled", feeder}, {"pixel_type", 2},
-                       {"dpi", dpi}, {"scanQuality", 90}, {"paper_size", 0}, {"angle", 0}};
-}
-
-QJsonObject request(int opt, const QString &folder, const QString &selected, int format,
-                    const QJsonObject &parameters, int codeNum = 1)
-{
-    return QJsonObject{{"scanner_opt", opt}, {"scanner_path", folder}, {"scanner_sel_file", selected},
-                       {"scanner_code_num", codeNum}, {"scanner_code_len", 4}, {"scanner_code_prefix", "A"},
-                       {"scanner_code_suffix", "-s"}, {"scanner_file_format", format},
-                       {"scan_parameter", parameters}};
-}
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+    return pennowtest::scanParameters(feeder, 2, dpi);
 }
 
 int runQuiet(const QString &program, const QStringList &args, QString *out = nullptr, QString *err = nullptr)
@@ -122,6 +98,23 @@ int completePages(const QString &path)
     return -1;
 }
 
+// The complete pages filed in a target folder and the number of their files; a damaged file or a
+// hidden leftover fails the test. Files named in besides are not counted.
+void countFiled(const QString &target, int *pages, int *files, const QStringList &besides = {})
+{
+    *pages = 0;
+    *files = 0;
+    for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (besides.contains(fi.fileName()))
+            continue;
+        QVERIFY2(!fi.fileName().startsWith(QLatin1Char('.')), qPrintable(fi.fileName()));
+        const int n = completePages(fi.absoluteFilePath());
+        QVERIFY2(n > 0, qPrintable(fi.fileName()));
+        *pages += n;
+        ++*files;
+    }
+}
+
 // The name the j-th sheet (from 1) gets in the scan folder.
 QString scanName(int j, const QString &extension)
 {
@@ -160,7 +153,6 @@ private:
     void stopServer();
     QJsonObject ask(const QByteArray &datagram);
     QJsonObject readReply(int timeoutMs = 180000);
-    static void compareReply(const QJsonObject &reply, int opt, int status, int count);
     // A fresh tmpfs of the given size at a new folder; empty text when it cannot be mounted.
     QString mountSmall(qint64 bytes, const QString &mode = QStringLiteral("0755"));
     QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
@@ -190,10 +182,7 @@ void TestPennowFaults::initTestCase()
     QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
     QVERIFY(useSaneTestBackend(m_sane.path()));
     QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
-    m_env = QProcessEnvironment::systemEnvironment();
-    m_env.insert(QStringLiteral("VORN_HOME"), m_home.path());
-    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
-    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_env = serverEnvironment(m_home.path(), m_sane.path(), m_runtime.path());
     useRuntime(m_runtime.path());
 }
 
@@ -230,41 +219,20 @@ void TestPennowFaults::startServing()
 {
     m_client = std::make_unique<QUdpSocket>();
     QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
-    m_server = std::make_unique<QProcess>();
-    m_server->setProcessEnvironment(m_env);
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->setStandardOutputFile(QProcess::nullDevice());
-    m_server->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), {QStringLiteral("-ipc")});
+    m_server = launchScanServer(m_env, {QStringLiteral("-ipc")});
     QVERIFY(m_server->waitForStarted(10000));
-    for (int i = 0; i < 150; ++i) {
-        m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
-        if (m_client->waitForReadyRead(100)) {
-            QCOMPARE(readReply().value("scan_status").toInt(), 3);
-            return;
-        }
-    }
-    QFAIL("the scan server does not answer");
+    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
 }
 
 void TestPennowFaults::stopServer()
 {
-    if (m_server) {
-        m_server->kill();
-        m_server->waitForFinished(10000);
-        m_server.reset();
-    }
+    stopScanServer(&m_server);
     m_client.reset();
 }
 
 QJsonObject TestPennowFaults::readReply(int timeoutMs)
 {
-    if (!m_client->hasPendingDatagrams() && !m_client->waitForReadyRead(timeoutMs))
-        return QJsonObject();
-    QByteArray data(int(m_client->pendingDatagramSize()), '\0');
-    QHostAddress from;
-    quint16 port = 0;
-    m_client->readDatagram(data.data(), data.size(), &from, &port);
-    return port == 59001 ? QJsonDocument::fromJson(data).object() : QJsonObject();
+    return readScanReply(m_client.get(), timeoutMs);
 }
 
 QJsonObject TestPennowFaults::ask(const QByteArray &datagram)
@@ -273,13 +241,6 @@ QJsonObject TestPennowFaults::ask(const QByteArray &datagram)
     return readReply();
 }
 
-void TestPennowFaults::compareReply(const QJsonObject &reply, int opt, int status, int count)
-{
-    QCOMPARE(reply.keys(), QStringList({"opt", "scan_count", "scan_status"}));
-    QCOMPARE(reply.value("opt").toInt(), opt);
-    QCOMPARE(reply.value("scan_status").toInt(), status);
-    QCOMPARE(reply.value("scan_count").toInt(), count);
-}
 
 QStringList TestPennowFaults::keptFolders() const
 {
@@ -357,15 +318,7 @@ void TestPennowFaults::fullTargetPartWay()
     // Nothing truncated or empty under a final name, no copy left half-way beside them.
     int filedPages = 0;
     int filedFiles = 0;
-    for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (fi.fileName() == QLatin1String("catalogue.xlsx"))
-            continue;
-        QVERIFY2(!fi.fileName().startsWith(QLatin1Char('.')), qPrintable(fi.fileName()));
-        const int pages = completePages(fi.absoluteFilePath());
-        QVERIFY2(pages > 0, qPrintable(fi.fileName()));
-        filedPages += pages;
-        ++filedFiles;
-    }
+    countFiled(target, &filedPages, &filedFiles, {QStringLiteral("catalogue.xlsx")});
     QCOMPARE(readAll(target + "/catalogue.xlsx"), QByteArray("rows"));
     // The reply counts the files filed; a job that could not file them all failed.
     QCOMPARE(reply.value("scan_count").toInt(), filedFiles);
@@ -374,10 +327,7 @@ void TestPennowFaults::fullTargetPartWay()
     int damaged = 0;
     const QMap<QString, int> kept = keptPages(&damaged, keptBefore);
     QCOMPARE(damaged, 0);
-    int keptTotal = 0;
-    for (int n : kept)
-        keptTotal += n;
-    QCOMPARE(filedPages + keptTotal, 10);
+    QCOMPARE(filedPages + std::accumulate(kept.cbegin(), kept.cend(), 0), 10);
     if (!multi) {
         for (int j = 1; j <= 10; ++j) {
             const bool filed = QFileInfo::exists(target + QLatin1Char('/') + targetName(j, extension));
@@ -418,21 +368,13 @@ void TestPennowFaults::fullScanFolderPartWay()
     QCOMPARE(reply.value("opt").toInt(), 1);
     QCOMPARE(reply.value("scan_status").toInt(), 5);
     int filedPages = 0;
-    const QFileInfoList filed = QDir(target).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo &fi : filed) {
-        QVERIFY2(!fi.fileName().startsWith(QLatin1Char('.')), qPrintable(fi.fileName()));
-        const int pages = completePages(fi.absoluteFilePath());
-        QVERIFY2(pages > 0, qPrintable(fi.fileName()));
-        filedPages += pages;
-    }
-    QCOMPARE(reply.value("scan_count").toInt(), filed.isEmpty() ? -1 : filed.size());
+    int filedFiles = 0;
+    countFiled(target, &filedPages, &filedFiles);
+    QCOMPARE(reply.value("scan_count").toInt(), filedFiles == 0 ? -1 : filedFiles);
     int damaged = 0;
     const QMap<QString, int> kept = keptPages(&damaged, keptBefore);
     QCOMPARE(damaged, 0);
-    int keptTotal = 0;
-    for (int n : kept)
-        keptTotal += n;
-    QCOMPARE(filedPages + keptTotal, 10);
+    QCOMPARE(filedPages + std::accumulate(kept.cbegin(), kept.cend(), 0), 10);
     if (format == 200) {
         for (int j = 1; j <= 10; ++j) {
             const bool isFiled = QFileInfo::exists(target + QLatin1Char('/') + targetName(j, extension));
@@ -629,7 +571,7 @@ void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
         "for i in range(200): s.sendto(d,('127.0.0.1',59001))\n"
         "print(len(d))\n");
     QProcess other;
-    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script});
+    other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script}));
     QVERIFY(other.waitForFinished(60000));
     QCOMPARE(other.exitCode(), 0);
     QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("65000"));

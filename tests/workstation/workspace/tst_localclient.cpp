@@ -2,6 +2,8 @@
 #include "localclient.h"
 #include "scanport.h"
 
+#include "../../platform/core/otheruser.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -166,8 +168,7 @@ private slots:
             "s.sendto(b'{\"opt\":1,\"scan_count\":1,\"scan_status\":1}',('127.0.0.1',int(sys.argv[1])))\n"
             "sys.stdin.readline()\n");
         QProcess other;
-        other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-                                script, QString::number(m_clientPort)});
+        other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, QString::number(m_clientPort)}));
         QVERIFY(other.waitForStarted(10000));
         // The client's note of the ignored datagram says it has been seen (and refused).
         QTRY_VERIFY_WITH_TIMEOUT(ignoredDatagrams.loadAcquire() > 0, 10000);
