@@ -52,8 +52,8 @@ bool isBlankSheet(const QImage &page)
     return ImageHelper::isBlankPage(QImage2CvMat(page), 0.98);
 }
 
-// Writes one file completely under a hidden name beside its final one, flushes it and only then
-// gives it its name, so a killed server or a full disk never leaves a truncated page listed.
+// Writes one file completely under a hidden name beside its final one and only then gives it its
+// name, so a killed server or a full disk never leaves a truncated page listed.
 class DurableFile
 {
 public:
@@ -68,12 +68,15 @@ public:
     const QString &partPath() const { return m_part; }
     const QString &path() const { return m_path; }
 
-    // Call once the content at partPath() is written; on failure nothing is left.
+    // Call once the content at partPath() is written; on failure nothing is left. The disk gets
+    // the content meanwhile: filing the page flushes it before the page counts as filed.
     bool commit(bool written)
     {
-        QString error;
-        if (written && vorn::syncFile(m_part) && vorn::renameNoReplace(m_part, m_path, &error))
-            return true;
+        if (written) {
+            vorn::startWriteback(m_part);
+            if (vorn::renameNoReplace(m_part, m_path, nullptr, false))
+                return true;
+        }
         QFile::remove(m_part);
         return false;
     }

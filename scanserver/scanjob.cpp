@@ -22,10 +22,11 @@ QString stagingPath(const QString &page, const QString &targetFolder)
     return targetFolder + QStringLiteral("/.") + QFileInfo(page).fileName() + QStringLiteral(".scanning");
 }
 
-// Renames a file within its folder without replacing another (the shift of an insert).
+// Renames a file within its folder without replacing another (the shift of an insert); the
+// folder is flushed when the job settles.
 bool renameInFolder(const QString &from, const QString &to)
 {
-    return vorn::renameNoReplace(from, to);
+    return vorn::renameNoReplace(from, to, nullptr, false);
 }
 
 QString extensionWithDot(const QString &fileName)
@@ -57,19 +58,20 @@ ScanJobOutcome filedOutcome(int filed, int total)
 ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquired)
 {
     qint64 code = opt.scanner_code_num;
-    int filed = 0;
+    QStringList filed;
     for (const QFileInfo &file : acquired) {
         const QString to = QStringLiteral("%1/%2.%3")
                                .arg(opt.scanner_path, scanFileBaseName(opt, code), file.suffix());
         const bool moved = fileScannedPage(file.absoluteFilePath(), to);
         qDebug() << "SCAN_MODE_APPEND" << file.absoluteFilePath() << to;
         if (moved)
-            ++filed;
+            filed << file.absoluteFilePath();
         else
             qWarning() << "追加失败:" << file.absoluteFilePath() << "->" << to;
         ++code;
     }
-    return filedOutcome(filed, acquired.size());
+    settleFiledPages(opt.scanner_path, filed);
+    return filedOutcome(filed.size(), acquired.size());
 }
 
 // Raises the code of the selected file and every later one by n, from the last one down.
@@ -124,17 +126,20 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     const QString selectedName = listing.at(c).fileName();
     const QString selectedBase = selectedName.left(selectedName.indexOf(QLatin1Char('.')));
     const qint64 start = getFileTailNoByScannerOpt(selectedBase, opt).toLongLong();
+    QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
         const QString newName = scanFileBaseName(opt, start + j) + QLatin1Char('.') + file.suffix();
-        if (!vorn::renameNoReplace(staged.at(j), opt.scanner_path + QLatin1Char('/') + newName)) {
+        if (!vorn::renameNoReplace(staged.at(j), opt.scanner_path + QLatin1Char('/') + newName, nullptr, false)) {
             qWarning() << "插扫失败:" << file.fileName() << "->" << newName;
             removeFiles(staged.mid(j));
+            settleFiledPages(opt.scanner_path, filed);
             return {SCAN_STATUS_FAILED, j, true};
         }
-        QFile::remove(file.absoluteFilePath());
+        filed << file.absoluteFilePath();
         qDebug() << "插扫成功:" << file.fileName() << "->" << newName;
     }
+    settleFiledPages(opt.scanner_path, filed);
     qDebug() << "插扫完成";
     return {SCAN_STATUS_DONE, n, true};
 }
@@ -147,7 +152,7 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
         qDebug() << "未选择替扫文件" << opt.scanner_sel_file;
         return {};
     }
-    int filed = 0;
+    QStringList filed;
     for (const QFileInfo &file : acquired) {
         qDebug() << "替扫文件:" << opt.scanner_sel_file;
         // Pages past the folder's last file have nothing to replace: they are kept, unfiled.
@@ -159,10 +164,11 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
             break;
         }
         qDebug() << "替扫：" << true << file.absoluteFilePath() << target;
-        ++filed;
+        filed << file.absoluteFilePath();
         ++i;
     }
-    return filedOutcome(filed, acquired.size());
+    settleFiledPages(opt.scanner_path, filed);
+    return filedOutcome(filed.size(), acquired.size());
 }
 
 } // namespace
@@ -173,18 +179,25 @@ bool fileScannedPage(const QString &page, const QString &target, bool replace)
     QString error;
     bool ok = vorn::stageFile(page, staging, &error);
     if (ok) {
-        ok = replace ? vorn::renameReplacing(staging, target, &error)
-                     : vorn::renameNoReplace(staging, target, &error);
+        ok = replace ? vorn::renameReplacing(staging, target, &error, false)
+                     : vorn::renameNoReplace(staging, target, &error, false);
         if (!ok)
             QFile::remove(staging);
     }
-    if (!ok) {
+    if (!ok)
         qWarning() << "归档失败:" << page << "->" << target << error;
-        return false;
+    return ok;
+}
+
+void settleFiledPages(const QString &targetFolder, const QStringList &pages)
+{
+    if (pages.isEmpty())
+        return;
+    vorn::syncFolder(targetFolder);
+    for (const QString &page : pages) {
+        if (!QFile::remove(page))
+            qWarning() << "扫描件已归档，但未能从扫描目录删除:" << page;
     }
-    if (!QFile::remove(page))
-        qWarning() << "扫描件已归档，但未能从扫描目录删除:" << page;
-    return true;
 }
 
 void removeStaleStaging(const QString &folder)
@@ -283,12 +296,16 @@ QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
     const QString folder = makeKeepFolder(keepRoot);
     if (folder.isEmpty())
         return QString();
+    QStringList kept;
     for (const QFileInfo &file : left) {
         const QString to = folder + QLatin1Char('/') + file.fileName();
-        if (fileScannedPage(file.absoluteFilePath(), to))
+        if (fileScannedPage(file.absoluteFilePath(), to)) {
+            kept << file.absoluteFilePath();
             qWarning() << "未归档扫描件已保留:" << to;
-        else
+        } else {
             qWarning() << "未归档扫描件无法保留:" << file.absoluteFilePath();
+        }
     }
+    settleFiledPages(folder, kept);
     return folder;
 }

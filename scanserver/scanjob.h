@@ -39,10 +39,15 @@ QFileInfoList acquiredFiles(const QString &scanFolder);
 // stays in the scan folder, for keepUnfiledPages.
 ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired);
 
-// Files one page under target: a complete, flushed copy first lands beside target under a hidden
-// name, then takes target's name (never replacing it unless replace is set), and only then does
-// the page leave the scan folder. On failure nothing is left beside target and the page stays.
+// Files one page under target: a complete, flushed copy (or second link) first lands beside
+// target under a hidden name, then takes target's name, never replacing it unless replace is set.
+// On failure nothing is left beside target. The page stays in the scan folder until
+// settleFiledPages: a job files all its pages, then settles them.
 bool fileScannedPage(const QString &page, const QString &target, bool replace = false);
+
+// Flushes the target folder's new names to the disk, and only then removes the filed pages from
+// the scan folder.
+void settleFiledPages(const QString &targetFolder, const QStringList &pages);
 
 // A new folder under keepRoot, named by the time, for pages that could not be filed; empty text
 // when it cannot be made.

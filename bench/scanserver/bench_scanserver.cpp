@@ -5,7 +5,10 @@
 // folder; the other side is `scanimage --batch` writing the pages into a folder of its own. Both
 // write to the same disk and run on the same cores (taskset), and both outputs are checked.
 //
-//   bench_scanserver [rounds] [cores]   (3 rounds, cores "0,1" by default)
+//   bench_scanserver [rounds] [cores]   (5 rounds, cores "0,1" by default)
+//
+// Each round runs both sides one after the other; the ratio printed is the median of the rounds'
+// ratios (pennow pages/s over scanimage pages/s), which a busy machine disturbs least.
 //
 // The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs.
 #include "../../tests/platform/scanner/sanetestbackend.h"
@@ -197,7 +200,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 3;
+    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
     const QString cores = args.size() > 2 ? args.at(2) : QStringLiteral("0,1");
 
     const int lock = ::open("/tmp/vorn_scan_port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -216,6 +219,7 @@ int main(int argc, char *argv[])
     out.flush();
     QList<double> ours;
     QList<double> theirs;
+    QList<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         QString why;
         const double a = bench.runScanimage(round, &why);
@@ -224,19 +228,19 @@ int main(int argc, char *argv[])
             out << "round " << round + 1 << " failed: " << why << "\n";
             return 1;
         }
-        theirs << a;
-        ours << b;
-        out << QStringLiteral("round %1: scanimage --batch %2 pages/s, pennow %3 pages/s\n")
+        theirs << pages / a;
+        ours << pages / b;
+        ratios << a / b;
+        out << QStringLiteral("round %1: scanimage --batch %2 pages/s, pennow %3 pages/s, ratio %4x\n")
                    .arg(round + 1)
                    .arg(pages / a, 0, 'f', 2)
-                   .arg(pages / b, 0, 'f', 2);
+                   .arg(pages / b, 0, 'f', 2)
+                   .arg(a / b, 0, 'f', 2);
         out.flush();
     }
-    const double a = median(theirs);
-    const double b = median(ours);
     out << QStringLiteral("median: scanimage --batch %1 pages/s, pennow %2 pages/s, ratio %3x\n")
-               .arg(pages / a, 0, 'f', 2)
-               .arg(pages / b, 0, 'f', 2)
-               .arg(a / b, 0, 'f', 2);
+               .arg(median(theirs), 0, 'f', 2)
+               .arg(median(ours), 0, 'f', 2)
+               .arg(median(ratios), 0, 'f', 2);
     return 0;
 }

@@ -146,7 +146,16 @@ bool stageFile(const QString &from, const QString &staging, QString *error)
     return true;
 }
 
-bool renameNoReplace(const QString &from, const QString &to, QString *error)
+void startWriteback(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+bool renameNoReplace(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
@@ -159,19 +168,23 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error)
         if (::unlink(src.constData()) != 0)
             return fail(error, from);
     }
-    syncFolder(folderOf(to));
-    if (folderOf(from) != folderOf(to))
-        syncFolder(folderOf(from));
+    if (flushFolders) {
+        syncFolder(folderOf(to));
+        if (folderOf(from) != folderOf(to))
+            syncFolder(folderOf(from));
+    }
     return true;
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString *error)
+bool renameReplacing(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return fail(error, to);
-    syncFolder(folderOf(to));
-    if (folderOf(from) != folderOf(to))
-        syncFolder(folderOf(from));
+    if (flushFolders) {
+        syncFolder(folderOf(to));
+        if (folderOf(from) != folderOf(to))
+            syncFolder(folderOf(from));
+    }
     return true;
 }
 

@@ -14,11 +14,16 @@ namespace vorn {
 bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
 
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
-// link and an unlink where the file system lacks it), and flushes the folder.
-bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
+// link and an unlink where the file system lacks it), and flushes the folders unless the caller
+// flushes them itself once for many renames (flushFolders false).
+bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
 
-// Renames from over to in one step, so to is either the old or the new file, and flushes the folder.
-bool renameReplacing(const QString &from, const QString &to, QString *error = nullptr);
+// Renames from over to in one step, so to is either the old or the new file; flushes as above.
+bool renameReplacing(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
+
+// Starts writing a file's content to the disk without waiting for it, so that a later flush of it
+// (syncFile, stageFile) finds little left to do.
+void startWriteback(const QString &path);
 
 // Flushes a file's content to the disk.
 bool syncFile(const QString &path);
