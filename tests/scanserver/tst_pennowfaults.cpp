@@ -421,11 +421,11 @@ void TestPennowFaults::killedWhileFiling()
     int damaged = 0;
     const QMap<QString, int> kept = keptPages(&damaged, keptBefore);
     QCOMPARE(damaged, 0);
+    // Hidden copies of an interrupted filing may stay beside the pages until the next job.
     int filed = 0;
-    for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files)) {
         QVERIFY2(completePages(fi.absoluteFilePath()) == 1, qPrintable(fi.fileName()));
-        if (!fi.fileName().startsWith(QLatin1Char('.')))
-            ++filed;
+        ++filed;
     }
     QVERIFY(filed >= 1);
     for (int j = 1; j <= 10; ++j) {
@@ -437,6 +437,7 @@ void TestPennowFaults::killedWhileFiling()
     // The folder takes further pages as before.
     compareReply(ask(compact(request(1, target, "", 200, scanParameters(false, 20), 11))), 1, 1, 1);
     QCOMPARE(completePages(target + QLatin1Char('/') + targetName(11, "jpg")), 1);
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QDir(target).entryList(QDir::Files));
 }
 
 void TestPennowFaults::replaceKilledPartWay()
