@@ -155,6 +155,18 @@ void startWriteback(const QString &path)
     ::close(fd);
 }
 
+namespace {
+
+// The folders a rename changed.
+void syncFoldersOf(const QString &from, const QString &to)
+{
+    syncFolder(folderOf(to));
+    if (folderOf(from) != folderOf(to))
+        syncFolder(folderOf(from));
+}
+
+} // namespace
+
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
     const QByteArray src = QFile::encodeName(from);
@@ -168,11 +180,8 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
         if (::unlink(src.constData()) != 0)
             return fail(error, from);
     }
-    if (flushFolders) {
-        syncFolder(folderOf(to));
-        if (folderOf(from) != folderOf(to))
-            syncFolder(folderOf(from));
-    }
+    if (flushFolders)
+        syncFoldersOf(from, to);
     return true;
 }
 
@@ -180,11 +189,8 @@ bool renameReplacing(const QString &from, const QString &to, QString *error, boo
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return fail(error, to);
-    if (flushFolders) {
-        syncFolder(folderOf(to));
-        if (folderOf(from) != folderOf(to))
-            syncFolder(folderOf(from));
-    }
+    if (flushFolders)
+        syncFoldersOf(from, to);
     return true;
 }
 
