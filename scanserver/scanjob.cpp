@@ -213,11 +213,11 @@ void removeStaleStaging(const QString &folder)
 
 void beginFilingJob(const QString &scanFolder)
 {
+    // The mark has to outlive the server, not the machine: the scan folder is a temporary one.
     QFile mark(scanFolder + FilingMark);
     if (!mark.open(QIODevice::WriteOnly))
         qWarning() << "扫描目录无法标记:" << mark.fileName();
     mark.close();
-    vorn::syncFolder(scanFolder);
 }
 
 QString endFilingJob(const QString &scanFolder, const QString &keepRoot)

@@ -27,7 +27,17 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
+// The content and what is needed to read it back; the names are flushed with their folders.
 bool syncFd(int fd)
+{
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool syncFolderFd(int fd)
 {
     int r;
     do {
@@ -112,7 +122,7 @@ bool syncFolder(const QString &folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = syncFd(fd);
+    const bool ok = syncFolderFd(fd);
     ::close(fd);
     return ok;
 }

@@ -25,7 +25,7 @@ bool renameReplacing(const QString &from, const QString &to, QString *error = nu
 // (syncFile, stageFile) finds little left to do.
 void startWriteback(const QString &path);
 
-// Flushes a file's content to the disk.
+// Flushes a file's content (and what is needed to read it back) to the disk.
 bool syncFile(const QString &path);
 
 // Flushes a folder's entries (new, renamed and removed names) to the disk.
