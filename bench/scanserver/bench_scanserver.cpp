@@ -10,7 +10,8 @@
 // Each round runs both sides one after the other; the ratio printed is the median of the rounds'
 // ratios (pennow pages/s over scanimage pages/s), which a busy machine disturbs least.
 //
-// The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs.
+// The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs,
+// unless VORN_SCAN_PORT_HELD=1 says that its caller holds it (flock /tmp/vorn_scan_port.lock ...).
 #include "../../tests/platform/scanner/sanetestbackend.h"
 
 #include <QCoreApplication>
@@ -203,10 +204,12 @@ int main(int argc, char *argv[])
     const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
     const QString cores = args.size() > 2 ? args.at(2) : QStringLiteral("0,1");
 
-    const int lock = ::open("/tmp/vorn_scan_port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-        out << "cannot take /tmp/vorn_scan_port.lock\n";
-        return 1;
+    if (qgetenv("VORN_SCAN_PORT_HELD") != "1") {
+        const int lock = ::open("/tmp/vorn_scan_port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            out << "cannot take /tmp/vorn_scan_port.lock\n";
+            return 1;
+        }
     }
     Bench bench(cores);
     if (!bench.setUp()) {
