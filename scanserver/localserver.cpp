@@ -24,6 +24,9 @@ void setReady(bool value)
 // A job may outlive its reply being awaited; after this long a new request is accepted anyway.
 constexpr int ReadyTimeoutMs = 30000;
 
+// Refusals of other users' datagrams are logged at most this often, with their running count.
+constexpr qint64 ForeignLogIntervalMs = 60000;
+
 constexpr int BindAttempts = 25;
 constexpr int BindRetryMs = 200;
 
@@ -61,35 +64,56 @@ void LocalServer::startLocalServer()
 
 void LocalServer::receiveData()
 {
-    qDebug() << "receive data" << QThread::currentThreadId();
     // Every pending datagram is handled: the socket does not announce those already queued again.
+    bool announced = false;
     while (m_socket->hasPendingDatagrams()) {
-        qDebug() << "receiveReady";
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        const QHostAddress sender = datagram.senderAddress();
+        const quint16 senderPort = quint16(datagram.senderPort());
+        // Requests move and replace the operator's files: only this user's own programs may ask,
+        // and nothing of what anyone else sends reaches the log but a bounded count.
+        if (!isSameUserUdpPeer(sender, senderPort)) {
+            refuseForeignSender(sender, senderPort);
+            continue;
+        }
+        if (!announced) {
+            qDebug() << "receive data" << QThread::currentThreadId();
+            announced = true;
+        }
+        qDebug() << "receiveReady";
         if (datagram.data().isEmpty()) {
             qWarning() << "buffersize is empty";
             continue;
         }
-        handleDatagram(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()));
+        handleDatagram(datagram.data(), sender, senderPort);
+    }
+}
+
+void LocalServer::refuseForeignSender(const QHostAddress &sender, quint16 senderPort)
+{
+    // The answer is the same for every datagram and goes only to its sender.
+    const QByteArray reply = buildScanReply(-1, SCAN_STATUS_INVALID, -1);
+    if (m_socket)
+        m_socket->writeDatagram(reply, sender, senderPort);
+    ++m_foreignRefused;
+    if (!m_foreignLogTimer.isValid() || m_foreignLogTimer.elapsed() >= ForeignLogIntervalMs) {
+        qWarning() << "拒绝其他用户的请求:" << sender << senderPort << "累计:" << m_foreignRefused;
+        m_foreignLogTimer.start();
     }
 }
 
 void LocalServer::handleDatagram(const QByteArray &data, const QHostAddress &sender, quint16 senderPort)
 {
-    qDebug() << "receiveData" << data << sender << senderPort;
+    qDebug() << "receiveData" << logExcerpt(data) << data.size() << sender << senderPort;
     stScannerOpt opt;
-    const bool parsed = parseScanRequest(data, &opt);
-    // Requests move and replace the operator's files: only this user's own programs may ask, and
-    // their answer never goes to anyone else.
-    if (!isSameUserUdpPeer(sender, senderPort)) {
-        qWarning() << "拒绝其他用户的请求:" << sender << senderPort;
-        sendReply(opt.scanner_opt, SCAN_STATUS_INVALID, -1, sender, senderPort);
-        return;
-    }
+    QStringList nonNumeric;
+    const bool parsed = parseScanRequest(data, &opt, &nonNumeric);
     m_senderAddress = sender;
     m_senderPort = senderPort;
     QString reason;
-    if (!parsed || !isSafeScanRequest(opt, &reason)) {
+    if (parsed && !nonNumeric.isEmpty())
+        reason = QStringLiteral("not a number: %1").arg(nonNumeric.join(QLatin1Char(' ')));
+    if (!parsed || !reason.isEmpty() || !isSafeScanRequest(opt, &reason)) {
         if (parsed)
             qWarning() << "拒绝请求:" << reason;
         scanFinsihed(opt.scanner_opt, SCAN_STATUS_INVALID, -1);

@@ -2,6 +2,7 @@
 
 #include "scanrequest.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 
@@ -31,9 +32,12 @@ public slots:
 
 private:
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
+    void refuseForeignSender(const QHostAddress &sender, quint16 senderPort);
     void sendReply(int opt, int status, int count, const QHostAddress &to, quint16 toPort);
 
     QUdpSocket *m_socket = nullptr;
     QHostAddress m_senderAddress;
     quint16 m_senderPort = 0;
+    qint64 m_foreignRefused = 0;
+    QElapsedTimer m_foreignLogTimer;
 };

@@ -3,14 +3,25 @@
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "scannersession.h"
+#include "scanjob.h"
 #include "scanrequest.h"
+
+#include "durablefiles.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QTransform>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using vorn::PageCompression;
 using vorn::PageEncoding;
@@ -41,38 +52,126 @@ bool isBlankSheet(const QImage &page)
     return ImageHelper::isBlankPage(QImage2CvMat(page), 0.98);
 }
 
-// Files the pages as they arrive: one file for types that hold many pages, else one per page.
-class PageFiler
+// Writes one file completely under a hidden name beside its final one and only then gives it its
+// name, so a killed server or a full disk never leaves a truncated page listed.
+class DurableFile
 {
 public:
-    PageFiler(const QString &folder, const AcquisitionSettings &settings)
+    explicit DurableFile(const QString &path)
+        : m_path(path),
+          m_part(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
+                 + QStringLiteral(".part"))
+    {
+        QFile::remove(m_part);
+    }
+
+    const QString &partPath() const { return m_part; }
+    const QString &path() const { return m_path; }
+
+    // Call once the content at partPath() is written; on failure nothing is left. The disk gets
+    // the content meanwhile: filing the page flushes it before the page counts as filed.
+    bool commit(bool written)
+    {
+        if (written) {
+            vorn::startWriteback(m_part);
+            if (vorn::renameNoReplace(m_part, m_path, nullptr, false))
+                return true;
+        }
+        QFile::remove(m_part);
+        return false;
+    }
+
+private:
+    QString m_path;
+    QString m_part;
+};
+
+// Encodes the pages into files of one folder: one file for types that hold many pages, else one
+// per page.
+class FolderPageWriter
+{
+public:
+    // Single-page files are numbered from firstIndex on (0 is "temp", 1 "temp2", ...), so that
+    // pages written elsewhere part-way keep their names.
+    FolderPageWriter(const QString &folder, const AcquisitionSettings &settings, int firstIndex = 0)
         : m_folder(folder),
           m_extension(fileExtensionForFormat(settings.fileFormat)),
-          m_encoding(pageEncodingForFormat(settings.fileFormat, settings.jpegQuality))
+          m_encoding(pageEncodingForFormat(settings.fileFormat, settings.jpegQuality)),
+          m_count(firstIndex)
     {
     }
 
+    int written() const { return m_count; }
+
     QString firstFileName() const { return QStringLiteral("%1/temp%2").arg(m_folder, m_extension); }
+    bool multiPage() const { return m_encoding.multiPage; }
 
     bool add(const QImage &page)
     {
         if (m_encoding.multiPage) {
-            if (!m_writer)
-                m_writer = std::make_unique<vorn::PageFileWriter>(firstFileName(), m_encoding);
+            if (!m_writer) {
+                m_file = std::make_unique<DurableFile>(firstFileName());
+                m_writer = std::make_unique<vorn::PageFileWriter>(m_file->partPath(), m_encoding);
+            }
             return report(m_writer->addPage(page), m_writer->errorString());
         }
         const QString path = m_count == 0
             ? firstFileName()
             : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
-        ++m_count;
-        return report(vorn::writePageFile(path, page, m_encoding), path);
+        DurableFile file(path);
+        const bool ok = file.commit(vorn::writePageFile(file.partPath(), page, m_encoding));
+        if (ok)
+            ++m_count;
+        return report(ok, path);
     }
 
-    void finish()
+    // Finishes a multi-page file. False when it could not be completed: then it is not under its
+    // name, and what was written stays for salvage() or saveUnfinishedIn() until abandon().
+    bool finish()
     {
-        if (m_writer && !m_writer->finish())
-            qWarning() << "页面写入失败:" << m_writer->errorString();
+        if (!m_writer)
+            return true;
+        if (m_writer->finish() && m_file->commit(true)) {
+            m_writer.reset();
+            m_file.reset();
+            return true;
+        }
+        return report(false, firstFileName());
+    }
+
+    // The pages of a multi-page TIFF that failed part-way, read back from what reached the disk.
+    QList<QImage> salvage() const
+    {
+        QList<QImage> pages;
+        if (!m_file || m_encoding.format != PageFileFormat::Tiff)
+            return pages;
+        QImageReader reader(m_file->partPath());
+        const int count = reader.imageCount();
+        for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
+            QImage page;
+            if (!reader.read(&page))
+                break;
+            pages << page;
+        }
+        qWarning() << "多页文件写入失败，读回页数:" << pages.size() << "/" << count;
+        return pages;
+    }
+
+    // Saves a PDF that could not be saved here into another folder: its pages are still in memory.
+    bool saveUnfinishedIn(const QString &folder)
+    {
+        if (!m_writer || m_encoding.format != PageFileFormat::Pdf)
+            return false;
+        DurableFile file(QStringLiteral("%1/temp%2").arg(folder, m_extension));
+        return file.commit(m_writer->finishAt(file.partPath()));
+    }
+
+    void abandon()
+    {
         m_writer.reset();
+        if (m_file)
+            m_file->commit(false);
+        m_file.reset();
     }
 
 private:
@@ -86,8 +185,152 @@ private:
     QString m_folder;
     QString m_extension;
     PageEncoding m_encoding;
+    std::unique_ptr<DurableFile> m_file;
     std::unique_ptr<vorn::PageFileWriter> m_writer;
     int m_count = 0;
+};
+
+// Takes the scanned sheets on a worker thread while the next sheets are read: drops blank ones
+// when asked, turns them, and writes them into the scan folder. Pages the scan folder cannot take
+// go into a new folder under keepRoot, with every page after them.
+class PageFiler
+{
+public:
+    PageFiler(const QString &folder, const QString &keepRoot, const AcquisitionSettings &settings)
+        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings),
+          m_worker([this]() { run(); })
+    {
+    }
+
+    ~PageFiler() { finish(); }
+
+    QString firstFileName() const { return m_primary.firstFileName(); }
+    QString keptElsewhere() const { return m_keptFolder; }
+
+    // Queues a sheet; waits while the worker is a few sheets behind. False once no page can be
+    // written anywhere: the sheets still in the feeder are better left there.
+    bool add(const QImage &sheet)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
+        if (m_stuck)
+            return false;
+        m_queue.push_back(sheet);
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits for every queued page to be written and finishes the files.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_done)
+                return;
+            m_done = true;
+            m_changed.notify_all();
+        }
+        m_worker.join();
+    }
+
+private:
+    static constexpr size_t MaxQueued = 3;
+
+    void run()
+    {
+        int sheet = 0;
+        for (;;) {
+            QImage page;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this]() { return !m_queue.empty() || m_done; });
+                if (m_queue.empty())
+                    break;
+                page = m_queue.front();
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            ++sheet;
+            if (m_settings.discardBlank && isBlankSheet(page)) {
+                qDebug() << "blank page skipped:" << sheet;
+                continue;
+            }
+            if (!write(rotated(page, m_settings.rotation))) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stuck = true;
+                m_changed.notify_all();
+            }
+        }
+        finishFiles();
+    }
+
+    bool write(const QImage &page)
+    {
+        if (!m_fallback && m_primary.add(page))
+            return true;
+        if (!m_fallback && !openFallback())
+            return false;
+        return m_fallback->add(page);
+    }
+
+    bool makeKeepFolder()
+    {
+        if (!m_keptFolder.isEmpty())
+            return true;
+        if (m_keepRoot.isEmpty())
+            return false;
+        m_keptFolder = ::makeKeepFolder(m_keepRoot);
+        if (!m_keptFolder.isEmpty())
+            qWarning() << "扫描目录写入失败，扫描件保留在:" << m_keptFolder;
+        return !m_keptFolder.isEmpty();
+    }
+
+    // Switches to the folder of the pages kept aside; a multi-page file brings along the pages it
+    // had taken.
+    bool openFallback()
+    {
+        const QList<QImage> earlier = m_primary.salvage();
+        m_primary.abandon();
+        if (!makeKeepFolder())
+            return false;
+        m_fallback = std::make_unique<FolderPageWriter>(m_keptFolder, m_settings, m_primary.written());
+        for (const QImage &page : earlier) {
+            if (!m_fallback->add(page))
+                return false;
+        }
+        return true;
+    }
+
+    void finishFiles()
+    {
+        if (m_fallback) {
+            m_fallback->finish();
+            return;
+        }
+        if (m_primary.finish())
+            return;
+        // The multi-page file could not be completed in the scan folder: its pages go where
+        // they are kept.
+        if (makeKeepFolder() && m_primary.saveUnfinishedIn(m_keptFolder)) {
+            m_primary.abandon();
+            return;
+        }
+        if (!openFallback() || !m_fallback->finish())
+            qWarning() << "未归档扫描件无法保留:" << m_keptFolder;
+    }
+
+    const AcquisitionSettings m_settings;
+    const QString m_keepRoot;
+    FolderPageWriter m_primary;
+    std::unique_ptr<FolderPageWriter> m_fallback;
+    QString m_keptFolder;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QImage> m_queue;
+    bool m_done = false;
+    bool m_stuck = false;
+    std::thread m_worker;
 };
 
 // Steps that only set what the source offers; a refused setting changes nothing else.
@@ -167,22 +410,24 @@ QStringList loadScanSourceNames()
     return names;
 }
 
-void acquireToFolder(const AcquisitionSettings &settings, const QString &folder)
+AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QString &folder,
+                                   const QString &keepRoot)
 {
+    AcquisitionOutcome outcome;
     qDebug() << "start DTWAIN_SysInitialize:" << now();
     vorn::ScannerSession scanner;
     const bool started = scanner.initialize();
     qDebug() << "end DTWAIN_SysInitialize:" << now();
     if (!started) {
         qDebug() << "TWAIN初始化失败";
-        return;
+        return outcome;
     }
     QStringList sources;
     const bool listed = scanner.listSources(&sources);
     qDebug() << "sources" << listed << sources.size();
     if (!listed || sources.isEmpty()) {
         qWarning() << "未找到数据源";
-        return;
+        return outcome;
     }
     QString lastName;
     for (int i = 0; i < sources.size(); ++i) {
@@ -194,30 +439,33 @@ void acquireToFolder(const AcquisitionSettings &settings, const QString &folder)
     qDebug() << "open source: " << lastName;
     if (!scanner.openSource(settings.source)) {
         qWarning() << "打开失败:" << settings.source << scanner.lastStatus();
-        return;
+        return outcome;
+    }
+    // A resolution the source does not offer would be changed behind the operator's back.
+    int lowest = 0;
+    int highest = 0;
+    if (settings.dpi != 0 && scanner.resolutionRange(&lowest, &highest)
+        && (settings.dpi < lowest || settings.dpi > highest)) {
+        qWarning() << "分辨率超出范围:" << settings.dpi << lowest << highest;
+        outcome.refused = true;
+        return outcome;
     }
     qDebug() << "pixel type" << settings.pixelType
              << scanner.setPixelType(vorn::ScanPixelType(qBound(0, settings.pixelType, 2)));
     applySettings(scanner, settings);
 
-    PageFiler filer(folder, settings);
+    PageFiler filer(folder, keepRoot, settings);
     qDebug() << "tmpPath" << folder;
     qDebug() << "start scan: " << now();
     qDebug() << "start scan:" << filer.firstFileName() << settings.fileFormat << settings.pixelType
              << settings.showUi;
     if (settings.showUi)
         qDebug() << "the source has no dialog of its own here; scanning with the settings given";
-    int sheet = 0;
-    const int pages = scanner.acquire([&](const QImage &page) {
-        ++sheet;
-        if (settings.discardBlank && isBlankSheet(page)) {
-            qDebug() << "blank page skipped:" << sheet;
-            return true;
-        }
-        return filer.add(rotated(page, settings.rotation));
-    });
+    const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); });
     filer.finish();
+    outcome.keptElsewhere = filer.keptElsewhere();
     qDebug() << "finished scan:" << now();
     if (pages < 0)
         qDebug() << "扫描错误:" << scanner.lastStatus();
+    return outcome;
 }

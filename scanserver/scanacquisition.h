@@ -37,7 +37,21 @@ vorn::PageEncoding pageEncodingForFormat(int fileFormat, int jpegQuality);
 // The labels of the installed sources, in the library's order; empty when there is none.
 QStringList loadScanSourceNames();
 
+// How an acquisition ended.
+struct AcquisitionOutcome
+{
+    // The settings asked for what the source cannot do (a resolution outside its range): nothing
+    // was scanned.
+    bool refused = false;
+    // Pages that could not be written into the folder went to this folder instead (empty: none).
+    QString keptElsewhere;
+};
+
 // One complete cycle with the scanner: opens the named source, applies the settings and writes the
 // pages into folder as "temp" plus the extension of the file type (then temp2, temp3, ... for
-// single-page types). The outcome is the set of files in the folder.
-void acquireToFolder(const AcquisitionSettings &settings, const QString &folder);
+// single-page types). Sheets are read while the pages before them are encoded and written on a
+// worker thread; each file appears under its name only once it is complete and flushed to disk.
+// A page the folder cannot take (a full disk) goes, with those after it, into a new folder under
+// keepRoot. The outcome is the set of files in the folder.
+AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QString &folder,
+                                   const QString &keepRoot = QString());

@@ -2,6 +2,7 @@
 
 #include "filenaming.h"
 
+#include "durablefiles.h"
 #include "usertempdirs.h"
 
 #include <QDateTime>
@@ -10,16 +11,22 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
-// Moves a file, failing when the destination exists.
-bool moveFile(const QString &from, const QString &to)
+// Present in the scan folder while its pages belong to a filing job.
+const QString FilingMark = QStringLiteral("/.filing");
+
+QString stagingPath(const QString &page, const QString &targetFolder)
 {
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
-        return false;
-    return QFile::rename(from, to);
+    return targetFolder + QStringLiteral("/.") + QFileInfo(page).fileName() + QStringLiteral(".scanning");
+}
+
+// Renames a file within its folder without replacing another (the shift of an insert); the
+// folder is flushed when the job settles.
+bool renameInFolder(const QString &from, const QString &to)
+{
+    return vorn::renameNoReplace(from, to, nullptr, false);
 }
 
 QString extensionWithDot(const QString &fileName)
@@ -43,18 +50,28 @@ int indexOfPath(const QFileInfoList &listing, const QString &folder, const QStri
     return -1;
 }
 
-void appendPages(const stScannerOpt &opt, const QFileInfoList &acquired)
+ScanJobOutcome filedOutcome(int filed, int total)
+{
+    return {filed == total ? SCAN_STATUS_DONE : SCAN_STATUS_FAILED, filed, true};
+}
+
+ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquired)
 {
     qint64 code = opt.scanner_code_num;
+    QStringList filed;
     for (const QFileInfo &file : acquired) {
         const QString to = QStringLiteral("%1/%2.%3")
                                .arg(opt.scanner_path, scanFileBaseName(opt, code), file.suffix());
-        const bool moved = moveFile(file.absoluteFilePath(), to);
+        const bool moved = fileScannedPage(file.absoluteFilePath(), to);
         qDebug() << "SCAN_MODE_APPEND" << file.absoluteFilePath() << to;
-        if (!moved)
+        if (moved)
+            filed << file.absoluteFilePath();
+        else
             qWarning() << "追加失败:" << file.absoluteFilePath() << "->" << to;
         ++code;
     }
+    settleFiledPages(opt.scanner_path, filed);
+    return filedOutcome(filed.size(), acquired.size());
 }
 
 // Raises the code of the selected file and every later one by n, from the last one down.
@@ -68,10 +85,16 @@ void shiftFollowingFiles(const stScannerOpt &opt, const QFileInfoList &listing, 
             continue;
         }
         const QString newName = scanFileBaseName(opt, code.toLongLong() + n) + extensionWithDot(name);
-        const bool moved = moveFile(opt.scanner_path + QLatin1Char('/') + name,
-                                    opt.scanner_path + QLatin1Char('/') + newName);
+        const bool moved = renameInFolder(opt.scanner_path + QLatin1Char('/') + name,
+                                          opt.scanner_path + QLatin1Char('/') + newName);
         qDebug() << "重命名:" << name << "->" << newName << "结果:" << moved;
     }
+}
+
+void removeFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
 }
 
 ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquired)
@@ -85,41 +108,40 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     const int n = acquired.size();
     qDebug() << "插扫开始" << "插入位置:" << c << "扫描件数:" << n;
-    ScanJobOutcome failed;
-    failed.filing = true;
+    // Every new page is first complete on the target's disk: a full disk refuses the insert before
+    // a single file has moved.
+    QStringList staged;
+    for (const QFileInfo &file : acquired) {
+        const QString staging = stagingPath(file.absoluteFilePath(), opt.scanner_path);
+        QString error;
+        if (!vorn::stageFile(file.absoluteFilePath(), staging, &error)) {
+            qWarning() << "插扫失败:" << file.fileName() << error;
+            removeFiles(staged);
+            return {SCAN_STATUS_FAILED, 0, true};
+        }
+        staged << staging;
+    }
     shiftFollowingFiles(opt, listing, c, n);
 
     const QString selectedName = listing.at(c).fileName();
     const QString selectedBase = selectedName.left(selectedName.indexOf(QLatin1Char('.')));
     const qint64 start = getFileTailNoByScannerOpt(selectedBase, opt).toLongLong();
+    QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
         const QString newName = scanFileBaseName(opt, start + j) + QLatin1Char('.') + file.suffix();
-        if (!moveFile(file.absoluteFilePath(), opt.scanner_path + QLatin1Char('/') + newName)) {
+        if (!vorn::renameNoReplace(staged.at(j), opt.scanner_path + QLatin1Char('/') + newName, nullptr, false)) {
             qWarning() << "插扫失败:" << file.fileName() << "->" << newName;
-            return failed;
+            removeFiles(staged.mid(j));
+            settleFiledPages(opt.scanner_path, filed);
+            return {SCAN_STATUS_FAILED, j, true};
         }
+        filed << file.absoluteFilePath();
         qDebug() << "插扫成功:" << file.fileName() << "->" << newName;
     }
+    settleFiledPages(opt.scanner_path, filed);
     qDebug() << "插扫完成";
     return {SCAN_STATUS_DONE, n, true};
-}
-
-// Puts a page in place of a file in one step: the page first lands beside the file under a
-// name no listing picks up, then takes the file's name, so the old page stays until the new one
-// is there.
-bool swapInPage(const QString &page, const QString &target)
-{
-    const QFileInfo fi(target);
-    const QString staging = fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".scanning");
-    if (!moveFile(page, staging))
-        return false;
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    // The scan folder is where a page that could not be filed is picked up again.
-    if (!QFile::rename(staging, page))
-        qWarning() << "扫描件停留在:" << staging;
-    return false;
 }
 
 ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquired)
@@ -130,31 +152,101 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
         qDebug() << "未选择替扫文件" << opt.scanner_sel_file;
         return {};
     }
-    ScanJobOutcome failed;
-    failed.filing = true;
+    QStringList filed;
     for (const QFileInfo &file : acquired) {
         qDebug() << "替扫文件:" << opt.scanner_sel_file;
+        // Pages past the folder's last file have nothing to replace: they are kept, unfiled.
         if (i >= listing.size())
             break;
         const QString target = opt.scanner_path + QLatin1Char('/') + listing.at(i).fileName();
-        if (!swapInPage(file.absoluteFilePath(), target)) {
+        if (!fileScannedPage(file.absoluteFilePath(), target, true)) {
             qWarning() << "重命名失败" << file.absoluteFilePath() << target;
-            return failed;
+            break;
         }
         qDebug() << "替扫：" << true << file.absoluteFilePath() << target;
+        filed << file.absoluteFilePath();
         ++i;
     }
-    return {SCAN_STATUS_DONE, int(acquired.size()), true};
+    settleFiledPages(opt.scanner_path, filed);
+    return filedOutcome(filed.size(), acquired.size());
 }
 
 } // namespace
 
-bool prepareScanFolder(const QString &scanFolder)
+bool fileScannedPage(const QString &page, const QString &target, bool replace)
 {
-    if (QFileInfo::exists(scanFolder) || QFileInfo(scanFolder).isSymLink())
+    const QString staging = stagingPath(page, QFileInfo(target).absolutePath());
+    QString error;
+    bool ok = vorn::stageFile(page, staging, &error);
+    if (ok) {
+        ok = replace ? vorn::renameReplacing(staging, target, &error, false)
+                     : vorn::renameNoReplace(staging, target, &error, false);
+        if (!ok)
+            QFile::remove(staging);
+    }
+    if (!ok)
+        qWarning() << "归档失败:" << page << "->" << target << error;
+    return ok;
+}
+
+void settleFiledPages(const QString &targetFolder, const QStringList &pages)
+{
+    if (pages.isEmpty())
+        return;
+    vorn::syncFolder(targetFolder);
+    for (const QString &page : pages) {
+        if (!QFile::remove(page))
+            qWarning() << "扫描件已归档，但未能从扫描目录删除:" << page;
+    }
+}
+
+void removeStaleStaging(const QString &folder)
+{
+    QDir dir(folder);
+    const QFileInfoList stale = dir.entryInfoList({QStringLiteral(".*.scanning")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &fi : stale) {
+        if (QFile::remove(fi.absoluteFilePath()))
+            qDebug() << "清除中断的归档:" << fi.absoluteFilePath();
+    }
+}
+
+void beginFilingJob(const QString &scanFolder)
+{
+    // The mark has to outlive the server, not the machine: the scan folder is a temporary one.
+    QFile mark(scanFolder + FilingMark);
+    if (!mark.open(QIODevice::WriteOnly))
+        qWarning() << "扫描目录无法标记:" << mark.fileName();
+    mark.close();
+}
+
+QString endFilingJob(const QString &scanFolder, const QString &keepRoot)
+{
+    const QString kept = keepUnfiledPages(scanFolder, keepRoot);
+    // The mark stays while a page could not be kept, so that no later job empties it away.
+    if (listImageFiles(scanFolder).isEmpty())
+        QFile::remove(scanFolder + FilingMark);
+    return kept;
+}
+
+QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot)
+{
+    if (!QFileInfo::exists(scanFolder + FilingMark))
+        return QString();
+    qWarning() << "上次扫描未完成，保留其扫描件";
+    return endFilingJob(scanFolder, keepRoot);
+}
+
+bool prepareScanFolder(const QString &scanFolder, const QString &keepRoot)
+{
+    if (QFileInfo::exists(scanFolder) || QFileInfo(scanFolder).isSymLink()) {
+        recoverLeftPages(scanFolder, keepRoot);
+        if (QFileInfo::exists(scanFolder + FilingMark))
+            return false;
         vorn::clearOwnDirectory(scanFolder);
-    else
+    } else {
         QDir().mkpath(scanFolder);
+    }
     return listImageFiles(scanFolder).isEmpty();
 }
 
@@ -169,22 +261,21 @@ ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &a
 {
     switch (opt.scanner_opt) {
     case SCAN_MODE_APPEND:
-        appendPages(opt, acquired);
-        return {SCAN_STATUS_DONE, int(acquired.size()), true};
+        removeStaleStaging(opt.scanner_path);
+        return appendPages(opt, acquired);
     case SCAN_MODE_INSERT:
+        removeStaleStaging(opt.scanner_path);
         return insertPages(opt, acquired);
     case SCAN_MODE_REPLACE:
+        removeStaleStaging(opt.scanner_path);
         return replacePages(opt, acquired);
     default:
         return {SCAN_STATUS_DONE, int(acquired.size())};
     }
 }
 
-QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
+QString makeKeepFolder(const QString &keepRoot)
 {
-    const QFileInfoList left = listImageFiles(scanFolder);
-    if (left.isEmpty())
-        return QString();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     QString folder = keepRoot + QLatin1Char('/') + stamp;
     for (int n = 2; QFileInfo::exists(folder); ++n)
@@ -193,12 +284,28 @@ QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
         qWarning() << "未归档扫描件无法保留:" << folder;
         return QString();
     }
+    vorn::syncFolder(keepRoot);
+    return folder;
+}
+
+QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
+{
+    const QFileInfoList left = listImageFiles(scanFolder);
+    if (left.isEmpty())
+        return QString();
+    const QString folder = makeKeepFolder(keepRoot);
+    if (folder.isEmpty())
+        return QString();
+    QStringList kept;
     for (const QFileInfo &file : left) {
         const QString to = folder + QLatin1Char('/') + file.fileName();
-        if (moveFile(file.absoluteFilePath(), to))
+        if (fileScannedPage(file.absoluteFilePath(), to)) {
+            kept << file.absoluteFilePath();
             qWarning() << "未归档扫描件已保留:" << to;
-        else
+        } else {
             qWarning() << "未归档扫描件无法保留:" << file.absoluteFilePath();
+        }
     }
+    settleFiledPages(folder, kept);
     return folder;
 }

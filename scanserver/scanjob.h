@@ -13,18 +13,50 @@ struct ScanJobOutcome
     bool filing = false;  // pages began to be filed: what is left must be kept
 };
 
-// Empties the scan folder (creating it when missing). False when an image file is still in it.
-bool prepareScanFolder(const QString &scanFolder);
+// Empties the scan folder (creating it when missing). Pages that a filing job left there when the
+// server was killed are first kept under keepRoot (see keepUnfiledPages); what a preview left is
+// removed. False when an image file is still in it.
+bool prepareScanFolder(const QString &scanFolder, const QString &keepRoot);
+
+// Marks the scan folder as holding the pages of a filing job until endFilingJob: if the server
+// dies in between, the next start or job keeps them instead of emptying them away.
+void beginFilingJob(const QString &scanFolder);
+// Keeps what the job left in the scan folder under keepRoot (see keepUnfiledPages) and removes the
+// mark once nothing is left. Returns the folder the pages went to, or empty text.
+QString endFilingJob(const QString &scanFolder, const QString &keepRoot);
+
+// Keeps the pages of a filing job that ended with the server (see beginFilingJob), as endFilingJob
+// does. Returns the folder they went to, or empty text.
+QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot);
 
 // The acquired image files of the scan folder in their natural order.
 QFileInfoList acquiredFiles(const QString &scanFolder);
 
 // Files the acquired pages into the request's target folder by append, insert or replace; preview
-// and any other operation leave them in the scan folder. Moves never overwrite: a page that
-// cannot be filed is kept (see keepUnfiledPages), and a replaced file is only ever swapped in one
-// step for its new page, so no page that was on disk before is lost.
+// and any other operation leave them in the scan folder. Each page is filed in one step (see
+// fileScannedPage) and never overwrites a file but the one it replaces; the count is the pages
+// actually filed, and any page not filed makes the status a failure. A page that was not filed
+// stays in the scan folder, for keepUnfiledPages.
 ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired);
+
+// Files one page under target: a complete, flushed copy (or second link) first lands beside
+// target under a hidden name, then takes target's name, never replacing it unless replace is set.
+// On failure nothing is left beside target. The page stays in the scan folder until
+// settleFiledPages: a job files all its pages, then settles them.
+bool fileScannedPage(const QString &page, const QString &target, bool replace = false);
+
+// Flushes the target folder's new names to the disk, and only then removes the filed pages from
+// the scan folder.
+void settleFiledPages(const QString &targetFolder, const QStringList &pages);
+
+// A new folder under keepRoot, named by the time, for pages that could not be filed; empty text
+// when it cannot be made.
+QString makeKeepFolder(const QString &keepRoot);
 
 // Moves the image files still in the scan folder into a new folder under keepRoot, so the next
 // job does not empty them away. Returns that folder, or empty text when nothing was left.
 QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot);
+
+// Removes what earlier, interrupted filings left in a target folder: hidden ".<name>.scanning"
+// files. Each is only ever a copy of a page still kept elsewhere until its final name is taken.
+void removeStaleStaging(const QString &folder);

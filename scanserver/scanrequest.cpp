@@ -38,8 +38,18 @@ QString readString(const QJsonValue &v)
     return v.isString() ? v.toString() : QString();
 }
 
-void readScanParameters(const QJsonObject &p, stScannerOpt *opt)
+// A number key whose value is not a number at all (a fraction is a number: it reads as the default).
+void noteNonNumeric(const QJsonValue &v, const char *key, QStringList *nonNumeric)
 {
+    if (nonNumeric && !v.isUndefined() && !v.isDouble())
+        nonNumeric->append(QLatin1String(key));
+}
+
+void readScanParameters(const QJsonObject &p, stScannerOpt *opt, QStringList *nonNumeric)
+{
+    for (const char *key : {"paper_size", "pixel_type", "angle", "direction", "dpi", "compression",
+                            "scanQuality", "brightness", "contrast"})
+        noteNonNumeric(p.value(QLatin1String(key)), key, nonNumeric);
     opt->source = readString(p.value(QLatin1String("source")));
     opt->feeder_enabled = readBool(p.value(QLatin1String("feeder_enabled")), false);
     opt->duplex_enabled = readBool(p.value(QLatin1String("duplex_enabled")), false);
@@ -63,17 +73,64 @@ bool isPlainNamePart(const QString &part)
         && !part.contains(QLatin1String(".."));
 }
 
+// U+0000 to U+001F and U+007F: a name holding one is cut short or shown wrongly by the file system
+// and the programs that list it.
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+template <typename T>
+bool within(T value, T lo, T hi)
+{
+    return value >= lo && value <= hi;
+}
+
+// The first number field outside its bounds, or empty text.
+QString numberOutOfBounds(const stScannerOpt &opt)
+{
+    if (!within(opt.scanner_code_len, 1, ScanCodeLengthMax))
+        return QStringLiteral("scanner_code_len %1").arg(opt.scanner_code_len);
+    if (!within(opt.scanner_code_num, 0, 999999999))
+        return QStringLiteral("scanner_code_num %1").arg(opt.scanner_code_num);
+    if (!within(opt.dpi, 0.f, 9600.f))
+        return QStringLiteral("dpi %1").arg(double(opt.dpi));
+    if (!within(opt.scanQuality, 0, 100))
+        return QStringLiteral("scanQuality %1").arg(opt.scanQuality);
+    if (!within(opt.brightness, -1000.f, 1000.f) || !within(opt.contrast, -1000.f, 1000.f))
+        return QStringLiteral("brightness/contrast %1 %2").arg(double(opt.brightness)).arg(double(opt.contrast));
+    if (!within(opt.pixel_type, 0, 2))
+        return QStringLiteral("pixel_type %1").arg(opt.pixel_type);
+    if (!within(opt.angle, 0.f, 360.f))
+        return QStringLiteral("angle %1").arg(double(opt.angle));
+    return QString();
+}
+
 } // namespace
 
-bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt)
+QByteArray logExcerpt(const QByteArray &data)
+{
+    static constexpr int MaxLogged = 512;
+    if (data.size() <= MaxLogged)
+        return data;
+    return data.left(MaxLogged) + "...(" + QByteArray::number(data.size()) + " bytes)";
+}
+
+bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList *nonNumeric)
 {
     *opt = stScannerOpt();
+    if (nonNumeric)
+        nonNumeric->clear();
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "QJsonParseError" << error.errorString();
         opt->scanner_opt = -1;
-        qDebug() << "解析结果" << false << datagram;
+        qDebug() << "解析结果" << false << logExcerpt(datagram);
         return false;
     }
     const QJsonObject root = doc.object();
@@ -84,6 +141,8 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt)
             valid = false;
         return v;
     };
+    for (const char *key : {"scanner_opt", "scanner_code_num", "scanner_code_len", "scanner_file_format"})
+        noteNonNumeric(root.value(QLatin1String(key)), key, nonNumeric);
     QJsonValue v = take("scanner_opt");
     if (!v.isUndefined())
         opt->scanner_opt = readInt(v, -1);
@@ -103,10 +162,10 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt)
     if (!v.isUndefined())
         opt->scanner_file_format = readInt(v, 0);
     v = take("scan_parameter");
-    readScanParameters(v.toObject(), opt);
+    readScanParameters(v.toObject(), opt, nonNumeric);
 
-    qDebug() << "解析结果" << valid << datagram;
-    qDebug().noquote() << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+    qDebug() << "解析结果" << valid << logExcerpt(datagram);
+    qDebug().noquote() << QString::fromUtf8(logExcerpt(doc.toJson(QJsonDocument::Indented)));
     return valid;
 }
 
@@ -121,13 +180,25 @@ QByteArray buildScanReply(int opt, int status, int count)
 
 bool isSafeScanRequest(const stScannerOpt &opt, QString *reason)
 {
+    for (const QString *text : {&opt.scanner_path, &opt.scanner_sel_file, &opt.scanner_code_prefix,
+                                &opt.scanner_code_suffix}) {
+        if (hasControlCharacter(*text)) {
+            *reason = QStringLiteral("control character in a path or name part");
+            return false;
+        }
+    }
+    const QString outOfBounds = numberOutOfBounds(opt);
+    if (!outOfBounds.isEmpty()) {
+        *reason = QStringLiteral("number out of bounds: %1").arg(outOfBounds);
+        return false;
+    }
     if (opt.scanner_path.isEmpty() || !QDir::isAbsolutePath(opt.scanner_path)) {
-        *reason = QStringLiteral("target folder is not absolute: %1").arg(opt.scanner_path);
+        *reason = QStringLiteral("target folder is not absolute: %1").arg(opt.scanner_path.left(256));
         return false;
     }
     if (!isPlainNamePart(opt.scanner_code_prefix) || !isPlainNamePart(opt.scanner_code_suffix)) {
         *reason = QStringLiteral("prefix or suffix is not a plain name part: %1 %2")
-                      .arg(opt.scanner_code_prefix, opt.scanner_code_suffix);
+                      .arg(opt.scanner_code_prefix.left(256), opt.scanner_code_suffix.left(256));
         return false;
     }
     if (opt.scanner_opt == SCAN_MODE_INSERT || opt.scanner_opt == SCAN_MODE_REPLACE) {
@@ -136,7 +207,7 @@ bool isSafeScanRequest(const stScannerOpt &opt, QString *reason)
         if (!QDir::isAbsolutePath(opt.scanner_sel_file) || name.isEmpty() || name == QLatin1String("..")
             || selected.path() != QDir::cleanPath(opt.scanner_path)) {
             *reason = QStringLiteral("selected file is not inside the target folder: %1")
-                          .arg(opt.scanner_sel_file);
+                          .arg(opt.scanner_sel_file.left(256));
             return false;
         }
     }

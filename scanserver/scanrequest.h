@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // One scan request as the workstation sends it, field by field in the order of the wire format.
 // It travels by value between the request server's thread and the scan window.
@@ -40,16 +41,26 @@ enum ScanOperation { SCAN_MODE_APPEND = 1, SCAN_MODE_INSERT = 2, SCAN_MODE_REPLA
 // Status codes of a reply.
 enum ScanStatus { SCAN_STATUS_DONE = 1, SCAN_STATUS_BUSY = 2, SCAN_STATUS_INVALID = 3, SCAN_STATUS_FAILED = 5 };
 
+// The longest code the naming rule takes: the workstation's own maximum code length.
+constexpr int ScanCodeLengthMax = 99;
+
 // Reads a request datagram into opt. True only for a JSON object holding all nine top-level keys;
-// every key present is read either way, so opt.scanner_opt is usable for the reply.
-bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt);
+// every key present is read either way, so opt.scanner_opt is usable for the reply. Number keys
+// present with a value that is not a number are listed in nonNumeric.
+bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList *nonNumeric = nullptr);
+
+// The first bytes of a datagram for the log, so that no request can flood it.
+QByteArray logExcerpt(const QByteArray &data);
 
 // The reply datagram: {"opt", "scan_count", "scan_status"} in indented form.
 QByteArray buildScanReply(int opt, int status, int count);
 
-// Checks that a request keeps to its folder before anything is acquired: an absolute target
-// folder, the selected file of an insert or replace directly inside it, and a prefix and suffix
-// that are plain name parts. On refusal, reason says why (for the log).
+// Checks that a request keeps to its folder and to sane values before anything is acquired: an
+// absolute target folder, the selected file of an insert or replace directly inside it, a prefix
+// and suffix that are plain name parts, no control character in any of these, and numbers within
+// what the workstation sends (code length 1 to ScanCodeLengthMax, code 0 to 999,999,999, dpi 0 to
+// 9600, quality 0 to 100, brightness and contrast -1000 to 1000, pixel type 0 to 2, angle 0 to
+// 360). On refusal, reason says why (for the log).
 bool isSafeScanRequest(const stScannerOpt &opt, QString *reason);
 
 // The extension (with its dot) of the files acquired with a file type code.

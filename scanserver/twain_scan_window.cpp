@@ -70,6 +70,9 @@ twain_scan_window::twain_scan_window(QWidget *parent) : QWidget(parent)
     setupUi();
     qRegisterMetaType<stScannerOpt>("stScannerOpt");
     qDebug() << "tmpPath" << scanFolder();
+    // A server killed while it filed pages left them in the scan folder: they are kept first.
+    if (!scanFolder().isEmpty())
+        recoverLeftPages(scanFolder(), unfiledFolder());
     btn_scan->setVisible(!isIpcMode());
     loadSourceNames();
     set_sour_list();
@@ -259,7 +262,7 @@ AcquisitionSettings twain_scan_window::windowSettings() const
     return s;
 }
 
-void twain_scan_window::acquireFile(stScannerOpt *opt)
+AcquisitionOutcome twain_scan_window::acquireFile(stScannerOpt *opt)
 {
     qDebug() << "twain_scan_window::acquireFile" << isIpcMode() << (opt == nullptr);
     qDebug() << "start acquireFile:"
@@ -269,9 +272,9 @@ void twain_scan_window::acquireFile(stScannerOpt *opt)
     const QString folder = scanFolder();
     if (folder.isEmpty()) {
         qWarning() << "临时目录不可用";
-        return;
+        return AcquisitionOutcome();
     }
-    acquireToFolder(settings, folder);
+    return acquireToFolder(settings, folder, unfiledFolder());
 }
 
 void twain_scan_window::acquireButton()
@@ -294,18 +297,34 @@ void twain_scan_window::do_scan_opt(stScannerOpt opt)
     const QScopedValueRollback<bool> running(m_jobRunning, true);
     qDebug() << "do_scan_opt" << opt.scanner_opt << opt.scanner_path << QThread::currentThreadId();
     const QString folder = scanFolder();
-    if (folder.isEmpty() || !prepareScanFolder(folder)) {
+    if (folder.isEmpty() || !prepareScanFolder(folder, unfiledFolder())) {
         qWarning() << "存在遗留图片";
         finishJob(opt, SCAN_STATUS_FAILED, -1);
         return;
     }
-    acquireFile(&opt);
+    const bool filing = opt.scanner_opt == SCAN_MODE_APPEND || opt.scanner_opt == SCAN_MODE_INSERT
+        || opt.scanner_opt == SCAN_MODE_REPLACE;
+    if (filing)
+        beginFilingJob(folder);
+    const ScanJobOutcome outcome = runJob(opt, folder, acquireFile(&opt));
+    if (filing)
+        endFilingJob(folder, unfiledFolder());
+    finishJob(opt, outcome.status, outcome.count);
+    if (outcome.status == SCAN_STATUS_DONE)
+        qDebug() << "over.................";
+}
+
+ScanJobOutcome twain_scan_window::runJob(const stScannerOpt &opt, const QString &folder,
+                                         const AcquisitionOutcome &acquisition)
+{
+    if (acquisition.refused)
+        return {SCAN_STATUS_INVALID, -1, false};
+    const int failedStatus = SCAN_STATUS_FAILED;
     QFileInfoList acquired = listImageFiles(folder);
     if (acquired.isEmpty()) {
         qDebug() << "扫描件为空";
-        finishJob(opt, SCAN_STATUS_FAILED, -1);
         qDebug() << "over.................";
-        return;
+        return {failedStatus, -1, false};
     }
     QStringList names;
     for (const QFileInfo &fi : acquired)
@@ -318,17 +337,15 @@ void twain_scan_window::do_scan_opt(stScannerOpt opt)
     qDebug() << "文件重排" << names;
     if (!QFileInfo(opt.scanner_path).isDir()) {
         qWarning() << "扫描目录不存在" << opt.scanner_path;
-        finishJob(opt, SCAN_STATUS_FAILED, -1);
-        return;
+        return {failedStatus, -1, false};
     }
-    const ScanJobOutcome outcome = fileAcquiredPages(opt, acquired);
-    if (outcome.filing)
-        keepUnfiledPages(folder, unfiledFolder());
+    ScanJobOutcome outcome = fileAcquiredPages(opt, acquired);
     if (opt.scanner_opt == SCAN_MODE_PREVIEW && !isIpcMode())
         showPreview(acquired.first().absoluteFilePath());
-    finishJob(opt, outcome.status, outcome.count);
-    if (outcome.status == SCAN_STATUS_DONE)
-        qDebug() << "over.................";
+    // Pages the scan folder could not take were kept aside: the job has not filed them all.
+    if (!acquisition.keptElsewhere.isEmpty())
+        outcome.status = failedStatus;
+    return outcome;
 }
 
 void twain_scan_window::showPreview(const QString &path)

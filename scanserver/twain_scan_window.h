@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanacquisition.h"
+#include "scanjob.h"
 #include "scanrequest.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ signals:
 
 public slots:
     void do_scan_opt(stScannerOpt opt);
-    void acquireFile(stScannerOpt *opt = nullptr);
+    AcquisitionOutcome acquireFile(stScannerOpt *opt = nullptr);
     void acquireButton();
     void set_sour_list();
 
@@ -46,6 +47,8 @@ private:
     void startServer();
     AcquisitionSettings windowSettings() const;
     void finishJob(const stScannerOpt &opt, int status, int count);
+    // Lists, orders and files what the acquisition left in the scan folder.
+    ScanJobOutcome runJob(const stScannerOpt &opt, const QString &folder, const AcquisitionOutcome &acquisition);
     void showPreview(const QString &path);
 
     QLabel *lb_scanner = nullptr;

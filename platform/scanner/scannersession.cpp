@@ -345,6 +345,18 @@ bool ScannerSession::setResolution(int dpi)
     return d->setNumber(SANE_NAME_SCAN_RESOLUTION, dpi);
 }
 
+bool ScannerSession::resolutionRange(int *lo, int *hi) const
+{
+    const SANE_Option_Descriptor *opt = d->descriptor(d->optionIndex(SANE_NAME_SCAN_RESOLUTION));
+    double from = 0;
+    double to = 0;
+    if (!opt || !d->numericRange(opt, &from, &to))
+        return false;
+    *lo = int(std::floor(from));
+    *hi = int(std::ceil(to));
+    return true;
+}
+
 bool ScannerSession::setPaperSize(int code)
 {
     double width = 0;

@@ -45,6 +45,8 @@ public:
     bool enableFeeder(bool on);
     bool enableDuplex(bool on);
     bool setResolution(int dpi);
+    // The resolutions the open source offers, in dots per inch; false when it does not say.
+    bool resolutionRange(int *lo, int *hi) const;
     // Paper size code of the scan requests (0 full area, 1 A4, 5 A5, 11 A3, 21 A2, 20 A1, 2 B5,
     // 6 B4, 12 B3), clamped to the source's scan area.
     bool setPaperSize(int code);

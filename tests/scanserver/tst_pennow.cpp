@@ -16,35 +16,15 @@
 #include <memory>
 
 #include "../platform/scanner/sanetestbackend.h"
+#include "pennowsession.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace pennowtest;
+
 namespace {
-
-const QString source0 = QStringLiteral("Noname frontend-tester (test:0)");
-const QString source1 = QStringLiteral("Noname frontend-tester (test:1)");
-
-QJsonObject scanParameters(bool feeder, int pixelType, int dpi)
-{
-    return QJsonObject{{"source", source0}, {"feeder_enabled", feeder}, {"pixel_type", pixelType},
-                       {"dpi", dpi}, {"scanQuality", 90}, {"paper_size", 0}, {"angle", 0}};
-}
-
-QJsonObject request(int opt, const QString &folder, const QString &selected, int format,
-                    const QJsonObject &parameters, int codeNum = 1)
-{
-    return QJsonObject{{"scanner_opt", opt}, {"scanner_path", folder}, {"scanner_sel_file", selected},
-                       {"scanner_code_num", codeNum}, {"scanner_code_len", 4}, {"scanner_code_prefix", "A"},
-                       {"scanner_code_suffix", "-s"}, {"scanner_file_format", format},
-                       {"scan_parameter", parameters}};
-}
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 QStringList fileNames(const QString &folder)
 {
@@ -57,18 +37,6 @@ QString run(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -105,7 +73,6 @@ private:
     QJsonObject readReply();
     QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
     QString logText() const;
-    static void compareReply(const QJsonObject &reply, int opt, int status, int count);
 
     QTemporaryDir m_sane;
     QTemporaryDir m_home;
@@ -122,22 +89,13 @@ void TestPennow::initTestCase()
     QVERIFY(useSaneTestBackend(m_sane.path()));
     QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
 
-    m_env = QProcessEnvironment::systemEnvironment();
-    m_env.insert(QStringLiteral("VORN_HOME"), m_home.path());
-    m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
     // The scan folder of this test's server lies in a runtime folder of its own.
-    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_env = serverEnvironment(m_home.path(), m_sane.path(), m_runtime.path());
 }
 
 std::unique_ptr<QProcess> TestPennow::startServer(const QStringList &arguments)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(m_env);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), arguments);
-    return process;
+    return launchScanServer(m_env, arguments);
 }
 
 void TestPennow::init()
@@ -151,39 +109,19 @@ void TestPennow::startServing(const QStringList &arguments)
     QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_server = startServer(arguments);
     QVERIFY(m_server->waitForStarted(10000));
-    // The server answers a datagram that is not a request as soon as it listens.
-    for (int i = 0; i < 100; ++i) {
-        m_client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
-        if (m_client->waitForReadyRead(100)) {
-            QCOMPARE(readReply().value("scan_status").toInt(), 3);
-            return;
-        }
-    }
-    QFAIL("the scan server does not answer");
+    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
 }
 
 void TestPennow::cleanup()
 {
-    if (m_server) {
-        m_server->kill();
-        m_server->waitForFinished(10000);
-        m_server.reset();
-    }
+    stopScanServer(&m_server);
     m_client.reset();
 }
 
 QJsonObject TestPennow::readReply()
 {
     // A full page at the window's 300 dpi can take a while on a busy machine.
-    if (!m_client->hasPendingDatagrams() && !m_client->waitForReadyRead(120000))
-        return QJsonObject();
-    QByteArray data(int(m_client->pendingDatagramSize()), '\0');
-    QHostAddress from;
-    quint16 port = 0;
-    m_client->readDatagram(data.data(), data.size(), &from, &port);
-    if (port != 59001)
-        return QJsonObject();
-    return QJsonDocument::fromJson(data).object();
+    return readScanReply(m_client.get(), 120000);
 }
 
 QJsonObject TestPennow::ask(const QByteArray &datagram)
@@ -192,13 +130,6 @@ QJsonObject TestPennow::ask(const QByteArray &datagram)
     return readReply();
 }
 
-void TestPennow::compareReply(const QJsonObject &reply, int opt, int status, int count)
-{
-    QCOMPARE(reply.keys(), QStringList({"opt", "scan_count", "scan_status"}));
-    QCOMPARE(reply.value("opt").toInt(), opt);
-    QCOMPARE(reply.value("scan_status").toInt(), status);
-    QCOMPARE(reply.value("scan_count").toInt(), count);
-}
 
 QString TestPennow::logText() const
 {
@@ -424,11 +355,11 @@ void TestPennow::refusesOtherUsers()
         "s.sendto(sys.argv[1].encode(),('127.0.0.1',59001))\n"
         "print(s.recvfrom(4096)[0].decode())\n");
     QProcess other;
-    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-                            script, QString::fromUtf8(datagram)});
+    other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, QString::fromUtf8(datagram)}));
     QVERIFY(other.waitForFinished(30000));
     QCOMPARE(other.exitCode(), 0);
-    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), 1, 3, -1);
+    // Nothing of another user's datagram is read: the answer carries no operation.
+    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), -1, 3, -1);
     QVERIFY(fileNames(folder).isEmpty());
     QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
     // This user's requests are still served, and their answers still come here.
@@ -440,10 +371,15 @@ void TestPennow::keepsPagesItCannotFile()
     const QString folder = m_work.filePath(QStringLiteral("taken"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + "/A0001-s.jpg", "earlier page"));
-    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
+    const QDir unfiled(m_home.filePath("unfiled"));
+    const QStringList before = unfiled.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // The page found its name taken: none was filed, and the job says so.
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 5, 0);
     QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("earlier page"));
     compareReply(ask(compact(request(4, folder, "", 200, scanParameters(false, 2, 20)))), 4, 1, 1);
-    const QStringList kept = QDir(m_home.filePath("unfiled")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList kept = unfiled.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &earlier : before)
+        kept.removeOne(earlier);
     QCOMPARE(kept.size(), 1);
     const QString keptPage = m_home.filePath("unfiled/" + kept.first() + "/temp.jpg");
     QCOMPARE(QImageReader(keptPage).format(), QByteArray("jpeg"));

@@ -39,6 +39,7 @@ QByteArray json(const QJsonObject &o)
 stScannerOpt naming(const QString &prefix, int len, const QString &suffix, const QString &folder = QString())
 {
     stScannerOpt o;
+    o.scanner_code_num = 1;
     o.scanner_code_prefix = prefix;
     o.scanner_code_len = len;
     o.scanner_code_suffix = suffix;
@@ -115,6 +116,9 @@ private slots:
     void derivesExtensions();
     void checksRequestSafety_data();
     void checksRequestSafety();
+    void refusesControlCharactersAndOutOfBoundsNumbers_data();
+    void refusesControlCharactersAndOutOfBoundsNumbers();
+    void listsNonNumericNumberFields();
     void readsCodesByTheNamingRule_data();
     void readsCodesByTheNamingRule();
     void buildsNames_data();
@@ -135,6 +139,7 @@ private slots:
     void insertNeedsTheSelectedFile();
     void replacesPagesKeepingNames();
     void replaceFailingKeepsTheOriginal();
+    void replaceAfterAnInterruptedOneWorks();
     void previewLeavesPagesInTheScanFolder();
     void preparesTheScanFolder();
 
@@ -302,6 +307,92 @@ void TestScanServerParts::checksRequestSafety()
     QString reason;
     QCOMPARE(isSafeScanRequest(o, &reason), safe);
     QCOMPARE(reason.isEmpty(), safe);
+}
+
+void TestScanServerParts::refusesControlCharactersAndOutOfBoundsNumbers_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("safe");
+    const QString nul = QStringLiteral("catalogue.xlsx") + QChar(0);
+    QTest::newRow("prefix with NUL") << "prefix" << QVariant(nul) << false;
+    QTest::newRow("prefix with tab") << "prefix" << QVariant(QStringLiteral("A\t")) << false;
+    QTest::newRow("prefix with DEL") << "prefix" << QVariant(QStringLiteral("A\x7f")) << false;
+    QTest::newRow("suffix with newline") << "suffix" << QVariant(QStringLiteral("-b\n")) << false;
+    QTest::newRow("folder with escape") << "path" << QVariant(QStringLiteral("/data/\x1b[2Jbox")) << false;
+    QTest::newRow("selected with NUL") << "selected" << QVariant(QStringLiteral("/data/box/A001.jpg") + QChar(0))
+                                       << false;
+    QTest::newRow("plain prefix") << "prefix" << QVariant(QStringLiteral("卷-A")) << true;
+    QTest::newRow("code length 0") << "len" << QVariant(0) << false;
+    QTest::newRow("code length 99") << "len" << QVariant(99) << true;
+    QTest::newRow("code length 100") << "len" << QVariant(100) << false;
+    QTest::newRow("code length 100,000,000") << "len" << QVariant(100000000) << false;
+    QTest::newRow("code -1") << "num" << QVariant(-1) << false;
+    QTest::newRow("code 999,999,999") << "num" << QVariant(999999999) << true;
+    QTest::newRow("code 1,000,000,000") << "num" << QVariant(1000000000) << false;
+    QTest::newRow("dpi 0 (the source's own)") << "dpi" << QVariant(0.0) << true;
+    QTest::newRow("dpi 1200") << "dpi" << QVariant(1200.0) << true;
+    QTest::newRow("dpi negative") << "dpi" << QVariant(-300.0) << false;
+    QTest::newRow("dpi 1e30") << "dpi" << QVariant(1e30) << false;
+    QTest::newRow("quality 101") << "quality" << QVariant(101) << false;
+    QTest::newRow("brightness 5000") << "brightness" << QVariant(5000.0) << false;
+    QTest::newRow("pixel type 3") << "pixel" << QVariant(3) << false;
+    QTest::newRow("angle 720") << "angle" << QVariant(720.0) << false;
+}
+
+void TestScanServerParts::refusesControlCharactersAndOutOfBoundsNumbers()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, safe);
+    stScannerOpt o = naming("A", 3, "", "/data/box");
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = "/data/box/A001.jpg";
+    if (field == "prefix")
+        o.scanner_code_prefix = value.toString();
+    else if (field == "suffix")
+        o.scanner_code_suffix = value.toString();
+    else if (field == "path")
+        o.scanner_path = value.toString();
+    else if (field == "selected")
+        o.scanner_sel_file = value.toString();
+    else if (field == "len")
+        o.scanner_code_len = value.toInt();
+    else if (field == "num")
+        o.scanner_code_num = value.toInt();
+    else if (field == "dpi")
+        o.dpi = float(value.toDouble());
+    else if (field == "quality")
+        o.scanQuality = value.toInt();
+    else if (field == "brightness")
+        o.brightness = float(value.toDouble());
+    else if (field == "pixel")
+        o.pixel_type = value.toInt();
+    else if (field == "angle")
+        o.angle = float(value.toDouble());
+    QString reason;
+    QCOMPARE(isSafeScanRequest(o, &reason), safe);
+    // The reason for the log never carries the control character itself.
+    for (const QChar c : reason)
+        QVERIFY(c.unicode() >= 0x20 && c.unicode() != 0x7f);
+}
+
+void TestScanServerParts::listsNonNumericNumberFields()
+{
+    QJsonObject request = fullRequest();
+    request["scanner_code_len"] = "3";
+    request["scanner_code_num"] = true;
+    request["scan_parameter"] = QJsonObject{{"dpi", "300"}, {"angle", 90.5}, {"pixel_type", 1.5}};
+    stScannerOpt parsed;
+    QStringList nonNumeric;
+    QVERIFY(parseScanRequest(json(request), &parsed, &nonNumeric));
+    QCOMPARE(nonNumeric, QStringList({"scanner_code_num", "scanner_code_len", "dpi"}));
+    QVERIFY(parseScanRequest(json(fullRequest()), &parsed, &nonNumeric));
+    QVERIFY(nonNumeric.isEmpty());
+    // A long datagram reaches the log only in part.
+    const QByteArray big(65000, 'x');
+    QVERIFY(logExcerpt(big).size() < 600);
+    QCOMPARE(logExcerpt("short"), QByteArray("short"));
 }
 
 void TestScanServerParts::readsCodesByTheNamingRule_data()
@@ -485,8 +576,9 @@ void TestScanServerParts::appendsPages()
     o.scanner_opt = SCAN_MODE_APPEND;
     o.scanner_code_num = 8;
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
-    QCOMPARE(out.status, 1);
-    QCOMPARE(out.count, 3);
+    // Only the pages filed count, and a page not filed makes the job a failure.
+    QCOMPARE(out.status, unfiled.isEmpty() ? 1 : 5);
+    QCOMPARE(out.count, 3 - unfiled.size());
     QCOMPARE(folderContents(f.target), filed);
     QCOMPARE(folderContents(f.scan), unfiled);
     // A page that found its name taken is kept where the next job does not empty it.
@@ -495,7 +587,7 @@ void TestScanServerParts::appendsPages()
     if (kept.isEmpty())
         return;
     QVERIFY(kept.startsWith(f.keep + QLatin1Char('/')));
-    QVERIFY(prepareScanFolder(f.scan));
+    QVERIFY(prepareScanFolder(f.scan, f.keep));
     QCOMPARE(folderContents(kept), unfiled);
 }
 
@@ -537,7 +629,7 @@ void TestScanServerParts::insertFailingPartWayKeepsEveryPage()
     o.scanner_sel_file = f.target + QStringLiteral("/A002.tif");
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
     QCOMPARE(out.status, 5);
-    QCOMPARE(out.count, -1);
+    QCOMPARE(out.count, 0);
     QVERIFY(out.filing);
     QCOMPARE(folderContents(f.target), QStringList({"A002.jpg=old A002.jpg", "A004.tif=old A002.tif"}));
     const QString kept = keepUnfiledPages(f.scan, f.keep);
@@ -568,8 +660,9 @@ void TestScanServerParts::replacesPagesKeepingNames()
     o.scanner_opt = SCAN_MODE_REPLACE;
     o.scanner_sel_file = f.target + QStringLiteral("/A001.tif");
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
-    QCOMPARE(out.status, 1);
-    QCOMPARE(out.count, 3);
+    // The third page has no file to replace: it is kept, and the job says two of three were filed.
+    QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, 2);
     QCOMPARE(folderContents(f.target), QStringList({"A001.tif=new temp.jpg", "A002.jpg=new temp2.jpg"}));
     QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp3.jpg=new temp3.jpg"}));
 }
@@ -578,15 +671,33 @@ void TestScanServerParts::replaceFailingKeepsTheOriginal()
 {
     Folders f;
     makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg", "A002.jpg"});
-    // Something holds the name the new page would land under before it takes A002's place.
-    QVERIFY(QDir().mkpath(f.target + QStringLiteral("/.A002.jpg.scanning")));
+    // Something holds the name the second page would land under before it takes A002's place.
+    QVERIFY(QDir().mkpath(f.target + QStringLiteral("/.temp2.jpg.scanning")));
     stScannerOpt o = naming("A", 3, "", f.target);
     o.scanner_opt = SCAN_MODE_REPLACE;
     o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
     QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, 1);
     QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=new temp.jpg", "A002.jpg=old A002.jpg"}));
     QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp2.jpg=new temp2.jpg"}));
+}
+
+void TestScanServerParts::replaceAfterAnInterruptedOneWorks()
+{
+    // A replace killed part-way left half a copy beside the file; the original is untouched.
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg"});
+    writeFile(f.target + QStringLiteral("/.temp.jpg.scanning"), "half of a");
+    writeFile(f.target + QStringLiteral("/.temp7.jpg.scanning"), "half of another");
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 1);
+    QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=new temp.jpg"}));
+    QVERIFY(folderContents(f.scan).isEmpty());
 }
 
 void TestScanServerParts::previewLeavesPagesInTheScanFolder()
@@ -609,12 +720,25 @@ void TestScanServerParts::preparesTheScanFolder()
 {
     QTemporaryDir root;
     const QString scan = root.filePath(QStringLiteral("vorn_img"));
-    QVERIFY(prepareScanFolder(scan));
+    const QString keep = root.filePath(QStringLiteral("unfiled"));
+    QVERIFY(prepareScanFolder(scan, keep));
     QVERIFY(QFileInfo(scan).isDir());
     writeFile(scan + QStringLiteral("/temp.jpg"), "x");
     QVERIFY(QDir().mkpath(scan + QStringLiteral("/sub/deeper")));
     writeFile(scan + QStringLiteral("/sub/deeper/page.tif"), "x");
-    QVERIFY(prepareScanFolder(scan));
+    QVERIFY(prepareScanFolder(scan, keep));
+    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // A preview's pages go; nothing was kept.
+    QVERIFY(!QFileInfo::exists(keep));
+
+    // The pages of a filing job that ended with its server are kept, never emptied away.
+    beginFilingJob(scan);
+    writeFile(scan + QStringLiteral("/temp.jpg"), "scanned");
+    writeFile(scan + QStringLiteral("/.temp2.jpg.part"), "half");
+    QVERIFY(prepareScanFolder(scan, keep));
+    const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(folderContents(keep + QLatin1Char('/') + kept.first()), QStringList({"temp.jpg=scanned"}));
     QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 

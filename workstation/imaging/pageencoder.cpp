@@ -70,6 +70,7 @@ struct PageFileWriter::Private
     TIFF *tiff = nullptr;
     HPDF_Doc pdf = nullptr;
     HPDF_STATUS pdfError = HPDF_OK;
+    bool finished = false;
 
     static void onPdfError(HPDF_STATUS error, HPDF_STATUS detail, void *user)
     {
@@ -105,15 +106,29 @@ struct PageFileWriter::Private
         return pdfError == HPDF_OK;
     }
 
+    // A document that could not be saved stays, so that it can be saved elsewhere (finishAt).
     bool finishPdf()
     {
         if (!pdf)
             return true;
         const bool ok = pdfError == HPDF_OK
             && HPDF_SaveToFile(pdf, QFile::encodeName(path).constData()) == HPDF_OK;
-        HPDF_Free(pdf);
-        pdf = nullptr;
+        if (ok) {
+            HPDF_Free(pdf);
+            pdf = nullptr;
+        } else {
+            HPDF_ResetError(pdf);
+            pdfError = HPDF_OK;
+        }
         return ok;
+    }
+
+    ~Private()
+    {
+        if (tiff)
+            TIFFClose(tiff);
+        if (pdf)
+            HPDF_Free(pdf);
     }
 };
 
@@ -125,7 +140,8 @@ PageFileWriter::PageFileWriter(const QString &path, const PageEncoding &encoding
 
 PageFileWriter::~PageFileWriter()
 {
-    finish();
+    if (!d->finished)
+        finish();
 }
 
 bool PageFileWriter::addPage(const QImage &page)
@@ -160,9 +176,22 @@ bool PageFileWriter::addPage(const QImage &page)
     return true;
 }
 
+bool PageFileWriter::finishAt(const QString &path)
+{
+    if (d->encoding.format != PageFileFormat::Pdf || !d->pdf || d->pages == 0)
+        return false;
+    d->path = path;
+    d->failed = false;
+    return finish();
+}
+
 bool PageFileWriter::finish()
 {
+    d->finished = true;
     if (d->tiff) {
+        // The last page's directory is written here: a full disk shows only now.
+        if (!TIFFFlush(d->tiff))
+            d->failed = true;
         TIFFClose(d->tiff);
         d->tiff = nullptr;
     }

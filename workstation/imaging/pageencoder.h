@@ -38,6 +38,9 @@ public:
     bool addPage(const QImage &page);
     // Finishes the file; false when any page failed or no page was written.
     bool finish();
+    // After a PDF could not be saved (a full disk), saves its pages at another path instead.
+    // False for other formats, whose pages are no longer at hand.
+    bool finishAt(const QString &path);
     QString errorString() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "localclient.h"
 
+#include "udppeer.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,7 +96,9 @@ bool LocalClient::parseReply(const QByteArray &datagram, int *opt, int *count, i
 
 bool LocalClient::isScanServer(const QHostAddress &sender, quint16 senderPort)
 {
-    return sender.isLoopback() && senderPort == scanServerPort;
+    // Any user of this machine can bind the scan port while no scan server holds it; only a server
+    // of this user may report scans done.
+    return sender.isLoopback() && senderPort == scanServerPort && isSameUserUdpPeer(sender, senderPort);
 }
 
 void LocalClient::startScan(stScannerOpt opt)

@@ -1,10 +1,13 @@
 // Program folder, per-user temporary folders and the daily log.
 #include "dailylog.h"
+#include "durablefiles.h"
 #include "programpaths.h"
 #include "usertempdirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +17,23 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+void writeText(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+QByteArray readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestPlatformCore : public QObject
 {
@@ -151,8 +171,63 @@ private slots:
         QVERIFY(QDir(logFolder()).entryList(QDir::Files).isEmpty());
     }
 
+    void filesAreStagedAndNamedWithoutReplacing()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("temp.jpg");
+        writeText(page, "page");
+        const QString staging = dir.filePath(".temp.jpg.scanning");
+        // A leftover of an interrupted attempt is replaced; a folder in the way is not touched.
+        writeText(staging, "half");
+        QVERIFY(vorn::stageFile(page, staging));
+        QCOMPARE(readText(staging), QByteArray("page"));
+        QCOMPARE(readText(page), QByteArray("page"));
+        const QString taken = dir.filePath("A001.jpg");
+        writeText(taken, "earlier");
+        QString error;
+        QVERIFY(!vorn::renameNoReplace(staging, taken, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readText(taken), QByteArray("earlier"));
+        QVERIFY(vorn::renameNoReplace(staging, dir.filePath("A002.jpg")));
+        QVERIFY(!QFileInfo::exists(staging));
+        QVERIFY(QDir().mkpath(staging));
+        QVERIFY(!vorn::stageFile(page, staging));
+        QVERIFY(QFileInfo(staging).isDir());
+        QVERIFY(vorn::renameReplacing(dir.filePath("A002.jpg"), taken));
+        QCOMPARE(readText(taken), QByteArray("page"));
+    }
+
+    void stagingOnAFullDiskLeavesNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir dir;
+        const QString mount = dir.filePath("small");
+        QVERIFY(QDir().mkpath(mount));
+        QProcess p;
+        p.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mount});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            QSKIP("a small file system cannot be mounted here");
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QString page = dir.filePath("big.tif");
+        writeText(page, QByteArray(200 * 1024, 'x'));
+        const QString staging = mount + "/.big.tif.scanning";
+        QString error;
+        // Another file system: the page is copied, and the copy fails part-way.
+        QVERIFY(!vorn::stageFile(page, staging, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(staging));
+        QCOMPARE(readText(page).size(), 200 * 1024);
+        const QString small = dir.filePath("small.tif");
+        writeText(small, QByteArray(1000, 'y'));
+        QVERIFY(vorn::stageFile(small, mount + "/.small.tif.scanning"));
+        QVERIFY(vorn::renameNoReplace(mount + "/.small.tif.scanning", mount + "/A001.tif"));
+        QCOMPARE(readText(mount + "/A001.tif"), QByteArray(1000, 'y'));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_home;
+
 };
 
 QTEST_GUILESS_MAIN(TestPlatformCore)

@@ -2,6 +2,8 @@
 #include "localclient.h"
 #include "scanport.h"
 
+#include "../../platform/core/otheruser.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -9,7 +11,28 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <QAtomicInt>
+#include <QProcess>
+#include <QScopeGuard>
+
 #include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+QAtomicInt ignoredDatagrams;
+QtMessageHandler previousHandler = nullptr;
+
+void countIgnoredDatagrams(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("ignored datagram from")))
+        ignoredDatagrams.fetchAndAddRelease(1);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
 
 class TestLocalClient : public QObject
 {
@@ -123,6 +146,44 @@ private slots:
         QCOMPARE(spy.first().at(0).toInt(), 2);
         QTest::qWait(100);
         QCOMPARE(spy.size(), 1);
+    }
+
+    void repliesFromAnotherUsersScanPortAreIgnored()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a socket of another user needs root");
+        requestAtServer(stScannerOpt());
+        QVERIFY(m_clientPort != 0);
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        ignoredDatagrams.storeRelease(0);
+        previousHandler = qInstallMessageHandler(countIgnoredDatagrams);
+        auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+        // Another user takes the scan port while no server of ours holds it, and reports a scan
+        // done; it keeps the port until the client has had its datagram.
+        m_server.reset();
+        const QString script = QStringLiteral(
+            "import socket,sys,time\n"
+            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+            "s.bind(('127.0.0.1',59001))\n"
+            "s.sendto(b'{\"opt\":1,\"scan_count\":1,\"scan_status\":1}',('127.0.0.1',int(sys.argv[1])))\n"
+            "sys.stdin.readline()\n");
+        QProcess other;
+        other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, QString::number(m_clientPort)}));
+        QVERIFY(other.waitForStarted(10000));
+        // The client's note of the ignored datagram says it has been seen (and refused).
+        QTRY_VERIFY_WITH_TIMEOUT(ignoredDatagrams.loadAcquire() > 0, 10000);
+        QVERIFY(spy.isEmpty());
+        other.write("\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+        // Our own server's reply after it is reported.
+        QVERIFY(waitForFreeScanPort());
+        m_server = std::make_unique<QUdpSocket>();
+        QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+        m_server->writeDatagram(R"({"opt":2,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+        QCOMPARE(spy.first().at(0).toInt(), 2);
     }
 
     void sendingWithoutServerLeavesTheClientUsable()

@@ -1,0 +1,207 @@
+#include "durablefiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn {
+
+namespace {
+
+bool fail(QString *error, const QString &what)
+{
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The content and what is needed to read it back; the names are flushed with their folders.
+bool syncFd(int fd)
+{
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool syncFolderFd(int fd)
+{
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool syncFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = syncFd(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyContent(const QByteArray &from, const QByteArray &to)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    static constexpr ssize_t BufferSize = 1 << 20;
+    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(BufferSize));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !writeAll(out, buffer.constData(), n))) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    ok = ok && syncFd(out);
+    const int saved = errno;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.constData());
+        errno = saved ? saved : EIO;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool syncFile(const QString &path)
+{
+    return syncFile(QFile::encodeName(path));
+}
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = syncFolderFd(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool stageFile(const QString &from, const QString &staging, QString *error)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(staging);
+    struct stat st {};
+    if (::lstat(dst.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EEXIST;
+            return fail(error, staging);
+        }
+        if (::unlink(dst.constData()) != 0)
+            return fail(error, staging);
+    }
+    if (::link(src.constData(), dst.constData()) == 0) {
+        if (syncFile(dst))
+            return true;
+        const int saved = errno;
+        ::unlink(dst.constData());
+        errno = saved;
+        return fail(error, staging);
+    }
+    // Another file system, or one without links: the content is copied.
+    if (errno == EEXIST || errno == ENOENT || errno == EACCES)
+        return fail(error, staging);
+    if (!copyContent(src, dst))
+        return fail(error, staging);
+    return true;
+}
+
+void startWriteback(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+namespace {
+
+// The folders a rename changed.
+void syncFoldersOf(const QString &from, const QString &to)
+{
+    syncFolder(folderOf(to));
+    if (folderOf(from) != folderOf(to))
+        syncFolder(folderOf(from));
+}
+
+} // namespace
+
+bool renameNoReplace(const QString &from, const QString &to, QString *error, bool flushFolders)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(error, to);
+        // The file system cannot rename without replacing: a link cannot take an existing name.
+        if (::link(src.constData(), dst.constData()) != 0)
+            return fail(error, to);
+        if (::unlink(src.constData()) != 0)
+            return fail(error, from);
+    }
+    if (flushFolders)
+        syncFoldersOf(from, to);
+    return true;
+}
+
+bool renameReplacing(const QString &from, const QString &to, QString *error, bool flushFolders)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return fail(error, to);
+    if (flushFolders)
+        syncFoldersOf(from, to);
+    return true;
+}
+
+} // namespace vorn

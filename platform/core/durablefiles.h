@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+// Steps for putting a file under its final name so that a full disk, a failing disk or a killed
+// process never leaves a truncated file there: the content is first written completely under a
+// temporary name beside the final one and flushed to the disk, and only then renamed.
+
+// Makes staging a complete, flushed copy of from: a second link when both lie on one file system,
+// else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
+// first; anything else there makes the step fail. A failed step leaves nothing at staging.
+bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
+
+// Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
+// link and an unlink where the file system lacks it), and flushes the folders unless the caller
+// flushes them itself once for many renames (flushFolders false).
+bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
+
+// Renames from over to in one step, so to is either the old or the new file; flushes as above.
+bool renameReplacing(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
+
+// Starts writing a file's content to the disk without waiting for it, so that a later flush of it
+// (syncFile, stageFile) finds little left to do.
+void startWriteback(const QString &path);
+
+// Flushes a file's content (and what is needed to read it back) to the disk.
+bool syncFile(const QString &path);
+
+// Flushes a folder's entries (new, renamed and removed names) to the disk.
+bool syncFolder(const QString &folder);
+
+} // namespace vorn

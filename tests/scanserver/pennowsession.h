@@ -1,0 +1,118 @@
+#pragma once
+
+// The scan server program as its tests run it: started in service mode, asked over UDP with the
+// requests the workstation sends, and the small file helpers those tests share.
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+#include "../platform/core/otheruser.h"
+
+namespace pennowtest {
+
+inline const QString source0 = QStringLiteral("Noname frontend-tester (test:0)");
+inline const QString source1 = QStringLiteral("Noname frontend-tester (test:1)");
+
+inline QJsonObject scanParameters(bool feeder, int pixelType, int dpi)
+{
+    return QJsonObject{{"source", source0}, {"feeder_enabled", feeder}, {"pixel_type", pixelType},
+                       {"dpi", dpi}, {"scanQuality", 90}, {"paper_size", 0}, {"angle", 0}};
+}
+
+// Names are "A" + four digits + "-s".
+inline QJsonObject request(int opt, const QString &folder, const QString &selected, int format,
+                           const QJsonObject &parameters, int codeNum = 1)
+{
+    return QJsonObject{{"scanner_opt", opt}, {"scanner_path", folder}, {"scanner_sel_file", selected},
+                       {"scanner_code_num", codeNum}, {"scanner_code_len", 4}, {"scanner_code_prefix", "A"},
+                       {"scanner_code_suffix", "-s"}, {"scanner_file_format", format},
+                       {"scan_parameter", parameters}};
+}
+
+inline QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The environment of a server with its own program folder (home), scanner configuration and
+// runtime folder (where its scan folder lies), shown offscreen.
+inline QProcessEnvironment serverEnvironment(const QString &home, const QString &sane, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORN_HOME"), home);
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), sane);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+inline std::unique_ptr<QProcess> launchScanServer(const QProcessEnvironment &env, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"), arguments);
+    return process;
+}
+
+// The next reply on the client's socket from the scan port; empty when none comes in time.
+inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
+{
+    if (!client->hasPendingDatagrams() && !client->waitForReadyRead(timeoutMs))
+        return QJsonObject();
+    QByteArray data(int(client->pendingDatagramSize()), '\0');
+    QHostAddress from;
+    quint16 port = 0;
+    client->readDatagram(data.data(), data.size(), &from, &port);
+    return port == 59001 ? QJsonDocument::fromJson(data).object() : QJsonObject();
+}
+
+// Waits until the server answers a datagram that is not a request (it does as soon as it listens).
+inline bool waitUntilServing(QUdpSocket *client)
+{
+    for (int i = 0; i < 150; ++i) {
+        client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
+        if (client->waitForReadyRead(100))
+            return readScanReply(client, 1000).value("scan_status").toInt() == 3;
+    }
+    return false;
+}
+
+inline void stopScanServer(std::unique_ptr<QProcess> *server)
+{
+    if (*server) {
+        (*server)->kill();
+        (*server)->waitForFinished(10000);
+        server->reset();
+    }
+}
+
+inline void compareReply(const QJsonObject &reply, int opt, int status, int count)
+{
+    QCOMPARE(reply.keys(), QStringList({"opt", "scan_count", "scan_status"}));
+    QCOMPARE(reply.value("opt").toInt(), opt);
+    QCOMPARE(reply.value("scan_status").toInt(), status);
+    QCOMPARE(reply.value("scan_count").toInt(), count);
+}
+
+} // namespace pennowtest
