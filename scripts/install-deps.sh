@@ -20,7 +20,7 @@ PACKAGES=(
   # round-trip checks of written workbooks and the workbook benchmark
   libreoffice-calc-nogui
   # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser
-  chromium-headless-shell libxml2-utils unzip zip
+  chromium-headless-shell libxml2-utils unzip zip fonts-dejavu-core
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
 # so it is added only where no npm is there at all.
