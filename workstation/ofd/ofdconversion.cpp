@@ -11,13 +11,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QVector>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <climits>
-#include <numeric>
 
 namespace OfdConversion {
 
@@ -83,17 +83,29 @@ PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
     return page;
 }
 
+// The workers that decode and recognise pages. Conversions are themselves run on the workstation's
+// worker pool, whose threads must not wait on that same pool (its waits do not run queued work):
+// the page work has a pool of its own (as many threads as that pool), whose threads never wait.
+QThreadPool &pageWorkers()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(QThreadPool::globalInstance()->maxThreadCount());
+        return true;
+    }();
+    Q_UNUSED(sized)
+    return pool;
+}
+
 // Decodes (and recognises) the pages side by side; the document is still assembled in list order,
 // and nothing past the first image that ends the conversion is worked on once that is known.
 QVector<PreparedPage> preparePages(const QStringList &images, const MatBoxProvider &boxes)
 {
-    QVector<int> indexes(images.size());
-    std::iota(indexes.begin(), indexes.end(), 0);
-    std::atomic<int> firstEnd{INT_MAX};
-    const bool skipsMissingMetadata = !boxes;
     QVector<PreparedPage> pages(images.size());
     PreparedPage *const results = pages.data(); // written by the workers, one slot each
-    QtConcurrent::blockingMap(indexes, [&](int index) {
+    std::atomic<int> firstEnd{INT_MAX};
+    const bool skipsMissingMetadata = !boxes;
+    const auto prepare = [&](int index) {
         if (index > firstEnd.load())
             return;
         PreparedPage page = preparePage(images.at(index), boxes);
@@ -105,7 +117,17 @@ QVector<PreparedPage> preparePages(const QStringList &images, const MatBoxProvid
             }
         }
         results[index] = std::move(page);
-    });
+    };
+    if (images.size() == 1) {
+        prepare(0);
+        return pages;
+    }
+    QList<QFuture<void>> running;
+    for (int i = 0; i < images.size(); ++i)
+        running << QtConcurrent::run(&pageWorkers(), prepare, i);
+    // Waiting on a page that has not started yet runs it here.
+    for (QFuture<void> &page : running)
+        page.waitForFinished();
     return pages;
 }
 

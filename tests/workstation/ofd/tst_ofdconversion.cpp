@@ -272,12 +272,11 @@ private slots:
         }
         for (int i = 0; i < lists.size(); ++i)
             QVERIFY(OFDHelper::imagesToDoubleLayerOfd(lists.at(i), path(QString("alone%1.ofd").arg(i))));
-        QThreadPool pool;
-        pool.setMaxThreadCount(8);
-        QVector<int> indexes = {0, 1, 2, 3, 4, 5, 6, 7};
+        // On the shared worker pool, as the batch tool runs them, every worker taken by a conversion.
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
         QList<QFuture<bool>> runs;
-        for (int i : indexes)
-            runs << QtConcurrent::run(&pool, [&, i] {
+        for (int i = 0; i < 8; ++i)
+            runs << QtConcurrent::run([&, i] {
                 return OFDHelper::imagesToDoubleLayerOfd(lists.at(i), path(QString("together%1.ofd").arg(i)));
             });
         for (QFuture<bool> &run : runs)
