@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMutex>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,6 +149,55 @@ inline QByteArray fileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A white page at 200 dpi with one line of text drawn at (100, 150) px, 64 px high.
+inline bool makeTextPage(const QString &path, const QString &text, int width = 1400)
+{
+    QImage page(width, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(7874);
+    page.setDotsPerMeterY(7874);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(100, 150), text);
+    painter.end();
+    return page.save(path, "PNG");
+}
+
+// A BMP that states no resolution at all.
+inline bool makeZeroDpiBmp(const QString &path)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    if (!image.save(path, "BMP"))
+        return false;
+    QByteArray bmp = fileBytes(path);
+    bmp.replace(38, 8, QByteArray(8, '\0')); // pixels per metre, across and down
+    return writeBytes(path, bmp);
+}
+
+// A file named as a picture that holds none.
+inline bool makeNoise(const QString &path)
+{
+    return writeBytes(path, QByteArray(4096, '\x5a'));
+}
+
+// A test whose fixtures and outputs live in one temporary folder.
+class FolderTest : public QObject
+{
+protected:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+};
 
 inline int runTests(QObject &test, int argc, char **argv)
 {

@@ -8,30 +8,12 @@
 #include "utils.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
 using namespace OfdTest;
 
 namespace {
-
-// A white page at 200 dpi with one line of text drawn at (100, 150) px.
-bool makeTextPage(const QString &path, const QString &text, int width = 1400)
-{
-    QImage page(width, 300, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(7874);
-    page.setDotsPerMeterY(7874);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(64);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPoint(100, 150), text);
-    painter.end();
-    return page.save(path, "PNG");
-}
 
 // A JPEG whose EXIF block says "turn by 90 degrees".
 bool makeTurnedJpeg(const QString &path)
@@ -44,21 +26,7 @@ bool makeTurnedJpeg(const QString &path)
     QByteArray app1 = QByteArray::fromHex("ffe1");
     app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
     jpeg.insert(2, app1);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
-}
-
-// A BMP that states no resolution at all.
-bool makeZeroDpiBmp(const QString &path)
-{
-    QImage image(100, 100, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    if (!image.save(path, "BMP"))
-        return false;
-    QByteArray bmp = fileBytes(path);
-    bmp.replace(38, 8, QByteArray(8, '\0'));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bmp) == bmp.size();
+    return writeBytes(path, jpeg);
 }
 
 QStringList pageBoxes(const QString &ofd)
@@ -82,12 +50,9 @@ QString withoutBlanks(QString text)
 
 } // namespace
 
-class TestOfdConversion : public QObject
+class TestOfdConversion : public OfdTest::FolderTest
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
@@ -100,10 +65,7 @@ private slots:
         // Decoded by OpenCV, refused by the image library under this test's policy: no metadata.
         QImage(50, 50, QImage::Format_RGB32).save(path("nometa.ppm"), "PPM");
         QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
-        QFile noise(path("noise.jpg"));
-        QVERIFY(noise.open(QIODevice::WriteOnly));
-        noise.write(QByteArray(4096, '\x5a'));
-        noise.close();
+        QVERIFY(makeNoise(path("noise.jpg")));
         QVERIFY(makeTextPage(path("text.png"), QStringLiteral("ARCHIVE 2024 档案")));
         QVERIFY(makeTextPage(path("blank.png"), QString()));
     }

@@ -52,12 +52,9 @@ QString unpackedFolder()
 
 } // namespace
 
-class TestOfdPackages : public QObject
+class TestOfdPackages : public OfdTest::FolderTest
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
@@ -66,18 +63,8 @@ private slots:
         QVERIFY(makePage(path("a4.jpg"), 2480, 3508, 300, 300));
         QVERIFY(makePage(path("b.png"), 600, 400, 300, 200));
         QVERIFY(makePage(path("c.tif"), 300, 300, 150, 150));
-        QFile noise(path("noise.jpg"));
-        QVERIFY(noise.open(QIODevice::WriteOnly));
-        noise.write(QByteArray(2048, '\x33'));
-        noise.close();
-        QImage zero(40, 40, QImage::Format_RGB32);
-        zero.fill(Qt::gray);
-        QVERIFY(zero.save(path("zero.bmp"), "BMP"));
-        QByteArray bmp = fileBytes(path("zero.bmp"));
-        bmp.replace(38, 8, QByteArray(8, '\0'));
-        QFile bmpFile(path("zero.bmp"));
-        QVERIFY(bmpFile.open(QIODevice::WriteOnly) && bmpFile.write(bmp) == bmp.size());
-        bmpFile.close();
+        QVERIFY(makeNoise(path("noise.jpg")));
+        QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
         QVERIFY(QDir(m_dir.path()).mkpath("other"));
         QVERIFY(QFile::copy(path("b.png"), path("other/a4.jpg")));
     }

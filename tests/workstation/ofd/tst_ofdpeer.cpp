@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QRegularExpression>
 
 using namespace OfdTest;
@@ -136,12 +135,9 @@ bool isWhite(QRgb pixel)
 
 } // namespace
 
-class TestOfdPeer : public QObject
+class TestOfdPeer : public OfdTest::FolderTest
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // Two pages: an A4 portrait at 150 dpi and a landscape one at 100 dpi.
     const QList<QSizeF> m_pagesMm = {{209, 297}, {152, 101}};
@@ -216,18 +212,7 @@ private slots:
     void doubleLayerText()
     {
         QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
-        QImage page(1400, 300, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        page.setDotsPerMeterX(7874);
-        page.setDotsPerMeterY(7874);
-        QPainter painter(&page);
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(64);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(100, 150), QStringLiteral("LEDGER 1987 档案"));
-        painter.end();
-        QVERIFY(page.save(path("ledger.png")));
+        QVERIFY(makeTextPage(path("ledger.png"), QStringLiteral("LEDGER 1987 档案")));
         const QString ofd = path("double.ofd");
         QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("ledger.png")}, ofd));
 
