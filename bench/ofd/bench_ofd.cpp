@@ -6,7 +6,7 @@
 //   bench_ofd [pages] [threads]   (200 pages and all cores by default)
 #include "imagemagickhelper.h"
 #include "ofdhelper.h"
-#include "testpages.h"
+#include "benchpages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,12 +31,8 @@ QStringList makePages(const QString &folder, int count)
     for (int i = 0; i < count; ++i)
         paths << QStringLiteral("%1/page%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
     QtConcurrent::blockingMap(paths, [&paths](const QString &path) {
-        const cv::Mat page = TestPages::textPage(cv::Size(2480, 3508), unsigned(paths.indexOf(path) + 1));
-        QImage image(page.data, page.cols, page.rows, int(page.step), QImage::Format_BGR888);
-        QImage copy = image.copy();
-        copy.setDotsPerMeterX(11811);
-        copy.setDotsPerMeterY(11811);
-        copy.save(path, "JPG", 85);
+        // The benchmarks' typed archive pages, each in full colour at 300 dpi, as scanned JPEGs.
+        BenchPages::typedPage(paths.indexOf(path)).save(path, "JPG", 85);
     });
     return paths;
 }
