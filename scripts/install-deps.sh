@@ -19,7 +19,14 @@ PACKAGES=(
   rename
   # round-trip checks of written workbooks and the workbook benchmark
   libreoffice-calc-nogui
+  # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser
+  chromium-headless-shell libxml2-utils unzip zip fonts-dejavu-core
 )
+# The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
+# so it is added only where no npm is there at all.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

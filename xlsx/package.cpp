@@ -146,6 +146,11 @@ bool PackageReader::read(const QString& name, QByteArray* data)
     const int index = indexOf(name);
     if (index < 0)
         return fail(QStringLiteral("缺少部件：%1").arg(name));
+    return readAt(index, data);
+}
+
+bool PackageReader::readAt(int index, QByteArray* data)
+{
     const Entry& entry = m_entries.at(index);
     if (!checkEntry(entry))
         return false;

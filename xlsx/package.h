@@ -34,6 +34,13 @@ public:
     // Inflates one part; false (with errorString) when it is missing, damaged or too big.
     bool read(const QString& name, QByteArray* data);
 
+    // The entries by their place in the archive, for callers that take every entry as it is
+    // (names may differ in case only, and folders end in "/").
+    int count() const { return m_entries.size(); }
+    QString nameAt(int index) const { return m_entries.at(index).name; }
+    qint64 sizeAt(int index) const { return m_entries.at(index).size; }
+    bool readAt(int index, QByteArray* data);
+
 private:
     struct Entry
     {

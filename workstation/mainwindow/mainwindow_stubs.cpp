@@ -15,12 +15,6 @@ void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
 
-// OFD documents are written by the OFD subsystem, which has not landed: until then this merge
-// does nothing.
-void MainWindow::mergeCheckedToOfd()
-{
-}
-
 // ---------------------------------------------------------------- Image processing
 
 void MainWindow::on_btn_batch_process_clicked()

@@ -1,6 +1,7 @@
 #include "documentmerge.h"
 
 #include "imagemagickhelper.h"
+#include "ofdhelper.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -42,8 +43,11 @@ bool runWriter(Kind kind, const QStringList &paths, const QString &output, QStri
         case MultiPageTif:
             return ImageMagickHelper::imagesToMultiPageTif(paths, output, failure);
         case Ofd:
-            // OFD documents come with the OFD subsystem; until then nothing is written.
-            qWarning() << "合并到ofd尚不可用" << output;
+            if (OFDHelper::mergeImagesToOfd(paths, output))
+                return true;
+            qWarning() << "合并到ofd失败" << output << OFDHelper::lastError;
+            if (failure)
+                *failure = OFDHelper::lastError;
             return false;
         }
     } catch (const std::exception &e) {

@@ -17,8 +17,8 @@ QString defaultExtension(Kind kind);
 QString withDefaultExtension(const QString &path, Kind kind);
 
 // Writes the document; true only when the writer succeeded and the output file exists, is not
-// empty and was written by this call. OFD documents cannot be written yet: false. failure, when
-// given, gets what the writer could tell the operator (the page it could not read, for one).
+// empty and was written by this call. failure, when given, gets what the writer could tell the
+// operator (the page it could not read, for one).
 bool mergeFiles(Kind kind, const QStringList &paths, const QString &output, QString *failure = nullptr);
 
 } // namespace DocumentMerge

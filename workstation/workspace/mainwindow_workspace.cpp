@@ -783,6 +783,11 @@ void MainWindow::mergeCheckedToTif()
     mergeChecked(this, {DocumentMerge::MultiPageTif, "(*.tif)", "合并tif已完成，请到%1路径查看"});
 }
 
+void MainWindow::mergeCheckedToOfd()
+{
+    mergeChecked(this, {DocumentMerge::Ofd, "(*.ofd)", "合并ofd已完成，请到%1路径查看"});
+}
+
 // ---------------------------------------------------------------- inserting and renumbering
 
 namespace {

@@ -1,5 +1,5 @@
-// Merging files in list order into one multi-page TIFF, PDF or double-layer PDF, read back with
-// Qt's TIFF reader and poppler's pdfinfo.
+// Merging files in list order into one multi-page TIFF, PDF, double-layer PDF or OFD, read back
+// with Qt's TIFF reader, poppler's pdfinfo and unzip.
 #include "documentmerge.h"
 #include "imagemagickhelper.h"
 
@@ -41,6 +41,19 @@ QList<int> tiffPageWidths(const QString &tif)
     for (int i = 0; i < reader.imageCount(); ++i) {
         reader.jumpToImage(i);
         widths << reader.read().width();
+    }
+    return widths;
+}
+
+// Page widths in millimetres of a merged OFD, in page order, as unzip reads the parts.
+QStringList ofdPageWidths(const QString &ofd)
+{
+    QStringList widths;
+    const QString document = run("unzip", {"-p", ofd, "Doc_0/Document.xml"});
+    QRegularExpression page("BaseLoc=\"([^\"]+)\"");
+    for (auto it = page.globalMatch(document); it.hasNext();) {
+        const QString content = run("unzip", {"-p", ofd, "Doc_0/" + it.next().captured(1)});
+        widths << QRegularExpression("<ofd:PhysicalBox>0 0 ([\\d.]+) ").match(content).captured(1);
     }
     return widths;
 }
@@ -87,6 +100,7 @@ private slots:
         QTest::newRow("pdf") << int(DocumentMerge::Pdf) << "out.pdf";
         QTest::newRow("double layer") << int(DocumentMerge::DoubleLayerPdf) << "two.pdf";
         QTest::newRow("tif") << int(DocumentMerge::MultiPageTif) << "out.tif";
+        QTest::newRow("ofd") << int(DocumentMerge::Ofd) << "out.ofd";
     }
     void pagesFollowListOrder()
     {
@@ -96,6 +110,8 @@ private slots:
         QVERIFY(DocumentMerge::mergeFiles(DocumentMerge::Kind(kind), m_pages, output));
         if (kind == DocumentMerge::MultiPageTif)
             QCOMPARE(tiffPageWidths(output), (QList<int>{900, 300, 600}));
+        else if (kind == DocumentMerge::Ofd)
+            QCOMPARE(ofdPageWidths(output), (QStringList{"76.2", "25.4", "50.8"}));
         else
             QCOMPARE(pdfPageWidths(output), (QList<int>{216, 72, 144}));
     }
@@ -116,13 +132,17 @@ private slots:
         old.write("old");
         old.close();
         QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::Pdf, {m_dir.filePath("missing.jpg")}, output));
-        QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::Ofd, m_pages, m_dir.filePath("out.ofd")));
-        QVERIFY(!QFile::exists(m_dir.filePath("out.ofd")));
+        QVERIFY(!DocumentMerge::mergeFiles(DocumentMerge::Ofd, {m_dir.filePath("missing.jpg")},
+                                           m_dir.filePath("none.ofd")));
+        QVERIFY(!QFile::exists(m_dir.filePath("none.ofd")));
     }
 };
 
 int main(int argc, char **argv)
 {
+    // Merging to OFD builds its package in the fixed ofd_temp1 folder of this runtime folder.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ImageMagickHelper::initImageLibrary(argv[0]);
     QCoreApplication app(argc, argv);
     TestDocumentMerge test;

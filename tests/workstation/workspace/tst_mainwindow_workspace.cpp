@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -389,6 +390,36 @@ private slots:
         ui()->btn_folder_del->click();
         QVERIFY(!QFileInfo::exists(empty));
         QCOMPARE(m_prompter->prompts().size(), 1); // the question only
+    }
+
+    // Through the file list's own menu entry; the pages are the checked rows in list order.
+    void mergingCheckedFilesToOfd()
+    {
+        const QString dir = folder("merge");
+        pick(dir);
+        m_window->fileTableModel->setCheckedRows({0, 1, 2}, false);
+        m_window->fileTableModel->setCheckedRows({2, 1}, true);
+        auto *menu = ui()->tb_file->findChild<QMenu *>(QStringLiteral("fileListMenu"));
+        QVERIFY(menu);
+        QAction *toOfd = nullptr;
+        for (QAction *action : menu->findChild<QMenu *>(QStringLiteral("mergeMenu"))->actions())
+            if (action->text() == QStringLiteral("合并到ofd"))
+                toOfd = action;
+        QVERIFY(toOfd);
+        const QString output = m_data.filePath("merged-ofd");
+        m_prompter->clear();
+        m_prompter->answerPath(output);
+        toOfd->trigger();
+        QTRY_VERIFY(!m_prompter->prompts().isEmpty() && m_prompter->prompts().last().kind == UiHelper::PromptKind::Info);
+        QCOMPARE(m_prompter->prompts().last().text, QString("合并ofd已完成，请到%1路径查看").arg(output + ".ofd"));
+        QString listing;
+        QVERIFY(runTool("unzip", {"-Z1", output + ".ofd"}, &listing));
+        QVERIFY2(listing.contains("Doc_0/Res/2.jpg") && listing.contains("Doc_0/Res/3.jpg")
+                     && !listing.contains("Doc_0/Res/1.jpg"),
+                 qPrintable(listing));
+        QString page;
+        QVERIFY(runTool("unzip", {"-p", output + ".ofd", "Doc_0/Pages/Page_0/Content.xml"}, &page));
+        QVERIFY2(page.contains("<ofd:PhysicalBox>0 0 50.8 10.16</ofd:PhysicalBox>"), qPrintable(page)); // 600 x 120 px
     }
 
     void scanningFromThePanelAddsThePage()

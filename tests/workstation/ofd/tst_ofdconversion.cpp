@@ -1,0 +1,263 @@
+// Images to OFD, single and double layer, with the real OCR engine beside the programs: pages in
+// order at their whole-millimetre size, pictures stored as they are, the invisible text layer,
+// the images that end or skip a conversion, and conversions side by side.
+#include "ocrengine.h"
+#include "ofdconversion.h"
+#include "ofdhelper.h"
+#include "ofdtestsupport.h"
+#include "utils.h"
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+using namespace OfdTest;
+
+namespace {
+
+// A JPEG whose EXIF block says "turn by 90 degrees".
+bool makeTurnedJpeg(const QString &path)
+{
+    if (!makePage(path, 600, 300, 300, 300))
+        return false;
+    QByteArray jpeg = fileBytes(path);
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1 = QByteArray::fromHex("ffe1");
+    app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
+    jpeg.insert(2, app1);
+    return writeBytes(path, jpeg);
+}
+
+QStringList pageBoxes(const QString &ofd)
+{
+    QStringList boxes;
+    for (const QDomElement &page : elements(xmlPart(ofd, "Doc_0/Document.xml"), "ofd:Page")) {
+        const QDomDocument content = xmlPart(ofd, "Doc_0/" + page.attribute("BaseLoc"));
+        const QString box = elements(content, "ofd:PhysicalBox").first().text();
+        // The picture covers the page.
+        if (elements(content, "ofd:ImageObject").first().attribute("Boundary") != box)
+            return {"image boundary differs on " + page.attribute("BaseLoc")};
+        boxes << box;
+    }
+    return boxes;
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+class TestOfdConversion : public OfdTest::FolderTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
+        QVERIFY(makePage(path("a4.jpg"), 2480, 3508, 300, 300));
+        QVERIFY(makePage(path("wide.png"), 2480, 3508, 300, 200));
+        QVERIFY(makePage(path("small.tif"), 600, 900, 300, 300));
+        // Decoded by OpenCV, refused by the image library under this test's policy: no metadata.
+        QImage(50, 50, QImage::Format_RGB32).save(path("nometa.ppm"), "PPM");
+        QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
+        QVERIFY(makeNoise(path("noise.jpg")));
+        QVERIFY(makeTextPage(path("text.png"), QStringLiteral("ARCHIVE 2024 档案")));
+        QVERIFY(makeTextPage(path("blank.png"), QString()));
+    }
+
+    void pagesInOrderAtTheirSize()
+    {
+        const QString out = path("three.ofd");
+        const QStringList images = {path("a4.jpg"), path("wide.png"), path("small.tif"), path("a4.jpg")};
+        QVERIFY(OFDHelper::imagesToOfd(images, out));
+        QCOMPARE(pageBoxes(out), (QStringList{"0.000 0.000 209.000 297.000", "0.000 0.000 314.000 445.000",
+                                             "0.000 0.000 50.000 76.000", "0.000 0.000 209.000 297.000"}));
+        // Stored byte for byte, the JPEG used twice stored once.
+        const QStringList stored = entries(out).filter("Doc_0/Res/Image_");
+        QCOMPARE(stored, (QStringList{"Doc_0/Res/Image_1.jpg", "Doc_0/Res/Image_2.png", "Doc_0/Res/Image_3.tif"}));
+        QCOMPARE(part(out, stored.at(0)), fileBytes(images.at(0)));
+        QCOMPARE(part(out, stored.at(1)), fileBytes(images.at(1)));
+        QCOMPARE(part(out, stored.at(2)), fileBytes(images.at(2)));
+        const QByteArray ofd = part(out, "OFD.xml");
+        QVERIFY(ofd.contains("<ofd:Title>Generated OFD</ofd:Title><ofd:Author>qt-ofd</ofd:Author>"
+                             "<ofd:Creator>qt-ofd</ofd:Creator>"));
+        QCOMPARE(elements(xmlPart(out, "Doc_0/Document.xml"), "ofd:PhysicalBox").first().text(),
+                 QString("0.000 0.000 210.000 297.000"));
+    }
+
+    // The stored file is the unrotated one, and so is the page.
+    void exifOrientationIsIgnored()
+    {
+        QVERIFY(makeTurnedJpeg(path("turned.jpg")));
+        const QString out = path("turned.ofd");
+        QVERIFY(OFDHelper::imagesToOfd({path("turned.jpg")}, out));
+        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 50.000 25.000"});
+    }
+
+    void imagesThatEndOrSkip_data()
+    {
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<bool>("doubleLayer");
+        QTest::addColumn<int>("pages"); // -1: nothing written
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("empty list") << QStringList() << false << -1 << "No pages to write";
+        QTest::newRow("only no metadata") << QStringList{"nometa.ppm"} << false << -1 << "No pages to write";
+        QTest::newRow("no metadata skipped") << QStringList{"small.tif", "nometa.ppm", "small.tif"} << false << 2
+                                             << "获取元数据失败";
+        QTest::newRow("no metadata, double layer") << QStringList{"small.tif", "nometa.ppm"} << true << -1
+                                                   << "获取元数据失败";
+        QTest::newRow("zero dpi") << QStringList{"small.tif", "zero.bmp", "small.tif"} << false << -1 << "图像dpi异常";
+        QTest::newRow("zero dpi, double layer") << QStringList{"zero.bmp"} << true << -1 << "图像dpi异常";
+        QTest::newRow("not an image") << QStringList{"small.tif", "noise.jpg"} << false << -1 << "图像加载失败：";
+        QTest::newRow("missing") << QStringList{"gone.jpg"} << true << -1 << "图像加载失败：";
+    }
+    void imagesThatEndOrSkip()
+    {
+        QFETCH(QStringList, images);
+        QFETCH(bool, doubleLayer);
+        QFETCH(int, pages);
+        QFETCH(QString, logged);
+        for (QString &image : images)
+            image = path(image);
+        const QString out = path(QString("case-%1.ofd").arg(QTest::currentDataTag()));
+        LogCapture log;
+        const bool written =
+            doubleLayer ? OFDHelper::imagesToDoubleLayerOfd(images, out) : OFDHelper::imagesToOfd(images, out);
+        QVERIFY2(log.contains(logged), qPrintable(log.lines().join('\n')));
+        QCOMPARE(written, pages >= 0);
+        QCOMPARE(QFile::exists(out), pages >= 0);
+        if (pages >= 0)
+            QCOMPARE(pageBoxes(out).size(), pages);
+        QCOMPARE(QDir(m_dir.path()).entryList({"ofd_writer_*"}, QDir::AllEntries), QStringList());
+    }
+
+    // The recognised line lies invisibly over the picture, at its box; the log names its length only.
+    void doubleLayerCarriesTheRecognisedText()
+    {
+        const QString out = path("double.ofd");
+        LogCapture log;
+        QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("text.png"), path("blank.png")}, out));
+        const QDomDocument page = xmlPart(out, "Doc_0/Pages/Page_0/Content.xml");
+        const QList<QDomElement> texts = elements(page, "ofd:TextObject");
+        QCOMPARE(texts.size(), 1);
+        const QDomElement text = texts.first();
+        QCOMPARE(text.attribute("Fill"), QString("false"));
+        const QString recognised = text.firstChildElement("ofd:TextCode").text();
+        QVERIFY2(withoutBlanks(recognised).contains("ARCHIVE2024档案"), qPrintable(recognised));
+        // Drawn at x = 100 px, the line's top near 150 - 64 px, at 200 dpi.
+        const QStringList box = text.attribute("Boundary").split(' ');
+        QVERIFY2(qAbs(box.at(0).toDouble() - 12.7) < 2.0, qPrintable(text.attribute("Boundary")));
+        QVERIFY2(qAbs(box.at(1).toDouble() - 11.0) < 3.0, qPrintable(text.attribute("Boundary")));
+        const QDomElement layer = elements(page, "ofd:Layer").first();
+        QCOMPARE(layer.firstChildElement().tagName(), QString("ofd:ImageObject"));
+        // The blank page keeps its picture and gets no text.
+        const QDomDocument blank = xmlPart(out, "Doc_0/Pages/Page_1/Content.xml");
+        QCOMPARE(elements(blank, "ofd:ImageObject").size(), 1);
+        QCOMPARE(elements(blank, "ofd:TextObject").size(), 0);
+        QVERIFY(log.contains("无ocr文本块"));
+        QVERIFY(log.contains(QString("addText 0 %1").arg(recognised.size())));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains("ARCHIVE") && !line.contains("档案"), qPrintable(line));
+        QString complaint;
+        QVERIFY2(wellFormed(out, &complaint), qPrintable(complaint));
+    }
+
+    // Boxes of blanks add nothing; the size is fitted in the default font and written in mm.
+    void boxesBecomeInvisibleRuns()
+    {
+        const auto boxes = [](const cv::Mat &) {
+            stOcrTextBox blanks;
+            blanks.width = 300;
+            blanks.height = 40;
+            blanks.text = "   ";
+            stOcrTextBox tall;
+            tall.x = 20;
+            tall.y = 30;
+            tall.width = 40;
+            tall.height = 400;
+            tall.text = " 档案 ";
+            return QList<stOcrTextBox>{blanks, tall};
+        };
+        const QString out = path("boxes.ofd");
+        QVERIFY(OfdConversion::writeImagesOfd({path("text.png")}, out, boxes));
+        const QList<QDomElement> texts = elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:TextObject");
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first().firstChildElement("ofd:TextCode").text(), QString("档案"));
+        QCOMPARE(texts.first().attribute("Boundary"), QString("2.540 3.810 5.080 50.800"));
+        QCOMPARE(OfdConversion::fittedPixelSize(QStringLiteral("档案"), 40, 400), 40);
+        QCOMPARE(texts.first().attribute("Size"), QString::number(double(Utils::pixelToMm(40, 200)), 'f', 3));
+    }
+
+    void fittedPixelSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("fits at once") << "档案" << 40 << 400;
+        QTest::newRow("shrinks") << "ABCDEFGHIJKLMNOP" << 120 << 40;
+        QTest::newRow("never fits") << QString(400, QChar(0x6863)) << 10 << 10;
+    }
+    void fittedPixelSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const int limit = qMax(width, height) + 15;
+        const auto advance = [&text](int pixels) {
+            QFont font = QGuiApplication::font();
+            font.setPixelSize(pixels);
+            return QFontMetricsF(font).horizontalAdvance(text);
+        };
+        const int n = OfdConversion::fittedPixelSize(text, width, height);
+        if (advance(1) > limit) {
+            QCOMPARE(n, qMin(width, height));
+        } else {
+            QVERIFY(n <= qMin(width, height));
+            QVERIFY(advance(n) <= limit);
+            QVERIFY(n == qMin(width, height) || advance(n + 1) > limit);
+        }
+    }
+
+    // Conversions on eight workers at once give what each gives alone (DocID and date apart).
+    void eightAtOnceEqualOneAtATime()
+    {
+        QList<QStringList> lists;
+        for (int i = 0; i < 8; ++i) {
+            const QString page = path(QString("side%1.png").arg(i));
+            QVERIFY(makeTextPage(page, QString("VOLUME %1 卷宗").arg(i + 1), 900));
+            lists << QStringList{page, path("small.tif")};
+        }
+        for (int i = 0; i < lists.size(); ++i)
+            QVERIFY(OFDHelper::imagesToDoubleLayerOfd(lists.at(i), path(QString("alone%1.ofd").arg(i))));
+        // On the shared worker pool, as the batch tool runs them, every worker taken by a conversion.
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        QList<QFuture<bool>> runs;
+        for (int i = 0; i < 8; ++i)
+            runs << QtConcurrent::run([&, i] {
+                return OFDHelper::imagesToDoubleLayerOfd(lists.at(i), path(QString("together%1.ofd").arg(i)));
+            });
+        for (QFuture<bool> &run : runs)
+            QVERIFY(run.result());
+        const QRegularExpression varying("<ofd:DocID>[^<]*</ofd:DocID>|<ofd:CreationDate>[^<]*</ofd:CreationDate>");
+        for (int i = 0; i < lists.size(); ++i) {
+            const QString alone = path(QString("alone%1.ofd").arg(i));
+            const QString together = path(QString("together%1.ofd").arg(i));
+            QCOMPARE(entries(together), entries(alone));
+            for (const QString &name : entries(alone)) {
+                if (name == "OFD.xml")
+                    QCOMPARE(QString(part(together, name)).remove(varying), QString(part(alone, name)).remove(varying));
+                else
+                    QCOMPARE(part(together, name), part(alone, name));
+            }
+            QVERIFY(withoutBlanks(part(alone, "Doc_0/Pages/Page_0/Content.xml")).contains(QString("VOLUME%1").arg(i + 1).toUtf8()));
+        }
+    }
+};
+
+OFD_TEST_MAIN(TestOfdConversion)
+#include "tst_ofdconversion.moc"

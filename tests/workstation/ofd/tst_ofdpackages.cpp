@@ -1,0 +1,299 @@
+// Counting the documents and pages of OFD packages (hand-made ones, hostile ones, our own) and
+// merging images into one package, read back with unzip and xmllint.
+#include "ofdhelper.h"
+#include "ofdtestsupport.h"
+#include "ofdwriter.h"
+#include "usertempdirs.h"
+
+#include <QRegularExpression>
+#include <private/qzipwriter_p.h>
+
+#include <unistd.h>
+
+using namespace OfdTest;
+
+namespace {
+
+using Entries = QList<QPair<QString, QByteArray>>;
+
+bool makeZip(const QString &path, const Entries &entries)
+{
+    QZipWriter zip(path);
+    for (const auto &entry : entries)
+        zip.addFile(entry.first, entry.second);
+    zip.close();
+    return zip.status() == QZipWriter::NoError;
+}
+
+QByteArray ofdXml(const QStringList &docRoots, const QString &prefix = "ofd:")
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+                     "<ofd:DocBody>";
+    for (const QString &root : docRoots)
+        xml += QString("<%1DocRoot>%2</%1DocRoot>").arg(prefix, root).toUtf8();
+    return xml + "</ofd:DocBody></ofd:OFD>";
+}
+
+QByteArray documentXml(int pages, int templates = 0, const QString &prefix = "ofd:")
+{
+    QByteArray xml = "<ofd:Document xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:CommonData>";
+    for (int i = 0; i < templates; ++i)
+        xml += QString("<ofd:TemplatePage ID=\"%1\" BaseLoc=\"Tpls/Tpl_%1/Content.xml\"/>").arg(i).toUtf8();
+    xml += "</ofd:CommonData><ofd:Pages>";
+    for (int i = 0; i < pages; ++i)
+        xml += QString("<%1Page ID=\"%2\" BaseLoc=\"Pages/Page_%2/Content.xml\"/>").arg(prefix).arg(i).toUtf8();
+    return xml + "</ofd:Pages></ofd:Document>";
+}
+
+QString unpackedFolder()
+{
+    return vorn::userTempDir("ofd_temp");
+}
+
+} // namespace
+
+class TestOfdPackages : public OfdTest::FolderTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(makePage(path("a4.jpg"), 2480, 3508, 300, 300));
+        QVERIFY(makePage(path("b.png"), 600, 400, 300, 200));
+        QVERIFY(makePage(path("c.tif"), 300, 300, 150, 150));
+        QVERIFY(makeNoise(path("noise.jpg")));
+        QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
+        QVERIFY(QDir(m_dir.path()).mkpath("other"));
+        QVERIFY(QFile::copy(path("b.png"), path("other/a4.jpg")));
+    }
+
+    void counting_data()
+    {
+        QTest::addColumn<Entries>("package");
+        QTest::addColumn<QList<int>>("pages"); // per document, then pageCount of the next index
+        const QByteArray twelve = documentXml(12, 2);
+        QTest::newRow("two documents") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml", "Doc_1/Document.xml"})},
+                                                  {"Doc_0/Document.xml", twelve},
+                                                  {"Doc_1/Document.xml", documentXml(3)}}
+                                       << QList<int>{12, 3, -1};
+        QTest::newRow("document missing") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})}} << QList<int>{0, -1};
+        QTest::newRow("document not xml") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                                                     {"Doc_0/Document.xml", "<ofd:Document"}}
+                                          << QList<int>{0, -1};
+        QTest::newRow("other prefix") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"}, "x:")},
+                                                 {"Doc_0/Document.xml", twelve}}
+                                      << QList<int>{-1};
+        QTest::newRow("pages without prefix") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                                                         {"Doc_0/Document.xml", documentXml(4, 0, "")}}
+                                              << QList<int>{0, -1};
+        QTest::newRow("no OFD.xml") << Entries{{"Doc_0/Document.xml", twelve}} << QList<int>{-1};
+        // Document locations outside the package count as missing.
+        QTest::newRow("roots leading out") << Entries{{"OFD.xml", ofdXml({"../../Document.xml", "/etc/Document.xml",
+                                                                          "Doc_0/../Doc_0/Document.xml"})},
+                                                      {"Doc_0/Document.xml", documentXml(2)}}
+                                           << QList<int>{2, -1};
+    }
+    void counting()
+    {
+        QFETCH(Entries, package);
+        QFETCH(QList<int>, pages);
+        const QString file = path(QString("count-%1.ofd").arg(QTest::currentDataTag()));
+        QVERIFY(makeZip(file, package));
+        OFDHelper helper(file);
+        QCOMPARE(helper.documentCount(), pages.size() - 1);
+        QCOMPARE(helper.pageCount(-1), -1);
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(helper.pageCount(i), pages.at(i));
+        QCOMPARE(helper.pageCount(0), pages.first()); // answered again, from memory or by reading again
+    }
+
+    void notAZipHasNoDocuments()
+    {
+        QFile file(path("plain.ofd"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("just some text, not a package");
+        file.close();
+        LogCapture log;
+        OFDHelper helper(path("plain.ofd"));
+        QCOMPARE(helper.documentCount(), 0);
+        QCOMPARE(helper.pageCount(0), -1);
+        QVERIFY(log.contains("can't read ofd"));
+        QVERIFY(log.contains("解压失败!"));
+    }
+
+    // A package that lacks its document is not counted with the parts the previous one left.
+    void previousPackageLeavesNothingToCount()
+    {
+        QVERIFY(makeZip(path("full.ofd"), {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                                           {"Doc_0/Document.xml", documentXml(5)}}));
+        QVERIFY(makeZip(path("hollow.ofd"), {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})}}));
+        OFDHelper full(path("full.ofd"));
+        QCOMPARE(full.pageCount(0), 5);
+        OFDHelper hollow(path("hollow.ofd"));
+        QCOMPARE(hollow.documentCount(), 1);
+        QCOMPARE(hollow.pageCount(0), 0);
+        QVERIFY(QFileInfo(unpackedFolder()).isDir());
+        QVERIFY(vorn::isOwnDirectory(unpackedFolder()));
+    }
+
+    void entriesLeadingOutWriteNothingOutside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("outside");
+        QTest::newRow("parent") << "../escaped.txt" << QFileInfo(unpackedFolder()).path() + "/escaped.txt";
+        QTest::newRow("deeper") << "Doc_0/../../../escaped2.txt" << QFileInfo(unpackedFolder()).path() + "/../escaped2.txt";
+        const QString absolute = path("absolute.txt");
+        QTest::newRow("absolute") << absolute << absolute;
+    }
+    void entriesLeadingOutWriteNothingOutside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, outside);
+        const QString file = path("hostile.ofd");
+        QVERIFY(makeZip(file, {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                               {name, "planted"},
+                               {"Doc_0/Document.xml", documentXml(1)}}));
+        LogCapture log;
+        OFDHelper helper(file);
+        QVERIFY(!QFile::exists(QDir::cleanPath(outside)));
+        QVERIFY2(log.contains("提取条目失败："), qPrintable(log.lines().join('\n')));
+        QCOMPARE(helper.documentCount(), 0);
+    }
+
+    void zipBombIsRefused()
+    {
+        const QString file = path("bomb.ofd");
+        QVERIFY(makeZip(file, {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                               {"Doc_0/Document.xml", documentXml(1)},
+                               {"Doc_0/Res/zeros.bin", QByteArray(64 << 20, '\0')}}));
+        QVERIFY(QFileInfo(file).size() < (1 << 20));
+        LogCapture log;
+        OFDHelper helper(file);
+        QCOMPARE(helper.documentCount(), 0);
+        QVERIFY(log.contains("can't read ofd"));
+        QVERIFY(!QFile::exists(unpackedFolder() + "/Doc_0/Res/zeros.bin"));
+    }
+
+    void ownPackagesAreCounted()
+    {
+        OfdWriter writer;
+        for (int i = 0; i < 11; ++i)
+            writer.addImage(writer.addPage(QRectF()), {path("c.tif"), QRectF(0, 0, 20, 20)});
+        QVERIFY(writer.write(path("written.ofd"), nullptr));
+        QCOMPARE(OFDHelper(path("written.ofd")).pageCount(0), 11);
+        QVERIFY(OFDHelper::mergeImagesToOfd({path("a4.jpg"), path("b.png")}, path("merged2.ofd")));
+        OFDHelper merged(path("merged2.ofd"));
+        QCOMPARE(merged.documentCount(), 1);
+        QCOMPARE(merged.pageCount(0), 2);
+    }
+
+    void mergeGivesIdsAndBoxes()
+    {
+        const QString out = path("merged.ofd");
+        QVERIFY2(OFDHelper::mergeImagesToOfd({path("a4.jpg"), path("b.png"), path("c.tif")}, out),
+                 qPrintable(OFDHelper::lastError));
+        const QDomDocument document = xmlPart(out, "Doc_0/Document.xml");
+        QCOMPARE(elements(document, "ofd:MaxUnitID").first().text(), QString("12"));
+        QCOMPARE(elements(document, "ofd:PhysicalBox").first().text(), QString("0 0 210 297"));
+        QCOMPARE(elements(document, "ofd:PublicRes").size(), 0);
+        const QList<QDomElement> pages = elements(document, "ofd:Page");
+        QCOMPARE(pages.size(), 3);
+        const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
+        const QStringList names = {"a4.jpg", "b.png", "c.tif"};
+        // 2480 x 3508 px at 300 dpi is 209.973 x 297.011 mm; 600 x 400 px at 300 x 200 dpi; 300 px
+        // at 150 dpi.
+        const QStringList boxes = {"0 0 209.97 297.01", "0 0 50.8 50.8", "0 0 50.8 50.8"};
+        const QStringList ctms = {"209.97 0 0 297.01 0 0", "50.8 0 0 50.8 0 0", "50.8 0 0 50.8 0 0"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pages.at(i).attribute("ID"), QString::number(i + 1));
+            QCOMPARE(pages.at(i).attribute("BaseLoc"), QString("Pages/Page_%1/Content.xml").arg(i));
+            QCOMPARE(media.at(i).attribute("ID"), QString::number(i + 4));
+            QVERIFY(!media.at(i).hasAttribute("Format"));
+            QCOMPARE(media.at(i).firstChildElement("ofd:MediaFile").text(), names.at(i));
+            QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(names.at(i))));
+            const QDomDocument content = xmlPart(out, QString("Doc_0/Pages/Page_%1/Content.xml").arg(i));
+            QCOMPARE(elements(content, "ofd:PhysicalBox").first().text(), boxes.at(i));
+            QCOMPARE(elements(content, "ofd:Layer").first().attribute("ID"), QString::number(i + 7));
+            const QDomElement image = elements(content, "ofd:ImageObject").first();
+            QCOMPARE(image.attribute("ID"), QString::number(i + 10));
+            QCOMPARE(image.attribute("ResourceID"), QString::number(i + 4));
+            QCOMPARE(image.attribute("Boundary"), boxes.at(i));
+            QCOMPARE(image.attribute("CTM"), ctms.at(i));
+        }
+        QVERIFY(QRegularExpression("^[0-9a-f]{32}$")
+                    .match(elements(xmlPart(out, "OFD.xml"), "ofd:DocID").first().text())
+                    .hasMatch());
+        // Files only, no folder entries.
+        QVERIFY(entries(out).filter(QRegularExpression("/$")).isEmpty());
+        QCOMPARE(entries(out).size(), 3 + 3 + 3);
+        QString complaint;
+        QVERIFY2(wellFormed(out, &complaint), qPrintable(complaint));
+    }
+
+    void failedMergeWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty list") << QStringList() << "不存在图片";
+        QTest::newRow("unreadable second") << QStringList{"a4.jpg", "noise.jpg"} << "不支持的图片格式：%1/noise.jpg";
+        QTest::newRow("missing") << QStringList{"gone.png"} << "复制图片失败（文件不存在或重名）：%1/gone.png";
+        QTest::newRow("repeated name") << QStringList{"a4.jpg", "other/a4.jpg"}
+                                       << "复制图片失败（文件不存在或重名）：%1/other/a4.jpg";
+        QTest::newRow("zero dpi") << QStringList{"c.tif", "zero.bmp"} << "图片分辨率异常：%1/zero.bmp";
+    }
+    void failedMergeWritesNothing()
+    {
+        QFETCH(QStringList, images);
+        QFETCH(QString, error);
+        for (QString &image : images)
+            image = path(image);
+        const QString out = path("failed.ofd");
+        OFDHelper::lastError.clear();
+        QVERIFY(!OFDHelper::mergeImagesToOfd(images, out));
+        QCOMPARE(OFDHelper::lastError, error.contains("%1") ? error.arg(m_dir.path()) : error);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A file of the package that cannot be read fails the packaging instead of being left out.
+    void fileLeftOutFailsThePackage()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath("Doc_0/Res"));
+        QFile good(folder.filePath("Doc_0/Res/good.txt"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("page");
+        good.close();
+        // A file that cannot be read: one without read rights, or for root (who reads anything
+        // else) a kernel setting that is write-only for everybody.
+        const QString bad = folder.filePath("Doc_0/Res/bad.jpg");
+        if (::getuid() == 0) {
+            QVERIFY(QFile::exists("/proc/sys/vm/drop_caches"));
+            QVERIFY(QFile::link("/proc/sys/vm/drop_caches", bad));
+        } else {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("picture");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+        }
+        QVERIFY(!QFile(bad).open(QIODevice::ReadOnly));
+
+        QBuffer zipped;
+        zipped.open(QIODevice::WriteOnly);
+        QZipWriter zip(&zipped);
+        LogCapture log;
+        QVERIFY(!OFDHelper::addFolderToZip(zip, folder.path(), folder.path()));
+        zip.close();
+        QVERIFY(log.contains("Failed to open file:"));
+        QVERIFY(QFile::remove(bad));
+        QBuffer again;
+        again.open(QIODevice::WriteOnly);
+        QZipWriter whole(&again);
+        QVERIFY(OFDHelper::addFolderToZip(whole, folder.path(), folder.path()));
+    }
+};
+
+OFD_TEST_MAIN(TestOfdPackages)
+#include "tst_ofdpackages.moc"

@@ -1,0 +1,214 @@
+#include "ofdconversion.h"
+
+#include "imagemagickhelper.h"
+#include "ofdhelper.h"
+#include "ofdwriter.h"
+#include "utils.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QVector>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <climits>
+
+namespace OfdConversion {
+
+namespace {
+
+// What one image gives its page, worked out on a worker.
+struct PreparedPage
+{
+    enum Outcome { Ready, NotDecoded, NoMetadata, BadResolution, NotNeeded } outcome = NotNeeded;
+    int widthMm = 0;
+    int heightMm = 0;
+    int dpi = 0;
+    QList<OfdWriterText> texts;
+};
+
+OfdWriterText invisibleText(const stOcrTextBox &box, const QString &text, int dpi)
+{
+    OfdWriterText run;
+    run.text = text;
+    run.boundary = QRectF(Utils::pixelToMm(box.x, dpi), Utils::pixelToMm(box.y, dpi),
+                          Utils::pixelToMm(box.width, dpi), Utils::pixelToMm(box.height, dpi));
+    run.fontFamily = QStringLiteral("SimSun");
+    run.size = Utils::pixelToMm(fittedPixelSize(text, box.width, box.height), dpi);
+    run.fill = false;
+    run.color = Qt::black;
+    run.fitToText = false;
+    return run;
+}
+
+PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
+{
+    PreparedPage page;
+    // The package stores the file as it is, unrotated: so must the page size and the boxes be.
+    const cv::Mat image =
+        cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (image.empty()) {
+        page.outcome = PreparedPage::NotDecoded;
+        return page;
+    }
+    stImageInfo info;
+    if (!ImageMagickHelper::readImageInfo(path, info)) {
+        page.outcome = PreparedPage::NoMetadata;
+        return page;
+    }
+    page.dpi = qMin(info.xResolution, info.yResolution);
+    if (page.dpi < 1) {
+        page.outcome = PreparedPage::BadResolution;
+        return page;
+    }
+    page.widthMm = int(Utils::pixelToMm(image.cols, page.dpi));
+    page.heightMm = int(Utils::pixelToMm(image.rows, page.dpi));
+    page.outcome = PreparedPage::Ready;
+    if (!boxes)
+        return page;
+    const QList<stOcrTextBox> found = boxes(image);
+    if (found.isEmpty())
+        qDebug() << "无ocr文本块";
+    for (const stOcrTextBox &box : found) {
+        const QString text = QString::fromUtf8(box.text).trimmed();
+        if (!text.isEmpty())
+            page.texts.append(invisibleText(box, text, page.dpi));
+    }
+    return page;
+}
+
+// The workers that decode and recognise pages. Conversions are themselves run on the workstation's
+// worker pool, whose threads must not wait on that same pool (its waits do not run queued work):
+// the page work has a pool of its own (as many threads as that pool), whose threads never wait.
+QThreadPool &pageWorkers()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(QThreadPool::globalInstance()->maxThreadCount());
+        return true;
+    }();
+    Q_UNUSED(sized)
+    return pool;
+}
+
+// Decodes (and recognises) the pages side by side; the document is still assembled in list order,
+// and nothing past the first image that ends the conversion is worked on once that is known.
+QVector<PreparedPage> preparePages(const QStringList &images, const MatBoxProvider &boxes)
+{
+    QVector<PreparedPage> pages(images.size());
+    PreparedPage *const results = pages.data(); // written by the workers, one slot each
+    std::atomic<int> firstEnd{INT_MAX};
+    const bool skipsMissingMetadata = !boxes;
+    const auto prepare = [&](int index) {
+        if (index > firstEnd.load())
+            return;
+        PreparedPage page = preparePage(images.at(index), boxes);
+        const bool ends = page.outcome == PreparedPage::NotDecoded || page.outcome == PreparedPage::BadResolution
+            || (page.outcome == PreparedPage::NoMetadata && !skipsMissingMetadata);
+        if (ends) {
+            int seen = firstEnd.load();
+            while (index < seen && !firstEnd.compare_exchange_weak(seen, index)) {
+            }
+        }
+        results[index] = std::move(page);
+    };
+    if (images.size() == 1) {
+        prepare(0);
+        return pages;
+    }
+    QList<QFuture<void>> running;
+    for (int i = 0; i < images.size(); ++i)
+        running << QtConcurrent::run(&pageWorkers(), prepare, i);
+    // Waiting on a page that has not started yet runs it here.
+    for (QFuture<void> &page : running)
+        page.waitForFinished();
+    return pages;
+}
+
+} // namespace
+
+int fittedPixelSize(const QString &text, int bw, int bh)
+{
+    const int limit = qMax(bw, bh) + 15;
+    const int start = qMin(bw, bh);
+    QFont font = QGuiApplication::font();
+    const auto advance = [&font, &text](int pixels) {
+        font.setPixelSize(qMax(1, pixels));
+        return QFontMetricsF(font).horizontalAdvance(text);
+    };
+    int n = start;
+    double width = advance(n);
+    while (width > limit && n > 1) {
+        --n;
+        width = advance(n);
+    }
+    return width > limit ? start : n;
+}
+
+bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const MatBoxProvider &boxes)
+{
+    OfdWriter writer;
+    writer.setTitle(QStringLiteral("Generated OFD"));
+    writer.setAuthor(QStringLiteral("qt-ofd"));
+    writer.setCreator(QStringLiteral("qt-ofd"));
+    writer.setPageArea(QRectF(0, 0, 210, 297));
+
+    const QVector<PreparedPage> pages = preparePages(images, boxes);
+    for (int i = 0; i < pages.size(); ++i) {
+        const PreparedPage &prepared = pages.at(i);
+        const QString &path = images.at(i);
+        switch (prepared.outcome) {
+        case PreparedPage::NotDecoded:
+            qWarning() << "图像加载失败：" << path;
+            return false;
+        case PreparedPage::NoMetadata:
+            qWarning() << "获取元数据失败" << path;
+            if (boxes)
+                return false;
+            continue;
+        case PreparedPage::BadResolution:
+            qWarning() << "图像dpi异常" << path;
+            return false;
+        case PreparedPage::NotNeeded:
+        case PreparedPage::Ready:
+            break;
+        }
+        const QRectF box(0, 0, prepared.widthMm, prepared.heightMm);
+        const int page = writer.addPage(box);
+        qDebug() << "add page" << page << prepared.widthMm << prepared.heightMm << prepared.dpi;
+        for (const OfdWriterText &text : prepared.texts) {
+            // Archive content stays out of the log: the page and the length only.
+            qDebug() << "addText" << page << text.text.size();
+            writer.addText(page, text);
+        }
+        writer.addImage(page, OfdWriterImage{path, box});
+    }
+
+    QString error;
+    if (!writer.write(ofdPath, &error)) {
+        if (boxes)
+            qWarning() << "Failed to write OFD with text:" << error << ofdPath;
+        else
+            qWarning() << "Failed to write OFD:" << error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace OfdConversion
+
+bool OFDHelper::imagesToOfd(const QStringList &images, const QString &ofdPath)
+{
+    return OfdConversion::writeImagesOfd(images, ofdPath, OfdConversion::MatBoxProvider());
+}
+
+bool OFDHelper::imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath)
+{
+    return OfdConversion::writeImagesOfd(images, ofdPath, [](const cv::Mat &page) { return ocrMatBoxes(page); });
+}

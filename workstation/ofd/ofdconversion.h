@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ocrengine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace cv {
+class Mat;
+}
+
+// The image-to-OFD conversions behind OFDHelper::imagesToOfd and imagesToDoubleLayerOfd, with the
+// source of the text boxes open so that a caller (or a test) can lay boxes of its own.
+namespace OfdConversion {
+
+// Gives the text boxes of one decoded page. Called on worker threads, several at once.
+using MatBoxProvider = std::function<QList<stOcrTextBox>(const cv::Mat &page)>;
+
+// One page per image, each the whole-millimetre size of its image at the smaller of its two
+// resolutions. Without a provider an image without metadata is left out; with one it fails the
+// conversion, and each page gets the provider's boxes as invisible text over its picture.
+bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const MatBoxProvider &boxes);
+
+// The pixel size at which the text fits its box of bw by bh pixels, measured in the application's
+// default font.
+int fittedPixelSize(const QString &text, int bw, int bh);
+
+} // namespace OfdConversion

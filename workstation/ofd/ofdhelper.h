@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QDomElement;
+class QZipWriter;
+
+namespace Xlsx {
+namespace detail {
+class PackageReader;
+}
+} // namespace Xlsx
+
+// OFD files for the rest of the workstation. An instance opens one package and answers how many
+// documents it holds and how many pages each has (the quality check's entry import). The static
+// operations write images as OFD files: merged as they are, or converted with or without an OCR
+// text layer. Packages come from outside: unpacking is bounded and writes nothing outside its folder.
+class OFDHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OFDHelper(const QString &ofdPath, QObject *parent = nullptr);
+    ~OFDHelper() override;
+
+    // Unpacks the package (the stored one when path is empty) and reads its document list.
+    void load(const QString &path = QString());
+    int documentCount() const;
+    // -1 when n names no document.
+    int pageCount(int n);
+
+    // One page per image, the images stored unchanged; false with lastError on failure, and then
+    // no output file (unless packaging itself failed).
+    static bool mergeImagesToOfd(const QStringList &images, const QString &ofdPath);
+    // One page per image at the image's size, the image stretched over it.
+    static bool imagesToOfd(const QStringList &images, const QString &ofdPath);
+    // The same, with the recognised text lines laid invisibly over each picture.
+    static bool imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath);
+
+    // The error text of the last failed merge; merges run one at a time.
+    static QString lastError;
+
+    static float pixelToMm(int pixels, int dpi);
+    // Adds every file below folder under its path relative to root; false when one was left out.
+    static bool addFolderToZip(QZipWriter &zip, const QString &root, const QString &folder);
+
+private:
+    bool unzip(const QString &archivePath, const QString &targetFolder);
+    bool extractEntry(Xlsx::detail::PackageReader &reader, int index, const QString &targetFolder);
+    void readDocRoots(const QString &folder);
+    void loadDocument(int n);
+    void loadResources(int n, const QDomElement &root, const QString &documentFolder);
+    bool insideUnpacked(const QString &path) const;
+
+    QString ofdPath;
+    QStringList docRoots;
+    QMap<int, QStringList> documentPages;
+    QMap<int, QMap<QString, QStringList>> documentImages;
+    QMap<int, QMap<QString, QString>> documentTemplatePages;
+    QString unpackedFolder;
+};

@@ -1,0 +1,534 @@
+#include "ofdwriter.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QTextStream>
+#include <QUuid>
+#include <QVector>
+#include <private/qzipwriter_p.h>
+
+#include <cmath>
+
+namespace {
+
+const QString ofdNamespace = QStringLiteral("http://www.ofdspec.org/2016");
+const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+// Font metrics are taken at 96 pixels per inch.
+constexpr double mmPerPixel = 25.4 / 96.0;
+constexpr double pixelsPerMm = 96.0 / 25.4;
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+QString rect(const QRectF &r)
+{
+    return QString::asprintf("%.3f %.3f %.3f %.3f", r.x(), r.y(), r.width(), r.height());
+}
+
+QString fontKey(const OfdWriterText &text)
+{
+    return text.fontFamily + QLatin1Char('|') + text.fontFile;
+}
+
+QFont fontAtSize(const QString &family, double sizeMm)
+{
+    QFont font(family);
+    font.setPixelSize(qMax(1, int(std::lround(sizeMm * pixelsPerMm))));
+    return font;
+}
+
+// Font files stay registered for the process's life; registering one file once is enough, and the
+// font database is guarded here because conversions run on several workers at once.
+QMutex fontRegistryMutex;
+QHash<QString, QStringList> registeredFontFamilies;
+
+bool registerFontFile(const QString &path, QStringList *families)
+{
+    QMutexLocker lock(&fontRegistryMutex);
+    const auto known = registeredFontFamilies.constFind(path);
+    if (known != registeredFontFamilies.constEnd()) {
+        *families = known.value();
+        return true;
+    }
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return false;
+    *families = QFontDatabase::applicationFontFamilies(id);
+    registeredFontFamilies.insert(path, *families);
+    return true;
+}
+
+bool isXmlCharacter(ushort c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
+}
+
+} // namespace
+
+struct OfdWriter::Package
+{
+    QList<OfdWriterFont> fonts;
+    QHash<QString, int> fontByKey;
+    QList<OfdWriterMedia> media;
+    QHash<QString, int> mediaByPath;
+    QList<OfdWriterPage> pages; // the prepared copy
+    int colorSpaceId = 0;
+    QVector<int> layerIds;
+    QVector<QVector<int>> imageObjectIds;
+    QVector<QVector<int>> textObjectIds;
+    int maxUnitId = 0;
+};
+
+OfdWriter::OfdWriter()
+    : m_docId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_creator(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("qt-ofd")
+                                                              : QCoreApplication::applicationName()),
+      m_pageArea(0, 0, 210, 297)
+{
+}
+
+void OfdWriter::setTitle(const QString &title)
+{
+    m_title = title;
+}
+
+void OfdWriter::setAuthor(const QString &author)
+{
+    m_author = author;
+}
+
+void OfdWriter::setCreator(const QString &creator)
+{
+    if (!creator.isEmpty())
+        m_creator = creator;
+}
+
+void OfdWriter::setPageArea(const QRectF &area)
+{
+    if (!area.isNull())
+        m_pageArea = area;
+}
+
+int OfdWriter::addPage(const QRectF &area)
+{
+    OfdWriterPage page;
+    page.area = area.isNull() ? m_pageArea : area;
+    m_pages.append(page);
+    return m_pages.size() - 1;
+}
+
+void OfdWriter::addImage(int page, const OfdWriterImage &image)
+{
+    if (page >= 0 && page < m_pages.size())
+        m_pages[page].images.append(image);
+}
+
+void OfdWriter::addText(int page, const OfdWriterText &text)
+{
+    if (page >= 0 && page < m_pages.size())
+        m_pages[page].texts.append(text);
+}
+
+QString OfdWriter::xmlCharactersOnly(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(c).append(text.at(++i));
+        } else if (!c.isSurrogate() && isXmlCharacter(c.unicode())) {
+            kept.append(c);
+        }
+    }
+    return kept;
+}
+
+QString OfdWriter::escapeXml(const QString &text)
+{
+    QString escaped = xmlCharactersOnly(text);
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return escaped;
+}
+
+QString OfdWriter::packagedFileName(const QString &prefix, int number, const QString &sourcePath)
+{
+    const QString suffix = QFileInfo(sourcePath).suffix().toLower();
+    if (suffix.isEmpty())
+        return QStringLiteral("%1_%2.dat").arg(prefix).arg(number);
+    return QStringLiteral("%1_%2.%3").arg(prefix).arg(number).arg(suffix);
+}
+
+// ---------------------------------------------------------------- collecting
+
+bool OfdWriter::collectFonts(Package &package) const
+{
+    for (const OfdWriterPage &page : m_pages) {
+        for (const OfdWriterText &text : page.texts) {
+            const QString key = fontKey(text);
+            if (package.fontByKey.contains(key))
+                continue;
+            OfdWriterFont font;
+            font.family = text.fontFamily;
+            font.fontFile = text.fontFile;
+            font.effectiveFamily = text.fontFamily;
+            // File names count the fonts in order of first appearance; IDs come later.
+            const int number = package.fonts.size() + 1;
+            if (!text.fontFile.isEmpty())
+                font.packagedName = packagedFileName(QStringLiteral("Font"), number, text.fontFile);
+            package.fontByKey.insert(key, package.fonts.size());
+            package.fonts.append(font);
+        }
+    }
+    return true;
+}
+
+bool OfdWriter::collectMedia(Package &package, QString *error) const
+{
+    for (const OfdWriterPage &page : m_pages) {
+        for (const OfdWriterImage &image : page.images) {
+            if (package.mediaByPath.contains(image.filePath))
+                continue;
+            if (!QFileInfo(image.filePath).isFile()) {
+                if (error)
+                    *error = QStringLiteral("Image file not found: %1").arg(image.filePath);
+                return false;
+            }
+            OfdWriterMedia media;
+            media.sourcePath = image.filePath;
+            QImageReader reader(image.filePath);
+            reader.setDecideFormatFromContent(true);
+            media.pixelSize = reader.size();
+            media.packagedName = packagedFileName(QStringLiteral("Image"), package.media.size() + 1, image.filePath);
+            const QString suffix = QFileInfo(image.filePath).suffix().toLower();
+            if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+                media.format = QStringLiteral("JPEG");
+            else if (suffix == QLatin1String("bmp"))
+                media.format = QStringLiteral("BMP");
+            else if (suffix == QLatin1String("gif"))
+                media.format = QStringLiteral("GIF");
+            else
+                media.format = QStringLiteral("PNG");
+            package.mediaByPath.insert(image.filePath, package.media.size());
+            package.media.append(media);
+        }
+    }
+    return true;
+}
+
+bool OfdWriter::prepareTexts(Package &package, QString *error) const
+{
+    for (OfdWriterFont &font : package.fonts) {
+        if (font.fontFile.isEmpty())
+            continue;
+        QStringList families;
+        if (!registerFontFile(font.fontFile, &families)) {
+            if (error)
+                *error = QStringLiteral("Failed to load font file: %1").arg(font.fontFile);
+            return false;
+        }
+        if (!families.isEmpty())
+            font.effectiveFamily = families.first();
+    }
+    package.pages = m_pages;
+    for (OfdWriterPage &page : package.pages) {
+        for (OfdWriterText &text : page.texts) {
+            // What cannot stand in XML is not written, so the advances must not count it either.
+            text.text = xmlCharactersOnly(text.text);
+            const OfdWriterFont &font = package.fonts.at(package.fontByKey.value(fontKey(text)));
+            const QFontMetricsF metrics(fontAtSize(font.effectiveFamily, text.size));
+            const double width = metrics.horizontalAdvance(text.text) * mmPerPixel;
+            const double height = (metrics.ascent() + metrics.descent()) * mmPerPixel;
+            if (text.fitToText || text.boundary.width() <= 0)
+                text.boundary.setWidth(width);
+            if (text.fitToText || text.boundary.height() <= 0)
+                text.boundary.setHeight(height);
+        }
+    }
+    return true;
+}
+
+// Pages take 1..N; then the colour space, the fonts, the media, and page by page its layer, its
+// image objects and its text objects. Every ID is unique and the last one is the largest.
+void OfdWriter::assignIds(Package &package) const
+{
+    int next = package.pages.size() + 1;
+    package.colorSpaceId = next++;
+    for (OfdWriterFont &font : package.fonts)
+        font.id = next++;
+    for (OfdWriterMedia &media : package.media)
+        media.id = next++;
+    for (const OfdWriterPage &page : package.pages) {
+        package.layerIds.append(next++);
+        QVector<int> images;
+        for (int i = 0; i < page.images.size(); ++i)
+            images.append(next++);
+        QVector<int> texts;
+        for (int i = 0; i < page.texts.size(); ++i)
+            texts.append(next++);
+        package.imageObjectIds.append(images);
+        package.textObjectIds.append(texts);
+    }
+    package.maxUnitId = next - 1;
+}
+
+// ---------------------------------------------------------------- the parts
+
+QString OfdWriter::buildOfdXml() const
+{
+    QString xml = xmlDeclaration;
+    xml += QStringLiteral("<ofd:OFD xmlns:ofd=\"%1\" Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo>")
+               .arg(ofdNamespace);
+    xml += QStringLiteral("<ofd:DocID>%1</ofd:DocID>").arg(escapeXml(m_docId));
+    if (!m_title.isEmpty())
+        xml += QStringLiteral("<ofd:Title>%1</ofd:Title>").arg(escapeXml(m_title));
+    if (!m_author.isEmpty())
+        xml += QStringLiteral("<ofd:Author>%1</ofd:Author>").arg(escapeXml(m_author));
+    xml += QStringLiteral("<ofd:Creator>%1</ofd:Creator>").arg(escapeXml(m_creator));
+    xml += QStringLiteral("<ofd:CreatorVersion>1.0</ofd:CreatorVersion>");
+    xml += QStringLiteral("<ofd:CreationDate>%1</ofd:CreationDate>")
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
+    xml += QStringLiteral("</ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>");
+    return xml;
+}
+
+QString OfdWriter::buildDocumentXml(const Package &package) const
+{
+    QString xml = xmlDeclaration;
+    xml += QStringLiteral("<ofd:Document xmlns:ofd=\"%1\"><ofd:CommonData>").arg(ofdNamespace);
+    xml += QStringLiteral("<ofd:MaxUnitID>%1</ofd:MaxUnitID>").arg(package.maxUnitId);
+    xml += QStringLiteral("<ofd:PageArea><ofd:PhysicalBox>%1</ofd:PhysicalBox></ofd:PageArea>").arg(rect(m_pageArea));
+    xml += QStringLiteral("<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
+                          "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes></ofd:CommonData><ofd:Pages>");
+    for (int i = 0; i < package.pages.size(); ++i)
+        xml += QStringLiteral("<ofd:Page ID=\"%1\" BaseLoc=\"Pages/Page_%2/Content.xml\"/>").arg(i + 1).arg(i);
+    xml += QStringLiteral("</ofd:Pages></ofd:Document>");
+    return xml;
+}
+
+QString OfdWriter::buildPublicResXml(const Package &package) const
+{
+    QString xml = xmlDeclaration;
+    xml += QStringLiteral("<ofd:Res xmlns:ofd=\"%1\"><ofd:Fonts>").arg(ofdNamespace);
+    for (const OfdWriterFont &font : package.fonts) {
+        const QString family = escapeXml(font.family);
+        xml += QStringLiteral("<ofd:Font ID=\"%1\" FontName=\"%2\" FamilyName=\"%2\" Charset=\"unicode\">")
+                   .arg(font.id)
+                   .arg(family);
+        if (!font.packagedName.isEmpty())
+            xml += QStringLiteral("<ofd:FontFile>%1</ofd:FontFile>").arg(escapeXml(font.packagedName));
+        xml += QStringLiteral("</ofd:Font>");
+    }
+    xml += QStringLiteral("</ofd:Fonts><ofd:ColorSpaces><ofd:ColorSpace ID=\"%1\" Type=\"RGB\"/></ofd:ColorSpaces></ofd:Res>")
+               .arg(package.colorSpaceId);
+    return xml;
+}
+
+QString OfdWriter::buildDocumentResXml(const Package &package) const
+{
+    QString xml = xmlDeclaration;
+    xml += QStringLiteral("<ofd:Res xmlns:ofd=\"%1\" BaseLoc=\"Res\"><ofd:MultiMedias>").arg(ofdNamespace);
+    for (const OfdWriterMedia &media : package.media) {
+        xml += QStringLiteral("<ofd:MultiMedia ID=\"%1\" Type=\"Image\" Format=\"%2\"><ofd:MediaFile>%3</ofd:MediaFile>")
+                   .arg(media.id)
+                   .arg(media.format, escapeXml(media.packagedName));
+        if (media.pixelSize.isValid())
+            xml += QStringLiteral("<ofd:Width>%1</ofd:Width><ofd:Height>%2</ofd:Height>")
+                       .arg(media.pixelSize.width())
+                       .arg(media.pixelSize.height());
+        xml += QStringLiteral("</ofd:MultiMedia>");
+    }
+    xml += QStringLiteral("</ofd:MultiMedias></ofd:Res>");
+    return xml;
+}
+
+QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) const
+{
+    const OfdWriterPage &page = package.pages.at(pageIndex);
+    QString xml = xmlDeclaration;
+    xml += QStringLiteral("<ofd:Page xmlns:ofd=\"%1\"><ofd:Area><ofd:PhysicalBox>%2</ofd:PhysicalBox></ofd:Area>")
+               .arg(ofdNamespace, rect(page.area));
+    xml += QStringLiteral("<ofd:Content><ofd:Layer ID=\"%1\">").arg(package.layerIds.at(pageIndex));
+    for (int i = 0; i < page.images.size(); ++i) {
+        const OfdWriterImage &image = page.images.at(i);
+        const OfdWriterMedia &media = package.media.at(package.mediaByPath.value(image.filePath));
+        xml += QStringLiteral("<ofd:ImageObject ID=\"%1\" Boundary=\"%2\" CTM=\"%3 0 0 %4 0 0\" ResourceID=\"%5\"/>")
+                   .arg(package.imageObjectIds.at(pageIndex).at(i))
+                   .arg(rect(image.boundary), number(image.boundary.width()), number(image.boundary.height()))
+                   .arg(media.id);
+    }
+    for (int i = 0; i < page.texts.size(); ++i) {
+        const OfdWriterText &text = page.texts.at(i);
+        // The text's own font entry: the same family may come with different font files.
+        const OfdWriterFont &font = package.fonts.at(package.fontByKey.value(fontKey(text)));
+        const QFontMetricsF metrics(fontAtSize(text.fontFamily, text.size));
+        xml += QStringLiteral("<ofd:TextObject ID=\"%1\" Boundary=\"%2\" Font=\"%3\" Size=\"%4\" Fill=\"%5\" Stroke=\"false\">")
+                   .arg(package.textObjectIds.at(pageIndex).at(i))
+                   .arg(rect(text.boundary))
+                   .arg(font.id)
+                   .arg(number(text.size), text.fill ? QStringLiteral("true") : QStringLiteral("false"));
+        xml += QStringLiteral("<ofd:FillColor ColorSpace=\"%1\" Value=\"%2 %3 %4\"/>")
+                   .arg(package.colorSpaceId)
+                   .arg(text.color.red())
+                   .arg(text.color.green())
+                   .arg(text.color.blue());
+        xml += QStringLiteral("<ofd:TextCode X=\"0\" Y=\"%1\"").arg(number(metrics.ascent() * mmPerPixel));
+        if (text.text.size() >= 2) {
+            QStringList advances;
+            for (int c = 0; c + 1 < text.text.size(); ++c)
+                advances << number(metrics.horizontalAdvance(QString(text.text.at(c))) * mmPerPixel);
+            xml += QStringLiteral(" DeltaX=\"%1\"").arg(advances.join(QLatin1Char(' ')));
+        }
+        xml += QStringLiteral(">%1</ofd:TextCode></ofd:TextObject>").arg(escapeXml(text.text));
+    }
+    xml += QStringLiteral("</ofd:Layer></ofd:Content></ofd:Page>");
+    return xml;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool OfdWriter::writeTextFile(const QString &path, const QString &text, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("Failed to write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream << text;
+    stream.flush();
+    file.close();
+    return true;
+}
+
+namespace {
+
+bool copyReplacing(const QString &source, const QString &target)
+{
+    QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+} // namespace
+
+bool OfdWriter::writeParts(const Package &package, const QString &folder, QString *error) const
+{
+    const QString doc = folder + QStringLiteral("/Doc_0");
+    if (!writeTextFile(folder + QStringLiteral("/OFD.xml"), buildOfdXml(), error)
+        || !writeTextFile(doc + QStringLiteral("/Document.xml"), buildDocumentXml(package), error)
+        || !writeTextFile(doc + QStringLiteral("/PublicRes.xml"), buildPublicResXml(package), error)
+        || !writeTextFile(doc + QStringLiteral("/DocumentRes.xml"), buildDocumentResXml(package), error))
+        return false;
+    for (int i = 0; i < package.pages.size(); ++i) {
+        const QString pageFolder = doc + QStringLiteral("/Pages/Page_%1").arg(i);
+        if (!QDir().mkpath(pageFolder)) {
+            if (error)
+                *error = QStringLiteral("Failed to write %1: %2").arg(pageFolder, QStringLiteral("cannot create folder"));
+            return false;
+        }
+        if (!writeTextFile(pageFolder + QStringLiteral("/Content.xml"), buildPageContentXml(package, i), error))
+            return false;
+    }
+    for (const OfdWriterFont &font : package.fonts) {
+        if (!font.packagedName.isEmpty() && !copyReplacing(font.fontFile, doc + "/Res/" + font.packagedName)) {
+            if (error)
+                *error = QStringLiteral("Failed to copy font %1").arg(font.fontFile);
+            return false;
+        }
+    }
+    for (const OfdWriterMedia &media : package.media) {
+        if (!copyReplacing(media.sourcePath, doc + "/Res/" + media.packagedName)) {
+            if (error)
+                *error = QStringLiteral("Failed to copy image %1").arg(media.sourcePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OfdWriter::write(const QString &outputPath, QString *error) const
+{
+    if (m_pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No pages to write");
+        return false;
+    }
+    Package package;
+    if (!collectFonts(package) || !collectMedia(package, error) || !prepareTexts(package, error))
+        return false;
+    assignIds(package);
+
+    const QString folder = QFileInfo(outputPath).absolutePath() + QStringLiteral("/ofd_writer_%1")
+                               .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QDir dir;
+    if (!dir.mkpath(folder + QStringLiteral("/Doc_0/Pages")) || !dir.mkpath(folder + QStringLiteral("/Doc_0/Res"))) {
+        QDir(folder).removeRecursively();
+        if (error)
+            *error = QStringLiteral("Failed to create temp directory: %1").arg(folder);
+        return false;
+    }
+    const bool written = writeParts(package, folder, error) && zipFolder(folder, outputPath, error);
+    QDir(folder).removeRecursively();
+    return written;
+}
+
+// Entries in a fixed order: breadth first, each folder's sub-folders before its files, each group
+// by name.
+bool OfdWriter::zipFolder(const QString &folder, const QString &outputPath, QString *error)
+{
+    QZipWriter zip(outputPath, QIODevice::WriteOnly | QIODevice::Truncate);
+    if (zip.status() != QZipWriter::NoError) {
+        if (error)
+            *error = QStringLiteral("Failed to create OFD zip: status %1").arg(int(zip.status()));
+        return false;
+    }
+    zip.setCompressionPolicy(QZipWriter::AutoCompress);
+    const QDir root(folder);
+    const auto entriesOf = [](const QString &path) {
+        const QDir dir(path);
+        return dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
+            + dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    QFileInfoList queue = entriesOf(folder);
+    while (!queue.isEmpty()) {
+        const QFileInfo entry = queue.takeFirst();
+        const QString name = root.relativeFilePath(entry.absoluteFilePath());
+        if (entry.isDir()) {
+            zip.addDirectory(name);
+            queue += entriesOf(entry.absoluteFilePath());
+            continue;
+        }
+        QFile file(entry.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("Failed to package %1: %2").arg(entry.absoluteFilePath(), file.errorString());
+            zip.close();
+            return false;
+        }
+        zip.addFile(name, file.readAll());
+    }
+    zip.close();
+    if (zip.status() != QZipWriter::NoError) {
+        if (error)
+            *error = QStringLiteral("Failed to create OFD zip: status %1").arg(int(zip.status()));
+        return false;
+    }
+    return true;
+}
