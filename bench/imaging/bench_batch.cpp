@@ -9,6 +9,7 @@
 //   bench_batch [pages] [threads]   (200 pages, 1 thread by default)
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
+#include "benchthreads.h"
 
 #include "actiontablemodel.h"
 #include "imageconversions.h"
@@ -111,13 +112,9 @@ QList<stActionData> actionsNamed(MainWindow &window, const QStringList &names)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const int threads = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
-    const QByteArray threadText = QByteArray::number(threads);
-    qputenv("MAGICK_THREAD_LIMIT", threadText);
-    qputenv("OMP_NUM_THREADS", threadText);
-    qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
+    limitImageThreads(threads, VORN_BIN_DIR "/magick");
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");

@@ -8,6 +8,7 @@
 //   bench_page_editing [edits] [threads]   (50 edits, 4 threads by default)
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
+#include "benchthreads.h"
 
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
@@ -96,15 +97,9 @@ QString sizeOf(const QString &path)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int edits = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     const int threads = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
-    const QByteArray threadText = QByteArray::number(threads);
-    // The same number of cores on both sides: ImageMagick's threads here and in convert, OpenCV's
-    // and Qt's pools here.
-    qputenv("MAGICK_THREAD_LIMIT", threadText);
-    qputenv("OMP_NUM_THREADS", threadText);
-    qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
+    limitImageThreads(threads, VORN_BIN_DIR "/magick");
     ProgramFolder home;
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));

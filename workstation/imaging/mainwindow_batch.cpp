@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -132,6 +133,16 @@ QVariant batchParameter(int code, const Resolution &dpi)
     }
 }
 
+// Copies a file to a new name; an existing file there is left and the copy fails. The kernel copies
+// the bytes, without a pass through our memory.
+bool copyToNewFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    return std::filesystem::copy_file(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                                      std::filesystem::copy_options::none, error)
+           && !error;
+}
+
 // Renames from over to in one step. Across file systems the copy is first brought beside the file
 // under a name of its own, so the file is still replaced in one step and never left missing.
 bool replaceFile(const QString &from, const QString &to)
@@ -143,7 +154,7 @@ bool replaceFile(const QString &from, const QString &to)
         return false;
     const QString staged = to + QStringLiteral(".vorn_restore");
     QFile::remove(staged);
-    if (!QFile::copy(from, staged))
+    if (!copyToNewFile(from, staged))
         return false;
     if (std::rename(QFile::encodeName(staged).constData(), target.constData()) != 0) {
         QFile::remove(staged);
@@ -397,7 +408,7 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         const QString source = file.dirPath + QLatin1Char('/') + file.fileName;
         const QString copy = folder + QLatin1Char('/') + file.fileName;
         qDebug() << "入栈：" << source << copy;
-        if (!folder.isEmpty() && QFile::copy(source, copy))
+        if (!folder.isEmpty() && copyToNewFile(source, copy))
             batchBackup.insert(source, copy);
         else
             qWarning() << "文件拷贝失败" << source;

@@ -4,6 +4,7 @@
 // one-click and per-file undo, and the save-mode-2 edit written before the backup. HOME is a
 // folder of this run, so <Documents>/vorn_doc is too.
 #include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/shownwindow.h"
 #include "testtools.h"
 
 #include "actiontablemodel.h"
@@ -20,7 +21,6 @@
 #include "uihelper.h"
 #include "utils.h"
 
-#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsTextItem>
@@ -41,22 +41,9 @@ const QStringList pageDrawing = {"-size", "300x200", "xc:#f0ece0", "-fill", "bla
                                  "-depth", "8", "-density", "200", "-units", "PixelsPerInch", "-alpha", "off",
                                  "-type", "TrueColor"};
 
-QByteArray digestOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
-                                          : QByteArray();
-}
-
-cv::Mat pixelsOf(const QString &path)
-{
-    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
-}
-
-bool samePixels(const cv::Mat &a, const cv::Mat &b)
-{
-    return !a.empty() && a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
+using TestTools::digestOf;
+using TestTools::pixelsOf;
+using TestTools::samePixels;
 
 QString identify(const QString &format, const QString &path)
 {
@@ -166,6 +153,14 @@ class TestMainWindowBatch : public QObject
         }
     }
 
+    // Drags the named action's row onto another's, as the operator re-orders the table.
+    void dragAction(const QString &name, const QString &onto)
+    {
+        ActionTableModel *m = w()->actionTableModel;
+        std::unique_ptr<QMimeData> drag(m->mimeData({m->index(rowOf(name), 1)}));
+        QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf(onto), 1)));
+    }
+
     QString lastToast() const
     {
         return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
@@ -186,11 +181,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
         m_program = std::make_unique<ProgramFolder>();
         QCOMPARE(batchBackupFolder(), backupFolder());
-        m_prompter = std::make_unique<UiHelper::TestPrompter>();
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1400, 1000);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        showTestWindow(m_prompter, m_window);
     }
 
     void cleanupTestCase()
@@ -236,11 +227,8 @@ private slots:
         const QStringList names = {"p1.png", "p2.png", "p3.png"};
         const cv::Mat original = pixelsOf(dir + "/p1.png");
         checkActions({"向右旋转", "水平翻转"});
-        if (rowOf("水平翻转") < rowOf("向右旋转")) {
-            ActionTableModel *m = w()->actionTableModel;
-            std::unique_ptr<QMimeData> drag(m->mimeData({m->index(rowOf("向右旋转"), 1)}));
-            QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf("水平翻转"), 1)));
-        }
+        if (rowOf("水平翻转") < rowOf("向右旋转"))
+            dragAction("向右旋转", "水平翻转");
         QVERIFY(rowOf("向右旋转") < rowOf("水平翻转"));
         w()->ui->btn_batch_process->click();
         const cv::Mat rotatedThenFlipped = ImageHelper::flip(ImageHelper::rotate(original, 270), 1);
@@ -251,9 +239,7 @@ private slots:
         QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
 
         // Dragged above: mirrored first, then turned.
-        ActionTableModel *m = w()->actionTableModel;
-        std::unique_ptr<QMimeData> drag(m->mimeData({m->index(rowOf("水平翻转"), 1)}));
-        QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf("向右旋转"), 1)));
+        dragAction("水平翻转", "向右旋转");
         QVERIFY(rowOf("水平翻转") < rowOf("向右旋转"));
         w()->ui->btn_batch_process->click();
         const cv::Mat second = ImageHelper::rotate(ImageHelper::flip(rotatedThenFlipped, 1), 270);
@@ -301,11 +287,8 @@ private slots:
         const QString dir = folderWith({"a.png"});
         openFolder(dir);
         checkActions({"DPI调整", "幅面调整"});
-        if ((rowOf("DPI调整") < rowOf("幅面调整")) != dpiFirst) {
-            ActionTableModel *m = w()->actionTableModel;
-            std::unique_ptr<QMimeData> drag(m->mimeData({m->index(rowOf("幅面调整"), 1)}));
-            QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf("DPI调整"), 1)));
-        }
+        if ((rowOf("DPI调整") < rowOf("幅面调整")) != dpiFirst)
+            dragAction("幅面调整", "DPI调整");
         QCOMPARE(rowOf("DPI调整") < rowOf("幅面调整"), dpiFirst);
         w()->ui->btn_batch_process->click();
         const int dpi = dpiFirst ? 100 : 200;
