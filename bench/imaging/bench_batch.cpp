@@ -1,6 +1,7 @@
-// Batch image processing in the offscreen main window on generated A4 colour pages at 300 dpi
-// (JPEG, the page slightly skewed and framed by a dark scan border): the batch worker with one
-// thread, files in order and its 5 ms pause per file, running 向右旋转; then 自动纠斜 with 去黑边; the
+// Batch image processing in the offscreen main window on generated A4 colour pages at 300 dpi (JPEG
+// of text, a photograph-like area and paper grain, slightly skewed and framed by a dark scan
+// border): the batch worker with one thread, files in order and its 5 ms pause per file, running
+// 向右旋转; then 自动纠斜 with 去黑边; the
 // page-number pass; the backup and the one-click restore. Beside it in the same run, on copies of
 // the same pages: `mogrify -rotate 90` at the same JPEG quality and thread count, and `cp` of the
 // files into a folder. Prints pages per second, seconds per page and the ratios; every output is
@@ -10,6 +11,7 @@
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
 #include "benchthreads.h"
+#include "scannedpage.h"
 
 #include "actiontablemodel.h"
 #include "imageconversions.h"
@@ -38,11 +40,7 @@ QTextStream out(stdout);
 
 cv::Mat skewedScan()
 {
-    cv::Mat page = TestPages::textPage(cv::Size(2480, 3508), 7, true);
-    cv::Mat grain(page.size(), CV_8UC3);
-    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(3));
-    cv::add(page, grain, page, cv::noArray(), CV_8UC3);
-    page = ImageHelper::rotateByAngle(page, 1.5f);
+    cv::Mat page = ImageHelper::rotateByAngle(scannedPage(), 1.5f);
     // The scanner lid around the paper.
     cv::rectangle(page, cv::Rect(0, 0, page.cols, page.rows), cv::Scalar(20, 20, 20), 60);
     return page;
