@@ -8,6 +8,8 @@
 //   bench_page_editing [edits] [threads]   (50 edits, 4 threads by default)
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
+#include "benchthreads.h"
+#include "scannedpage.h"
 
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
@@ -32,29 +34,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-// Text on paper with grain, and a colour area with smooth shading and noise as a photograph has.
-cv::Mat scannedPage()
-{
-    cv::Mat page = TestPages::textPage(cv::Size(2480, 3508), 7, true);
-    cv::Mat grain(page.size(), CV_8UC3);
-    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(3));
-    cv::Mat tone(page.size(), CV_8UC3, cv::Scalar(232, 240, 246));
-    cv::Mat paper;
-    cv::min(page, tone, paper);
-    cv::add(paper, grain, page, cv::noArray(), CV_8UC3);
-    cv::Mat photo = page(cv::Rect(300, 2200, 1800, 1000));
-    for (int y = 0; y < photo.rows; ++y) {
-        for (int x = 0; x < photo.cols; ++x)
-            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(60 + x * 150 / photo.cols), uchar(90 + y * 120 / photo.rows),
-                                                  uchar(200 - (x + y) * 120 / (photo.cols + photo.rows)));
-    }
-    cv::Mat speckle(photo.size(), CV_8UC3);
-    cv::randn(speckle, cv::Scalar::all(0), cv::Scalar::all(6));
-    cv::add(photo, speckle, photo, cv::noArray(), CV_8UC3);
-    cv::circle(page, cv::Point(1900, 800), 180, cv::Scalar(40, 40, 210), 12);
-    return page;
-}
 
 struct Timing
 {
@@ -96,15 +75,9 @@ QString sizeOf(const QString &path)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int edits = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     const int threads = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
-    const QByteArray threadText = QByteArray::number(threads);
-    // The same number of cores on both sides: ImageMagick's threads here and in convert, OpenCV's
-    // and Qt's pools here.
-    qputenv("MAGICK_THREAD_LIMIT", threadText);
-    qputenv("OMP_NUM_THREADS", threadText);
-    qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
+    limitImageThreads(threads, VORN_BIN_DIR "/magick");
     ProgramFolder home;
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));

@@ -24,6 +24,16 @@ struct stPageNoInfo
     bool zeroPad = true;
 };
 
+// The stamped form of one page number: prefix, number (zero-filled to the digits when asked, never
+// cut), suffix.
+inline QString pageNumberText(const stPageNoInfo &info, int number)
+{
+    QString digits = QString::number(number);
+    if (info.zeroPad)
+        digits = digits.rightJustified(info.numberLength, QLatin1Char('0'));
+    return info.prefix + digits + info.suffix;
+}
+
 // The colour adjustment of the image settings.
 struct stColourParam
 {

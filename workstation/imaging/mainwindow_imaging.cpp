@@ -17,6 +17,7 @@
 #include "ocrdate.h"
 #include "ocrengine.h"
 #include "pagenoareasetdlg.h"
+#include "pagestamp.h"
 #include "pagesizesetdlg.h"
 #include "settingshelper.h"
 #include "staticdata.h"
@@ -40,7 +41,6 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -84,15 +84,6 @@ bool readPage(const QString &path, Magick::Image &image)
         qWarning() << "unreadable image" << path << e.what();
         return false;
     }
-}
-
-// Writes a stamped page over its file with the file's resolution and image type, so that the file
-// keeps its resolution, its kind (a bilevel page stays bilevel) and the compression of the settings.
-bool writeStampedPage(const QString &path, const QImage &page, double dpi, int type)
-{
-    const cv::Mat pixels = QImage2CvMat(page.convertToFormat(QImage::Format_RGB888));
-    Magick::Image image = CVMat2Magick(pixels);
-    return image.isValid() && ImageMagickHelper::saveImage(path, image, dpi, type);
 }
 
 // Image pixels per scene unit of the page on screen, in both directions.
@@ -464,16 +455,11 @@ void MainWindow::undoImageOperation()
     }
     if (!batchBackup.contains(currentFilePath))
         return;
-    // The copy replaces the file in one step: a failed rename leaves file, copy and entry as they were.
-    const QString copy = batchBackup.value(currentFilePath);
-    if (!QFileInfo::exists(copy)
-        || std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(currentFilePath).constData()) != 0) {
-        qWarning() << "batch copy not restored" << copy << currentFilePath;
+    if (!restoreBatchCopy(currentFilePath)) {
         toastFailure(QStringLiteral("撤销失败，文件未恢复：") + currentFilePath);
         return;
     }
     redoStacks[currentFilePath].push(CompressedPage(currentMat));
-    batchBackup.remove(currentFilePath);
     editsPending = false;
     reshowCurrentFile();
 }
@@ -765,55 +751,41 @@ void MainWindow::slotUpdatePageNoFormat(QString strPageNo)
     scene->update();
 }
 
+PageNumberPlacement MainWindow::pageNumberPlacement() const
+{
+    return {pageNoTextItem->font(), pageNoTextItem->pos(), pageNoTextItem->boundingRect().height(),
+            PageDisplay::of(this)->pagePicture->boundingRect().size()};
+}
+
 // The stamp is what the preview item shows, carried from the page on screen to the file's pixels.
 void MainWindow::drawPageNumber(QString filePath)
 {
-    Magick::Image image;
-    if (!readPage(filePath, image))
+    PageStamp::Page page;
+    if (!PageStamp::read(filePath, page))
         return;
-    QImage page = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
-    if (page.isNull())
-        return;
-    stImageInfo info;
-    ImageMagickHelper::readImageInfo(filePath, info);
-    const QSizeF shown = PageDisplay::of(this)->pagePicture->boundingRect().size();
-    if (shown.isEmpty())
-        return;
-    const double fx = page.width() / shown.width();
-    const double fy = page.height() / shown.height();
     const QString text = pageNoTextItem->toPlainText();
-    QFont font = pageNoTextItem->font();
-    font.setPixelSize(qMax(1, int(font.pixelSize() * fy)));
-    const QRect place(int(fx * pageNoTextItem->x()), int(fy * pageNoTextItem->y()),
-                      QFontMetrics(font).horizontalAdvance(text), int(pageNoTextItem->boundingRect().height() * fy));
-    {
-        QPainter painter(&page);
-        painter.setFont(font);
-        painter.drawText(place, Qt::AlignHCenter | Qt::AlignVCenter, text);
-    }
-    if (!writeStampedPage(filePath, page, int(MagickFiles::xDpi(image)), info.type))
+    if (!PageStamp::drawPageNumber(page.picture, text, pageNumberPlacement()))
+        return;
+    if (!PageStamp::write(filePath, page))
         toastFailure(QStringLiteral("保存失败：") + filePath);
     qDebug() << "add page no " << text.size() << "characters";
-    qDebug() << "add page font-size " << font.pixelSize();
 }
 
 // ---------------------------------------------------------------- watermarks
 
 void MainWindow::drawWatermark(QString filePath)
 {
-    const WMParameter settings = appSettings.watermark;
-    Magick::Image image;
-    if (!readPage(filePath, image))
-        return;
-    const double dpi = int(MagickFiles::xDpi(image));
-    QImage page = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
-    if (page.isNull())
-        return;
-    stImageInfo info;
-    ImageMagickHelper::readImageInfo(filePath, info);
-    WatermarkTool::drawWM(page, settings);
-    if (!writeStampedPage(filePath, page, dpi, info.type))
+    if (!stampWatermark(filePath, appSettings.watermark))
         toastFailure(QStringLiteral("保存失败：") + filePath);
+}
+
+bool MainWindow::stampWatermark(const QString &filePath, const WMParameter &settings)
+{
+    PageStamp::Page page;
+    if (!PageStamp::read(filePath, page))
+        return true;
+    WatermarkTool::drawWM(page.picture, settings);
+    return PageStamp::write(filePath, page);
 }
 
 QImage MainWindow::currentFileForTool()

@@ -4,8 +4,10 @@
 #include "compressedpage.h"
 #include "filetablemodel.h"
 #include "ocrschemes.h"
+#include "pagestamp.h"
 #include "scanrequest.h"
 #include "stactiondata.h"
+#include "wmparameter.h"
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -61,6 +63,10 @@ class MainWindow;
 // The colour dialog every colour command of the window asks through: white at first, no title;
 // an invalid colour when cancelled.
 QColor chooseColour();
+
+// The folder batch runs copy their files into before changing them: <Documents>/vorn_doc, one per
+// user. Empty when the system names no documents folder.
+QString batchBackupFolder();
 
 // The workstation's one top-level window: a frameless window with its own title row, the folder
 // and file panes, the image, OFD and thumbnail pages, the side panels and the shortcut guide. It
@@ -280,7 +286,19 @@ public:
     void batchStampPageNumbers(QStringList paths);
     void batchStampWatermarks(QStringList paths);
     void backupBatchFiles(const QList<stFileModelInfo> &files);
-    void restoreBatchBackup();
+    // Puts the batch copies back over the files of the current folder. True when it went through
+    // the whole folder; the files whose copy could not be put back are added to failedFiles.
+    bool restoreBatchBackup(QStringList &failedFiles);
+    // Moves the batch copy of path over it in one step; false (file, copy and entry kept) on failure.
+    bool restoreBatchCopy(const QString &path);
+    // The batch run of both batch buttons, over every file or the checked ones.
+    void runBatchProcessing(bool checkedFilesOnly);
+    // Shows the current file again once a batch run has rewritten the files.
+    void refreshAfterBatch();
+    // The page-number preview's place on the page shown, for stamps drawn off the GUI thread.
+    PageNumberPlacement pageNumberPlacement() const;
+    // Draws the watermark into a file; false when the stamped file could not be written.
+    bool stampWatermark(const QString &filePath, const WMParameter &settings);
 
     // Cataloguing and OCR.
     void loadOcrConfig();
@@ -355,6 +373,8 @@ public:
     QMap<QString, QStack<CompressedPage>> undoStacks;
     QMap<QString, QStack<CompressedPage>> redoStacks;
     QMap<QString, QString> batchBackup;
+    // The page-number preview as it was when the running batch started.
+    PageNumberPlacement batchPageNumberPlacement;
     QMap<QString, QSize> dpiByPath;
     QImage currentImage; // the picture in the view; null when none is shown
     cv::Mat currentMat;  // the same picture as the image operations work on it

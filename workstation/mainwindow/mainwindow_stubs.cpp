@@ -15,44 +15,6 @@ void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
 
-// ---------------------------------------------------------------- Image processing
-
-void MainWindow::on_btn_batch_process_clicked()
-{
-}
-
-void MainWindow::on_btn_batch_process_checked_clicked()
-{
-}
-
-void MainWindow::on_btn_batch_process_undo_clicked()
-{
-}
-
-void MainWindow::batchAddPageNumbers()
-{
-}
-
-void MainWindow::batchProcessImages(const QList<stFileModelInfo> &, const QList<stActionData> &)
-{
-}
-
-void MainWindow::batchStampPageNumbers(QStringList)
-{
-}
-
-void MainWindow::batchStampWatermarks(QStringList)
-{
-}
-
-void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &)
-{
-}
-
-void MainWindow::restoreBatchBackup()
-{
-}
-
 // ---------------------------------------------------------------- Quality check
 
 void MainWindow::on_btn_qc_import_clicked()

@@ -41,7 +41,6 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
@@ -720,9 +719,9 @@ void MainWindow::clearBatchBackup()
 {
     undoStacks.clear();
     redoStacks.clear();
-    const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
-    const QDir backup(documents + QStringLiteral("/vorn_doc"));
-    if (!documents.isEmpty() && backup.exists()) {
+    const QString folder = batchBackupFolder();
+    const QDir backup(folder);
+    if (!folder.isEmpty() && backup.exists()) {
         for (const QString &name : backup.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
             QFile::remove(backup.filePath(name));
     }

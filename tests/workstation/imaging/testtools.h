@@ -1,9 +1,14 @@
 #pragma once
 
 // Running the Debian tools the image tests make fixtures with and read results back with.
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 namespace TestTools {
 
@@ -24,6 +29,25 @@ inline void make(const QStringList &arguments)
     int code = -1;
     run(QStringLiteral("convert"), arguments, &code);
     QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
+}
+
+// The file's bytes as one checksum; empty for a file that cannot be read.
+inline QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                          : QByteArray();
+}
+
+// The pixels as stored: depth and channels kept.
+inline cv::Mat pixelsOf(const QString &path)
+{
+    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+inline bool samePixels(const cv::Mat &a, const cv::Mat &b)
+{
+    return !a.empty() && a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
 } // namespace TestTools

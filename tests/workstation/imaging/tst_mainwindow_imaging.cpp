@@ -3,6 +3,7 @@
 // their undo rules, the three save modes, undo per file, the region tools and region OCR, the
 // page-number, DPI, page-size and margin commands and the batch settings buttons.
 #include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/shownwindow.h"
 #include "../app/modaltestsupport.h"
 #include "testtools.h"
 
@@ -101,22 +102,9 @@ QString tiffCompression(const QString &path)
     return QString();
 }
 
-QByteArray digestOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
-                                          : QByteArray();
-}
-
-cv::Mat pixelsOf(const QString &path)
-{
-    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
-}
-
-bool samePixels(const cv::Mat &a, const cv::Mat &b)
-{
-    return !a.empty() && a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
+using TestTools::digestOf;
+using TestTools::pixelsOf;
+using TestTools::samePixels;
 
 // Runs steps inside the next modal dialog, then closes it with OK (accept) or Cancel.
 void inDialog(const std::function<void(QDialog *)> &steps, bool accept)
@@ -315,11 +303,7 @@ private slots:
         putSetting(SettingsKey::colourContrast, "1.30");
         putSetting(SettingsKey::colourSaturation, "0.70");
 
-        m_prompter = std::make_unique<UiHelper::TestPrompter>();
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1400, 1000);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        showTestWindow(m_prompter, m_window);
     }
 
     void cleanupTestCase()

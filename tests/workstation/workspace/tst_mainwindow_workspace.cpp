@@ -2,6 +2,7 @@
 // its file actions, the pages of the current file, merging, and scanning from the panel with the
 // real scan server on the scanner library's test backend.
 #include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/shownwindow.h"
 #include "../../platform/scanner/sanetestbackend.h"
 #include "scanport.h"
 
@@ -117,11 +118,7 @@ private slots:
         QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", server));
         QVERIFY(waitForFreeScanPort());
 
-        m_prompter = std::make_unique<UiHelper::TestPrompter>();
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1400, 1000);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        showTestWindow(m_prompter, m_window);
     }
 
     void cleanupTestCase()

@@ -209,10 +209,8 @@ void PageNoAreaSetDlg::updateMarginLabels(const QString &position)
 
 QString PageNoAreaSetDlg::formatPageNo() const
 {
-    QString number = QString::number(m_startNo->value());
-    if (m_fillZero->isChecked())
-        number = number.rightJustified(m_noLength->value(), QLatin1Char('0'));
-    return m_prefix->text() + number + m_suffix->text();
+    const stPageNoInfo info = getPageNoInfo();
+    return pageNumberText(info, info.startNo);
 }
 
 stPageNoInfo PageNoAreaSetDlg::getPageNoInfo() const

@@ -1,0 +1,520 @@
+// Batch image processing in the offscreen main window on real PNG, JPEG and TIFF folders made with
+// ImageMagick: action order and re-order, orientation tags, DPI调整 around 幅面调整, unreadable and
+// multi-page files, 16-bit and alpha pages, page numbers, cancel in both phases, the backup with
+// one-click and per-file undo, and the save-mode-2 edit written before the backup. HOME is a
+// folder of this run, so <Documents>/vorn_doc is too.
+#include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/shownwindow.h"
+#include "testtools.h"
+
+#include "actiontablemodel.h"
+#include "backgroundtask.h"
+#include "imageconversions.h"
+#include "imagehelper.h"
+#include "imagerecords.h"
+#include "imagescene.h"
+#include "mainwindow.h"
+#include "pagestamp.h"
+#include "settingshelper.h"
+#include "staticdata.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+#include "utils.h"
+
+#include <QFutureWatcher>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsTextItem>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QStringList pageDrawing = {"-size", "300x200", "xc:#f0ece0", "-fill", "black", "-draw",
+                                 "rectangle 30,30 120,80", "-fill", "red", "-draw", "circle 220,140 240,140",
+                                 "-depth", "8", "-density", "200", "-units", "PixelsPerInch", "-alpha", "off",
+                                 "-type", "TrueColor"};
+
+using TestTools::digestOf;
+using TestTools::pixelsOf;
+using TestTools::samePixels;
+
+QString identify(const QString &format, const QString &path)
+{
+    return TestTools::run("identify", {"-format", format, path}).trimmed();
+}
+
+// Sets the cancel flag from the worker when a job reports the given progress text: the flag is
+// raised exactly between two files, as a press of 取消 at that moment would.
+class CancelAt : public QObject
+{
+public:
+    CancelAt(QObject *window, QString text) : m_text(std::move(text)) { window->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (!child->isWidgetType()) {
+                // The watcher is still being built: connect through its base's own signal.
+                auto *watcher = static_cast<QFutureWatcherBase *>(child);
+                const QString text = m_text;
+                connect(watcher, &QFutureWatcherBase::progressTextChanged, watcher,
+                        [text](const QString &shown) {
+                            if (shown == text)
+                                taskCancelled = true;
+                        }, Qt::DirectConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_text;
+};
+
+// Puts an EXIF block holding only the orientation tag in front of a JPEG's other segments.
+void tagOrientation(const QString &path, int orientation)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray jpeg = file.readAll();
+    file.close();
+    QByteArray exif = QByteArray::fromHex("ffe10022457869660000" "4d4d002a00000008" "0001" "011200030000000100")
+                      + char(orientation) + QByteArray::fromHex("0000" "00000000");
+    QCOMPARE(exif.size(), 36);
+    jpeg.insert(2, exif);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(jpeg);
+}
+
+} // namespace
+
+class TestMainWindowBatch : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramFolder> m_program;
+    QTemporaryDir m_data;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+    int m_folders = 0;
+
+    MainWindow *w() const { return m_window.get(); }
+    QString backupFolder() const { return m_home.path() + "/Documents/vorn_doc"; }
+
+    QString folderWith(const QStringList &names, const QStringList &options = {})
+    {
+        const QString dir = m_data.filePath(QString::number(++m_folders));
+        QDir().mkpath(dir);
+        for (const QString &name : names)
+            TestTools::make(pageDrawing + options + QStringList{dir + '/' + name});
+        return dir;
+    }
+
+    void openFolder(const QString &dir)
+    {
+        w()->currentFolderPath = dir;
+        w()->loadFolder(dir);
+    }
+
+    QMap<QString, QByteArray> digests(const QString &dir)
+    {
+        QMap<QString, QByteArray> sums;
+        for (const QString &name : QDir(dir).entryList(QDir::Files))
+            sums.insert(name, digestOf(dir + '/' + name));
+        return sums;
+    }
+
+    int rowOf(const QString &name) const
+    {
+        ActionTableModel *model = w()->actionTableModel;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 1).data().toString() == name)
+                return row;
+        }
+        return -1;
+    }
+
+    // Ticks exactly the named actions.
+    void checkActions(const QStringList &names)
+    {
+        for (const stActionData &a : w()->actionTableModel->getCheckedActions())
+            w()->actionTableModel->toggleChecked(rowOf(a.actionName));
+        for (const QString &name : names) {
+            QVERIFY2(rowOf(name) >= 0, qPrintable(name));
+            w()->actionTableModel->toggleChecked(rowOf(name));
+        }
+    }
+
+    // Drags the named action's row onto another's, as the operator re-orders the table.
+    void dragAction(const QString &name, const QString &onto)
+    {
+        ActionTableModel *m = w()->actionTableModel;
+        std::unique_ptr<QMimeData> drag(m->mimeData({m->index(rowOf(name), 1)}));
+        QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf(onto), 1)));
+    }
+
+    QString lastToast() const
+    {
+        return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
+    }
+
+    void undoAll()
+    {
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        w()->ui->btn_batch_process_undo->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_data.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        m_program = std::make_unique<ProgramFolder>();
+        QCOMPARE(batchBackupFolder(), backupFolder());
+        showTestWindow(m_prompter, m_window);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_prompter.reset();
+    }
+
+    void init()
+    {
+        // The previous run's refresh of the view comes first.
+        QTest::qWait(400);
+        putSetting(SettingsKey::imageBackgroundColor, QVariant());
+    }
+
+    void refusesWithoutActionsOrFiles()
+    {
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(lastToast(), QStringLiteral("请先在批量修图操作列表勾选修图操作"));
+        checkActions({"向左旋转"});
+        w()->uncheckAllFiles();
+        // The button itself is disabled while no file is checked.
+        w()->on_btn_batch_process_checked_clicked();
+        QCOMPARE(lastToast(), QStringLiteral("请先在文件列表勾选图像"));
+        const QString empty = folderWith({});
+        openFolder(empty);
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(lastToast(), QStringLiteral("文件列表中无图像"));
+        QCOMPARE(digests(dir), before);
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // Rotate then mirror, each file saved once; dragging reverses the order for the next run. The
+    // one-click undo then brings back every file byte for byte and empties the backup folder.
+    void actionsRunInTableOrderAndUndoRestoresEveryByte()
+    {
+        const QString dir = folderWith({"p1.png", "p2.png", "p3.png"});
+        openFolder(dir);
+        const QStringList names = {"p1.png", "p2.png", "p3.png"};
+        const cv::Mat original = pixelsOf(dir + "/p1.png");
+        checkActions({"向右旋转", "水平翻转"});
+        if (rowOf("水平翻转") < rowOf("向右旋转"))
+            dragAction("向右旋转", "水平翻转");
+        QVERIFY(rowOf("向右旋转") < rowOf("水平翻转"));
+        w()->ui->btn_batch_process->click();
+        const cv::Mat rotatedThenFlipped = ImageHelper::flip(ImageHelper::rotate(original, 270), 1);
+        for (const QString &name : names)
+            QVERIFY2(samePixels(pixelsOf(dir + '/' + name), rotatedThenFlipped), qPrintable(name));
+        QCOMPARE(qRound(identify("%x", dir + "/p1.png").toDouble() * 2.54), 200);
+        QCOMPARE(w()->batchBackup.size(), 3);
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+
+        // Dragged above: mirrored first, then turned.
+        dragAction("水平翻转", "向右旋转");
+        QVERIFY(rowOf("水平翻转") < rowOf("向右旋转"));
+        w()->ui->btn_batch_process->click();
+        const cv::Mat second = ImageHelper::rotate(ImageHelper::flip(rotatedThenFlipped, 1), 270);
+        QVERIFY(samePixels(pixelsOf(dir + "/p2.png"), second));
+
+        // The second run's backup holds the state after the first run.
+        undoAll();
+        QVERIFY(samePixels(pixelsOf(dir + "/p2.png"), rotatedThenFlipped));
+        QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(w()->batchBackup.isEmpty());
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+
+    }
+
+    void undoRestoresOriginalBytes()
+    {
+        const QString dir = folderWith({"a.jpg", "b.jpg", "c.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"自动纠斜", "去黑边", "内容加深"});
+        w()->ui->btn_batch_process->click();
+        QVERIFY(digests(dir) != before);
+        undoAll();
+        QCOMPARE(digests(dir), before);
+        QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // DPI调整 before 幅面调整 sizes the page at the set resolution; after it, at the file's own.
+    void resolutionStepChangesLaterActions_data()
+    {
+        QTest::addColumn<bool>("dpiFirst");
+        QTest::newRow("DPI调整 first") << true;
+        QTest::newRow("幅面调整 first") << false;
+    }
+    void resolutionStepChangesLaterActions()
+    {
+        QFETCH(bool, dpiFirst);
+        putSetting(SettingsKey::dpiX, 100);
+        putSetting(SettingsKey::dpiY, 100);
+        putSetting(SettingsKey::pageWidth, 50);
+        putSetting(SettingsKey::pageHeight, 60);
+        putSetting(SettingsKey::pageSizeMode, 1);
+        SettingsHelper::loadSettings();
+        const QString dir = folderWith({"a.png"});
+        openFolder(dir);
+        checkActions({"DPI调整", "幅面调整"});
+        if ((rowOf("DPI调整") < rowOf("幅面调整")) != dpiFirst)
+            dragAction("幅面调整", "DPI调整");
+        QCOMPARE(rowOf("DPI调整") < rowOf("幅面调整"), dpiFirst);
+        w()->ui->btn_batch_process->click();
+        const int dpi = dpiFirst ? 100 : 200;
+        const cv::Mat page = pixelsOf(dir + "/a.png");
+        QCOMPARE(page.cols, Utils::mmToPixel(60, dpi));
+        QCOMPARE(page.rows, Utils::mmToPixel(50, dpi));
+        QCOMPARE(qRound(identify("%x", dir + "/a.png").toDouble() * 2.54), 100);
+    }
+
+    // Tag 6 is turned clockwise before the first action; the saved file has no tag left to apply.
+    void orientationTagTurnsThePageFirst()
+    {
+        const QString dir = folderWith({"tagged.jpg", "plain.jpg"});
+        tagOrientation(dir + "/tagged.jpg", 6);
+        QCOMPARE(identify("%[orientation]", dir + "/tagged.jpg"), QStringLiteral("RightTop"));
+        // Without a stored resolution a file reads 0 dpi: logged and left as it is.
+        TestTools::make({"-size", "30x20", "xc:white", dir + "/0dpi.png"});
+        const QByteArray zeroDpi = digestOf(dir + "/0dpi.png");
+        openFolder(dir);
+        checkActions({"DPI调整"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(identify("%w %h", dir + "/tagged.jpg"), QStringLiteral("200 300"));
+        QCOMPARE(identify("%w %h", dir + "/plain.jpg"), QStringLiteral("300 200"));
+        QCOMPARE(digestOf(dir + "/0dpi.png"), zeroDpi);
+    }
+
+    // Five files, the second unreadable, a third of two pages, a fourth 16-bit and one with
+    // alpha under 自动纠斜: those are logged and left as they were; numbers go start, start+1 ...
+    // to the readable single-page files only.
+    void unreadableAndUnsafeFilesStayAndNumbersSkipThem()
+    {
+        putSetting(SettingsKey::pageNoStart, 7);
+        putSetting(SettingsKey::pageNoPrefix, "P");
+        putSetting(SettingsKey::pageNoZeroPad, true);
+        putSetting(SettingsKey::pageNoLength, 3);
+        SettingsHelper::loadSettings();
+        const QString dir = folderWith({"1.png", "3.png", "5.png"});
+        QFile broken(dir + "/2.png");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image at all");
+        broken.close();
+        TestTools::make(pageDrawing + QStringList{pageDrawing} + QStringList{dir + "/4.tif"});
+        openFolder(dir);
+        w()->pageNoTextItem->setPos(20, 10);
+        const PageNumberPlacement placement = w()->pageNumberPlacement();
+        QVERIFY(!placement.shownPage.isEmpty());
+        const cv::Mat original = pixelsOf(dir + "/1.png");
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"签注页码", "向左旋转"});
+        w()->ui->btn_batch_process->click();
+
+        QCOMPARE(digestOf(dir + "/2.png"), before.value("2.png"));
+        QCOMPARE(digestOf(dir + "/4.tif"), before.value("4.tif"));
+        QCOMPARE(identify("%n ", dir + "/4.tif").section(' ', 0, 0).toInt(), 2);
+        // Each readable page: turned, then numbered in order.
+        const QStringList readable = {"1.png", "3.png", "5.png"};
+        for (int i = 0; i < readable.size(); ++i) {
+            QImage expected = CvMat2QImage(ImageHelper::rotate(original, 90)).convertToFormat(QImage::Format_RGB888);
+            QVERIFY(PageStamp::drawPageNumber(expected, QStringLiteral("P%1").arg(7 + i, 3, 10, QLatin1Char('0')),
+                                              placement));
+            const QImage got = QImage(dir + '/' + readable.at(i)).convertToFormat(QImage::Format_RGB888);
+            QCOMPARE(got, expected);
+        }
+        undoAll();
+        QCOMPARE(digests(dir), before);
+    }
+
+    void deepPagesComeOutRightOrAreLeft()
+    {
+        const QString dir = folderWith({});
+        const QStringList dpi = {"-density", "200", "-units", "PixelsPerInch"};
+        TestTools::make(QStringList{"-size", "40x30", "gradient:#000000-#ffffff", "-depth", "16"} + dpi
+                        + QStringList{dir + "/deep.png"});
+        TestTools::make(QStringList{"-size", "40x30", "xc:red", "-alpha", "set", "-channel", "A", "-evaluate", "set",
+                                    "50%"} + dpi + QStringList{dir + "/clear.png"});
+        openFolder(dir);
+        const cv::Mat deep = pixelsOf(dir + "/deep.png");
+        const cv::Mat clear = pixelsOf(dir + "/clear.png");
+        QCOMPARE(deep.depth(), CV_16U);
+        QCOMPARE(clear.channels(), 4);
+        checkActions({"向左旋转"});
+        w()->ui->btn_batch_process->click();
+        QVERIFY(samePixels(pixelsOf(dir + "/deep.png"), ImageHelper::rotate(deep, 90)));
+        QVERIFY(samePixels(pixelsOf(dir + "/clear.png"), ImageHelper::rotate(clear, 90)));
+
+        const QMap<QString, QByteArray> turned = digests(dir);
+        checkActions({"向左旋转", "内容加深"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(digests(dir), turned);
+    }
+
+    // Cancel between file 2 and 3 of 10: file 3 is saved, 4 to 10 untouched, no numbers; undo on.
+    void cancelDuringProcessingStopsAfterTheFileInHand()
+    {
+        QStringList names;
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("f%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        const QString dir = folderWith(names);
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"向左旋转", "签注页码"});
+        {
+            CancelAt cancel(w(), QStringLiteral("2/10"));
+            w()->ui->btn_batch_process->click();
+        }
+        for (int i = 0; i < 10; ++i) {
+            const QString name = names.at(i);
+            const bool changed = digestOf(dir + '/' + name) != before.value(name);
+            QCOMPARE(changed, i < 3);
+        }
+        QCOMPARE(identify("%w", dir + "/f03.png"), QStringLiteral("200"));
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        undoAll();
+        QCOMPARE(digests(dir), before);
+    }
+
+    void cancelDuringBackupChangesNothing()
+    {
+        const QString dir = folderWith({"a.png", "b.png", "c.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"向左旋转"});
+        {
+            CancelAt cancel(w(), QStringLiteral("正在备份：a.png"));
+            w()->ui->btn_batch_process->click();
+        }
+        QCOMPARE(digests(dir), before);
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // The checked-files run copies and restores only those; a reload discards the backup.
+    void checkedFilesRunAndReloadDiscards()
+    {
+        const QString dir = folderWith({"1.png", "2.png", "3.png", "4.png", "5.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        w()->fileTableModel->setChecked(1, true);
+        w()->fileTableModel->setChecked(3, true);
+        checkActions({"垂直翻转"});
+        w()->on_btn_batch_process_checked_clicked();
+        QCOMPARE(w()->batchBackup.keys(), (QStringList{dir + "/2.png", dir + "/4.png"}));
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), (QStringList{"2.png", "4.png"}));
+        const QMap<QString, QByteArray> after = digests(dir);
+        for (const QString &name : before.keys())
+            QCOMPARE(after.value(name) != before.value(name), name == "2.png" || name == "4.png");
+
+        // Per-file undo reaches the batch copy of the current file.
+        w()->ui->tb_file->setCurrentIndex(w()->fileTableModel->index(1, 1));
+        w()->undoImageOperation();
+        QCOMPARE(digestOf(dir + "/2.png"), before.value("2.png"));
+        QVERIFY(!w()->batchBackup.contains(dir + "/2.png"));
+
+        w()->loadFolder(dir);
+        QVERIFY(w()->batchBackup.isEmpty());
+        QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // A copy that cannot be moved back leaves file, copy and entry, and says so.
+    void failedRestoreKeepsFileCopyAndEntry()
+    {
+        const QString dir = folderWith({"a.png"});
+        openFolder(dir);
+        checkActions({"向左旋转"});
+        w()->ui->btn_batch_process->click();
+        const QByteArray processed = digestOf(dir + "/a.png");
+        // A copy that is a folder cannot be renamed over a file (whoever runs the test).
+        const QString copy = backupFolder() + "/a.png";
+        QFile::rename(copy, copy + ".saved");
+        QVERIFY(QDir().mkpath(copy));
+        undoAll();
+        QCOMPARE(digestOf(dir + "/a.png"), processed);
+        QVERIFY(QFileInfo(copy).isDir());
+        QVERIFY(w()->batchBackup.contains(dir + "/a.png"));
+        QVERIFY(lastToast().startsWith(QStringLiteral("撤销失败，文件未恢复：")));
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QVERIFY(QDir(copy).removeRecursively());
+        QVERIFY(QFile::rename(copy + ".saved", copy));
+        undoAll();
+        QVERIFY(w()->batchBackup.isEmpty());
+        QVERIFY(digestOf(dir + "/a.png") != processed);
+    }
+
+    // Save mode 2: the edit of the current file goes into it before the copy is taken.
+    void pendingEditIsWrittenBeforeTheBackup()
+    {
+        const int mode = saveMode;
+        saveMode = 2;
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const cv::Mat original = pixelsOf(dir + "/a.png");
+        w()->processImgOperation(IMG_OPT_ROTATE_180, true, QVariant());
+        checkActions({"DPI调整"});
+        w()->ui->btn_batch_process->click();
+        QVERIFY(samePixels(pixelsOf(backupFolder() + "/a.png"), ImageHelper::rotate(original, 180)));
+        saveMode = mode;
+    }
+
+    // 底色修改 with a stored text that gives no colour leaves the pixels as they were.
+    void unparsableBackgroundColourLeavesThePage()
+    {
+        putSetting(SettingsKey::imageBackgroundColor, "white");
+        const QString dir = folderWith({"a.png"});
+        openFolder(dir);
+        const cv::Mat original = pixelsOf(dir + "/a.png");
+        checkActions({"底色修改"});
+        w()->ui->btn_batch_process->click();
+        QVERIFY(samePixels(pixelsOf(dir + "/a.png"), original));
+    }
+
+    // Without a page on screen there is nowhere to put the numbers: refused, nothing touched.
+    void pageNumbersWithoutAShownPageAreRefused()
+    {
+        const QString dir = folderWith({"a.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        PageDisplay::of(w())->pagePicture->setPixmap(QPixmap());
+        checkActions({"签注页码"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(lastToast(), QStringLiteral("未打开图片"));
+        w()->checkAllFiles();
+        w()->batchAddPageNumbers();
+        QCOMPARE(lastToast(), QStringLiteral("未打开图片"));
+        QCOMPARE(digests(dir), before);
+    }
+};
+
+QTEST_MAIN(TestMainWindowBatch)
+#include "tst_mainwindow_batch.moc"
