@@ -26,6 +26,17 @@ bool isJpeg(const QByteArray &data);
 // Writes source again at quality (1..100); false, with out untouched, when the file is refused.
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
 
+// Writes the DCT coefficients of source again as a progressive JPEG, so that the page decodes to
+// exactly the source's pixels: what re-encoding at quality would give without its loss. Taken only
+// where a re-encoding at quality would quantise as the source does (libjpeg's own tables at that
+// quality); false, with out untouched, for any other file. A page without any chroma coefficient
+// keeps its Y component alone, as recodeProgressive makes it grey.
+bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// Encodes a grey page, Grayscale8 or one-bit (Mono or MonoLSB whose two colours are opaque greys),
+// as a one-component progressive JPEG at quality; false, with out untouched, for any other image.
+bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
+
 // Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
 // with out untouched, for any other file and for a file libjpeg finds fault with. With storage, the
 // image's pixels live there (it grows as needed and is reused from page to page, which spares the
