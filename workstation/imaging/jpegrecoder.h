@@ -5,9 +5,9 @@
 
 #include <vector>
 
-// Decodes a JPEG and encodes it again as a progressive JPEG with libjpeg itself, which is several times
-// quicker than a round trip through ImageMagick's pixel cache and gives the same kind of file
-// ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
+// Writes page pictures as progressive JPEGs with libjpeg itself (a JPEG's own coefficients where they
+// can stay, decoded and encoded again otherwise), which is several times quicker than a round trip
+// through ImageMagick's pixel cache and gives the same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
 // colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr files are taken; any other
 // file, and any file libjpeg finds fault with, is refused so that the caller can leave it to
 // ImageMagick, which judges damage as everywhere else. Safe on worker threads.
