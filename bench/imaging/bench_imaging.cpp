@@ -310,6 +310,20 @@ Check pdfPages(const QStringList &pdfs, int expected)
                  QString("%1 pages in %2 file(s), page size %3 pt").arg(pages).arg(pdfs.size()).arg(QStringList(sizes.values()).join(", "))};
 }
 
+// Our pages are progressive JPEGs at their source's quality: the first page of each kind (colour
+// and grey JPEG at 85, bilevel PNG at ImageMagick's 92) extracted and read back.
+Check progressivePictures(const QString &pdf)
+{
+    QTemporaryDir pictures;
+    runOutput("pdfimages", {"-f", "1", "-l", "3", "-j", pdf, pictures.filePath("page")});
+    QStringList kinds;
+    for (int i = 0; i < 3; ++i)
+        kinds << runOutput("identify", {"-format", "%[colorspace] q%Q %[interlace]",
+                                        pictures.filePath(QString("page-%1.jpg").arg(i, 3, 10, QLatin1Char('0')))});
+    const QStringList expected{"sRGB q85 JPEG", "Gray q85 JPEG", "Gray q92 JPEG"};
+    return Check{kinds == expected, QString("pictures %1").arg(kinds.join(", "))};
+}
+
 Check tiffPages(const QStringList &tiffs, int expected)
 {
     int pages = 0;
@@ -398,7 +412,11 @@ int main(int argc, char **argv)
         for (int i = 0; i < parts.size(); ++i)
             toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
         report("images to PDF", count, [&] { return ImageMagickHelper::imagesToPdf(pages, ours + "/all.pdf"); },
-               [&] { return pdfPages({ours + "/all.pdf"}, count); },
+               [&] {
+                   Check check = pdfPages({ours + "/all.pdf"}, count);
+                   const Check pictures = progressivePictures(ours + "/all.pdf");
+                   return Check{check.ok && (count < 3 || pictures.ok), check.text + ", " + pictures.text};
+               },
                "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
                    return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)); }); },
                [&] { return pdfPages(toolPdfs, count); });

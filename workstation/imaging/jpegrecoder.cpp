@@ -189,10 +189,14 @@ int progressiveScans(int components, jpeg_scan_info *scans)
     return 1 + components;
 }
 
-// Encodes the first components planes of the page (1 writes the grey or Y plane alone).
-bool encode(const Decoded &page, int components, int quality, QByteArray &out)
+// Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed
+// (its errors jump back into this frame). The body is given room for a scan sequence that lasts
+// until the file is finished, and keeps nothing that needs destroying across its libjpeg calls.
+template <typename Body>
+bool compressWith(QByteArray &out, Body body)
 {
     jpeg_compress_struct info;
+    jpeg_scan_info scans[4];
     ErrorManager errors;
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
@@ -204,34 +208,51 @@ bool encode(const Decoded &page, int components, int quality, QByteArray &out)
         return false;
     }
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(page.width);
-    info.image_height = static_cast<JDIMENSION>(page.height);
+    const bool ok = body(info, scans);
+    if (ok)
+        jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    if (ok)
+        out = QByteArray(reinterpret_cast<const char *>(buffer), static_cast<int>(size));
+    std::free(buffer);
+    return ok;
+}
+
+// The settings every page is written with: libjpeg's own tables at the quality, and the shortest
+// progressive sequence, written into scans.
+void setUp(jpeg_compress_struct &info, int width, int height, int components, int quality, jpeg_scan_info *scans)
+{
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.raw_data_in = TRUE;
-    for (int c = 0; c < components; ++c) {
-        const Plane &source = page.planes[c];
-        info.comp_info[c].h_samp_factor = components > 1 ? source.hSampling : 1;
-        info.comp_info[c].v_samp_factor = components > 1 ? source.vSampling : 1;
-    }
-    jpeg_scan_info scans[4];
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
     info.num_scans = progressiveScans(components, scans);
     info.scan_info = scans;
-    jpeg_start_compress(&info, TRUE);
-    JSAMPROW rows[3][MaxSampling * DCTSIZE];
-    JSAMPARRAY rowSets[3] = {rows[0], rows[1], rows[2]};
-    for (int mcuRow = 0; info.next_scanline < info.image_height; ++mcuRow) {
-        for (int c = 0; c < components; ++c)
-            pointRows(page.planes[c], info.comp_info[c].v_samp_factor, mcuRow, rows[c]);
-        jpeg_write_raw_data(&info, rowSets, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    out = QByteArray(reinterpret_cast<const char *>(buffer), static_cast<int>(size));
-    std::free(buffer);
-    return true;
+}
+
+// Encodes the first components planes of the page (1 writes the grey or Y plane alone).
+bool encode(const Decoded &page, int components, int quality, QByteArray &out)
+{
+    return compressWith(out, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
+        setUp(info, page.width, page.height, components, quality, scans);
+        info.raw_data_in = TRUE;
+        for (int c = 0; c < components; ++c) {
+            const Plane &source = page.planes[c];
+            info.comp_info[c].h_samp_factor = components > 1 ? source.hSampling : 1;
+            info.comp_info[c].v_samp_factor = components > 1 ? source.vSampling : 1;
+        }
+        jpeg_start_compress(&info, TRUE);
+        JSAMPROW rows[3][MaxSampling * DCTSIZE];
+        JSAMPARRAY rowSets[3] = {rows[0], rows[1], rows[2]};
+        for (int mcuRow = 0; info.next_scanline < info.image_height; ++mcuRow) {
+            for (int c = 0; c < components; ++c)
+                pointRows(page.planes[c], info.comp_info[c].v_samp_factor, mcuRow, rows[c]);
+            jpeg_write_raw_data(&info, rowSets, static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE));
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -256,6 +277,144 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     recoded.width = page.width;
     recoded.height = page.height;
     out = std::move(recoded);
+    return true;
+}
+
+namespace {
+
+// True when no coefficient of the chroma components is set: every chroma sample is neutral, and
+// the page is its Y component.
+bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
+{
+    for (int c = 1; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        const size_t count = size_t(component.width_in_blocks) * DCTSIZE2;
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+            const JBLOCKARRAY blocks = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
+                                                                      coefficients[c], row, 1, FALSE);
+            const JCOEF *coefficient = blocks[0][0];
+            JCOEF any = 0;
+            for (size_t i = 0; i < count; ++i)
+                any |= coefficient[i];
+            if (any)
+                return false;
+        }
+    }
+    return true;
+}
+
+// True when each component the new file keeps is quantised as the source's was.
+bool sameQuantisation(const jpeg_decompress_struct &source, const jpeg_compress_struct &info)
+{
+    for (int c = 0; c < info.num_components; ++c) {
+        const JQUANT_TBL *theirs = source.comp_info[c].quant_table;
+        const JQUANT_TBL *ours = info.quant_tbl_ptrs[info.comp_info[c].quant_tbl_no];
+        if (!theirs || !ours || !std::equal(theirs->quantval, theirs->quantval + DCTSIZE2, ours->quantval))
+            return false;
+    }
+    return true;
+}
+
+// Writes the coefficients read from source as the new file's, keeping the components that count
+// (the Y component alone for a grey page) at their sampling.
+bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coefficients, int quality,
+                       Recoded &transcoded)
+{
+    const jpeg_component_info &luma = source.comp_info[0];
+    const bool fullLuma = luma.h_samp_factor == source.max_h_samp_factor
+                          && luma.v_samp_factor == source.max_v_samp_factor;
+    const int components =
+        source.num_components == 1 || (fullLuma && chromaEmpty(source, coefficients)) ? 1 : source.num_components;
+    transcoded.width = static_cast<int>(source.image_width);
+    transcoded.height = static_cast<int>(source.image_height);
+    return compressWith(transcoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
+        setUp(info, transcoded.width, transcoded.height, components, quality, scans);
+        for (int c = 0; c < components; ++c) {
+            info.comp_info[c].h_samp_factor = components > 1 ? source.comp_info[c].h_samp_factor : 1;
+            info.comp_info[c].v_samp_factor = components > 1 ? source.comp_info[c].v_samp_factor : 1;
+        }
+        if (!sameQuantisation(source, info))
+            return false;
+        jpeg_write_coefficients(&info, coefficients);
+        return true;
+    });
+}
+
+} // namespace
+
+bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
+{
+    Recoded transcoded;
+    const bool ok = isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) {
+        jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&info);
+        return coefficients && writeCoefficients(info, coefficients, quality, transcoded);
+    });
+    if (ok)
+        out = std::move(transcoded);
+    return ok;
+}
+
+namespace {
+
+// The grey level of each sample value of a grey page: the colour table of a one-bit page, the
+// values themselves of an eight-bit one; empty when the page is not grey.
+std::vector<JSAMPLE> greyLevels(const QImage &page)
+{
+    std::vector<JSAMPLE> levels;
+    if (page.format() == QImage::Format_Grayscale8) {
+        for (int i = 0; i < 256; ++i)
+            levels.push_back(JSAMPLE(i));
+    } else if (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB) {
+        for (const QRgb colour : page.colorTable()) {
+            if (qAlpha(colour) != 255 || qRed(colour) != qGreen(colour) || qGreen(colour) != qBlue(colour))
+                return {};
+            levels.push_back(JSAMPLE(qGray(colour)));
+        }
+        if (levels.size() != 2)
+            return {};
+    }
+    return levels;
+}
+
+// One row of a one-bit page as eight-bit grey levels.
+void expandBits(const uchar *bits, bool mostSignificantFirst, const std::vector<JSAMPLE> &levels, int width,
+                JSAMPLE *row)
+{
+    for (int x = 0; x < width; ++x) {
+        const int shift = mostSignificantFirst ? 7 - (x & 7) : (x & 7);
+        row[x] = levels[size_t((bits[x >> 3] >> shift) & 1)];
+    }
+}
+
+} // namespace
+
+bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
+{
+    const std::vector<JSAMPLE> levels = greyLevels(page);
+    if (levels.empty() || page.isNull())
+        return false;
+    const bool eightBit = page.format() == QImage::Format_Grayscale8;
+    std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width()));
+    Recoded encoded;
+    const bool ok = compressWith(encoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
+        setUp(info, page.width(), page.height(), 1, quality, scans);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            const uchar *line = page.constScanLine(static_cast<int>(info.next_scanline));
+            JSAMPROW row = const_cast<JSAMPROW>(line);
+            if (!eightBit) {
+                expandBits(line, page.format() == QImage::Format_Mono, levels, page.width(), expanded.data());
+                row = expanded.data();
+            }
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    encoded.width = page.width();
+    encoded.height = page.height();
+    out = std::move(encoded);
     return true;
 }
 

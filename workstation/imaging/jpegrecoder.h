@@ -5,9 +5,9 @@
 
 #include <vector>
 
-// Decodes a JPEG and encodes it again as a progressive JPEG with libjpeg itself, which is several times
-// quicker than a round trip through ImageMagick's pixel cache and gives the same kind of file
-// ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
+// Writes page pictures as progressive JPEGs with libjpeg itself (a JPEG's own coefficients where they
+// can stay, decoded and encoded again otherwise), which is several times quicker than a round trip
+// through ImageMagick's pixel cache and gives the same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
 // colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr files are taken; any other
 // file, and any file libjpeg finds fault with, is refused so that the caller can leave it to
 // ImageMagick, which judges damage as everywhere else. Safe on worker threads.
@@ -25,6 +25,17 @@ bool isJpeg(const QByteArray &data);
 
 // Writes source again at quality (1..100); false, with out untouched, when the file is refused.
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// Writes the DCT coefficients of source again as a progressive JPEG, so that the page decodes to
+// exactly the source's pixels: what re-encoding at quality would give without its loss. Taken only
+// where a re-encoding at quality would quantise as the source does (libjpeg's own tables at that
+// quality); false, with out untouched, for any other file. A page without any chroma coefficient
+// keeps its Y component alone, as recodeProgressive makes it grey.
+bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// Encodes a grey page, Grayscale8 or one-bit (Mono or MonoLSB whose two colours are opaque greys),
+// as a one-component progressive JPEG at quality; false, with out untouched, for any other image.
+bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
 
 // Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
 // with out untouched, for any other file and for a file libjpeg finds fault with. With storage, the

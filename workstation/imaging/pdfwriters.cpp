@@ -85,15 +85,36 @@ PdfPicture encodePicture(Magick::Image &frame)
     return picture;
 }
 
-// A JPEG file that stands upright as stored is decoded and encoded again by libjpeg directly, at the
-// quality ImageMagick reads from it and would write it with; any other file goes through ImageMagick.
-bool recodeJpegFile(const QString &path, PdfPicture &picture)
+bool isPng(const QByteArray &data)
+{
+    return data.startsWith(QByteArray::fromRawData("\x89PNG\r\n\x1a\n", 8));
+}
+
+// A PNG whose header says grey samples of one or eight bits, or a palette of one bit: the kinds a
+// grey page can be read from without ImageMagick (the palette is checked once it is read).
+bool greyPng(const QByteArray &data)
+{
+    if (!isPng(data) || data.size() < 29 || data.mid(12, 4) != "IHDR")
+        return false;
+    const int depth = static_cast<unsigned char>(data[24]);
+    const int colourType = static_cast<unsigned char>(data[25]);
+    return (colourType == 0 && (depth == 1 || depth == 8)) || (colourType == 3 && depth == 1);
+}
+
+// The picture of a file that stands upright as stored, without ImageMagick reading its pixels: a
+// JPEG keeps its own DCT coefficients where its tables are those of its quality, and is decoded and
+// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt and encoded by libjpeg.
+// Either is written at the quality ImageMagick reads from the file and would write it with, as
+// ImageMagick would write it (grey pages with one component). Any other file is left to
+// ImageMagick (false).
+bool encodeDirectly(const QString &path, PdfPicture &picture)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
-    if (!JpegRecoder::isJpeg(data))
+    const bool jpeg = JpegRecoder::isJpeg(data);
+    if (!jpeg && !greyPng(data))
         return false;
     Magick::Image header;
     try {
@@ -107,7 +128,10 @@ bool recodeJpegFile(const QString &path, PdfPicture &picture)
     // ImageMagick's own choice when a file gives no quality.
     const int quality = header.quality() > 0 ? static_cast<int>(header.quality()) : 92;
     JpegRecoder::Recoded recoded;
-    if (!JpegRecoder::recodeProgressive(data, quality, recoded))
+    const bool encoded = jpeg ? JpegRecoder::transcodeProgressive(data, quality, recoded)
+                                    || JpegRecoder::recodeProgressive(data, quality, recoded)
+                              : JpegRecoder::encodeGreyProgressive(QImage::fromData(data, "PNG"), quality, recoded);
+    if (!encoded)
         return false;
     picture.jpeg = recoded.jpeg;
     picture.width = recoded.width;
@@ -141,7 +165,7 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
     PreparedFile prepared;
     prepared.path = path;
     PdfPicture recoded;
-    if (recodeJpegFile(path, recoded)) {
+    if (encodeDirectly(path, recoded)) {
         if (boxes)
             recoded.boxes = boxes(PageImage{path, 0, 1, cv::Mat()});
         prepared.pictures.push_back(recoded);

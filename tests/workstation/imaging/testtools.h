@@ -23,6 +23,15 @@ inline QString run(const QString &program, const QStringList &arguments, int *ex
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Standard error of a finished program (ImageMagick's compare writes its measure there).
+inline QString runErrors(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardError());
+}
+
 // Makes a fixture with ImageMagick's convert; the last argument is the output file.
 inline void make(const QStringList &arguments)
 {

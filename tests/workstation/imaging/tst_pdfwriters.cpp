@@ -229,6 +229,69 @@ private slots:
         QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
     }
 
+    // A JPEG page quantised as its quality gives is written with its own coefficients: the page in
+    // the document decodes to exactly the source's pixels, as a progressive JPEG.
+    void jpegPagesKeepTheirPixels_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("colour") << QStringList{"-quality", "85"} << "sRGB q85 JPEG";
+        QTest::newRow("colour at full chroma") << QStringList{"-quality", "95"} << "sRGB q95 JPEG";
+        QTest::newRow("progressive colour") << QStringList{"-quality", "60", "-interlace", "JPEG"} << "sRGB q60 JPEG";
+        QTest::newRow("grey picture in a colour file")
+            << QStringList{"-colorspace", "gray", "-type", "TrueColor", "-quality", "85"} << "Gray q85 JPEG";
+        QTest::newRow("grey file") << QStringList{"-colorspace", "gray", "-quality", "70"} << "Gray q70 JPEG";
+    }
+
+    void jpegPagesKeepTheirPixels()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, kind);
+        const QString tag = "same_" + QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + ".jpg");
+        // Odd sizes: the blocks at the right and bottom edges are partly outside the page. Noise, so
+        // that decoding and encoding again at the same quality would not give the same pixels.
+        make(QStringList{"-seed", "7", "-size", "613x405", "plasma:fractal", "-attenuate", "4", "+noise", "Uniform",
+                         "-depth", "8", "-units", "PixelsPerInch", "-density", "100"}
+             + options + QStringList{source});
+        const QString pdf = file(tag + ".pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({source}, pdf));
+        QCOMPARE(run("pdfimages", {"-list", pdf}).split('\n').value(2).simplified().section(' ', 8, 8), QString("jpeg"));
+        run("pdfimages", {"-j", pdf, file(tag)});
+        const QString page = file(tag + "-000.jpg");
+        QCOMPARE(run("identify", {"-format", "%[colorspace] q%Q %[interlace]", page}), kind);
+        const QString differing = TestTools::runErrors("compare", {"-metric", "AE", page, source, "null:"});
+        QVERIFY2(differing.trimmed() == "0", qPrintable(differing));
+    }
+
+    // Grey and one-bit PNG pages become one-component progressive JPEGs at ImageMagick's quality.
+    void greyPngPagesAreGreyJpegs_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("one bit") << QStringList{"-threshold", "50%", "-type", "Bilevel", "-depth", "1"};
+        QTest::newRow("one bit palette") << QStringList{"-threshold", "50%", "-type", "Palette", "-depth", "1",
+                                                        "-define", "png:color-type=3"};
+        QTest::newRow("eight bit") << QStringList{"-colorspace", "gray", "-depth", "8"};
+    }
+
+    void greyPngPagesAreGreyJpegs()
+    {
+        QFETCH(QStringList, options);
+        const QString tag = "png_" + QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + ".png");
+        make(QStringList{"-seed", "9", "-size", "601x403", "plasma:fractal"} + options
+             + QStringList{"-units", "PixelsPerInch", "-density", "150", source});
+        const QString pdf = file(tag + ".pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({source}, pdf));
+        QCOMPARE(pageSizes(pdf), QStringList{"288.48 x 193.44"});
+        run("pdfimages", {"-j", pdf, file(tag)});
+        const QString page = file(tag + "-000.jpg");
+        QCOMPARE(run("identify", {"-format", "%[colorspace] q%Q %[interlace] %[channels]", page}),
+                 QString("Gray q92 JPEG gray"));
+        const double difference = meanDifference(QImage(page), QImage(source));
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+    }
+
     void aBadPageLeavesNoDocument()
     {
         QFile junk(file("junk.jpg"));
