@@ -99,6 +99,17 @@ void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
                 [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); });
 }
 
+// A symbol scaled to per cents of the page's long side, its aspect ratio ignored.
+void stampSymbol(QImage &image, const QImage &symbol, int widthPercent, int heightPercent, const WMParameter &para)
+{
+    const int L = longSide(image);
+    const int w = L * widthPercent / 100;
+    const int h = L * heightPercent / 100;
+    if (w <= 0 || h <= 0)
+        return;
+    stampPicture(image, symbol.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), para);
+}
+
 template <typename Draw>
 QPixmap onPixmap(QPixmap pixmap, const WMParameter &para, Draw draw)
 {
@@ -174,12 +185,7 @@ void WatermarkTool::drawRencodeWM(QImage &new_image, WMParameter para)
     logValue(QStringLiteral("宽："), para.qrcodeW);
     logValue(QStringLiteral("高："), para.qrcodeH);
     logCommon(para);
-    const int L = longSide(new_image);
-    const int w = L * para.qrcodeW / 100;
-    const int h = L * para.qrcodeH / 100;
-    if (w <= 0 || h <= 0)
-        return;
-    stampPicture(new_image, symbol.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), para);
+    stampSymbol(new_image, symbol, para.qrcodeW, para.qrcodeH, para);
 }
 
 void WatermarkTool::drawBarcodeWM(QImage &new_image, WMParameter para)
@@ -194,12 +200,7 @@ void WatermarkTool::drawBarcodeWM(QImage &new_image, WMParameter para)
     logValue(QStringLiteral("宽："), para.barcodeW);
     logValue(QStringLiteral("高："), para.barcodeH);
     logCommon(para);
-    const int L = longSide(new_image);
-    const int w = L * para.barcodeW / 100;
-    const int h = L * para.barcodeH / 100;
-    if (w <= 0 || h <= 0)
-        return;
-    stampPicture(new_image, symbol.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), para);
+    stampSymbol(new_image, symbol, para.barcodeW, para.barcodeH, para);
 }
 
 QPixmap WatermarkTool::drawTextWM(QPixmap pixmap, WMParameter para)
@@ -483,8 +484,13 @@ void WatermarkTool::updatePixmap()
 {
     if (m_suspended || m_parameter.type < 0 || m_parameter.type > 3)
         return;
+    previewWith(&WatermarkTool::drawWM);
+}
+
+void WatermarkTool::previewWith(void (*draw)(QImage &, WMParameter))
+{
     QImage image = m_source;
-    drawWM(image, m_parameter);
+    draw(image, m_parameter);
     showPreview(image);
 }
 
@@ -502,35 +508,24 @@ void WatermarkTool::setLabelPixmap(QPixmap pixmap)
         pixmap.scaled(label_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void WatermarkTool::drawTextWM()
-{
-    QImage image = m_source;
-    drawTextWM(image, m_parameter);
-    showPreview(image);
-}
+void WatermarkTool::drawTextWM() { previewWith(&WatermarkTool::drawTextWM); }
 
-void WatermarkTool::drawImageWM()
-{
-    QImage image = m_source;
-    drawImageWM(image, m_parameter);
-    showPreview(image);
-}
+void WatermarkTool::drawImageWM() { previewWith(&WatermarkTool::drawImageWM); }
 
-void WatermarkTool::drawRencodeWM()
-{
-    QImage image = m_source;
-    drawRencodeWM(image, m_parameter);
-    showPreview(image);
-}
+void WatermarkTool::drawRencodeWM() { previewWith(&WatermarkTool::drawRencodeWM); }
 
-void WatermarkTool::drawBarcodeWM()
-{
-    QImage image = m_source;
-    drawBarcodeWM(image, m_parameter);
-    showPreview(image);
-}
+void WatermarkTool::drawBarcodeWM() { previewWith(&WatermarkTool::drawBarcodeWM); }
 
 // ---------------------------------------------------------------- form handlers
+
+// A spin box's new value: its slider (if it has one) follows, the field takes it, the preview redraws.
+void WatermarkTool::takeValue(QSlider *paired, int &field, int value)
+{
+    if (paired)
+        paired->setValue(value);
+    field = value;
+    updatePixmap();
+}
 
 void WatermarkTool::on_comboBox_type_currentIndexChanged(int index)
 {
@@ -576,12 +571,7 @@ void WatermarkTool::on_horizontalSlider_valueChanged(int value)
     spinBox_fontsize->setValue(value);
 }
 
-void WatermarkTool::on_spinBox_fontsize_valueChanged(int value)
-{
-    horizontalSlider->setValue(value);
-    m_parameter.fontSize = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_fontsize_valueChanged(int value) { takeValue(horizontalSlider, m_parameter.fontSize, value); }
 
 void WatermarkTool::on_slider_image_scale_x_valueChanged(int value) { spinBox_image_scale_x->setValue(value); }
 void WatermarkTool::on_slider_image_scale_y_valueChanged(int value) { spinBox_image_scale_y->setValue(value); }
@@ -609,64 +599,23 @@ void WatermarkTool::on_spinBox_image_scale_y_valueChanged(int value)
     updatePixmap();
 }
 
-void WatermarkTool::on_spinBox_space_valueChanged(int value)
-{
-    slider_space->setValue(value);
-    m_parameter.space = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_space_valueChanged(int value) { takeValue(slider_space, m_parameter.space, value); }
 
-void WatermarkTool::on_spinBox_leftMargin_valueChanged(int value)
-{
-    slider_leftMargin->setValue(value);
-    m_parameter.marginH = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_leftMargin_valueChanged(int value) { takeValue(slider_leftMargin, m_parameter.marginH, value); }
 
-void WatermarkTool::on_spinBox_topMargin_valueChanged(int value)
-{
-    slider_topMargin->setValue(value);
-    m_parameter.marginV = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_topMargin_valueChanged(int value) { takeValue(slider_topMargin, m_parameter.marginV, value); }
 
-void WatermarkTool::on_spinBox_opacity_valueChanged(int value)
-{
-    slider_opacity->setValue(value);
-    m_parameter.opacity = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_opacity_valueChanged(int value) { takeValue(slider_opacity, m_parameter.opacity, value); }
 
-void WatermarkTool::on_spinbox_rotation_valueChanged(int value)
-{
-    slider_rotation->setValue(value);
-    m_parameter.rotation = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinbox_rotation_valueChanged(int value) { takeValue(slider_rotation, m_parameter.rotation, value); }
 
-void WatermarkTool::on_spinBox_rencode_w_valueChanged(int value)
-{
-    m_parameter.qrcodeW = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_rencode_w_valueChanged(int value) { takeValue(nullptr, m_parameter.qrcodeW, value); }
 
-void WatermarkTool::on_spinBox_rencode_h_valueChanged(int value)
-{
-    m_parameter.qrcodeH = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_rencode_h_valueChanged(int value) { takeValue(nullptr, m_parameter.qrcodeH, value); }
 
-void WatermarkTool::on_spinBox_barcode_w_valueChanged(int value)
-{
-    m_parameter.barcodeW = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_barcode_w_valueChanged(int value) { takeValue(nullptr, m_parameter.barcodeW, value); }
 
-void WatermarkTool::on_spinBox_barcode_h_valueChanged(int value)
-{
-    m_parameter.barcodeH = value;
-    updatePixmap();
-}
+void WatermarkTool::on_spinBox_barcode_h_valueChanged(int value) { takeValue(nullptr, m_parameter.barcodeH, value); }
 
 void WatermarkTool::on_btn_text_color_clicked()
 {

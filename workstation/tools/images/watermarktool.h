@@ -88,7 +88,9 @@ private slots:
 
 private:
     void buildForm();
+    void previewWith(void (*draw)(QImage &, WMParameter));
     void showPreview(QImage image);
+    void takeValue(QSlider *paired, int &field, int value);
 
     QImage m_source;
     QImage m_preview;
