@@ -17,6 +17,8 @@ PACKAGES=(
   python3 python3-openpyxl xlsx2csv
   # the rename benchmark runs Debian's rename on the same files
   rename
+  # decoding the symbols the watermark tool draws
+  zbar-tools
   # round-trip checks of written workbooks and the workbook benchmark
   libreoffice-calc-nogui
   # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser

@@ -1,0 +1,187 @@
+// Stamps tiled watermarks on 200 A4 300-dpi pages (load, stamp, save, as the batch step does) on
+// eight threads, beside eight single-threaded `composite -tile` processes of an equal mark on the
+// same pages; then the stamp alone on one and on eight threads, and the dialog's preview refresh.
+// Usage: bench_watermark [pages]
+#include "../benchpages.h"
+#include "watermarktool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kThreads = 8;
+
+WMParameter textMark()
+{
+    WMParameter p;
+    p.type = 0;
+    p.text = QStringLiteral("内部资料 严禁外传");
+    p.fontFamily = QStringLiteral("Noto Sans CJK SC");
+    p.fontSize = 3;
+    p.textColor = QStringLiteral("#c03020");
+    p.space = 5;
+    p.opacity = 125;
+    p.rotation = 45;
+    return p;
+}
+
+WMParameter qrMark()
+{
+    WMParameter p;
+    p.type = 2;
+    p.qrcode = QStringLiteral("VORN-ARCHIVE-2026-0042");
+    p.qrcodeW = p.qrcodeH = 8;
+    p.space = 5;
+    p.opacity = 125;
+    p.rotation = 45;
+    return p;
+}
+
+// One tile of the mark as composite lays it: the copy turned and with its gap, on transparency.
+QImage tileOf(const WMParameter &para, QSize pageSize)
+{
+    QImage probe(pageSize, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    WMParameter single = para;
+    single.fenbuType = 1;
+    single.opacity = 255;
+    WatermarkTool::drawWM(probe, single);
+    QRect ink;
+    for (int y = 0; y < probe.height(); ++y)
+        for (int x = 0; x < probe.width(); ++x)
+            if (qAlpha(probe.pixel(x, y)))
+                ink |= QRect(x, y, 1, 1);
+    const int gap = std::max(pageSize.width(), pageSize.height()) * para.space / 100;
+    QImage tile(ink.width() + gap, ink.height() + gap, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter(&tile).drawImage(gap / 2, gap / 2, probe.copy(ink));
+    return tile;
+}
+
+// Runs work(i) for i = 0 .. count - 1 on the given number of threads, each taking the next index.
+void onThreads(int threads, int count, const std::function<void(int)> &work)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    for (std::thread &thread : pool)
+        thread.join();
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int checkOutputs(const QStringList &paths, QSize size)
+{
+    int bad = 0;
+    for (const QString &path : paths)
+        if (QImage(path).size() != size)
+            ++bad;
+    return bad;
+}
+
+void compare(const char *name, const WMParameter &para, const QStringList &pages, const QDir &work)
+{
+    const QSize size = QImage(pages.first()).size();
+    QStringList ours, theirs;
+    for (int i = 0; i < pages.size(); ++i) {
+        ours << work.filePath(QStringLiteral("ours_%1.jpg").arg(i));
+        theirs << work.filePath(QStringLiteral("theirs_%1.jpg").arg(i));
+    }
+    const double oursSeconds = secondsOf([&] {
+        onThreads(kThreads, pages.size(), [&](int i) {
+            QImage image = QImage(pages[i]).convertToFormat(QImage::Format_RGB32);
+            WatermarkTool::drawWM(image, para);
+            image.save(ours[i], "JPG", 90);
+        });
+    });
+
+    const QString tile = work.filePath(QStringLiteral("tile.png"));
+    tileOf(para, size).save(tile);
+    const int dissolve = para.opacity * 100 / 255;
+    const double theirSeconds = secondsOf([&] {
+        onThreads(kThreads, pages.size(), [&](int i) {
+            QProcess composite;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+            composite.setProcessEnvironment(env);
+            composite.start(QStringLiteral("composite"),
+                            {QStringLiteral("-dissolve"), QString::number(dissolve), QStringLiteral("-tile"), tile,
+                             pages[i], QStringLiteral("-quality"), QStringLiteral("90"), theirs[i]});
+            composite.waitForFinished(-1);
+        });
+    });
+    std::printf("%-11s ours %6.2f s (%5.1f ms a page per thread, %d bad)   composite -tile %6.2f s (%5.1f ms, %d bad)\n",
+                name, oursSeconds, oursSeconds * 1000 * kThreads / pages.size(), checkOutputs(ours, size),
+                theirSeconds, theirSeconds * 1000 * kThreads / pages.size(), checkOutputs(theirs, size));
+}
+
+void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
+{
+    double perThread[2] = {0, 0};
+    const int threads[2] = {1, kThreads};
+    for (int k = 0; k < 2; ++k) {
+        QVector<QImage> copies = images;
+        const double s = secondsOf([&] {
+            onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
+        });
+        perThread[k] = s * 1000 * threads[k] / copies.size();
+    }
+    std::printf("%-11s stamp alone: %5.1f ms a page on 1 thread, %5.1f ms a page per thread on %d (speed-up %.1f of %d)\n",
+                name, perThread[0], perThread[1], kThreads, perThread[0] * kThreads / perThread[1], kThreads);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString(argv[1]).toInt() : 200;
+    QTemporaryDir dir;
+    QDir work(dir.path());
+    QStringList pages;
+    QVector<QImage> inMemory;
+    for (int i = 0; i < count; ++i) {
+        pages << work.filePath(QStringLiteral("page_%1.jpg").arg(i));
+        const QImage image = BenchPages::typedPage(i);
+        image.save(pages.last(), "JPG", 90);
+        if (i < 3 * kThreads)
+            inMemory << image;
+    }
+    std::printf("%d A4 pages at 300 dpi (2480 x 3508), %d threads on both sides\n", count, kThreads);
+    compare("tiled text", textMark(), pages, work);
+    compare("tiled QR", qrMark(), pages, work);
+    scaling("tiled text", textMark(), inMemory);
+    scaling("tiled QR", qrMark(), inMemory);
+
+    WatermarkTool tool(inMemory.first());
+    tool.setParameter(textMark());
+    tool.resize(581, 540);
+    const int refreshes = 10;
+    const double s = secondsOf([&] {
+        for (int i = 0; i < refreshes; ++i)
+            tool.updatePixmap();
+    });
+    std::printf("preview refresh of an A4 page: %.1f ms\n", s * 1000 / refreshes);
+    return 0;
+}

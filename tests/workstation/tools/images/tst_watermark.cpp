@@ -1,0 +1,549 @@
+// The watermark renderer, the QR and barcode symbols (decoded by zbarimg) and the watermark dialog.
+#include "barcodegenerator.h"
+#include "testprompter.h"
+#include "uihelper.h"
+#include "watermarktool.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kFont = QStringLiteral("Noto Sans CJK SC");
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kRed = qRgb(255, 0, 0);
+
+QImage page(int w, int h, QRgb colour = kWhite)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// The smallest rectangle holding every pixel that differs from background.
+QRect inkBox(const QImage &image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+WMParameter opaque(int type)
+{
+    WMParameter p;
+    p.type = type;
+    p.opacity = 255;
+    p.rotation = 0;
+    p.fontFamily = kFont;
+    return p;
+}
+
+} // namespace
+
+class TestWatermark : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void geometry_data();
+    void geometry();
+    void untouchedImages_data();
+    void untouchedImages();
+    void rotationTurnsCounterClockwise();
+    void negativeSpaceEnds();
+    void textFontSize();
+    void qrSymbols_data();
+    void qrSymbols();
+    void qrStretches();
+    void code128();
+    void ean13();
+    void barcodeFailures_data();
+    void barcodeFailures();
+    void stampedSymbolsDecode();
+    void threadsDrawTheGuiThreadsPixels();
+    void dialogControlsWriteFields();
+    void dialogColourAndPicture();
+    void dialogSeedingKeepsUnequalScale();
+    void dialogDrawsNothingForEmptyContent();
+
+private:
+    QString decode(const QImage &symbol, int pad);
+    QTemporaryDir m_dir;
+    QString m_mark;     // 300 x 100, red
+    QString m_halves;   // 300 x 100, left half red, right half blue
+};
+
+void TestWatermark::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(), "zbar-tools missing");
+    m_mark = m_dir.filePath(QStringLiteral("mark.png"));
+    m_halves = m_dir.filePath(QStringLiteral("halves.png"));
+    QCOMPARE(QProcess::execute(QStringLiteral("convert"),
+                               {QStringLiteral("-size"), QStringLiteral("300x100"), QStringLiteral("xc:red"),
+                                QStringLiteral("PNG24:") + m_mark}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("convert"),
+                               {QStringLiteral("-size"), QStringLiteral("150x100"), QStringLiteral("xc:red"),
+                                QStringLiteral("-size"), QStringLiteral("150x100"), QStringLiteral("xc:blue"),
+                                QStringLiteral("+append"), QStringLiteral("PNG24:") + m_halves}), 0);
+}
+
+QString TestWatermark::decode(const QImage &symbol, int pad)
+{
+    QImage padded = page(symbol.width() + 2 * pad, symbol.height() + 2 * pad);
+    QPainter(&padded).drawImage(pad, pad, symbol);
+    const QString path = m_dir.filePath(QStringLiteral("symbol.png"));
+    if (!padded.save(path))
+        return QStringLiteral("<not saved>");
+    QProcess zbar;
+    // Binary: the symbol's own bytes (UTF-8), not zbar's guess at their character set.
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), path});
+    zbar.waitForFinished(-1);
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+// A 300 x 100 red picture, opaque and upright, on a white page 1000 x 600 (L = 1000).
+void TestWatermark::geometry_data()
+{
+    QTest::addColumn<int>("fenbu");
+    QTest::addColumn<int>("space");
+    QTest::addColumn<int>("marginH");
+    QTest::addColumn<QVector<QPoint>>("red");
+    QTest::addColumn<QVector<QPoint>>("white");
+    QTest::addColumn<QRect>("ink");
+    // step 100: copies at x = 0, 400, 800; rows at y = -300, -100, 100, 300, 500 (h + step = 200).
+    // Each copy is drawn about its rectangle's integer centre with the halves truncated, so a copy
+    // whose rectangle has an even side lands one pixel up and left of it when the centre is positive.
+    QTest::newRow("tiled, step 100") << 0 << 10 << 50
+        << QVector<QPoint>{{0, 150}, {298, 150}, {399, 150}, {698, 150}, {799, 198}, {999, 99}, {0, 350}, {800, 598}}
+        << QVector<QPoint>{{299, 150}, {398, 150}, {699, 150}, {798, 150}, {0, 0}, {0, 98}, {0, 250}, {500, 450}}
+        << QRect(0, 99, 1000, 500);
+    QTest::newRow("tiled, space 0 touches") << 0 << 0 << 50 << QVector<QPoint>{{0, 0}, {999, 599}, {300, 300}}
+        << QVector<QPoint>{} << QRect(0, 0, 1000, 600);
+    QTest::newRow("single centred") << 1 << 10 << 50 << QVector<QPoint>{{350, 250}, {649, 349}}
+        << QVector<QPoint>{{349, 300}, {650, 300}, {500, 249}, {500, 350}} << QRect(350, 250, 300, 100);
+    QTest::newRow("single at the left edge") << 1 << 10 << 0 << QVector<QPoint>{{0, 300}, {149, 300}}
+        << QVector<QPoint>{{150, 300}} << QRect(0, 250, 150, 100);
+}
+
+void TestWatermark::geometry()
+{
+    QFETCH(int, fenbu);
+    QFETCH(int, space);
+    QFETCH(int, marginH);
+    QFETCH(QVector<QPoint>, red);
+    QFETCH(QVector<QPoint>, white);
+    QFETCH(QRect, ink);
+    WMParameter p = opaque(1);
+    p.imagePath = m_mark;
+    p.fenbuType = fenbu;
+    p.space = space;
+    p.marginH = marginH;
+    QImage image = page(1000, 600);
+    WatermarkTool::drawWM(image, p);
+    QCOMPARE(image.size(), QSize(1000, 600));
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    for (const QPoint &pt : red)
+        QVERIFY2(image.pixel(pt) == kRed, qPrintable(QStringLiteral("not red at %1,%2").arg(pt.x()).arg(pt.y())));
+    for (const QPoint &pt : white)
+        QVERIFY2(image.pixel(pt) == kWhite, qPrintable(QStringLiteral("not white at %1,%2").arg(pt.x()).arg(pt.y())));
+    QCOMPARE(inkBox(image, kWhite), ink);
+}
+
+void TestWatermark::untouchedImages_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("fenbu");
+    QTest::addColumn<int>("opacity");
+    QTest::newRow("type 4") << 4 << 0 << 255;
+    QTest::newRow("type -1") << -1 << 0 << 255;
+    QTest::newRow("fenbuType 2") << 1 << 2 << 255;
+    QTest::newRow("opacity 0, picture") << 1 << 0 << 0;
+    QTest::newRow("opacity 0, text") << 0 << 0 << 0;
+}
+
+void TestWatermark::untouchedImages()
+{
+    QFETCH(int, type);
+    QFETCH(int, fenbu);
+    QFETCH(int, opacity);
+    WMParameter p = opaque(type);
+    p.imagePath = m_mark;
+    p.fenbuType = fenbu;
+    p.opacity = opacity;
+    QImage image = page(400, 300, qRgb(10, 120, 200));
+    const QImage before = image;
+    WatermarkTool::drawWM(image, p);
+    QCOMPARE(image, before);
+}
+
+void TestWatermark::rotationTurnsCounterClockwise()
+{
+    WMParameter p = opaque(1);
+    p.imagePath = m_halves;
+    p.fenbuType = 1;
+    p.rotation = 90;
+    QImage image = page(1000, 600);
+    WatermarkTool::drawWM(image, p);
+    // The red left end has turned down, the blue right end up; the mark now stands 100 x 300.
+    QCOMPARE(image.pixel(500, 400), kRed);
+    QCOMPARE(image.pixel(500, 200), qRgb(0, 0, 255));
+    const QRect ink = inkBox(image, kWhite);
+    QVERIFY2(qAbs(ink.width() - 100) <= 2 && qAbs(ink.height() - 300) <= 2, qPrintable(QString::number(ink.width())));
+}
+
+void TestWatermark::negativeSpaceEnds()
+{
+    WMParameter p = opaque(1);
+    p.imagePath = m_mark;
+    p.space = -50; // step -500: w + step and h + step are negative
+    QImage image = page(1000, 600);
+    WatermarkTool::drawWM(image, p); // returns at all
+    QCOMPARE(image.pixel(0, 0), kRed);
+    QCOMPARE(image.pixel(999, 599), kRed);
+}
+
+void TestWatermark::textFontSize()
+{
+    WMParameter p = opaque(0);
+    p.text = QStringLiteral("一");
+    p.fenbuType = 1;
+    p.fontSize = 5;
+    // The em of a 150-pixel font: the stroke of 一 spans most of it.
+    QImage large = page(3000, 400);
+    WatermarkTool::drawWM(large, p);
+    const QRect ink = inkBox(large, kWhite);
+    QVERIFY2(ink.width() > 120 && ink.width() <= 150, qPrintable(QString::number(ink.width())));
+    // L = 15: 15 * 5 / 100 = 0, so the font keeps its default size instead of shrinking to nothing:
+    // the stroke still runs across the 15-pixel page.
+    QImage small = page(15, 15);
+    WatermarkTool::drawWM(small, p);
+    QVERIFY2(inkBox(small, kWhite).width() >= 10, qPrintable(QString::number(inkBox(small, kWhite).width())));
+}
+
+void TestWatermark::qrSymbols_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("latin") << QStringLiteral("VORN-0001");
+    QTest::newRow("chinese") << QStringLiteral("档案号 0001");
+    QTest::newRow("longer") << QStringLiteral("https://archive.example/volume/2026/0042?page=17&box=3");
+}
+
+void TestWatermark::qrSymbols()
+{
+    QFETCH(QString, text);
+    QString error = QStringLiteral("untouched");
+    const QImage symbol = WatermarkTool::getQrCodeImage(text, error);
+    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(symbol.width(), symbol.height());
+    QCOMPARE(symbol.width() % 10, 0);
+    QVERIFY(symbol.width() >= 250);
+    QCOMPARE(decode(symbol, 40), text);
+    QVERIFY(WatermarkTool::getQrCodeImage(QString(), error).isNull());
+    QCOMPARE(error, QStringLiteral("untouched"));
+}
+
+void TestWatermark::qrStretches()
+{
+    WMParameter p = opaque(2);
+    p.qrcode = QStringLiteral("VORN");
+    p.qrcodeW = 20;
+    p.qrcodeH = 10;
+    p.fenbuType = 1;
+    const QRgb grey = qRgb(128, 128, 128);
+    QImage image = page(1000, 800, grey);
+    WatermarkTool::drawWM(image, p);
+    QCOMPARE(inkBox(image, grey).size(), QSize(200, 100));
+}
+
+void TestWatermark::code128()
+{
+    BarcodeGenerator generator;
+    QString error;
+    const QPixmap a = generator.render(QStringLiteral("A"), error, 0);
+    QCOMPARE(generator.lastModules().size(), 46);
+    QCOMPARE(a.size(), QSize(170, 182));
+    // The first bar is centred on x = 16: three pixels wide, so 15..17.
+    const QImage ai = a.toImage();
+    QCOMPARE(ai.pixel(14, 91), kWhite);
+    QCOMPARE(ai.pixel(15, 91), qRgb(0, 0, 0));
+    QCOMPARE(ai.pixel(17, 91), qRgb(0, 0, 0));
+    QCOMPARE(decode(ai, 40), QStringLiteral("A"));
+
+    // The check value of AB12 is 19, the value of the character 3 (19 + 32).
+    const QString ab12 = generator.encodeCode128(QStringLiteral("AB12"), error);
+    const QString ab123 = generator.encodeCode128(QStringLiteral("AB123"), error);
+    QCOMPARE(ab12.mid(11 * 5, 11), ab123.mid(11 * 5, 11));
+    QCOMPARE(decode(generator.renderImage(QStringLiteral("AB12"), error, 0), 40), QStringLiteral("AB12"));
+
+    const QString ten = QStringLiteral("Vorn~0042!");
+    const QImage tenImage = generator.renderImage(ten, error, 0);
+    QCOMPARE(generator.lastModules().size(), 145);
+    QCOMPARE(tenImage.size(), QSize(467, 182));
+    QCOMPARE(decode(tenImage, 40), ten);
+    // Pixmap and image are the same drawing.
+    QCOMPARE(generator.render(ten, error, 0).toImage().convertToFormat(QImage::Format_RGB32),
+             tenImage.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(error, QString());
+}
+
+void TestWatermark::ean13()
+{
+    BarcodeGenerator generator;
+    QString error;
+    const QImage symbol = generator.renderImage(QStringLiteral("690123456789"), error, 1);
+    QCOMPARE(generator.lastText(), QStringLiteral("6901234567892"));
+    QCOMPARE(generator.lastModules().size(), 113);
+    QCOMPARE(symbol.size(), QSize(343, 194));
+    QCOMPARE(decode(symbol, 20), QStringLiteral("6901234567892"));
+    QString zeros = QStringLiteral("000000000000");
+    QVERIFY(!generator.encodeEan13(zeros, error).isEmpty());
+    QCOMPARE(zeros, QStringLiteral("0000000000000"));
+    QCOMPARE(decode(generator.renderImage(QStringLiteral("000000000000"), error, 1), 20),
+             QStringLiteral("0000000000000"));
+}
+
+void TestWatermark::barcodeFailures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("space") << QStringLiteral("a b") << 0 << QStringLiteral("输入的内容含不可编码字符");
+    QTest::newRow("chinese") << QStringLiteral("档案A") << 0 << QStringLiteral("输入的内容含不可编码字符");
+    QTest::newRow("empty") << QString() << 0 << QStringLiteral("请输入编号");
+    QTest::newRow("11 digits") << QStringLiteral("12345678901") << 1 << QStringLiteral("请输入12位数字编号");
+    QTest::newRow("13 digits") << QStringLiteral("1234567890123") << 1 << QStringLiteral("请输入12位数字编号");
+    QTest::newRow("a letter") << QStringLiteral("12345678901a") << 1 << QStringLiteral("输入的字符不应含有非数字符号");
+    QTest::newRow("kind 2") << QStringLiteral("123") << 2 << QStringLiteral("untouched");
+}
+
+void TestWatermark::barcodeFailures()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    BarcodeGenerator generator;
+    QString error = QStringLiteral("untouched");
+    QVERIFY(generator.render(text, error, kind).isNull());
+    QCOMPARE(error, message);
+    if (kind == 0) {
+        WMParameter p = opaque(3);
+        p.barcode = text;
+        QImage image = page(300, 200);
+        const QImage before = image;
+        WatermarkTool::drawWM(image, p);
+        QCOMPARE(image, before);
+    }
+}
+
+// Stamped on a page, opaque and upright, each symbol still reads.
+void TestWatermark::stampedSymbolsDecode()
+{
+    WMParameter qr = opaque(2);
+    qr.qrcode = QStringLiteral("卷宗 A-17");
+    qr.fenbuType = 1;
+    qr.qrcodeW = qr.qrcodeH = 30;
+    QImage image = page(1240, 1754);
+    WatermarkTool::drawWM(image, qr);
+    QCOMPARE(decode(image, 0), qr.qrcode);
+
+    WMParameter bar = opaque(3);
+    bar.barcode = QStringLiteral("AB12");
+    bar.fenbuType = 1;
+    bar.barcodeW = 60;
+    bar.barcodeH = 20;
+    image = page(1240, 1754);
+    WatermarkTool::drawWM(image, bar);
+    QCOMPARE(decode(image, 0), bar.barcode);
+}
+
+void TestWatermark::threadsDrawTheGuiThreadsPixels()
+{
+    QVector<WMParameter> kinds;
+    WMParameter text = opaque(0);
+    text.text = QStringLiteral("档案馆\n内部资料");
+    text.fontSize = 6;
+    text.opacity = 90;
+    text.rotation = 45;
+    text.textColor = QStringLiteral("#c03020");
+    kinds << text;
+    WMParameter qr = opaque(2);
+    qr.qrcode = QStringLiteral("VORN-QR");
+    qr.qrcodeW = qr.qrcodeH = 8;
+    qr.opacity = 70;
+    qr.rotation = 30;
+    kinds << qr;
+    WMParameter bar = opaque(3);
+    bar.barcode = QStringLiteral("VOL-0042");
+    bar.rotation = 15;
+    bar.opacity = 100;
+    kinds << bar;
+    for (const WMParameter &p : kinds) {
+        QImage expected = page(620, 877, qRgb(240, 238, 230));
+        WatermarkTool::drawWM(expected, p);
+        QVector<QImage> pages(8, page(620, 877, qRgb(240, 238, 230)));
+        std::vector<std::thread> threads;
+        for (QImage &image : pages)
+            threads.emplace_back([&image, p] { WatermarkTool::drawWM(image, p); });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const QImage &image : pages)
+            QCOMPARE(image, expected);
+    }
+}
+
+void TestWatermark::dialogControlsWriteFields()
+{
+    const QImage source = page(400, 560, qRgb(200, 200, 200));
+    WatermarkTool tool(source);
+    WMParameter seed;
+    seed.fontFamily = kFont;
+    seed.text = QStringLiteral("样本");
+    tool.setParameter(seed);
+    QCOMPARE(tool.windowTitle(), QStringLiteral("添加水印"));
+    tool.updatePixmap();
+    const QImage seeded = tool.previewImage();
+    QVERIFY(seeded != source);
+
+    auto spin = [&](const char *name) { return tool.findChild<QSpinBox *>(QLatin1String(name)); };
+    auto slide = [&](const char *name) { return tool.findChild<QSlider *>(QLatin1String(name)); };
+    struct Pair { const char *slider; const char *box; int WMParameter::*field; int value; };
+    const Pair pairs[] = {
+        {"horizontalSlider", "spinBox_fontsize", &WMParameter::fontSize, 17},
+        {"slider_space", "spinBox_space", &WMParameter::space, 3},
+        {"slider_opacity", "spinBox_opacity", &WMParameter::opacity, 222},
+        {"slider_rotation", "spinbox_rotation", &WMParameter::rotation, 300},
+        {"slider_leftMargin", "spinBox_leftMargin", &WMParameter::marginH, 20},
+        {"slider_topMargin", "spinBox_topMargin", &WMParameter::marginV, 70},
+    };
+    for (const Pair &pair : pairs) {
+        QVERIFY2(slide(pair.slider) && spin(pair.box), pair.box);
+        const QImage before = tool.previewImage();
+        slide(pair.slider)->setValue(pair.value);
+        QCOMPARE(spin(pair.box)->value(), pair.value);
+        QCOMPARE(tool.getParameter().*pair.field, pair.value);
+        spin(pair.box)->setValue(pair.value - 1);
+        QCOMPARE(slide(pair.slider)->value(), pair.value - 1);
+        QCOMPARE(tool.getParameter().*pair.field, pair.value - 1);
+        if (pair.field != &WMParameter::marginH && pair.field != &WMParameter::marginV)
+            QVERIFY2(tool.previewImage() != before, pair.box); // tiled: the margins do not show
+    }
+    const struct { const char *box; int WMParameter::*field; } boxes[] = {
+        {"spinBox_rencode_w", &WMParameter::qrcodeW}, {"spinBox_rencode_h", &WMParameter::qrcodeH},
+        {"spinBox_barcode_w", &WMParameter::barcodeW}, {"spinBox_barcode_h", &WMParameter::barcodeH}};
+    for (const auto &b : boxes) {
+        spin(b.box)->setValue(33);
+        QCOMPARE(tool.getParameter().*(b.field), 33);
+    }
+
+    tool.findChild<QPlainTextEdit *>(QStringLiteral("textEdit_text"))->setPlainText(QStringLiteral("另"));
+    QCOMPARE(tool.getParameter().text, QStringLiteral("另"));
+    auto *type = tool.findChild<QComboBox *>(QStringLiteral("comboBox_type"));
+    type->setCurrentIndex(2);
+    QCOMPARE(tool.getParameter().type, 2);
+    tool.findChild<QPlainTextEdit *>(QStringLiteral("textEdit_rencode"))->setPlainText(QStringLiteral("QR"));
+    QCOMPARE(tool.getParameter().qrcode, QStringLiteral("QR"));
+    type->setCurrentIndex(3);
+    tool.findChild<QLineEdit *>(QStringLiteral("lineEdit_barcode"))->setText(QStringLiteral("B-1"));
+    QCOMPARE(tool.getParameter().barcode, QStringLiteral("B-1"));
+    tool.findChild<QComboBox *>(QStringLiteral("comboBox_distribution"))->setCurrentIndex(1);
+    QCOMPARE(tool.getParameter().fenbuType, 1);
+
+    // Cancel: the caller keeps its own parameter, the dialog hands back nothing.
+    QTimer::singleShot(0, &tool, &QDialog::reject);
+    QCOMPARE(tool.exec(), int(QDialog::Rejected));
+}
+
+void TestWatermark::dialogColourAndPicture()
+{
+    UiHelper::TestPrompter prompter;
+    WatermarkTool tool(page(300, 300));
+    WMParameter seed;
+    seed.fontFamily = kFont;
+    tool.setParameter(seed);
+    auto *colour = tool.findChild<QPushButton *>(QStringLiteral("btn_text_color"));
+    prompter.answerColour(QColor(0x12, 0xAB, 0x34));
+    colour->click();
+    QCOMPARE(tool.getParameter().textColor, QStringLiteral("#12ab34"));
+    QCOMPARE(colour->styleSheet(), QStringLiteral("background-color:#12ab34"));
+    prompter.answerColour(QColor());
+    colour->click();
+    QCOMPARE(tool.getParameter().textColor, QStringLiteral("#12ab34"));
+    QCOMPARE(prompter.prompts().size(), 2);
+
+    prompter.answerPath(m_mark);
+    tool.findChild<QPushButton *>(QStringLiteral("btn_select_img"))->click();
+    QCOMPARE(tool.getParameter().imagePath, m_mark);
+    QCOMPARE(tool.findChild<QLineEdit *>(QStringLiteral("lineEdit_image"))->text(), m_mark);
+    prompter.answerPath(QString());
+    tool.findChild<QPushButton *>(QStringLiteral("btn_select_img"))->click();
+    QCOMPARE(tool.getParameter().imagePath, m_mark);
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+void TestWatermark::dialogSeedingKeepsUnequalScale()
+{
+    WatermarkTool tool(page(200, 200));
+    WMParameter seed;
+    seed.imageWidth = 150;
+    seed.imageHeight = 300;
+    tool.setParameter(seed);
+    QCOMPARE(tool.getParameter().imageWidth, 150);
+    QCOMPARE(tool.getParameter().imageHeight, 300);
+    auto *x = tool.findChild<QSpinBox *>(QStringLiteral("spinBox_image_scale_x"));
+    auto *y = tool.findChild<QSpinBox *>(QStringLiteral("spinBox_image_scale_y"));
+    QCOMPARE(x->value(), 150);
+    QCOMPARE(y->value(), 300);
+    // With the link on, a change of one moves the other; off, they part.
+    x->setValue(200);
+    QCOMPARE(tool.getParameter().imageHeight, 200);
+    tool.findChild<QPushButton *>(QStringLiteral("btn_image_scale_link"))->setChecked(false);
+    y->setValue(400);
+    QCOMPARE(tool.getParameter().imageWidth, 200);
+    QCOMPARE(tool.getParameter().imageHeight, 400);
+    QCOMPARE(tool.findChild<QSlider *>(QStringLiteral("slider_image_scale_y"))->value(), 400);
+}
+
+void TestWatermark::dialogDrawsNothingForEmptyContent()
+{
+    const QImage source = page(300, 300, qRgb(90, 90, 90));
+    WatermarkTool tool(source);
+    WMParameter seed;
+    seed.fontFamily = kFont;
+    seed.text.clear();
+    tool.setParameter(seed);
+    tool.updatePixmap();
+    QCOMPARE(tool.previewImage(), source);
+    seed.type = 1;
+    seed.imagePath = m_dir.filePath(QStringLiteral("missing.png"));
+    tool.setParameter(seed);
+    tool.updatePixmap();
+    QCOMPARE(tool.previewImage(), source);
+    seed.type = 2;
+    tool.setParameter(seed);
+    tool.updatePixmap();
+    QCOMPARE(tool.previewImage(), source);
+    seed.type = 3;
+    seed.barcode = QStringLiteral("中");
+    tool.setParameter(seed);
+    tool.updatePixmap();
+    QCOMPARE(tool.previewImage(), source);
+}
+
+QTEST_MAIN(TestWatermark)
+#include "tst_watermark.moc"
