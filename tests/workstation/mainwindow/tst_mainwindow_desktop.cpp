@@ -64,9 +64,27 @@ bool triggerEndingAnyWait(QAction *launcher, int waitMs)
     return closed;
 }
 
-bool runTool(const QStringList &arguments)
+bool runTool(const QStringList &arguments, QByteArray *output = nullptr)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    // Bounded: on a busy display xdotool can wait a long time for what it asked of the window manager.
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(5000)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return false;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Asks the window manager to activate a window and says whether it is the active one now.
+bool activateWindow(WId window)
+{
+    runTool({QStringLiteral("windowactivate"), QString::number(window)});
+    QByteArray active;
+    return runTool({QStringLiteral("getactivewindow")}, &active) && active.trimmed().toULongLong() == window;
 }
 
 // Another X client with a window of the given title: xmessage.
@@ -183,8 +201,7 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
     WId otherWindow = 0;
     QTRY_VERIFY((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0);
     // The window manager may not have taken the new window yet: ask again until it is active.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        runTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(otherWindow)}), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(activateWindow(otherWindow), 30000);
     QTRY_VERIFY(!window.isActiveWindow());
     QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
     QTRY_COMPARE(activated.count(), 1);
