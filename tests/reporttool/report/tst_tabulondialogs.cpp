@@ -29,18 +29,18 @@ void TabulonDialogsTest::boxesOfTheLibraryAreAnsweredByTheProgramsPrompter()
 {
     TestPrompter prompter;
     prompter.answerQuestion(QMessageBox::Yes);
-    prompter.answerPath(QStringLiteral("/tmp/report.lrxml"));
+    prompter.answerPath(QStringLiteral("/tmp/report.tbxml"));
     QCOMPARE(Tabulon::Dialogs::question(nullptr, QStringLiteral("Attention"),
                                         QStringLiteral("Save changes?")),
              QMessageBox::Yes);
     QCOMPARE(Tabulon::Dialogs::getSaveFileName(nullptr, QStringLiteral("Save"), QString(),
-                                               QStringLiteral("Report (*.lrxml)")),
-             QStringLiteral("/tmp/report.lrxml"));
+                                               QStringLiteral("Report (*.tbxml)")),
+             QStringLiteral("/tmp/report.tbxml"));
     Tabulon::Dialogs::information(nullptr, QStringLiteral("Info"), QStringLiteral("Done"));
 
     QCOMPARE(prompter.prompts().size(), 3);
     QCOMPARE(prompter.prompts().at(0).text, QStringLiteral("Save changes?"));
-    QCOMPARE(prompter.prompts().at(1).options, QStringList{QStringLiteral("Report (*.lrxml)")});
+    QCOMPARE(prompter.prompts().at(1).options, QStringList{QStringLiteral("Report (*.tbxml)")});
     QCOMPARE(prompter.prompts().at(2).kind, PromptKind::Info);
     QCOMPARE(prompter.unanswered(), 0);
 
