@@ -130,6 +130,14 @@ bool ProjectQcModel::isAcceptedTableName(const QString &table)
     return table == projectTable || isEntryTableName(table);
 }
 
+QString ProjectQcModel::freeEntryTableName(qint64 stamp, const QString &avoid)
+{
+    QString table = QStringLiteral("tb_entry%1").arg(stamp);
+    while (table == avoid || SqliteTool::tableExists(table))
+        table = QStringLiteral("tb_entry%1").arg(++stamp);
+    return table;
+}
+
 ProjectQcModel::ProjectQcModel()
 {
     initTable();
@@ -181,10 +189,7 @@ bool ProjectQcModel::updateProject(stQcProjectInfo &project, const QStringList &
     if (!transaction.isActive())
         return false;
 
-    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    QString newTable = QStringLiteral("tb_entry%1").arg(stamp);
-    while (newTable == project.entryTable || SqliteTool::tableExists(newTable))
-        newTable = QStringLiteral("tb_entry%1").arg(++stamp);
+    const QString newTable = freeEntryTableName(QDateTime::currentMSecsSinceEpoch(), project.entryTable);
     if (!createEntryTable(newTable, project.fieldDh, columns, rows, true))
         return false;
 

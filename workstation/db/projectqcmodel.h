@@ -47,4 +47,7 @@ public:
 
     // Whether the store accepts this table name.
     static bool isAcceptedTableName(const QString &table);
+    // "tb_entry" + stamp, or + the next stamp whose table does not exist and is not avoid: two
+    // tables made in one millisecond never share a name.
+    static QString freeEntryTableName(qint64 stamp, const QString &avoid = QString());
 };
