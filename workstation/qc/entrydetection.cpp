@@ -247,10 +247,7 @@ void EntryDetection::loadSheet(const QString &name)
 
 bool EntryDetection::acceptSheet(const Xlsx::Worksheet &sheet)
 {
-    const Xlsx::CellRange range = SheetCheck::usedRange(sheet);
-    qDebug() << " worksheet->dimension()" << range.firstColumn << range.columnCount()
-             << range.firstRow << range.lastRow;
-    if (SheetCheck::hasDataRows(sheet))
+    if (SheetCheck::logAndHasDataRows(sheet))
         return true;
     UiHelper::warning(this, prompt, QStringLiteral("页面为空"));
     return false;

@@ -154,6 +154,14 @@ bool hasDataRows(const Xlsx::Worksheet &sheet)
     return range.lastRow > range.firstRow;
 }
 
+bool logAndHasDataRows(const Xlsx::Worksheet &sheet)
+{
+    const Xlsx::CellRange range = usedRange(sheet);
+    qDebug() << " worksheet->dimension()" << range.firstColumn << range.columnCount() << range.firstRow
+             << range.lastRow;
+    return range.lastRow > range.firstRow;
+}
+
 QString cellText(const Xlsx::Worksheet &sheet, int row, int column)
 {
     const Xlsx::Cell *cell = column > 0 ? sheet.cellAt(row, column) : nullptr;

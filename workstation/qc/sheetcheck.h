@@ -56,6 +56,9 @@ namespace SheetCheck {
 Xlsx::CellRange usedRange(const Xlsx::Worksheet &sheet);
 // Whether the used range has a row below its header row.
 bool hasDataRows(const Xlsx::Worksheet &sheet);
+// hasDataRows, after logging the used range at debug level: the windows that load a sheet's
+// header refuse one without rows with "页面为空".
+bool logAndHasDataRows(const Xlsx::Worksheet &sheet);
 // The trimmed text of a cell's stored value; empty when the cell is absent.
 QString cellText(const Xlsx::Worksheet &sheet, int row, int column);
 
