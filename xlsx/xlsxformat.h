@@ -25,6 +25,19 @@ public:
     void setHorizontalAlignment(HorizontalAlignment a) { m_horizontal = a; m_set |= AlignSet; }
     void setVerticalAlignment(VerticalAlignment a) { m_vertical = a; m_set |= AlignSet; }
 
+    // The header row of the workstation's exports: bold 12-point text in fontColor, no borders,
+    // a solid fill.
+    static Format header(const QColor& fontColor, const QColor& fill)
+    {
+        Format format;
+        format.setFontBold(true);
+        format.setFontColor(fontColor);
+        format.setFontSize(12);
+        format.setBorder(Border::None);
+        format.setFillColor(fill);
+        return format;
+    }
+
     bool isEmpty() const { return m_set == 0; }
     bool fontBold() const { return m_bold; }
     QColor fontColor() const { return m_fontColor; }

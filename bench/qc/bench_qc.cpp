@@ -3,6 +3,7 @@
 // `identify -ping` of the same files (one process, one core); and a 20,000 x 30 catalogue sheet
 // loaded into the entry check's sheet model and checked with 30 rules, beside openpyxl's read-only
 // load of the same workbook (one process, one core). Both sides' outputs are checked.
+#include "benchpeer.h"
 #include "entrydetection.h"
 #include "imagemagickhelper.h"
 #include "imageqcrules.h"
@@ -26,18 +27,7 @@ constexpr int sheetColumns = 30;
 
 QTextStream out(stdout);
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        out << program << " failed: " << process.readAllStandardError() << Qt::endl;
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
+using BenchPeer::run;
 
 bool benchImages(const QString &folder)
 {

@@ -3,6 +3,7 @@
 // the same folders, and 1,000 five-page PDFs matched beside `qpdf --show-npages` on each PDF. Both
 // sides run one after another on one core; both outputs are checked (every count must agree with
 // the catalogue). Targets: images under 10 s, PDFs under 30 s and no slower than qpdf.
+#include "benchpeer.h"
 #include "qcmatch.h"
 #include "xlsxdocument.h"
 
@@ -26,18 +27,7 @@ constexpr int pdfPages = 5;
 
 QTextStream out(stdout);
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        out << program << " failed: " << process.readAllStandardError() << Qt::endl;
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
+using BenchPeer::run;
 
 QString itemName(int i)
 {

@@ -121,12 +121,7 @@ bool addCatalogueSheet(Xlsx::Document &workbook, int type)
 
 Xlsx::Format headerFormat()
 {
-    Xlsx::Format format;
-    format.setFontBold(true);
-    format.setFontColor(Qt::white);
-    format.setFontSize(12);
-    format.setBorder(Xlsx::Format::Border::None);
-    format.setFillColor(QColor(0, 176, 80));
+    Xlsx::Format format = Xlsx::Format::header(Qt::white, QColor(0, 176, 80));
     format.setVerticalAlignment(Xlsx::Format::VerticalAlignment::Center);
     return format;
 }

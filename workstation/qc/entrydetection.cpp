@@ -407,12 +407,7 @@ void EntryDetection::on_btn_exportResult_clicked()
         return;
     Xlsx::Document book;
     const double widths[] = {15, 10, 10, 80, 80};
-    Xlsx::Format header;
-    header.setFontBold(true);
-    header.setFontColor(Qt::white);
-    header.setFontSize(12);
-    header.setBorder(Xlsx::Format::Border::None);
-    header.setFillColor(QColor(0, 176, 80));
+    Xlsx::Format header = Xlsx::Format::header(Qt::white, QColor(0, 176, 80));
     header.setHorizontalAlignment(Xlsx::Format::HorizontalAlignment::Center);
     header.setVerticalAlignment(Xlsx::Format::VerticalAlignment::Center);
     for (int c = 0; c < 5; ++c)

@@ -239,27 +239,28 @@ void EntryImportDlg::matchTypeChanged(const QString &text)
     btn_qc->setVisible(text == QStringLiteral("图片"));
 }
 
-void EntryImportDlg::setWorkPath(const QString &folder)
+QString EntryImportDlg::chooseWorkPath()
 {
-    clearMatched();
-    m_workPath = folder;
+    const QString folder = UiHelper::getExistingDirectory(this, QString(), QString());
+    if (!folder.isEmpty()) {
+        clearMatched();
+        m_workPath = folder;
+    }
+    return folder;
 }
 
 void EntryImportDlg::on_btn_import_folder_clicked()
 {
-    const QString folder = UiHelper::getExistingDirectory(this, QString(), QString());
-    if (folder.isEmpty())
-        return;
-    setWorkPath(folder);
-    edit_project_path->setText(folder);
+    const QString folder = chooseWorkPath();
+    if (!folder.isEmpty())
+        edit_project_path->setText(folder);
 }
 
 void EntryImportDlg::on_btn_load_folder_clicked()
 {
-    const QString folder = UiHelper::getExistingDirectory(this, QString(), QString());
+    const QString folder = chooseWorkPath();
     if (folder.isEmpty())
         return;
-    setWorkPath(folder);
     treeView->setModel(m_dirModel);
     treeView->setRootIndex(m_dirModel->index(folder));
 }

@@ -66,7 +66,8 @@ private:
     void guessColumns();
     void archiveTypeChanged(const QString &text);
     void matchTypeChanged(const QString &text);
-    void setWorkPath(const QString &folder);
+    // The folder the operator chose (empty when cancelled), which becomes the work folder.
+    QString chooseWorkPath();
     void matchRun();
     void showResults();
     // Another choice of the inputs makes the last run's rows stale.

@@ -135,56 +135,62 @@ int pageCountOf(const QVariantMap &row, const QString &column)
     return row.value(column).toInt();
 }
 
+// Walks the neighbouring pairs whose current row has an archive number, handing each the current
+// item's pages; stops at the first pair whose pages or visit fail.
+template <typename Visit>
+bool walkPairs(const QList<QVariantMap> &rows, const QString &archiveNoColumn, const QString &volumeColumn,
+               const QString &pageNoColumn, Visit visit)
+{
+    for (int k = 0; k + 1 < rows.size(); ++k) {
+        const Pair pair = readPair(rows, k, archiveNoColumn, volumeColumn, pageNoColumn);
+        if (pair.archiveNo.isEmpty())
+            continue;
+        int pages = 0;
+        const char *step = "";
+        if (!itemPages(pair, &pages, &step) || !visit(k, pair, pages, step, k == rows.size() - 2))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool computePageCounts(QList<QVariantMap> &rows, const QString &archiveNoColumn, const QString &volumeColumn,
                        const QString &pageNoColumn)
 {
-    for (int k = 0; k + 1 < rows.size(); ++k) {
-        const Pair pair = readPair(rows, k, archiveNoColumn, volumeColumn, pageNoColumn);
-        if (pair.archiveNo.isEmpty())
-            continue;
-        int pages = 0;
-        const char *step = "";
-        if (!itemPages(pair, &pages, &step))
-            return false;
-        rows[k].insert(pageCountKey, pages);
-        qDebug() << step << "row" << k + 1 << pages;
-        if (k == rows.size() - 2) {
-            if (!lastItemPages(pair, &pages))
-                return false;
-            rows[k + 1].insert(pageCountKey, pages);
-            qDebug() << "计算页数4" << "row" << k + 2 << pages;
-        }
-    }
-    return true;
+    return walkPairs(rows, archiveNoColumn, volumeColumn, pageNoColumn,
+                     [&rows](int k, const Pair &pair, int pages, const char *step, bool beforeLast) {
+                         rows[k].insert(pageCountKey, pages);
+                         qDebug() << step << "row" << k + 1 << pages;
+                         if (!beforeLast)
+                             return true;
+                         if (!lastItemPages(pair, &pages))
+                             return false;
+                         rows[k + 1].insert(pageCountKey, pages);
+                         qDebug() << "计算页数4" << "row" << k + 2 << pages;
+                         return true;
+                     });
 }
 
 bool checkPageNumbers(const QList<QVariantMap> &rows, const QString &archiveNoColumn, const QString &volumeColumn,
                       const QString &pageNoColumn, const QString &pageCountColumn)
 {
-    for (int k = 0; k + 1 < rows.size(); ++k) {
-        const Pair pair = readPair(rows, k, archiveNoColumn, volumeColumn, pageNoColumn);
-        if (pair.archiveNo.isEmpty())
-            continue;
-        int pages = 0;
-        const char *step = "";
-        if (!itemPages(pair, &pages, &step))
-            return false;
-        const int catalogued = pageCountOf(rows.at(k), pageCountColumn);
-        if (pages != catalogued) {
-            if (pair.sameVolume && !pair.pageNo.contains(dash))
-                qWarning() << "页数与页号不匹配" << "row" << k + 1 << catalogued << pages;
-            return fail(QStringLiteral("%1页数与页号不匹配").arg(pair.archiveNo));
-        }
-        if (k == rows.size() - 2) {
-            if (!lastItemPages(pair, &pages))
-                return false;
-            if (pages != pageCountOf(rows.at(k + 1), pageCountColumn))
-                return fail(QStringLiteral("最后一行%1页数与页号不匹配").arg(pair.nextArchiveNo));
-        }
-    }
-    return true;
+    return walkPairs(rows, archiveNoColumn, volumeColumn, pageNoColumn,
+                     [&](int k, const Pair &pair, int pages, const char *, bool beforeLast) {
+                         const int catalogued = pageCountOf(rows.at(k), pageCountColumn);
+                         if (pages != catalogued) {
+                             if (pair.sameVolume && !pair.pageNo.contains(dash))
+                                 qWarning() << "页数与页号不匹配" << "row" << k + 1 << catalogued << pages;
+                             return fail(QStringLiteral("%1页数与页号不匹配").arg(pair.archiveNo));
+                         }
+                         if (!beforeLast)
+                             return true;
+                         if (!lastItemPages(pair, &pages))
+                             return false;
+                         if (pages != pageCountOf(rows.at(k + 1), pageCountColumn))
+                             return fail(QStringLiteral("最后一行%1页数与页号不匹配").arg(pair.nextArchiveNo));
+                         return true;
+                     });
 }
 
 } // namespace PageNumbers

@@ -58,12 +58,7 @@ void QcResultDlg::addTablePage(const QString &title, const QStringList &headers,
 bool QcResultDlg::exportPages(const QString &path) const
 {
     Xlsx::Document book;
-    Xlsx::Format header;
-    header.setFontBold(true);
-    header.setFontColor(Qt::black);
-    header.setFontSize(12);
-    header.setBorder(Xlsx::Format::Border::None);
-    header.setFillColor(QColor(255, 192, 0));
+    const Xlsx::Format header = Xlsx::Format::header(Qt::black, QColor(255, 192, 0));
     for (auto page = m_pages.cbegin(); page != m_pages.cend(); ++page) {
         if (!book.addSheet(page.key())) {
             qWarning().noquote() << QStringLiteral("创建sheet页失败") + page.key();

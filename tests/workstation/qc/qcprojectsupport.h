@@ -85,20 +85,27 @@ inline bool makeImages(const QString &folder, const QStringList &names)
     return true;
 }
 
+// n small pictures p0.<suffix>, p1.<suffix>, ... in folder; their paths, empty when one failed.
+inline QStringList makePages(const QString &folder, int n, const QString &suffix)
+{
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QStringLiteral("p%1.%2").arg(i).arg(suffix);
+    if (!makeImages(folder, names))
+        return {};
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder + QLatin1Char('/') + name;
+    return paths;
+}
+
 // An n-page PDF made by img2pdf from n pictures.
 inline bool makePdf(const QString &path, int pages)
 {
     QTemporaryDir scratch;
-    QStringList images;
-    for (int i = 0; i < pages; ++i)
-        images << QStringLiteral("p%1.png").arg(i);
-    if (!makeImages(scratch.path(), images))
-        return false;
-    QStringList arguments;
-    for (const QString &image : images)
-        arguments << scratch.filePath(image);
+    const QStringList images = makePages(scratch.path(), pages, QStringLiteral("png"));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return runTool(QStringLiteral("img2pdf"), arguments + QStringList{QStringLiteral("-o"), path});
+    return !images.isEmpty() && runTool(QStringLiteral("img2pdf"), images + QStringList{QStringLiteral("-o"), path});
 }
 
 // A PDF that needs a user password, which the empty one is not.
@@ -117,16 +124,9 @@ inline bool makeEncryptedPdf(const QString &path, int pages)
 inline bool makeWriterOfd(const QString &path, int pages)
 {
     QTemporaryDir scratch;
-    QStringList images;
-    for (int i = 0; i < pages; ++i)
-        images << QStringLiteral("p%1.jpg").arg(i);
-    if (!makeImages(scratch.path(), images))
-        return false;
-    QStringList paths;
-    for (const QString &image : images)
-        paths << scratch.filePath(image);
+    const QStringList images = makePages(scratch.path(), pages, QStringLiteral("jpg"));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return OFDHelper::mergeImagesToOfd(paths, path);
+    return !images.isEmpty() && OFDHelper::mergeImagesToOfd(images, path);
 }
 
 // A package zipped here with one document per entry of pages, each with that many pages (and a
