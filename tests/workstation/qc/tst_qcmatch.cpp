@@ -12,12 +12,12 @@ using QcMatch::OriginalType;
 namespace {
 
 // Rows of (archive number, volume, page numbers[, page count]).
-using RowSpec = QList<QStringList>;
+using RowTable = QList<QStringList>;
 
-QList<QVariantMap> entryRows(const RowSpec &spec)
+QList<QVariantMap> entryRows(const RowTable &table)
 {
     QList<QVariantMap> rows;
-    for (const QStringList &r : spec) {
+    for (const QStringList &r : table) {
         QVariantMap row{{"档号", r.at(0)}, {"案卷档号", r.at(1)}, {"页号", r.at(2)}};
         row.insert("页数", r.size() > 3 ? QVariant(r.at(3)) : QVariant(0));
         rows << row;
@@ -102,47 +102,47 @@ private slots:
 
     void pageCountComputation_data()
     {
-        QTest::addColumn<RowSpec>("rows");
+        QTest::addColumn<RowTable>("rows");
         QTest::addColumn<QString>("volumeColumn");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QList<int>>("counts");
         QTest::addColumn<QStringList>("messages");
-        const RowSpec fourRows{{"A1", "V1", "1"}, {"A2", "V1", "4"}, {"A3", "V1", "6-9"}, {"B1", "V2", "1-5"}};
+        const RowTable fourRows{{"A1", "V1", "1"}, {"A2", "V1", "4"}, {"A3", "V1", "6-9"}, {"B1", "V2", "1-5"}};
         QTest::newRow("two volumes") << fourRows << "案卷档号" << true << QList<int>{3, 2, 4, 5} << QStringList();
         QTest::newRow("volume ends on a start page")
-            << RowSpec{{"A1", "V1", "1"}, {"A2", "V1", "4"}, {"A3", "V1", "6"}, {"B1", "V2", "1-5"}} << "案卷档号"
+            << RowTable{{"A1", "V1", "1"}, {"A2", "V1", "4"}, {"A3", "V1", "6"}, {"B1", "V2", "1-5"}} << "案卷档号"
             << false << QList<int>{3, 2, 0, 0} << QStringList{"A3结束页码的页码范围不明确或格式不正确"};
         QTest::newRow("start pages going down")
-            << RowSpec{{"A1", "V1", "4"}, {"A2", "V1", "3"}, {"A3", "V1", "5-6"}} << "案卷档号" << false
+            << RowTable{{"A1", "V1", "4"}, {"A2", "V1", "3"}, {"A3", "V1", "5-6"}} << "案卷档号" << false
             << QList<int>{0, 0, 0} << QStringList{"A1的页号大于了A2的页号"};
         QTest::newRow("reversed range inside a volume")
-            << RowSpec{{"A1", "V1", "9-6"}, {"A2", "V1", "10-12"}} << "案卷档号" << false << QList<int>{0, 0}
+            << RowTable{{"A1", "V1", "9-6"}, {"A2", "V1", "10-12"}} << "案卷档号" << false << QList<int>{0, 0}
             << QStringList{"A1页号范围错误"};
         QTest::newRow("reversed range closing a volume")
-            << RowSpec{{"A1", "V1", "9-6"}, {"B1", "V2", "1-2"}} << "案卷档号" << false << QList<int>{0, 0}
+            << RowTable{{"A1", "V1", "9-6"}, {"B1", "V2", "1-2"}} << "案卷档号" << false << QList<int>{0, 0}
             << QStringList{"A1的页号大于了B1的页号"};
         QTest::newRow("next start page is a word")
-            << RowSpec{{"A1", "V1", "5"}, {"A2", "V1", "五"}, {"A3", "V1", "7-8"}} << "案卷档号" << false
+            << RowTable{{"A1", "V1", "5"}, {"A2", "V1", "五"}, {"A3", "V1", "7-8"}} << "案卷档号" << false
             << QList<int>{0, 0, 0} << QStringList{"A2页号格式错误", "A1的页号大于了A2的页号"};
         QTest::newRow("start page not a number")
-            << RowSpec{{"A1", "V1", "x"}, {"A2", "V1", "3-4"}} << "案卷档号" << false << QList<int>{0, 0}
+            << RowTable{{"A1", "V1", "x"}, {"A2", "V1", "3-4"}} << "案卷档号" << false << QList<int>{0, 0}
             << QStringList{"A1页号格式错误：非数字格式"};
         QTest::newRow("next range of three parts")
-            << RowSpec{{"A1", "V1", "1"}, {"A2", "V1", "3-4-5"}} << "案卷档号" << false << QList<int>{0, 0}
+            << RowTable{{"A1", "V1", "1"}, {"A2", "V1", "3-4-5"}} << "案卷档号" << false << QList<int>{0, 0}
             << QStringList{"A2页号范围错误"};
-        QTest::newRow("single row") << RowSpec{{"A1", "V1", "1-5"}} << "案卷档号" << true << QList<int>{0}
+        QTest::newRow("single row") << RowTable{{"A1", "V1", "1-5"}} << "案卷档号" << true << QList<int>{0}
                                     << QStringList();
         QTest::newRow("empty archive number passed over, last row too")
-            << RowSpec{{"A1", "V1", "1"}, {"", "V1", "3"}, {"A3", "V1", "4"}} << "案卷档号" << true
+            << RowTable{{"A1", "V1", "1"}, {"", "V1", "3"}, {"A3", "V1", "4"}} << "案卷档号" << true
             << QList<int>{2, 0, 0} << QStringList();
         QTest::newRow("one volume without a volume column")
-            << RowSpec{{"D1", "X", "1"}, {"D2", "Y", "3"}, {"D3", "Z", "5-9"}} << "" << true << QList<int>{2, 2, 5}
+            << RowTable{{"D1", "X", "1"}, {"D2", "Y", "3"}, {"D3", "Z", "5-9"}} << "" << true << QList<int>{2, 2, 5}
             << QStringList();
     }
 
     void pageCountComputation()
     {
-        QFETCH(RowSpec, rows);
+        QFETCH(RowTable, rows);
         QFETCH(QString, volumeColumn);
         QFETCH(bool, ok);
         QFETCH(QList<int>, counts);
@@ -159,32 +159,32 @@ private slots:
 
     void pageNumberCheck_data()
     {
-        QTest::addColumn<RowSpec>("rows");
+        QTest::addColumn<RowTable>("rows");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("computed counts pass")
-            << RowSpec{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "5"}}
+            << RowTable{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "5"}}
             << true << QStringList();
         QTest::newRow("start-page item")
-            << RowSpec{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "3"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "5"}}
+            << RowTable{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "3"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "5"}}
             << false << QStringList{"A2页数与页号不匹配"};
         QTest::newRow("range item")
-            << RowSpec{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "5"}, {"B1", "V2", "1-5", "5"}}
+            << RowTable{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "5"}, {"B1", "V2", "1-5", "5"}}
             << false << QStringList{"A3页数与页号不匹配"};
         QTest::newRow("last row")
-            << RowSpec{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "6"}}
+            << RowTable{{"A1", "V1", "1", "3"}, {"A2", "V1", "4", "2"}, {"A3", "V1", "6-9", "4"}, {"B1", "V2", "1-5", "6"}}
             << false << QStringList{"最后一行B1页数与页号不匹配"};
         QTest::newRow("last row without range")
-            << RowSpec{{"A1", "V1", "1-3", "3"}, {"A2", "V1", "4", "2"}} << false
+            << RowTable{{"A1", "V1", "1-3", "3"}, {"A2", "V1", "4", "2"}} << false
             << QStringList{"A2结束页码的页码范围不明确或格式不正确"};
         QTest::newRow("volume ends above the next")
-            << RowSpec{{"A1", "V1", "5-3", "0"}, {"B1", "V2", "1-2", "2"}} << false
+            << RowTable{{"A1", "V1", "5-3", "0"}, {"B1", "V2", "1-2", "2"}} << false
             << QStringList{"A1的页号大于了B1的页号"};
     }
 
     void pageNumberCheck()
     {
-        QFETCH(RowSpec, rows);
+        QFETCH(RowTable, rows);
         QFETCH(bool, ok);
         QFETCH(QStringList, messages);
         UiHelper::TestPrompter prompter;
