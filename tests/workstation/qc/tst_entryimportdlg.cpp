@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -111,6 +113,20 @@ private slots:
         QCOMPARE(items(w<QComboBox>(&dlg, "combox_match_type")), (QStringList{"图片", "PDF", "OFD"}));
         QVERIFY(w<QCheckBox>(&dlg, "checkBox_checkPageNo")->isChecked());
         QCOMPARE(w<QPushButton>(&dlg, "btn_qc")->text(), QStringLiteral("创建项目"));
+        // As a page of the project manager it is no window of its own.
+        QWidget host;
+        QVERIFY(!EntryImportDlg(1, &host).isWindow());
+
+        // The hidden panel's button shows the chosen folder in the tree, which becomes the work folder.
+        prompter.answerPath(path("W"));
+        w<QPushButton>(&dlg, "btn_load_folder")->click();
+        QCOMPARE(dlg.workPath(), path("W"));
+        auto *tree = w<QTreeView>(&dlg, "treeView");
+        auto *folders = qobject_cast<QFileSystemModel *>(tree->model());
+        QVERIFY(folders);
+        QCOMPARE(folders->filePath(tree->rootIndex()), path("W"));
+        QVERIFY(w<QLineEdit>(&dlg, "edit_project_path")->text().isEmpty());
+        prompter.clear();
 
         loadWorkbook(dlg, prompter, m_book);
         const UiHelper::PromptRecord open = prompter.prompts().first();
