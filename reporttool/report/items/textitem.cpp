@@ -10,6 +10,7 @@
 #include "textitemeditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGraphicsScene>
 #include <QLocale>
