@@ -2,9 +2,9 @@
 //   tabulon_draw_pictures <list file> <source folder> <output folder>
 // Each list line names a collection and a resource path; the picture goes to
 // <output>/c<collection><path>. A picture is a rounded tile in a colour of its own (from its
-// collection and path, so two collections never share a picture) with the first letters of its
-// name; ".ico" paths are written as icons, every other path as PNG whatever its suffix. A line
-// ending in "= file" copies that file of the source folder instead.
+// collection and path, so two collections never share a picture, icons aside) with the first
+// letters of its name. ".ico" paths are written as icons, every other path as PNG whatever its
+// suffix. A line ending in "= file" copies that file of the source folder instead.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -49,9 +49,11 @@ QImage drawTile(const QString &seed, const QString &mark)
 
 bool writePicture(const QString &resource, const QString &target, const QString &seed)
 {
-    const QByteArray format = resource.endsWith(QLatin1String(".ico")) ? "ico" : "png";
+    const bool icon = resource.endsWith(QLatin1String(".ico"));
+    const QByteArray format = icon ? "ico" : "png";
     QImageWriter writer(target, format);
-    return writer.write(drawTile(seed, markOf(resource)));
+    // An icon is one picture wherever it is listed (the window icon stands in two collections).
+    return writer.write(drawTile(icon ? QFileInfo(resource).fileName() : seed, markOf(resource)));
 }
 
 } // namespace
