@@ -92,11 +92,7 @@ XMLWriter::XMLWriter() : m_doc(std::make_shared<QDomDocument>())
 
 void XMLWriter::putItem(QObject *item)
 {
-    QDomElement element = m_doc->createElement(QStringLiteral("object"));
-    element.setAttribute(QStringLiteral("ClassName"), classNameOf(item));
-    element.setAttribute(QStringLiteral("Type"), objectType);
-    putProperties(element, item);
-    m_root.appendChild(element);
+    putObject(m_root, QStringLiteral("object"), item);
 }
 
 void XMLWriter::putObject(QDomElement &parent, const QString &tag, QObject *object)
