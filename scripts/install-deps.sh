@@ -21,7 +21,8 @@ PACKAGES=(
   zbar-tools
   # round-trip checks of written workbooks and the workbook benchmark
   libreoffice-calc-nogui
-  # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser
+  # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser;
+  # written report templates checked by xmllint
   chromium-headless-shell libxml2-utils unzip zip fonts-dejavu-core
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,

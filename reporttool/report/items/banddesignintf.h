@@ -2,6 +2,7 @@
 
 #include "designelementsfactory.h"
 #include "itemscontainerdesignintf.h"
+#include "tabulonconstants.h"
 
 #include <QMap>
 #include <QPointer>
@@ -300,7 +301,7 @@ template <class Band>
 bool registerBandType(const char *key, const char *alias)
 {
     return DesignElementsFactory::instance().registerCreator(
-        QString::fromLatin1(key), {QObject::tr(alias), QStringLiteral("band")},
+        QString::fromLatin1(key), {QObject::tr(alias), QString::fromLatin1(bandTag)},
         [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
             return new Band(owner, parent);
         });

@@ -5,7 +5,7 @@
 #include "bordereditor.h"
 #include "pagedesignintf.h"
 #include "reporthelpers.h"
-#include "stringxmlreader.h"
+#include "xmlreader.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,7 @@
 #include "databands.h"
 
+#include "tabulonconstants.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -8,14 +10,16 @@ namespace Tabulon {
 
 namespace {
 
-const bool dataRegistered = registerBandType<DataBand>("Data", "Data");
-const bool dataHeaderRegistered = registerBandType<DataHeaderBand>("DataHeader", "DataHeader");
-const bool dataFooterRegistered = registerBandType<DataFooterBand>("DataFooter", "DataFooter");
-const bool subDetailRegistered = registerBandType<SubDetailBand>("SubDetail", "SubDetail");
+const bool dataRegistered = registerBandType<DataBand>(TypeKey::Data, "Data");
+const bool dataHeaderRegistered =
+    registerBandType<DataHeaderBand>(TypeKey::DataHeader, "DataHeader");
+const bool dataFooterRegistered =
+    registerBandType<DataFooterBand>(TypeKey::DataFooter, "DataFooter");
+const bool subDetailRegistered = registerBandType<SubDetailBand>(TypeKey::SubDetail, "SubDetail");
 const bool subDetailHeaderRegistered =
-    registerBandType<SubDetailHeaderBand>("SubDetailHeader", "SubDetailHeader");
+    registerBandType<SubDetailHeaderBand>(TypeKey::SubDetailHeader, "SubDetailHeader");
 const bool subDetailFooterRegistered =
-    registerBandType<SubDetailFooterBand>("SubDetailFooter", "SubDetailFooter");
+    registerBandType<SubDetailFooterBand>(TypeKey::SubDetailFooter, "SubDetailFooter");
 
 const std::initializer_list<BandMenuRule> dataBandRules = {
     {"Use alternate background color", "useAlternateBackgroundColor"},
@@ -33,7 +37,7 @@ const std::initializer_list<BandMenuRule> dataFooterRules = {{"Print always", "p
 } // namespace
 
 DataBand::DataBand(QObject *owner, QGraphicsItem *parent)
-    : DataBandDesignIntf(BandDesignIntf::Data, QStringLiteral("Data"), owner, parent)
+    : DataBandDesignIntf(BandDesignIntf::Data, QString::fromLatin1(TypeKey::Data), owner, parent)
 {
     setBandTypeText(tr("Data"));
     setMarkerColor(bandColor());
@@ -63,7 +67,7 @@ void DataBand::handleContextMenuAction(QAction *action)
 }
 
 DataHeaderBand::DataHeaderBand(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::DataHeader, QStringLiteral("DataHeader"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::DataHeader, QString::fromLatin1(TypeKey::DataHeader), owner, parent)
 {
     setBandTypeText(tr("DataHeader"));
     setMarkerColor(bandColor());
@@ -92,7 +96,7 @@ void DataHeaderBand::handleContextMenuAction(QAction *action)
 }
 
 DataFooterBand::DataFooterBand(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::DataFooter, QString::fromLatin1(TypeKey::DataFooter), owner, parent)
 {
     setBandTypeText(tr("DataFooter"));
     setMarkerColor(bandColor());
@@ -121,7 +125,7 @@ void DataFooterBand::handleContextMenuAction(QAction *action)
 }
 
 SubDetailBand::SubDetailBand(QObject *owner, QGraphicsItem *parent)
-    : DataBandDesignIntf(BandDesignIntf::SubDetailBand, QStringLiteral("SubDetail"), owner, parent)
+    : DataBandDesignIntf(BandDesignIntf::SubDetailBand, QString::fromLatin1(TypeKey::SubDetail), owner, parent)
 {
     setBandTypeText(tr("SubDetail"));
     setMarkerColor(bandColor());
@@ -135,11 +139,11 @@ BaseDesignIntf *SubDetailBand::createInstance(QObject *owner, QGraphicsItem *par
 
 QColor SubDetailBand::bandColor() const
 {
-    return Qt::red;
+    return subDetailBandColor;
 }
 
 SubDetailHeaderBand::SubDetailHeaderBand(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::SubDetailHeader, QStringLiteral("SubDetailHeader"), owner,
+    : BandDesignIntf(BandDesignIntf::SubDetailHeader, QString::fromLatin1(TypeKey::SubDetailHeader), owner,
                      parent)
 {
     setBandTypeText(tr("SubDetailHeader"));
@@ -153,11 +157,11 @@ BaseDesignIntf *SubDetailHeaderBand::createInstance(QObject *owner, QGraphicsIte
 
 QColor SubDetailHeaderBand::bandColor() const
 {
-    return Qt::red;
+    return subDetailBandColor;
 }
 
 SubDetailFooterBand::SubDetailFooterBand(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::SubDetailFooter, QStringLiteral("SubDetailFooter"), owner,
+    : BandDesignIntf(BandDesignIntf::SubDetailFooter, QString::fromLatin1(TypeKey::SubDetailFooter), owner,
                      parent)
 {
     setMarkerColor(bandColor());
@@ -170,7 +174,7 @@ BaseDesignIntf *SubDetailFooterBand::createInstance(QObject *owner, QGraphicsIte
 
 QColor SubDetailFooterBand::bandColor() const
 {
-    return Qt::red;
+    return subDetailBandColor;
 }
 
 } // namespace Tabulon

@@ -1,13 +1,16 @@
 #include "groupbands.h"
 
 #include "datasourcemanager.h"
+#include "tabulonconstants.h"
 
 namespace Tabulon {
 
 namespace {
 
-const bool groupHeaderRegistered = registerBandType<GroupBandHeader>("GroupHeader", "GroupHeader");
-const bool groupFooterRegistered = registerBandType<GroupBandFooter>("GroupFooter", "GroupFooter");
+const bool groupHeaderRegistered =
+    registerBandType<GroupBandHeader>(TypeKey::GroupHeader, "GroupHeader");
+const bool groupFooterRegistered =
+    registerBandType<GroupBandFooter>(TypeKey::GroupFooter, "GroupFooter");
 
 // The row counter of a data band or group, which scripts read through line().
 QString rowCounterName(const QObject *band)
@@ -18,7 +21,7 @@ QString rowCounterName(const QObject *band)
 } // namespace
 
 GroupBandHeader::GroupBandHeader(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::GroupHeader, QStringLiteral("GroupHeader"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::GroupHeader, QString::fromLatin1(TypeKey::GroupHeader), owner, parent)
 {
     setBandTypeText(tr("GroupHeader"));
     setMarkerColor(bandColor());
@@ -135,7 +138,7 @@ bool GroupBandHeader::groupResetsPageNumber() const
 }
 
 GroupBandFooter::GroupBandFooter(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::GroupFooter, QStringLiteral("GroupFooter"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::GroupFooter, QString::fromLatin1(TypeKey::GroupFooter), owner, parent)
 {
     setBandTypeText(tr("GroupFooter"));
     setMarkerColor(bandColor());

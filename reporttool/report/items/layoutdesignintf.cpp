@@ -1,6 +1,7 @@
 #include "layoutdesignintf.h"
 
 #include "designelementsfactory.h"
+#include "tabulonconstants.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -17,14 +18,14 @@ template <class Layout>
 bool registerLayoutType(const char *key, const char *alias)
 {
     return DesignElementsFactory::instance().registerCreator(
-        QString::fromLatin1(key), {QObject::tr(alias), QStringLiteral("band")},
+        QString::fromLatin1(key), {QObject::tr(alias), QString::fromLatin1(bandTag)},
         [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
             return new Layout(owner, parent);
         });
 }
 
-const bool hLayoutRegistered = registerLayoutType<HorizontalLayout>("HLayout", "HLayout");
-const bool vLayoutRegistered = registerLayoutType<VerticalLayout>("VLayout", "VLayout");
+const bool hLayoutRegistered = registerLayoutType<HorizontalLayout>(TypeKey::HLayout, "HLayout");
+const bool vLayoutRegistered = registerLayoutType<VerticalLayout>(TypeKey::VLayout, "VLayout");
 
 constexpr auto childResizeFlags =
     BaseDesignIntf::ResizeFlags(BaseDesignIntf::ResizeRight | BaseDesignIntf::ResizeBottom);
@@ -580,7 +581,7 @@ void AbstractLayout::divideSpace()
 // ---- horizontal ----
 
 HorizontalLayout::HorizontalLayout(QObject *owner, QGraphicsItem *parent)
-    : AbstractLayout(QStringLiteral("HLayout"), owner, parent)
+    : AbstractLayout(QString::fromLatin1(TypeKey::HLayout), owner, parent)
 {
 }
 
@@ -653,7 +654,7 @@ void HorizontalLayout::setItemAlign(ItemAlign align)
 // ---- vertical ----
 
 VerticalLayout::VerticalLayout(QObject *owner, QGraphicsItem *parent)
-    : AbstractLayout(QStringLiteral("VLayout"), owner, parent)
+    : AbstractLayout(QString::fromLatin1(TypeKey::VLayout), owner, parent)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "pagebands.h"
 
 #include "pagedesignintf.h"
+#include "tabulonconstants.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,11 +10,13 @@ namespace Tabulon {
 
 namespace {
 
-const bool pageHeaderRegistered = registerBandType<PageHeader>("PageHeader", "Page Header");
-const bool pageFooterRegistered = registerBandType<PageFooter>("PageFooter", "Page Footer");
-const bool reportHeaderRegistered = registerBandType<ReportHeader>("ReportHeader", "Report Header");
-const bool reportFooterRegistered = registerBandType<ReportFooter>("ReportFooter", "Report Footer");
-const bool tearOffRegistered = registerBandType<TearOffBand>("TearOffBand", "Tear-off Band");
+const bool pageHeaderRegistered = registerBandType<PageHeader>(TypeKey::PageHeader, "Page Header");
+const bool pageFooterRegistered = registerBandType<PageFooter>(TypeKey::PageFooter, "Page Footer");
+const bool reportHeaderRegistered =
+    registerBandType<ReportHeader>(TypeKey::ReportHeader, "Report Header");
+const bool reportFooterRegistered =
+    registerBandType<ReportFooter>(TypeKey::ReportFooter, "Report Footer");
+const bool tearOffRegistered = registerBandType<TearOffBand>(TypeKey::TearOffBand, "Tear-off Band");
 
 const std::initializer_list<BandMenuRule> pageFooterRules = {
     {"Print on first page", "printOnFirstPage"}, {"Print on last page", "printOnLastPage"}};
@@ -25,7 +28,7 @@ const QColor tearOffColor(200, 200, 200);
 } // namespace
 
 PageHeader::PageHeader(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::PageHeader, QStringLiteral("PageHeader"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::PageHeader, QString::fromLatin1(TypeKey::PageHeader), owner, parent)
 {
     setBandTypeText(tr("Page Header"));
     setMarkerColor(bandColor());
@@ -42,7 +45,7 @@ QColor PageHeader::bandColor() const
 }
 
 PageFooter::PageFooter(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::PageFooter, QStringLiteral("PageFooter"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::PageFooter, QString::fromLatin1(TypeKey::PageFooter), owner, parent)
 {
     setBandTypeText(tr("Page Footer"));
     setMarkerColor(bandColor());
@@ -94,7 +97,7 @@ void PageFooter::handleContextMenuAction(QAction *action)
 }
 
 ReportHeader::ReportHeader(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::ReportHeader, QStringLiteral("ReportHeader"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::ReportHeader, QString::fromLatin1(TypeKey::ReportHeader), owner, parent)
 {
     setBandTypeText(tr("Report Header"));
     setMarkerColor(bandColor());
@@ -111,7 +114,7 @@ QColor ReportHeader::bandColor() const
 }
 
 ReportFooter::ReportFooter(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::ReportFooter, QStringLiteral("ReportFooter"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::ReportFooter, QString::fromLatin1(TypeKey::ReportFooter), owner, parent)
 {
     setBandTypeText(tr("Report Footer"));
     setMarkerColor(bandColor());
@@ -128,7 +131,7 @@ QColor ReportFooter::bandColor() const
 }
 
 TearOffBand::TearOffBand(QObject *owner, QGraphicsItem *parent)
-    : BandDesignIntf(BandDesignIntf::TearOffBand, QStringLiteral("TearOffBand"), owner, parent)
+    : BandDesignIntf(BandDesignIntf::TearOffBand, QString::fromLatin1(TypeKey::TearOffBand), owner, parent)
 {
     setBandTypeText(tr("Tear-off Band"));
     setMarkerColor(bandColor());

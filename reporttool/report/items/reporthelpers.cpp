@@ -1,5 +1,7 @@
 #include "reporthelpers.h"
 
+#include "tabulonconstants.h"
+
 namespace Tabulon {
 
 namespace {
@@ -9,13 +11,6 @@ const QRegularExpression::PatternOptions anyCase =
     QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption;
 const QRegularExpression::PatternOptions lazy =
     QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption;
-
-// The arguments of a group-function call: a field, variable or script reference or a word, maybe
-// quoted; then maybe a quoted band name; then maybe a word.
-const QString groupFunctionParameters = QStringLiteral(
-    "\\(\\s*((?:(?:\\\")|(?:))(?:(?:\\$(?:(?:D\\{\\s*\\w*..*\\})|(?:V\\{\\s*\\w*\\s*\\})|"
-    "(?:S\\{.+\\})))|(?:\\w*))(?:(?:\\\")|(?:)))(?:(?:\\s*,\\s*(?:\\\"(\\w*)\\\"))|(?:))"
-    "(?:(?:\\s*,\\s*(?:(\\w*)))|(?:))\\)");
 
 QString withName(const QString &pattern, const QString &name)
 {
@@ -76,39 +71,34 @@ bool isDarkColor(const QColor &color)
 
 QRegularExpression fieldReferenceRegex()
 {
-    return QRegularExpression(QStringLiteral("\\$D\\s*\\{\\s*([^{}]*)\\s*\\}"), anyCase);
+    return QRegularExpression(QString::fromLatin1(fieldReferencePattern), anyCase);
 }
 
 QRegularExpression variableReferenceRegex()
 {
-    return QRegularExpression(
-        QStringLiteral("\\$V\\s*\\{\\s*(?:([^\\{\\},]*)|(?:([^\\{\\}]*)\\s*,\\s*([^\\{\\}]*)))\\s*\\}"),
-        anyCase);
+    return QRegularExpression(QString::fromLatin1(variableReferencePattern), anyCase);
 }
 
 QRegularExpression scriptReferenceRegex()
 {
-    return QRegularExpression(QStringLiteral("\\$S\\s*\\{(.*)\\}"), anyCase);
+    return QRegularExpression(QString::fromLatin1(scriptReferencePattern), anyCase);
 }
 
 QRegularExpression namedVariableRegex(const QString &name)
 {
-    return QRegularExpression(
-        withName(QStringLiteral("\\$V\\s*\\{\\s*(?:(%1)|(?:(%1)\\s*,\\s*([^\\{\\}]*)))\\s*\\}"), name),
-        dotAll);
+    return QRegularExpression(withName(QString::fromLatin1(namedVariablePattern), name), dotAll);
 }
 
 QRegularExpression groupFunctionNameRegex(const QString &functionName)
 {
-    return QRegularExpression(withName(QStringLiteral("%1\\s*\\((.*[^\\)])\\)"), functionName), lazy);
+    return QRegularExpression(withName(QString::fromLatin1(groupFunctionNamePattern), functionName),
+                              lazy);
 }
 
 QRegularExpression groupFunctionCallRegex(const QString &functionName)
 {
-    return QRegularExpression(
-        withName(QStringLiteral("(%1\\s*") + groupFunctionParameters + QStringLiteral(")"),
-                 functionName),
-        lazy);
+    return QRegularExpression(withName(QString::fromLatin1(groupFunctionPattern), functionName),
+                              lazy);
 }
 
 int snapToStep(double value, int step)

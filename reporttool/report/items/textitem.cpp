@@ -6,10 +6,12 @@
 #include "pageitemdesignintf.h"
 #include "reportengineprivate.h"
 #include "scriptenginemanager.h"
+#include "tabulonconstants.h"
 #include "tabulondialogs.h"
 #include "textitemeditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGraphicsScene>
 #include <QLocale>
@@ -28,7 +30,7 @@ namespace Tabulon {
 namespace {
 
 const bool textItemRegistered = DesignElementsFactory::instance().registerCreator(
-    QStringLiteral("TextItem"), {QObject::tr("Text Item"), QStringLiteral("TextItem")},
+    QString::fromLatin1(TypeKey::TextItem), {QObject::tr("Text Item"), QStringLiteral("TextItem")},
     [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
         return new TextItem(owner, parent);
     });
@@ -82,7 +84,7 @@ const MenuRule selectionRules[] = {
 } // namespace
 
 TextItem::TextItem(QObject *owner, QGraphicsItem *parent)
-    : ContentItemDesignIntf(QStringLiteral("TextItem"), owner, parent)
+    : ContentItemDesignIntf(QString::fromLatin1(TypeKey::TextItem), owner, parent)
 {
     if (PageItemDesignIntf *page = enclosingPageItem(parent))
         BaseDesignIntf::setFont(page->font());

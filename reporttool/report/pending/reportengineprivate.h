@@ -2,11 +2,9 @@
 // Stands in for the report engine until it lands: its settings store and an outside painter that
 // paints nothing.
 
+#include "librarysettings.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
-
-#include <QCoreApplication>
-#include <QSettings>
 
 #include <memory>
 
@@ -18,8 +16,7 @@ public:
     QSettings *settings()
     {
         if (!m_settings)
-            m_settings = std::make_unique<QSettings>(QStringLiteral("Tabulon"),
-                                                     QCoreApplication::applicationName());
+            m_settings = openLibrarySettings();
         return m_settings.get();
     }
     ReportSettings *reportSettings() { return &m_reportSettings; }

@@ -1,0 +1,51 @@
+# The report library's eight resource collections (pictures.list): neutral pictures drawn at build
+# time and the form template of a new report dialog, one compiled resource file per collection,
+# registered in list order when the library loads. Sets TABULON_PICTURES_SOURCES and
+# TABULON_PICTURES_DIR.
+set(tabulon_pictures_list ${CMAKE_CURRENT_LIST_DIR}/pictures.list)
+set(TABULON_PICTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tabulon_pictures_list})
+
+add_executable(tabulon_draw_pictures ${CMAKE_CURRENT_LIST_DIR}/draw-pictures.cpp)
+target_link_libraries(tabulon_draw_pictures PRIVATE Qt5::Gui)
+
+file(STRINGS ${tabulon_pictures_list} picture_lines REGEX "^[0-9]")
+set(drawn)
+set(collections)
+foreach(line ${picture_lines})
+  string(REGEX MATCH "^([0-9]+)[ \t]+/([^ \t]+)" _ "${line}")
+  set(collection ${CMAKE_MATCH_1})
+  set(path ${CMAKE_MATCH_2})
+  list(APPEND drawn ${TABULON_PICTURES_DIR}/c${collection}/${path})
+  if(NOT collection IN_LIST collections)
+    list(APPEND collections ${collection})
+    set(qrc_${collection} "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n")
+  endif()
+  string(APPEND qrc_${collection} "    <file alias=\"${path}\">c${collection}/${path}</file>\n")
+endforeach()
+
+add_custom_command(
+  OUTPUT ${drawn}
+  COMMAND tabulon_draw_pictures ${tabulon_pictures_list} ${CMAKE_CURRENT_LIST_DIR} ${TABULON_PICTURES_DIR}
+  DEPENDS tabulon_draw_pictures ${tabulon_pictures_list} ${CMAKE_CURRENT_LIST_DIR}/Dialog.ui
+    ${CMAKE_CURRENT_LIST_DIR}/empty.png
+  COMMENT "Drawing the report library's pictures"
+  VERBATIM)
+# The form template is a resource, not a form of the library.
+set_source_files_properties(${drawn} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
+
+set(TABULON_PICTURES_SOURCES)
+foreach(collection ${collections})
+  set(qrc ${TABULON_PICTURES_DIR}/collection${collection}.qrc)
+  file(WRITE ${qrc}.in "${qrc_${collection}}</qresource>\n</RCC>\n")
+  configure_file(${qrc}.in ${qrc} COPYONLY)
+  set(cpp ${TABULON_PICTURES_DIR}/qrc_collection${collection}.cpp)
+  add_custom_command(
+    OUTPUT ${cpp}
+    COMMAND Qt5::rcc --format-version 3 --name tabulon_collection${collection} --output ${cpp} ${qrc}
+    WORKING_DIRECTORY ${TABULON_PICTURES_DIR}
+    DEPENDS ${qrc} ${drawn}
+    VERBATIM)
+  set_source_files_properties(${cpp} PROPERTIES GENERATED TRUE SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+  list(APPEND TABULON_PICTURES_SOURCES ${cpp})
+endforeach()

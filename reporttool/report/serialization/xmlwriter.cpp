@@ -1,0 +1,279 @@
+#include "xmlwriter.h"
+
+#include "basedesignintf.h"
+#include "propertymarkers.h"
+#include "reporttranslation.h"
+#include "serializators.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaProperty>
+#include <QSaveFile>
+
+namespace Tabulon {
+
+namespace {
+
+const QString objectType = QStringLiteral("Object");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Tabulon::XMLWriter", text);
+}
+
+QString classNameOf(QObject *object)
+{
+    if (auto *design = qobject_cast<BaseDesignIntf *>(object))
+        return design->storageTypeName();
+    return QString::fromLatin1(object->metaObject()->className());
+}
+
+bool isNameStart(uint c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6)
+        || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+        || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+        || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(uint c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isXmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character of a text that XML cannot carry, or -1. A lone surrogate counts as one.
+int badCharacterAt(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !isXmlChar(c.unicode()))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool isXmlElementName(const QString &name)
+{
+    const QVector<uint> codes = name.toUcs4();
+    if (codes.isEmpty() || badCharacterAt(name) >= 0 || !isNameStart(codes.first()))
+        return false;
+    for (uint c : codes) {
+        if (!isNameChar(c))
+            return false;
+    }
+    return true;
+}
+
+ItemsWriterIntf::~ItemsWriterIntf() = default;
+
+XMLWriter::XMLWriter() : m_doc(std::make_shared<QDomDocument>())
+{
+    m_root = m_doc->createElement(QStringLiteral("Report"));
+    const QDomProcessingInstruction declaration = m_doc->createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF8\""));
+    m_doc->insertBefore(declaration, m_doc->firstChild());
+    m_doc->appendChild(m_root);
+}
+
+void XMLWriter::putItem(QObject *item)
+{
+    putObject(m_root, QStringLiteral("object"), item);
+}
+
+void XMLWriter::putObject(QDomElement &parent, const QString &tag, QObject *object)
+{
+    QDomElement element = m_doc->createElement(tag);
+    element.setAttribute(QStringLiteral("ClassName"), classNameOf(object));
+    element.setAttribute(QStringLiteral("Type"), objectType);
+    parent.appendChild(element);
+    putProperties(element, object);
+}
+
+void XMLWriter::putProperties(QDomElement &element, QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        putProperty(element, object, i);
+}
+
+void XMLWriter::putProperty(QDomElement &element, QObject *object, int propertyIndex)
+{
+    const QMetaProperty property = object->metaObject()->property(propertyIndex);
+    const QString name = QString::fromLatin1(property.name());
+    const int declared = QMetaType::type(property.typeName());
+    if (declared == collectionPropertyTypeId()) {
+        putCollection(element, object, name);
+        return;
+    }
+    if (declared == translationPropertyTypeId()) {
+        putTranslations(element, object, name);
+        return;
+    }
+    const QVariant value = object->property(property.name());
+    if (declared == QMetaType::QObjectStar) {
+        if (QObject *child = qvariant_cast<QObject *>(value))
+            putObject(element, name, child);
+        else
+            qDebug() << "Warnig property can`t be casted to QObject" << name;
+        return;
+    }
+    const QString key = property.isEnumType() || property.isFlagType()
+        ? QStringLiteral("enumAndFlags")
+        : QString::fromLatin1(value.typeName());
+    putValue(element, key, value, name);
+}
+
+void XMLWriter::putCollection(QDomElement &element, QObject *object, const QString &name)
+{
+    QDomElement collection = m_doc->createElement(name);
+    collection.setAttribute(QStringLiteral("Type"), QStringLiteral("Collection"));
+    if (auto *container = dynamic_cast<ICollectionContainer *>(object)) {
+        for (int i = 0; i < container->collectionItemCount(name); ++i)
+            putObject(collection, QStringLiteral("item"), container->collectionItemAt(name, i));
+    }
+    element.appendChild(collection);
+}
+
+void XMLWriter::putTranslations(QDomElement &element, QObject *object, const QString &name)
+{
+    auto *container = dynamic_cast<ITranslationContainer *>(object);
+    if (!container)
+        return;
+    QDomElement translations = m_doc->createElement(name);
+    translations.setAttribute(QStringLiteral("Type"), QStringLiteral("Translation"));
+    const Translations *map = container->translations();
+    for (auto language = map->cbegin(); language != map->cend(); ++language) {
+        QString tag = QLocale::languageToString(language.key());
+        tag.replace(QLatin1Char(' '), QLatin1Char('_'));
+        QDomElement languageElement = m_doc->createElement(tag);
+        languageElement.setAttribute(QStringLiteral("Value"), int(language.key()));
+        for (PageTranslation *page : language.value()->pagesTranslation()) {
+            QDomElement pageElement = m_doc->createElement(page->pageName);
+            for (ItemTranslation *item : qAsConst(page->items)) {
+                QDomElement itemElement = m_doc->createElement(item->itemName);
+                for (PropertyTranslation *property : qAsConst(item->properties)) {
+                    if (property->value == property->sourceValue)
+                        continue;
+                    QDomElement propertyElement = m_doc->createElement(property->propertyName);
+                    propertyElement.setAttribute(QStringLiteral("Value"), property->value);
+                    propertyElement.setAttribute(QStringLiteral("SourceValue"), property->sourceValue);
+                    propertyElement.setAttribute(QStringLiteral("Checked"),
+                                                 property->checked ? QStringLiteral("Y")
+                                                                   : QStringLiteral("N"));
+                    itemElement.appendChild(propertyElement);
+                }
+                if (itemElement.hasChildNodes())
+                    pageElement.appendChild(itemElement);
+            }
+            languageElement.appendChild(pageElement);
+        }
+        translations.appendChild(languageElement);
+    }
+    element.appendChild(translations);
+}
+
+void XMLWriter::putValue(QDomElement &element, const QString &key, const QVariant &value,
+                         const QString &name)
+{
+    const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key);
+    if (!creator)
+        return;
+    std::unique_ptr<SerializatorIntf> serializator(creator(m_doc.get(), &element));
+    if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
+        crypted->setPassPhrase(m_passPhrase);
+    serializator->save(value, name);
+}
+
+void XMLWriter::setPassPhrase(const QString &passPhrase)
+{
+    m_passPhrase = passPhrase;
+}
+
+QString XMLWriter::lastError() const
+{
+    return m_lastError;
+}
+
+// Walks the document once: every element name must read back as the name it was written under,
+// and every attribute value and text must be made of characters XML carries.
+bool XMLWriter::checkDocument()
+{
+    m_lastError.clear();
+    QVector<QDomNode> pending{m_root};
+    while (!pending.isEmpty()) {
+        const QDomNode node = pending.takeLast();
+        if (node.isElement()) {
+            const QDomElement element = node.toElement();
+            if (!isXmlElementName(element.tagName())) {
+                m_lastError = tr("The name \"%1\" can not be saved: a name must begin with a "
+                                 "letter or \"_\" and hold only letters, digits, \"_\", \"-\" "
+                                 "and \".\"")
+                                  .arg(element.tagName());
+                break;
+            }
+            const QDomNamedNodeMap attributes = element.attributes();
+            for (int i = 0; i < attributes.count() && m_lastError.isEmpty(); ++i) {
+                if (badCharacterAt(attributes.item(i).nodeValue()) >= 0)
+                    m_lastError = tr("The value of \"%1\" holds a character that can not be "
+                                     "saved")
+                                      .arg(element.tagName());
+            }
+        } else if (node.isCharacterData() && badCharacterAt(node.nodeValue()) >= 0) {
+            m_lastError = tr("The value of \"%1\" holds a character that can not be saved")
+                              .arg(node.parentNode().nodeName());
+        }
+        if (!m_lastError.isEmpty())
+            break;
+        for (QDomNode child = node.lastChild(); !child.isNull(); child = child.previousSibling())
+            pending.append(child);
+    }
+    if (!m_lastError.isEmpty())
+        qDebug() << "Tabulon: template not saved:" << m_lastError;
+    return m_lastError.isEmpty();
+}
+
+bool XMLWriter::saveToFile(const QString &fileName)
+{
+    m_lastError.clear();
+    if (fileName.isEmpty() || !checkDocument())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = tr("File %1 can not be written: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = m_doc->toByteArray(2);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        m_lastError = tr("File %1 can not be written: %2").arg(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString XMLWriter::saveToString()
+{
+    return checkDocument() ? m_doc->toString(2) : QString();
+}
+
+QByteArray XMLWriter::saveToByteArray()
+{
+    return checkDocument() ? m_doc->toByteArray(2) : QByteArray();
+}
+
+} // namespace Tabulon

@@ -1,0 +1,357 @@
+// What the report library sets up before main, checked against its tables in the library as
+// kalvit loads it: the shared constants, the type keys, the design elements of the classes built
+// so far, the serializators, the two meta types and the resource collections.
+#include "databands.h"
+#include "designelementsfactory.h"
+#include "propertymarkers.h"
+#include "reporthelpers.h"
+#include "serializators.h"
+#include "tabulonconstants.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QImage>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+#include <typeinfo>
+
+using Tabulon::DesignElementsFactory;
+
+class TestTabulonRegistries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theLibraryIsKalvits();
+    void constants_data();
+    void constants();
+    void namesAndColour();
+    void designElements_data();
+    void designElements();
+    void nothingBeyondTheDesignTable();
+    void serializators();
+    void metaTypes();
+    void resourceFolders_data();
+    void resourceFolders();
+    void everyListedResource();
+    void dialogTemplate();
+    void twoSettingsPictures();
+};
+
+void TestTabulonRegistries::theLibraryIsKalvits()
+{
+    Dl_info info{};
+    QVERIFY(dladdr(reinterpret_cast<void *>(&DesignElementsFactory::instance), &info));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath(),
+             QFileInfo(QStringLiteral(VORN_BIN_DIR "/kalvit/libtabulon.so")).canonicalFilePath());
+}
+
+void TestTabulonRegistries::constants_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("length");
+    using namespace Tabulon;
+    QTest::newRow("fieldReferencePattern") << fieldReferencePattern
+                                           << R"(\$D\s*\{\s*([^{}]*)\s*\})" << 24;
+    QTest::newRow("variableReferencePattern")
+        << variableReferencePattern
+        << R"(\$V\s*\{\s*(?:([^\{\},]*)|(?:([^\{\}]*)\s*,\s*([^\{\}]*)))\s*\})" << 63;
+    QTest::newRow("namedVariablePattern") << namedVariablePattern
+                                          << R"(\$V\s*\{\s*(?:(%1)|(?:(%1)\s*,\s*([^\{\}]*)))\s*\})" << 50;
+    QTest::newRow("scriptReferencePattern") << scriptReferencePattern << R"(\$S\s*\{(.*)\})" << 14;
+    QTest::newRow("groupFunctionNamePattern") << groupFunctionNamePattern << R"(%1\s*\((.*[^\)])\))" << 18;
+    const QString params =
+        R"(\(\s*((?:(?:\")|(?:))(?:(?:\$(?:(?:D\{\s*\w*..*\})|(?:V\{\s*\w*\s*\})|(?:S\{.+\})))|(?:\w*))(?:(?:\")|(?:)))(?:(?:\s*,\s*(?:\"(\w*)\"))|(?:))(?:(?:\s*,\s*(?:(\w*)))|(?:))\))";
+    QTest::newRow("groupFunctionParamsPattern") << groupFunctionParamsPattern << params << 172;
+    QTest::newRow("groupFunctionPattern") << groupFunctionPattern
+                                          << QStringLiteral("(%1\\s*") + params + QStringLiteral(")") << 179;
+    QTest::newRow("endOfWordChars") << endOfWordChars << R"(~!@#$%^&*()+{}|:"<>?,/;'[]\-=)" << 29;
+    QTest::newRow("datasourceFunctionsObjectName") << datasourceFunctionsObjectName
+                                                   << "DatasourceFunctions" << 19;
+    QTest::newRow("bandTag") << bandTag << "band" << 4;
+    QTest::newRow("libraryName") << libraryName << "Tabulon" << 7;
+}
+
+void TestTabulonRegistries::constants()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QFETCH(int, length);
+    QCOMPARE(value, expected);
+    QCOMPARE(value.size(), length);
+}
+
+void TestTabulonRegistries::namesAndColour()
+{
+    using namespace Tabulon;
+    QCOMPARE(QColor(subDetailBandColor), QColor(Qt::red));
+    // The expressions the library compiles are these texts.
+    QCOMPARE(fieldReferenceRegex().pattern(), QString::fromLatin1(fieldReferencePattern));
+    QCOMPARE(variableReferenceRegex().pattern(), QString::fromLatin1(variableReferencePattern));
+    QCOMPARE(scriptReferenceRegex().pattern(), QString::fromLatin1(scriptReferencePattern));
+    QCOMPARE(groupFunctionCallRegex(QStringLiteral("SUM")).pattern(),
+             QString::fromLatin1(groupFunctionPattern).arg(QStringLiteral("SUM")));
+    const QMap<QString, QString> keys = {
+        {"PageHeader", TypeKey::PageHeader}, {"PageFooter", TypeKey::PageFooter},
+        {"ReportHeader", TypeKey::ReportHeader}, {"ReportFooter", TypeKey::ReportFooter},
+        {"Data", TypeKey::Data}, {"DataFooter", TypeKey::DataFooter},
+        {"DataHeader", TypeKey::DataHeader}, {"GroupFooter", TypeKey::GroupFooter},
+        {"GroupHeader", TypeKey::GroupHeader}, {"SubDetail", TypeKey::SubDetail},
+        {"SubDetailFooter", TypeKey::SubDetailFooter}, {"SubDetailHeader", TypeKey::SubDetailHeader},
+        {"TearOffBand", TypeKey::TearOffBand}, {"HLayout", TypeKey::HLayout},
+        {"VLayout", TypeKey::VLayout}, {"ImageItem", TypeKey::ImageItem},
+        {"ShapeItem", TypeKey::ShapeItem}, {"ChartItem", TypeKey::ChartItem},
+        {"BarcodeItem", TypeKey::BarcodeItem}, {"SVGItem", TypeKey::SVGItem},
+        {"TextItem", TypeKey::TextItem}};
+    QCOMPARE(keys.size(), 21);
+    for (auto key = keys.cbegin(); key != keys.cend(); ++key)
+        QCOMPARE(key.value(), key.key());
+}
+
+void TestTabulonRegistries::designElements_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("builtNow");
+    const struct
+    {
+        const char *key, *alias, *tag, *className;
+        bool builtNow;
+    } rows[] = {
+        {"PageHeader", "Page Header", "band", "Tabulon::PageHeader", true},
+        {"PageFooter", "Page Footer", "band", "Tabulon::PageFooter", true},
+        {"ReportHeader", "Report Header", "band", "Tabulon::ReportHeader", true},
+        {"ReportFooter", "Report Footer", "band", "Tabulon::ReportFooter", true},
+        {"Data", "Data", "band", "Tabulon::DataBand", true},
+        {"DataFooter", "DataFooter", "band", "Tabulon::DataFooterBand", true},
+        {"DataHeader", "DataHeader", "band", "Tabulon::DataHeaderBand", true},
+        {"GroupFooter", "GroupFooter", "band", "Tabulon::GroupBandFooter", true},
+        {"GroupHeader", "GroupHeader", "band", "Tabulon::GroupBandHeader", true},
+        {"SubDetail", "SubDetail", "band", "Tabulon::SubDetailBand", true},
+        {"SubDetailFooter", "SubDetailFooter", "band", "Tabulon::SubDetailFooterBand", true},
+        {"SubDetailHeader", "SubDetailHeader", "band", "Tabulon::SubDetailHeaderBand", true},
+        {"TearOffBand", "Tear-off Band", "band", "Tabulon::TearOffBand", true},
+        {"HLayout", "HLayout", "band", "Tabulon::HorizontalLayout", true},
+        {"VLayout", "VLayout", "band", "Tabulon::VerticalLayout", true},
+        {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", false},
+        {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", false},
+        {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", false},
+        {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", false},
+        {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", false},
+        {"TextItem", "Text Item", "TextItem", "Tabulon::TextItem", true},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.key) << row.key << row.alias << row.tag << row.className << row.builtNow;
+}
+
+void TestTabulonRegistries::designElements()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, alias);
+    QFETCH(QString, tag);
+    QFETCH(QString, className);
+    QFETCH(bool, builtNow);
+    DesignElementsFactory &factory = DesignElementsFactory::instance();
+    if (!factory.isRegistered(key)) {
+        QVERIFY2(!builtNow, "a class built so far is not registered");
+        return;
+    }
+    QCOMPARE(factory.attribsMap().value(key).alias, alias);
+    QCOMPARE(factory.attribsMap().value(key).tag, tag);
+    std::unique_ptr<Tabulon::BaseDesignIntf> made(factory.createObject(key, nullptr, nullptr));
+    QVERIFY(made);
+    QCOMPARE(QString::fromLatin1(made->metaObject()->className()), className);
+    QCOMPARE(made->storageTypeName(), key);
+    if (key.startsWith(QLatin1String("SubDetail")))
+        QCOMPARE(qobject_cast<Tabulon::BandDesignIntf *>(made.get())->bandColor(),
+                 QColor(Tabulon::subDetailBandColor));
+}
+
+void TestTabulonRegistries::nothingBeyondTheDesignTable()
+{
+    const QStringList table = {"PageHeader", "PageFooter", "ReportHeader", "ReportFooter", "Data",
+                               "DataFooter", "DataHeader", "GroupFooter", "GroupHeader", "SubDetail",
+                               "SubDetailFooter", "SubDetailHeader", "TearOffBand", "HLayout",
+                               "VLayout", "ImageItem", "ShapeItem", "ChartItem", "BarcodeItem",
+                               "SVGItem", "TextItem"};
+    for (const QString &key : DesignElementsFactory::instance().attribsMap().keys())
+        QVERIFY2(table.contains(key), qPrintable(key));
+    QVERIFY(!DesignElementsFactory::instance().isRegistered(QStringLiteral("PageItem")));
+}
+
+void TestTabulonRegistries::serializators()
+{
+    using namespace Tabulon;
+    const QList<std::pair<const char *, const std::type_info *>> rows = {
+        {"QString", &typeid(XmlQStringSerializator)},
+        {"int", &typeid(XmlIntSerializator)},
+        {"bool", &typeid(XmlBoolSerializator)},
+        {"qreal", &typeid(XmlQRealSerializator)},
+        {"double", &typeid(XmlQRealSerializator)},
+        {"QColor", &typeid(XmlColorSerializator)},
+        {"QFont", &typeid(XmlFontSerializator)},
+        {"QRect", &typeid(XMLQRectSerializator)},
+        {"QRectF", &typeid(XMLQRectSerializator)},
+        {"QSizeF", &typeid(XmlQSizeFSerializator)},
+        {"QImage", &typeid(XmlQImageSerializator)},
+        {"QByteArray", &typeid(XmlQByteArraySerializator)},
+        {"QVariant", &typeid(XmlQVariantSerializator)},
+        {"enumAndFlags", &typeid(XmlEnumAndFlagsSerializator)},
+    };
+    SerializatorsFactory &factory = SerializatorsFactory::instance();
+    QStringList expectedKeys;
+    QDomDocument doc;
+    QDomElement element = doc.createElement(QStringLiteral("object"));
+    for (const auto &row : rows) {
+        expectedKeys << QString::fromLatin1(row.first);
+        const SerializatorCreator creator = factory.objectCreator(QString::fromLatin1(row.first));
+        QVERIFY2(creator, row.first);
+        std::unique_ptr<SerializatorIntf> made(creator(&doc, &element));
+        QVERIFY2(typeid(*made) == *row.second, row.first);
+        // Only text takes a pass phrase.
+        QCOMPARE(dynamic_cast<CryptedSerializator *>(made.get()) != nullptr,
+                 QByteArray(row.first) == "QString");
+    }
+    QStringList keys = factory.keys();
+    keys.sort();
+    expectedKeys.sort();
+    QCOMPARE(keys, expectedKeys);
+    QVERIFY(!factory.objectCreator(QStringLiteral("QPointF")));
+}
+
+void TestTabulonRegistries::metaTypes()
+{
+    for (const auto &marker : {std::make_pair("ACollectionProperty", Tabulon::collectionPropertyTypeId()),
+                               std::make_pair("ATranslationProperty", Tabulon::translationPropertyTypeId())}) {
+        const int id = QMetaType::type(marker.first);
+        QVERIFY2(id >= QMetaType::User, marker.first);
+        QCOMPARE(id, marker.second);
+        const QMetaType::TypeFlags flags = QMetaType::typeFlags(id);
+        QVERIFY(flags & QMetaType::NeedsConstruction);
+        QVERIFY(flags & QMetaType::NeedsDestruction);
+    }
+    QCOMPARE(Tabulon::collectionPropertyTypeId(), QMetaType::type("ACollectionProperty"));
+}
+
+void TestTabulonRegistries::resourceFolders_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QStringList>("samples");
+    QTest::newRow("templates") << ":/templates/templates" << 1 << QStringList{"Dialog.ui"};
+    QTest::newRow("dialog designer tools") << ":/images/images" << 5
+        << QStringList{"buddytool.png", "editform.png", "signalslottool.png", "tabordertool.png",
+                       "widgettool.png"};
+    // Collections 2 and 7 both fill these two folders.
+    QTest::newRow("items") << ":/items" << 24
+        << QStringList{"checked.png", "clear.png", "edit.ico", "unchecked.png", "Band",
+                       "PageItemDesignIntf", "SVGItem", "TextItem", "SubDetailHeaderBand"};
+    QTest::newRow("item images") << ":/items/images" << 27
+        << QStringList{"check.png", "settings.png", "uncheck.png", "barcode2.png", "hlayuot_3_24.png",
+                       "ReportPage.png", "shape6.png"};
+    QTest::newRow("data browser") << ":/databrowser/images" << 46
+        << QStringList{"add.png", "database_add", "database_connected", "database_connected.png",
+                       "table_error", "varToReport", "value_edit1.png"};
+    QTest::newRow("script browser") << ":/scriptbrowser/images" << 10
+        << QStringList{"dialog", "dialog_run", "function_edit", "green_cube.png", "item"};
+    QTest::newRow("translation editor") << ":/translationeditor" << 4
+        << QStringList{"add", "checked", "question", "remove"};
+    QTest::newRow("translation editor images") << ":/translationeditor/images" << 1
+        << QStringList{"checked.png"};
+    QTest::newRow("designer and preview") << ":/report/images" << 187
+        << QStringList{"addBand", "addBand.png", "empty", "FitPage.png", "hlayuot_1_24.png",
+                       "logo32", "prin-preview_4_24.png", "text-align-botom.png", "zoomOut"};
+    QTest::newRow("arrows") << ":/images" << 3 << QStringList{"Down.png", "Up.png"};
+}
+
+void TestTabulonRegistries::resourceFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, pictures);
+    QFETCH(QStringList, samples);
+    QStringList files;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        files << it.fileName();
+    }
+    files.removeDuplicates();
+    QCOMPARE(files.size(), pictures);
+    for (const QString &sample : samples)
+        QVERIFY2(files.contains(sample), qPrintable(sample));
+    // The window icon is one .ico picture in both of its collections.
+    const QStringList icons = QDir(QStringLiteral(":/report/images")).entryList({"*.ico"});
+    QCOMPARE(icons.size(), 1);
+    QCOMPARE(QDir(QStringLiteral(":/images")).entryList({"*.ico"}), icons);
+}
+
+void TestTabulonRegistries::everyListedResource()
+{
+    QFile list(QStringLiteral(TABULON_PICTURES_LIST));
+    QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    int pictures = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QString path = QLatin1Char(':') + QString::fromLatin1(line.split(' ').value(1));
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        if (path.endsWith(QLatin1String(".ui")))
+            continue;
+        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+        ++pictures;
+    }
+    QCOMPARE(pictures, 308);
+}
+
+void TestTabulonRegistries::dialogTemplate()
+{
+    QFile form(QStringLiteral(":/templates/templates/Dialog.ui"));
+    QVERIFY(form.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(&form));
+    const QDomElement ui = doc.documentElement();
+    QCOMPARE(ui.tagName(), QStringLiteral("ui"));
+    QCOMPARE(ui.attribute("version"), QStringLiteral("4.0"));
+    QCOMPARE(ui.firstChildElement("class").text(), QStringLiteral("$ClassName$"));
+    const QDomElement widget = ui.firstChildElement("widget");
+    QCOMPARE(widget.attribute("class"), QStringLiteral("QDialog"));
+    QCOMPARE(widget.attribute("name"), QStringLiteral("$ClassName$"));
+    QStringList properties;
+    for (QDomElement p = widget.firstChildElement("property"); !p.isNull(); p = p.nextSiblingElement("property"))
+        properties << p.attribute("name");
+    QCOMPARE(properties, QStringList({"geometry", "windowTitle"}));
+    const QDomElement rect = widget.firstChildElement("property").firstChildElement("rect");
+    QCOMPARE(QRect(rect.firstChildElement("x").text().toInt(), rect.firstChildElement("y").text().toInt(),
+                   rect.firstChildElement("width").text().toInt(),
+                   rect.firstChildElement("height").text().toInt()),
+             QRect(0, 0, 400, 300));
+    QCOMPARE(widget.lastChildElement("property").firstChildElement("string").text(),
+             QStringLiteral("$ClassName$"));
+    QVERIFY(!ui.firstChildElement("resources").isNull());
+    QVERIFY(!ui.firstChildElement("resources").hasChildNodes());
+    QVERIFY(!ui.firstChildElement("connections").isNull());
+    QVERIFY(!ui.firstChildElement("connections").hasChildNodes());
+}
+
+void TestTabulonRegistries::twoSettingsPictures()
+{
+    // Both collections hold ":/items/images/settings.png", as two different pictures.
+    QFile second(QStringLiteral(TABULON_PICTURES_DIR "/c2/items/images/settings.png"));
+    QFile seventh(QStringLiteral(TABULON_PICTURES_DIR "/c7/items/images/settings.png"));
+    QVERIFY(second.open(QIODevice::ReadOnly) && seventh.open(QIODevice::ReadOnly));
+    const QByteArray a = second.readAll(), b = seventh.readAll();
+    QVERIFY(a != b);
+    QFile answered(QStringLiteral(":/items/images/settings.png"));
+    QVERIFY(answered.open(QIODevice::ReadOnly));
+    const QByteArray c = answered.readAll();
+    QVERIFY(c == a || c == b);
+}
+
+QTEST_MAIN(TestTabulonRegistries)
+#include "tst_tabulonregistries.moc"
