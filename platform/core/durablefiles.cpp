@@ -73,7 +73,7 @@ bool writeAll(int fd, const char *data, ssize_t size)
     return true;
 }
 
-bool copyContent(const QByteArray &from, const QByteArray &to)
+bool copyContent(const QByteArray &from, const QByteArray &to, bool flush)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -99,7 +99,7 @@ bool copyContent(const QByteArray &from, const QByteArray &to)
         if (n == 0)
             break;
     }
-    ok = ok && syncFd(out);
+    ok = ok && (!flush || syncFd(out));
     const int saved = errno;
     ok = (::close(out) == 0) && ok;
     ::close(in);
@@ -127,33 +127,51 @@ bool syncFolder(const QString &folder)
     return ok;
 }
 
-bool stageFile(const QString &from, const QString &staging, QString *error)
+namespace {
+
+// A second link to from at to when both lie on one file system, else a copy; flushed to the disk
+// when asked. With replace, what stands at to (but a folder) is removed first, else it makes the
+// step fail; a failure leaves nothing new there.
+bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error)
 {
     const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(staging);
+    const QByteArray dst = QFile::encodeName(to);
     struct stat st {};
-    if (::lstat(dst.constData(), &st) == 0) {
+    if (replace && ::lstat(dst.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EEXIST;
-            return fail(error, staging);
+            return fail(error, to);
         }
         if (::unlink(dst.constData()) != 0)
-            return fail(error, staging);
+            return fail(error, to);
     }
-    if (::link(src.constData(), dst.constData()) == 0) {
-        if (syncFile(dst))
+    // A link to the file itself, never to a symbolic link that would point elsewhere from there.
+    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        if (!flush || syncFile(dst))
             return true;
         const int saved = errno;
         ::unlink(dst.constData());
         errno = saved;
-        return fail(error, staging);
+        return fail(error, to);
     }
     // Another file system, or one without links: the content is copied.
     if (errno == EEXIST || errno == ENOENT || errno == EACCES)
-        return fail(error, staging);
-    if (!copyContent(src, dst))
-        return fail(error, staging);
+        return fail(error, to);
+    if (!copyContent(src, dst, flush))
+        return fail(error, to);
     return true;
+}
+
+} // namespace
+
+bool stageFile(const QString &from, const QString &staging, QString *error)
+{
+    return placeCopy(from, staging, true, true, error);
+}
+
+bool workingCopy(const QString &from, const QString &to, QString *error)
+{
+    return placeCopy(from, to, false, false, error);
 }
 
 void startWriteback(const QString &path)

@@ -13,6 +13,11 @@ namespace vorn {
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
 bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
 
+// Makes to a copy of from that lives only while a job needs it (a package's parts before they are
+// zipped): a second link or an unflushed copy, as stageFile makes it but without its cost of
+// flushing. Fails, changing nothing, when to exists.
+bool workingCopy(const QString &from, const QString &to, QString *error = nullptr);
+
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
 // link and an unlink where the file system lacks it), and flushes the folders unless the caller
 // flushes them itself once for many renames (flushFolders false).

@@ -93,8 +93,10 @@ bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
 // Runs body on a decompressor whose header is read and is one taken here; false when libjpeg fails
 // (its errors jump back into this frame), the file is of another kind, the body fails, or libjpeg had
 // to work around damage. The body keeps nothing that needs destroying across its libjpeg calls.
+// Unless finish is false (the body then ends the decompression itself), a body that succeeded has its
+// decompression finished here.
 template <typename Body>
-bool decodeWith(const QByteArray &source, Body body)
+bool decodeWith(const QByteArray &source, Body body, bool finish = true)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -105,7 +107,7 @@ bool decodeWith(const QByteArray &source, Body body)
         return false;
     }
     const bool ok = readPlainHeader(info, source) && body(info);
-    if (ok)
+    if (ok && finish)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return ok && !errors.warned;
@@ -341,6 +343,47 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
 }
 
 } // namespace
+
+bool decodesWhole(const QByteArray &source, int &width, int &height)
+{
+    int w = 0;
+    int h = 0;
+    const bool ok = isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) {
+        w = int(info.image_width);
+        h = int(info.image_height);
+        if (!jpeg_has_multiple_scans(&info)) {
+            // Past the header, the data of a single scan cannot make libjpeg fail: damage there is
+            // worked around with a warning. Starting checks the tables the scan needs.
+            info.scale_num = 1;
+            info.scale_denom = 8;
+            if (!jpeg_start_decompress(&info))
+                return false;
+            jpeg_abort_decompress(&info);
+            return true;
+        }
+        // The markers between scans are read as the scans are: decode them all, at an eighth of the
+        // size (every block is still decoded, but gives one sample).
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        if (!jpeg_start_decompress(&info))
+            return false;
+        std::vector<JSAMPLE> row(size_t(info.output_width) * size_t(info.output_components));
+        JSAMPROW rows[1] = {row.data()};
+        while (info.output_scanline < info.output_height) {
+            if (jpeg_read_scanlines(&info, rows, 1) != 1)
+                return false;
+        }
+        jpeg_finish_decompress(&info);
+        return true;
+    }, false);
+    if (ok) {
+        width = w;
+        height = h;
+    }
+    return ok;
+}
 
 bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
 {

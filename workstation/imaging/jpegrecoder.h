@@ -37,6 +37,14 @@ bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out);
 // as a one-component progressive JPEG at quality; false, with out untouched, for any other image.
 bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
 
+// True, with the pixel size set, when libjpeg decodes source to its end without failing: an 8-bit
+// grey or YCbCr JPEG whose header and tables are sound and which needed no working around so far.
+// A single-scan file is judged by its header and the start of its decompression (damage in its
+// entropy-coded data never makes libjpeg fail, only warn and fill in); a file of several scans, whose
+// markers between the scans can, is decoded at an eighth of its size. False for any other file: the
+// caller then decodes it to know. Far cheaper than decoding the page.
+bool decodesWhole(const QByteArray &source, int &width, int &height);
+
 // Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
 // with out untouched, for any other file and for a file libjpeg finds fault with. With storage, the
 // image's pixels live there (it grows as needed and is reused from page to page, which spares the

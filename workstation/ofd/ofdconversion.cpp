@@ -1,6 +1,7 @@
 #include "ofdconversion.h"
 
 #include "imagemagickhelper.h"
+#include "jpegrecoder.h"
 #include "ofdhelper.h"
 #include "ofdwriter.h"
 #include "utils.h"
@@ -47,15 +48,29 @@ OfdWriterText invisibleText(const stOcrTextBox &box, const QString &text, int dp
     return run;
 }
 
+// Without recognition the pixels themselves are not needed, only the proof that the page decodes
+// and its size: a sound JPEG gives both without being decoded to pixels. Any other file is decoded.
+bool cleanJpegSize(const QString &path, cv::Size &size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return JpegRecoder::decodesWhole(file.readAll(), size.width, size.height);
+}
+
 PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
 {
     PreparedPage page;
     // The package stores the file as it is, unrotated: so must the page size and the boxes be.
-    const cv::Mat image =
-        cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-    if (image.empty()) {
-        page.outcome = PreparedPage::NotDecoded;
-        return page;
+    cv::Mat image;
+    cv::Size size;
+    if (boxes || !cleanJpegSize(path, size)) {
+        image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        if (image.empty()) {
+            page.outcome = PreparedPage::NotDecoded;
+            return page;
+        }
+        size = image.size();
     }
     stImageInfo info;
     if (!ImageMagickHelper::readImageInfo(path, info)) {
@@ -67,8 +82,8 @@ PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
         page.outcome = PreparedPage::BadResolution;
         return page;
     }
-    page.widthMm = int(Utils::pixelToMm(image.cols, page.dpi));
-    page.heightMm = int(Utils::pixelToMm(image.rows, page.dpi));
+    page.widthMm = int(Utils::pixelToMm(size.width, page.dpi));
+    page.heightMm = int(Utils::pixelToMm(size.height, page.dpi));
     page.outcome = PreparedPage::Ready;
     if (!boxes)
         return page;

@@ -1,5 +1,6 @@
 #include "ofdhelper.h"
 
+#include "durablefiles.h"
 #include "imagemagickhelper.h"
 #include "package.h"
 #include "usertempdirs.h"
@@ -331,7 +332,8 @@ bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPa
         const QString &path = images.at(i);
         qDebug() << "遍历资源文件：" << path;
         const QString fileName = QFileInfo(path).fileName();
-        if (!QFile::copy(path, doc0 + QStringLiteral("/Res/") + fileName))
+        // The copy lives until the package is zipped: no need to flush it to the disk.
+        if (!vorn::workingCopy(path, doc0 + QStringLiteral("/Res/") + fileName))
             return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
         stImageInfo info;
         if (!ImageMagickHelper::readImageInfo(path, info))

@@ -1,5 +1,7 @@
 #include "ofdwriter.h"
 
+#include "durablefiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -420,10 +422,11 @@ bool OfdWriter::writeTextFile(const QString &path, const QString &text, QString 
 
 namespace {
 
+// The parts live only until they are zipped: QFile::copy would flush every picture to the disk.
 bool copyReplacing(const QString &source, const QString &target)
 {
     QFile::remove(target);
-    return QFile::copy(source, target);
+    return vorn::workingCopy(source, target);
 }
 
 } // namespace

@@ -197,6 +197,31 @@ private slots:
         QCOMPARE(readText(taken), QByteArray("page"));
     }
 
+    void workingCopiesNeverReplaceAndFollowLinks()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.jpg");
+        writeText(page, "page");
+        // A relative symbolic link would point elsewhere from the copy's folder: the file is taken.
+        QVERIFY(QFile::link("page.jpg", dir.filePath("alias.jpg")));
+        QVERIFY(QDir().mkpath(dir.filePath("Res")));
+        const QString copy = dir.filePath("Res/Image_1.jpg");
+        QVERIFY(vorn::workingCopy(dir.filePath("alias.jpg"), copy));
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        QCOMPARE(readText(copy), QByteArray("page"));
+        // A name already taken, or a source that is gone, fails and leaves what was there.
+        writeText(dir.filePath("Res/Image_2.jpg"), "other");
+        QString error;
+        QVERIFY(!vorn::workingCopy(page, dir.filePath("Res/Image_2.jpg"), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readText(dir.filePath("Res/Image_2.jpg")), QByteArray("other"));
+        QVERIFY(!vorn::workingCopy(dir.filePath("gone.jpg"), dir.filePath("Res/Image_3.jpg")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("Res/Image_3.jpg")));
+        // Removing the copy keeps the source.
+        QVERIFY(QDir(dir.filePath("Res")).removeRecursively());
+        QCOMPARE(readText(page), QByteArray("page"));
+    }
+
     void stagingOnAFullDiskLeavesNothing()
     {
         if (::geteuid() != 0)
@@ -221,6 +246,9 @@ private slots:
         const QString small = dir.filePath("small.tif");
         writeText(small, QByteArray(1000, 'y'));
         QVERIFY(vorn::stageFile(small, mount + "/.small.tif.scanning"));
+        // The same for a working copy: unflushed, but never a part of a file left behind.
+        QVERIFY(!vorn::workingCopy(page, mount + "/big.tif"));
+        QVERIFY(!QFileInfo::exists(mount + "/big.tif"));
         QVERIFY(vorn::renameNoReplace(mount + "/.small.tif.scanning", mount + "/A001.tif"));
         QCOMPARE(readText(mount + "/A001.tif"), QByteArray(1000, 'y'));
     }
