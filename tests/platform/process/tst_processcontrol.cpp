@@ -111,7 +111,8 @@ void ProcessControlTest::findsProgramsByNameAndExecutable()
     installShell(program);
     QVERIFY(!isProcessRunning("scanprobe_x7"));
     QProcess process;
-    process.start(program, {"-c", "sleep 300"});
+    // exec: killing the shell must leave no sleeping child behind.
+    process.start(program, {"-c", "exec sleep 300"});
     QVERIFY(process.waitForStarted(10000));
     QVERIFY(isProcessRunning("scanprobe_x7"));
     QVERIFY(isProcessRunning("probe_x"));
@@ -131,7 +132,8 @@ void ProcessControlTest::endsOnlyTheProgramsTrees()
     QProcess target;
     QList<qint64> children;
     startWithChildren(&target, program, &children);
-    QProcess bystander;
+    // Its own process group, so that its children go with it at the end.
+    OwnedProcess bystander;
     bystander.start("/bin/sh", twoSleepingChildren);
     QVERIFY(bystander.waitForStarted(10000));
 
@@ -142,7 +144,7 @@ void ProcessControlTest::endsOnlyTheProgramsTrees()
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
     QVERIFY(isAlive(bystander.processId()));
     QCOMPARE(endProgramInstances(program), 0);
-    bystander.kill();
+    QVERIFY(bystander.killGroup());
     bystander.waitForFinished(10000);
 }
 
