@@ -97,6 +97,7 @@ private slots:
     void wheelStepsZoom();
     void unreadableFilesAreReported();
 
+    void listAddsFilesAndDoubleClickPlacesAtTheOrigin();
     void aloneImageSavesAtItsOwnSize();
     void resolutionOfTheSave_data();
     void resolutionOfTheSave();
@@ -425,6 +426,37 @@ void TestMosaic::unreadableFilesAreReported()
     }
 }
 
+void TestMosaic::listAddsFilesAndDoubleClickPlacesAtTheOrigin()
+{
+    auto tool = window();
+    QCOMPARE(tool->windowTitle(), QStringLiteral("图像拼接"));
+    const QString red = image("red.png", 30, 20, Qt::red);
+    const QString blue = image("blue.png", 30, 20, Qt::blue);
+    m_prompter->answerPaths({red, blue, red});
+    for (QPushButton *button : tool->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("添加图片"))
+            button->click();
+    const UiHelper::PromptRecord &chooser = m_prompter->prompts().first();
+    QCOMPARE(chooser.title, QStringLiteral("选择图片"));
+    QCOMPARE(chooser.text, m_dir.path());
+    QCOMPARE(chooser.options.join(";;"), QStringLiteral("图片(*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+    auto *list = tool->findChild<DragListView *>();
+    QVERIFY(list);
+    QAbstractItemModel *model = list->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("blue.png"));
+    QCOMPARE(model->index(1, 0).data(Qt::UserRole + 1).toString(), blue);
+    QCOMPARE(list->dragDropMode(), QAbstractItemView::DragOnly);
+    tool->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tool.get()));
+    const QRect row = list->visualRect(model->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(tool->canvas()->items().size(), 1);
+    QCOMPARE(tool->canvas()->items().first().path, blue);
+    QCOMPARE(tool->canvas()->items().first().rect, QRect(0, 0, 30, 20));
+}
+
 void TestMosaic::aloneImageSavesAtItsOwnSize()
 {
     auto tool = window();
@@ -439,6 +471,8 @@ void TestMosaic::aloneImageSavesAtItsOwnSize()
     QCOMPARE(m_prompter->prompts().first().kind, UiHelper::PromptKind::SaveFileName);
     QCOMPARE(m_prompter->prompts().first().title, QStringLiteral("保存图片"));
     QCOMPARE(m_prompter->prompts().first().text, m_dir.path());
+    QCOMPARE(m_prompter->prompts().first().options.first(),
+             QStringLiteral("PNG(*.png);;JPG(*.jpg);;BMP(*.bmp);;TIF(*.tif);;TIFF(*.tiff)"));
 }
 
 void TestMosaic::resolutionOfTheSave_data()
