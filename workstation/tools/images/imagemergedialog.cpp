@@ -11,15 +11,6 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 
-namespace {
-
-void refuse(const QString &message)
-{
-    UiHelper::showToast(message, QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
-}
-
-} // namespace
-
 ImageMergeDialog::ImageMergeDialog(const QString &folderPath, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::ImageMergeDialog>()), m_folderPath(folderPath)
 {
@@ -63,17 +54,17 @@ void ImageMergeDialog::on_btn_confirm_clicked()
     const bool horizontal = ui->radio_hor->isChecked();
     const QStringList paths = tickedPaths();
     if (paths.size() < 2) {
-        refuse(QStringLiteral("请至少勾选2个要拼接的图像文件"));
+        UiHelper::showFailureToast(QStringLiteral("请至少勾选2个要拼接的图像文件"));
         return;
     }
     if (!QFileInfo::exists(paths.first())) {
-        refuse(QStringLiteral("文件不存在：") + paths.first());
+        UiHelper::showFailureToast(QStringLiteral("文件不存在：") + paths.first());
         return;
     }
     // base-1 may be a page of the folder or the first part of an earlier split: never written over.
     const QString output = ImageMagickHelper::partPath(paths.first(), 1);
     if (QFileInfo::exists(output)) {
-        refuse(QStringLiteral("文件已存在：") + output);
+        UiHelper::showFailureToast(QStringLiteral("文件已存在：") + output);
         return;
     }
     qDebug() << "start merge image" << (horizontal ? "horizontal" : "vertical") << paths << output;
@@ -82,7 +73,7 @@ void ImageMergeDialog::on_btn_confirm_clicked()
     if (!joined) {
         // Nothing lay there before, so whatever a broken write left goes.
         QFile::remove(output);
-        refuse(QStringLiteral("图像合并失败"));
+        UiHelper::showFailureToast(QStringLiteral("图像合并失败"));
     }
     accept();
 }

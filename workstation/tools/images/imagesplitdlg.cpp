@@ -8,15 +8,6 @@
 #include <QDebug>
 #include <QPainter>
 
-namespace {
-
-void tellFailure(const QString &message)
-{
-    UiHelper::showToast(message, QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
-}
-
-} // namespace
-
 ImageSplitDlg::ImageSplitDlg(const QString &imagePath, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::ImageSplitDlg>()), m_imagePath(imagePath)
 {
@@ -28,7 +19,7 @@ ImageSplitDlg::ImageSplitDlg(const QString &imagePath, QWidget *parent)
     ui->combox_dir->addItem(QStringLiteral("垂直分割"), 2);
     if (!loadImage()) {
         m_broken = true;
-        tellFailure(QStringLiteral("图像损坏"));
+        UiHelper::showFailureToast(QStringLiteral("图像损坏"));
         return;
     }
     applyDirection();
@@ -131,7 +122,7 @@ void ImageSplitDlg::on_btn_confirm_clicked()
     const bool split = direction() == 1 ? ImageMagickHelper::splitByHorizontal(m_imagePath, position)
                                         : ImageMagickHelper::splitByVerizontal(m_imagePath, position);
     if (!split)
-        tellFailure(QStringLiteral("图像分割失败"));
+        UiHelper::showFailureToast(QStringLiteral("图像分割失败"));
     accept();
 }
 

@@ -166,5 +166,5 @@ void MosaicImages::save()
     if (path.isEmpty())
         return;
     if (m_canvas->saveMosaic(path, m_fillButton->property("color").value<QColor>()) == MosaicWidget::SaveResult::Failed)
-        UiHelper::showToast(QStringLiteral("图像保存失败"), QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
+        UiHelper::showFailureToast(QStringLiteral("图像保存失败"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCryptographicHash>
+#include "../files/filetoolstestsupport.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -55,12 +56,8 @@ inline QString identify(const QString &path)
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')).first();
 }
 
-inline QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()
-                                       : QByteArray();
-}
+using FileToolsTest::child;
+using FileToolsTest::digestOf;
 
 // True when the colour is within a JPEG's tolerance of the expected one.
 inline bool near(QRgb pixel, QColor expected, int tolerance = 12)

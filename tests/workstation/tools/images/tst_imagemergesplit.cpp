@@ -26,15 +26,6 @@ using namespace ImageToolsTest;
 
 namespace {
 
-template <typename W>
-W *child(const QObject *parent, const char *name)
-{
-    auto *w = parent->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
 QStringList rowsOf(const ImageMergeDialog &dialog)
 {
     QStringList names;

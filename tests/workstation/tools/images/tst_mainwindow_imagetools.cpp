@@ -1,5 +1,6 @@
 // The image toolbar's 拼接 and 分割 in the main window, offscreen: an accepted dialog reloads the
 // folder and shows the file of the row that was current; a cancelled one changes nothing.
+#include "../../mainwindow/filelistsupport.h"
 #include "../../mainwindow/mainwindowfixture.h"
 #include "../../app/modaltestsupport.h"
 
@@ -19,21 +20,6 @@
 #include <memory>
 
 namespace {
-
-bool makePage(const QString &path, QColor colour)
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(colour);
-    return image.save(path, "JPG");
-}
-
-QStringList listedNames(FileTableModel *model)
-{
-    QStringList names;
-    for (const stFileModelInfo &row : model->getAllFiles())
-        names.append(row.fileName);
-    return names;
-}
 
 // Ticks every listed image of the merge dialog, then presses one of its buttons.
 void answerMergeDialog(const char *button)
