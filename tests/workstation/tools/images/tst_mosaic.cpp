@@ -607,6 +607,14 @@ void TestMosaic::fillAndStacking()
     QVERIFY(near(saved.pixel(200, 20), Qt::green)); // where no picture lies
     QVERIFY(near(saved.pixel(20, 140), Qt::green));
     QVERIFY(near(saved.pixel(350, 50), Qt::red));
+    // The default fill is transparent black; written as true colour it comes out black.
+    m_prompter->answerColour(QColor(Qt::transparent));
+    fill->click();
+    m_prompter->answerPath(out);
+    clickSave(tool.get());
+    const QImage plain(out);
+    QVERIFY(!plain.hasAlphaChannel());
+    QCOMPARE(plain.pixel(200, 20), qRgb(0, 0, 0));
 }
 
 void TestMosaic::fillButtonNamesTheColour_data()
