@@ -42,11 +42,12 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-QColor getColour(const QColor &initial, QWidget *parent, const QString &title)
+QColor getColour(const QColor &initial, QWidget *parent, const QString &title,
+                 QColorDialog::ColorDialogOptions options)
 {
     if (auto *p = TestPrompter::active())
         return p->take(PromptKind::Colour, title, initial.name(), {}, QColor()).value<QColor>();
-    return QColorDialog::getColor(initial, parent, title);
+    return QColorDialog::getColor(initial, parent, title, options);
 }
 
 void warning(QWidget *parent, const QString &title, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QColorDialog>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,8 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QString getExistingDirectory(QWidget *parent, const QString &caption,
                              const QString &dir = QString());
-QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString());
+QColor getColour(const QColor &initial, QWidget *parent = nullptr, const QString &title = QString(),
+                 QColorDialog::ColorDialogOptions options = {});
 
 // Plain standard message boxes with QMessageBox's arguments: a warning and an information with one
 // OK button, and a question with OK and Cancel that answers true for OK.

@@ -80,6 +80,11 @@ void showToast(const QString &message, const QString &textColor, const QString &
     vorn::showFadingToast(message, textColor, backgroundColor, true);
 }
 
+void showFailureToast(const QString &message)
+{
+    showToast(message, QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
+}
+
 int showQuestionBox(const QString &title, const QString &text, int icon)
 {
     if (auto *p = TestPrompter::active())

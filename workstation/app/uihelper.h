@@ -22,6 +22,8 @@ namespace UiHelper {
 // A toast that fades out over 3 s; returns at once. Colours as style sheets take them:
 // "#FF0000" text for failures, "#0000FF" for successes, both on "#FFFFFF".
 void showToast(const QString &message, const QString &textColor, const QString &backgroundColor);
+// The toast of a refusal or a failure: red text on white.
+void showFailureToast(const QString &message);
 
 // Buttons "确认" and "取消"; icon is a QMessageBox::Icon number (0 none .. 4 question).
 // Returns QMessageBox::Ok or QMessageBox::Cancel (also when closed or on Escape).

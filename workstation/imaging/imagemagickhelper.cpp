@@ -241,25 +241,23 @@ Magick::Image pieceOf(const Magick::Image &image, const Magick::Geometry &place)
     return piece;
 }
 
-void splitImage(const QString &path, int position, bool acrossWidth)
+bool splitImage(const QString &path, int position, bool acrossWidth)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
-        return;
-    const QString stem = file.path() + QLatin1Char('/') + file.baseName();
-    const QString first = stem + QStringLiteral("-1.") + file.suffix();
-    const QString second = stem + QStringLiteral("-2.") + file.suffix();
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString first = partPath(path, 1);
+    const QString second = partPath(path, 2);
     try {
         Magick::Image image;
         if (!readFirstPage(path, image))
-            return;
+            return false;
         const size_t w = image.columns();
         const size_t h = image.rows();
         const size_t total = acrossWidth ? w : h;
         const size_t at = position < 0 ? total / 2 : static_cast<size_t>(position);
         if (at == 0 || at >= total) {
             qWarning() << "split position outside the image" << path << position;
-            return;
+            return false;
         }
         Magick::Image one = acrossWidth ? pieceOf(image, Magick::Geometry(at, h, 0, 0))
                                         : pieceOf(image, Magick::Geometry(w, at, 0, 0));
@@ -270,8 +268,10 @@ void splitImage(const QString &path, int position, bool acrossWidth)
         if (!acrossWidth)
             qDebug() << "ImageMagickHelper::splitByVerizontal" << "save split 1" << first;
         writeFile(two, second);
+        return true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
+        return false;
     }
 }
 
@@ -287,14 +287,20 @@ bool joinVertical(const QStringList &paths, const QString &destination)
     return joinImages(paths, destination, false);
 }
 
-void splitByHorizontal(const QString &path, int column)
+QString partPath(const QString &path, int part)
 {
-    splitImage(path, column, true);
+    const QFileInfo file(path);
+    return QStringLiteral("%1/%2-%3.%4").arg(file.path(), file.baseName()).arg(part).arg(file.suffix());
 }
 
-void splitByVerizontal(const QString &path, int row)
+bool splitByHorizontal(const QString &path, int column)
 {
-    splitImage(path, row, false);
+    return splitImage(path, column, true);
+}
+
+bool splitByVerizontal(const QString &path, int row)
+{
+    return splitImage(path, row, false);
 }
 
 bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int direction, int count)

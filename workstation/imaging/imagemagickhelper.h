@@ -33,8 +33,14 @@ bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, 
 
 bool joinHorizontal(const QStringList &paths, const QString &destination);
 bool joinVertical(const QStringList &paths, const QString &destination);
-void splitByHorizontal(const QString &path, int column);
-void splitByVerizontal(const QString &path, int row);
+// The name of part n of an image cut or joined beside it: folder/base-n.suffix, base up to the
+// name's first dot and suffix after its last.
+QString partPath(const QString &path, int part);
+// Cut the image in two at a column (a row), writing partPath 1 and 2 beside it; -1 cuts in the
+// middle. False when the file is no readable image, the line leaves a part empty or a part could
+// not be written.
+bool splitByHorizontal(const QString &path, int column);
+bool splitByVerizontal(const QString &path, int row);
 bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int direction, int count);
 
 QImage toQImage(const Magick::Image &image);

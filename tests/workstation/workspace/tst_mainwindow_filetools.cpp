@@ -1,6 +1,7 @@
 // The file list's and folder tree's file tools in the main window, offscreen: the batch rename
 // and find-and-replace dialogs reload the list when accepted and not when cancelled, folders are
 // renamed and created, and the split tool gets the marked groups.
+#include "../mainwindow/filelistsupport.h"
 #include "../mainwindow/mainwindowfixture.h"
 #include "../app/modaltestsupport.h"
 
@@ -29,21 +30,6 @@ QByteArray digestOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
-}
-
-bool makePage(const QString &path, QColor colour)
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(colour);
-    return image.save(path, "JPG");
-}
-
-QStringList listedNames(FileTableModel *model)
-{
-    QStringList names;
-    for (const stFileModelInfo &row : model->getAllFiles())
-        names.append(row.fileName);
-    return names;
 }
 
 // Fills the dialog's prefix field and presses one of its buttons.

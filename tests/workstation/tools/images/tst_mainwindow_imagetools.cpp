@@ -1,0 +1,116 @@
+// The image toolbar's 拼接 and 分割 in the main window, offscreen: an accepted dialog reloads the
+// folder and shows the file of the row that was current; a cancelled one changes nothing.
+#include "../../mainwindow/filelistsupport.h"
+#include "../../mainwindow/mainwindowfixture.h"
+#include "../../app/modaltestsupport.h"
+
+#include "filetablemodel.h"
+#include "imagetoolbar.h"
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+
+#include <QFileSystemModel>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Ticks every listed image of the merge dialog, then presses one of its buttons.
+void answerMergeDialog(const char *button)
+{
+    onModal([button](QWidget *dialog) {
+        auto *model = qobject_cast<QStandardItemModel *>(dialog->findChild<QListView *>("listView")->model());
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row)->setCheckState(Qt::Checked);
+        dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    });
+}
+
+void pressButton(const char *button)
+{
+    onModal([button](QWidget *dialog) { dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click(); });
+}
+
+} // namespace
+
+class TestMainWindowImageTools : public QObject
+{
+    Q_OBJECT
+
+    ProgramFolder m_program;
+    QTemporaryDir m_data;
+    std::unique_ptr<UiHelper::TestPrompter> m_prompter;
+    std::unique_ptr<MainWindow> m_window;
+
+    Ui::MainWindow *ui() const { return m_window->ui.get(); }
+    QString dir() const { return m_data.filePath("vol"); }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+        QVERIFY(QDir(m_data.path()).mkpath("vol"));
+        QVERIFY(makePage(dir() + "/A001.jpg", Qt::red));
+        QVERIFY(makePage(dir() + "/A002.jpg", Qt::blue));
+        putSetting("settings/rootpath", m_data.path());
+        m_prompter = std::make_unique<UiHelper::TestPrompter>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QFileSystemModel *model = m_window->folderModel;
+        const QModelIndex parent = model->index(m_data.path());
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QTRY_VERIFY(model->index(dir()).isValid());
+        ui()->tv_folder->setCurrentIndex(model->index(dir()));
+        QCOMPARE(m_window->currentFolderPath, dir());
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_prompter.reset();
+    }
+
+    void mergeReloadsTheFolderWhenAccepted()
+    {
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(1, 1));
+        QCOMPARE(m_window->currentFilePath, dir() + "/A002.jpg");
+        answerMergeDialog("btn_cancel");
+        m_window->imageToolbar->mergeAction->trigger();
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"A001.jpg", "A002.jpg"}));
+
+        answerMergeDialog("btn_confirm");
+        m_window->imageToolbar->mergeAction->trigger();
+        QVERIFY(QFile::exists(dir() + "/A001-1.jpg"));
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"A001-1.jpg", "A001.jpg", "A002.jpg"}));
+        // Row 1 was current before: row 1 of the reloaded list is shown.
+        QCOMPARE(m_window->currentFilePath, dir() + "/A001.jpg");
+        QCOMPARE(m_prompter->unanswered(), 0);
+    }
+
+    void splitReloadsTheFolderWhenAccepted()
+    {
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(2, 1));
+        QCOMPARE(m_window->currentFilePath, dir() + "/A002.jpg");
+        pressButton("btn_cancel");
+        m_window->imageToolbar->splitAction->trigger();
+        QVERIFY(!QFile::exists(dir() + "/A002-1.jpg"));
+
+        pressButton("btn_confirm");
+        m_window->imageToolbar->splitAction->trigger();
+        QCOMPARE(listedNames(m_window->fileTableModel),
+                 (QStringList{"A001-1.jpg", "A001.jpg", "A002-1.jpg", "A002-2.jpg", "A002.jpg"}));
+        QCOMPARE(QImage(dir() + "/A002-1.jpg").size(), QSize(20, 30));
+        QCOMPARE(m_window->currentFilePath, dir() + "/A002-1.jpg");
+    }
+};
+
+QTEST_MAIN(TestMainWindowImageTools)
+#include "tst_mainwindow_imagetools.moc"
