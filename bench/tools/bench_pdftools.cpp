@@ -16,6 +16,7 @@
 #include "imagemagickhelper.h"
 #include "pdfpageextraction.h"
 #include "pdfstatistics.h"
+#include "toolfixtures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,8 +26,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -187,21 +186,6 @@ void benchExtraction(const QString &work, const QStringList &pages)
         << Qt::endl;
 }
 
-QString textPdf(const QString &path, int pages)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        painter.drawText(QPointF(72, 144), BenchPages::pageLine(i, 1));
-    }
-    painter.end();
-    return path;
-}
-
 void benchPdfStatistics(const QString &work, const QStringList &pages)
 {
     const QString sources = work + QStringLiteral("/pdfsources");
@@ -220,7 +204,7 @@ void benchPdfStatistics(const QString &work, const QStringList &pages)
         }
         distinct << sources + QStringLiteral("/images%1.pdf").arg(n);
         runTool(QStringLiteral("img2pdf"), pictures + QStringList{QStringLiteral("-o"), distinct.last()});
-        distinct << textPdf(sources + QStringLiteral("/text%1.pdf").arg(n), n);
+        distinct << ToolFixtures::textPdf(sources + QStringLiteral("/text%1.pdf").arg(n), n);
     }
     QStringList files;
     for (int i = 0; i < checkedPdfs; ++i) {

@@ -40,6 +40,14 @@ void execWhileRunning(WaitingDlg &dialog, QFutureWatcher<void> &watcher, std::fu
     QObject::disconnect(progress);
 }
 
+void cancelInto(WaitingDlg &dialog, std::atomic<bool> &cancelled)
+{
+    QObject::connect(&dialog, &WaitingDlg::sigCancel, &dialog, [&dialog, &cancelled] {
+        cancelled = true;
+        dialog.processUpdate(QStringLiteral("正在取消，请等待..."));
+    }, Qt::DirectConnection);
+}
+
 void run(QObject *watcherParent, QFutureWatcher<void> *&watcher, std::function<void()> job,
          const QString &finishText)
 {

@@ -37,4 +37,8 @@ void execUntilFinished(WaitingDlg &dialog, const std::function<bool()> &finished
 // caller's to connect. GUI thread only.
 void execWhileRunning(WaitingDlg &dialog, QFutureWatcher<void> &watcher, std::function<void()> job);
 
+// A tool's cancel: the dialog's cancel (its button, or Escape) raises cancelled, and the dialog
+// says "正在取消，请等待..." until the job has returned. GUI thread only.
+void cancelInto(WaitingDlg &dialog, std::atomic<bool> &cancelled);
+
 } // namespace BackgroundTask

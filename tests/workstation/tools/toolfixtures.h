@@ -10,8 +10,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QDebug>
+#include <QJsonArray>
 #include <QStringList>
-#include <QtTest>
 
 namespace ToolFixtures {
 
@@ -137,6 +138,16 @@ print(json.dumps(out, ensure_ascii=False))
 )";
     const QString output = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
     return QJsonDocument::fromJson(output.toUtf8()).object();
+}
+
+// Whether a cell read by openpyxlRead has the reports' header look: bold white 12-point text on a
+// solid fill of RGB (0, 176, 80), vertically centred.
+inline bool isReportHeader(const QJsonObject &read, const QString &cell)
+{
+    const QJsonArray font = read[QStringLiteral("fonts")].toObject()[cell].toArray();
+    return read[QStringLiteral("fills")].toObject()[cell].toString() == QLatin1String("FF00B050")
+           && font.at(0).toBool() && font.at(1).toString() == QLatin1String("FFFFFFFF") && font.at(2).toDouble() == 12.0
+           && read[QStringLiteral("align")].toObject()[cell].toArray().at(1).toString() == QLatin1String("center");
 }
 
 } // namespace ToolFixtures

@@ -193,10 +193,7 @@ void PdfToolWidget::startRun(int format)
     PdfPageExtraction extraction(namingFromForm(), isCanceled);
     extraction.progress = [this](const QString &text) { emit processUpdata(text); };
     WaitingDlg dialog;
-    connect(&dialog, &WaitingDlg::sigCancel, this, [this] {
-        isCanceled = true;
-        emit processUpdata(QStringLiteral("正在取消，请等待..."));
-    });
+    BackgroundTask::cancelInto(dialog, isCanceled);
     connect(this, &PdfToolWidget::processUpdata, &dialog, &WaitingDlg::processUpdate);
     QFutureWatcher<void> watcher;
     BackgroundTask::execWhileRunning(dialog, watcher, [&] { extraction.extractFolder(src, dst, format, dpi, recursive); });

@@ -1,6 +1,5 @@
 #include "statisticsexport.h"
 
-#include "excelreport.h"
 #include "xlsxdocument.h"
 
 #include <QVariantList>
@@ -40,17 +39,6 @@ void writeFolders(Xlsx::Document &book, int &row, const stDirStatInfo &dir, bool
         writeFolders(book, row, sub, gigabytes);
 }
 
-Xlsx::Format totalFormat()
-{
-    Xlsx::Format format;
-    format.setFontBold(true);
-    format.setFontColor(Qt::black);
-    format.setFontSize(12);
-    format.setBorder(Xlsx::Format::Border::None);
-    format.setFillColor(QColor(255, 192, 0));
-    return format;
-}
-
 } // namespace
 
 QString sizeText(quint64 bytes, bool gigabytes)
@@ -76,10 +64,10 @@ bool writeWorkbook(const QString &path, const FolderStatistics &run, bool gigaby
     book.setColumnWidth(1, 1, 45);
     book.setColumnWidth(11, 11, 80);
     book.setRowHeight(1, 39);
-    writeRow(book, 1, headers, ExcelReport::headerFormat());
+    writeRow(book, 1, headers, Xlsx::Format::reportHeader());
     int row = 3;
     writeFolders(book, row, run.rootDir, gigabytes);
-    writeRow(book, 2, totalRow(run, gigabytes, pathText), totalFormat());
+    writeRow(book, 2, totalRow(run, gigabytes, pathText), Xlsx::Format::header(Qt::black, QColor(255, 192, 0)));
     if (book.saveAs(path))
         return true;
     if (error)

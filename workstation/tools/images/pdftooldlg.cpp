@@ -1,7 +1,6 @@
 #include "pdftooldlg.h"
 
 #include "backgroundtask.h"
-#include "excelreport.h"
 #include "numberingcontrols.h"
 #include "uihelper.h"
 #include "waitingdlg.h"
@@ -139,10 +138,7 @@ void PdfToolDlg::on_btn_statistics_clicked()
     const QString folder = lineEdit->text();
 
     WaitingDlg dialog;
-    connect(&dialog, &WaitingDlg::sigCancel, this, [this] {
-        cancelled = true;
-        emit processUpdata(QStringLiteral("正在取消，请等待..."));
-    });
+    BackgroundTask::cancelInto(dialog, cancelled);
     connect(this, &PdfToolDlg::processUpdata, &dialog, &WaitingDlg::processUpdate);
     // Cleared before the job starts, so a cancel pressed at once still counts.
     cancelled = false;
@@ -178,7 +174,7 @@ bool PdfToolDlg::writeWorkbook(const QString &path) const
     book.addSheet(QStringLiteral("PDF页数统计"));
     book.setColumnWidth(1, 3, 10);
     book.setColumnWidth(4, 5, 80);
-    const Xlsx::Format header = ExcelReport::headerFormat();
+    const Xlsx::Format header = Xlsx::Format::reportHeader();
     for (int column = 0; column < m_model->columnCount(); ++column)
         book.write(1, column + 1, m_model->headerData(column, Qt::Horizontal).toString(), header);
     Xlsx::Format body;

@@ -7,6 +7,7 @@
 #include "uihelper.h"
 
 #include "../toolfixtures.h"
+#include "filetoolstestsupport.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -20,18 +21,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+using FileToolsTest::child;
 using ToolFixtures::image;
 
 namespace {
-
-template <typename W>
-W *child(const QObject *parent, const char *name)
-{
-    auto *w = parent->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 // Small pictures at 10 dpi, one well inside each class (A4 ... 超A0).
 const QList<QPair<QString, QString>> classSizes = {
@@ -397,17 +390,14 @@ void FolderStatisticsTest::exportsTheSheet()
     }
     QCOMPARE(value("J7").toString(), QStringLiteral("0.00GB"));
 
+    QVERIFY(ToolFixtures::isReportHeader(read, "A1"));
+    QVERIFY(ToolFixtures::isReportHeader(read, "K1"));
     const QJsonObject fills = read["fills"].toObject();
-    QCOMPARE(fills["A1"].toString(), QStringLiteral("FF00B050"));
-    QCOMPARE(fills["K1"].toString(), QStringLiteral("FF00B050"));
     QCOMPARE(fills["A2"].toString(), QStringLiteral("FFFFC000"));
     QVERIFY(!fills.contains("A3"));
-    const QJsonArray headerFont = read["fonts"].toObject()["A1"].toArray();
-    QCOMPARE(headerFont.at(0).toBool(), true);
-    QCOMPARE(headerFont.at(1).toString(), QStringLiteral("FFFFFFFF"));
-    QCOMPARE(headerFont.at(2).toDouble(), 12.0);
-    QCOMPARE(read["align"].toObject()["A1"].toArray().at(1).toString(), QStringLiteral("center"));
-    QCOMPARE(read["fonts"].toObject()["A2"].toArray().at(0).toBool(), true);
+    const QJsonArray totalFont = read["fonts"].toObject()["A2"].toArray();
+    QCOMPARE(totalFont.at(0).toBool(), true);
+    QCOMPARE(totalFont.at(2).toDouble(), 12.0);
     QCOMPARE(read["widths"].toObject()["A"].toDouble(), 45.0);
     QCOMPARE(read["widths"].toObject()["K"].toDouble(), 80.0);
     QCOMPARE(read["heights"].toObject()["1"].toDouble(), 39.0);

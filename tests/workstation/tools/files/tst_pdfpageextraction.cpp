@@ -6,6 +6,7 @@
 #include "uihelper.h"
 
 #include "../toolfixtures.h"
+#include "filetoolstestsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,16 +21,9 @@
 #include <QTimer>
 #include <QtTest>
 
-namespace {
+using FileToolsTest::child;
 
-template <typename W>
-W *child(const QObject *parent, const char *name)
-{
-    auto *w = parent->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
+namespace {
 
 // Every file below folder, relative to it, sorted.
 QStringList filesBelow(const QString &folder)

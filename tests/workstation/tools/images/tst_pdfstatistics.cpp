@@ -6,6 +6,7 @@
 #include "pdfwriters.h"
 #include "uihelper.h"
 
+#include "../files/filetoolstestsupport.h"
 #include "../toolfixtures.h"
 
 #include <QCheckBox>
@@ -18,16 +19,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
-namespace {
+using FileToolsTest::child;
 
-template <typename W>
-W *child(const QObject *parent, const char *name)
-{
-    auto *w = parent->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
+namespace {
 
 QStringList row(const QStandardItemModel *model, int r)
 {
@@ -241,7 +235,7 @@ void PdfStatisticsTest::exportsTheTable()
     QCOMPARE(cell("D3").at(1).toString(), QStringLiteral("int"));
     QCOMPARE(cell("E3").at(0).toString(), folder + "/b.pdf");
     QCOMPARE(cell("E3").at(1).toString(), QStringLiteral("str"));
-    QCOMPARE(read["fills"].toObject()["C1"].toString(), QStringLiteral("FF00B050"));
+    QVERIFY(ToolFixtures::isReportHeader(read, "C1"));
     QVERIFY(!read["fills"].toObject().contains("C2"));
     QCOMPARE(read["align"].toObject()["E2"].toArray().at(0).toString(), QStringLiteral("left"));
     QCOMPARE(read["align"].toObject()["E2"].toArray().at(1).toString(), QStringLiteral("center"));
