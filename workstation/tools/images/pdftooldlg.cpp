@@ -110,10 +110,14 @@ void PdfToolDlg::buildForm()
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(checkBox_subfolder);
     bottom->addStretch();
-    bottom->addWidget(new QLabel(QStringLiteral("PDF文件数："), this));
+    auto *fileLabel = new QLabel(QStringLiteral("PDF文件数："), this);
+    fileLabel->setObjectName(QStringLiteral("label_3"));
+    auto *pageLabel = new QLabel(QStringLiteral("总页数："), this);
+    pageLabel->setObjectName(QStringLiteral("label_2"));
+    bottom->addWidget(fileLabel);
     bottom->addWidget(lb_filecount);
     bottom->addSpacing(20);
-    bottom->addWidget(new QLabel(QStringLiteral("总页数："), this));
+    bottom->addWidget(pageLabel);
     bottom->addWidget(lb_pagecount);
 
     auto *layout = new QVBoxLayout(this);

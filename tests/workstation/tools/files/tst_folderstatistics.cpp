@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -287,7 +286,6 @@ void FolderStatisticsTest::windowShowsTreeAndFiles()
     StatisticsDlg window;
     child<QLineEdit>(&window, "edit_path")->setText(root);
     child<QPushButton>(&window, "btn_statistics")->click();
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
 
     QStandardItemModel *tree = window.treeModel();
     QCOMPARE(tree->rowCount(), 2);

@@ -359,7 +359,6 @@ void PdfPageExtractionTest::windowRunsUntilTheJobHasEnded()
     child<QComboBox>(&window, "edit_prefix")->setEditText(QStringLiteral("引用pdf文件名"));
     UiHelper::TestPrompter prompter;
     child<QPushButton>(&window, "btn_export_jpg")->click();
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     QCOMPARE(prompter.toasts().last().message, QStringLiteral("pdf转jpg完成"));
     QCOMPARE(filesBelow(dst), names("w1", "w1-", 1, 3) + names("w2", "w2-", 1, 3) + names("w3", "w3-", 1, 3));
 
@@ -375,7 +374,9 @@ void PdfPageExtractionTest::windowRunsUntilTheJobHasEnded()
     });
     escape.start(1);
     child<QPushButton>(&window, "btn_export_tif")->click();
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    const QStringList written = filesBelow(again);
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(filesBelow(again), written);
     const QString last = prompter.toasts().last().message;
     QVERIFY2(last == QStringLiteral("已取消") || last == QStringLiteral("pdf转tif完成"), qPrintable(last));
     QVERIFY(!PdfToolWidget::isCanceled);

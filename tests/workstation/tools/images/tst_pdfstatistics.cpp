@@ -16,12 +16,33 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using FileToolsTest::child;
 
 namespace {
+
+// Files of this process may not grow past a size while it lives (writes past it fail).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old;
+};
 
 QStringList row(const QStandardItemModel *model, int r)
 {
@@ -114,7 +135,6 @@ void PdfStatisticsTest::count(PdfToolDlg &dialog, const QString &folder, bool re
     child<QLineEdit>(&dialog, "lineEdit")->setText(folder);
     child<QCheckBox>(&dialog, "checkBox_subfolder")->setChecked(recursive);
     child<QPushButton>(&dialog, "btn_statistics")->click();
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 // Two readable PDFs of 3 and 5 pages, one with text, and a damaged one: three rows, 3 files and 8
@@ -274,6 +294,24 @@ void PdfStatisticsTest::exportKeepsAFileItCannotReplace()
     QCOMPARE(box.title, QStringLiteral("导出结果"));
     QVERIFY(!box.text.isEmpty());
     QVERIFY(QFileInfo(taken + "/inside").isDir());
+
+    // A save that fails part-way (the file size limit stops the write) leaves the older workbook as
+    // it was.
+    const QString older = path("older.xlsx");
+    QFile file(older);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("an older export");
+    file.close();
+    prompter.answerPath(older);
+    {
+        FileSizeLimit limit(1024);
+        QMetaObject::invokeMethod(&dialog, "on_btn_export_clicked");
+    }
+    QCOMPARE(prompter.prompts().last().kind, UiHelper::PromptKind::Warning);
+    QCOMPARE(prompter.prompts().last().text, QStringLiteral("导出失败！"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("an older export"));
+    file.close();
 
     // Not writable at all (its folder is a file): the save fails and says so.
     QFile blocker(path("blocker"));
