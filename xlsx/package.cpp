@@ -210,8 +210,12 @@ bool writePackage(const QString& path, const QVector<PackagePart>& parts, QStrin
             return false;
         }
     }
+    // Unbuffered, so a write that stops short (a full disk, a file size limit) is seen here: a
+    // buffered save file flushes at commit and still reports success, replacing the old workbook
+    // with a truncated one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
         *error = QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
         return false;
     }

@@ -37,6 +37,14 @@ public:
         format.setFillColor(fill);
         return format;
     }
+    // The green header row of the workstation's reports: white header() text on RGB (0, 176, 80),
+    // vertically centred.
+    static Format reportHeader()
+    {
+        Format format = header(Qt::white, QColor(0, 176, 80));
+        format.setVerticalAlignment(VerticalAlignment::Center);
+        return format;
+    }
 
     bool isEmpty() const { return m_set == 0; }
     bool fontBold() const { return m_bold; }

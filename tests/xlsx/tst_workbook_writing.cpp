@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using Xlsx::Document;
 using Xlsx::Format;
 
@@ -338,6 +342,27 @@ void WorkbookWriting::failedSaveIsReported()
     QVERIFY(!document.saveAs(m_dir.filePath(QStringLiteral("missing/folder/out.xlsx"))));
     QVERIFY(!document.errorString().isEmpty());
     QCOMPARE(Document(path).read(1, 1), QVariant(QStringLiteral("编号")));
+
+    // A write that stops short (here the file size limit; a full disk alike) fails the save and
+    // leaves the workbook there whole.
+    const QByteArray before = [&path] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = document.saveAs(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(!saved);
+    QVERIFY(!document.errorString().isEmpty());
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
 }
 
 void WorkbookWriting::bigSheetReadsBackWhole()

@@ -119,13 +119,6 @@ bool addCatalogueSheet(Xlsx::Document &workbook, int type)
     return false;
 }
 
-Xlsx::Format headerFormat()
-{
-    Xlsx::Format format = Xlsx::Format::header(Qt::white, QColor(0, 176, 80));
-    format.setVerticalAlignment(Xlsx::Format::VerticalAlignment::Center);
-    return format;
-}
-
 bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &catalogue)
 {
     TemplateColumnMapper::tableName = entryColumnTable;
@@ -140,7 +133,7 @@ bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &cat
     if (!addCatalogueSheet(workbook, catalogue.type))
         return false;
     qDebug() << "start write header" << workbook.currentSheetName();
-    const Xlsx::Format header = headerFormat();
+    const Xlsx::Format header = Xlsx::Format::reportHeader();
     bool written = workbook.write(1, 1, QStringLiteral("序号"), header);
     for (int n = 0; n < exported.size(); ++n)
         written = written && workbook.write(1, n + 2, exported.at(n).displayLabel, header);

@@ -666,6 +666,7 @@ void TestMainWindowForm::launchers_data()
     QTest::newRow("image check") << "action_qc_image" << "QcImageTool" << false << true;
     QTest::newRow("mosaic") << "action_pj" << "MosaicImages" << false << true;
     QTest::newRow("pdf pictures") << "action_pdf_extract" << "PdfToolWidget" << false << false;
+    QTest::newRow("pdf statistics") << "action_pdf_statistics" << "PdfToolDlg" << true << false;
     QTest::newRow("management") << "action_sys_manage" << "SystemManageWidget" << false << true;
 }
 

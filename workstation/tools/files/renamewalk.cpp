@@ -1,31 +1,13 @@
 #include "renamewalk.h"
 
+#include "folderwalk.h"
 #include "numberednames.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
-
 namespace RenameWalk {
-
-namespace {
-
-QFileInfoList sortedByLowerName(QFileInfoList entries)
-{
-    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.fileName().toLower() < b.fileName().toLower();
-    });
-    return entries;
-}
-
-bool inside(const QString &path, const QString &root)
-{
-    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
-} // namespace
 
 QString fixedLength(const QString &base, int length)
 {
@@ -77,33 +59,23 @@ QFileInfoList Walker::filesOf(const QString &folder)
         QStringLiteral("*.tiff"), QStringLiteral("*.bmp"), QStringLiteral("*.pdf"), QStringLiteral("*.ofd"),
         QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"), QStringLiteral("*.PNG"), QStringLiteral("*.TIF"),
         QStringLiteral("*.TIFF"), QStringLiteral("*.BMP"), QStringLiteral("*.PDF"), QStringLiteral("*.OFD")};
-    return sortedByLowerName(QDir(folder).entryInfoList(patterns, QDir::Files));
+    return FolderWalk::sortedByLowerName(QDir(folder).entryInfoList(patterns, QDir::Files));
 }
 
 void Walker::run(const QFileInfo &folder, const Rule &rule)
 {
-    m_root = folder.canonicalFilePath();
-    m_walked.clear();
-    if (m_root.isEmpty())
+    if (folder.canonicalFilePath().isEmpty())
         return;
-    walk(folder, rule);
+    FolderWalk tree(folder.absoluteFilePath());
+    walk(tree, folder, rule);
 }
 
-void Walker::walk(const QFileInfo &folder, const Rule &rule)
+void Walker::walk(FolderWalk &tree, const QFileInfo &folder, const Rule &rule)
 {
     qDebug() << m_passName << folder.absoluteFilePath();
-    m_walked.insert(folder.canonicalFilePath());
     if (m_subfolders) {
-        const QFileInfoList folders =
-            sortedByLowerName(QDir(folder.absoluteFilePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot));
-        for (const QFileInfo &sub : folders) {
-            const QString canonical = sub.canonicalFilePath();
-            if (canonical.isEmpty() || !inside(canonical, m_root) || m_walked.contains(canonical)) {
-                qWarning() << "跳过文件夹链接" << sub.absoluteFilePath() << "->" << canonical;
-                continue;
-            }
-            walk(sub, rule);
-        }
+        for (const QFileInfo &sub : tree.subfolders(folder.absoluteFilePath()))
+            walk(tree, sub, rule);
     }
     for (const QFileInfo &file : filesOf(folder.absoluteFilePath())) {
         const QString name = file.fileName();

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class FolderWalk;
+
 // The headless core of the rename tools window: the five naming rules and the walk that renames
 // the image and document files of a folder in place, optionally with every folder below it.
 // GUI-free: a failed rename is handed to the caller's decision.
@@ -57,13 +59,11 @@ public:
     static QFileInfoList filesOf(const QString &folder);
 
 private:
-    void walk(const QFileInfo &folder, const Rule &rule);
+    void walk(FolderWalk &tree, const QFileInfo &folder, const Rule &rule);
 
     QString m_passName;
     bool m_subfolders;
     Decide m_decide;
-    QString m_root;
-    QSet<QString> m_walked;
     int m_renamed = 0;
     int m_failed = 0;
 };
