@@ -1,6 +1,7 @@
 #include "imageviewdlg.h"
 
 #include "blankpages.h"
+#include "filetablemodel.h"
 #include "prompteddialogs.h"
 #include "rubberbandwidget.h"
 #include "uihelper.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,14 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QStringList imageNameFilters()
-{
-    QStringList filters;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        filters << QStringLiteral("*.") + QString::fromLatin1(format);
-    return filters;
-}
 
 QPushButton *pushButton(const QString &name, const QString &text, QSize minimum, QWidget *parent)
 {
@@ -120,7 +112,7 @@ void ImageViewDlg::setupForm()
 QFileInfoList ImageViewDlg::listImages(const QString &dirPath, int fileSort)
 {
     QDir dir(dirPath);
-    dir.setNameFilters(imageNameFilters());
+    dir.setNameFilters(FileTableModel::imageFilters());
     dir.setFilter(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     dir.setSorting(fileSort == 1 ? QDir::Size | QDir::Reversed : QDir::Name);
     return dir.entryInfoList();
