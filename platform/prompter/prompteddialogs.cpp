@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace vorn {
@@ -144,6 +145,42 @@ int getInt(QWidget *parent, const QString &title, const QString &label, int valu
     if (ok)
         *ok = accepted;
     return accepted ? dialog.intValue() : 0;
+}
+
+Progress::Progress(const QString &title, const QString &label, int maximum, QWidget *parent,
+                   const QString &cancelText)
+{
+    if (auto *p = TestPrompter::active()) {
+        if (cancelText.isNull()) {
+            p->recordBox(PromptKind::Progress, title, label);
+            return;
+        }
+        const QVariant answer = p->take(PromptKind::Progress, title, label, {cancelText}, false);
+        if (answer.type() == QVariant::Bool)
+            m_cancelAt = answer.toBool() ? 0 : -1;
+        else
+            m_cancelAt = answer.toInt();
+        return;
+    }
+    m_dialog = std::make_unique<QProgressDialog>(label, cancelText, 0, maximum, parent);
+    m_dialog->setWindowTitle(title);
+    m_dialog->setWindowModality(Qt::WindowModal);
+}
+
+Progress::~Progress() = default;
+
+void Progress::setValue(int value)
+{
+    m_value = value;
+    if (m_dialog)
+        m_dialog->setValue(value);
+}
+
+bool Progress::wasCanceled() const
+{
+    if (m_dialog)
+        return m_dialog->wasCanceled();
+    return m_cancelAt >= 0 && m_value >= m_cancelAt;
 }
 
 } // namespace vorn

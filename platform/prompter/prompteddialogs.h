@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProgressDialog;
 class QWidget;
 
 // The standard file and colour dialogs of both programs, asked of the shared prompter first so
@@ -42,5 +45,29 @@ QString getText(QWidget *parent, const QString &title, const QString &label, boo
                 const QString &text = QString());
 int getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
            int maximum, int step, bool *ok);
+
+// A progress dialog for a long walk, asked of the shared prompter first. A null cancelText gives a
+// dialog without cancel button. Under a test prompter no window exists: a dialog with a cancel
+// button takes the queued progress answer (cancelled from the start, or once the value reaches
+// the answered one), one without records itself and takes none. GUI thread only.
+class Progress
+{
+public:
+    Progress(const QString &title, const QString &label, int maximum, QWidget *parent = nullptr,
+             const QString &cancelText = QString());
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void setValue(int value);
+    bool wasCanceled() const;
+    // The real dialog, or nullptr under a test prompter.
+    QProgressDialog *dialog() const { return m_dialog.get(); }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    int m_cancelAt = -1; // under a test prompter: the value at which the operator cancels
+    int m_value = 0;
+};
 
 } // namespace vorn

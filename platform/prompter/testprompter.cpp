@@ -74,6 +74,11 @@ void TestPrompter::answerProgress(bool cancel)
     m_answers.append({AnswerSort::Progress, cancel});
 }
 
+void TestPrompter::answerProgressCancelAt(int value)
+{
+    m_answers.append({AnswerSort::Progress, value});
+}
+
 void TestPrompter::answerInput(const QVariant &value)
 {
     m_answers.append({AnswerSort::Input, value});

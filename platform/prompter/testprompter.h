@@ -90,6 +90,7 @@ public:
     void answerFont(const QVariant &font);       // a QFont; QVariant() cancels
     void answerPrint(bool print);                // print dialog accepted or cancelled
     void answerProgress(bool cancel);            // the operator cancels the progress dialog
+    void answerProgressCancelAt(int value);      // ... once it has reached value
     void answerInput(const QVariant &value);     // text or number input; QVariant() cancels
     void answerChoice(int button);               // index of the button pressed in a choice box
 

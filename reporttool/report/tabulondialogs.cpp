@@ -4,7 +4,6 @@
 
 #include <QFontDialog>
 #include <QPrintDialog>
-#include <QProgressDialog>
 
 namespace Tabulon::Dialogs {
 
@@ -61,27 +60,8 @@ bool print(QPrinter *printer, QWidget *parent, const QString &title)
 }
 
 Progress::Progress(const QString &title, const QString &label, int maximum, QWidget *parent)
+    : vorn::Progress(title, label, maximum, parent, QObject::tr("Cancel"))
 {
-    if (auto *p = TestPrompter::active()) {
-        m_canceled = p->take(PromptKind::Progress, title, label, {}, false).toBool();
-        return;
-    }
-    m_dialog = std::make_unique<QProgressDialog>(label, QObject::tr("Cancel"), 0, maximum, parent);
-    m_dialog->setWindowTitle(title);
-    m_dialog->setWindowModality(Qt::WindowModal);
-}
-
-Progress::~Progress() = default;
-
-void Progress::setValue(int value)
-{
-    if (m_dialog)
-        m_dialog->setValue(value);
-}
-
-bool Progress::wasCanceled() const
-{
-    return m_dialog ? m_dialog->wasCanceled() : m_canceled;
 }
 
 } // namespace Tabulon::Dialogs

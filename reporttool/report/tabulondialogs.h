@@ -10,7 +10,6 @@
 #include <memory>
 
 class QPrinter;
-class QProgressDialog;
 class QWidget;
 
 // The report library's only way to open a dialog. Each function asks the shared prompter first
@@ -37,19 +36,12 @@ QFont getFont(bool *ok, const QFont &initial, QWidget *parent = nullptr,
 // The print dialog for the printer; true when the operator chose to print.
 bool print(QPrinter *printer, QWidget *parent = nullptr, const QString &title = QString());
 
-// A progress dialog for a long job. Under a test prompter no window exists and the queued answer
-// says whether the operator cancels.
-class Progress
+// A progress dialog for a long job, with the cancel button "Cancel". Under a test prompter no
+// window exists and the queued answer says whether the operator cancels.
+class Progress : public vorn::Progress
 {
 public:
     Progress(const QString &title, const QString &label, int maximum, QWidget *parent = nullptr);
-    ~Progress();
-    void setValue(int value);
-    bool wasCanceled() const;
-
-private:
-    std::unique_ptr<QProgressDialog> m_dialog;
-    bool m_canceled = false;
 };
 
 } // namespace Tabulon::Dialogs

@@ -22,6 +22,7 @@
 #include "localclient.h"
 #include "programpaths.h"
 #include "programstart.h"
+#include "scanpreview.h"
 #include "scanneroptions.h"
 #include "scanserverwatch.h"
 #include "settingshelper.h"
@@ -1150,11 +1151,16 @@ void MainWindow::onScanFinished(int opt, int count, int status)
         }
         QDir dir(preview);
         dir.setNameFilters(FileTableModel::imageFilters());
-        if (dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted).isEmpty()) {
+        QStringList pages;
+        for (const QFileInfo &page : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+            pages.append(page.absoluteFilePath());
+        if (pages.isEmpty()) {
             qDebug() << "未找到图片";
             return;
         }
-        // The preview window comes with the image tools.
+        auto *window = new ScanPreView(pages);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showMaximized();
     }
 }
 

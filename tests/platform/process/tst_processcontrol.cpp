@@ -110,9 +110,9 @@ void ProcessControlTest::findsProgramsByNameAndExecutable()
     const QString program = m_dir.filePath("bin/scanprobe_x7");
     installShell(program);
     QVERIFY(!isProcessRunning("scanprobe_x7"));
-    QProcess process;
-    // exec: killing the shell must leave no sleeping child behind.
-    process.start(program, {"-c", "exec sleep 300"});
+    // Its own process group, so that its sleeping child goes with it at the end.
+    OwnedProcess process;
+    process.start(program, {"-c", "sleep 300"});
     QVERIFY(process.waitForStarted(10000));
     QVERIFY(isProcessRunning("scanprobe_x7"));
     QVERIFY(isProcessRunning("probe_x"));
@@ -120,7 +120,7 @@ void ProcessControlTest::findsProgramsByNameAndExecutable()
     QCOMPARE(processesWithExecutable(program), QList<qint64>{process.processId()});
     QCOMPARE(processesWithExecutable(m_dir.filePath("bin/../bin/scanprobe_x7")),
              QList<qint64>{process.processId()});
-    process.kill();
+    QVERIFY(process.killGroup());
     process.waitForFinished(10000);
     QVERIFY(processesWithExecutable(program).isEmpty());
 }

@@ -9,10 +9,13 @@
 #include "imagescene.h"
 #include "mainwindow.h"
 #include "processlist.h"
+#include "filetablemodel.h"
 #include "programstart.h"
+#include "scanpreview.h"
 #include "staticdata.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
+#include "usertempdirs.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -21,8 +24,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -509,6 +514,28 @@ private slots:
         QVERIFY(fileNames(m_data.path()).filter("JN").isEmpty());
         QVERIFY(!QFileInfo::exists(dir));
 
+        // A preview scan opens the preview window on the scanned pages: no parent, maximised,
+        // released when closed; the folder keeps its pages.
+        QTRY_VERIFY_WITH_TIMEOUT(ownServerOnly(), 60000);
+        ui()->btn_scan_preview->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!previewWindows().isEmpty(), 30000);
+        QCOMPARE(previewWindows().size(), 1);
+        QPointer<ScanPreView> preview = previewWindows().first();
+        QVERIFY(!preview->parent());
+        QVERIFY(preview->windowState() & Qt::WindowMaximized);
+        QVERIFY(preview->testAttribute(Qt::WA_DeleteOnClose));
+        QDir scanned(vorn::userTempDir(QStringLiteral("vorn_img")));
+        scanned.setNameFilters(FileTableModel::imageFilters());
+        const QStringList previewPages = scanned.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!previewPages.isEmpty());
+        QCOMPARE(preview->pageCount(), previewPages.size());
+        QVERIFY(preview->topFrame()->isVisibleTo(preview));
+        QCOMPARE(preview->pageCountLabel()->text(), QString("/%1").arg(previewPages.size()));
+        QVERIFY(!preview->pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(fileNames(renamed).size(), 4);
+        preview->close();
+        QTRY_VERIFY(!preview);
+
         // Closing ends the scan server the window started.
         QVERIFY(server > 0);
         vorn::endScanServers(m_window->scanServerProcess);
@@ -516,6 +543,15 @@ private slots:
     }
 
 private:
+    static QList<ScanPreView *> previewWindows()
+    {
+        QList<ScanPreView *> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<ScanPreView *>(widget))
+                windows << preview;
+        return windows;
+    }
+
     bool ScannerOptionsHasSource(const QString &source) const
     {
         return ui()->combox_device->findText(source) >= 0;
