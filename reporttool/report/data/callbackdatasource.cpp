@@ -210,14 +210,4 @@ QVariant CallbackDatasource::headerData(const QString &columnName, const QString
     return columnName;
 }
 
-CallbackDatasourceHolder::CallbackDatasourceHolder(CallbackDatasource *dataSource, bool owned)
-    : m_dataSource(dataSource), m_owned(owned)
-{
-}
-
-CallbackDatasourceHolder::~CallbackDatasourceHolder()
-{
-    delete m_dataSource;
-}
-
 } // namespace Tabulon

@@ -4,6 +4,7 @@
 // directly and answer through the reference parameters.
 
 #include "datasourceintf.h"
+#include "modeldatasource.h"
 
 #include <QHash>
 #include <QMetaType>
@@ -73,25 +74,11 @@ private:
     int m_keySearchRow = 0;
 };
 
-class CallbackDatasourceHolder : public QObject, public IDataSourceHolder
+class CallbackDatasourceHolder : public OutsideSourceHolder
 {
     Q_OBJECT
 public:
-    CallbackDatasourceHolder(CallbackDatasource *dataSource, bool owned);
-    ~CallbackDatasourceHolder() override;
-    IDataSource *dataSource(RenderMode = RenderMode::RunMode) override { return m_dataSource; }
-    QString lastError() const override { return m_dataSource->lastError(); }
-    bool isInvalid() const override { return m_dataSource->isInvalid(); }
-    bool isOwned() const override { return m_owned; }
-    bool isEditable() const override { return false; }
-    bool isRemovable() const override { return false; }
-    void invalidate(RenderMode, bool = false) override {}
-    void update() override {}
-    void clearErrors() override {}
-
-private:
-    CallbackDatasource *m_dataSource;
-    bool m_owned;
+    CallbackDatasourceHolder(CallbackDatasource *dataSource, bool owned) : OutsideSourceHolder(dataSource, owned) {}
 };
 
 } // namespace Tabulon

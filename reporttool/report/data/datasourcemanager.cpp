@@ -151,6 +151,10 @@ void DataSourceManager::connectDescriptor(CSVDesc *descriptor)
     connect(descriptor, &CSVDesc::cvsTextChanged, this, &DataSourceManager::slotCSVTextChanged);
 }
 
+// Proxies and Excel sheets announce no changes.
+void DataSourceManager::connectDescriptor(ProxyDesc *) {}
+void DataSourceManager::connectDescriptor(ExcelDesc *) {}
+
 std::unique_ptr<IDataSourceHolder> DataSourceManager::createHolder(QueryDesc *descriptor)
 {
     return std::make_unique<QueryHolder>(descriptor->queryText(), descriptor->connectionName(), this);
@@ -177,27 +181,34 @@ std::unique_ptr<IDataSourceHolder> DataSourceManager::createHolder(ExcelDesc *de
     return std::make_unique<ExcelHolder>(descriptor, this);
 }
 
+// Files a new template-defined source: its descriptor, the descriptor's change signal and its holder.
+template <typename Descriptor>
+void DataSourceManager::addTemplateSource(std::vector<std::unique_ptr<Descriptor>> &descriptors,
+                                          std::unique_ptr<Descriptor> descriptor, const QString &name)
+{
+    constexpr bool isExcel = std::is_same<Descriptor, ExcelDesc>::value;
+    if (isExcel)
+        qDebug() << "putExcelDesc - name:" << name << "filePath:" << descriptor->property("filePath").toString();
+    throwIfExists(descriptorName(descriptor.get()));
+    Descriptor *added = descriptor.get();
+    descriptors.push_back(std::move(descriptor));
+    if (isExcel)
+        qDebug() << "putExcelDesc - added to m_excels, count:" << descriptors.size();
+    connectDescriptor(added);
+    putHolder(name, createHolder(added));
+    afterTemplateSourceAdded(std::is_base_of<QueryDesc, Descriptor>::value);
+}
+
 void DataSourceManager::addQuery(const QString &name, const QString &sqlText, const QString &connectionName)
 {
-    auto descriptor = std::make_unique<QueryDesc>(name, sqlText, connectionName);
-    throwIfExists(descriptor->queryName());
-    QueryDesc *query = descriptor.get();
-    m_queries.push_back(std::move(descriptor));
-    connectDescriptor(query);
-    putHolder(name, createHolder(query));
-    afterTemplateSourceAdded(true);
+    addTemplateSource(m_queries, std::make_unique<QueryDesc>(name, sqlText, connectionName), name);
 }
 
 void DataSourceManager::addSubQuery(const QString &name, const QString &sqlText, const QString &connectionName,
                                     const QString &masterDatasource)
 {
-    auto descriptor = std::make_unique<SubQueryDesc>(name.toLower(), sqlText, connectionName, masterDatasource);
-    throwIfExists(descriptor->queryName());
-    SubQueryDesc *query = descriptor.get();
-    m_subqueries.push_back(std::move(descriptor));
-    connectDescriptor(query);
-    putHolder(name, createHolder(query));
-    afterTemplateSourceAdded(true);
+    addTemplateSource(m_subqueries,
+                      std::make_unique<SubQueryDesc>(name.toLower(), sqlText, connectionName, masterDatasource), name);
 }
 
 void DataSourceManager::addProxy(const QString &name, const QString &master, const QString &child,
@@ -209,31 +220,13 @@ void DataSourceManager::addProxy(const QString &name, const QString &master, con
     descriptor->setChildName(child);
     for (const auto &pair : fields)
         descriptor->addFieldsCorrelation(pair.first, pair.second);
-    throwIfExists(descriptor->name());
-    ProxyDesc *proxy = descriptor.get();
-    m_proxies.push_back(std::move(descriptor));
-    putHolder(name, createHolder(proxy));
-    afterTemplateSourceAdded(false);
+    addTemplateSource(m_proxies, std::move(descriptor), name);
 }
 
 void DataSourceManager::addCSV(const QString &name, const QString &csvText, const QString &separator,
                                bool firstRowIsHeader)
 {
-    auto descriptor = std::make_unique<CSVDesc>(name, csvText, separator, firstRowIsHeader);
-    throwIfExists(descriptor->name());
-    CSVDesc *csv = descriptor.get();
-    m_csvs.push_back(std::move(descriptor));
-    connectDescriptor(csv);
-    putHolder(name, createHolder(csv));
-    afterTemplateSourceAdded(false);
-}
-
-void DataSourceManager::putExcelDesc(std::unique_ptr<ExcelDesc> descriptor)
-{
-    qDebug() << "putExcelDesc - name:" << descriptor->name() << "filePath:" << descriptor->filePath();
-    throwIfExists(descriptor->name());
-    m_excels.push_back(std::move(descriptor));
-    qDebug() << "putExcelDesc - added to m_excels, count:" << m_excels.size();
+    addTemplateSource(m_csvs, std::make_unique<CSVDesc>(name, csvText, separator, firstRowIsHeader), name);
 }
 
 // A workbook that cannot be read still adds the source: it is the holder that stays invalid and
@@ -243,9 +236,7 @@ void DataSourceManager::addExcel(const QString &name, const QString &filePath, c
 {
     qDebug() << "DataSourceManager::addExcel - name:" << name << "filePath:" << filePath
              << "sheetName:" << sheetName << "firstRowIsHeader:" << firstRowIsHeader;
-    putExcelDesc(std::make_unique<ExcelDesc>(name, filePath, sheetName, firstRowIsHeader));
-    putHolder(name, createHolder(m_excels.back().get()));
-    afterTemplateSourceAdded(false);
+    addTemplateSource(m_excels, std::make_unique<ExcelDesc>(name, filePath, sheetName, firstRowIsHeader), name);
 }
 
 bool DataSourceManager::addModel(const QString &name, QAbstractItemModel *model, bool owned)
@@ -638,8 +629,7 @@ void DataSourceManager::buildLoadedHolders(std::vector<std::unique_ptr<Descripto
             descriptor = descriptors.erase(descriptor);
             continue;
         }
-        if constexpr (std::is_base_of<QueryDesc, Descriptor>::value || std::is_same<Descriptor, CSVDesc>::value)
-            connectDescriptor(descriptor->get());
+        connectDescriptor(descriptor->get());
         putHolder(name, createHolder(descriptor->get()));
         if (isExcel)
             qDebug() << "collectionLoadFinished - created ExcelHolder for:" << name;

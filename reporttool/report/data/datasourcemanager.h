@@ -185,11 +185,15 @@ private slots:
 private:
     RenderMode mode() const { return m_designTime ? RenderMode::DesignMode : RenderMode::RunMode; }
     void putHolder(const QString &name, std::unique_ptr<IDataSourceHolder> holder);
-    void putExcelDesc(std::unique_ptr<ExcelDesc> descriptor);
     void throwIfExists(const QString &name);
     void afterTemplateSourceAdded(bool isQuery);
     void connectDescriptor(QueryDesc *descriptor);
     void connectDescriptor(CSVDesc *descriptor);
+    void connectDescriptor(ProxyDesc *descriptor);
+    void connectDescriptor(ExcelDesc *descriptor);
+    template <typename Descriptor>
+    void addTemplateSource(std::vector<std::unique_ptr<Descriptor>> &descriptors,
+                           std::unique_ptr<Descriptor> descriptor, const QString &name);
     template <typename Descriptor>
     void buildLoadedHolders(std::vector<std::unique_ptr<Descriptor>> &descriptors);
     void addLoadedVariables();

@@ -194,30 +194,16 @@ QAbstractItemModel *ModelToDataSource::model()
     return m_model;
 }
 
-ModelHolder::ModelHolder(QAbstractItemModel *model, bool owned)
-    : m_dataSource(new ModelToDataSource(model, owned)), m_owned(owned)
-{
-    connect(m_dataSource, &ModelToDataSource::modelStateChanged, this, &ModelHolder::modelStateChanged);
-}
-
-ModelHolder::~ModelHolder()
+OutsideSourceHolder::~OutsideSourceHolder()
 {
     delete m_dataSource;
 }
 
-IDataSource *ModelHolder::dataSource(RenderMode)
+ModelHolder::ModelHolder(QAbstractItemModel *model, bool owned)
+    : OutsideSourceHolder(new ModelToDataSource(model, owned), owned)
 {
-    return m_dataSource;
-}
-
-QString ModelHolder::lastError() const
-{
-    return m_dataSource->lastError();
-}
-
-bool ModelHolder::isInvalid() const
-{
-    return m_dataSource->isInvalid();
+    connect(static_cast<ModelToDataSource *>(dataSource()), &ModelToDataSource::modelStateChanged, this,
+            &ModelHolder::modelStateChanged);
 }
 
 } // namespace Tabulon

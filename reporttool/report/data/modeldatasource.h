@@ -58,15 +58,18 @@ private:
     QString m_lastError;
 };
 
-class ModelHolder : public QObject, public IDataSourceHolder
+// The holder of a source that comes from outside the template (a host's model, a callback
+// source): it hands out the one cursor it owns whatever the mode, and has nothing to edit,
+// remove, rebuild or clear.
+class OutsideSourceHolder : public QObject, public IDataSourceHolder
 {
     Q_OBJECT
 public:
-    ModelHolder(QAbstractItemModel *model, bool owned);
-    ~ModelHolder() override;
-    IDataSource *dataSource(RenderMode mode = RenderMode::RunMode) override;
-    QString lastError() const override;
-    bool isInvalid() const override;
+    OutsideSourceHolder(IDataSource *dataSource, bool owned) : m_dataSource(dataSource), m_owned(owned) {}
+    ~OutsideSourceHolder() override;
+    IDataSource *dataSource(RenderMode = RenderMode::RunMode) override { return m_dataSource; }
+    QString lastError() const override { return m_dataSource->lastError(); }
+    bool isInvalid() const override { return m_dataSource->isInvalid(); }
     bool isOwned() const override { return m_owned; }
     bool isEditable() const override { return false; }
     bool isRemovable() const override { return false; }
@@ -74,12 +77,19 @@ public:
     void update() override {}
     void clearErrors() override {}
 
+private:
+    IDataSource *m_dataSource;
+    bool m_owned;
+};
+
+class ModelHolder : public OutsideSourceHolder
+{
+    Q_OBJECT
+public:
+    ModelHolder(QAbstractItemModel *model, bool owned);
+
 signals:
     void modelStateChanged();
-
-private:
-    ModelToDataSource *m_dataSource;
-    bool m_owned;
 };
 
 } // namespace Tabulon

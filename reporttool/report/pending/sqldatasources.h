@@ -9,13 +9,9 @@ namespace Tabulon {
 
 class DataSourceManager;
 
-class QueryHolder : public IDataSourceHolder
+class CursorlessHolder : public IDataSourceHolder
 {
 public:
-    QueryHolder(const QString &queryText, const QString &connectionName, DataSourceManager *)
-        : m_queryText(queryText), m_connectionName(connectionName)
-    {
-    }
     IDataSource *dataSource(RenderMode = RenderMode::RunMode) override { return nullptr; }
     QString lastError() const override { return QString(); }
     bool isInvalid() const override { return false; }
@@ -25,6 +21,15 @@ public:
     void invalidate(RenderMode, bool = false) override {}
     void update() override {}
     void clearErrors() override {}
+};
+
+class QueryHolder : public CursorlessHolder
+{
+public:
+    QueryHolder(const QString &queryText, const QString &connectionName, DataSourceManager *)
+        : m_queryText(queryText), m_connectionName(connectionName)
+    {
+    }
     QString queryText() const { return m_queryText; }
     void setQueryText(const QString &text) { m_queryText = text; }
     QString connectionName() const { return m_connectionName; }
@@ -49,19 +54,10 @@ private:
     QString m_master;
 };
 
-class ProxyHolder : public IDataSourceHolder
+class ProxyHolder : public CursorlessHolder
 {
 public:
     ProxyHolder(const ProxyDesc *, DataSourceManager *) {}
-    IDataSource *dataSource(RenderMode = RenderMode::RunMode) override { return nullptr; }
-    QString lastError() const override { return QString(); }
-    bool isInvalid() const override { return false; }
-    bool isOwned() const override { return true; }
-    bool isEditable() const override { return true; }
-    bool isRemovable() const override { return true; }
-    void invalidate(RenderMode, bool = false) override {}
-    void update() override {}
-    void clearErrors() override {}
     void filterModel() {}
 };
 
