@@ -31,4 +31,5 @@ public:
 } // namespace Tabulon
 
 #include <QtPlugin>
+Q_DECLARE_INTERFACE(Tabulon::ICollectionContainer, "ICollectionContainer")
 Q_DECLARE_INTERFACE(Tabulon::ObjectLoadingStateIntf, "ObjectLoadingStateIntf")

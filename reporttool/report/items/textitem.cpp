@@ -300,7 +300,7 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
 {
     QString text = content();
     if (dataManager) {
-        for (const QString &name : dataManager->variableNamesForPass(SecondPass)) {
+        for (const QString &name : dataManager->variableNamesByRenderPass(SecondPass)) {
             if (text.contains(namedVariableRegex(name)) && pass == FirstPass) {
                 secondPassContent = content();
                 expandInSecondPass = true;

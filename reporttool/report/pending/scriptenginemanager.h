@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the script engine manager until scripting lands: one instance for the process,
 // bound to a data-source manager, that puts the current value of each $D{source.field} into a text
-// and leaves variables and scripts as they are.
+// and leaves variables and scripts as they are (a script expression evaluates to nothing).
 
 #include "basedesignintf.h"
 #include "datasourcemanager.h"
@@ -43,6 +43,8 @@ public:
         return result + text.mid(from);
     }
     QString evaluateScriptReferences(const QString &text, QVariant &, QObject *) { return text; }
+    // No script runs yet: every script block counts as failed.
+    QVariant evaluateScriptExpression(const QString &) { return QVariant(); }
     QString substituteVariableReferences(const QString &text, RenderPass, int, QVariant &)
     {
         return text;

@@ -8,6 +8,7 @@
 #include "pagedesignintf.h"
 
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include <memory>
@@ -48,19 +49,36 @@ public:
 };
 
 // A data source of one column.
-class Rows : public Tabulon::IDataSource
+// Rows of one column "city" given to a manager as an outside model; setRow puts the cursor on a
+// row the way the renderer walks it (first, then next).
+class Rows
 {
 public:
-    explicit Rows(QList<QVariant> values) : m_values(std::move(values)) {}
-    int columnIndexByName(const QString &name) const override { return name == "city" ? 0 : -1; }
-    QVariant data(const QString &name) const override
+    explicit Rows(const QList<QVariant> &values)
     {
-        return name == "city" && row < m_values.size() ? m_values.at(row) : QVariant();
+        m_model.setHorizontalHeaderLabels({QStringLiteral("city")});
+        for (const QVariant &value : values) {
+            auto *item = new QStandardItem;
+            item->setData(value, Qt::DisplayRole);
+            m_model.appendRow(item);
+        }
     }
-    int row = 0;
+    void attach(Tabulon::DataSourceManager &manager, const QString &name)
+    {
+        manager.addModel(name, &m_model, false);
+        m_cursor = manager.dataSource(name);
+        m_cursor->first();
+    }
+    void setRow(int row)
+    {
+        m_cursor->first();
+        for (int step = 0; step < row; ++step)
+            m_cursor->next();
+    }
 
 private:
-    QList<QVariant> m_values;
+    QStandardItemModel m_model;
+    Tabulon::IDataSource *m_cursor = nullptr;
 };
 
 std::unique_ptr<BandDesignIntf> makeBand(const QString &key)
@@ -505,7 +523,7 @@ void BandsTest::groupHeaderOverRows()
 {
     Tabulon::DataSourceManager manager;
     Rows rows({QString("Berlin"), QString("Berlin"), QString("Paris")});
-    manager.addDataSource("orders", &rows);
+    rows.attach(manager, "orders");
     Tabulon::DataBand data;
     data.setDataSourceName("orders");
     Tabulon::GroupBandHeader group;
@@ -519,9 +537,9 @@ void BandsTest::groupHeaderOverRows()
     QVERIFY(group.isGroupOpen());
     QCOMPARE(manager.variable("line_groupbandheader1").toInt(), 1);
     QCOMPARE(group.groupValue().toString(), QStringLiteral("Berlin"));
-    rows.row = 1;
+    rows.setRow(1);
     QVERIFY(!group.groupValueChanged(&manager));
-    rows.row = 2;
+    rows.setRow(2);
     QVERIFY(group.groupValueChanged(&manager));
     group.closeGroup();
     QVERIFY(!group.isGroupOpen());
@@ -542,29 +560,29 @@ void BandsTest::groupHeaderNullsAndConditions()
     group.setGroupFieldName("city");
 
     Rows nulls({QVariant(QVariant::String), QVariant(QVariant::String)});
-    manager.addDataSource("orders", &nulls);
+    nulls.attach(manager, "orders");
     group.openGroup(&manager);
-    nulls.row = 1;
+    nulls.setRow(1);
     QVERIFY(!group.groupValueChanged(&manager));
     group.closeGroup();
 
     Rows turning({QString("Berlin"), QVariant(QVariant::String), QVariant()});
-    manager.addDataSource("orders", &turning);
+    turning.attach(manager, "orders");
     group.openGroup(&manager);
-    turning.row = 1;
+    turning.setRow(1);
     QVERIFY(group.groupValueChanged(&manager));
-    turning.row = 2; // an invalid value never reports a change
+    turning.setRow(2); // an invalid value never reports a change
     QVERIFY(!group.groupValueChanged(&manager));
     group.closeGroup();
 
     Rows cities({QString("Berlin"), QString("Berlin"), QString("Paris")});
-    manager.addDataSource("orders", &cities);
+    cities.attach(manager, "orders");
     group.setGroupFieldName(QString());
     group.setCondition("$D{orders.city}");
     group.openGroup(&manager);
-    cities.row = 1;
+    cities.setRow(1);
     QVERIFY(!group.groupValueChanged(&manager));
-    cities.row = 2;
+    cities.setRow(2);
     QVERIFY(group.groupValueChanged(&manager));
     QVERIFY(manager.errorsList().isEmpty());
 }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QtTest>
@@ -102,14 +103,21 @@ QStringList lines(const QString &text)
     return text.trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-class NumberSource : public Tabulon::IDataSource
+// One row with the column "total", given to a manager as an outside model.
+class NumberSource
 {
 public:
-    explicit NumberSource(QVariant value) : m_value(std::move(value)) {}
-    QVariant data(const QString &) const override { return m_value; }
+    explicit NumberSource(const QVariant &value)
+    {
+        m_model.setHorizontalHeaderLabels({QStringLiteral("total")});
+        auto *item = new QStandardItem;
+        item->setData(value, Qt::DisplayRole);
+        m_model.appendRow(item);
+    }
+    void attach(Tabulon::DataSourceManager &manager, const QString &name) { manager.addModel(name, &m_model, false); }
 
 private:
-    QVariant m_value;
+    QStandardItemModel m_model;
 };
 
 struct BandScene
@@ -241,7 +249,7 @@ private slots:
     {
         Tabulon::DataSourceManager manager;
         NumberSource source(1234.5);
-        manager.addDataSource(QStringLiteral("sales"), &source);
+        source.attach(manager, QStringLiteral("sales"));
         TextItem item;
         item.setValueType(TextItem::Double);
         item.setFormat(QStringLiteral("%.2f"));

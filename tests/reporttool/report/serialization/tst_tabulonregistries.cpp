@@ -1,7 +1,10 @@
 // What the report library sets up before main, checked against its tables in the library as
 // kalvit loads it: the shared constants, the type keys, the design elements of the classes built
-// so far, the serializators, the two meta types and the resource collections.
+// so far, the serializators (also for every property the data sources store), the two meta types
+// and the resource collections.
 #include "databands.h"
+#include "datadescriptors.h"
+#include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "propertymarkers.h"
 #include "reporthelpers.h"
@@ -34,6 +37,9 @@ private slots:
     void nothingBeyondTheDesignTable();
     void serializators();
     void metaTypes();
+    void dataClassesAreStorable_data();
+    void dataClassesAreStorable();
+    void dataTreePictures();
     void resourceFolders_data();
     void resourceFolders();
     void everyListedResource();
@@ -237,6 +243,70 @@ void TestTabulonRegistries::metaTypes()
         QVERIFY(flags & QMetaType::NeedsDestruction);
     }
     QCOMPARE(Tabulon::collectionPropertyTypeId(), QMetaType::type("ACollectionProperty"));
+}
+
+// The data sources are stored by their properties like the design objects: every property a
+// template keeps of them needs a serializator, or is a collection, or it would be left out.
+namespace {
+
+const QMetaObject *dataClass(const QString &name)
+{
+    using namespace Tabulon;
+    static const QHash<QString, const QMetaObject *> classes = {
+        {"DataSourceManager", &DataSourceManager::staticMetaObject},
+        {"ConnectionDesc", &ConnectionDesc::staticMetaObject},
+        {"QueryDesc", &QueryDesc::staticMetaObject},
+        {"SubQueryDesc", &SubQueryDesc::staticMetaObject},
+        {"ProxyDesc", &ProxyDesc::staticMetaObject},
+        {"FieldMapDesc", &FieldMapDesc::staticMetaObject},
+        {"CSVDesc", &CSVDesc::staticMetaObject},
+        {"ExcelDesc", &ExcelDesc::staticMetaObject},
+        {"VarDesc", &VarDesc::staticMetaObject}};
+    return classes.value(name);
+}
+
+} // namespace
+
+void TestTabulonRegistries::dataClassesAreStorable_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::newRow("DataSourceManager")
+        << QStringList({"connections", "queries", "subqueries", "subproxies", "variables", "csvs", "excels"});
+    QTest::newRow("ConnectionDesc") << QStringList({"name", "driver", "databaseName", "userName", "password",
+                                                    "host", "autoconnect", "keepDBCredentials", "port"});
+    QTest::newRow("QueryDesc") << QStringList({"queryName", "queryText", "connectionName"});
+    QTest::newRow("SubQueryDesc") << QStringList({"queryName", "queryText", "connectionName", "master"});
+    QTest::newRow("ProxyDesc") << QStringList({"fields", "master", "child", "name"});
+    QTest::newRow("FieldMapDesc") << QStringList({"master", "detail"});
+    QTest::newRow("CSVDesc") << QStringList({"name", "csvText", "separator", "firstRowIsHeader"});
+    QTest::newRow("ExcelDesc") << QStringList({"name", "filePath", "sheetName", "firstRowIsHeader"});
+    QTest::newRow("VarDesc") << QStringList({"name", "value", "isMandatory", "dataType"});
+}
+
+void TestTabulonRegistries::dataClassesAreStorable()
+{
+    QFETCH(QStringList, properties);
+    const QMetaObject *meta = dataClass(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(meta);
+    QStringList names;
+    for (int index = QObject::staticMetaObject.propertyCount(); index < meta->propertyCount(); ++index) {
+        const QMetaProperty property = meta->property(index);
+        names << QString::fromLatin1(property.name());
+        if (property.userType() == Tabulon::collectionPropertyTypeId())
+            continue;
+        const QString type = property.isEnumType() ? QStringLiteral("enumAndFlags")
+                                                   : QString::fromLatin1(property.typeName());
+        QVERIFY2(Tabulon::SerializatorsFactory::instance().objectCreator(type), property.name());
+    }
+    QCOMPARE(names, properties);
+}
+
+void TestTabulonRegistries::dataTreePictures()
+{
+    for (const char *name : {"database", "databases", "table", "field", "folder", "value"}) {
+        const QString path = QStringLiteral(":/report/images/") + QLatin1String(name);
+        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+    }
 }
 
 void TestTabulonRegistries::resourceFolders_data()

@@ -1,0 +1,127 @@
+#pragma once
+// The aggregates a report prints in footers: COUNT, SUM, AVG, MIN and MAX over the values one
+// expression takes each time one data band is rendered.
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+namespace Tabulon {
+
+class BandDesignIntf;
+class DataSourceManager;
+
+class GroupFunction : public QObject
+{
+    Q_OBJECT
+public:
+    enum DataType { Variable = 0, Field, Script, ContentItem };
+
+    GroupFunction(const QString &expression, const QString &dataBandName, DataSourceManager *manager);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString data() const { return m_data; }
+    DataType dataType() const { return m_dataType; }
+    QString dataBandName() const { return m_dataBandName; }
+    bool isValid() const { return m_isValid; }
+    QString error() const { return m_error; }
+    const QVector<QVariant> &values() const { return m_values; }
+    void clearValues() { m_values.clear(); }
+
+    // The result over every collected value, or, given a page item, over the bands on that page.
+    virtual QVariant calculate(QObject *currentPage = nullptr) = 0;
+
+public slots:
+    void slotBandRendered(Tabulon::BandDesignIntf *band);
+    void slotBandReRendered(Tabulon::BandDesignIntf *oldBand, Tabulon::BandDesignIntf *newBand);
+
+protected:
+    // The values calculate() runs over: the collected ones, or those of the page's bands (an
+    // invalid value for a band that gave none).
+    QVector<QVariant> valuesFor(QObject *currentPage) const;
+    QVariant sum(const QVector<QVariant> &values) const;
+    QVariant extreme(const QVector<QVariant> &values, bool largest) const;
+
+private:
+    bool readValue(BandDesignIntf *band, QVariant *value);
+    void setInvalid(const char *text);
+
+    QString m_name;
+    QString m_data;
+    DataType m_dataType;
+    QString m_dataBandName;
+    QVector<QVariant> m_values;
+    QHash<BandDesignIntf *, QVariant> m_valuesByBand;
+    DataSourceManager *m_manager;
+    bool m_isValid = true;
+    QString m_error;
+};
+
+class CountGroupFunction : public GroupFunction
+{
+    Q_OBJECT
+public:
+    using GroupFunction::GroupFunction;
+    QVariant calculate(QObject *currentPage = nullptr) override;
+};
+
+class SumGroupFunction : public GroupFunction
+{
+    Q_OBJECT
+public:
+    using GroupFunction::GroupFunction;
+    QVariant calculate(QObject *currentPage = nullptr) override;
+};
+
+class AvgGroupFunction : public GroupFunction
+{
+    Q_OBJECT
+public:
+    using GroupFunction::GroupFunction;
+    QVariant calculate(QObject *currentPage = nullptr) override;
+};
+
+class MinGroupFunction : public GroupFunction
+{
+    Q_OBJECT
+public:
+    using GroupFunction::GroupFunction;
+    QVariant calculate(QObject *currentPage = nullptr) override;
+};
+
+class MaxGroupFunction : public GroupFunction
+{
+    Q_OBJECT
+public:
+    using GroupFunction::GroupFunction;
+    QVariant calculate(QObject *currentPage = nullptr) override;
+};
+
+class GroupFunctionCreator
+{
+public:
+    virtual ~GroupFunctionCreator() = default;
+    virtual GroupFunction *createFunction(const QString &expression, const QString &dataBandName,
+                                          DataSourceManager *manager) = 0;
+};
+
+template <typename Function>
+class ConstructorGroupFunctionCreator : public GroupFunctionCreator
+{
+public:
+    explicit ConstructorGroupFunctionCreator(const QString &name) : m_name(name) {}
+    GroupFunction *createFunction(const QString &expression, const QString &dataBandName,
+                                  DataSourceManager *manager) override
+    {
+        auto *function = new Function(expression, dataBandName, manager);
+        function->setName(m_name);
+        return function;
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace Tabulon

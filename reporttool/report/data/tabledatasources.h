@@ -1,0 +1,76 @@
+#pragma once
+// Sources of tabular text without a database: CSV text kept in the template, and one sheet of an
+// .xlsx file. Both fill a model of text items that the holder owns and hand out one cursor over it.
+
+#include "datasourceintf.h"
+#include "modeldatasource.h"
+
+#include <QStandardItemModel>
+
+#include <memory>
+
+namespace Tabulon {
+
+class CSVDesc;
+class ExcelDesc;
+class DataSourceManager;
+
+class CSVHolder : public IDataSourceHolder
+{
+public:
+    CSVHolder(const CSVDesc *descriptor, DataSourceManager *manager);
+    IDataSource *dataSource(RenderMode mode = RenderMode::RunMode) override;
+    QString lastError() const override { return QString(); }
+    bool isInvalid() const override { return false; }
+    bool isOwned() const override { return true; }
+    bool isEditable() const override { return true; }
+    bool isRemovable() const override { return true; }
+    void invalidate(RenderMode, bool = false) override { updateModel(); }
+    void update() override { updateModel(); }
+    void clearErrors() override {}
+    void setCSVText(const QString &text);
+
+private:
+    void updateModel();
+
+    QString m_csvText;
+    QString m_separator;
+    bool m_firstRowIsHeader;
+    QStandardItemModel m_model;
+    std::shared_ptr<ModelToDataSource> m_dataSource;
+    DataSourceManager *m_manager;
+};
+
+// A failed read (no path, no file, not a workbook, no such sheet, a chart sheet) leaves the model
+// empty and the source invalid with one of five texts; only a later successful read makes it valid
+// again, so clearing errors (as opening a connection does for every holder) cannot turn a missing
+// workbook into an empty report.
+class ExcelHolder : public IDataSourceHolder
+{
+public:
+    ExcelHolder(const ExcelDesc *descriptor, DataSourceManager *manager);
+    IDataSource *dataSource(RenderMode mode = RenderMode::RunMode) override;
+    QString lastError() const override { return m_lastError; }
+    bool isInvalid() const override { return !m_loaded; }
+    bool isOwned() const override { return true; }
+    bool isEditable() const override { return true; }
+    bool isRemovable() const override { return true; }
+    void invalidate(RenderMode, bool = false) override { updateModel(); }
+    void update() override { updateModel(); }
+    void clearErrors() override;
+    void updateModel();
+
+private:
+    bool readSheet();
+
+    QString m_filePath;
+    QString m_sheetName;
+    bool m_firstRowIsHeader;
+    QStandardItemModel m_model;
+    std::unique_ptr<ModelToDataSource> m_dataSource;
+    DataSourceManager *m_manager;
+    QString m_lastError;
+    bool m_loaded = false;
+};
+
+} // namespace Tabulon
