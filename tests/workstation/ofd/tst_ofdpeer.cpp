@@ -1,9 +1,8 @@
-// Our packages in an independent reader: the npm package ofd.js (0.2.6, fetched at set-up into a
-// cache outside the tree) renders them in a headless Chromium. A generated page parses the package,
-// renders every page and writes what it found into the document, which the browser dumps; a
-// screenshot of the same page gives pixels to probe.
+// Our packages in an independent reader (ofd.js in a headless Chromium, ofdpeer.h): what it
+// shows of our writer's and merge's packages, and what our own viewer shows of the same packages.
 #include "ocrengine.h"
 #include "ofdhelper.h"
+#include "ofdpeer.h"
 #include "ofdtestsupport.h"
 
 #include <QJsonArray>
@@ -15,107 +14,8 @@ using namespace OfdTest;
 
 namespace {
 
-constexpr int renderWidth = 802; // pages come out 2 px narrower
-
-QString readerScript()
-{
-    const QString cache = qEnvironmentVariableIsSet("VORN_OFDJS_CACHE")
-        ? qEnvironmentVariable("VORN_OFDJS_CACHE")
-        : QDir::homePath() + "/.cache/vorn-ofdjs";
-    return cache + "/ofd.js-0.2.6/package/lib/ofd.umd.min.js";
-}
-
-// The page that renders one package and reports, as JSON in #result, each page's box and its image
-// and text elements with their boxes relative to the page.
-QString pageHtml(const QString &ofd)
-{
-    static const char *body = R"(
-<div id="pages"></div><pre id="result">pending</pre>
-<script>
-function buffer(text) {
-  const bytes = atob(text); const a = new Uint8Array(bytes.length);
-  for (let i = 0; i < bytes.length; ++i) a[i] = bytes.charCodeAt(i);
-  return a.buffer;
-}
-function box(e, origin) {
-  const r = e.getBoundingClientRect();
-  return {x: r.left - origin.left, y: r.top - origin.top, w: r.width, h: r.height};
-}
-const result = document.getElementById('result');
-try {
-  ofd.parseOfdDocument({
-    ofd: buffer(PACKAGE),
-    success(docs) {
-      try {
-        const divs = ofd.renderOfd(WIDTH, docs[0]);
-        const holder = document.getElementById('pages');
-        for (const div of divs) holder.appendChild(div);
-        const pages = divs.map(div => {
-          const origin = div.getBoundingClientRect();
-          return {
-            box: box(div, origin),
-            images: [...div.querySelectorAll('image')].map(i => Object.assign(box(i, origin),
-                {href: (i.getAttribute('href') || i.getAttribute('xlink:href') || '').slice(0, 22)})),
-            texts: [...div.querySelectorAll('text')].map(t => Object.assign(box(t, origin),
-                {text: t.textContent, ax: parseFloat(t.getAttribute('x'))})),
-            top: origin.top
-          };
-        });
-        result.textContent = JSON.stringify({pages: pages});
-      } catch (e) { result.textContent = 'render error ' + e; }
-    },
-    fail(e) { result.textContent = 'parse failed ' + e; }
-  });
-} catch (e) { result.textContent = 'error ' + e; }
-</script>)";
-    QString html = QString("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body{margin:0}</style>"
-                           "<script src=\"file://%1\"></script></head><body>")
-                       .arg(readerScript());
-    html += QString::fromUtf8(body)
-                .replace("PACKAGE", "\"" + QString::fromLatin1(fileBytes(ofd).toBase64()) + "\"")
-                .replace("WIDTH", QString::number(renderWidth));
-    return html + "</body></html>";
-}
-
-QStringList browserArguments(const QString &profile)
-{
-    return {"--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--user-data-dir=" + profile,
-            "--allow-file-access-from-files", "--virtual-time-budget=20000"};
-}
-
-// What the reader found, or an empty object with the reason in failure.
-QJsonObject render(const QString &ofd, const QString &folder, QString *failure, QImage *screenshot = nullptr)
-{
-    const QString page = folder + "/page.html";
-    QFile file(page);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.write(pageHtml(ofd).toUtf8());
-    file.close();
-    const QString profile = folder + "/profile";
-    const QByteArray dom = runTool("chromium-headless-shell",
-                                   browserArguments(profile) + QStringList{"--dump-dom", "file://" + page});
-    const QRegularExpressionMatch found =
-        QRegularExpression("<pre id=\"result\">(.*)</pre>", QRegularExpression::DotMatchesEverythingOption)
-            .match(QString::fromUtf8(dom));
-    QString text = found.captured(1);
-    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
-    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
-    if (!json.isObject()) {
-        // A page that never called back is still "pending": the reader did not take the package.
-        *failure = text.isEmpty() ? QString::fromUtf8(dom.left(400)) : text.left(400);
-        return {};
-    }
-    if (screenshot) {
-        const QString shot = folder + "/shot.png";
-        QFile::remove(shot);
-        runTool("chromium-headless-shell", browserArguments(profile)
-                    + QStringList{"--window-size=" + QString::number(renderWidth) + ",1400",
-                                  "--screenshot=" + shot, "file://" + page});
-        *screenshot = QImage(shot);
-    }
-    return json.object();
-}
+using OfdPeer::readerScript;
+using OfdPeer::render;
 
 QJsonArray pagesOf(const QJsonObject &found)
 {
