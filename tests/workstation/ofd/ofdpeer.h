@@ -88,7 +88,8 @@ function parse(data) {
             images: [...div.querySelectorAll('image')].map(i => Object.assign(box(i, origin),
                 {href: (i.getAttribute('href') || i.getAttribute('xlink:href') || '').slice(0, 22)})),
             texts: [...div.querySelectorAll('text')].map(t => Object.assign(box(t, origin),
-                {text: t.textContent, ax: parseFloat(t.getAttribute('x'))})),
+                {text: t.textContent, ax: parseFloat(t.getAttribute('x')),
+                 sx: t.ownerSVGElement ? t.ownerSVGElement.getBoundingClientRect().left - origin.left : 0})),
             top: origin.top, left: origin.left
           };
         });
