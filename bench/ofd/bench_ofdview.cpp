@@ -7,7 +7,8 @@
 //
 //   bench_ofdview [pages] [turns]   (200 pages and 40 turns by default; ofd.js is fetched by
 //                                    tests/workstation/ofd/fetch-ofdjs.sh)
-#include "benchpages.h"
+#include "benchenv.h"
+#include "ofdbenchpages.h"
 #include "ofdgraphicsscene.h"
 #include "ofdgraphicsview.h"
 #include "ofditems.h"
@@ -37,12 +38,7 @@ double pxToMm300(double px)
 // The package: each page its picture and its lines as invisible text over them.
 bool writePackage(const QString &folder, int count, const QString &ofd)
 {
-    QStringList pictures;
-    for (int i = 0; i < count; ++i)
-        pictures << QStringLiteral("%1/page%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
-    QtConcurrent::blockingMap(pictures, [&pictures](const QString &picture) {
-        BenchPages::typedPage(pictures.indexOf(picture)).save(picture, "JPG", 85);
-    });
+    const QStringList pictures = makeJpegPages(folder, count);
     OfdWriter writer;
     for (int i = 0; i < count; ++i) {
         const int page = writer.addPage(QRectF(0, 0, 210, 297));
@@ -84,9 +80,7 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::useOwnRuntime(runtime);
     QApplication app(argc, argv);
     qSetMessagePattern("%{if-critical}%{message}%{endif}");
     const int count = argc > 1 ? QString(argv[1]).toInt() : 200;

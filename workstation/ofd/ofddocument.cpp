@@ -53,8 +53,7 @@ bool OfdResources::load(const QString &resourceFilePath)
     qDebug() << "Resource directory:" << folder;
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+    while (nextStart(reader)) {
         if (isStart(reader, "Font")) {
             auto *font = new OfdFont;
             font->id = intAttribute(reader, "ID");
@@ -135,8 +134,7 @@ bool OfdDocument::load(const QString &documentXmlPath, const QString &packageRoo
     m_documentRes->setPackageRoot(m_packageRoot);
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+    while (nextStart(reader)) {
         if (isStart(reader, "CommonData"))
             readCommonData(reader);
         else if (isStart(reader, "Pages"))

@@ -143,10 +143,7 @@ bool OfdFile::parseOfdXml()
         {"DocRoot", &m_docRoot},   {"Signatures", &m_signaturesLoc}};
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
+    while (nextStart(reader)) {
         if (isStart(reader, "OFD")) {
             m_version = attribute(reader, "Version");
             m_docType = attribute(reader, "DocType");
@@ -176,8 +173,7 @@ bool OfdFile::parseSignatures(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+    while (nextStart(reader)) {
         if (!isStart(reader, "Signature"))
             continue;
         const QString baseLoc = attribute(reader, "BaseLoc");
@@ -201,8 +197,7 @@ bool OfdFile::parseSignature(const QString &path, int id, const QString &type)
     const QString folder = QFileInfo(path).absolutePath();
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
+    while (nextStart(reader)) {
         if (isStart(reader, "Provider")) {
             signature->providerName = attribute(reader, "ProviderName");
         } else if (isStart(reader, "SignatureMethod")) {

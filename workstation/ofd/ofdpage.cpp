@@ -134,6 +134,16 @@ void skip(QXmlStreamReader &reader)
     reader.skipCurrentElement();
 }
 
+bool nextStart(QXmlStreamReader &reader)
+{
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement())
+            return true;
+    }
+    return false;
+}
+
 bool nextChildStart(QXmlStreamReader &reader, const char *name)
 {
     while (!reader.atEnd()) {
@@ -200,10 +210,7 @@ bool OfdPage::load(const QString &contentPath)
         return false;
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
+    while (nextStart(reader)) {
         if (isStart(reader, "Area")) {
             readArea(reader);
         } else if (isStart(reader, "PhysicalBox")) {
@@ -287,11 +294,34 @@ void readColor(const QXmlStreamReader &reader, OfdColor *color)
         color->alpha = intAttribute(reader, "Alpha");
 }
 
-void readBoundaryAndCtm(const QXmlStreamReader &reader, QRectF *boundary, QList<double> *ctm)
+// A FillColor or StrokeColor child of a text or path object; its own children are not read.
+bool readColorChild(QXmlStreamReader &reader, OfdColor *fill, OfdColor *stroke)
 {
-    parseBox(attribute(reader, "Boundary"), *boundary);
-    if (!parseNumberList(attribute(reader, "CTM"), *ctm))
-        ctm->clear();
+    OfdColor *color = isStart(reader, "FillColor") ? fill : isStart(reader, "StrokeColor") ? stroke : nullptr;
+    if (!color)
+        return false;
+    readColor(reader, color);
+    skip(reader);
+    return true;
+}
+
+template <typename Object>
+void readFillAndStroke(const QXmlStreamReader &reader, Object *object)
+{
+    if (hasAttribute(reader, "Fill"))
+        object->fill = boolAttribute(reader, "Fill");
+    if (hasAttribute(reader, "Stroke"))
+        object->stroke = boolAttribute(reader, "Stroke");
+}
+
+// The attributes every graphic object has.
+template <typename Object>
+void readIdBoundaryAndCtm(const QXmlStreamReader &reader, Object *object)
+{
+    object->id = intAttribute(reader, "ID");
+    parseBox(attribute(reader, "Boundary"), object->boundary);
+    if (!parseNumberList(attribute(reader, "CTM"), object->ctm))
+        object->ctm.clear();
 }
 
 } // namespace
@@ -299,14 +329,10 @@ void readBoundaryAndCtm(const QXmlStreamReader &reader, QRectF *boundary, QList<
 OfdTextObject *OfdPage::parseTextObject(QXmlStreamReader &reader)
 {
     auto *object = new OfdTextObject;
-    object->id = intAttribute(reader, "ID");
-    readBoundaryAndCtm(reader, &object->boundary, &object->ctm);
+    readIdBoundaryAndCtm(reader, object);
     object->font = intAttribute(reader, "Font");
     object->size = doubleAttribute(reader, "Size");
-    if (hasAttribute(reader, "Fill"))
-        object->fill = boolAttribute(reader, "Fill");
-    if (hasAttribute(reader, "Stroke"))
-        object->stroke = boolAttribute(reader, "Stroke");
+    readFillAndStroke(reader, object);
     if (hasAttribute(reader, "Italic"))
         object->italic = boolAttribute(reader, "Italic");
     if (hasAttribute(reader, "HScale"))
@@ -324,13 +350,7 @@ OfdTextObject *OfdPage::parseTextObject(QXmlStreamReader &reader)
             parseClips(reader, object);
         } else if (isStart(reader, "TextCode")) {
             parseTextCode(reader, object);
-        } else if (isStart(reader, "FillColor")) {
-            readColor(reader, &object->fillColor);
-            skip(reader);
-        } else if (isStart(reader, "StrokeColor")) {
-            readColor(reader, &object->strokeColor);
-            skip(reader);
-        } else {
+        } else if (!readColorChild(reader, &object->fillColor, &object->strokeColor)) {
             skip(reader);
         }
     }
@@ -422,8 +442,7 @@ QRectF OfdPage::parseClipArea(QXmlStreamReader &reader)
 OfdImageObject *OfdPage::parseImageObject(QXmlStreamReader &reader)
 {
     auto *object = new OfdImageObject;
-    object->id = intAttribute(reader, "ID");
-    readBoundaryAndCtm(reader, &object->boundary, &object->ctm);
+    readIdBoundaryAndCtm(reader, object);
     object->resourceId = intAttribute(reader, "ResourceID");
     skip(reader);
     return object;
@@ -432,25 +451,15 @@ OfdImageObject *OfdPage::parseImageObject(QXmlStreamReader &reader)
 OfdPathObject *OfdPage::parsePathObject(QXmlStreamReader &reader)
 {
     auto *object = new OfdPathObject;
-    object->id = intAttribute(reader, "ID");
-    readBoundaryAndCtm(reader, &object->boundary, &object->ctm);
+    readIdBoundaryAndCtm(reader, object);
     object->lineWidth = doubleAttribute(reader, "LineWidth");
-    if (hasAttribute(reader, "Fill"))
-        object->fill = boolAttribute(reader, "Fill");
-    if (hasAttribute(reader, "Stroke"))
-        object->stroke = boolAttribute(reader, "Stroke");
+    readFillAndStroke(reader, object);
     if (hasAttribute(reader, "Rule"))
         object->rule = attribute(reader, "Rule");
     while (nextChildStart(reader, "PathObject")) {
         if (isStart(reader, "AbbreviatedData")) {
             object->abbreviatedData = elementText(reader);
-        } else if (isStart(reader, "FillColor")) {
-            readColor(reader, &object->fillColor);
-            skip(reader);
-        } else if (isStart(reader, "StrokeColor")) {
-            readColor(reader, &object->strokeColor);
-            skip(reader);
-        } else {
+        } else if (!readColorChild(reader, &object->fillColor, &object->strokeColor)) {
             skip(reader);
         }
     }

@@ -197,6 +197,8 @@ int toInt(const QString &text);
 QString elementText(QXmlStreamReader &reader);
 // Skips the current element with all its content.
 void skip(QXmlStreamReader &reader);
+// Reads on to the next start element anywhere in the file; false at its end or at an error.
+bool nextStart(QXmlStreamReader &reader);
 // Reads on to the next start element below the current one; false at its end element (named
 // name) or at the end of the input.
 bool nextChildStart(QXmlStreamReader &reader, const char *name);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using namespace OfdTest;
@@ -432,10 +433,13 @@ private slots:
         changed.clear();
         view.graphicsView()->nextPage(); // on the last page
         QCOMPARE(changed.size(), 0);
-        QMetaObject::invokeMethod(&view, "on_btn_page_pre_clicked");
+        view.findChild<QToolButton *>("btn_page_pre")->click();
         QCOMPARE(scene->currentPage(), 1);
         QCOMPARE(spin->value(), 2);
         QCOMPARE(changed.size(), 1); // each page built once per action
+        view.findChild<QToolButton *>("btn_page_next")->click();
+        QCOMPARE(scene->currentPage(), 2);
+        QCOMPARE(spin->value(), 3);
         view.graphicsView()->goToPage(0);
         changed.clear();
         view.graphicsView()->previousPage();
