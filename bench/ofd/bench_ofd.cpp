@@ -6,7 +6,8 @@
 //   bench_ofd [pages] [threads]   (200 pages and all cores by default)
 #include "imagemagickhelper.h"
 #include "ofdhelper.h"
-#include "benchpages.h"
+#include "benchenv.h"
+#include "ofdbenchpages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,18 +25,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QStringList makePages(const QString &folder, int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i)
-        paths << QStringLiteral("%1/page%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
-    QtConcurrent::blockingMap(paths, [&paths](const QString &path) {
-        // The benchmarks' typed archive pages, each in full colour at 300 dpi, as scanned JPEGs.
-        BenchPages::typedPage(paths.indexOf(path)).save(path, "JPG", 85);
-    });
-    return paths;
-}
 
 QString runTool(const QString &program, const QStringList &arguments, const QString &folder = QString(),
                 bool *ok = nullptr)
@@ -90,9 +79,7 @@ int main(int argc, char **argv)
 {
     // The counter and the merge work in fixed folders of the runtime folder: use one of our own.
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::useOwnRuntime(runtime);
     if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
         qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
     ImageMagickHelper::initImageLibrary(argv[0]);
@@ -110,7 +97,7 @@ int main(int argc, char **argv)
     QDir().mkpath(perPage);
     QElapsedTimer timer;
     timer.start();
-    const QStringList pages = makePages(pagesDir, count);
+    const QStringList pages = makeJpegPages(pagesDir, count);
     out << QString("%1 A4 JPEG pages at 300 dpi (%2 MB) made in %3 s; %4 worker threads\n")
                .arg(count)
                .arg(folderSize(pagesDir) / 1e6, 0, 'f', 1)

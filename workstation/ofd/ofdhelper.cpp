@@ -2,6 +2,7 @@
 
 #include "durablefiles.h"
 #include "imagemagickhelper.h"
+#include "ofdpackage.h"
 #include "package.h"
 #include "usertempdirs.h"
 #include "utils.h"
@@ -19,17 +20,6 @@ QString OFDHelper::lastError;
 namespace {
 
 const QString ofdNamespace = QStringLiteral("http://www.ofdspec.org/2016");
-
-// A location named inside the package, joined to its folder; empty when it is absolute or leads
-// out of the unpacked folder, so that it counts as missing.
-QString packagePath(const QString &unpacked, const QString &folder, const QString &location)
-{
-    if (location.startsWith(QLatin1Char('/')) || location.startsWith(QLatin1Char('\\'))
-        || (location.size() > 1 && location.at(1) == QLatin1Char(':')))
-        return QString();
-    const QString joined = QDir::cleanPath(folder + QLatin1Char('/') + location);
-    return joined.startsWith(unpacked + QLatin1Char('/')) ? joined : QString();
-}
 
 // Opens and parses an XML part; the caller logs a file that cannot be opened as it must.
 enum class XmlRead { Ok, NotOpened, NotXml };
@@ -105,42 +95,10 @@ bool OFDHelper::unzip(const QString &archivePath, const QString &targetFolder)
         return false;
     }
     for (int i = 0; i < reader.count(); ++i) {
-        if (!extractEntry(reader, i, targetFolder)) {
+        if (OfdPackage::extractEntry(reader, i, targetFolder) != OfdPackage::Extracted::Written) {
             qWarning() << "提取条目失败：" << reader.nameAt(i);
             return false;
         }
-    }
-    return true;
-}
-
-bool OFDHelper::extractEntry(Xlsx::detail::PackageReader &reader, int index, const QString &targetFolder)
-{
-    const QString name = reader.nameAt(index);
-    const QString target = packagePath(targetFolder, targetFolder, name);
-    if (target.isEmpty())
-        return false;
-    const bool isDir = name.endsWith(QLatin1Char('/'));
-    const QString parent = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        qWarning() << "无法创建父目录：" << parent;
-        return false;
-    }
-    if (isDir)
-        return QDir().mkpath(target);
-    QByteArray data;
-    if (!reader.readAt(index, &data)) {
-        qWarning() << "读取条目内容失败：" << name << reader.errorString();
-        return false;
-    }
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "无法创建输出文件：" << target << "错误：" << file.errorString();
-        return false;
-    }
-    const qint64 written = file.write(data);
-    if (written != data.size()) {
-        qWarning() << "写入文件失败：" << target << "实际写入：" << written << "预期：" << data.size();
-        return false;
     }
     return true;
 }
@@ -157,7 +115,7 @@ void OFDHelper::readDocRoots(const QString &folder)
     for (int i = 0; i < roots.size(); ++i) {
         const QString location = roots.at(i).toElement().text();
         qDebug() << "docRoot :" << location;
-        const QString path = packagePath(unpackedFolder, folder, location);
+        const QString path = OfdPackage::join(unpackedFolder, folder, location);
         if (!path.isEmpty())
             docRoots.append(path);
     }
@@ -201,7 +159,7 @@ void OFDHelper::loadResources(int n, const QDomElement &root, const QString &doc
         const QDomElement ref = common.firstChildElement(tag);
         if (ref.isNull())
             continue;
-        const QString resPath = packagePath(unpackedFolder, documentFolder, ref.text());
+        const QString resPath = OfdPackage::join(unpackedFolder, documentFolder, ref.text());
         QDomDocument res;
         if (readXml(resPath, &res) != XmlRead::Ok)
             continue;

@@ -8,12 +8,6 @@
 class QDomElement;
 class QZipWriter;
 
-namespace Xlsx {
-namespace detail {
-class PackageReader;
-}
-} // namespace Xlsx
-
 // OFD files for the rest of the workstation. An instance opens one package and answers how many
 // documents it holds and how many pages each has (the quality check's entry import). The static
 // operations write images as OFD files: merged as they are, or converted with or without an OCR
@@ -49,11 +43,9 @@ public:
 
 private:
     bool unzip(const QString &archivePath, const QString &targetFolder);
-    bool extractEntry(Xlsx::detail::PackageReader &reader, int index, const QString &targetFolder);
     void readDocRoots(const QString &folder);
     void loadDocument(int n);
     void loadResources(int n, const QDomElement &root, const QString &documentFolder);
-    bool insideUnpacked(const QString &path) const;
 
     QString ofdPath;
     QStringList docRoots;

@@ -3,6 +3,7 @@
 // work itself is in this folder's library; these handlers gather the operator's choices from the
 // form and show the results.
 #include "mainwindow.h"
+#include "ofdview.h"
 #include "ui_mainwindow.h"
 
 #include "backgroundtask.h"
@@ -531,8 +532,9 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         currentImage = first;
         pageCount = pages;
     } else if (format == WorkspaceFiles::FormatOfd) {
-        // OFD files are shown by the OFD view (on page_ofd) once the OFD subsystem gives it its
-        // loader; nothing of the image view changes for them.
+        // The OFD view (on page_ofd) shows the file with its own page bar; nothing of the image
+        // view changes for it.
+        ofdView->loadFile(currentFilePath);
         return;
     } else if (format == WorkspaceFiles::FormatImage) {
         const std::string path = QFile::encodeName(currentFilePath).toStdString();

@@ -5,6 +5,7 @@
 // GUI application for the fonts, our ImageMagick policy and a pinned default font.
 #include "fontsubstitutions.h"
 #include "imagemagickhelper.h"
+#include "ofdpeer.h"
 
 #include <QApplication>
 #include <QDomDocument>
@@ -14,22 +15,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <private/qzipwriter_p.h>
 #include <QtTest>
 
 namespace OfdTest {
 
-inline QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
-                          QByteArray *errors = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (errors)
-        *errors = process.readAllStandardError();
-    return process.readAllStandardOutput();
-}
+using OfdPeer::fileBytes;
+using OfdPeer::runTool;
 
 // Entry names of a zip file in archive order, as unzip lists them.
 inline QStringList entries(const QString &zip)
@@ -102,6 +94,18 @@ inline QList<int> allIds(const QString &zip)
     return ids;
 }
 
+using Entries = QList<QPair<QString, QByteArray>>;
+
+// A zip of the given entries, names as they are (hostile ones included).
+inline bool makeZip(const QString &path, const Entries &entries)
+{
+    QZipWriter zip(path);
+    for (const auto &entry : entries)
+        zip.addFile(entry.first, entry.second);
+    zip.close();
+    return zip.status() == QZipWriter::NoError;
+}
+
 // Log lines written while it lives.
 class LogCapture
 {
@@ -142,12 +146,6 @@ inline bool makePage(const QString &path, int width, int height, int xDpi, int y
     image.setDotsPerMeterX(qRound(xDpi / 0.0254));
     image.setDotsPerMeterY(qRound(yDpi / 0.0254));
     return image.save(path);
-}
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)

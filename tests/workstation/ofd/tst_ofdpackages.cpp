@@ -6,24 +6,12 @@
 #include "usertempdirs.h"
 
 #include <QRegularExpression>
-#include <private/qzipwriter_p.h>
 
 #include <unistd.h>
 
 using namespace OfdTest;
 
 namespace {
-
-using Entries = QList<QPair<QString, QByteArray>>;
-
-bool makeZip(const QString &path, const Entries &entries)
-{
-    QZipWriter zip(path);
-    for (const auto &entry : entries)
-        zip.addFile(entry.first, entry.second);
-    zip.close();
-    return zip.status() == QZipWriter::NoError;
-}
 
 QByteArray ofdXml(const QStringList &docRoots, const QString &prefix = "ofd:")
 {

@@ -1,10 +1,12 @@
-// Our packages in an independent reader: the npm package ofd.js (0.2.6, fetched at set-up into a
-// cache outside the tree) renders them in a headless Chromium. A generated page parses the package,
-// renders every page and writes what it found into the document, which the browser dumps; a
-// screenshot of the same page gives pixels to probe.
+// Our packages in an independent reader (ofd.js in a headless Chromium, ofdpeer.h): what it
+// shows of our writer's and merge's packages, and what our own viewer shows of the same packages.
 #include "ocrengine.h"
+#include "ofdgraphicsscene.h"
 #include "ofdhelper.h"
+#include "ofditems.h"
+#include "ofdpeer.h"
 #include "ofdtestsupport.h"
+#include "ofdwriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,107 +17,8 @@ using namespace OfdTest;
 
 namespace {
 
-constexpr int renderWidth = 802; // pages come out 2 px narrower
-
-QString readerScript()
-{
-    const QString cache = qEnvironmentVariableIsSet("VORN_OFDJS_CACHE")
-        ? qEnvironmentVariable("VORN_OFDJS_CACHE")
-        : QDir::homePath() + "/.cache/vorn-ofdjs";
-    return cache + "/ofd.js-0.2.6/package/lib/ofd.umd.min.js";
-}
-
-// The page that renders one package and reports, as JSON in #result, each page's box and its image
-// and text elements with their boxes relative to the page.
-QString pageHtml(const QString &ofd)
-{
-    static const char *body = R"(
-<div id="pages"></div><pre id="result">pending</pre>
-<script>
-function buffer(text) {
-  const bytes = atob(text); const a = new Uint8Array(bytes.length);
-  for (let i = 0; i < bytes.length; ++i) a[i] = bytes.charCodeAt(i);
-  return a.buffer;
-}
-function box(e, origin) {
-  const r = e.getBoundingClientRect();
-  return {x: r.left - origin.left, y: r.top - origin.top, w: r.width, h: r.height};
-}
-const result = document.getElementById('result');
-try {
-  ofd.parseOfdDocument({
-    ofd: buffer(PACKAGE),
-    success(docs) {
-      try {
-        const divs = ofd.renderOfd(WIDTH, docs[0]);
-        const holder = document.getElementById('pages');
-        for (const div of divs) holder.appendChild(div);
-        const pages = divs.map(div => {
-          const origin = div.getBoundingClientRect();
-          return {
-            box: box(div, origin),
-            images: [...div.querySelectorAll('image')].map(i => Object.assign(box(i, origin),
-                {href: (i.getAttribute('href') || i.getAttribute('xlink:href') || '').slice(0, 22)})),
-            texts: [...div.querySelectorAll('text')].map(t => Object.assign(box(t, origin),
-                {text: t.textContent, ax: parseFloat(t.getAttribute('x'))})),
-            top: origin.top
-          };
-        });
-        result.textContent = JSON.stringify({pages: pages});
-      } catch (e) { result.textContent = 'render error ' + e; }
-    },
-    fail(e) { result.textContent = 'parse failed ' + e; }
-  });
-} catch (e) { result.textContent = 'error ' + e; }
-</script>)";
-    QString html = QString("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body{margin:0}</style>"
-                           "<script src=\"file://%1\"></script></head><body>")
-                       .arg(readerScript());
-    html += QString::fromUtf8(body)
-                .replace("PACKAGE", "\"" + QString::fromLatin1(fileBytes(ofd).toBase64()) + "\"")
-                .replace("WIDTH", QString::number(renderWidth));
-    return html + "</body></html>";
-}
-
-QStringList browserArguments(const QString &profile)
-{
-    return {"--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--user-data-dir=" + profile,
-            "--allow-file-access-from-files", "--virtual-time-budget=20000"};
-}
-
-// What the reader found, or an empty object with the reason in failure.
-QJsonObject render(const QString &ofd, const QString &folder, QString *failure, QImage *screenshot = nullptr)
-{
-    const QString page = folder + "/page.html";
-    QFile file(page);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.write(pageHtml(ofd).toUtf8());
-    file.close();
-    const QString profile = folder + "/profile";
-    const QByteArray dom = runTool("chromium-headless-shell",
-                                   browserArguments(profile) + QStringList{"--dump-dom", "file://" + page});
-    const QRegularExpressionMatch found =
-        QRegularExpression("<pre id=\"result\">(.*)</pre>", QRegularExpression::DotMatchesEverythingOption)
-            .match(QString::fromUtf8(dom));
-    QString text = found.captured(1);
-    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
-    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
-    if (!json.isObject()) {
-        // A page that never called back is still "pending": the reader did not take the package.
-        *failure = text.isEmpty() ? QString::fromUtf8(dom.left(400)) : text.left(400);
-        return {};
-    }
-    if (screenshot) {
-        const QString shot = folder + "/shot.png";
-        QFile::remove(shot);
-        runTool("chromium-headless-shell", browserArguments(profile)
-                    + QStringList{"--window-size=" + QString::number(renderWidth) + ",1400",
-                                  "--screenshot=" + shot, "file://" + page});
-        *screenshot = QImage(shot);
-    }
-    return json.object();
-}
+using OfdPeer::readerScript;
+using OfdPeer::render;
 
 QJsonArray pagesOf(const QJsonObject &found)
 {
@@ -253,6 +156,113 @@ private slots:
         QVERIFY2(qAbs(lefts.first() / scale - boundary.at(0).toDouble()) < 1.0,
                  qPrintable(QString("x %1 px, box at %2 mm").arg(lefts.first()).arg(boundary.at(0))));
         QVERIFY(qAbs(boundary.at(0).toDouble() - 12.7) < 2.0);
+    }
+
+    // Our viewer beside the independent reader on a package both can show (pictures as JPEG and
+    // PNG, visible text in an embedded Liberation font): page count and sizes, the texts and each
+    // character's x within a pixel at 96 dpi, and the pictures by probes of both renderings.
+    void viewerAgreesWithPeer()
+    {
+        const QString font = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+        QVERIFY(QFile::exists(font));
+        // Both pages 150 mm wide, so that the reader's one page width is 96 dpi for both.
+        QVERIFY(makePage(path("wide.jpg"), 1181, 787, 200, 200));  // 150 x 100 mm
+        QVERIFY(makePage(path("tall.png"), 886, 1181, 150, 150)); // 150 x 200 mm
+        OfdWriter writer;
+        const int first = writer.addPage(QRectF(0, 0, 150, 100));
+        writer.addImage(first, {path("wide.jpg"), QRectF(0, 0, 150, 100)});
+        OfdWriterText line;
+        line.text = QStringLiteral("Ledger 1987, volume 12");
+        line.boundary = QRectF(20, 60, 0, 0);
+        line.fontFamily = QStringLiteral("Liberation Sans");
+        line.fontFile = font;
+        line.size = 6;
+        writer.addText(first, line);
+        const int second = writer.addPage(QRectF(0, 0, 150, 200));
+        writer.addImage(second, {path("tall.png"), QRectF(0, 0, 150, 200)});
+        line.text = QStringLiteral("Item 0815 WAVE");
+        line.boundary = QRectF(30, 150, 0, 0);
+        line.size = 8;
+        writer.addText(second, line);
+        const QString ofd = path("viewed.ofd");
+        QString error;
+        QVERIFY2(writer.write(ofd, &error), qPrintable(error));
+
+        const double pagePx = mmToPx(150);
+        OfdPeer::Options options;
+        options.width = qRound(pagePx) + 2;
+        QString failure;
+        QImage shot;
+        const QJsonObject found = render(ofd, m_dir.path(), &failure, &shot, options);
+        QVERIFY2(!found.isEmpty(), qPrintable(failure));
+        const QJsonArray pages = pagesOf(found);
+
+        OfdGraphicsScene scene;
+        QVERIFY(scene.loadFile(ofd));
+        QCOMPARE(scene.pageCount(), pages.size());
+        const QList<QSizeF> sizes = {{150, 100}, {150, 200}};
+        for (int i = 0; i < pages.size(); ++i) {
+            scene.goToPage(i);
+            const QJsonObject page = pages.at(i).toObject();
+            const QJsonObject box = page.value("box").toObject();
+            // The reader lays pages out at a scale of its own (one decimal of px per mm): its
+            // figures are taken to 96 dpi through its page width.
+            const double toOurs = pagePx / box.value("w").toDouble();
+            const QString where = QString("page %1: ours %2 x %3, reader %4 x %5 at %6")
+                                      .arg(i).arg(scene.sceneRect().width()).arg(scene.sceneRect().height())
+                                      .arg(box.value("w").toDouble()).arg(box.value("h").toDouble()).arg(toOurs);
+            QVERIFY2(qAbs(scene.sceneRect().width() - pagePx) < 0.01, qPrintable(where));
+            QVERIFY2(qAbs(box.value("h").toDouble() * toOurs - scene.sceneRect().height()) <= 1, qPrintable(where));
+            QVERIFY(qAbs(scene.sceneRect().height() - mmToPx(sizes.at(i).height())) < 0.01);
+
+            // The texts, character by character, at their x.
+            const QJsonArray texts = page.value("texts").toArray();
+            QString ours;
+            QList<double> ourXs;
+            for (const OfdTextItem *item : scene.textItems()) {
+                ours += item->text();
+                for (const OfdGlyphBox &glyph : item->glyphBoxes())
+                    ourXs << item->pos().x() + glyph.origin.x();
+            }
+            QString theirs;
+            for (const QJsonValue &value : texts)
+                theirs += value.toObject().value("text").toString();
+            QCOMPARE(ours, theirs);
+            QCOMPARE(ours, QString(i == 0 ? "Ledger 1987, volume 12" : "Item 0815 WAVE"));
+            QCOMPARE(scene.textItems().first()->font().family(), QString("Liberation Sans"));
+            QCOMPARE(ourXs.size(), texts.size());
+            for (int c = 0; c < texts.size(); ++c) {
+                const QJsonObject text = texts.at(c).toObject();
+                const double x = (text.value("sx").toDouble() + text.value("ax").toDouble()) * toOurs;
+                QVERIFY2(qAbs(x - ourXs.at(c)) <= 1, qPrintable(QString("page %1, character %2 '%3': ours %4, reader %5")
+                                                                 .arg(i).arg(c).arg(text.value("text").toString())
+                                                                 .arg(ourXs.at(c)).arg(x)));
+            }
+        }
+
+        // The pictures of the first page: the same colour at the same places in both renderings.
+        scene.goToPage(0);
+        QImage ourPage(scene.sceneRect().size().toSize(), QImage::Format_RGB32);
+        QPainter painter(&ourPage);
+        scene.render(&painter, QRectF(QPointF(0, 0), scene.sceneRect().size()), scene.sceneRect());
+        painter.end();
+        QVERIFY(!shot.isNull());
+        const QJsonObject page = pages.at(0).toObject();
+        const double top = page.value("top").toDouble();
+        const double left = page.value("left").toDouble();
+        const double w = ourPage.width();
+        const double h = ourPage.height();
+        const double peerW = page.value("box").toObject().value("w").toDouble();
+        const double peerH = page.value("box").toObject().value("h").toDouble();
+        const QList<QPointF> probes = {{0.17, 0.17}, {0.11, 0.24}, {0.24, 0.11}, {0.6, 0.3}, {0.05, 0.05}, {0.3, 0.17}, {0.9, 0.9}};
+        for (const QPointF &probe : probes) {
+            const QRgb mine = ourPage.pixel(int(probe.x() * w), int(probe.y() * h));
+            const QRgb peer = shot.pixel(int(left + probe.x() * peerW), int(top + probe.y() * peerH));
+            const bool red = probe.x() >= 0.1 && probe.x() < 0.25 && probe.y() >= 0.1 && probe.y() < 0.25;
+            QVERIFY2(red ? isRed(mine) && isRed(peer) : isWhite(mine) && isWhite(peer),
+                     qPrintable(QString("probe %1,%2: ours %3, reader %4").arg(probe.x()).arg(probe.y())
+                                    .arg(QColor(mine).name(), QColor(peer).name())));
+        }
     }
 };
 

@@ -8,6 +8,11 @@
 
 #include "imagescene.h"
 #include "mainwindow.h"
+#include "ofdgraphicsscene.h"
+#include "ofdgraphicsview.h"
+#include "ofdhelper.h"
+#include "ofditems.h"
+#include "ofdview.h"
 #include "processlist.h"
 #include "filetablemodel.h"
 #include "programstart.h"
@@ -28,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -112,7 +118,7 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         QVERIFY(m_sane.isValid() && m_data.isValid());
         for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
-                                 "insert-sources", "merge", "full", "empty", "scan"})
+                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -422,6 +428,31 @@ private slots:
         QString page;
         QVERIFY(runTool("unzip", {"-p", output + ".ofd", "Doc_0/Pages/Page_0/Content.xml"}, &page));
         QVERIFY2(page.contains("<ofd:PhysicalBox>0 0 50.8 10.16</ofd:PhysicalBox>"), qPrintable(page)); // 600 x 120 px
+    }
+
+    // An .ofd made current in the file list is shown in the OFD view with its page count.
+    void clickingAnOfdShowsIt()
+    {
+        const QString dir = folder("ofdview");
+        QVERIFY(makePage(m_data.filePath("o1.jpg"), 300, Qt::red));
+        QVERIFY(makePage(m_data.filePath("o2.jpg"), 400, Qt::green));
+        QVERIFY(OFDHelper::mergeImagesToOfd({m_data.filePath("o1.jpg"), m_data.filePath("o2.jpg")}, dir + "/a.ofd"));
+        QVERIFY(OFDHelper::mergeImagesToOfd({m_data.filePath("o2.jpg")}, dir + "/b.ofd"));
+        ui()->comboBox_filter_format->setCurrentIndex(2);
+        const auto imagesAgain = qScopeGuard([this] { ui()->comboBox_filter_format->setCurrentIndex(0); });
+        pick(dir);
+        QTRY_COMPARE(m_window->fileTableModel->rowCount(), 2);
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(0, 0));
+        QCOMPARE(m_window->currentFilePath, dir + "/a.ofd");
+        QCOMPARE(ui()->stackedWidget->currentWidget(), ui()->page_ofd);
+        QCOMPARE(m_window->ofdView->pageCount(), 2);
+        OfdGraphicsScene *scene = m_window->ofdView->graphicsView()->ofdScene();
+        QVERIFY(qAbs(scene->sceneRect().width() - 96) < 0.01); // 300 px at 300 dpi
+        QVERIFY(scene->items().size() >= 2); // the paper and the picture
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(1, 0));
+        QCOMPARE(m_window->currentFilePath, dir + "/b.ofd");
+        QCOMPARE(m_window->ofdView->pageCount(), 1);
+        QCOMPARE(m_window->ofdView->findChild<QLabel *>("label_pageCnt")->text(), QString("1"));
     }
 
     void scanningFromThePanelAddsThePage()

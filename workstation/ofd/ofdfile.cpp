@@ -1,0 +1,344 @@
+#include "ofdfile.h"
+
+#include "ofddocument.h"
+#include "ofdgraphicsscene.h"
+#include "ofdpackage.h"
+#include "ofdpage.h"
+#include "package.h"
+#include "usertempdirs.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+using namespace OfdXml;
+
+namespace {
+
+// Cleared once the first package of the run has emptied the cache of the last run.
+bool firstFileOfRun = true;
+
+QString freshFolder(const QString &prefix)
+{
+    const QString cache = OfdFile::cacheDir();
+    if (cache.isEmpty())
+        return QString();
+    const QString folder = cache + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::Id128);
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+int roundedPixels(double length)
+{
+    return qMax(1, int(std::floor(length + 0.5)));
+}
+
+QRectF stampBoundary(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return QRectF();
+    return QRectF(parts.at(0).toDouble(), parts.at(1).toDouble(), parts.at(2).toDouble(), parts.at(3).toDouble());
+}
+
+} // namespace
+
+OfdFile::OfdFile(QObject *parent) : QObject(parent)
+{
+    if (firstFileOfRun) {
+        const QString cache = cacheDir();
+        if (!cache.isEmpty())
+            vorn::clearOwnDirectory(cache);
+        firstFileOfRun = false;
+    }
+}
+
+OfdFile::~OfdFile()
+{
+    clear();
+}
+
+QString OfdFile::cacheDir()
+{
+    return vorn::userTempDir(QStringLiteral("ofd_cache"));
+}
+
+void OfdFile::clear()
+{
+    qDeleteAll(m_documents);
+    m_documents.clear();
+    qDeleteAll(m_signatures);
+    m_signatures.clear();
+    m_filePath.clear();
+    m_signaturesLoc.clear();
+    m_errorString.clear();
+}
+
+OfdDocument *OfdFile::document(int index) const
+{
+    return index >= 0 && index < m_documents.size() ? m_documents.at(index) : nullptr;
+}
+
+QString OfdFile::joined(const QString &folder, const QString &location) const
+{
+    return OfdPackage::join(m_tempDir, folder, location);
+}
+
+bool OfdFile::open(const QString &path)
+{
+    m_filePath = path;
+    if (!unzipPackage(path) || !parseOfdXml())
+        return false;
+    auto *document = new OfdDocument(this);
+    if (document->load(joined(m_tempDir, m_docRoot), m_tempDir))
+        m_documents.append(document);
+    else
+        delete document;
+    if (!m_signaturesLoc.isEmpty())
+        parseSignatures(joined(m_tempDir, m_signaturesLoc));
+    return true;
+}
+
+bool OfdFile::unzipPackage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorString = QStringLiteral("无法打开文件: %1").arg(file.errorString());
+        return false;
+    }
+    file.close();
+    m_tempDir = freshFolder(QStringLiteral("ofd_temp_"));
+    if (m_tempDir.isEmpty()) {
+        m_errorString = QStringLiteral("无法创建临时目录");
+        return false;
+    }
+    // The bounded reader checks declared sizes and inflation before anything is written.
+    Xlsx::detail::PackageReader reader;
+    if (!reader.open(path)) {
+        qWarning() << "OFD包无法读取:" << reader.errorString();
+        m_errorString = QStringLiteral("无法读取ZIP文件");
+        return false;
+    }
+    for (int i = 0; i < reader.count(); ++i)
+        OfdPackage::extractEntry(reader, i, m_tempDir); // entries that cannot be written are left out
+    return true;
+}
+
+bool OfdFile::parseOfdXml()
+{
+    QFile file(m_tempDir + QStringLiteral("/OFD.xml"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorString = QStringLiteral("无法读取OFD.xml: %1").arg(file.errorString());
+        return false;
+    }
+    const QList<QPair<const char *, QString *>> texts = {
+        {"DocID", &m_docId},       {"Title", &m_title},     {"Author", &m_author},
+        {"CreationDate", &m_creationDate}, {"ModDate", &m_modDate}, {"Creator", &m_creator},
+        {"DocRoot", &m_docRoot},   {"Signatures", &m_signaturesLoc}};
+    QXmlStreamReader reader(&file);
+    reader.setNamespaceProcessing(false);
+    while (nextStart(reader)) {
+        if (isStart(reader, "OFD")) {
+            m_version = attribute(reader, "Version");
+            m_docType = attribute(reader, "DocType");
+            continue;
+        }
+        for (const auto &text : texts) {
+            if (isStart(reader, text.first)) {
+                *text.second = elementText(reader);
+                break;
+            }
+        }
+    }
+    if (reader.hasError()) {
+        m_errorString = QStringLiteral("XML解析错误: %1").arg(reader.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool OfdFile::parseSignatures(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "无法打开Signatures.xml:" << path;
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    QXmlStreamReader reader(&file);
+    reader.setNamespaceProcessing(false);
+    while (nextStart(reader)) {
+        if (!isStart(reader, "Signature"))
+            continue;
+        const QString baseLoc = attribute(reader, "BaseLoc");
+        if (!baseLoc.isEmpty())
+            parseSignature(joined(folder, baseLoc), intAttribute(reader, "ID"), attribute(reader, "Type"));
+    }
+    return true;
+}
+
+bool OfdFile::parseSignature(const QString &path, int id, const QString &type)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "无法打开Signature.xml:" << path;
+        return false;
+    }
+    auto *signature = new OfdSignature;
+    signature->id = id;
+    signature->type = type;
+    signature->filePath = path;
+    const QString folder = QFileInfo(path).absolutePath();
+    QXmlStreamReader reader(&file);
+    reader.setNamespaceProcessing(false);
+    while (nextStart(reader)) {
+        if (isStart(reader, "Provider")) {
+            signature->providerName = attribute(reader, "ProviderName");
+        } else if (isStart(reader, "SignatureMethod")) {
+            signature->signatureMethod = elementText(reader);
+        } else if (isStart(reader, "SignatureDateTime")) {
+            signature->signatureDateTime = elementText(reader);
+        } else if (isStart(reader, "StampAnnot")) {
+            OfdStampAnnot stamp;
+            stamp.id = intAttribute(reader, "ID");
+            stamp.pageRef = intAttribute(reader, "PageRef");
+            stamp.boundary = stampBoundary(attribute(reader, "Boundary"));
+            signature->stamps.append(stamp);
+        } else if (isStart(reader, "SignedValue")) {
+            signature->signedValue = elementText(reader);
+            signature->signedValuePath = joined(folder, signature->signedValue);
+        }
+    }
+    m_signatures.append(signature);
+    qDebug() << "解析签名: ID=" << id << "类型=" << type << "提供者=" << signature->providerName << "印章数="
+             << signature->stamps.size();
+    return true;
+}
+
+// ---------------------------------------------------------------- seal pictures
+
+QPixmap OfdFile::loadSealImage(const QString &signedValuePath, const QSizeF &size)
+{
+    QFile file(signedValuePath);
+    if (signedValuePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    const QByteArray bytes = file.readAll();
+    // An electronic seal signature is a DER SEQUENCE.
+    if (bytes.size() < 4 || quint8(bytes.at(0)) != 0x30)
+        return QPixmap();
+    const QByteArray package = findSealPackage(bytes, 0, bytes.size());
+    if (!package.isEmpty())
+        return renderSealPackage(package, size);
+    QImage picture = QImage::fromData(bytes);
+    if (picture.isNull())
+        return QPixmap();
+    return QPixmap::fromImage(picture.scaled(roundedPixels(size.width()), roundedPixels(size.height()),
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QByteArray OfdFile::findSealPackage(const QByteArray &bytes, int start, int length)
+{
+    OfdSealSearch search;
+    return findSealPackage(bytes, start, length, search, 0);
+}
+
+namespace {
+
+bool signatureAt(const QByteArray &bytes, int i, char third, char fourth)
+{
+    return bytes.at(i) == 'P' && bytes.at(i + 1) == 'K' && bytes.at(i + 2) == third && bytes.at(i + 3) == fourth;
+}
+
+// The length of a DER OCTET STRING whose tag is at i, with its header size; false for none.
+bool octetLength(const QByteArray &bytes, int i, int end, int *length, int *header)
+{
+    const quint8 first = quint8(bytes.at(i + 1));
+    if (first < 0x80) {
+        *length = first;
+        *header = 2;
+    } else if (first == 0x81 && i + 2 < end) {
+        *length = quint8(bytes.at(i + 2));
+        *header = 3;
+    } else if (first == 0x82 && i + 3 < end) {
+        *length = (quint8(bytes.at(i + 2)) << 8) | quint8(bytes.at(i + 3));
+        *header = 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray OfdFile::findSealPackage(const QByteArray &bytes, int start, int length, OfdSealSearch &search,
+                                    int depth)
+{
+    const int count = bytes.size();
+    const int end = int(qMin(qint64(start) + length, qint64(count)));
+    search.searched.insert(qMakePair(start, length));
+    for (int i = qMax(start, 0); i < end - 4; ++i) {
+        if (!signatureAt(bytes, i, 3, 4))
+            continue;
+        for (int j = i + 4; j < end - 4; ++j) {
+            if (signatureAt(bytes, j, 5, 6))
+                return bytes.mid(i, j + 22 - i);
+        }
+        return bytes.mid(i, end - i);
+    }
+    if (depth >= OfdSealSearch::maxDepth)
+        return QByteArray();
+    for (int i = qMax(start, 0); i < end - 2; ++i) {
+        if (quint8(bytes.at(i)) != 0x04)
+            continue;
+        int inner = 0;
+        int header = 0;
+        if (!octetLength(bytes, i, end, &inner, &header))
+            continue;
+        if (inner <= 100 || inner >= count || qint64(i) + header + inner > end)
+            continue;
+        // A range searched before found nothing then and would find nothing now.
+        if (search.searched.contains(qMakePair(i + header, inner)))
+            continue;
+        const QByteArray found = findSealPackage(bytes, i + header, inner, search, depth + 1);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QByteArray();
+}
+
+QPixmap OfdFile::renderSealPackage(const QByteArray &package, const QSizeF &size)
+{
+    const QString folder = freshFolder(QStringLiteral("ofd_seal_temp_"));
+    if (folder.isEmpty())
+        return QPixmap();
+    const QString path = folder + QStringLiteral("/seal.ofd");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "打开seal.ofd失败" << path;
+        return QPixmap();
+    }
+    file.write(package);
+    file.close();
+
+    OfdGraphicsScene scene;
+    // Seal mode draws no stamps of its own, so a seal package that carries itself ends here.
+    scene.setSealMode(true);
+    if (!scene.loadFile(path))
+        return QPixmap();
+    const int w = roundedPixels(size.width());
+    const int h = roundedPixels(size.height());
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(0, 0, w, h), scene.sceneRect(), Qt::IgnoreAspectRatio);
+    painter.end();
+    return QPixmap::fromImage(image);
+}

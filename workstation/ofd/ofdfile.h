@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+
+class OfdDocument;
+
+struct OfdStampAnnot
+{
+    int id = 0;
+    int pageRef = 0;
+    QRectF boundary;
+};
+
+struct OfdSignature
+{
+    int id = 0;
+    QString type;
+    QString filePath;
+    QString providerName;
+    QString signatureMethod;
+    QString signatureDateTime;
+    QString signedValue;
+    QString signedValuePath;
+    QList<OfdStampAnnot> stamps;
+};
+
+// The state of one search for a seal package inside signature data: ranges searched already are
+// not searched again, and nesting stops at a fixed depth, so crafted data cannot hang the viewer.
+struct OfdSealSearch
+{
+    static constexpr int maxDepth = 32;
+    QSet<QPair<int, int>> searched;
+};
+
+// The viewer's reader of one OFD package: unpacks it into a folder of its own (under the user's
+// private "ofd_cache", emptied by the first package of a run), reads OFD.xml, the one document it
+// names and the signatures, whose seal pictures the viewer lays over the signed pages. Signatures
+// are shown, never verified.
+class OfdFile : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OfdFile(QObject *parent = nullptr);
+    ~OfdFile() override;
+
+    // True also when no document could be loaded; errorString tells why it failed.
+    bool open(const QString &path);
+    QString errorString() const { return m_errorString; }
+    OfdDocument *document(int index) const;
+    QList<OfdSignature *> signatures() const { return m_signatures; }
+
+    QString filePath() const { return m_filePath; }
+    QString tempDir() const { return m_tempDir; }
+    QString version() const { return m_version; }
+    QString docType() const { return m_docType; }
+    QString docId() const { return m_docId; }
+    QString title() const { return m_title; }
+    QString author() const { return m_author; }
+    QString creationDate() const { return m_creationDate; }
+    QString modDate() const { return m_modDate; }
+    QString creator() const { return m_creator; }
+    QString docRoot() const { return m_docRoot; }
+    QString signaturesLoc() const { return m_signaturesLoc; }
+
+    // The stamp picture of one signature value, size in pixels; null when none can be made.
+    static QPixmap loadSealImage(const QString &signedValuePath, const QSizeF &size);
+    // The seal's own package inside signature data; empty when there is none.
+    static QByteArray findSealPackage(const QByteArray &bytes, int start, int length);
+    static QByteArray findSealPackage(const QByteArray &bytes, int start, int length, OfdSealSearch &search,
+                                      int depth = 0);
+    static QPixmap renderSealPackage(const QByteArray &package, const QSizeF &size);
+
+    // The parent of every folder the viewer unpacks into; empty when it cannot be had safely.
+    static QString cacheDir();
+
+private:
+    bool unzipPackage(const QString &path);
+    bool parseOfdXml();
+    bool parseSignatures(const QString &path);
+    bool parseSignature(const QString &path, int id, const QString &type);
+    QString joined(const QString &folder, const QString &location) const;
+    void clear();
+
+    QString m_filePath;
+    QString m_tempDir;
+    QString m_version;
+    QString m_docType;
+    QString m_docId;
+    QString m_title;
+    QString m_author;
+    QString m_creationDate;
+    QString m_modDate;
+    QString m_creator;
+    QString m_docRoot;
+    QString m_signaturesLoc;
+    QString m_errorString;
+    QList<OfdDocument *> m_documents;
+    QList<OfdSignature *> m_signatures;
+};

@@ -1,0 +1,185 @@
+#include "ofdgraphicsscene.h"
+
+#include "ofddocument.h"
+#include "ofdfile.h"
+#include "ofditems.h"
+#include "ofdpage.h"
+
+#include <QDebug>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+
+OfdGraphicsScene::OfdGraphicsScene(QObject *parent) : QGraphicsScene(parent)
+{
+    setBackgroundBrush(QBrush(Qt::gray));
+}
+
+OfdGraphicsScene::~OfdGraphicsScene()
+{
+    // The items point into the file's model: they go first.
+    clearPage();
+}
+
+QString OfdGraphicsScene::unverifiedStampText()
+{
+    return QStringLiteral("签章未验证");
+}
+
+void OfdGraphicsScene::setSealMode(bool on)
+{
+    m_sealMode = on;
+    setBackgroundBrush(on ? QBrush(Qt::transparent) : QBrush(Qt::gray));
+}
+
+void OfdGraphicsScene::closeFile()
+{
+    m_file.reset();
+    m_document = nullptr;
+    m_pageCount = 0;
+    m_currentPage = 0;
+}
+
+bool OfdGraphicsScene::loadFile(const QString &path)
+{
+    clearPage();
+    closeFile();
+    auto file = std::make_unique<OfdFile>();
+    if (!file->open(path)) {
+        qWarning() << "Failed to open OFD file:" << file->errorString();
+        return false;
+    }
+    OfdDocument *document = file->document(0);
+    if (!document) {
+        qWarning() << "Failed to get document from OFD file";
+        return false;
+    }
+    m_file = std::move(file);
+    m_document = document;
+    m_pageCount = document->pageCount();
+    m_currentPage = 0;
+    if (m_pageCount > 0)
+        showPage(0);
+    return true;
+}
+
+void OfdGraphicsScene::clearPage()
+{
+    m_textItems.clear();
+    clear();
+}
+
+void OfdGraphicsScene::goToPage(int page)
+{
+    if (page >= 0 && page < m_pageCount)
+        showPage(page);
+}
+
+void OfdGraphicsScene::nextPage()
+{
+    if (m_currentPage < m_pageCount - 1)
+        showPage(m_currentPage + 1);
+}
+
+void OfdGraphicsScene::previousPage()
+{
+    if (m_currentPage > 0)
+        showPage(m_currentPage - 1);
+}
+
+void OfdGraphicsScene::showPage(int index)
+{
+    if (!m_document || index < 0 || index >= m_pageCount)
+        return;
+    clearPage();
+    const OfdPage *page = m_document->page(index);
+    if (!page)
+        return;
+    const QRectF area = page->hasPhysicalBox() ? page->physicalBox() : m_document->physicalBox();
+    const QRectF pixels = mmRectToPx(area);
+    setSceneRect(0, 0, pixels.width(), pixels.height());
+    if (!m_sealMode) {
+        QImage paper(qMax(0, int(pixels.width())), qMax(0, int(pixels.height())), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        addPixmap(QPixmap::fromImage(paper))->setPos(0, 0);
+    }
+    OfdResources *publicRes = m_document->publicRes();
+    OfdResources *documentRes = m_document->documentRes();
+    // Template content first, so that the page's own content lies above it.
+    for (int templateId : page->templateIds()) {
+        if (const OfdPage *templatePage = m_document->templatePage(templateId)) {
+            for (int i = 0; i < templatePage->layerCount(); ++i)
+                addLayerObjects(templatePage->layer(i), publicRes, documentRes);
+        }
+    }
+    for (int i = 0; i < page->layerCount(); ++i)
+        addLayerObjects(page->layer(i), publicRes, documentRes);
+    // A seal package is drawn without stamps of its own, so one that carries itself ends.
+    if (!m_sealMode)
+        addSealStamps(index);
+    m_currentPage = index;
+    emit pageChanged(index + 1, m_pageCount);
+    update();
+}
+
+void OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes)
+{
+    for (const OfdLayerObject &entry : layer->objects()) {
+        switch (entry.kind) {
+        case OfdLayerObject::Text: {
+            const OfdTextObject *object = entry.text();
+            OfdResources *fonts = documentRes->fonts().contains(object->font) ? documentRes
+                                  : publicRes->fonts().contains(object->font)  ? publicRes
+                                                                               : nullptr;
+            auto *item = new OfdTextItem(object, fonts);
+            addItem(item);
+            m_textItems.append(item);
+            break;
+        }
+        case OfdLayerObject::Image: {
+            const OfdImageObject *object = entry.image();
+            const OfdMultiMedia *media = documentRes->multiMedia(object->resourceId);
+            auto *item = new OfdImageItem(object, media ? media->mediaFile : QString());
+            qDebug() << "addImageItem" << object->id << object->boundary.x() << object->boundary.y();
+            addItem(item);
+            break;
+        }
+        case OfdLayerObject::Path: {
+            auto *item = new OfdPathItem(entry.path());
+            item->setFlags(QGraphicsItem::GraphicsItemFlags());
+            addItem(item);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void OfdGraphicsScene::addSealStamps(int index)
+{
+    if (!m_file)
+        return;
+    const int pageId = m_document->page(index)->id();
+    for (const OfdSignature *signature : m_file->signatures()) {
+        for (const OfdStampAnnot &stamp : signature->stamps) {
+            if (stamp.pageRef != pageId)
+                continue;
+            const QRectF box = mmRectToPx(stamp.boundary);
+            if (box.width() <= 0 || box.height() <= 0)
+                continue;
+            const QPixmap picture = OfdFile::loadSealImage(signature->signedValuePath, box.size());
+            if (picture.isNull()) {
+                qDebug() << "印章渲染失败: 签名ID=" << signature->id << "文件=" << signature->signedValuePath;
+                continue;
+            }
+            QGraphicsPixmapItem *item = addPixmap(picture);
+            item->setPos(box.topLeft());
+            item->setZValue(1000);
+            // Nothing of the signature is checked: the operator must not take the stamp for proof.
+            item->setToolTip(unverifiedStampText());
+            qDebug() << "渲染印章: 签名ID=" << signature->id << "页面=" << stamp.pageRef << "位置=" << box.x()
+                     << box.y() << "大小=" << box.width() << box.height();
+            qWarning() << "签章未验证: 签名ID=" << signature->id << "页面=" << stamp.pageRef;
+        }
+    }
+}

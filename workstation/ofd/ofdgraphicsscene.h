@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QGraphicsScene>
+#include <QList>
+#include <memory>
+
+class OfdDocument;
+class OfdFile;
+class OfdLayer;
+class OfdResources;
+class OfdTextItem;
+
+// The scene of the OFD viewer: opens one file and shows one page of it at 96 pixels per inch, the
+// items built again from the reading model on every page change. In seal mode it draws a seal
+// package for a stamp picture: no paper, a transparent background and no stamps of its own.
+class OfdGraphicsScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    explicit OfdGraphicsScene(QObject *parent = nullptr);
+    ~OfdGraphicsScene() override;
+
+    bool loadFile(const QString &path);
+    void setSealMode(bool on);
+    bool sealMode() const { return m_sealMode; }
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_currentPage; }
+    QList<OfdTextItem *> textItems() const { return m_textItems; }
+    OfdFile *file() const { return m_file.get(); }
+
+    // The tooltip of every stamp: signatures are shown, never verified.
+    static QString unverifiedStampText();
+
+signals:
+    void pageChanged(int currentPage, int totalPages); // currentPage counts from 1
+
+public slots:
+    void nextPage();
+    void previousPage();
+    void goToPage(int page); // from 0
+
+private:
+    void clearPage();
+    void showPage(int index);
+    void addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes);
+    void addSealStamps(int index);
+    void closeFile();
+
+    std::unique_ptr<OfdFile> m_file;
+    OfdDocument *m_document = nullptr;
+    int m_pageCount = 0;
+    int m_currentPage = 0;
+    bool m_sealMode = false;
+    QList<OfdTextItem *> m_textItems;
+};

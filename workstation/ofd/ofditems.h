@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QFont>
+#include <QGraphicsObject>
+#include <QGraphicsPathItem>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+
+#include <opencv2/core.hpp>
+
+struct OfdTextObject;
+struct OfdImageObject;
+struct OfdPathObject;
+struct OfdColor;
+class OfdResources;
+
+// The viewer draws at a fixed 96 pixels per inch, whatever the screen's resolution.
+constexpr double ofdPixelsPerMm = 96.0 / 25.4;
+inline double mmToPx(double mm) { return mm * 96.0 / 25.4; }
+inline double pxToMm(double px) { return px * 25.4 / 96.0; }
+inline QRectF mmRectToPx(const QRectF &mm)
+{
+    return QRectF(mmToPx(mm.x()), mmToPx(mm.y()), mmToPx(mm.width()), mmToPx(mm.height()));
+}
+// The colour of a record: its value when it has one or names a colour space, else opaque black.
+QColor ofdColor(const OfdColor &color);
+// An 8-bit matrix of one, three (B G R) or four channels as an image owning its pixels.
+QImage MatToQImage(const cv::Mat &mat);
+
+struct OfdGlyphBox
+{
+    QRectF localRect; // millimetres under a CTM, item pixels otherwise
+    QRectF sceneRect;
+    int index = 0;    // position in the object's joined text
+    QPointF origin;   // the character's baseline origin, in the coordinates of localRect
+};
+
+// One text object: characters at their positions, an invisible text layer (Fill false) laid out
+// and selectable but not seen. The view drives the selection.
+class OfdTextItem : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    OfdTextItem(const OfdTextObject *object, OfdResources *fonts, QGraphicsItem *parent = nullptr);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void selectAll();
+    void clearSelection();
+    QString selectedText() const;
+    QRectF glyphSceneRect() const;
+    bool containsGlyphAt(const QPointF &scenePoint) const;
+
+    const OfdTextObject *object() const { return m_object; }
+    QFont font() const { return m_font; }
+    bool hasCtm() const { return m_hasCtm; }
+    QPainterPath clipPath() const { return m_clipPath; }
+    QList<OfdGlyphBox> glyphBoxes() const { return m_glyphBoxes; }
+    QString text() const { return m_text; }
+    int selectionStart() const { return m_selectionStart; }
+    int selectionEnd() const { return m_selectionEnd; }
+    // The object's CTM scaled to pixels: maps its millimetres to item pixels.
+    QTransform ctmTransform() const;
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
+private:
+    void resolveFont(OfdResources *fonts);
+    void layoutGlyphs();
+    // Calls visit(character, origin, index) for each character, in the walk's coordinates.
+    template <typename Visit>
+    void walk(Visit visit) const;
+
+    const OfdTextObject *m_object;
+    QFont m_font;
+    QRectF m_pixelRect;
+    bool m_hasCtm = false;
+    QPainterPath m_clipPath;
+    QList<OfdGlyphBox> m_glyphBoxes;
+    QString m_text;
+    int m_selectionStart = 0;
+    int m_selectionEnd = 0;
+};
+
+// One image object, its picture scaled to the boundary once; a grey placeholder when the
+// picture cannot be had.
+class OfdImageItem : public QGraphicsPixmapItem
+{
+public:
+    OfdImageItem(const OfdImageObject *object, const QString &imagePath, QGraphicsItem *parent = nullptr);
+    const OfdImageObject *object() const { return m_object; }
+
+private:
+    const OfdImageObject *m_object;
+};
+
+// One path object in its outline language.
+class OfdPathItem : public QGraphicsPathItem
+{
+public:
+    OfdPathItem(const OfdPathObject *object, QGraphicsItem *parent = nullptr);
+    const OfdPathObject *object() const { return m_object; }
+    // The outline language of an AbbreviatedData text, in pixels.
+    static QPainterPath parseAbbreviatedData(const QString &data);
+
+private:
+    const OfdPathObject *m_object;
+};
