@@ -91,7 +91,9 @@ bool createEntryTable(const QString &table, const QString &fieldDh, const QStrin
 }
 
 // Runs one prepared write inside a transaction of its own; nothing remains of a failure.
-bool writeInTransaction(const QString &sql, const QVariantList &values)
+// With requireRow set, a statement that changed no row is a failure: an update addressed to a row
+// that is not there has saved nothing.
+bool writeInTransaction(const QString &sql, const QVariantList &values, bool requireRow = false)
 {
     SqlTransaction transaction(SqliteTool::getDatabase());
     if (!transaction.isActive())
@@ -101,11 +103,16 @@ bool writeInTransaction(const QString &sql, const QVariantList &values)
         warnFailure(query, sql);
         return false;
     }
+    if (requireRow && query.numRowsAffected() < 1) {
+        qWarning() << "no entry row matched the update";
+        return false;
+    }
     query.finish();
     return transaction.commit();
 }
 
-// UPDATE of the given columns (ascending key order) of the rows whose keyColumn equals keyValue.
+// UPDATE of the given columns (ascending key order) of the rows whose keyColumn equals keyValue;
+// false when no row has that key.
 bool updateEntryRows(const QString &table, const QVariantMap &row, const QString &keyColumn, const QVariant &keyValue,
                      QString *statement)
 {
@@ -120,7 +127,7 @@ bool updateEntryRows(const QString &table, const QVariantMap &row, const QString
                             .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")), quoteIdentifier(keyColumn));
     if (statement)
         *statement = sql;
-    return writeInTransaction(sql, values);
+    return writeInTransaction(sql, values, true);
 }
 
 } // namespace

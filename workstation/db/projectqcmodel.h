@@ -42,6 +42,8 @@ public:
     qint64 getMaxEntryId(const stQcProjectInfo &project);
     bool insertQcEntry(const stQcProjectInfo &project, const QVariantMap &row);
     bool deleteQcEntry(const stQcProjectInfo &project, const QString &code);
+    // Write every column of the map to the row addressed by its archive number, or by its entryId;
+    // false also when no stored row has that key.
     bool updateQcEntry(const stQcProjectInfo &project, const QVariantMap &row);
     bool updateQcEntryById(const stQcProjectInfo &project, const QVariantMap &row);
 

@@ -168,7 +168,10 @@ private slots:
         QCOMPARE(model.getQcEntryByCodeNo(p, "A-4").value("题名").toString(), QStringLiteral("by id"));
         QVERIFY(!model.updateQcEntryById(p, {{"entryId", ""}}));
         QVERIFY(!model.updateQcEntry(p, {{"题名", "x"}}));
-        QVERIFY(model.updateQcEntry(p, {{"档号", "none"}, {"题名", "x"}}));
+        // An update that matches no stored row has saved nothing.
+        QVERIFY(!model.updateQcEntry(p, {{"档号", "none"}, {"题名", "x"}}));
+        QVERIFY(!model.updateQcEntryById(p, {{"entryId", "404"}, {"题名", "x"}}));
+        QCOMPARE(sqliteShell(m_home->dbPath(), "SELECT count(*) FROM tb_entry1 WHERE \"题名\" = 'x'"), QStringLiteral("0"));
 
         QVERIFY(!model.deleteQcEntry(p, ""));
         QVERIFY(model.deleteQcEntry(p, "none"));
