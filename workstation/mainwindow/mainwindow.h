@@ -5,6 +5,7 @@
 #include "filetablemodel.h"
 #include "ocrschemes.h"
 #include "pagestamp.h"
+#include "projectqcmodel.h"
 #include "scanrequest.h"
 #include "stactiondata.h"
 #include "wmparameter.h"
@@ -314,10 +315,15 @@ public:
     void loadFolderEntry();
     void clearLayout(QLayout *layout);
 
-    // Quality check.
-    bool buildQcEntryEditors();
+    // Quality check (mainwindow_qc.cpp).
     bool initQcEntryEditView();
     void showQcEntryData();
+    // The check messages in a window of their own, one per click.
+    void showQcMessages();
+    void leaveQcMode();
+    // The last shown folder of the project in force, selected again after entering the mode.
+    void restoreQcFolder(int entering);
+    QString qcCodeNo() const;
 
     // Batch file tools.
     void splitFolderJob(int mode);
@@ -407,6 +413,19 @@ public:
     // The entry library opened in cataloguing mode, with its editors and archive-number models.
     ArchiveEntryCache archiveCache;
     bool inVolumeRowWired = false;
+
+    // Quality check: the project in force, its folder and entry-table columns, the row shown in the
+    // panel as edited, the panel's editors by column, the multi-line fields and the findings of the
+    // last page-count check.
+    stQcProjectInfo qcProject;
+    QString qcProjectPath;
+    QStringList qcColumns;
+    QMap<QString, QVariant> qcEntryValues;
+    QMap<QString, QWidget *> qcEditors;
+    QStringList qcMultiLineFields;
+    QStringList qcCheckMessages;
+    // Counts the entries into the mode, so a restore scheduled by an earlier one does nothing.
+    int qcModeEntries = 0;
 
     // Where a record button acts: the catalogue type, its table of archive numbers and editor area.
     struct EntryTarget
