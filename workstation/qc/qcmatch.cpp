@@ -237,11 +237,25 @@ const QStringList &imageNameFilters()
 
 int countImagePages(const QString &folder)
 {
+    // The filters are all "*" + a suffix: comparing the suffixes spares compiling nine wildcard
+    // patterns for every folder, which the page-count check lists by the thousand.
+    static const QStringList suffixes = [] {
+        QStringList list;
+        for (const QString &filter : imageNameFilters())
+            list << filter.mid(1);
+        return list;
+    }();
     int pages = 0;
-    QDirIterator files(folder, imageNameFilters(), QDir::Files | QDir::NoDotAndDotDot);
+    QDirIterator files(folder, QDir::Files | QDir::NoDotAndDotDot);
     while (files.hasNext()) {
         files.next();
-        ++pages;
+        const QString name = files.fileName();
+        for (const QString &suffix : suffixes) {
+            if (name.endsWith(suffix, Qt::CaseInsensitive)) {
+                ++pages;
+                break;
+            }
+        }
     }
     return pages;
 }
