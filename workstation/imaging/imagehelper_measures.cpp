@@ -59,9 +59,10 @@ void clearScanBorders(cv::Mat &bw)
 cv::Mat inkImage(const cv::Mat &src)
 {
     const double z = std::min(1.0, 1500.0 / std::max(src.cols, src.rows));
-    cv::Mat small;
-    cv::resize(src, small, cv::Size(cvRound(src.cols * z), cvRound(src.rows * z)), 0, 0, cv::INTER_AREA);
-    cv::Mat grey = small.channels() > 1 ? toGray(small) : small;
+    // Grey first: averaging one channel down costs a third of averaging three.
+    const cv::Mat full = src.channels() > 1 ? toGray(src) : src;
+    cv::Mat grey;
+    cv::resize(full, grey, cv::Size(cvRound(src.cols * z), cvRound(src.rows * z)), 0, 0, cv::INTER_AREA);
     cv::Mat bw;
     cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
     clearScanBorders(bw);
@@ -120,13 +121,21 @@ bool robustMean(const std::vector<WeightedAngle> &angles, double &result)
     return true;
 }
 
-double rowProfileSpread(const cv::Mat &bw, double angle)
+// The spread of the row sums of the ink turned by angle about the image's centre, as the turned
+// image would give them, worked out on the ink's own pixels: each one lands in the row and column
+// the turn takes it to, and ink turned off the image counts for nothing.
+double rowProfileSpread(const std::vector<cv::Point> &ink, cv::Size size, double angle)
 {
-    const cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f(bw.cols * 0.5f, bw.rows * 0.5f), angle, 1.0);
-    cv::Mat turned;
-    cv::warpAffine(bw, turned, matrix, bw.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::Mat sums;
-    cv::reduce(turned, sums, 1, cv::REDUCE_SUM, CV_64F);
+    const cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f(size.width * 0.5f, size.height * 0.5f), angle, 1.0);
+    const double a = matrix.at<double>(0, 0), b = matrix.at<double>(0, 1), c = matrix.at<double>(0, 2);
+    const double d = matrix.at<double>(1, 0), e = matrix.at<double>(1, 1), f = matrix.at<double>(1, 2);
+    std::vector<double> sums(size_t(size.height), 0.0);
+    for (const cv::Point &p : ink) {
+        const int x = cvRound(a * p.x + b * p.y + c);
+        const int y = cvRound(d * p.x + e * p.y + f);
+        if (x >= 0 && x < size.width && y >= 0 && y < size.height)
+            sums[size_t(y)] += 255.0;
+    }
     cv::Scalar mean, sd;
     cv::meanStdDev(sums, mean, sd);
     return sd[0];
@@ -135,10 +144,12 @@ double rowProfileSpread(const cv::Mat &bw, double angle)
 // The angle near the estimate at which the text lines give the sharpest row profile.
 double refineAngle(const cv::Mat &bw, double estimate)
 {
+    std::vector<cv::Point> ink;
+    cv::findNonZero(bw, ink);
     double best = -1;
     double bestAngle = estimate;
     for (double c = estimate - 1; c <= estimate + 1 + 0.000001; c += 0.1) {
-        const double spread = rowProfileSpread(bw, c);
+        const double spread = rowProfileSpread(ink, bw.size(), c);
         if (spread > best) {
             best = spread;
             bestAngle = c;
