@@ -7,6 +7,7 @@
 #include "itemdesignintf.h"
 #include "pagebands.h"
 #include "reporthelpers.h"
+#include "reportengineprivate.h"
 #include "reportsettings.h"
 
 namespace Tabulon {
@@ -162,6 +163,13 @@ void PageDesignIntf::setItemMode(int mode)
 void PageDesignIntf::slotPageItemLoaded(QObject *)
 {
     handOutItemMode();
+}
+
+QSettings *PageDesignIntf::designerSettings() const
+{
+    if (m_settings)
+        return m_settings;
+    return m_report ? m_report->settings() : nullptr;
 }
 
 void PageDesignIntf::setReportOptions(ReportSettings *settings)

@@ -81,6 +81,8 @@ public:
     QSettings *settings() const { return m_settings; }
     void setSettings(QSettings *settings) { m_settings = settings; }
     ReportEnginePrivate *reportEngine() const { return m_report; }
+    // What the item editors are given: the page's own settings, else its report engine's.
+    QSettings *designerSettings() const;
 
     // ---- ObjectLoadingStateIntf ----
     bool isLoading() const override { return m_loading; }

@@ -501,12 +501,8 @@ void TextItem::handleContextMenuAction(QAction *action)
 QWidget *TextItem::createEditorWidget()
 {
     PageDesignIntf *owningPage = page();
-    QSettings *settings = nullptr;
-    if (owningPage)
-        settings = owningPage->settings() ? owningPage->settings()
-                   : owningPage->reportEngine() ? owningPage->reportEngine()->settings()
-                                                : nullptr;
-    auto *editor = new TextItemEditor(this, owningPage, settings);
+    auto *editor =
+        new TextItemEditor(this, owningPage, owningPage ? owningPage->designerSettings() : nullptr);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     return editor;
 }

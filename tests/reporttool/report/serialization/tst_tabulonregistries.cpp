@@ -147,7 +147,7 @@ void TestTabulonRegistries::designElements_data()
         {"VLayout", "VLayout", "band", "Tabulon::VerticalLayout", true},
         {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", false},
         {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", false},
-        {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", false},
+        {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", true},
         {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", false},
         {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", false},
         {"TextItem", "Text Item", "TextItem", "Tabulon::TextItem", true},
