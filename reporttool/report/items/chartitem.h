@@ -33,6 +33,10 @@ public:
     QList<qreal> &xAxisValues() { return m_xAxisValues; }
     QList<QString> &labels() { return m_labels; }
     QList<QColor> &colors() { return m_colors; }
+    const QList<qreal> &values() const { return m_values; }
+    const QList<qreal> &xAxisValues() const { return m_xAxisValues; }
+    const QList<QString> &labels() const { return m_labels; }
+    const QList<QColor> &colors() const { return m_colors; }
     void clear();
 
 private:
