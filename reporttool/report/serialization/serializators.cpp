@@ -136,7 +136,13 @@ void XmlIntSerializator::save(const QVariant &value, const QString &name)
 
 void XmlEnumAndFlagsSerializator::save(const QVariant &value, const QString &name)
 {
-    appendValueElement(name, QStringLiteral("enumAndFlags")).setAttribute(valueAttribute, value.toInt());
+    // A flags property reads as its QFlags type, which does not convert to int: its value is the
+    // int it holds (without this every flags property, borders among them, was stored as 0).
+    bool converted = false;
+    int number = value.toInt(&converted);
+    if (!converted && value.constData() && QMetaType::sizeOf(value.userType()) == int(sizeof(int)))
+        number = *static_cast<const int *>(value.constData());
+    appendValueElement(name, QStringLiteral("enumAndFlags")).setAttribute(valueAttribute, number);
 }
 
 // ---- numbers and sizes ----

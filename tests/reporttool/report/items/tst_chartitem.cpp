@@ -8,6 +8,8 @@
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "fontsubstitutions.h"
+#include "xmlreader.h"
+#include "xmlwriter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -290,6 +292,7 @@ private slots:
     void wideCategoryLabelsRotate();
     void bottomLegendColumns();
     void rightLegendShrinksItsFont();
+    void templateRoundTrip();
 };
 
 void ChartItemTest::defaultsOfANewChart()
@@ -941,6 +944,51 @@ void ChartItemTest::rightLegendShrinksItsFont()
     chart->chartPainter()->prepareLegendToPaint(roomy, &painter);
     QCOMPARE(painter.font().pixelSize(), font.pixelSize());
     QCOMPARE(roomy, QRectF(0, 0, 400, 400));
+}
+
+void ChartItemTest::templateRoundTrip()
+{
+    std::unique_ptr<ChartItem> chart(makeChart(ChartItem::VerticalBar));
+    chart->setObjectName(QStringLiteral("chart1"));
+    chart->setChartTitle(QStringLiteral("Pages"));
+    chart->setLegendAlign(ChartItem::LegendAlignBottomRight);
+    chart->setGridChartLines(ChartItem::HorizontalLine);
+    chart->setBorderLinesFlags(Tabulon::BaseDesignIntf::TopLine | Tabulon::BaseDesignIntf::LeftLine);
+    chart->setDatasource(QStringLiteral("rows"));
+    chart->yAxisData()->setCalculateAxisScale(true);
+    chart->yAxisData()->setIsMaximumAutomatic(false);
+    chart->yAxisData()->setManualMaximum(150);
+    chart->xAxisData()->setReverseDirection(false);
+    addSeries(chart.get(), QStringLiteral("one"), QStringLiteral("a"), table(3));
+    addSeries(chart.get(), QStringLiteral("two"), QStringLiteral("b"), table(4), SeriesItem::Line);
+    Tabulon::XMLWriter writer;
+    writer.putItem(chart.get());
+    const QString text = writer.saveToString();
+    QVERIFY2(text.contains(QStringLiteral("<yAxisSettings ClassName=\"Tabulon::AxisData\" Type=\"Object\">")),
+             qPrintable(text));
+
+    ChartItem copy;
+    Tabulon::StringXMLreader reader(text);
+    QVERIFY(reader.first());
+    QVERIFY(reader.readItem(&copy));
+    QCOMPARE(copy.chartType(), ChartItem::VerticalBar);
+    QVERIFY(dynamic_cast<Tabulon::VerticalBarChart *>(copy.chartPainter()));
+    QCOMPARE(copy.legendAlign(), ChartItem::LegendAlignBottomRight);
+    QCOMPARE(copy.gridChartLines(), ChartItem::GridChartLines(ChartItem::HorizontalLine));
+    // Flags properties keep their value (they were all written as 0).
+    QCOMPARE(copy.borderLines(), Tabulon::BaseDesignIntf::TopLine | Tabulon::BaseDesignIntf::LeftLine);
+    QCOMPARE(copy.chartTitle(), QStringLiteral("Pages"));
+    QCOMPARE(copy.datasource(), QStringLiteral("rows"));
+    QVERIFY(copy.yAxisData()->calculateAxisScale());
+    QCOMPARE(copy.yAxisData()->manualMaximum(), 150.0);
+    QVERIFY(!copy.xAxisData()->reverseDirection());
+    QCOMPARE(copy.series().size(), 2);
+    QCOMPARE(copy.series().at(1)->name(), QStringLiteral("two"));
+    QCOMPARE(copy.series().at(1)->color(), table(4));
+    QCOMPARE(copy.series().at(1)->preferredType(), SeriesItem::Line);
+    Tabulon::XMLWriter again;
+    again.putItem(&copy);
+    QCOMPARE(again.saveToString(), text);
 }
 
 int main(int argc, char **argv)
