@@ -2,6 +2,8 @@
 // kalvit loads it: the shared constants, the type keys, the design elements of the classes built
 // so far, the serializators (also for every property the data sources store), the two meta types
 // and the resource collections.
+#include "axisdata.h"
+#include "chartitem.h"
 #include "databands.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
@@ -23,6 +25,8 @@
 
 using Tabulon::DesignElementsFactory;
 
+Q_DECLARE_METATYPE(const QMetaObject *)
+
 class TestTabulonRegistries : public QObject
 {
     Q_OBJECT
@@ -39,6 +43,8 @@ private slots:
     void metaTypes();
     void dataClassesAreStorable_data();
     void dataClassesAreStorable();
+    void chartClassesAreStorable_data();
+    void chartClassesAreStorable();
     void dataTreePictures();
     void resourceFolders_data();
     void resourceFolders();
@@ -265,6 +271,25 @@ const QMetaObject *dataClass(const QString &name)
     return classes.value(name);
 }
 
+// The properties a class declares from the given index on, and those of them no serializator
+// stores: collections and nested objects are written by the writer itself.
+QStringList storedProperties(const QMetaObject *meta, int from, QStringList *unstorable)
+{
+    QStringList names;
+    for (int index = from; index < meta->propertyCount(); ++index) {
+        const QMetaProperty property = meta->property(index);
+        names << QString::fromLatin1(property.name());
+        if (property.userType() == Tabulon::collectionPropertyTypeId()
+            || property.userType() == QMetaType::QObjectStar)
+            continue;
+        const QString type = property.isEnumType() ? QStringLiteral("enumAndFlags")
+                                                   : QString::fromLatin1(property.typeName());
+        if (!Tabulon::SerializatorsFactory::instance().objectCreator(type))
+            *unstorable << names.last();
+    }
+    return names;
+}
+
 } // namespace
 
 void TestTabulonRegistries::dataClassesAreStorable_data()
@@ -288,17 +313,37 @@ void TestTabulonRegistries::dataClassesAreStorable()
     QFETCH(QStringList, properties);
     const QMetaObject *meta = dataClass(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(meta);
-    QStringList names;
-    for (int index = QObject::staticMetaObject.propertyCount(); index < meta->propertyCount(); ++index) {
-        const QMetaProperty property = meta->property(index);
-        names << QString::fromLatin1(property.name());
-        if (property.userType() == Tabulon::collectionPropertyTypeId())
-            continue;
-        const QString type = property.isEnumType() ? QStringLiteral("enumAndFlags")
-                                                   : QString::fromLatin1(property.typeName());
-        QVERIFY2(Tabulon::SerializatorsFactory::instance().objectCreator(type), property.name());
-    }
-    QCOMPARE(names, properties);
+    QStringList unstorable;
+    QCOMPARE(storedProperties(meta, QObject::staticMetaObject.propertyCount(), &unstorable), properties);
+    QCOMPARE(unstorable, QStringList());
+}
+
+void TestTabulonRegistries::chartClassesAreStorable_data()
+{
+    QTest::addColumn<const QMetaObject *>("meta");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QStringList>("properties");
+    using namespace Tabulon;
+    QTest::newRow("ChartItem") << &ChartItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
+        << QStringList({"xAxisSettings", "yAxisSettings", "series", "datasource", "chartTitle",
+                        "drawLegendBorder", "legendAlign", "legendStyle", "titleAlign", "chartType",
+                        "labelsField", "showLegend", "titleFont", "font", "drawPoints", "seriesLineWidth",
+                        "horizontalAxisOnTop", "xAxisField", "gridChartLines"});
+    QTest::newRow("SeriesItem") << &SeriesItem::staticMetaObject << QObject::staticMetaObject.propertyCount()
+        << QStringList({"name", "valuesColumn", "labelsColumn", "xAxisColumn", "color", "preferredType"});
+    QTest::newRow("AxisData") << &AxisData::staticMetaObject << QObject::staticMetaObject.propertyCount()
+        << QStringList({"reverseDirection", "calculateAxisScale", "isStepAutomatic", "isMinimumAutomatic",
+                        "isMaximumAutomatic", "manualStep", "manualMinimum", "manualMaximum"});
+}
+
+void TestTabulonRegistries::chartClassesAreStorable()
+{
+    QFETCH(const QMetaObject *, meta);
+    QFETCH(int, from);
+    QFETCH(QStringList, properties);
+    QStringList unstorable;
+    QCOMPARE(storedProperties(meta, from, &unstorable), properties);
+    QCOMPARE(unstorable, QStringList());
 }
 
 void TestTabulonRegistries::dataTreePictures()
