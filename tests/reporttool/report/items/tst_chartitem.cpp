@@ -8,6 +8,7 @@
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "fontsubstitutions.h"
+#include "itempainting.h"
 #include "xmlreader.h"
 #include "xmlwriter.h"
 
@@ -158,15 +159,9 @@ ChartItem *makeChart(ChartItem::ChartType type, QSizeF size = QSizeF(800, 600))
     return chart;
 }
 
-QImage render(ChartItem *chart)
+QImage render(ChartItem *item)
 {
-    QImage image(chart->size().toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = chart->rect();
-    chart->paint(&painter, &option, nullptr);
-    return image;
+    return Fixtures::renderItem(item);
 }
 
 std::unique_ptr<RecordingDevice> record(ChartItem *chart)

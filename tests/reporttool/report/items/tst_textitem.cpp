@@ -5,6 +5,7 @@
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "fontsubstitutions.h"
+#include "itempainting.h"
 #include "pagedesignintf.h"
 #include "scriptenginemanager.h"
 #include "testprompter.h"
@@ -75,16 +76,9 @@ Ink inkOf(const QImage &image)
     return ink;
 }
 
-// The item as painted on a prepared page, one pixel a scene unit.
 QImage render(TextItem *item)
 {
-    QImage image(item->size().toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = item->rect();
-    item->paint(&painter, &option, nullptr);
-    return image;
+    return Fixtures::renderItem(item);
 }
 
 // The rows ruled across the item (the rules start one margin in; probed near both ends).
