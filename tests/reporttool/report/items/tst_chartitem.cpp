@@ -13,6 +13,7 @@
 #include "xmlwriter.h"
 
 #include <QApplication>
+#include <QDomDocument>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -959,8 +960,15 @@ void ChartItemTest::templateRoundTrip()
     Tabulon::XMLWriter writer;
     writer.putItem(chart.get());
     const QString text = writer.saveToString();
-    QVERIFY2(text.contains(QStringLiteral("<yAxisSettings ClassName=\"Tabulon::AxisData\" Type=\"Object\">")),
-             qPrintable(text));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(text));
+    const QDomElement axis = doc.documentElement().firstChildElement().firstChildElement("yAxisSettings");
+    QCOMPARE(axis.attribute("ClassName"), QStringLiteral("Tabulon::AxisData"));
+    QCOMPARE(axis.attribute("Type"), QStringLiteral("Object"));
+    QCOMPARE(axis.firstChildElement("manualMaximum").attribute("Value"), QStringLiteral("150"));
+    const QDomElement series = doc.documentElement().firstChildElement().firstChildElement("series");
+    QCOMPARE(series.attribute("Type"), QStringLiteral("Collection"));
+    QCOMPARE(series.elementsByTagName("item").count(), 2);
 
     ChartItem copy;
     Tabulon::StringXMLreader reader(text);
