@@ -580,7 +580,9 @@ void TestDataSourceManager::treeOfSources()
     QVERIFY(!model.data(field, Qt::ToolTipRole).isValid());
     QCOMPARE(model.rowCount(childNamed(model, folder, QStringLiteral("blank"))), 0);
     QCOMPARE(model.rowCount(childNamed(model, folder, QStringLiteral("missing"))), 0);
-    QCOMPARE(manager.lastError(), QStringLiteral("missing : Excel file \"/nonexistent.xlsx\" not found"));
+    // The queries on the unopened connection report theirs too.
+    QVERIFY(manager.errorsList().contains(QStringLiteral("missing : Excel file \"/nonexistent.xlsx\" not found")));
+    QVERIFY(manager.errorsList().contains(QStringLiteral("orders : Invalid connection! Shop")));
     QCOMPARE(childNames(model, model.index(2, 0)), QStringList{"host"});
 }
 
