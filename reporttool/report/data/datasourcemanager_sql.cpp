@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
+#include <functional>
+
 namespace Tabulon {
 
 namespace {
@@ -320,22 +322,30 @@ QString DataSourceManager::expandVariablesInText(const QString &text)
     return result + text.mid(from);
 }
 
-QString DataSourceManager::substituteVariableParameters(const QString &sqlText, QMap<QString, QString> &aliases)
+// Replaces the first reference left in the text, again and again from the start, until none is
+// left: a replacement may complete an enclosing reference.
+static QString replaceReferences(const QString &sqlText, const QRegularExpression &reference,
+                          const std::function<QString(const QRegularExpressionMatch &)> &replacement)
 {
-    const QRegularExpression reference = variableReferenceRegex();
     QString text = sqlText;
-    int counter = 0;
     const int roundLimit = substitutionRoundLimit(sqlText);
     for (int round = 0;; ++round) {
         const QRegularExpressionMatch match = reference.match(text);
         if (!match.hasMatch())
             return text;
         if (round == roundLimit) {
-            qDebug() << "Tabulon::DataSourceManager: variable references in an SQL text keep coming back; left as they are";
+            qDebug() << "Tabulon::DataSourceManager: references in an SQL text keep coming back; left as they are";
             return text;
         }
+        text.replace(match.capturedStart(), match.capturedLength(), replacement(match));
+    }
+}
+
+QString DataSourceManager::substituteVariableParameters(const QString &sqlText, QMap<QString, QString> &aliases)
+{
+    int counter = 0;
+    return replaceReferences(sqlText, variableReferenceRegex(), [&](const QRegularExpressionMatch &match) {
         QString inner = withoutMarkers(match.captured(0), QStringLiteral("$V{"));
-        QString replacement;
         if (!match.captured(1).isEmpty()) {
             if (aliases.contains(inner)) {
                 const QString key = inner + QLatin1String("_v_alias") + QString::number(++counter);
@@ -344,42 +354,26 @@ QString DataSourceManager::substituteVariableParameters(const QString &sqlText, 
             } else {
                 aliases.insert(inner, inner);
             }
-            replacement = QLatin1Char(':') + inner;
-        } else {
-            const QString name = match.captured(2).trimmed();
-            const QString modifier = match.captured(3).trimmed();
-            if (name.isEmpty()) {
-                replacement = tr("Variable \"%1\" not found!").arg(inner);
-            } else if (modifier == QLatin1String("nobind")) {
-                const QString value = variable(name).toString();
-                replacement = isPlainSqlValue(value)
-                                  ? value
-                                  : tr("Variable \"%1\" holds no number or name and cannot stand unbound in "
-                                       "the query!")
-                                        .arg(name);
-            } else {
-                replacement = tr("Unknown parameter \"%1\" for variable \"%2\" found!").arg(modifier, name);
-            }
+            return QLatin1Char(':') + inner;
         }
-        text.replace(match.capturedStart(), match.capturedLength(), replacement);
-    }
+        const QString name = match.captured(2).trimmed();
+        const QString modifier = match.captured(3).trimmed();
+        if (name.isEmpty())
+            return tr("Variable \"%1\" not found!").arg(inner);
+        if (modifier != QLatin1String("nobind"))
+            return tr("Unknown parameter \"%1\" for variable \"%2\" found!").arg(modifier, name);
+        const QString value = variable(name).toString();
+        if (isPlainSqlValue(value))
+            return value;
+        return tr("Variable \"%1\" holds no number or name and cannot stand unbound in the query!").arg(name);
+    });
 }
 
 QString DataSourceManager::substituteFieldParameters(const QString &sqlText, QMap<QString, QString> &aliases,
                                                      const QString &masterDatasource)
 {
-    const QRegularExpression reference = fieldReferenceRegex();
-    QString text = sqlText;
     int counter = 0;
-    const int roundLimit = substitutionRoundLimit(sqlText);
-    for (int round = 0;; ++round) {
-        const QRegularExpressionMatch match = reference.match(text);
-        if (!match.hasMatch())
-            return text;
-        if (round == roundLimit) {
-            qDebug() << "Tabulon::DataSourceManager: field references in an SQL text keep coming back; left as they are";
-            return text;
-        }
+    return replaceReferences(sqlText, fieldReferenceRegex(), [&](const QRegularExpressionMatch &match) {
         const QString field = withoutMarkers(match.captured(0), QStringLiteral("$D{"));
         const QString source =
             field.contains(QLatin1Char('.')) ? field : masterDatasource + QLatin1Char('.') + field;
@@ -389,8 +383,8 @@ QString DataSourceManager::substituteFieldParameters(const QString &sqlText, QMa
         while (aliases.contains(key) || placeholderTaken(aliases, placeholderOf(key)))
             key = field + QLatin1String("_f_alias") + QString::number(++counter);
         aliases.insert(key, source);
-        text.replace(match.capturedStart(), match.capturedLength(), QLatin1Char(':') + placeholderOf(key));
-    }
+        return QLatin1Char(':') + placeholderOf(key);
+    });
 }
 
 void DataSourceManager::bindParameters(QSqlQuery &query, const QMap<QString, QString> &aliases, bool bindInvalid)

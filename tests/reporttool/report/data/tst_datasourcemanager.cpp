@@ -4,6 +4,7 @@
 #include "callbackdatasource.h"
 #include "datasourcemanager.h"
 #include "reporthelpers.h"
+#include "thrownerror.h"
 #include "xmlreader.h"
 #include "xmlwriter.h"
 
@@ -19,18 +20,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + name;
-}
-
-// The text of the ReportError a call throws, empty when it throws none.
-template <typename Call>
-QString thrown(Call call)
-{
-    try {
-        call();
-    } catch (const ReportError &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
 }
 
 QStandardItemModel *cityModel(QObject *parent = nullptr)

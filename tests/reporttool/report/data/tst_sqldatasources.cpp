@@ -6,6 +6,7 @@
 #include "modeldatasource.h"
 #include "reporthelpers.h"
 #include "sqldatasources.h"
+#include "thrownerror.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -19,17 +20,6 @@
 using namespace Tabulon;
 
 namespace {
-
-template <typename Call>
-QString thrown(Call call)
-{
-    try {
-        call();
-    } catch (const ReportError &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
-}
 
 // customers(id, name) and orders(id, customer_id, buyer, amount), written through Qt's driver.
 void makeDatabase(const QString &path)
