@@ -93,7 +93,15 @@ public:
 };
 
 class CallbackDatasource;
-class IDbCredentialsProvider;
+
+// A host's store of database logins, asked for connections whose template keeps no credentials.
+class IDbCredentialsProvider
+{
+public:
+    virtual ~IDbCredentialsProvider() = default;
+    virtual QString getUserName(const QString &connectionName) = 0;
+    virtual QString getPassword(const QString &connectionName) = 0;
+};
 
 // The manager as hosts see it (the template manager registers its sheet through it).
 class IDataSourceManager

@@ -18,6 +18,11 @@ namespace Tabulon {
 
 namespace {
 
+QString descriptorName(const ConnectionDesc *descriptor)
+{
+    return descriptor->name();
+}
+
 QString descriptorName(const QueryDesc *descriptor)
 {
     return descriptor->queryName();
@@ -303,7 +308,7 @@ void DataSourceManager::clear(int method)
     }
     for (const auto &connection : m_connections) {
         if (connection->isInternal())
-            QSqlDatabase::removeDatabase(ConnectionDesc::toSqlConnectionName(connection->name()));
+            QSqlDatabase::removeDatabase(connection->name());
     }
     m_connections.clear();
     m_queries.clear();
@@ -380,6 +385,16 @@ QString DataSourceManager::queryText(const QString &name) const
     if (SubQueryDesc *query = subQueryByName(name))
         return query->queryText();
     return QString();
+}
+
+int DataSourceManager::connectionIndexByName(const QString &connectionName) const
+{
+    return indexByName(m_connections, connectionName);
+}
+
+ConnectionDesc *DataSourceManager::connectionByName(const QString &connectionName) const
+{
+    return byName(m_connections, connectionName);
 }
 
 int DataSourceManager::queryIndexByName(const QString &name) const
@@ -517,9 +532,17 @@ void DataSourceManager::updateDatasourceModel()
 
 // ---- slots ----
 
-void DataSourceManager::slotConnectionRenamed(const QString &, const QString &)
+// The holders keep the connection name they were made with.
+void DataSourceManager::slotConnectionRenamed(const QString &oldName, const QString &newName)
 {
-    // Renaming a connection reaches its queries once the connections are handled here.
+    const auto rename = [&](QueryDesc *query) {
+        if (query->connectionName().compare(oldName, Qt::CaseInsensitive) == 0)
+            query->setConnectionName(newName);
+    };
+    for (const auto &query : m_queries)
+        rename(query.get());
+    for (const auto &query : m_subqueries)
+        rename(query.get());
 }
 
 void DataSourceManager::slotQueryTextChanged(const QString &queryName, const QString &queryText)

@@ -22,6 +22,8 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QSqlDatabase;
+class QSqlQuery;
 
 namespace Tabulon {
 
@@ -116,6 +118,34 @@ public:
     int excelIndexByName(const QString &name) const;
     const std::vector<std::unique_ptr<ConnectionDesc>> &connections() const { return m_connections; }
 
+    // ---- connections (Qt registers each under the descriptor's name as stored) ----
+    // Takes the descriptor; a name already listed (in any letter case) throws ReportError.
+    void addConnection(ConnectionDesc *connection);
+    void removeConnection(const QString &connectionName);
+    ConnectionDesc *connectionByName(const QString &connectionName) const;
+    int connectionIndexByName(const QString &connectionName) const;
+    QStringList connectionNames() const;
+    bool connectConnection(ConnectionDesc *connection);
+    bool openConnection(const QString &connectionName);
+    void openAllConnections();
+    void openAutoConnections();
+    bool checkConnectionDesc(ConnectionDesc *connection);
+    void disconnectConnection(const QString &connectionName);
+    bool isConnected(const QString &connectionName);
+    QString connectionName(const QString &datasourceName) const;
+    bool initAndOpenDatabase(QSqlDatabase database, ConnectionDesc *connection);
+
+    // ---- SQL parameters: references in an SQL text become named placeholders ----
+    QString expandVariablesInText(const QString &text);
+    // The alias map goes from placeholder key to its source: a variable name, or a full field name.
+    QString substituteVariableParameters(const QString &sqlText, QMap<QString, QString> &aliases);
+    QString substituteFieldParameters(const QString &sqlText, QMap<QString, QString> &aliases,
+                                      const QString &masterDatasource);
+    // Binds every alias in key order; an invalid value is bound (as null) only when bindInvalid.
+    void bindParameters(QSqlQuery &query, const QMap<QString, QString> &aliases, bool bindInvalid);
+    std::shared_ptr<QAbstractItemModel> runPreviewQuery(const QString &connectionName, const QString &sqlText,
+                                                        const QString &masterDatasource);
+
     void invalidateLinkedDatasources(const QString &name);
     QStringList childDatasources(const QString &masterName);
     void invalidateChildren(const QString &name);
@@ -203,6 +233,8 @@ private:
     std::unique_ptr<IDataSourceHolder> createHolder(CSVDesc *descriptor);
     std::unique_ptr<IDataSourceHolder> createHolder(ExcelDesc *descriptor);
     void deleteHolder(const QString &key);
+    void openConnections(bool onlyAutoconnect);
+    void invalidateQueriesAfterConnect();
 
     std::vector<std::unique_ptr<ConnectionDesc>> m_connections;
     std::vector<std::unique_ptr<QueryDesc>> m_queries;

@@ -4,6 +4,7 @@
 #include "callbackdatasource.h"
 #include "datasourcemanager.h"
 #include "reporthelpers.h"
+#include "thrownerror.h"
 #include "xmlreader.h"
 #include "xmlwriter.h"
 
@@ -19,18 +20,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(VORN_TEST_SOURCE_DIR "/fixtures/") + name;
-}
-
-// The text of the ReportError a call throws, empty when it throws none.
-template <typename Call>
-QString thrown(Call call)
-{
-    try {
-        call();
-    } catch (const ReportError &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
 }
 
 QStandardItemModel *cityModel(QObject *parent = nullptr)
@@ -580,7 +569,9 @@ void TestDataSourceManager::treeOfSources()
     QVERIFY(!model.data(field, Qt::ToolTipRole).isValid());
     QCOMPARE(model.rowCount(childNamed(model, folder, QStringLiteral("blank"))), 0);
     QCOMPARE(model.rowCount(childNamed(model, folder, QStringLiteral("missing"))), 0);
-    QCOMPARE(manager.lastError(), QStringLiteral("missing : Excel file \"/nonexistent.xlsx\" not found"));
+    // The queries on the unopened connection report theirs too.
+    QVERIFY(manager.errorsList().contains(QStringLiteral("missing : Excel file \"/nonexistent.xlsx\" not found")));
+    QVERIFY(manager.errorsList().contains(QStringLiteral("orders : Invalid connection! Shop")));
     QCOMPARE(childNames(model, model.index(2, 0)), QStringList{"host"});
 }
 
