@@ -6,6 +6,7 @@
 #include "backgroundtask.h"
 #include "filetablemodel.h"
 #include "foldersplit.h"
+#include "splittooldlg.h"
 #include "uihelper.h"
 #include "utils.h"
 #include "xlsxdocument.h"
@@ -47,21 +48,15 @@ QString problemText(const FolderSplit::Report &report)
 
 void MainWindow::on_btn_fj_import_excel_clicked()
 {
-    const QString path = UiHelper::getOpenFileName(this, QStringLiteral("打开Excel文件"), QStringLiteral("/home"),
-                                                   QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
+    const std::unique_ptr<Xlsx::Document> book =
+        chooseEntryListWorkbook(this, ui->edit_fj_excelpath, ui->combox_fj_sheet, splitSheetConnection);
+    if (!book)
         return;
-    // Only the panel's own connection goes: the combo's internal ones stay.
-    disconnect(splitSheetConnection);
-    ui->combox_fj_sheet->clear();
-    ui->edit_fj_excelpath->setText(path);
-    Xlsx::Document book(path);
-    if (!book.isLoaded()) {
-        qWarning().noquote() << "workbook not loaded:" << book.errorString();
+    if (!book->isLoaded()) {
         showRedToast(QStringLiteral("Excel文件加载失败"));
         return;
     }
-    ui->combox_fj_sheet->addItems(book.sheetNames());
+    ui->combox_fj_sheet->addItems(book->sheetNames());
     if (ui->combox_fj_sheet->count() > 0) {
         ui->combox_fj_sheet->setCurrentIndex(0);
         updateSplitSheetRanges(ui->combox_fj_sheet->currentText());
@@ -78,10 +73,11 @@ void MainWindow::updateSplitSheetRanges(const QString &sheetName)
     const Xlsx::Worksheet *sheet = book.sheet(sheetName);
     if (!sheet)
         return;
+    // An empty sheet has no used range; the boxes keep 1, their least value.
     const Xlsx::CellRange range = sheet->dimension();
     for (QSpinBox *column : {ui->spinBox_fj_archiveNo, ui->spinBox_fj_pageCount, ui->spinBox_fj_pageNo})
-        column->setMaximum(range.lastColumn);
-    ui->spinBox_fj_startRow->setMaximum(range.lastRow);
+        column->setMaximum(qMax(1, range.lastColumn));
+    ui->spinBox_fj_startRow->setMaximum(qMax(1, range.lastRow));
 }
 
 void MainWindow::on_btn_fj_pagecount_clicked()

@@ -6,6 +6,7 @@
 
 #include "filetablemodel.h"
 #include "mainwindow.h"
+#include "splittooldlg.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
 
@@ -22,18 +23,7 @@
 #include <memory>
 
 using SplitTest::Sheet;
-
-namespace {
-
-QStringList numbered(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names.append(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-    return names;
-}
-
-} // namespace
+using SplitTest::numbered;
 
 class TestMainWindowSplitPanel : public QObject
 {
@@ -41,19 +31,14 @@ class TestMainWindowSplitPanel : public QObject
 
     ProgramFolder m_program;
     QTemporaryDir m_data;
+    SplitTest::Workbooks m_books{m_data.path()};
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<MainWindow> m_window;
     int m_made = 0;
 
     Ui::MainWindow *ui() const { return m_window->ui.get(); }
 
-    QString workbook(const QList<Sheet> &sheets)
-    {
-        const QString path = m_data.filePath(QStringLiteral("list%1.xlsx").arg(++m_made));
-        if (!SplitTest::writeWorkbook(path, sheets))
-            qFatal("openpyxl could not write %s", qPrintable(path));
-        return path;
-    }
+    QString workbook(const QList<Sheet> &sheets) { return m_books.make(sheets); }
 
     void importWorkbook(const QString &path)
     {
@@ -81,15 +66,7 @@ class TestMainWindowSplitPanel : public QObject
         ui()->spinBox_fj_startRow->setValue(startRow);
     }
 
-    QStringList boxes() const
-    {
-        QStringList shown;
-        for (const UiHelper::PromptRecord &record : m_prompter->prompts()) {
-            if (record.kind == UiHelper::PromptKind::Info)
-                shown.append(record.title + QStringLiteral(": ") + record.text);
-        }
-        return shown;
-    }
+    QStringList boxes() const { return SplitTest::boxesShown(*m_prompter); }
 
     QStringList toasts() const
     {
@@ -125,6 +102,18 @@ private slots:
     {
         QCOMPARE(ui()->widget_right->indexOf(ui()->tab_fj), -1);
         QCOMPARE(ui()->btn_fj_pagecount->text(), QStringLiteral("页数分件"));
+    }
+
+    void theMenuOpensTheSplitTool()
+    {
+        QString title;
+        onModal([&title](QWidget *dialog) {
+            if (qobject_cast<SplitToolDlg *>(dialog))
+                title = dialog->windowTitle();
+            dialog->close();
+        });
+        ui()->action_fj->trigger();
+        QCOMPARE(title, QStringLiteral("分件工具"));
     }
 
     void byPageCountWithRename()
@@ -193,6 +182,17 @@ private slots:
         QCOMPARE(boxes(), QStringList{"提示: 分件完成"});
         QCOMPARE(FileToolsTest::entries(folder, QDir::Dirs), QStringList{"D-3"});
         QCOMPARE(FileToolsTest::entries(folder + "/D-3"), numbered(3));
+    }
+
+    void moreRowsThanFiles()
+    {
+        const QString folder = currentFolder(4);
+        importWorkbook(workbook({Sheet{"分件", {{"档号", "页数"}, {"J-1", 3}, {"J-2", 3}, {"J-3", 1}}}}));
+        setColumns(1, 1, 2, 2);
+        ui()->btn_fj_pagecount->click();
+        QCOMPARE(boxes(), QStringList{"提示: 分件未全部完成，已移动4个文件\n分件在第3行结束：超出文件数量：本行3页只分到1个文件"});
+        QCOMPARE(FileToolsTest::entries(folder + "/J-2"), QStringList{"0004.jpg"});
+        QVERIFY(!QFileInfo::exists(folder + "/J-3"));
     }
 
     void anExistingSubfolderEndsTheJobAtItsRow()
@@ -282,7 +282,7 @@ private slots:
     void sheetChangesSetTheRanges()
     {
         const QString path = workbook({Sheet{"宽", {{"a", "b", "c", "d", "e"}, {1, 2, 3, 4, 5}}},
-                                       Sheet{"窄", {{"a", "b"}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}}});
+                                       Sheet{"窄", {{"a", "b"}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}}, Sheet{"空", {}}});
         QComboBox *sheets = ui()->combox_fj_sheet;
         importWorkbook(path);
         const int connections = ReceiverCount::of(sheets, SIGNAL(currentTextChanged(QString)));
@@ -293,6 +293,11 @@ private slots:
         QCOMPARE(ui()->spinBox_fj_archiveNo->maximum(), 2);
         QCOMPARE(ui()->spinBox_fj_pageCount->value(), 2); // pulled down to the new maximum
         QCOMPARE(ui()->spinBox_fj_startRow->maximum(), 5);
+        // An empty sheet leaves every box its least value 1.
+        sheets->setCurrentText("空");
+        QCOMPARE(ui()->spinBox_fj_archiveNo->maximum(), 1);
+        QCOMPARE(ui()->spinBox_fj_archiveNo->minimum(), 1);
+        QCOMPARE(ui()->spinBox_fj_startRow->maximum(), 1);
         // Another import keeps one connection of the panel's own.
         importWorkbook(path);
         QCOMPARE(ReceiverCount::of(sheets, SIGNAL(currentTextChanged(QString))), connections);

@@ -114,16 +114,21 @@ private:
         }
         if (m_progress)
             m_progress(QStringLiteral("正在分件：%1").arg(archiveNo));
-        moveFiles(dir.path(), count);
+        const int taken = moveFiles(dir.path(), count);
         m_used += count;
+        // A row that got fewer files than its pages used the last of them: nothing is left for
+        // the rows below, so the job ends here.
+        if (taken < count)
+            end(row, QStringLiteral("超出文件数量：本行%1页只分到%2个文件").arg(count).arg(taken));
     }
 
-    void moveFiles(const QString &target, int count)
+    // Moves the row's files into target; returns how many of its pages the list still held.
+    int moveFiles(const QString &target, int count)
     {
         for (int j = 1; j <= count; ++j) {
             if (m_used + j - 1 >= m_params.files.size()) {
                 qWarning() << "超出文件数量..";
-                break;
+                return j - 1;
             }
             const QString source = m_params.files.at(m_used + j - 1);
             if (!QFileInfo::exists(source)) {
@@ -141,6 +146,7 @@ private:
                 m_report.notMoved.append(source);
             }
         }
+        return count;
     }
 
     const Params &m_params;

@@ -58,6 +58,23 @@ void selectText(QComboBox *combo, const QString &text)
 
 } // namespace
 
+std::unique_ptr<Xlsx::Document> chooseEntryListWorkbook(QWidget *parent, QLineEdit *pathField, QComboBox *sheets,
+                                                        const QMetaObject::Connection &ownConnection)
+{
+    const QString path = UiHelper::getOpenFileName(parent, QStringLiteral("打开Excel文件"), QStringLiteral("/home"),
+                                                   QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return nullptr;
+    // Only the caller's own connection goes: the combo's internal ones stay.
+    QObject::disconnect(ownConnection);
+    sheets->clear();
+    pathField->setText(path);
+    auto book = std::make_unique<Xlsx::Document>(path);
+    if (!book->isLoaded())
+        qWarning().noquote() << "workbook not loaded:" << book->errorString();
+    return book;
+}
+
 SplitToolDlg::SplitToolDlg(QWidget *parent)
     : QDialog(parent)
     , folderModel(new FolderTableModel(this))
@@ -238,24 +255,18 @@ void SplitToolDlg::on_btn_load_folder_clicked()
 
 void SplitToolDlg::on_btn_fj_import_excel_clicked()
 {
-    const QString path = UiHelper::getOpenFileName(this, QStringLiteral("打开Excel文件"), QStringLiteral("/home"),
-                                                   QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
+    const std::unique_ptr<Xlsx::Document> book =
+        chooseEntryListWorkbook(this, edit_fj_excelpath, combox_fj_sheet, sheetConnection);
+    if (!book)
         return;
-    // Only the tool's own connection goes: the combo's internal ones stay.
-    disconnect(sheetConnection);
-    combox_fj_sheet->clear();
-    edit_fj_excelpath->setText(path);
-    Xlsx::Document book(path);
-    if (!book.isLoaded()) {
-        qWarning().noquote() << "workbook not loaded:" << book.errorString();
+    if (!book->isLoaded()) {
         UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("Excel文件加载失败"));
         return;
     }
-    combox_fj_sheet->addItems(book.sheetNames());
+    combox_fj_sheet->addItems(book->sheetNames());
     if (combox_fj_sheet->count() > 0) {
         combox_fj_sheet->setCurrentIndex(0);
-        if (const Xlsx::Worksheet *sheet = book.sheet(combox_fj_sheet->currentText()))
+        if (const Xlsx::Worksheet *sheet = book->sheet(combox_fj_sheet->currentText()))
             applyHeaders(SplitEntries::readHeaders(*sheet));
     }
     sheetConnection = connect(combox_fj_sheet, &QComboBox::currentTextChanged, this, &SplitToolDlg::readSheetHeaders);

@@ -12,6 +12,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace Xlsx {
+class Document;
+}
 
 class FolderTableModel;
 class QCheckBox;
@@ -24,6 +29,14 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class QToolButton;
+
+// The first step of importing an entry list, shared by the split tool and the main window's split
+// panel: asks for the workbook ("打开Excel文件", from /home, .xlsx files). An empty answer gives null
+// and changes nothing. Otherwise the sheet combo is emptied after dropping only the caller's own
+// connection to it, the path field shows the path and the opened workbook is returned, loaded or
+// not: each caller tells a failure in its own way.
+std::unique_ptr<Xlsx::Document> chooseEntryListWorkbook(QWidget *parent, QLineEdit *pathField, QComboBox *sheets,
+                                                        const QMetaObject::Connection &ownConnection);
 
 // The split tool ("分件工具"): scanned volume folders under an image root are split into their
 // items by an Excel entry list (one row per item: 案卷档号, 档号, 页号, 页数), checked against page

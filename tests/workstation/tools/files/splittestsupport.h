@@ -1,5 +1,8 @@
 #pragma once
 
+#include "uihelper.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +40,44 @@ inline bool writeWorkbook(const QString &path, const QList<Sheet> &sheets)
     return QProcess::execute(QStringLiteral("/usr/bin/python3"),
                              {QStringLiteral(SPLIT_TEST_SCRIPT_DIR "/make_workbook.py"), path, description})
            == 0;
+}
+
+// Writes workbooks list1.xlsx, list2.xlsx, ... into a folder; a test that cannot have one stops.
+class Workbooks
+{
+public:
+    explicit Workbooks(QString folder) : m_folder(std::move(folder)) {}
+    QString make(const QList<Sheet> &sheets)
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("list%1.xlsx").arg(++m_made));
+        if (!writeWorkbook(path, sheets))
+            qFatal("openpyxl could not write %s", qPrintable(path));
+        return path;
+    }
+
+private:
+    QString m_folder;
+    int m_made = 0;
+};
+
+// The information boxes a prompter answered, as "title: text".
+inline QStringList boxesShown(const UiHelper::TestPrompter &prompter)
+{
+    QStringList shown;
+    for (const UiHelper::PromptRecord &record : prompter.prompts()) {
+        if (record.kind == UiHelper::PromptKind::Info)
+            shown.append(record.title + QStringLiteral(": ") + record.text);
+    }
+    return shown;
+}
+
+// 0001.jpg, 0002.jpg, ...
+inline QStringList numbered(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+    return names;
 }
 
 inline QVariantList header()

@@ -2,6 +2,7 @@
 // copy job on real folders (names, storage folders, volume offsets, never overwriting), every
 // copy checked by its checksum.
 #include "filetoolstestsupport.h"
+#include "splittestsupport.h"
 
 #include "filetablemodel.h"
 #include "splitcopy.h"
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using SplitTest::numbered;
 
 namespace {
 
@@ -39,13 +42,6 @@ QMap<QString, QByteArray> makeVolume(const QString &root, const QString &name, c
     return FileToolsTest::makeFiles(root + QLatin1Char('/') + name, files);
 }
 
-QStringList numbered(int count, int width = 4, const QString &suffix = QStringLiteral(".jpg"))
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names.append(QStringLiteral("%1%2").arg(i, width, 10, QLatin1Char('0')).arg(suffix));
-    return names;
-}
 
 } // namespace
 

@@ -27,6 +27,7 @@
 
 using FileToolsTest::child;
 using SplitTest::Sheet;
+using SplitTest::numbered;
 
 namespace {
 
@@ -38,14 +39,6 @@ QStringList comboItems(QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         items.append(combo->itemText(i));
     return items;
-}
-
-QStringList numbered(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names.append(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-    return names;
 }
 
 // Every file below a folder, as relative path -> checksum.
@@ -68,17 +61,12 @@ class TestSplitToolDlg : public QObject
 
     ProgramFolder m_program;
     QTemporaryDir m_data;
+    SplitTest::Workbooks m_books{m_data.path()};
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<SplitToolDlg> m_dialog;
-    int m_workbooks = 0;
+    int m_made = 0; // folders made so far
 
-    QString workbook(const QList<Sheet> &sheets)
-    {
-        const QString path = m_data.filePath(QStringLiteral("list%1.xlsx").arg(++m_workbooks));
-        if (!SplitTest::writeWorkbook(path, sheets))
-            qFatal("openpyxl could not write %s", qPrintable(path));
-        return path;
-    }
+    QString workbook(const QList<Sheet> &sheets) { return m_books.make(sheets); }
 
     void importWorkbook(const QString &path)
     {
@@ -89,7 +77,7 @@ class TestSplitToolDlg : public QObject
     // An image root with volume folders of numbered images; returns relative path -> checksum.
     QString imageRoot(const QMap<QString, int> &volumes, QMap<QString, QByteArray> *digests = nullptr)
     {
-        const QString root = m_data.filePath(QStringLiteral("root%1").arg(++m_workbooks));
+        const QString root = m_data.filePath(QStringLiteral("root%1").arg(++m_made));
         for (auto it = volumes.cbegin(); it != volumes.cend(); ++it)
             FileToolsTest::makeFiles(root + QLatin1Char('/') + it.key(), numbered(it.value()));
         if (digests)
@@ -105,7 +93,7 @@ class TestSplitToolDlg : public QObject
 
     QString destination()
     {
-        const QString path = m_data.filePath(QStringLiteral("out%1").arg(++m_workbooks));
+        const QString path = m_data.filePath(QStringLiteral("out%1").arg(++m_made));
         QDir().mkpath(path);
         return path;
     }
@@ -116,15 +104,7 @@ class TestSplitToolDlg : public QObject
     }
 
     // The boxes shown since the last clear, as "title: text".
-    QStringList boxes() const
-    {
-        QStringList shown;
-        for (const UiHelper::PromptRecord &record : m_prompter->prompts()) {
-            if (record.kind == UiHelper::PromptKind::Info)
-                shown.append(record.title + QStringLiteral(": ") + record.text);
-        }
-        return shown;
-    }
+    QStringList boxes() const { return SplitTest::boxesShown(*m_prompter); }
 
     // How often the destination folder was asked for.
     int destinationsAsked() const
@@ -267,7 +247,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         importWorkbook(workbook({Sheet{"条目", {{"甲", "乙"}, {1, 2}}}}));
-        const QString bad = m_data.filePath(QStringLiteral("bad%1.xlsx").arg(++m_workbooks));
+        const QString bad = m_data.filePath(QStringLiteral("bad%1.xlsx").arg(++m_made));
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -293,6 +273,20 @@ private slots:
         f.close();
         importWorkbook(bad);
         QCOMPARE(boxes(), QStringList{"提示: Excel文件加载失败"});
+    }
+
+    void aSheetGoneAtTheClickIsLogged()
+    {
+        loadRoot(imageRoot({{"A1", 1}}));
+        const QString path = workbook({Sheet{"条目", {SplitTest::header(), {"A1", "A1-1", "1-1", 1}}}});
+        importWorkbook(path);
+        QVERIFY(SplitTest::writeWorkbook(path, {Sheet{"改名", {SplitTest::header(), {"A1", "A1-1", "1-1", 1}}}}));
+        m_prompter->clear();
+        QTest::ignoreMessage(QtWarningMsg, "worksheet is null");
+        clickSplit(true);
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(destinationsAsked(), 0);
+        QVERIFY(m_dialog->entries().isEmpty());
     }
 
     void settingsHoldAcrossARestart()
