@@ -7,6 +7,7 @@
 //   of the same files in one xargs call.
 // Median of three rounds; every output file is checked by its contents. Target: within 1.5× of
 // the floor, under 30 s.
+#include "entrysheetimport.h"
 #include "foldersplit.h"
 #include "splitcopy.h"
 #include "splitentries.h"
@@ -153,7 +154,7 @@ bool splitByCopy(const QString &book, const QString &root, const QString &destin
     if (!sheet)
         return false;
     SplitEntries::SheetLayout layout;
-    layout.headers = SplitEntries::readHeaders(*sheet);
+    layout.headers = EntrySheetImport::readHeaderRow(*sheet, false);
     layout.ajdhColumn = layout.headers.columns.value(QStringLiteral("案卷档号"));
     layout.dhColumn = layout.headers.columns.value(QStringLiteral("档号"));
     layout.yhColumn = layout.headers.columns.value(QStringLiteral("页号"));

@@ -126,21 +126,6 @@ QString cellText(const Xlsx::Worksheet &sheet, int row, int column)
     return cell ? cell->text() : QString();
 }
 
-Headers readHeaders(const Xlsx::Worksheet &sheet)
-{
-    Headers headers;
-    const Xlsx::CellRange range = sheet.dimension();
-    if (!range.isValid())
-        return headers;
-    for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-        if (const Xlsx::Cell *cell = valueCell(sheet, range.firstRow, column)) {
-            headers.names.append(cell->text());
-            headers.columns.insert(cell->text(), column);
-        }
-    }
-    return headers;
-}
-
 QStringList volumeImages(const QString &folder, const QStringList &nameFilters)
 {
     QStringList names = QDir(folder).entryList(nameFilters, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
@@ -154,13 +139,13 @@ Reading readEntries(const Xlsx::Worksheet &sheet, const SheetLayout &layout, boo
 {
     Reading reading;
     for (const QString &field : layout.storageFields) {
-        if (!layout.headers.names.contains(field)) {
+        if (!layout.headers.headers.contains(field)) {
             reading.error = QStringLiteral("条目中不包含存储规则字段：%1").arg(field);
             return reading;
         }
     }
     qDebug() << "开始载入数据：";
-    const QStringList namingColumns = layout.prefixNamesColumn() ? layout.headers.names : layout.storageFields;
+    const QStringList namingColumns = layout.prefixNamesColumn() ? layout.headers.headers : layout.storageFields;
     const Xlsx::CellRange range = sheet.dimension();
     for (int row = range.firstRow + 1; range.isValid() && row <= range.lastRow; ++row) {
         const Xlsx::Cell *dh = valueCell(sheet, row, layout.dhColumn);

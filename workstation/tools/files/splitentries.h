@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entrysheetimport.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -35,15 +37,6 @@ const Xlsx::Cell *valueCell(const Xlsx::Worksheet &sheet, int row, int column);
 // The cell's text, empty when absent.
 QString cellText(const Xlsx::Worksheet &sheet, int row, int column);
 
-// The header row of a sheet (the first row of its used range): texts in column order and text ->
-// 1-based column, a repeated text standing for its later column.
-struct Headers
-{
-    QStringList names;
-    QMap<QString, int> columns;
-};
-Headers readHeaders(const Xlsx::Worksheet &sheet);
-
 // The images of a volume folder the split takes, in the order it takes them: files only (no links)
 // matching the name filters, by name ignoring case.
 QStringList volumeImages(const QString &folder, const QStringList &nameFilters);
@@ -51,14 +44,14 @@ QStringList volumeImages(const QString &folder, const QStringList &nameFilters);
 // What the split buttons read from the dialog about the sheet.
 struct SheetLayout
 {
-    Headers headers;
+    EntrySheetImport::HeaderRow headers; // the header row, cells with a value only
     int ajdhColumn = 0;
     int dhColumn = 0;
     int yhColumn = 0;
     int ysColumn = 0;
     QStringList storageFields; // the storage rule split at "/", empty parts kept
     QString prefix;            // the custom naming prefix
-    bool prefixNamesColumn() const { return headers.names.contains(prefix); }
+    bool prefixNamesColumn() const { return headers.headers.contains(prefix); }
 };
 
 // The entries of a sheet, from the row below the header row, and the texts of the naming columns

@@ -267,7 +267,7 @@ void SplitToolDlg::on_btn_fj_import_excel_clicked()
     if (combox_fj_sheet->count() > 0) {
         combox_fj_sheet->setCurrentIndex(0);
         if (const Xlsx::Worksheet *sheet = book->sheet(combox_fj_sheet->currentText()))
-            applyHeaders(SplitEntries::readHeaders(*sheet));
+            applyHeaders(EntrySheetImport::readHeaderRow(*sheet, false));
     }
     sheetConnection = connect(combox_fj_sheet, &QComboBox::currentTextChanged, this, &SplitToolDlg::readSheetHeaders);
 }
@@ -287,12 +287,12 @@ void SplitToolDlg::readSheetHeaders(const QString &sheetName)
         UiHelper::showToast(QStringLiteral("页面为空"), QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
         return;
     }
-    applyHeaders(SplitEntries::readHeaders(*sheet));
+    applyHeaders(EntrySheetImport::readHeaderRow(*sheet, false));
 }
 
-void SplitToolDlg::applyHeaders(const SplitEntries::Headers &headers)
+void SplitToolDlg::applyHeaders(const EntrySheetImport::HeaderRow &headers)
 {
-    headerNames = headers.names;
+    headerNames = headers.headers;
     headerColumns = headers.columns;
     guessColumns();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
@@ -59,7 +60,7 @@ public:
 
     const QList<stSplitEntry> &entries() const { return entryList; }
     QStringList headers() const { return headerNames; }
-    QMap<QString, int> headerColumnMap() const { return headerColumns; }
+    QHash<QString, int> headerColumnMap() const { return headerColumns; }
     FolderTableModel *folders() const { return folderModel; }
     // The table's cell click and the context menu's two commands, as the operator gives them.
     void onTableClicked(const QModelIndex &index);
@@ -75,7 +76,7 @@ private:
     void buildForm();
     void connectControls();
     void loadSettings();
-    void applyHeaders(const SplitEntries::Headers &headers);
+    void applyHeaders(const EntrySheetImport::HeaderRow &headers);
     // The two buttons: byPageCount selects "页数分件".
     void split(bool byPageCount);
     bool readEntryList(bool byPageCount, SplitEntries::SheetLayout &layout, QMap<QString, QStringList> &namingValues);
@@ -92,7 +93,7 @@ private:
     QMenu *contextMenu = nullptr;
     QList<stSplitEntry> entryList;
     QStringList headerNames;
-    QMap<QString, int> headerColumns;
+    QHash<QString, int> headerColumns;
     int renameMode = 0;
     QFutureWatcher<void> *splitWatcher = nullptr;
     QStringList imageNameFilters;
