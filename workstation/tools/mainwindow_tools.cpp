@@ -6,10 +6,12 @@
 #include "backgroundtask.h"
 #include "filetablemodel.h"
 #include "foldersplit.h"
+#include "splitentries.h"
 #include "splittooldlg.h"
 #include "uihelper.h"
 #include "utils.h"
 #include "xlsxdocument.h"
+#include "xlsxworksheet.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -67,10 +69,8 @@ void MainWindow::on_btn_fj_import_excel_clicked()
 
 void MainWindow::updateSplitSheetRanges(const QString &sheetName)
 {
-    Xlsx::Document book(ui->edit_fj_excelpath->text());
-    if (!book.isLoaded())
-        return;
-    const Xlsx::Worksheet *sheet = book.sheet(sheetName);
+    const SplitEntries::OpenSheet open = SplitEntries::openSheet(ui->edit_fj_excelpath->text(), sheetName);
+    const Xlsx::Worksheet *sheet = open.sheet;
     if (!sheet)
         return;
     // An empty sheet has no used range; the boxes keep 1, their least value.

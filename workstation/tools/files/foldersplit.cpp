@@ -43,15 +43,11 @@ public:
 
     Report run()
     {
-        Xlsx::Document book(m_params.workbookPath);
-        if (!book.isLoaded()) {
-            m_report.endReason = QStringLiteral("Excel文件加载失败");
-            return m_report;
-        }
-        const Xlsx::Worksheet *sheet = book.sheet(m_params.sheetName);
+        const SplitEntries::OpenSheet open = SplitEntries::openSheet(m_params.workbookPath, m_params.sheetName);
+        const Xlsx::Worksheet *sheet = open.sheet;
         if (!sheet) {
-            qWarning() << "worksheet is null";
-            m_report.endReason = QStringLiteral("sheet页不存在：%1").arg(m_params.sheetName);
+            m_report.endReason = open.loaded ? QStringLiteral("sheet页不存在：%1").arg(m_params.sheetName)
+                                             : QStringLiteral("Excel文件加载失败");
             return m_report;
         }
         const int last = sheet->dimension().lastRow;

@@ -2,6 +2,7 @@
 
 #include "numberednames.h"
 #include "xlsxcell.h"
+#include "xlsxdocument.h"
 #include "xlsxworksheet.h"
 
 #include <QDebug>
@@ -94,6 +95,23 @@ bool checkStartPage(PageCheck &check, stSplitEntry &cur, const stSplitEntry &nex
 }
 
 } // namespace
+
+OpenSheet::OpenSheet() = default;
+OpenSheet::OpenSheet(OpenSheet &&) noexcept = default;
+OpenSheet::~OpenSheet() = default;
+
+OpenSheet openSheet(const QString &workbookPath, const QString &sheetName)
+{
+    OpenSheet open;
+    open.book = std::make_unique<Xlsx::Document>(workbookPath);
+    open.loaded = open.book->isLoaded();
+    if (!open.loaded)
+        return open;
+    open.sheet = open.book->sheet(sheetName);
+    if (!open.sheet)
+        qWarning() << "worksheet is null";
+    return open;
+}
 
 bool isStartPage(const QString &text)
 {

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Xlsx {
 class Cell;
+class Document;
 class Worksheet;
 }
 
@@ -31,6 +34,19 @@ namespace SplitEntries {
 bool isStartPage(const QString &text);
 // A page-number text that splits at "-" (empty parts kept) into exactly two integers.
 bool rangeBounds(const QString &text, int *first, int *last);
+
+// A sheet of an entry list opened by name, held with its workbook. sheet is null when the workbook
+// does not load (loaded false) or has no sheet of that name (logged "worksheet is null").
+struct OpenSheet
+{
+    std::unique_ptr<Xlsx::Document> book;
+    const Xlsx::Worksheet *sheet = nullptr;
+    bool loaded = false;
+    OpenSheet();
+    OpenSheet(OpenSheet &&) noexcept;
+    ~OpenSheet();
+};
+OpenSheet openSheet(const QString &workbookPath, const QString &sheetName);
 
 // A cell that can be read: present and holding a value. Formatted blank cells read as absent.
 const Xlsx::Cell *valueCell(const Xlsx::Worksheet &sheet, int row, int column);

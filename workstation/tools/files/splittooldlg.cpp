@@ -274,14 +274,10 @@ void SplitToolDlg::on_btn_fj_import_excel_clicked()
 
 void SplitToolDlg::readSheetHeaders(const QString &sheetName)
 {
-    Xlsx::Document book(edit_fj_excelpath->text());
-    if (!book.isLoaded())
+    const SplitEntries::OpenSheet open = SplitEntries::openSheet(edit_fj_excelpath->text(), sheetName);
+    const Xlsx::Worksheet *sheet = open.sheet;
+    if (!sheet)
         return;
-    const Xlsx::Worksheet *sheet = book.sheet(sheetName);
-    if (!sheet) {
-        qWarning() << "worksheet is null";
-        return;
-    }
     const Xlsx::CellRange range = sheet->dimension();
     if (range.lastRow == range.firstRow) {
         UiHelper::showToast(QStringLiteral("页面为空"), QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
@@ -327,14 +323,10 @@ bool SplitToolDlg::readEntryList(bool byPageCount, SplitEntries::SheetLayout &la
                                  QMap<QString, QStringList> &namingValues)
 {
     entryList.clear();
-    Xlsx::Document book(edit_fj_excelpath->text());
-    if (!book.isLoaded())
+    const SplitEntries::OpenSheet open = SplitEntries::openSheet(edit_fj_excelpath->text(), combox_fj_sheet->currentText());
+    const Xlsx::Worksheet *sheet = open.sheet;
+    if (!sheet)
         return false;
-    const Xlsx::Worksheet *sheet = book.sheet(combox_fj_sheet->currentText());
-    if (!sheet) {
-        qWarning() << "worksheet is null";
-        return false;
-    }
     const Xlsx::CellRange range = sheet->dimension();
     if (byPageCount) {
         qDebug() << "excel row info:" << range.firstRow << range.lastRow << range.rowCount();
