@@ -280,7 +280,7 @@ void SplitToolDlg::readSheetHeaders(const QString &sheetName)
         return;
     const Xlsx::CellRange range = sheet->dimension();
     if (range.lastRow == range.firstRow) {
-        UiHelper::showToast(QStringLiteral("页面为空"), QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
+        UiHelper::showFailureToast(QStringLiteral("页面为空"));
         return;
     }
     applyHeaders(EntrySheetImport::readHeaderRow(*sheet, false));
