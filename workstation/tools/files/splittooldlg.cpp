@@ -7,6 +7,7 @@
 #include "settingshelper.h"
 #include "uihelper.h"
 #include "utils.h"
+#include "waitingdlg.h"
 #include "xlsxdocument.h"
 
 #include <QCheckBox>
@@ -441,8 +442,15 @@ SplitCopy::Params SplitToolDlg::copyParams(const SplitEntries::SheetLayout &layo
 void SplitToolDlg::runSplitJob(const std::function<SplitCopy::Report()> &job, const QString &completionText)
 {
     SplitCopy::Report report;
-    // The job reports through splitWatcher, which exists from before it starts until it has returned.
-    BackgroundTask::run(this, splitWatcher, [&report, &job] { report = job(); }, QString());
+    // The copy cannot be cancelled: the dialog's cancel stays unconnected and it closes when the job
+    // has returned. The job reports through splitWatcher, which exists from before it starts until
+    // it has returned.
+    WaitingDlg dialog;
+    splitWatcher = new QFutureWatcher<void>(this);
+    QFutureWatcher<void> *const current = splitWatcher;
+    BackgroundTask::execWhileRunning(dialog, *current, [&report, &job] { report = job(); });
+    current->deleteLater();
+    splitWatcher = nullptr;
     if (report.clean())
         UiHelper::showInfoBox(QStringLiteral("提示"), completionText);
     else
