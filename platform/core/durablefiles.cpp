@@ -73,6 +73,39 @@ bool writeAll(int fd, const char *data, ssize_t size)
     return true;
 }
 
+// Copies the bytes in the kernel where it can (no trip through user space), else through a buffer.
+bool copyBytes(int in, int out)
+{
+    bool kernelCopy = true;
+    static constexpr ssize_t BufferSize = 1 << 20;
+    QByteArray buffer;
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(BufferSize), 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            // Nothing was copied yet by this call: an older kernel or a pair of file systems
+            // it cannot copy between; the offsets are where the last successful call left them.
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            kernelCopy = false;
+            buffer.resize(int(BufferSize));
+        }
+        const ssize_t n = ::read(in, buffer.data(), size_t(BufferSize));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !writeAll(out, buffer.constData(), n)))
+            return false;
+        if (n == 0)
+            return true;
+    }
+}
+
+// A new file to with from's content, flushed when flush is set; nothing is left at to on failure.
 bool copyContent(const QByteArray &from, const QByteArray &to, bool flush)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
@@ -85,20 +118,7 @@ bool copyContent(const QByteArray &from, const QByteArray &to, bool flush)
         errno = saved;
         return false;
     }
-    static constexpr ssize_t BufferSize = 1 << 20;
-    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), size_t(BufferSize));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || (n > 0 && !writeAll(out, buffer.constData(), n))) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-    }
+    bool ok = copyBytes(in, out);
     ok = ok && (!flush || syncFd(out));
     const int saved = errno;
     ok = (::close(out) == 0) && ok;
@@ -172,6 +192,13 @@ bool stageFile(const QString &from, const QString &staging, QString *error)
 bool workingCopy(const QString &from, const QString &to, QString *error)
 {
     return placeCopy(from, to, false, false, error);
+}
+
+bool copyFileNoReplace(const QString &from, const QString &to, QString *error)
+{
+    if (!copyContent(QFile::encodeName(from), QFile::encodeName(to), false))
+        return fail(error, to);
+    return true;
 }
 
 void startWriteback(const QString &path)

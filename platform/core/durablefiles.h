@@ -18,6 +18,11 @@ bool stageFile(const QString &from, const QString &staging, QString *error = nul
 // flushing. Fails, changing nothing, when to exists.
 bool workingCopy(const QString &from, const QString &to, QString *error = nullptr);
 
+// Copies from to a new file to of its own (never a second link: a copy handed out must not change
+// with its source) and never replaces what is there: an existing to (file, folder or link) makes
+// it fail. The copy is not flushed. A failed copy leaves nothing at to.
+bool copyFileNoReplace(const QString &from, const QString &to, QString *error = nullptr);
+
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
 // link and an unlink where the file system lacks it), and flushes the folders unless the caller
 // flushes them itself once for many renames (flushFolders false).

@@ -57,6 +57,12 @@ class QTableView;
 class QToolBar;
 class QxtGlobalShortcut;
 
+namespace FolderSplit {
+enum class Mode;
+struct Params;
+struct Report;
+}
+
 namespace Ui {
 class MainWindow;
 }
@@ -215,8 +221,8 @@ public slots:
     // Quality check.
     void onQcTextEditChanged();
     void onQcLineEditChanged();
-    // Excel split panel.
-    void updateSplitSheetRanges();
+    // Excel split panel: the spin box maxima follow the chosen sheet.
+    void updateSplitSheetRanges(const QString &sheetName);
 
 public:
     // Panel initialisers, run once by the constructor in this order.
@@ -325,8 +331,10 @@ public:
     void restoreQcFolder(int entering);
     QString qcCodeNo() const;
 
-    // Batch file tools.
-    void splitFolderJob(int mode);
+    // Batch file tools: the split panel's job, on a worker, with the parameters read at the click.
+    void splitFolderJob(const FolderSplit::Params &params, FolderSplit::Report &report);
+    // Checks the current folder, runs the job behind the waiting dialog and reports.
+    void startFolderSplit(FolderSplit::Mode mode);
 
     // Form record.
     std::unique_ptr<Ui::MainWindow> ui;
@@ -365,6 +373,8 @@ public:
     QLabel *imageZoomLabel = nullptr;
     QProcess *reportToolProcess = nullptr;
     QFutureWatcher<void> *taskWatcher = nullptr;
+    // The split panel's own connection to its sheet combo, dropped when another workbook is chosen.
+    QMetaObject::Connection splitSheetConnection;
 
     // Folder workspace and scanning.
     QString currentFilePath;

@@ -14,25 +14,3 @@
 void MainWindow::fileBatchRename(QList<stFileModelInfo> &, int, int)
 {
 }
-
-// ---------------------------------------------------------------- Batch file tools (Excel split panel)
-
-void MainWindow::on_btn_fj_import_excel_clicked()
-{
-}
-
-void MainWindow::on_btn_fj_pagecount_clicked()
-{
-}
-
-void MainWindow::on_btn_fj_pageno_clicked()
-{
-}
-
-void MainWindow::updateSplitSheetRanges()
-{
-}
-
-void MainWindow::splitFolderJob(int)
-{
-}

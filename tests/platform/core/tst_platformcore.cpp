@@ -222,6 +222,36 @@ private slots:
         QCOMPARE(readText(page), QByteArray("page"));
     }
 
+    void copiesNeverReplace()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.jpg");
+        QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 31 + i / 4096);
+        writeText(page, content);
+        QVERIFY(vorn::copyFileNoReplace(page, dir.filePath("copy.jpg")));
+        QCOMPARE(readText(dir.filePath("copy.jpg")), content);
+        // A file of its own, not a second link: changing the copy leaves the source.
+        writeText(dir.filePath("copy.jpg"), "edited");
+        QCOMPARE(readText(page), content);
+        // An existing file, folder or link at the target is left as it was.
+        const QString taken = dir.filePath("taken.jpg");
+        writeText(taken, "earlier");
+        QString error;
+        QVERIFY(!vorn::copyFileNoReplace(page, taken, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readText(taken), QByteArray("earlier"));
+        QVERIFY(QDir().mkpath(dir.filePath("folder.jpg")));
+        QVERIFY(!vorn::copyFileNoReplace(page, dir.filePath("folder.jpg")));
+        QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("link.jpg")));
+        QVERIFY(!vorn::copyFileNoReplace(page, dir.filePath("link.jpg")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+        // A missing source leaves nothing behind.
+        QVERIFY(!vorn::copyFileNoReplace(dir.filePath("missing.jpg"), dir.filePath("new.jpg")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("new.jpg")));
+    }
+
     void stagingOnAFullDiskLeavesNothing()
     {
         if (::geteuid() != 0)
@@ -243,6 +273,9 @@ private slots:
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFileInfo::exists(staging));
         QCOMPARE(readText(page).size(), 200 * 1024);
+        // A plain copy that runs out of room leaves nothing either.
+        QVERIFY(!vorn::copyFileNoReplace(page, mount + "/big.tif"));
+        QVERIFY(!QFileInfo::exists(mount + "/big.tif"));
         const QString small = dir.filePath("small.tif");
         writeText(small, QByteArray(1000, 'y'));
         QVERIFY(vorn::stageFile(small, mount + "/.small.tif.scanning"));
