@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
@@ -110,6 +111,8 @@ private slots:
     void dragsAreRecorded();
     void magnetPutsTheItemUnderItsNeighbour();
     void bandAndPageEditsMarkThePageChanged();
+    void failingGroupMemberRevertsTheOthers();
+    void contextMenusAct();
 };
 
 void PageEditingTest::bands()
@@ -760,6 +763,59 @@ void PageEditingTest::bandAndPageEditsMarkThePageChanged()
     page.scene.pageItem()->setProperty("topMargin", 12);
     QCOMPARE(page.scene.historySize(), entries);
     QVERIFY(page.scene.hasChanges());
+}
+
+void PageEditingTest::failingGroupMemberRevertsTheOthers()
+{
+    Page page;
+    BandDesignIntf *band = page.band(BandDesignIntf::Data);
+    TextItem *item = page.text(band, QRectF(10, 10, 100, 30));
+    item->setContent("kept");
+    const QString name = item->objectName();
+    const int entries = page.scene.historySize();
+    QSharedPointer<Tabulon::CommandGroup> group = Tabulon::CommandGroup::create();
+    group->addCommand(Tabulon::DeleteItemCommand::create(&page.scene, item), false);
+    group->addCommand(Tabulon::PropertyObjectNameChangedCommand::create(&page.scene, "Gone", "X"),
+                      false);
+    QVERIFY(!page.scene.pushCommand(group, true));
+    QCOMPARE(page.scene.historySize(), entries);
+    QCOMPARE(page.count(name), 1);
+    auto *back = dynamic_cast<TextItem *>(page.find(name));
+    QCOMPARE(back->content(), QStringLiteral("kept"));
+    QCOMPARE(back->parentItem(), band);
+}
+
+void PageEditingTest::contextMenusAct()
+{
+    Page page;
+    TextItem *a = page.text(page.scene.pageItem(), QRectF(100, 100, 100, 50));
+    TextItem *b = page.text(page.scene.pageItem(), QRectF(150, 120, 100, 50));
+    b->setZValue(1);
+    page.select({a});
+    auto run = [&](const QString &text) {
+        QMenu menu;
+        a->buildContextMenu(&menu);
+        for (QAction *action : menu.actions()) {
+            if (action->text() == text)
+                return a->performContextMenuAction(action);
+        }
+        QFAIL(qPrintable("no entry " + text));
+    };
+    QGuiApplication::clipboard()->setText("none");
+    run("Copy");
+    QVERIFY(QGuiApplication::clipboard()->text().contains("TextItem"));
+    run("Bring to top");
+    QCOMPARE(a->zValue(), 1.1);
+    run("All borders");
+    QCOMPARE(a->borderLines(), BaseDesignIntf::BorderLines(BaseDesignIntf::AllLines));
+    const int texts = page.texts().size();
+    page.scene.clearSelection();
+    page.select({a});
+    run("Paste");
+    QCOMPARE(page.texts().size(), texts + 1);
+    page.select({a});
+    run("Cut");
+    QCOMPARE(page.texts().size(), texts);
 }
 
 QTEST_MAIN(PageEditingTest)
