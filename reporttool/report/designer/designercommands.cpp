@@ -565,15 +565,29 @@ void PasteCommand::revert()
 
 // ---- moves and resizes ----
 
+namespace {
+
+// The entries of a snapshot with what the objects still on the page show now.
+template <class Entry, class Read>
+QVector<Entry> currentOf(PageDesignIntf *page, const QVector<Entry> &snapshot, Read read)
+{
+    QVector<Entry> current;
+    for (const Entry &entry : snapshot) {
+        if (BaseDesignIntf *object = page->findItemByName(entry.objectName))
+            current.append({entry.objectName, read(object)});
+    }
+    return current;
+}
+
+} // namespace
+
 CommandPtr PosChangedCommand::create(PageDesignIntf *page)
 {
     auto *command = new PosChangedCommand;
     command->setPage(page);
     command->m_oldPositions = page->positionSnapshot();
-    for (const NamedItemPos &entry : page->positionSnapshot()) {
-        if (BaseDesignIntf *object = page->findItemByName(entry.objectName))
-            command->m_newPositions.append({entry.objectName, object->pos()});
-    }
+    command->m_newPositions = currentOf(page, page->positionSnapshot(),
+                                        [](BaseDesignIntf *object) { return object->pos(); });
     return CommandPtr(command);
 }
 
@@ -605,10 +619,8 @@ CommandPtr SizeChangedCommand::create(PageDesignIntf *page)
     auto *command = new SizeChangedCommand;
     command->setPage(page);
     command->m_oldSizes = page->sizeSnapshot();
-    for (const NamedItemSize &entry : page->sizeSnapshot()) {
-        if (BaseDesignIntf *object = page->findItemByName(entry.objectName))
-            command->m_newSizes.append({entry.objectName, object->size()});
-    }
+    command->m_newSizes = currentOf(page, page->sizeSnapshot(),
+                                    [](BaseDesignIntf *object) { return object->size(); });
     return CommandPtr(command);
 }
 

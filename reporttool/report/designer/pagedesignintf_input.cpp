@@ -214,22 +214,31 @@ void PageDesignIntf::keyReleaseEvent(QKeyEvent *event)
 
 // ---- recording moves and resizes ----
 
+namespace {
+
+template <class Entry, class Read>
+QVector<Entry> snapshotOf(const QList<QGraphicsItem *> &selected, Read read)
+{
+    QVector<Entry> snapshot;
+    for (QGraphicsItem *item : selected) {
+        if (auto *object = dynamic_cast<BaseDesignIntf *>(item))
+            snapshot.append({object->objectName(), read(object)});
+    }
+    return snapshot;
+}
+
+} // namespace
+
 void PageDesignIntf::takePositionSnapshot()
 {
-    m_positionSnapshot.clear();
-    for (QGraphicsItem *item : selectedItems()) {
-        if (auto *object = dynamic_cast<BaseDesignIntf *>(item))
-            m_positionSnapshot.append({object->objectName(), object->pos()});
-    }
+    m_positionSnapshot = snapshotOf<NamedItemPos>(
+        selectedItems(), [](BaseDesignIntf *object) { return object->pos(); });
 }
 
 void PageDesignIntf::takeSizeSnapshot()
 {
-    m_sizeSnapshot.clear();
-    for (QGraphicsItem *item : selectedItems()) {
-        if (auto *object = dynamic_cast<BaseDesignIntf *>(item))
-            m_sizeSnapshot.append({object->objectName(), object->size()});
-    }
+    m_sizeSnapshot = snapshotOf<NamedItemSize>(
+        selectedItems(), [](BaseDesignIntf *object) { return object->size(); });
 }
 
 void PageDesignIntf::commitMoveResize()
