@@ -712,8 +712,7 @@ void PageEditingTest::dragsAreRecorded()
     // The locked item, first in the selection, stays; the other one moves and the move is kept.
     SceneInput::drag(view.get(), free->mapToScene(QPointF(50, 25)),
                      free->mapToScene(QPointF(90, 25)), Qt::ControlModifier);
-    if (!free->isSelected())
-        QSKIP("the press did not keep the selection");
+    QVERIFY(free->isSelected() && locked->isSelected());
     QCOMPARE(locked->pos(), QPointF(100, 100));
     QVERIFY(free->pos() != QPointF(300, 100));
     QCOMPARE(page.scene.historySize(), entries + 1);
