@@ -4,14 +4,22 @@
 
 #include "basedesignintf.h"
 
+#include <QList>
+#include <QMap>
 #include <QPointF>
 #include <QSharedPointer>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 namespace Tabulon {
 
 class PageDesignIntf;
+class BandDesignIntf;
+class LayoutDesignIntf;
+class ItemsReaderIntf;
 class CommandIf;
 using CommandPtr = QSharedPointer<CommandIf>;
 
@@ -33,6 +41,33 @@ public:
 
 private:
     PageDesignIntf *m_page = nullptr;
+};
+
+struct NamedItemPos
+{
+    QString objectName;
+    QPointF pos;
+};
+
+struct NamedItemSize
+{
+    QString objectName;
+    QSizeF size;
+};
+
+// One user action that changes several things. A member that fails takes back the members that
+// already ran, so the group either happens whole or not at all.
+class CommandGroup : public AbstractPageCommand
+{
+public:
+    static QSharedPointer<CommandGroup> create();
+    bool execute() override;
+    void revert() override;
+    void addCommand(CommandPtr command, bool execute) override;
+    int count() const { return m_commands.size(); }
+
+private:
+    QList<CommandPtr> m_commands;
 };
 
 // Moves a band with its child bands to the place of another band, by band index.
@@ -97,5 +132,156 @@ private:
     QString m_oldName;
     QString m_newName;
 };
+
+// Takes the selected items away, keeping them as template text (also put on the clipboard).
+class CutCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page);
+    bool execute() override;
+    void revert() override;
+
+private:
+    QString m_xml;
+    QVector<QString> m_names;
+};
+
+class DeleteItemCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page, BaseDesignIntf *object);
+    bool execute() override;
+    void revert() override;
+
+private:
+    QString m_xml;
+    QString m_typeKey;
+    QString m_itemName;
+    QString m_layoutName;
+};
+
+// Dissolves a layout: its children stay where they stand, in the layout's parent.
+class DeleteLayoutCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page, LayoutDesignIntf *layout);
+    bool execute() override;
+    void revert() override;
+
+private:
+    QStringList m_childNames;
+    QString m_parentLayoutName;
+    QString m_xml;
+    QString m_typeKey;
+    QString m_layoutName;
+};
+
+// Recorded after the scene inserted the band; redo inserts one of the same type again.
+class InsertBandCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page, const QString &bandName);
+    bool execute() override;
+    void revert() override;
+
+private:
+    int m_bandType = 0;
+    QString m_bandName;
+    QString m_parentBandName;
+};
+
+// Puts the selected items into a new layout; the vertical command differs only in its direction.
+class InsertHLayoutCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page);
+    bool execute() override;
+    void revert() override;
+
+protected:
+    static CommandPtr fill(InsertHLayoutCommand *command, PageDesignIntf *page);
+    virtual BaseDesignIntf *build();
+    virtual const char *layoutClass() const { return "Tabulon::HorizontalLayout"; }
+
+private:
+    QString m_layoutName;
+    QString m_parentItemName;
+    QMap<QString, QPointF> m_itemPositions;
+};
+
+class InsertVLayoutCommand : public InsertHLayoutCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page);
+
+protected:
+    BaseDesignIntf *build() override;
+    const char *layoutClass() const override { return "Tabulon::VerticalLayout"; }
+};
+
+class InsertItemCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page, const QString &typeKey, const QPointF &pos,
+                             const QSizeF &size);
+    bool execute() override;
+    void revert() override;
+
+private:
+    QPointF m_pos;
+    QSizeF m_size;
+    QString m_typeKey;
+    QString m_itemName;
+};
+
+// Inserts the objects of a template text into one container. Only item types are taken: a band,
+// a page or an unknown class in the text is skipped.
+class PasteCommand : public AbstractPageCommand
+{
+public:
+    static CommandPtr create(PageDesignIntf *page, const QString &xml, const QString &targetName);
+    bool execute() override;
+    void revert() override;
+
+private:
+    bool insertObject(ItemsReaderIntf *reader);
+
+    QString m_xml;
+    QString m_targetName;
+    QVector<QString> m_names;
+};
+
+class PosChangedCommand : public AbstractPageCommand
+{
+public:
+    // From the scene's position snapshot to where the objects stand now.
+    static CommandPtr create(PageDesignIntf *page);
+    bool execute() override;
+    void revert() override;
+
+private:
+    void apply(const QVector<NamedItemPos> &positions);
+
+    QVector<NamedItemPos> m_oldPositions;
+    QVector<NamedItemPos> m_newPositions;
+};
+
+class SizeChangedCommand : public AbstractPageCommand
+{
+public:
+    // From the scene's size snapshot to the objects' sizes now.
+    static CommandPtr create(PageDesignIntf *page);
+    bool execute() override;
+    void revert() override;
+
+private:
+    void apply(const QVector<NamedItemSize> &sizes);
+
+    QVector<NamedItemSize> m_oldSizes;
+    QVector<NamedItemSize> m_newSizes;
+};
+
+// The deletion of a band with the bands connected to it, each with its items.
+CommandPtr buildBandDeleteCommand(PageDesignIntf *page, BandDesignIntf *band);
 
 } // namespace Tabulon

@@ -10,6 +10,8 @@
 #include "reportengineprivate.h"
 #include "reportsettings.h"
 
+#include <QPropertyAnimation>
+
 namespace Tabulon {
 
 PageDesignIntf::PageDesignIntf(QObject *parent) : QGraphicsScene(parent)
@@ -64,6 +66,7 @@ void PageDesignIntf::fitSceneToPage()
                 &PageDesignIntf::slotPageGeometryChanged);
         connect(m_pageItem.data(), &BaseDesignIntf::objectLoaded, this,
                 &PageDesignIntf::slotPageItemLoaded);
+        watchUntrackedEdits(m_pageItem.data());
     }
     const QRectF sceneArea(-50, -50, m_pageItem->geometry().width() + 100,
                            m_pageItem->boundingRect().height() + 100);
@@ -235,12 +238,25 @@ bool PageDesignIntf::canRedo() const
 
 bool PageDesignIntf::hasChanges() const
 {
-    return !m_history.isEmpty() && m_modified;
+    return (!m_history.isEmpty() && m_modified) || m_untrackedChanges;
 }
 
 void PageDesignIntf::setToSaved()
 {
     m_modified = false;
+    m_untrackedChanges = false;
+}
+
+void PageDesignIntf::watchUntrackedEdits(BaseDesignIntf *object)
+{
+    connect(object, &BaseDesignIntf::propertyChanged, this, &PageDesignIntf::slotUntrackedChange,
+            Qt::UniqueConnection);
+}
+
+void PageDesignIntf::slotUntrackedChange()
+{
+    if (!m_loading)
+        m_untrackedChanges = true;
 }
 
 // ---- names and lookup ----
@@ -408,6 +424,7 @@ void PageDesignIntf::attachItem(BaseDesignIntf *object)
         }
         connect(band, &BaseDesignIntf::propertyObjectNameChanged, this,
                 &PageDesignIntf::slotItemPropertyObjectNameChanged, Qt::UniqueConnection);
+        watchUntrackedEdits(band);
         emit bandAdded(this, band);
         return;
     }
@@ -423,7 +440,7 @@ void PageDesignIntf::attachItem(BaseDesignIntf *object)
 void PageDesignIntf::slotItemPropertyChanged(QString propertyName, QVariant oldValue,
                                              QVariant newValue)
 {
-    if (m_loading)
+    if (m_loading || !m_animations.isEmpty())
         return;
     const QString name = sender() ? sender()->objectName() : QString();
     recordPropertyChange(name, propertyName, oldValue, newValue);
@@ -522,6 +539,92 @@ void PageDesignIntf::slotSelectionChanged()
     const QList<QGraphicsItem *> selected = selectedItems();
     if (selected.size() == 1)
         m_referenceItem = dynamic_cast<BaseDesignIntf *>(selected.first());
+}
+
+// ---- bands ----
+
+BaseDesignIntf *PageDesignIntf::addBand(const QString &bandType)
+{
+    leaveInsertMode();
+    if (!pageItem())
+        return nullptr;
+    BandDesignIntf *band = createBandByName(bandType, pageItem(), pageItem());
+    if (!band)
+        return nullptr;
+    return insertBand(band, band->isUnique() && pageItem()->hasBandWithTitle(band->bandTitle()));
+}
+
+BaseDesignIntf *PageDesignIntf::addBand(BandDesignIntf::BandsType bandType)
+{
+    leaveInsertMode();
+    if (!pageItem())
+        return nullptr;
+    BandDesignIntf *band = createBandOfType(bandType, pageItem(), pageItem());
+    if (!band)
+        return nullptr;
+    return insertBand(band, band->isUnique() && pageItem()->hasBandOfType(bandType));
+}
+
+// The steps both forms of addBand share once the band is made.
+BaseDesignIntf *PageDesignIntf::insertBand(BandDesignIntf *band, bool alreadyThere)
+{
+    PageItemDesignIntf *page = pageItem();
+    if (alreadyThere) {
+        delete band;
+        return nullptr;
+    }
+    band->setObjectName(uniqueObjectName(band));
+    const QList<QGraphicsItem *> selected = selectedItems();
+    BandDesignIntf *parentBand =
+        selected.isEmpty() ? nullptr : dynamic_cast<BandDesignIntf *>(selected.first());
+    bool increase = false;
+    const int index = page->bandIndexForNewBand(band->bandType(), parentBand, &increase);
+    band->setBandIndex(index);
+    switch (band->bandType()) {
+    case BandDesignIntf::DataHeader:
+    case BandDesignIntf::GroupHeader:
+    case BandDesignIntf::SubDetailHeader:
+    case BandDesignIntf::SubDetailBand:
+    case BandDesignIntf::SubDetailFooter:
+    case BandDesignIntf::GroupFooter:
+    case BandDesignIntf::DataFooter:
+        band->setParentBand(parentBand);
+        break;
+    default:
+        break;
+    }
+    if (increase)
+        page->shiftBandIndexes(index);
+    attachItem(band);
+    clearSelection();
+    band->setSelected(true);
+    pushCommand(InsertBandCommand::create(this, band->objectName()), false);
+    return band;
+}
+
+// ---- flash ----
+
+void PageDesignIntf::flashItem(BaseDesignIntf *item)
+{
+    if (!item || item->metaObject()->indexOfProperty("backgroundColor") == -1)
+        return;
+    for (QObject *running : m_animations) {
+        if (static_cast<QPropertyAnimation *>(running)->targetObject() == item)
+            return;
+    }
+    auto *animation = new QPropertyAnimation(item, "backgroundColor");
+    m_animations.append(animation);
+    animation->setDuration(500);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    animation->setStartValue(QColor(Qt::red));
+    animation->setEndValue(item->backgroundColor());
+    connect(animation, &QObject::destroyed, this, &PageDesignIntf::slotAnimationStoped);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PageDesignIntf::slotAnimationStoped(QObject *animation)
+{
+    m_animations.removeAll(animation);
 }
 
 } // namespace Tabulon

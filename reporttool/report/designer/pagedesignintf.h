@@ -1,17 +1,38 @@
 #pragma once
 
+#include "banddesignintf.h"
 #include "basedesignintf.h"
 #include "designercommands.h"
 #include "pageitemdesignintf.h"
 
+#include <QFont>
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QSettings>
 #include <QVector>
+
+#include <functional>
+#include <vector>
 
 namespace Tabulon {
 
 class BandDesignIntf;
+class LayoutDesignIntf;
 class ReportEnginePrivate;
+
+// A neighbour the magnet may snap a dragged or inserted object to: its edges in its container.
+struct SnapCandidate
+{
+    explicit SnapCandidate(BaseDesignIntf *object);
+    // How much of the probe the candidate covers: the overlap along x times the overlap along y.
+    double overlap(const QRectF &probe) const;
+
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    BaseDesignIntf *item = nullptr;
+};
 
 // The scene on which one report page is designed: it holds the page item with its bands and
 // items, creates objects by type key or band type with unique names, and records every edit as a
@@ -47,11 +68,17 @@ public:
     void setHorizontalGridStep(int step) { m_horizontalGridStep = step; }
     int verticalGridStep() const { return m_verticalGridStep; }
     void setVerticalGridStep(int step) { m_verticalGridStep = step; }
-    bool isItemInsertMode() const;
-    bool useMagnet() const;
-    void setUseMagnet(bool on);
+    bool isItemInsertMode() const { return m_insertMode; }
+    void enterInsertMode(const QString &typeKey);
+    void leaveInsertMode();
+    bool useMagnet() const { return m_useMagnet; }
+    void setUseMagnet(bool on) { m_useMagnet = on; }
     void updateMagnet(BaseDesignIntf *movingItem);
+    BaseDesignIntf *magnetTarget() const { return m_magnetTarget; }
+    const QVector<NamedItemPos> &positionSnapshot() const { return m_positionSnapshot; }
+    const QVector<NamedItemSize> &sizeSnapshot() const { return m_sizeSnapshot; }
     bool updateInProgress() const { return m_updateInProgress; }
+    void setUpdateInProgress(bool on) { m_updateInProgress = on; }
 
     // ---- history ----
     bool pushCommand(const CommandPtr &command, bool runCommand);
@@ -75,6 +102,15 @@ public:
     void recordPropertyChange(const QString &objectName, const QString &propertyName,
                               const QVariant &oldValue, const QVariant &newValue);
     void setPropertyOfSelection(const char *name, const QVariant &value);
+    void flashItem(BaseDesignIntf *item);
+
+    // ---- editing the selection ----
+    void changeSelectionProperty(const QString &propertyName, const QVariant &value);
+    void changeSelectionTextAlignment(bool horizontal, int alignment);
+    bool selectionHasBand() const;
+    BaseDesignIntf *buildHLayout();
+    BaseDesignIntf *buildVLayout();
+    CommandPtr makeDeleteCommand(BaseDesignIntf *object);
 
     // ---- what the page's design objects reach through it ----
     QObject *reportEditor() const;
@@ -108,6 +144,8 @@ signals:
     void pageUpdateFinished(Tabulon::PageDesignIntf *page);
 
 public slots:
+    BaseDesignIntf *addBand(const QString &bandType);
+    BaseDesignIntf *addBand(BandDesignIntf::BandsType bandType);
     void removeBand(Tabulon::BandDesignIntf *band);
     void bandGeometryChanged(QObject *object, QRectF newGeometry, QRectF oldGeometry);
     void bandPosChanged(QObject *object, QPointF newPos, QPointF oldPos);
@@ -119,13 +157,27 @@ public slots:
     void copy();
     void paste();
     void cut();
+    void deleteSelected();
     void bringToFront();
     void sendToBack();
+    void alignToLeft();
+    void alignToRigth();
+    void alignToVCenter();
+    void alignToTop();
+    void alignToBottom();
+    void alignToHCenter();
+    void sameWidth();
+    void sameHeight();
     void addHLayout();
     void addVLayout();
+    void setFont(QFont font);
+    void setTextAlign(Qt::Alignment alignment);
     void setBorders(BaseDesignIntf::BorderLines border);
     void setBordersExt(BaseDesignIntf::BorderLines border, double borderWidth,
                        BaseDesignIntf::BorderStyle style, QString color);
+    void lockSelectedItems();
+    void unlockSelectedItems();
+    void selectOneLevelItems();
 
 public slots:
     void slotItemPropertyChanged(QString propertyName, QVariant oldValue, QVariant newValue);
@@ -136,8 +188,36 @@ private slots:
     void bandDeleted(QObject *band);
     void slotPageItemLoaded(QObject *object);
     void slotSelectionChanged();
+    void slotAnimationStoped(QObject *animation);
+    void slotUntrackedChange();
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    BaseDesignIntf *insertBand(BandDesignIntf *band, bool alreadyThere);
+    void watchUntrackedEdits(BaseDesignIntf *object);
+    // Geometry edits of the selection recorded as one entry; change returns nothing.
+    void changeSelectionGeometry(bool bandsToo,
+                                 const std::function<void(BaseDesignIntf *)> &change);
+    void zOrderSelection(bool toFront);
+    void addLayout(bool vertical);
+    BaseDesignIntf *buildLayout(bool vertical);
+    void removeInsertMarker();
+    void takePositionSnapshot();
+    void takeSizeSnapshot();
+    void commitMoveResize();
+    void snapToMagnetTarget();
+    void updateInsertMagnet(QRectF rect, BaseDesignIntf *container);
+    void pickMagnetTarget(QRectF rect);
     void handOutItemMode();
     QPointF snappedPoint(QPointF point) const;
     QSizeF snappedSize(QSizeF size) const;
@@ -159,6 +239,26 @@ private:
     int m_verticalGridStep = 1;
     int m_horizontalGridStep = 1;
     int m_nameCounter = 1;
+    // Band and page edits are no history entries but still leave the page to be saved.
+    bool m_untrackedChanges = false;
+
+    bool m_insertMode = false;
+    QString m_insertItemType;
+    QGraphicsRectItem *m_insertMarker = nullptr;
+    QVector<NamedItemPos> m_positionSnapshot;
+    QVector<NamedItemSize> m_sizeSnapshot;
+    bool m_keyResizeMode = false;
+    bool m_keyMoveMode = false;
+    bool m_dragSnapshotTaken = false;
+    QGraphicsRectItem *m_rubberBand = nullptr;
+    bool m_rubberBandMode = false;
+    QList<QObject *> m_animations;
+    std::vector<SnapCandidate> m_snapCandidates;
+    QPointer<BaseDesignIntf> m_magnetItem;
+    QPointer<BaseDesignIntf> m_magnetContainer;
+    QPointer<BaseDesignIntf> m_magnetTarget;
+    bool m_magnetSideBySide = false;
+    bool m_useMagnet = false;
 };
 
 } // namespace Tabulon

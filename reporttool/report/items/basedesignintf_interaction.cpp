@@ -489,6 +489,7 @@ void BaseDesignIntf::performContextMenuAction(QAction *action)
         return;
     PageDesignIntf *designPage = page();
     const QString text = action->text();
+    const QPointer<BaseDesignIntf> self(this);
     if (designPage) {
         if (text == menuText("Cut"))
             designPage->cut();
@@ -516,7 +517,9 @@ void BaseDesignIntf::performContextMenuAction(QAction *action)
         if (text == menuText("Create Vertical Layout"))
             designPage->addVLayout();
     }
-    handleContextMenuAction(action);
+    // A cut takes this object off the page: its own entries have nothing left to act on.
+    if (self)
+        handleContextMenuAction(action);
 }
 
 void BaseDesignIntf::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
