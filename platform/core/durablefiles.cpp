@@ -1,5 +1,7 @@
 #include "durablefiles.h"
 
+#include <QSaveFile>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -198,6 +200,28 @@ bool copyFileNoReplace(const QString &from, const QString &to, QString *error)
 {
     if (!copyContent(QFile::encodeName(from), QFile::encodeName(to), false))
         return fail(error, to);
+    return true;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString().isEmpty() ? QStringLiteral("short write") : file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 

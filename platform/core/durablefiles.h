@@ -13,6 +13,12 @@ namespace vorn {
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
 bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
 
+// Replaces the file at path by bytes in one step, or leaves it as it was: the bytes go to a
+// temporary file beside it, which takes the name only when every byte was written. A write that
+// stops short (a full disk, the file size limit) fails the step; a buffered save file would report
+// it written and put the truncated file in place.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // Makes to a copy of from that lives only while a job needs it (a package's parts before they are
 // zipped): a second link or an unflushed copy, as stageFile makes it but without its cost of
 // flushing. Fails, changing nothing, when to exists.

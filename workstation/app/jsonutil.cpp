@@ -1,5 +1,6 @@
 #include "jsonutil.h"
 
+#include "durablefiles.h"
 #include "programpaths.h"
 #include "staticdata.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -28,12 +28,7 @@ void warnOpenFailed(const QFile &file)
 // truncated file that would no longer be re-seeded.
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(bytes);
-    file.flush();
-    return file.commit();
+    return vorn::writeWholeFile(path, bytes);
 }
 
 QByteArray indented(const QJsonObject &root)

@@ -1,5 +1,6 @@
 #include "ocrcfgdlg.h"
 
+#include "durablefiles.h"
 #include "toggleswitch.h"
 #include "uihelper.h"
 
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -224,14 +224,11 @@ bool OcrCfgDlg::saveConfig()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     // Written whole or not at all: a failed write keeps the previous file.
-    QSaveFile file(m_path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
-        written = file.commit();
-    }
+    QString error;
+    const bool written =
+        vorn::writeWholeFile(m_path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &error);
     if (!written) {
-        qWarning().noquote() << "ocr_cfg.json not written:" << file.errorString();
+        qWarning().noquote() << "ocr_cfg.json not written:" << error;
         UiHelper::showToast(QStringLiteral("保存失败"), kRed, kWhite);
     }
     return written;

@@ -1,5 +1,6 @@
 #include "ocrschemes.h"
 
+#include "durablefiles.h"
 #include "programpaths.h"
 #include "utils.h"
 
@@ -14,7 +15,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 
 namespace {
 
@@ -43,17 +43,7 @@ bool boolValue(const QJsonObject &o, const QString &key, bool missing)
 // Written whole or not at all, so a crash mid-write leaves the previous file.
 bool writeJson(const QString &path, const QJsonObject &root, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return vorn::writeWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented), error);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "ruleschemes.h"
 
+#include "durablefiles.h"
 #include "programpaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace RuleSchemes {
 
@@ -73,13 +73,7 @@ FileState readSchemes(const QString &path, QJsonObject &object)
 
 bool writeSchemes(const QString &path, const QJsonObject &object, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return vorn::writeWholeFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
 QStringList schemeNames(const QString &path)

@@ -1,5 +1,6 @@
 #include "xmlwriter.h"
 
+#include "durablefiles.h"
 #include "basedesignintf.h"
 #include "propertymarkers.h"
 #include "reporttranslation.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaProperty>
-#include <QSaveFile>
 
 namespace Tabulon {
 
@@ -252,15 +252,9 @@ bool XMLWriter::saveToFile(const QString &fileName)
     m_lastError.clear();
     if (fileName.isEmpty() || !checkDocument())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = tr("File %1 can not be written: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = m_doc->toByteArray(2);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        m_lastError = tr("File %1 can not be written: %2").arg(fileName, file.errorString());
-        file.cancelWriting();
+    QString error;
+    if (!vorn::writeWholeFile(fileName, m_doc->toByteArray(2), &error)) {
+        m_lastError = tr("File %1 can not be written: %2").arg(fileName, error);
         return false;
     }
     return true;

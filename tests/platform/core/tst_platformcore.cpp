@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +253,41 @@ private slots:
         // A missing source leaves nothing behind.
         QVERIFY(!vorn::copyFileNoReplace(dir.filePath("missing.jpg"), dir.filePath("new.jpg")));
         QVERIFY(!QFileInfo::exists(dir.filePath("new.jpg")));
+    }
+
+    void wholeFilesAreWrittenWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("within the limit") << 3000 << 5000 << true;
+        // Less than a save file's buffer: a buffered write would report success at commit.
+        QTest::newRow("short, inside the buffer") << 10000 << 5000 << false;
+        QTest::newRow("short, past the buffer") << 300000 << 100000 << false;
+    }
+    void wholeFilesAreWrittenWholeOrNotAtAll()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        writeText(path, "previous");
+        // The file size limit stands in for a full disk: writes past it stop short.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(limit);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        QString error;
+        const bool ok = vorn::writeWholeFile(path, QByteArray(size, 'x'), &error);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(ok, written);
+        QCOMPARE(readText(path), written ? QByteArray(size, 'x') : QByteArray("previous"));
+        QCOMPARE(error.isEmpty(), written);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
     }
 
     void stagingOnAFullDiskLeavesNothing()
