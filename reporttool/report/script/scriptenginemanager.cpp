@@ -39,6 +39,22 @@ int countMatches(const QRegularExpression &expression, const QString &text)
     return count;
 }
 
+// Replaces the first reference left (searching from the start each time, so values that hold
+// references are expanded too) until none is left or the rounds run out; every occurrence of a
+// reference gets its replacement at once.
+template <typename Resolve>
+QString replaceReferences(const QRegularExpression &expression, QString text, Resolve resolve)
+{
+    const int initialReferences = countMatches(expression, text);
+    for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
+        const QRegularExpressionMatch match = expression.match(text);
+        if (!match.hasMatch())
+            break;
+        text.replace(match.captured(0), resolve(match.captured(1)));
+    }
+    return text;
+}
+
 // Numbers and booleans go into a script as they are; every other value becomes a string literal,
 // so no value can become code.
 bool insertsAsCode(const QVariant &value)
@@ -305,50 +321,29 @@ QString ScriptEngineManager::missingReference(const QString &message)
 
 QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item)
 {
-    const QRegularExpression field = fieldReferenceRegex();
-    const int initialReferences = countMatches(field, text);
-    for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
-        const QRegularExpressionMatch match = field.match(text);
-        if (!match.hasMatch())
-            break;
-        const QString name = match.captured(1);
-        QString replacement;
+    return replaceReferences(fieldReferenceRegex(), text, [&](const QString &name) {
         if (m_dataManager && m_dataManager->containsField(name)) {
             lastValue = m_dataManager->fieldData(name);
-            replacement = insertedValue(lastValue, mode, true);
-        } else {
-            lastValue = QVariant();
-            replacement = missingReference(
-                item ? tr("Field %1 not found in %2!").arg(name, item->objectName()) : QString());
+            return insertedValue(lastValue, mode, true);
         }
-        text.replace(match.captured(0), replacement);
-    }
-    return text;
+        lastValue = QVariant();
+        return missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName()) : QString());
+    });
 }
 
 QString ScriptEngineManager::substituteVariableReferences(QString text, int mode, QVariant &lastValue)
 {
-    const QRegularExpression variable = variableReferenceRegex();
-    const int initialReferences = countMatches(variable, text);
-    for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
-        const QRegularExpressionMatch match = variable.match(text);
-        if (!match.hasMatch())
-            break;
-        const QString name = match.captured(1);
-        QString replacement;
+    return replaceReferences(variableReferenceRegex(), text, [&](const QString &name) {
         try {
             if (m_dataManager && m_dataManager->containsVariable(name)) {
                 lastValue = m_dataManager->variable(name);
-                replacement = insertedValue(lastValue, mode, false);
-            } else {
-                replacement = missingReference(tr("Variable %1 not found").arg(name));
+                return insertedValue(lastValue, mode, false);
             }
+            return missingReference(tr("Variable %1 not found").arg(name));
         } catch (const ReportError &error) {
-            replacement = missingReference(QString::fromUtf8(error.what()));
+            return missingReference(QString::fromUtf8(error.what()));
         }
-        text.replace(match.captured(0), replacement);
-    }
-    return text;
+    });
 }
 
 std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QString &text)
