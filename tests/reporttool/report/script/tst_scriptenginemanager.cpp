@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QJSEngine>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace Tabulon;
 
@@ -51,6 +54,7 @@ private slots:
     void registrationRules();
     void bindingAManager();
     void designerTree();
+    void goesWithTheApplication();
 };
 
 void TestScriptEngineManager::fieldValuesPerMode_data()
@@ -349,5 +353,46 @@ void TestScriptEngineManager::designerTree()
     QCOMPARE(model->columnCount(), 1);
 }
 
-QTEST_MAIN(TestScriptEngineManager)
+// A program that used the engine exits cleanly, the manager going while the application object
+// is still being destroyed.
+void TestScriptEngineManager::goesWithTheApplication()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SCRIPT_ENGINE_EXIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("manager gone\napplication gone\n"));
+}
+
+namespace {
+
+int runExitChild(int argc, char **argv)
+{
+    {
+        QApplication app(argc, argv);
+        ScriptEngineManager &scripts = ScriptEngineManager::instance();
+        DataSourceManager manager;
+        scripts.setDataManager(&manager);
+        scripts.jsEngine()->evaluate(QStringLiteral("numberFormat(1)"));
+        QObject::connect(&scripts, &QObject::destroyed, [] { std::fputs("manager gone\n", stdout); });
+    }
+    std::fputs("application gone\n", stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("SCRIPT_ENGINE_EXIT_CHILD"))
+        return runExitChild(argc, argv);
+    QApplication app(argc, argv);
+    TestScriptEngineManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scriptenginemanager.moc"
