@@ -64,13 +64,16 @@ bool GroupFunction::readValue(BandDesignIntf *band, QVariant *value)
         *value = m_manager->fieldData(field);
         return true;
     }
-    case Script:
-        *value = ScriptEngineManager::instance().evaluateScriptExpression(m_data);
+    case Script: {
+        ScriptEngineManager &scripts = ScriptEngineManager::instance();
+        scripts.setDataManager(m_manager);
+        *value = scripts.evaluateScriptExpression(m_data);
         if (!value->isValid()) {
             setInvalid(QT_TR_NOOP("Wrong script syntax \"%1\" "));
             return false;
         }
         return true;
+    }
     case ContentItem: {
         QString itemName = m_data;
         itemName.remove(QLatin1Char('"'));

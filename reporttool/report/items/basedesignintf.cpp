@@ -1070,11 +1070,11 @@ QString BaseDesignIntf::expandScripts(QString text, DataSourceManager *dataManag
     return boundScriptManager(dataManager).evaluateScriptReferences(text, m_scriptValue, this);
 }
 
-QString BaseDesignIntf::expandUserVariables(QString text, RenderPass pass, int escapeMode,
+// Every variable is replaced whatever its pass: the pass only tells when the caller expands.
+QString BaseDesignIntf::expandUserVariables(QString text, RenderPass, int escapeMode,
                                             DataSourceManager *dataManager)
 {
-    return boundScriptManager(dataManager)
-        .substituteVariableReferences(text, pass, escapeMode, m_scriptValue);
+    return boundScriptManager(dataManager).substituteVariableReferences(text, escapeMode, m_scriptValue);
 }
 
 // ---- script-callable ----

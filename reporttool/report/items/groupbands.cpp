@@ -1,6 +1,7 @@
 #include "groupbands.h"
 
 #include "datasourcemanager.h"
+#include "scriptenginemanager.h"
 #include "tabulonconstants.h"
 
 namespace Tabulon {
@@ -65,9 +66,10 @@ QString GroupBandHeader::groupDataSourceName() const
 
 QString GroupBandHeader::expandedCondition(DataSourceManager *dataManager)
 {
-    QString text = expandUserVariables(m_condition, FirstPass, 1, dataManager);
-    text = expandScripts(text, dataManager);
-    return expandDataFields(text, 1, dataManager);
+    // Scripts first, so no variable value is run as a script.
+    QString text = expandScripts(m_condition, dataManager);
+    text = expandUserVariables(text, FirstPass, NoEscape, dataManager);
+    return expandDataFields(text, NoEscape, dataManager);
 }
 
 void GroupBandHeader::openGroup(DataSourceManager *dataManager)

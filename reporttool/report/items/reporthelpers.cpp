@@ -41,6 +41,10 @@ QString escapeScriptString(const QString &text)
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    escaped.replace(QLatin1Char('`'), QLatin1String("\\`"));
+    escaped.replace(QLatin1String("${"), QLatin1String("\\${"));
+    escaped.replace(QChar(0), QLatin1String("\\u0000"));
     escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     escaped.replace(QChar(0x2028), QLatin1String("\\u2028"));

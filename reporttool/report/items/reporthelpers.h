@@ -44,8 +44,9 @@ public:
 // ones (so later groups move forward when an optional group took no part).
 QVector<QString> captureGroups(const QRegularExpressionMatch &match);
 
-// A value as the body of a double-quoted script string: backslashes first, then quotes, line feeds,
-// carriage returns and the two line separators, so no value can end the literal early.
+// A value as the body of a script string literal of any quoting: backslashes first, then quotes,
+// apostrophes, back quotes and "${", NUL, line feeds, carriage returns and the two line separators,
+// so no value can end the literal early or run inside a template literal.
 QString escapeScriptString(const QString &text);
 // "<" and ">" as entities, so a value shows as text inside HTML.
 QString escapeHtmlAngleBrackets(const QString &text);

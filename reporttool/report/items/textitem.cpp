@@ -35,9 +35,6 @@ const bool textItemRegistered = DesignElementsFactory::instance().registerCreato
         return new TextItem(owner, parent);
     });
 
-// How substituted values enter the text.
-enum EscapeMode { PlainValues = 0, HtmlEscapedValues = 1 };
-
 // A number format is safe for asprintf only when it holds exactly one floating conversion and
 // every other percent sign is written as "%%": anything else would read arguments that are not
 // there.
@@ -308,11 +305,13 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
             }
         }
     }
-    const int escape = (!m_allowHTML || m_allowHTMLInFields) ? PlainValues : HtmlEscapedValues;
+    const int escape = (!m_allowHTML || m_allowHTMLInFields) ? NoEscape : HtmlEscape;
+    // Script blocks run before the values go in (they expand the references inside them escaped
+    // for scripts themselves), so no variable or field value is ever run as a script.
     if (pass == FirstPass) {
         if (!fillInSecondPass()) {
-            text = expandUserVariables(text, pass, escape, dataManager);
             text = expandScripts(text, dataManager);
+            text = expandUserVariables(text, pass, escape, dataManager);
         }
         text = expandDataFields(text, escape, dataManager);
     } else if (pass == SecondPass) {
@@ -320,10 +319,10 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
             setContent(secondPassContent);
             text = content();
         }
-        text = expandUserVariables(text, pass, escape, dataManager);
         text = expandScripts(text, dataManager);
+        text = expandUserVariables(text, pass, escape, dataManager);
     }
-    if (escape == PlainValues && !scriptValue().isNull() && m_valueType != Default)
+    if (escape == NoEscape && !scriptValue().isNull() && m_valueType != Default)
         setContent(formatFieldValue());
     else
         setContent(text);

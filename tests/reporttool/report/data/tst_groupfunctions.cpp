@@ -129,9 +129,11 @@ void TestGroupFunctions::expressionKinds_data()
     QTest::newRow("missing field") << "$D{vals.w}" << int(GroupFunction::Field) << "Field \"$D{vals.w}\" not found";
     QTest::newRow("missing source") << "$D{other.v}" << int(GroupFunction::Field)
                                     << "Field \"$D{other.v}\" not found";
-    // No script runs yet, so every script expression reads as failed.
-    QTest::newRow("script before field") << "$S{$D{vals.v} * 2}" << int(GroupFunction::Script)
-                                         << "Wrong script syntax \"$S{$D{vals.v} * 2}\" ";
+    // A script sees the row's field (quoted text) and the variable; its result is the value.
+    QTest::newRow("script before field") << "$S{$D{vals.v} * 0 + $V{year}}" << int(GroupFunction::Script)
+                                         << QString();
+    QTest::newRow("failing script") << "$S{$D{vals.v} *}" << int(GroupFunction::Script)
+                                    << "Wrong script syntax \"$S{$D{vals.v} *}\" ";
     QTest::newRow("plain word") << "total" << int(GroupFunction::ContentItem) << "Item \"total\" not found";
 }
 

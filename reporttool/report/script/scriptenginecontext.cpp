@@ -1,0 +1,357 @@
+#include "scriptenginecontext.h"
+
+#include "basedesignintf.h"
+#include "pageitemdesignintf.h"
+#include "scriptenginemanager.h"
+#include "tabulondialogs.h"
+
+#include <QBuffer>
+#include <QJSEngine>
+#include <QMetaMethod>
+#include <QQmlEngine>
+#include <QUiLoader>
+
+namespace Tabulon {
+
+namespace {
+
+bool isDialogs(const QString &collectionName)
+{
+    return collectionName.compare(QLatin1String("dialogs"), Qt::CaseInsensitive) == 0;
+}
+
+QJSValue wrapKeptObject(QObject *object)
+{
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return ScriptEngineManager::instance().jsEngine()->newQObject(object);
+}
+
+} // namespace
+
+ScriptEngineContext::ScriptEngineContext(QObject *parent)
+    : QObject(parent), m_tableOfContents(new TableOfContents(this))
+{
+}
+
+ScriptEngineContext::~ScriptEngineContext()
+{
+    if (ScriptEngineManager::instance().context() == this)
+        ScriptEngineManager::instance().setContext(nullptr);
+}
+
+// ---- dialogs ----
+
+void ScriptEngineContext::addDialog(const QString &name, const QByteArray &description)
+{
+    auto describer = DialogDescriber::Ptr::create();
+    describer->setName(name);
+    describer->setDescription(description);
+    m_dialogs.append(describer);
+    emit dialogAdded(name);
+}
+
+bool ScriptEngineContext::hasDialog(const QString &name) const
+{
+    return findDescriber(name, Qt::CaseSensitive) != nullptr;
+}
+
+QString ScriptEngineContext::nextFreeDialogName() const
+{
+    QString candidate = QStringLiteral("Dialog");
+    for (int n = m_dialogs.size(); hasDialog(candidate); ++n)
+        candidate = QStringLiteral("Dialog%1").arg(n);
+    return candidate;
+}
+
+DialogDescriber *ScriptEngineContext::findDescriber(const QString &name, Qt::CaseSensitivity sensitivity) const
+{
+    for (const DialogDescriber::Ptr &describer : m_dialogs)
+        if (describer->name().compare(name, sensitivity) == 0)
+            return describer.data();
+    return nullptr;
+}
+
+QDialog *ScriptEngineContext::findCreatedDialog(const QString &name) const
+{
+    for (const QSharedPointer<QDialog> &dialog : m_createdDialogs)
+        if (dialog->objectName() == name)
+            return dialog.data();
+    return nullptr;
+}
+
+void ScriptEngineContext::dropCreatedDialogs(const QString &name)
+{
+    for (int i = m_createdDialogs.size() - 1; i >= 0; --i)
+        if (m_createdDialogs.at(i)->objectName() == name)
+            m_createdDialogs.removeAt(i);
+}
+
+void ScriptEngineContext::deleteDialog(const QString &name)
+{
+    for (int i = 0; i < m_dialogs.size();) {
+        if (m_dialogs.at(i)->name() == name) {
+            m_dialogs.removeAt(i);
+            emit dialogDeleted(name);
+        } else {
+            ++i;
+        }
+    }
+    dropCreatedDialogs(name);
+}
+
+bool ScriptEngineContext::replaceDialogDescription(const QString &name, const QByteArray &description)
+{
+    DialogDescriber *describer = findDescriber(name, Qt::CaseSensitive);
+    if (!describer)
+        return false;
+    describer->setDescription(description);
+    dropCreatedDialogs(name);
+    return true;
+}
+
+bool ScriptEngineContext::renameDialogDescription(const QString &oldName, const QString &newName)
+{
+    DialogDescriber *describer = findDescriber(oldName, Qt::CaseSensitive);
+    if (!describer)
+        return false;
+    describer->setName(newName);
+    dropCreatedDialogs(oldName);
+    return true;
+}
+
+QDialog *ScriptEngineContext::createDialogFromDescriber(DialogDescriber *describer)
+{
+    QByteArray form = describer->description();
+    QBuffer buffer(&form);
+    buffer.open(QIODevice::ReadOnly);
+    QUiLoader loader;
+    QWidget *widget = loader.load(&buffer);
+    auto *dialog = qobject_cast<QDialog *>(widget);
+    if (!dialog) {
+        delete widget;
+        return nullptr;
+    }
+    m_createdDialogs.append(QSharedPointer<QDialog>(dialog));
+    if (describer->name() != dialog->objectName()) {
+        describer->setName(dialog->objectName());
+        emit dialogNameChanged(dialog->objectName());
+    }
+    return dialog;
+}
+
+QDialog *ScriptEngineContext::obtainDialog(const QString &name)
+{
+    if (QDialog *dialog = findCreatedDialog(name))
+        return dialog;
+    if (DialogDescriber *describer = findDescriber(name, Qt::CaseInsensitive))
+        return createDialogFromDescriber(describer);
+    return nullptr;
+}
+
+bool ScriptEngineContext::buildDialogByName(const QString &name)
+{
+    QDialog *dialog = obtainDialog(name);
+    if (!dialog) {
+        m_lastError = tr("Dialog with name: %1 can`t be created").arg(name);
+        return false;
+    }
+    dialog->exec();
+    return true;
+}
+
+// ---- rendering ----
+
+void ScriptEngineContext::setInitScript(const QString &text)
+{
+    if (text == m_initScript)
+        return;
+    m_initScript = text;
+    m_hasChanges = true;
+}
+
+bool ScriptEngineContext::runInitScript()
+{
+    ScriptEngineManager &manager = ScriptEngineManager::instance();
+    manager.setContext(this);
+    m_tableOfContents->clear();
+    const QJSValue result = manager.jsEngine()->evaluate(m_initScript, QString(), 1);
+    if (result.isBool())
+        return result.toBool();
+    if (result.isError()) {
+        Dialogs::critical(nullptr, tr("Error"),
+                          QStringLiteral("Line %1: %2 ")
+                              .arg(result.property(QStringLiteral("lineNumber")).toString(), result.toString()));
+        return false;
+    }
+    return true;
+}
+
+void ScriptEngineContext::exposeDialogs()
+{
+    QJSValue global = ScriptEngineManager::instance().jsEngine()->globalObject();
+    for (const DialogDescriber::Ptr &describer : QVector<DialogDescriber::Ptr>(m_dialogs)) {
+        QDialog *dialog = obtainDialog(describer->name());
+        if (!dialog)
+            continue;
+        QJSValue wrapper = wrapKeptObject(dialog);
+        for (QObject *child : dialog->findChildren<QObject *>()) {
+            if (!child->objectName().isEmpty())
+                wrapper.setProperty(child->objectName(), wrapKeptObject(child));
+        }
+        global.setProperty(describer->name(), wrapper);
+    }
+}
+
+void ScriptEngineContext::exposeItemToScript(const QString &pageName, QObject *item)
+{
+    static const char *const handlers[] = {"beforeRender()", "afterData()", "afterRender()"};
+    const QMetaObject *meta = item->metaObject();
+    for (const char *signature : handlers) {
+        const int index = meta->indexOfSignal(signature);
+        if (index >= 0)
+            QObject::disconnect(item, meta->method(index), nullptr, QMetaMethod());
+    }
+    auto *designItem = qobject_cast<BaseDesignIntf *>(item);
+    const QString sourceName = designItem ? designItem->sourceName() : item->objectName();
+    const QString name = sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName;
+    ScriptEngineManager::instance().jsEngine()->globalObject().setProperty(name, wrapKeptObject(item));
+    if (designItem)
+        for (BaseDesignIntf *child : designItem->childDesignItems())
+            exposeItemToScript(pageName, child);
+}
+
+void ScriptEngineContext::exposeGlobalObject(const QString &name, QObject *object)
+{
+    ScriptEngineManager::instance().jsEngine()->globalObject().setProperty(name, wrapKeptObject(object));
+}
+
+void ScriptEngineContext::setCurrentPage(PageItemDesignIntf *page)
+{
+    m_currentPage = page;
+    m_currentBand = nullptr;
+}
+
+void ScriptEngineContext::clear()
+{
+    m_dialogs.clear();
+    m_createdDialogs.clear();
+    m_lastError.clear();
+    m_initScript.clear();
+    m_tableOfContents->clear();
+}
+
+// ---- ICollectionContainer ----
+
+QObject *ScriptEngineContext::createCollectionItem(const QString &collectionName, const QString &)
+{
+    if (!isDialogs(collectionName))
+        return nullptr;
+    m_dialogs.append(DialogDescriber::Ptr::create());
+    return m_dialogs.last().data();
+}
+
+int ScriptEngineContext::collectionItemCount(const QString &collectionName)
+{
+    return isDialogs(collectionName) ? m_dialogs.size() : 0;
+}
+
+QObject *ScriptEngineContext::collectionItemAt(const QString &collectionName, int index)
+{
+    if (!isDialogs(collectionName) || index < 0 || index >= m_dialogs.size())
+        return nullptr;
+    return m_dialogs.at(index).data();
+}
+
+// ---- the function tree ----
+
+ScriptEngineNode::ScriptEngineNode(const QString &name, const QString &description, const QIcon &icon,
+                                   NodeType type, ScriptEngineNode *parent)
+    : m_name(name), m_description(description), m_icon(icon), m_type(type), m_parent(parent)
+{
+}
+
+ScriptEngineNode *ScriptEngineNode::addChild(const QString &name, const QString &description, const QIcon &icon,
+                                             NodeType type)
+{
+    m_children.push_back(std::make_unique<ScriptEngineNode>(name, description, icon, type, this));
+    return m_children.back().get();
+}
+
+int ScriptEngineNode::row() const
+{
+    if (!m_parent)
+        return 0;
+    for (int i = 0; i < m_parent->childCount(); ++i)
+        if (m_parent->child(i) == this)
+            return i;
+    return -1;
+}
+
+ScriptEngineModel::ScriptEngineModel(ScriptEngineManager *manager)
+    : m_scriptEngineManager(manager),
+      m_root(std::make_unique<ScriptEngineNode>(QString(), QString(), QIcon(), ScriptEngineNode::Root, nullptr))
+{
+}
+
+ScriptEngineModel::~ScriptEngineModel() = default;
+
+void ScriptEngineModel::slotScriptEngineChanged()
+{
+    beginResetModel();
+    m_root->clear();
+    QHash<QString, ScriptEngineNode *> categories;
+    const QIcon folder(QStringLiteral(":/report/images/folder"));
+    const QIcon function(QStringLiteral(":/report/images/function"));
+    for (const ScriptFunctionRecord &record : m_scriptEngineManager->functions()) {
+        const QString category = record.category.isEmpty() ? QStringLiteral("NO CATEGORY") : record.category;
+        ScriptEngineNode *&node = categories[category];
+        if (!node)
+            node = m_root->addChild(category, QString(), folder, ScriptEngineNode::Category);
+        node->addChild(record.name, record.description, function, ScriptEngineNode::Function);
+    }
+    endResetModel();
+}
+
+ScriptEngineNode *ScriptEngineModel::nodeFromIndex(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<ScriptEngineNode *>(index.internalPointer()) : m_root.get();
+}
+
+QModelIndex ScriptEngineModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!m_root || !hasIndex(row, column, parent))
+        return QModelIndex();
+    return createIndex(row, column, nodeFromIndex(parent)->child(row));
+}
+
+QModelIndex ScriptEngineModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    ScriptEngineNode *parentNode = nodeFromIndex(child)->parent();
+    if (!parentNode || parentNode == m_root.get())
+        return QModelIndex();
+    return createIndex(parentNode->row(), 0, parentNode);
+}
+
+int ScriptEngineModel::rowCount(const QModelIndex &parent) const
+{
+    return m_root ? nodeFromIndex(parent)->childCount() : 0;
+}
+
+int ScriptEngineModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant ScriptEngineModel::data(const QModelIndex &index, int role) const
+{
+    ScriptEngineNode *node = nodeFromIndex(index);
+    if (role == Qt::DisplayRole)
+        return node ? node->name() : QVariant();
+    if (role == Qt::DecorationRole)
+        return node ? node->icon() : QIcon();
+    return QVariant();
+}
+
+} // namespace Tabulon

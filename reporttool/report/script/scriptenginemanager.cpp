@@ -1,0 +1,450 @@
+#include "scriptenginemanager.h"
+
+#include "datasourcefunctions.h"
+#include "datasourcemanager.h"
+#include "reporthelpers.h"
+#include "reportsettings.h"
+#include "scriptenginecontext.h"
+#include "scriptfunctionsmanager.h"
+#include "tabulonconstants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QStringList>
+
+#include <functional>
+
+namespace Tabulon {
+
+namespace {
+
+// A value that keeps naming itself ($V{a} whose value is $V{a}) would be expanded for ever:
+// beyond the references the text held at first, this many more rounds are done, and a text that
+// grows past this size is not expanded further.
+constexpr int extraExpansionRounds = 64;
+constexpr int maxExpandedLength = 1 << 20;
+
+bool expansionMayGoOn(int round, int initialReferences, const QString &text)
+{
+    return round < initialReferences + extraExpansionRounds && text.size() <= maxExpandedLength;
+}
+
+int countMatches(const QRegularExpression &expression, const QString &text)
+{
+    int count = 0;
+    for (auto matches = expression.globalMatch(text); matches.hasNext(); matches.next())
+        ++count;
+    return count;
+}
+
+// Replaces the first reference left (searching from the start each time, so values that hold
+// references are expanded too) until none is left or the rounds run out; every occurrence of a
+// reference gets its replacement at once.
+template <typename Resolve>
+QString replaceReferences(const QRegularExpression &expression, QString text, Resolve resolve)
+{
+    const int initialReferences = countMatches(expression, text);
+    for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
+        const QRegularExpressionMatch match = expression.match(text);
+        if (!match.hasMatch())
+            break;
+        text.replace(match.captured(0), resolve(match.captured(1)));
+    }
+    return text;
+}
+
+// Numbers and booleans go into a script as they are; every other value becomes a string literal,
+// so no value can become code.
+bool insertsAsCode(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString groupFunctionWrapper(const QString &name)
+{
+    return QStringLiteral("function %1(fieldName, bandName, pageitem){") + QString(36, QLatin1Char(' '))
+           + QStringLiteral("if (typeof pageitem == 'undefined') return %2.calcGroupFunction(\"%1\", "
+                            "fieldName, bandName);")
+           + QString(102, QLatin1Char(' '))
+           + QStringLiteral("else return %2.calcGroupFunction(\"%1\", fieldName, bandName, pageitem);}");
+}
+
+struct BuiltIn
+{
+    const char *category;
+    const char *name;
+    const char *description;
+    const char *wrapper;
+};
+
+// The functions report scripts call as plain globals, each forwarding to the global object of the
+// library; %1 is the library's name.
+const BuiltIn builtIns[] = {
+    {"SYSTEM", "line", "line(\"BandName\")",
+     "function line(bandName){ return %1.line(bandName);}"},
+    {"NUMBER", "numberFormat",
+     "numberFormat(\"Value\",\"Format\",\"Precision\",\"Locale\")",
+     "function numberFormat(value, format, precision, locale){ if(typeof(format)==='undefined') format = "
+     "\"f\";  if(typeof(precision)==='undefined') precision=2;  if(typeof(locale)==='undefined') locale=\"\"; "
+     "return %1.numberFormat(value,format,precision,locale);}"},
+    {"DATE&TIME", "dateFormat",
+     "dateFormat(\"Value\",\"Format\", \"Locale\")",
+     "function dateFormat(value, format, locale){ if(typeof(format)==='undefined') format = \"dd.MM.yyyy\"; "
+     "return %1.dateFormat(value,format, locale);}"},
+    {"DATE&TIME", "timeFormat", "timeFormat(\"Value\",\"Format\")",
+     "function timeFormat(value, format){ if(typeof(format)==='undefined') format = \"hh:mm\"; return "
+     "%1.timeFormat(value,format);}"},
+    {"DATE&TIME", "dateTimeFormat", "dateTimeFormat(\"Value\",\"Format\", \"Locale\")",
+     "function dateTimeFormat(value, format, locale){ if(typeof(format)==='undefined') format = \"dd.MM.yyyy "
+     "hh:mm\"; return %1.dateTimeFormat(value, format, locale);}"},
+    {"DATE&TIME", "sectotimeFormat", "sectotimeFormat(\"Value\",\"Format\")",
+     "function sectotimeFormat(value, format){ if(typeof(format)==='undefined') format = \"hh:mm:ss\"; return "
+     "%1.sectotimeFormat(value,format);}"},
+    {"DATE&TIME", "date", "date()", "function date(){return %1.date();}"},
+    {"DATE&TIME", "now", "now()", "function now(){return %1.now();}"},
+    {"NUMBER", "currencyFormat", "currencyFormat(\"Value\",\"Locale\")",
+     "function currencyFormat(value, locale){ if(typeof(locale)==='undefined') locale = \"\"; return "
+     "%1.currencyFormat(value,locale);}"},
+    {"NUMBER", "currencyUSBasedFormat", "currencyUSBasedFormat(\"Value,\"CurrencySymbol\")",
+     "function currencyUSBasedFormat(value, currencySymbol){ if(typeof(currencySymbol)==='undefined') "
+     "currencySymbol = \"\"; return %1.currencyUSBasedFormat(value,currencySymbol);}"},
+    {"GENERAL", "setVariable",
+     "setVariable(\"Name\",\"Value\")", "function setVariable(name, value){return %1.setVariable(name,value);}"},
+    {"GENERAL", "getField", "getField(\"Name\")", "function getField(name){return %1.getField(name);}"},
+    {"GENERAL", "getFieldByRowIndex", "getFieldByRowIndex(\"FieldName\", \"RowIndex\")",
+     "function getFieldByRowIndex(fieldName, rowIndex){return %1.getFieldByRowIndex(fieldName, rowIndex);}"},
+    {"GENERAL", "getFieldByKeyField", "getFieldByKeyField(\"Datasource\", \"ValueField\",\"KeyField\", \"KeyFieldValue\")",
+     "function getFieldByKeyField(datasource, valueFieldName, keyFieldName, keyValue){return "
+     "%1.getFieldByKeyField(datasource, valueFieldName, keyFieldName, keyValue);}"},
+    {"GENERAL", "getVariable", "getVariable(\"Name\")", "function getVariable(name){return %1.getVariable(name);}"},
+    {"GENERAL", "addBookmark", "addBookmark(\"Unique identifier \"Content\")",
+     "function addBookmark(uniqKey, content){return %1.addBookmark(uniqKey, content);}"},
+    {"GENERAL", "findPageIndexByBookmark", "findPageIndexByBookmark(\"Unique identifier\")",
+     "function findPageIndexByBookmark(uniqKey){return %1.findPageIndexByBookmark(uniqKey);}"},
+    {"GENERAL", "addTableOfContentsItem", "addTableOfContentsItem(\"Unique identifier \"Content\", \"Indent\")",
+     "function addTableOfContentsItem(uniqKey, content, indent){return %1.addTableOfContentsItem(uniqKey, "
+     "content, indent);}"},
+    {"GENERAL", "clearTableOfContents", "clearTableOfContents()",
+     "function clearTableOfContents(){return %1.clearTableOfContents();}"},
+    {"GENERAL", "reopenDatasource", "reopenDatasource(\"datasourceName\")",
+     "function reopenDatasource(datasourceName){return %1.reopenDatasource(datasourceName);}"},
+    {"GENERAL", "getFieldByRowIndexEx", "getFieldByRowIndexEx(\"FieldName\", \"RowIndex\", \"RoleIndex\")",
+     "function getFieldByRowIndexEx(fieldName, rowIndex, role){return %1.getFieldByRowIndexEx(fieldName, "
+     "rowIndex, role);}"},
+    {"GENERAL", "getFieldByRowIndexEx2", "getFieldByRowIndexEx2(\"FieldName\", \"RowIndex\", \"RoleName\")",
+     "function getFieldByRowIndexEx2(fieldName, rowIndex, role){return %1.getFieldByRowIndexEx2(fieldName, "
+     "rowIndex, role);}"},
+    {"GENERAL", "getHeaderData", "getHeaderData(\"FieldName\", \"RoleName\")",
+     "function getHeaderData(fieldName, role){return %1.getHeaderData(fieldName, role);}"},
+    {"GENERAL", "getHeaderColumnNameByIndex", "getHeaderColumnNameByIndex(\"datasourceName\", \"columnIndex\")",
+     "function getHeaderColumnNameByIndex(datasourceName, columnIndex){return "
+     "%1.getHeaderColumnNameByIndex(datasourceName, columnIndex);}"},
+    {"GENERAL", "getColumnCount", "getColumnCount(\"datasourceName\")",
+     "function getColumnCount(datasourceName){return %1.getColumnCount(datasourceName);}"},
+};
+
+// The argument labels of the descriptions, translated one by one like the Part's table shows them.
+QString translatedDescription(const char *description)
+{
+    QString text = QString::fromLatin1(description);
+    static const QRegularExpression label(QStringLiteral("\"([^\"(),]+)\""));
+    QString result;
+    int from = 0;
+    for (auto matches = label.globalMatch(text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        result += text.mid(from, match.capturedStart(1) - from)
+                  + ScriptEngineManager::tr(match.captured(1).toUtf8().constData());
+        from = match.capturedEnd(1);
+    }
+    return result + text.mid(from);
+}
+
+} // namespace
+
+ScriptEngineManager::ScriptEngineManager()
+{
+    m_jsEngine = new QJSEngine;
+    m_functionsManager = new ScriptFunctionsManager(this);
+    m_functionsManager->addWrapperCreator(QStringLiteral("QComboBox"), std::make_unique<ComboBoxWrapperCreator>());
+    registerBuiltIns();
+    m_model = new ScriptEngineModel(this);
+    m_model->slotScriptEngineChanged();
+}
+
+ScriptEngineManager::~ScriptEngineManager()
+{
+    delete m_model;
+    m_model = nullptr;
+    QObject *datasourceFunctions =
+        m_jsEngine->globalObject().property(QLatin1String(datasourceFunctionsObjectName)).toQObject();
+    delete m_jsEngine;
+    delete datasourceFunctions;
+}
+
+void ScriptEngineManager::registerBuiltIns()
+{
+    const QString library = QLatin1String(libraryName);
+    for (const BuiltIn &builtIn : builtIns) {
+        ScriptFunctionDescriptor descriptor;
+        descriptor.name = QLatin1String(builtIn.name);
+        descriptor.category = tr(builtIn.category);
+        descriptor.description = translatedDescription(builtIn.description);
+        descriptor.managerName = library;
+        descriptor.manager = m_functionsManager;
+        descriptor.scriptWrapper = QString::fromLatin1(builtIn.wrapper).arg(library);
+        registerFunction(descriptor);
+    }
+}
+
+bool ScriptEngineManager::registerFunction(const ScriptFunctionDescriptor &descriptor)
+{
+    if (m_functions.contains(descriptor.name))
+        return false;
+    QJSValue global = m_jsEngine->globalObject();
+    if (global.property(descriptor.managerName).isUndefined()) {
+        QQmlEngine::setObjectOwnership(descriptor.manager, QQmlEngine::CppOwnership);
+        global.setProperty(descriptor.managerName, m_jsEngine->newQObject(descriptor.manager));
+    }
+    if (global.property(descriptor.managerName).toQObject() != descriptor.manager) {
+        m_lastFunctionError = tr("Function manager with name \"%1\" already exists!").arg(descriptor.managerName);
+        return false;
+    }
+    const QJSValue result = m_jsEngine->evaluate(descriptor.scriptWrapper, QString(), 1);
+    if (result.isError()) {
+        m_lastFunctionError = result.toString();
+        return false;
+    }
+    m_functions.insert(descriptor.name,
+                       {QJSValue(), descriptor.name, descriptor.description, descriptor.category, false});
+    if (m_model)
+        m_model->slotScriptEngineChanged();
+    return true;
+}
+
+bool ScriptEngineManager::addScriptFunction(const QString &name, const QString &script, const QString &category,
+                                            const QString &description)
+{
+    const QJSValue result = m_jsEngine->evaluate(script, QString(), 1);
+    if (result.isError()) {
+        m_lastFunctionError = result.toString();
+        return false;
+    }
+    m_functions.insert(name, {result, name, description, category, true});
+    if (m_model)
+        m_model->slotScriptEngineChanged();
+    return true;
+}
+
+QJSValue ScriptEngineManager::exposeObject(QObject *object, const QString &name)
+{
+    QJSValue global = m_jsEngine->globalObject();
+    const QJSValue old = global.property(name);
+    if (!old.isNull() && old.isQObject()) {
+        QObject *previous = old.toQObject();
+        if (previous != object)
+            delete previous;
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    const QJSValue wrapper = m_jsEngine->newQObject(object);
+    global.setProperty(name, wrapper);
+    return wrapper;
+}
+
+void ScriptEngineManager::setDataManager(DataSourceManager *manager)
+{
+    if (!manager || manager == m_dataManager)
+        return;
+    m_dataManager = manager;
+    const QString library = QLatin1String(libraryName);
+    QStringList names = manager->groupFunctionNames();
+    names.sort();
+    for (const QString &name : names) {
+        ScriptFunctionDescriptor descriptor;
+        descriptor.name = name;
+        descriptor.category = tr("GROUP FUNCTIONS");
+        descriptor.description = name + QStringLiteral("(\"") + tr("FieldName") + QStringLiteral("\",\"")
+                                 + tr("BandName") + QStringLiteral("\")");
+        descriptor.managerName = library;
+        descriptor.manager = m_functionsManager;
+        descriptor.scriptWrapper = groupFunctionWrapper(name).arg(name, library);
+        registerFunction(descriptor);
+    }
+    exposeObject(new DatasourceFunctions(manager), QLatin1String(datasourceFunctionsObjectName));
+}
+
+// ---- expansion ----
+
+QString ScriptEngineManager::insertedValue(const QVariant &value, int mode, bool quoteTexts) const
+{
+    switch (mode) {
+    case ScriptEscape: {
+        if (value.isNull() && quoteTexts)
+            return QStringLiteral("\"\"");
+        const QString escaped = escapeScriptString(value.toString());
+        return quoteTexts && !insertsAsCode(value) ? QLatin1Char('"') + escaped + QLatin1Char('"') : escaped;
+    }
+    case HtmlEscape:
+        return escapeHtmlAngleBrackets(value.toString());
+    default:
+        return value.toString();
+    }
+}
+
+// What an unresolved reference becomes: nothing when the report suppresses these errors, else
+// the message, which the report's error list gets once.
+QString ScriptEngineManager::missingReference(const QString &message)
+{
+    if (!m_dataManager)
+        return message;
+    if (!message.isEmpty())
+        m_dataManager->putError(message);
+    const ReportSettings *settings = m_dataManager->reportSettings();
+    return settings && settings->suppressFieldAndVarError ? QString() : message;
+}
+
+QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item)
+{
+    return replaceReferences(fieldReferenceRegex(), text, [&](const QString &name) {
+        if (m_dataManager && m_dataManager->containsField(name)) {
+            lastValue = m_dataManager->fieldData(name);
+            return insertedValue(lastValue, mode, true);
+        }
+        lastValue = QVariant();
+        return missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName()) : QString());
+    });
+}
+
+QString ScriptEngineManager::substituteVariableReferences(QString text, int mode, QVariant &lastValue)
+{
+    return replaceReferences(variableReferenceRegex(), text, [&](const QString &name) {
+        try {
+            if (m_dataManager && m_dataManager->containsVariable(name)) {
+                lastValue = m_dataManager->variable(name);
+                return insertedValue(lastValue, mode, false);
+            }
+            return missingReference(tr("Variable %1 not found").arg(name));
+        } catch (const ReportError &error) {
+            return missingReference(QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QString &text)
+{
+    const int n = text.size();
+    // Scans from i into node; inside a block it returns the position of the block's closing brace,
+    // -1 when the text ends first.
+    std::function<int(int, ScriptBlock &, bool)> scan = [&](int i, ScriptBlock &node, bool inside) -> int {
+        while (i < n) {
+            const QChar c = text.at(i);
+            if (inside && c == QLatin1Char('}'))
+                return i;
+            if (inside && c == QLatin1Char('{')) {
+                const int end = scan(i + 1, node, true);
+                if (end < 0)
+                    return -1;
+                i = end + 1;
+                continue;
+            }
+            if (c != QLatin1Char('$')) {
+                ++i;
+                continue;
+            }
+            int letter = i + 1;
+            while (letter < n && text.at(letter) == QLatin1Char(' '))
+                ++letter;
+            int brace = letter + 1;
+            while (brace < n && text.at(brace) == QLatin1Char(' '))
+                ++brace;
+            const QChar kind = letter < n ? text.at(letter) : QChar();
+            if (brace >= n || text.at(brace) != QLatin1Char('{')
+                || (kind != QLatin1Char('S') && kind != QLatin1Char('D') && kind != QLatin1Char('V'))) {
+                ++i;
+                continue;
+            }
+            if (kind != QLatin1Char('S')) {
+                const int close = text.indexOf(QLatin1Char('}'), brace + 1);
+                if (close < 0)
+                    return -1;
+                i = close + 1;
+                continue;
+            }
+            auto child = std::make_shared<ScriptBlock>();
+            child->lead = text.mid(i, brace - i + 1);
+            const int end = scan(brace + 1, *child, true);
+            if (end < 0)
+                return -1;
+            child->body = text.mid(brace + 1, end - brace - 1);
+            node.children.append(child);
+            i = end + 1;
+        }
+        return -1;
+    };
+    auto root = std::make_shared<ScriptBlock>();
+    scan(0, *root, false);
+    return root;
+}
+
+QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue,
+                                            QObject *item)
+{
+    for (const std::shared_ptr<ScriptBlock> &child : node.children) {
+        QString body = substituteFieldReferences(child->body, ScriptEscape, lastValue, item);
+        if (!child->children.isEmpty())
+            body = evaluateBlocks(body, *child, lastValue, item);
+        body = substituteVariableReferences(body, ScriptEscape, lastValue);
+        const QJSValue result = m_jsEngine->evaluate(body, QString(), 1);
+        const QString key = child->lead + child->body + QLatin1Char('}');
+        if (!result.isError())
+            lastValue = result.toVariant();
+        text.replace(key, result.toString());
+    }
+    return text;
+}
+
+QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item)
+{
+    if (!text.contains(scriptReferenceRegex()))
+        return text;
+    if (item) {
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+        m_jsEngine->globalObject().setProperty(QStringLiteral("THIS"), m_jsEngine->newQObject(item));
+    }
+    const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
+    if (root->children.isEmpty())
+        return text;
+    return evaluateBlocks(text, *root, lastValue, item);
+}
+
+QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
+{
+    if (!text.contains(scriptReferenceRegex()))
+        return QVariant();
+    const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
+    if (root->children.isEmpty())
+        return QVariant();
+    QVariant lastValue;
+    QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
+    body = substituteVariableReferences(body, ScriptEscape, lastValue);
+    const QJSValue result = m_jsEngine->evaluate(body, QString(), 1);
+    return result.isError() ? QVariant() : result.toVariant();
+}
+
+} // namespace Tabulon

@@ -1,0 +1,127 @@
+#pragma once
+// The one JavaScript engine of the report library and the expansion of the references report texts
+// hold: $D{source.field}, $V{variable} and $S{script}. Every report of the process shares it; each
+// caller binds its own data-source manager before expanding.
+
+#include "datasourcemanager.h"
+#include "singleton.h"
+
+#include <QHash>
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class QJSEngine;
+
+namespace Tabulon {
+
+class DataSourceManager;
+class ScriptEngineContext;
+class ScriptEngineModel;
+class ScriptFunctionsManager;
+
+// How a field or variable value goes into a text.
+enum ExpandMode { ScriptEscape = 0, NoEscape = 1, HtmlEscape = 2 };
+
+struct ScriptFunctionRecord
+{
+    QJSValue value;
+    QString name;
+    QString description;
+    QString category;
+    bool isScriptFunction = false;
+};
+
+struct ScriptFunctionDescriptor
+{
+    QString name;
+    QString category;
+    QString description;
+    QString managerName;
+    QObject *manager = nullptr;
+    QString scriptWrapper;
+};
+
+class IScriptEngineManager
+{
+public:
+    virtual QJSEngine *jsEngine() = 0;
+    virtual bool addScriptFunction(const QString &name, const QString &script, const QString &category,
+                                   const QString &description) = 0;
+    virtual QString lastFunctionError() = 0;
+    virtual QJSValue exposeObject(QObject *object, const QString &name) = 0;
+    virtual ~IScriptEngineManager() = default;
+};
+
+} // namespace Tabulon
+
+Q_DECLARE_INTERFACE(Tabulon::IScriptEngineManager, "tabulon.IScriptEngineManager")
+
+namespace Tabulon {
+
+// A $S{…} block found in a text: its lead as written ("$S{", blanks included), its body and the
+// blocks inside the body.
+struct ScriptBlock
+{
+    QString lead;
+    QString body;
+    QVector<std::shared_ptr<ScriptBlock>> children;
+};
+
+class ScriptEngineManager : public QObject,
+                            public Singleton<ScriptEngineManager>,
+                            public IScriptEngineManager
+{
+    Q_OBJECT
+    Q_INTERFACES(Tabulon::IScriptEngineManager)
+public:
+    ScriptEngineManager();
+    ~ScriptEngineManager() override;
+
+    // ---- IScriptEngineManager ----
+    QJSEngine *jsEngine() override { return m_jsEngine; }
+    bool addScriptFunction(const QString &name, const QString &script, const QString &category,
+                           const QString &description) override;
+    QString lastFunctionError() override { return m_lastFunctionError; }
+    QJSValue exposeObject(QObject *object, const QString &name) override;
+
+    bool registerFunction(const ScriptFunctionDescriptor &descriptor);
+    const QHash<QString, ScriptFunctionRecord> &functions() const { return m_functions; }
+    ScriptEngineModel *model() const { return m_model; }
+    ScriptFunctionsManager *functionsManager() const { return m_functionsManager; }
+
+    void setDataManager(DataSourceManager *manager);
+    DataSourceManager *dataManager() const { return m_dataManager; }
+    void setContext(ScriptEngineContext *context) { m_context = context; }
+    ScriptEngineContext *context() const { return m_context; }
+
+    QString substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item);
+    QString substituteVariableReferences(QString text, int mode, QVariant &lastValue);
+    QString evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item);
+    QVariant evaluateScriptExpression(const QString &text);
+
+    // The $S{…} blocks of a text as a tree under a root without lead or body.
+    static std::shared_ptr<ScriptBlock> parseScriptBlocks(const QString &text);
+
+private:
+    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item);
+    QString insertedValue(const QVariant &value, int mode, bool quoteTexts) const;
+    QString missingReference(const QString &message);
+    void registerBuiltIns();
+
+    QJSEngine *m_jsEngine = nullptr;
+    QString m_lastFunctionError;
+    QHash<QString, ScriptFunctionRecord> m_functions;
+    ScriptEngineModel *m_model = nullptr;
+    ScriptEngineContext *m_context = nullptr;
+    // Forgotten when that manager goes, so no script reaches a deleted report.
+    QPointer<DataSourceManager> m_dataManager;
+    ScriptFunctionsManager *m_functionsManager = nullptr;
+};
+
+} // namespace Tabulon

@@ -1,0 +1,297 @@
+// A report's scripting context: dialog names and forms, dialogs and items put into the engine, the
+// init script (its error box answered through the prompter), the table builder and the table of
+// contents served as the callback source "tableofcontents", and text items and group conditions
+// expanding through the script engine.
+#include "callbackdatasource.h"
+#include "databands.h"
+#include "datasourcefunctions.h"
+#include "datasourcemanager.h"
+#include "groupbands.h"
+#include "layoutdesignintf.h"
+#include "pageitemdesignintf.h"
+#include "scriptenginecontext.h"
+#include "scriptenginemanager.h"
+#include "scriptfixtures.h"
+#include "testprompter.h"
+#include "textitem.h"
+
+#include <QApplication>
+#include <QJSEngine>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Tabulon;
+
+namespace {
+
+QByteArray form(const QString &topClass, const QString &topName)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ui version=\"4.0\"><class>%2</class>"
+                          "<widget class=\"%1\" name=\"%2\"><widget class=\"QLineEdit\" name=\"edit1\"/>"
+                          "</widget></ui>")
+        .arg(topClass, topName)
+        .toUtf8();
+}
+
+QJSValue run(const QString &script)
+{
+    return ScriptEngineManager::instance().jsEngine()->evaluate(script);
+}
+
+TextItem *textIn(AbstractLayout *layout, const QString &name, const QString &content)
+{
+    auto *item = new TextItem;
+    item->setObjectName(name);
+    item->setSize(QSizeF(200, 50));
+    item->setContent(content);
+    layout->addChild(item, true);
+    return item;
+}
+
+} // namespace
+
+class TestScriptEngineContext : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialogNames();
+    void dialogsReachScripts();
+    void itemsReachScripts();
+    void initScript_data();
+    void initScript();
+    void tableBuilder_data();
+    void tableBuilder();
+    void tableOfContents();
+    void textItemsExpand();
+    void groupConditions();
+};
+
+void TestScriptEngineContext::dialogNames()
+{
+    ScriptEngineContext context;
+    QCOMPARE(context.nextFreeDialogName(), QStringLiteral("Dialog"));
+    context.addDialog(QStringLiteral("Dialog"), form(QStringLiteral("QDialog"), QStringLiteral("Dialog")));
+    QCOMPARE(context.nextFreeDialogName(), QStringLiteral("Dialog1"));
+    QVERIFY(context.hasDialog(QStringLiteral("Dialog")));
+    QVERIFY(!context.hasDialog(QStringLiteral("dialog")));
+
+    QSignalSpy renamed(&context, &ScriptEngineContext::dialogNameChanged);
+    context.addDialog(QStringLiteral("Dialog2"), form(QStringLiteral("QDialog"), QStringLiteral("MyDialog")));
+    QVERIFY(context.obtainDialog(QStringLiteral("Dialog2")));
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(renamed.first().first().toString(), QStringLiteral("MyDialog"));
+    QVERIFY(context.hasDialog(QStringLiteral("MyDialog")));
+
+    // Found ignoring case, deleted only by the exact name.
+    QVERIFY(context.obtainDialog(QStringLiteral("dialog")));
+    context.deleteDialog(QStringLiteral("dialog"));
+    QVERIFY(context.hasDialog(QStringLiteral("Dialog")));
+
+    // A form whose top object is no dialog gives none.
+    context.addDialog(QStringLiteral("Plain"), form(QStringLiteral("QWidget"), QStringLiteral("Plain")));
+    QVERIFY(!context.obtainDialog(QStringLiteral("Plain")));
+    QVERIFY(!context.buildDialogByName(QStringLiteral("Plain")));
+    QCOMPARE(context.lastError(), QStringLiteral("Dialog with name: Plain can`t be created"));
+
+    QSignalSpy deleted(&context, &ScriptEngineContext::dialogDeleted);
+    context.addDialog(QStringLiteral("Twin"), QByteArray());
+    context.addDialog(QStringLiteral("Twin"), QByteArray());
+    context.deleteDialog(QStringLiteral("Twin"));
+    QCOMPARE(deleted.count(), 2);
+    QVERIFY(!context.hasDialog(QStringLiteral("Twin")));
+}
+
+void TestScriptEngineContext::dialogsReachScripts()
+{
+    ScriptEngineContext context;
+    context.addDialog(QStringLiteral("Dialog"), form(QStringLiteral("QDialog"), QStringLiteral("Dialog")));
+    context.addDialog(QStringLiteral("Plain"), form(QStringLiteral("QWidget"), QStringLiteral("Plain")));
+    context.exposeDialogs();
+    QCOMPARE(run(QStringLiteral("Dialog.edit1.text = 'typed'; Dialog.edit1.text")).toString(), QStringLiteral("typed"));
+    QCOMPARE(context.obtainDialog(QStringLiteral("Dialog"))->findChild<QLineEdit *>(QStringLiteral("edit1"))->text(),
+             QStringLiteral("typed"));
+    QVERIFY(run(QStringLiteral("typeof Plain")).toString() == QLatin1String("undefined"));
+}
+
+void TestScriptEngineContext::itemsReachScripts()
+{
+    ScriptEngineContext context;
+    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    page->setObjectName(QStringLiteral("ReportPage1"));
+    auto *text = new TextItem(page.get(), page.get());
+    text->setObjectName(QStringLiteral("TextItem1"));
+    text->setContent(QStringLiteral("hello"));
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), page.get());
+    QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("hello"));
+    QCOMPARE(run(QStringLiteral("ReportPage1.objectName")).toString(), QStringLiteral("ReportPage1"));
+    context.exposeGlobalObject(QStringLiteral("engine"), &context);
+    QCOMPARE(run(QStringLiteral("typeof engine")).toString(), QStringLiteral("object"));
+}
+
+void TestScriptEngineContext::initScript_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("false stops") << "false" << false << QString();
+    QTest::newRow("a number does not") << "1 + 1" << true << QString();
+    QTest::newRow("empty") << "" << true << QString();
+    QTest::newRow("syntax error") << "var = ;" << false << "Line 1: SyntaxError: Expected token `identifier' ";
+}
+
+void TestScriptEngineContext::initScript()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, box);
+    vorn::TestPrompter prompter;
+    ScriptEngineContext context;
+    context.tableOfContents()->putEntry(QStringLiteral("k"), QStringLiteral("old"), 1, 0);
+    context.setInitScript(script);
+    QCOMPARE(context.runInitScript(), goesOn);
+    QCOMPARE(ScriptEngineManager::instance().context(), &context);
+    QCOMPARE(context.tableOfContents()->count(), 0);
+    if (box.isEmpty()) {
+        QVERIFY(prompter.prompts().isEmpty());
+    } else {
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
+        QCOMPARE(prompter.prompts().first().text, box);
+    }
+}
+
+void TestScriptEngineContext::tableBuilder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("three records") << QStringList({"ann", "bob", "cy"});
+    QTest::newRow("none") << QStringList();
+}
+
+void TestScriptEngineContext::tableBuilder()
+{
+    QFETCH(QStringList, names);
+    DataSourceManager manager;
+    std::vector<QVariantList> rows;
+    for (const QString &name : names)
+        rows.push_back({name});
+    RowsSource people({QStringLiteral("name")}, rows);
+    people.attach(manager, QStringLiteral("people"));
+    ScriptEngineManager::instance().setDataManager(&manager);
+
+    DataBand band;
+    auto *row = new HorizontalLayout(&band, &band);
+    textIn(row, QStringLiteral("cell"), QStringLiteral("$D{people.name}"));
+    textIn(row, QStringLiteral("fixed"), QStringLiteral("-"));
+    QJSEngine *engine = ScriptEngineManager::instance().jsEngine();
+    engine->globalObject().setProperty(QStringLiteral("row"), engine->newQObject(row));
+    const QJSValue built = run(QStringLiteral("var builder = DatasourceFunctions.createTableBuilder(row);"
+                                              "var alone = builder.currentRow() == row;"
+                                              "builder.buildTable('people'); alone"));
+    QVERIFY2(built.toBool(), qPrintable(built.toString()));
+    auto *column = dynamic_cast<VerticalLayout *>(row->parentItem());
+    QVERIFY(column);
+    QCOMPARE(column->typeKey(), QStringLiteral("VerticalLayout"));
+    QCOMPARE(column->childrenCount(), std::max(1, int(names.size())));
+    for (int i = 0; i < column->childrenCount(); ++i) {
+        auto *line = qobject_cast<HorizontalLayout *>(column->at(i));
+        QVERIFY(line);
+        QCOMPARE(line->childrenCount(), 2);
+        const QString expected = names.isEmpty() ? QStringLiteral("$D{people.name}") : names.at(i);
+        QCOMPARE(qobject_cast<TextItem *>(line->at(0))->content(), expected);
+    }
+    QVERIFY(run(QStringLiteral("DatasourceFunctions.createTableBuilder(null)")).isNull());
+}
+
+void TestScriptEngineContext::tableOfContents()
+{
+    ScriptEngineContext context;
+    ScriptEngineManager::instance().setContext(&context);
+    TableOfContents *contents = context.tableOfContents();
+    run(QStringLiteral("addTableOfContentsItem('intro', 'Intro', 2); addTableOfContentsItem('body', 'Body');"));
+    contents->putEntry(QStringLiteral("intro"), QStringLiteral("Intro"), 5, 0);
+    contents->putEntry(QStringLiteral("end"), QStringLiteral("End"), 9, 1);
+    QCOMPARE(contents->count(), 3);
+
+    DataSourceManager manager;
+    CallbackDatasource *source = manager.createCallbackDatasource(QStringLiteral("tableofcontents"));
+    connect(source, &CallbackDatasource::getCallbackData, contents, &TableOfContents::slotOneSlotDS);
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(manager.columnNameByIndex(QStringLiteral("tableofcontents"), column),
+                 QStringList({"Content", "Page number", "Content Key"}).at(column));
+    IDataSource *rows = manager.dataSource(QStringLiteral("tableofcontents"));
+    QVERIFY(rows);
+    rows->first();
+    QStringList seen;
+    while (!rows->eof()) {
+        seen << rows->data(QStringLiteral("Content")).toString() + QLatin1Char('|')
+                    + rows->data(QStringLiteral("Page number")).toString() + QLatin1Char('|')
+                    + rows->data(QStringLiteral("Content Key")).toString();
+        rows->next();
+    }
+    QCOMPARE(seen, QStringList({"  Intro|5|intro", "Body|0|body", " End|9|end"}));
+    run(QStringLiteral("clearTableOfContents()"));
+    QCOMPARE(contents->count(), 0);
+    ScriptEngineManager::instance().setContext(nullptr);
+}
+
+void TestScriptEngineContext::textItemsExpand()
+{
+    DataSourceManager manager;
+    RowsSource sales({QStringLiteral("total"), QStringLiteral("note")},
+                     {{1234.5, QStringLiteral("a<b")}});
+    sales.attach(manager, QStringLiteral("sales"));
+    manager.addVariable(QStringLiteral("pages"), 3, UserVariable, SecondPass);
+    manager.addVariable(QStringLiteral("v"), QStringLiteral("$S{pwned=1}"));
+
+    TextItem formatted;
+    formatted.setValueType(TextItem::Double);
+    formatted.setFormat(QStringLiteral("%.2f"));
+    formatted.setContent(QStringLiteral("Total: $D{sales.total}"));
+    formatted.updateItemSize(&manager, FirstPass);
+    QCOMPARE(formatted.content(), QLocale::system().toString(1234.5, 'f', 2).remove(QLocale::system().groupSeparator()));
+
+    TextItem html;
+    html.setAllowHTML(true);
+    html.setContent(QStringLiteral("<b>$D{sales.note}</b>"));
+    html.updateItemSize(&manager, FirstPass);
+    QCOMPARE(html.content(), QStringLiteral("<b>a&lt;b</b>"));
+
+    TextItem secondPass;
+    secondPass.setContent(QStringLiteral("Page of $V{pages} $S{1+1}"));
+    secondPass.updateItemSize(&manager, FirstPass);
+    manager.changeVariable(QStringLiteral("pages"), 7);
+    secondPass.updateItemSize(&manager, SecondPass);
+    QCOMPARE(secondPass.content(), QStringLiteral("Page of 7 2"));
+
+    // A variable's value is shown, never run.
+    TextItem fromData;
+    fromData.setContent(QStringLiteral("[$V{v}] $S{typeof pwned}"));
+    fromData.updateItemSize(&manager, FirstPass);
+    QCOMPARE(fromData.content(), QStringLiteral("[$S{pwned=1}] undefined"));
+    QVERIFY(run(QStringLiteral("typeof pwned")).toString() == QLatin1String("undefined"));
+}
+
+// The condition runs its script: rows that differ only in letter case stay in one group.
+void TestScriptEngineContext::groupConditions()
+{
+    DataSourceManager manager;
+    RowsSource sales({QStringLiteral("region")},
+                     {{QStringLiteral("north")}, {QStringLiteral("NORTH")}, {QStringLiteral("south")}});
+    sales.attach(manager, QStringLiteral("sales"));
+    manager.addVariable(QStringLiteral("year"), 2024);
+    GroupBandHeader header;
+    header.setCondition(QStringLiteral("$S{'$D{sales.region}'.toUpperCase()}-$V{year}"));
+    IDataSource *rows = manager.dataSource(QStringLiteral("sales"));
+    rows->first();
+    header.openGroup(&manager);
+    rows->next();
+    QVERIFY(!header.groupValueChanged(&manager));
+    rows->next();
+    QVERIFY(header.groupValueChanged(&manager));
+    QVERIFY(manager.errorsList().isEmpty());
+}
+
+QTEST_MAIN(TestScriptEngineContext)
+#include "tst_scriptenginecontext.moc"
