@@ -8,6 +8,7 @@
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
 #include "benchpages.h"
+#include "benchprocess.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "imagemagickhelper.h"
@@ -49,6 +50,10 @@ using BenchPages::Bilevel;
 using BenchPages::Colour;
 using BenchPages::Grey;
 using BenchPages::kindOf;
+using BenchProcess::largestToolKb;
+using BenchProcess::measureAlone;
+using BenchProcess::runTool;
+using BenchProcess::sideBySide;
 
 double turnOf(int index)
 {
@@ -108,78 +113,6 @@ QStringList colourPages(const QStringList &corpus, const QString &folder, int co
         QFile::copy(colour.at(i % colour.size()), pages.last());
     }
     return pages;
-}
-
-// Starts a program and waits for it; its exit status and the kernel's account of its peak memory.
-bool spawnAndWait(char *const *argv, long *peakKb)
-{
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    if (peakKb)
-        *peakKb = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A process forked from this large one starts with this one's pages counted as its own, so peak
-// memory is measured by a small process between: this program started again as "--measure
-// <report file> <program> <arguments>", which runs the program and writes its peak in kB.
-int measureAlone(int argc, char **argv)
-{
-    long peakKb = 0;
-    const bool ok = spawnAndWait(argv + 3, &peakKb);
-    FILE *report = std::fopen(argv[2], "w");
-    if (report) {
-        std::fprintf(report, "%ld\n", peakKb);
-        std::fclose(report);
-    }
-    return ok ? 0 : 1;
-}
-
-// The largest resident memory any one process run through runTool with measuring reached, in kB.
-std::atomic<long> largestToolKb{0};
-
-// Runs a program to its end; measured, its peak memory counts towards largestToolKb.
-bool runTool(const QString &program, const QStringList &arguments, bool measured = false)
-{
-    QTemporaryFile report;
-    QStringList all = QStringList{program} + arguments;
-    if (measured) {
-        report.open();
-        all = QStringList{QCoreApplication::applicationFilePath(), "--measure", report.fileName()} + all;
-    }
-    std::vector<QByteArray> storage;
-    for (const QString &argument : all)
-        storage.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const bool ok = spawnAndWait(argv.data(), nullptr);
-    if (measured) {
-        const long kb = report.readAll().trimmed().toLong();
-        long seen = largestToolKb.load();
-        while (kb > seen && !largestToolKb.compare_exchange_weak(seen, kb)) {
-        }
-    }
-    return ok;
-}
-
-// Runs jobs side by side on as many threads as our library uses, each job one tool process.
-bool sideBySide(int jobs, const std::function<bool(int)> &job)
-{
-    QVector<int> indices(jobs);
-    std::iota(indices.begin(), indices.end(), 0);
-    std::atomic<int> failures{0};
-    QtConcurrent::blockingMap(indices, [&](int &i) {
-        if (!job(i))
-            ++failures;
-    });
-    return failures == 0;
 }
 
 // The pages split into as many runs of consecutive pages as there are threads.
@@ -360,7 +293,7 @@ int mergeTiffAlone(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     if (argc > 3 && QByteArray(argv[1]) == "--measure")
-        return measureAlone(argc, argv);
+        return measureAlone(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -48,6 +48,12 @@ void cancelInto(WaitingDlg &dialog, std::atomic<bool> &cancelled)
     }, Qt::DirectConnection);
 }
 
+void reportProgress(QFutureWatcher<void> *watcher, const QString &text)
+{
+    if (watcher)
+        emit watcher->progressTextChanged(text);
+}
+
 void run(QObject *watcherParent, QFutureWatcher<void> *&watcher, std::function<void()> job,
          const QString &finishText)
 {

@@ -41,4 +41,7 @@ void execWhileRunning(WaitingDlg &dialog, QFutureWatcher<void> &watcher, std::fu
 // says "正在取消，请等待..." until the job has returned. GUI thread only.
 void cancelInto(WaitingDlg &dialog, std::atomic<bool> &cancelled);
 
+// Shows text in the dialog the watcher's job runs behind; callable from the job's thread.
+void reportProgress(QFutureWatcher<void> *watcher, const QString &text);
+
 } // namespace BackgroundTask

@@ -211,11 +211,14 @@ bool joinImages(const QStringList &paths, const QString &destination, bool horiz
         Magick::Image canvas(Magick::Geometry(width, height), Magick::Color("#ffffff"));
         ssize_t offset = 0;
         for (const Magick::Image &image : images) {
+            // An opaque page is copied in as it is; blending it over the canvas would change
+            // nothing and costs several times as much.
+            const Magick::CompositeOperator op = image.matte() ? Magick::OverCompositeOp : Magick::CopyCompositeOp;
             if (horizontal) {
-                canvas.composite(image, offset, 0, Magick::OverCompositeOp);
+                canvas.composite(image, offset, 0, op);
                 offset += static_cast<ssize_t>(image.columns());
             } else {
-                canvas.composite(image, 0, offset, Magick::OverCompositeOp);
+                canvas.composite(image, 0, offset, op);
                 offset += static_cast<ssize_t>(image.rows());
             }
         }

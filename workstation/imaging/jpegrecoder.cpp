@@ -265,6 +265,14 @@ bool isJpeg(const QByteArray &data)
            && static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
+bool reachesEnd(const QByteArray &data)
+{
+    // Coded data never holds a marker other than restarts (0xFF is followed by 0 or 0xD0..0xD7),
+    // so the last start-of-scan found is the last scan's, also beside an embedded thumbnail.
+    const int lastScan = data.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
+    return lastScan > 0 && data.indexOf(QByteArrayLiteral("\xFF\xD9"), lastScan) > lastScan;
+}
+
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
 {
     Decoded page;

@@ -23,6 +23,11 @@ struct Recoded
 // True when the data starts like a JPEG file.
 bool isJpeg(const QByteArray &data);
 
+// True when a JPEG's data runs on to the end-of-image marker after its last scan: a file cut short
+// (a copy broken off, a full disk) ends inside its coded data, where decoders fill in the rest
+// without failing.
+bool reachesEnd(const QByteArray &data);
+
 // Writes source again at quality (1..100); false, with out untouched, when the file is refused.
 bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
 

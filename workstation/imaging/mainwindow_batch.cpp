@@ -54,12 +54,6 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void reportProgress(QFutureWatcher<void> *watcher, const QString &text)
-{
-    if (watcher)
-        emit watcher->progressTextChanged(text);
-}
-
 void turnUpright(cv::Mat &page, int orientation)
 {
     if (orientation == 3)
@@ -312,7 +306,7 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         if (taskCancelled)
             return;
         ++done;
-        reportProgress(taskWatcher, QStringLiteral("%1/%2").arg(done).arg(total));
+        BackgroundTask::reportProgress(taskWatcher, QStringLiteral("%1/%2").arg(done).arg(total));
         QThread::msleep(pauseMs);
     }
 
@@ -340,7 +334,7 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
             continue;
         if (!PageStamp::write(path, page))
             qWarning() << "页码保存失败:" << path;
-        reportProgress(taskWatcher, fileNameOf(path));
+        BackgroundTask::reportProgress(taskWatcher, fileNameOf(path));
         ++number;
     }
 }
@@ -351,7 +345,7 @@ void MainWindow::batchStampWatermarks(QStringList paths)
     for (const QString &path : paths) {
         if (!stampWatermark(path, settings))
             qWarning() << "水印保存失败:" << path;
-        reportProgress(taskWatcher, fileNameOf(path));
+        BackgroundTask::reportProgress(taskWatcher, fileNameOf(path));
     }
 }
 
@@ -404,7 +398,7 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
             qDebug() << "已取消";
             return;
         }
-        reportProgress(taskWatcher, QStringLiteral("正在备份：") + file.fileName);
+        BackgroundTask::reportProgress(taskWatcher, QStringLiteral("正在备份：") + file.fileName);
         const QString source = file.dirPath + QLatin1Char('/') + file.fileName;
         const QString copy = folder + QLatin1Char('/') + file.fileName;
         qDebug() << "入栈：" << source << copy;

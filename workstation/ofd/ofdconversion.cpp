@@ -48,24 +48,26 @@ OfdWriterText invisibleText(const stOcrTextBox &box, const QString &text, int dp
     return run;
 }
 
-// Without recognition the pixels themselves are not needed, only the proof that the page decodes
-// and its size: a sound JPEG gives both without being decoded to pixels. Any other file is decoded.
-bool cleanJpegSize(const QString &path, cv::Size &size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return JpegRecoder::decodesWhole(file.readAll(), size.width, size.height);
-}
-
 PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
 {
     PreparedPage page;
+    QFile file(path);
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (JpegRecoder::isJpeg(bytes) && !JpegRecoder::reachesEnd(bytes)) {
+        // Stored as it is, a JPEG cut short would be a page with its lower part missing.
+        qWarning() << "image damaged:" << path;
+        page.outcome = PreparedPage::NotDecoded;
+        return page;
+    }
     // The package stores the file as it is, unrotated: so must the page size and the boxes be.
+    // Without recognition the pixels themselves are not needed, only the proof that the page
+    // decodes and its size: a sound JPEG gives both without being decoded. Any other file is decoded.
     cv::Mat image;
     cv::Size size;
-    if (boxes || !cleanJpegSize(path, size)) {
-        image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (boxes || !JpegRecoder::decodesWhole(bytes, size.width, size.height)) {
+        if (!bytes.isEmpty())
+            image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
+                                 cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
         if (image.empty()) {
             page.outcome = PreparedPage::NotDecoded;
             return page;

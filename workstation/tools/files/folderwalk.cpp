@@ -4,15 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool inside(const QString &path, const QString &root)
-{
-    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
-} // namespace
-
 FolderWalk::FolderWalk(const QString &root)
     : m_root(QFileInfo(root).canonicalFilePath())
 {
@@ -26,6 +17,16 @@ QFileInfoList FolderWalk::sortedByLowerName(QFileInfoList entries)
         return a.fileName().toLower() < b.fileName().toLower();
     });
     return entries;
+}
+
+bool FolderWalk::inside(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+QFileInfoList FolderWalk::filesOf(const QString &folder, const QStringList &patterns)
+{
+    return sortedByLowerName(QDir(folder).entryInfoList(patterns, QDir::Files));
 }
 
 QFileInfoList FolderWalk::subfolders(const QString &folder, QDir::Filters filters)

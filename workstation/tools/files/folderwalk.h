@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Keeps a recursive walk of the batch tools inside the folder the operator chose: an archive tree
 // copied from removable media can hold links to folders elsewhere, or back into itself, and a walk
@@ -21,6 +22,11 @@ public:
 
     // Entries in name order ignoring case, keeping listing order among equals.
     static QFileInfoList sortedByLowerName(QFileInfoList entries);
+    // The files of folder named by the patterns (matched ignoring case, hidden ones left out), in
+    // that order.
+    static QFileInfoList filesOf(const QString &folder, const QStringList &patterns);
+    // Whether path is root or lies below it (both clean).
+    static bool inside(const QString &path, const QString &root);
 
 private:
     bool admits(const QFileInfo &folder);

@@ -59,7 +59,7 @@ QFileInfoList Walker::filesOf(const QString &folder)
         QStringLiteral("*.tiff"), QStringLiteral("*.bmp"), QStringLiteral("*.pdf"), QStringLiteral("*.ofd"),
         QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"), QStringLiteral("*.PNG"), QStringLiteral("*.TIF"),
         QStringLiteral("*.TIFF"), QStringLiteral("*.BMP"), QStringLiteral("*.PDF"), QStringLiteral("*.OFD")};
-    return FolderWalk::sortedByLowerName(QDir(folder).entryInfoList(patterns, QDir::Files));
+    return FolderWalk::filesOf(folder, patterns);
 }
 
 void Walker::run(const QFileInfo &folder, const Rule &rule)

@@ -1,0 +1,339 @@
+// The batch split and join tool: pairs joined and images cut in halves, read back by their flat
+// colours; names zero-filled to the sources' base names; listing and booklet order; the mirrored
+// export folder; failures listed; cancelling; refused folders.
+#include "batchsplitjointool.h"
+#include "imagemagickhelper.h"
+#include "batchtoolstestsupport.h"
+#include "splitjoin.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+using namespace BatchToolsTest;
+
+namespace {
+
+const QRgb palette[] = {qRgb(220, 30, 30), qRgb(30, 170, 40), qRgb(30, 60, 220), qRgb(230, 210, 20),
+                        qRgb(20, 200, 210), qRgb(200, 40, 200), qRgb(120, 80, 40), qRgb(250, 140, 30)};
+
+// The colour at a fraction of an image's width and height.
+QRgb colourAt(const QString &path, double fx, double fy)
+{
+    const QImage image(path);
+    if (image.isNull())
+        return 0;
+    return image.pixel(int(fx * image.width()), int(fy * image.height()));
+}
+
+} // namespace
+
+class TestBatchSplitJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void numberedNames_data();
+    void numberedNames();
+    void bookletPages_data();
+    void bookletPages();
+    void fiveImagesJoinInPairs_data();
+    void fiveImagesJoinInPairs();
+    void joinedNamesKeepTheSourcesWidth();
+    void splitInListingOrBookletOrder_data();
+    void splitInListingOrBookletOrder();
+    void subfoldersMirrorTheirPathsAndLinksAreSkipped();
+    void unreadableImagesAreListedTheOthersDone();
+    void cancelFinishesThePairInHandThenACleanRun();
+    void refusedFoldersChangeNothing();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Runs join or split in a fresh window; the toasts.
+    QList<vorn::ToastRecord> runTool(bool split, const QString &root, const QString &target, int direction = 1,
+                                     bool recursive = false, bool bookOrder = false);
+
+    QTemporaryDir m_dir;
+};
+
+void TestBatchSplitJoin::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ImageMagickHelper::initImageLibrary(nullptr);
+}
+
+QList<vorn::ToastRecord> TestBatchSplitJoin::runTool(bool split, const QString &root, const QString &target,
+                                                     int direction, bool recursive, bool bookOrder)
+{
+    BatchSplitJoinTool tool;
+    tool.findChild<QLineEdit *>("edit_srcpath")->setText(root);
+    tool.findChild<QLineEdit *>("edit_dstpath")->setText(target);
+    tool.findChild<QRadioButton *>(direction == 1 ? "radioButton_hor" : "radioButton_ver")->setChecked(true);
+    tool.findChild<QCheckBox *>("checkBox_subdir")->setChecked(recursive);
+    UiHelper::TestPrompter prompter;
+    if (split)
+        prompter.answerQuestion(bookOrder ? QMessageBox::Ok : QMessageBox::Cancel);
+    button(&tool, split ? "btn_split" : "btn_join")->click();
+    if (split) {
+        const QList<vorn::PromptRecord> prompts = prompter.prompts();
+        if (prompts.size() != 1 || prompts.first().text != QStringLiteral("是否执行书籍排序？"))
+            qWarning("the booklet question was not asked");
+    }
+    return prompter.toasts();
+}
+
+void TestBatchSplitJoin::numberedNames_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("letter names") << 1 << "a.jpg" << "1.jpg";
+    QTest::newRow("zero filled") << 1 << "0001.jpg" << "0001.jpg";
+    QTest::newRow("longer number kept") << 1000 << "001.TIF" << "1000.TIF";
+    QTest::newRow("base up to the first dot") << 3 << "scan.001.tif" << "0003.tif";
+}
+
+void TestBatchSplitJoin::numberedNames()
+{
+    QFETCH(int, number);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QCOMPARE(SplitJoin::numberedName(number, source), expected);
+}
+
+void TestBatchSplitJoin::bookletPages_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("four sheets' sides") << 4 << QList<int>{8, 1, 2, 7, 6, 3, 4, 5};
+    QTest::newRow("two") << 2 << QList<int>{4, 1, 2, 3};
+}
+
+void TestBatchSplitJoin::bookletPages()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, pages);
+    QList<int> got;
+    for (int i = 0; i < count; ++i)
+        got << SplitJoin::bookPages(i, count).first << SplitJoin::bookPages(i, count).second;
+    QCOMPARE(got, pages);
+}
+
+void TestBatchSplitJoin::fiveImagesJoinInPairs_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("side by side") << 1;
+    QTest::newRow("one above the other") << 0;
+}
+
+// a+b give 1.jpg and c+d 2.jpg in export/<root name>; e is left alone without a message.
+void TestBatchSplitJoin::fiveImagesJoinInPairs()
+{
+    QFETCH(int, direction);
+    const QString root = path(QStringLiteral("join%1/scan").arg(direction));
+    const QStringList names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(twoColourPage(root + "/" + names.at(i), palette[i], palette[i], 1, 200, 300));
+    const QString target = path(QStringLiteral("join%1-out").arg(direction));
+    QVERIFY(QDir().mkpath(target));
+    const QList<vorn::ToastRecord> toasts = runTool(false, root, target, direction);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像合并完成"));
+    QCOMPARE(toasts.first().textColor, QStringLiteral("#0000FF"));
+    QCOMPARE(filesBelow(target), (QStringList{"scan/1.jpg", "scan/2.jpg"}));
+    for (int k = 0; k < 2; ++k) {
+        const QString joined = target + QStringLiteral("/scan/%1.jpg").arg(k + 1);
+        QCOMPARE(QImage(joined).size(), direction == 1 ? QSize(400, 300) : QSize(200, 600));
+        const QRgb first = direction == 1 ? colourAt(joined, 0.25, 0.5) : colourAt(joined, 0.5, 0.25);
+        const QRgb second = direction == 1 ? colourAt(joined, 0.75, 0.5) : colourAt(joined, 0.5, 0.75);
+        QVERIFY(near(first, palette[2 * k]));
+        QVERIFY(near(second, palette[2 * k + 1]));
+    }
+}
+
+void TestBatchSplitJoin::joinedNamesKeepTheSourcesWidth()
+{
+    const QString root = path("zeros/scan");
+    QVERIFY(twoColourPage(root + "/0001.jpg", palette[0], palette[0]));
+    QVERIFY(twoColourPage(root + "/0002.jpg", palette[1], palette[1]));
+    const QString target = path("zeros-out");
+    QVERIFY(QDir().mkpath(target));
+    runTool(false, root, target);
+    QCOMPARE(filesBelow(target), QStringList{"scan/0001.jpg"});
+}
+
+void TestBatchSplitJoin::splitInListingOrBookletOrder_data()
+{
+    QTest::addColumn<bool>("bookOrder");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("listing, left and right") << false << 1;
+    QTest::newRow("booklet, left and right") << true << 1;
+    QTest::newRow("booklet, top and bottom") << true << 0;
+}
+
+// Four images with flat halves: in listing order the parts are numbered 1..8 in turn; in booklet
+// order the image parts are (8, 1), (2, 7), (6, 3), (4, 5).
+void TestBatchSplitJoin::splitInListingOrBookletOrder()
+{
+    QFETCH(bool, bookOrder);
+    QFETCH(int, direction);
+    const QString tag = QStringLiteral("split%1%2").arg(bookOrder).arg(direction);
+    const QString root = path(tag + "/scan");
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(twoColourPage(root + QStringLiteral("/%1.png").arg(i + 1, 4, 10, QLatin1Char('0')), palette[2 * i],
+                              palette[2 * i + 1], direction));
+    const QString target = path(tag + "-out");
+    QVERIFY(QDir().mkpath(target));
+    const QList<vorn::ToastRecord> toasts = runTool(true, root, target, direction, false, bookOrder);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像分割完成"));
+    QStringList expectedFiles;
+    for (int m = 1; m <= 8; ++m)
+        expectedFiles << QStringLiteral("scan/%1.png").arg(m, 4, 10, QLatin1Char('0'));
+    QCOMPARE(filesBelow(target), expectedFiles);
+    const QList<int> pages = bookOrder ? QList<int>{8, 1, 2, 7, 6, 3, 4, 5} : QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    for (int part = 0; part < 8; ++part) {
+        const QString file = target + QStringLiteral("/scan/%1.png").arg(pages.at(part), 4, 10, QLatin1Char('0'));
+        QCOMPARE(QImage(file).size(), direction == 1 ? QSize(200, 300) : QSize(400, 150));
+        QVERIFY(near(colourAt(file, 0.5, 0.5), palette[part]));
+        QCOMPARE(qRound(run("identify", {"-units", "PixelsPerInch", "-format", "%x", file}).toDouble()), 300);
+    }
+}
+
+// Images of root/A go to export/A, those of the root to export/<root name>; a folder with one image
+// joins nothing and its subfolders are still walked; links leaving the root are not followed.
+void TestBatchSplitJoin::subfoldersMirrorTheirPathsAndLinksAreSkipped()
+{
+    const QString root = path("tree/scan");
+    QVERIFY(twoColourPage(root + "/1.jpg", palette[0], palette[0]));
+    QVERIFY(twoColourPage(root + "/2.jpg", palette[1], palette[1]));
+    QVERIFY(twoColourPage(root + "/A/1.jpg", palette[2], palette[2]));
+    QVERIFY(twoColourPage(root + "/A/B/1.jpg", palette[3], palette[3]));
+    QVERIFY(twoColourPage(root + "/A/B/2.jpg", palette[4], palette[4]));
+    QVERIFY(twoColourPage(path("tree/elsewhere/1.jpg"), palette[5], palette[5]));
+    QVERIFY(twoColourPage(path("tree/elsewhere/2.jpg"), palette[6], palette[6]));
+    QVERIFY(QFile::link(path("tree/elsewhere"), root + "/away"));
+    QVERIFY(QFile::link(root, root + "/A/loop"));
+    const QString target = path("tree-out");
+    QVERIFY(QDir().mkpath(target));
+    runTool(false, root, target, 1, true);
+    QCOMPARE(filesBelow(target), (QStringList{"A/B/1.jpg", "scan/1.jpg"}));
+    QVERIFY(near(colourAt(target + "/A/B/1.jpg", 0.25, 0.5), palette[3]));
+}
+
+// An image the library cannot read fails that image (or pair) only: listed, and the walk goes on.
+void TestBatchSplitJoin::unreadableImagesAreListedTheOthersDone()
+{
+    const QString root = path("bad/scan");
+    QVERIFY(twoColourPage(root + "/1.jpg", palette[0], palette[1]));
+    QVERIFY(twoColourPage(root + "/4.jpg", palette[2], palette[3]));
+    QVERIFY(damagedCopies(root, "1.jpg", "2.jpg", "3.jpg"));
+    const QString target = path("bad-out");
+    QVERIFY(QDir().mkpath(target));
+
+    QList<vorn::ToastRecord> toasts = runTool(true, root, target);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像分割失败") + QStringLiteral("分割失败： ") + root + "/2.jpg\n"
+                                         + QStringLiteral("分割失败： ") + root + "/3.jpg");
+    QCOMPARE(toasts.first().textColor, QStringLiteral("#0000FF"));
+    // Listing order numbers only the images that were split.
+    QCOMPARE(filesBelow(target), (QStringList{"scan/1.jpg", "scan/2.jpg", "scan/3.jpg", "scan/4.jpg"}));
+    QVERIFY(near(colourAt(target + "/scan/3.jpg", 0.5, 0.5), palette[2]));
+
+    const QString joined = path("bad-join");
+    QVERIFY(QDir().mkpath(joined));
+    toasts = runTool(false, root, joined);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像合并失败") + QStringLiteral("失败：") + root + "/1.jpg&" + root
+                                         + "/2.jpg\n" + QStringLiteral("失败：") + root + "/3.jpg&" + root + "/4.jpg");
+    QCOMPARE(filesBelow(joined), QStringList());
+}
+
+// Cancel while the first pair is in hand: that pair is written, the rest of the folder and the
+// subfolders are skipped, the dialog says it is cancelling, the toast says "已取消"; the next run
+// starts clean.
+void TestBatchSplitJoin::cancelFinishesThePairInHandThenACleanRun()
+{
+    const QString root = path("cancel/scan");
+    for (const QString &name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "A/1.jpg", "A/2.jpg"})
+        QVERIFY(twoColourPage(root + "/" + name, palette[0], palette[1]));
+    const QString target = path("cancel-out");
+    QVERIFY(QDir().mkpath(target));
+    // One worker: the pair in hand is the only one in work.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    {
+        BatchSplitJoinTool tool;
+        tool.findChild<QLineEdit *>("edit_srcpath")->setText(root);
+        tool.findChild<QLineEdit *>("edit_dstpath")->setText(target);
+        tool.findChild<QCheckBox *>("checkBox_subdir")->setChecked(true);
+        CancelWhenShown canceller;
+        connect(&tool, &BatchSplitJoinTool::processUpdata, &tool, [&canceller] { canceller.holdJob(); },
+                Qt::DirectConnection);
+        UiHelper::TestPrompter prompter;
+        button(&tool, "btn_join")->click();
+        QVERIFY(canceller.released);
+        QCOMPARE(canceller.textAfterCancel, QStringLiteral("正在取消，请等待..."));
+        QCOMPARE(prompter.toasts().size(), 1);
+        QCOMPARE(prompter.toasts().first().message, QStringLiteral("已取消"));
+        QCOMPARE(prompter.toasts().first().textColor, QStringLiteral("#FF0000"));
+        QCOMPARE(filesBelow(target), QStringList{"scan/1.jpg"});
+        QVERIFY(!splitJoinCanceled);
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    const QList<vorn::ToastRecord> toasts = runTool(false, root, target, 1, true);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像合并完成"));
+    QCOMPARE(filesBelow(target), (QStringList{"A/1.jpg", "scan/1.jpg", "scan/2.jpg"}));
+}
+
+void TestBatchSplitJoin::refusedFoldersChangeNothing()
+{
+    const QString root = path("refused/scan");
+    QVERIFY(twoColourPage(root + "/1.jpg", palette[0], palette[1]));
+    QVERIFY(twoColourPage(root + "/2.jpg", palette[0], palette[1]));
+    QVERIFY(QDir().mkpath(root + "/inside"));
+    const QMap<QString, QByteArray> sources{{"1.jpg", digestOf(root + "/1.jpg")}, {"2.jpg", digestOf(root + "/2.jpg")}};
+    struct Case
+    {
+        QString source;
+        QString target;
+        QString toast;
+    };
+    const QList<Case> cases{
+        {QString(), path("refused"), QStringLiteral("图像目录不存在")},
+        {path("refused/none"), path("refused"), QStringLiteral("图像目录不存在")},
+        {root, QString(), QStringLiteral("导出目录不存在")},
+        {root, path("refused/none"), QStringLiteral("导出目录不存在")},
+        {root, root, QStringLiteral("导出目录不能是图像目录或其子目录")},
+        {root, root + "/inside", QStringLiteral("导出目录不能是图像目录或其子目录")},
+        // The root's images would go to <export>/scan: the image folder itself.
+        {root, path("refused"), QStringLiteral("导出目录下与图像目录同名的目录就是图像目录本身，请另选导出目录")},
+    };
+    for (const Case &c : cases) {
+        for (bool split : {false, true}) {
+            const QList<vorn::ToastRecord> toasts = runTool(split, c.source, c.target);
+            QCOMPARE(toasts.size(), 1);
+            QCOMPARE(toasts.first().message, c.toast);
+            QCOMPARE(toasts.first().textColor, QStringLiteral("#FF0000"));
+        }
+    }
+    QCOMPARE(filesBelow(path("refused")), (QStringList{"scan/1.jpg", "scan/2.jpg"}));
+    QCOMPARE(digestOf(root + "/1.jpg"), sources.value("1.jpg"));
+    // A dismissed chooser leaves the field as it was.
+    BatchSplitJoinTool tool;
+    auto *field = tool.findChild<QLineEdit *>("edit_srcpath");
+    field->setText(root);
+    UiHelper::TestPrompter prompter;
+    prompter.answerPath(QString());
+    button(&tool, "btn_load_src")->click();
+    QCOMPARE(field->text(), root);
+    prompter.answerPath(path("refused"));
+    button(&tool, "btn_load_target")->click();
+    QCOMPARE(tool.findChild<QLineEdit *>("edit_dstpath")->text(), path("refused"));
+}
+
+QTEST_MAIN(TestBatchSplitJoin)
+#include "tst_batchsplitjoin.moc"
