@@ -16,6 +16,8 @@ namespace Tabulon {
 
 PageDesignIntf::PageDesignIntf(QObject *parent) : QGraphicsScene(parent)
 {
+    static const int objectListType = qRegisterMetaType<QList<QObject *> *>("QList<QObject*>*");
+    Q_UNUSED(objectListType)
     fitSceneToPage();
     connect(this, &QGraphicsScene::selectionChanged, this, &PageDesignIntf::slotSelectionChanged);
     setBackgroundBrush(QBrush(Qt::white, Qt::SolidPattern));
@@ -173,6 +175,11 @@ QSettings *PageDesignIntf::designerSettings() const
     if (m_settings)
         return m_settings;
     return m_report ? m_report->settings() : nullptr;
+}
+
+DataSourceManager *PageDesignIntf::datasourceManager() const
+{
+    return m_report ? m_report->dataManager() : nullptr;
 }
 
 void PageDesignIntf::setReportOptions(ReportSettings *settings)

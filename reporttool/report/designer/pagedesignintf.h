@@ -19,6 +19,7 @@ namespace Tabulon {
 class BandDesignIntf;
 class LayoutDesignIntf;
 class ReportEnginePrivate;
+class DataSourceManager;
 
 // A neighbour the magnet may snap a dragged or inserted object to: its edges in its container.
 struct SnapCandidate
@@ -117,6 +118,8 @@ public:
     QSettings *settings() const { return m_settings; }
     void setSettings(QSettings *settings) { m_settings = settings; }
     ReportEnginePrivate *reportEngine() const { return m_report; }
+    // The report's data manager; null for a page that belongs to no report.
+    DataSourceManager *datasourceManager() const;
     // What the item editors are given: the page's own settings, else its report engine's.
     QSettings *designerSettings() const;
 
@@ -262,3 +265,6 @@ private:
 };
 
 } // namespace Tabulon
+
+// The argument of multiItemsSelected, for queued connections of its listeners.
+Q_DECLARE_METATYPE(QList<QObject *> *)

@@ -2,6 +2,7 @@
 // Stands in for the report engine until it lands: its settings store and an outside painter that
 // paints nothing.
 
+#include "datasourcemanager.h"
 #include "librarysettings.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
@@ -20,11 +21,14 @@ public:
         return m_settings.get();
     }
     ReportSettings *reportSettings() { return &m_reportSettings; }
+    // The report's data, owned by the engine.
+    DataSourceManager *dataManager() { return &m_dataManager; }
     void paintExternally(const QString &, QPainter *, const QStyleOptionGraphicsItem *) override {}
 
 private:
     std::unique_ptr<QSettings> m_settings;
     ReportSettings m_reportSettings;
+    DataSourceManager m_dataManager;
 };
 
 } // namespace Tabulon

@@ -89,6 +89,10 @@ void PageDesignIntfTest::newSceneHoldsItsPage()
     page->setPageOrientation(Tabulon::PageItemDesignIntf::Landscape);
     QVERIFY(refitted.count() >= 1);
     QCOMPARE(scene.sceneRect(), QRectF(-50, -50, 3070, page->boundingRect().height() + 100));
+
+    // A page of no report has no data; listeners connected by signature can queue the selection list.
+    QVERIFY(!scene.datasourceManager());
+    QVERIFY(QMetaType::type("QList<QObject*>*") != QMetaType::UnknownType);
 }
 
 void PageDesignIntfTest::oneNameCounterComparedWithoutCase()
