@@ -4,6 +4,7 @@
 // and the resource collections.
 #include "axisdata.h"
 #include "chartitem.h"
+#include "shapeitem.h"
 #include "databands.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
@@ -152,7 +153,7 @@ void TestTabulonRegistries::designElements_data()
         {"HLayout", "HLayout", "band", "Tabulon::HorizontalLayout", true},
         {"VLayout", "VLayout", "band", "Tabulon::VerticalLayout", true},
         {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", false},
-        {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", false},
+        {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", true},
         {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", true},
         {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", false},
         {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", false},
@@ -329,6 +330,9 @@ void TestTabulonRegistries::chartClassesAreStorable_data()
                         "drawLegendBorder", "legendAlign", "legendStyle", "titleAlign", "chartType",
                         "labelsField", "showLegend", "titleFont", "font", "drawPoints", "seriesLineWidth",
                         "horizontalAxisOnTop", "xAxisField", "gridChartLines"});
+    QTest::newRow("ShapeItem") << &ShapeItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
+        << QStringList({"shape", "shapeColor", "shapeBrushColor", "shapeBrush", "lineWidth", "penStyle", "opacity",
+                        "cornerRadius"});
     QTest::newRow("SeriesItem") << &SeriesItem::staticMetaObject << QObject::staticMetaObject.propertyCount()
         << QStringList({"name", "valuesColumn", "labelsColumn", "xAxisColumn", "color", "preferredType"});
     QTest::newRow("AxisData") << &AxisData::staticMetaObject << QObject::staticMetaObject.propertyCount()
