@@ -66,3 +66,6 @@ QRegularExpression groupFunctionNameRegex(const QString &functionName);
 QRegularExpression groupFunctionCallRegex(const QString &functionName);
 
 } // namespace Tabulon
+
+#include <QObject>
+Q_DECLARE_INTERFACE(Tabulon::IPainterProxy, "IPainterProxy")

@@ -4,6 +4,7 @@
 // and the resource collections.
 #include "axisdata.h"
 #include "chartitem.h"
+#include "imageitem.h"
 #include "shapeitem.h"
 #include "databands.h"
 #include "datadescriptors.h"
@@ -152,7 +153,7 @@ void TestTabulonRegistries::designElements_data()
         {"TearOffBand", "Tear-off Band", "band", "Tabulon::TearOffBand", true},
         {"HLayout", "HLayout", "band", "Tabulon::HorizontalLayout", true},
         {"VLayout", "VLayout", "band", "Tabulon::VerticalLayout", true},
-        {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", false},
+        {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", true},
         {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", true},
         {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", true},
         {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", false},
@@ -330,6 +331,9 @@ void TestTabulonRegistries::chartClassesAreStorable_data()
                         "drawLegendBorder", "legendAlign", "legendStyle", "titleAlign", "chartType",
                         "labelsField", "showLegend", "titleFont", "font", "drawPoints", "seriesLineWidth",
                         "horizontalAxisOnTop", "xAxisField", "gridChartLines"});
+    QTest::newRow("ImageItem") << &ImageItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
+        << QStringList({"image", "opacity", "datasource", "field", "format", "autoSize", "scale", "keepAspectRatio",
+                        "center", "resourcePath", "variable", "watermark", "useExternalPainter"});
     QTest::newRow("ShapeItem") << &ShapeItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
         << QStringList({"shape", "shapeColor", "shapeBrushColor", "shapeBrush", "lineWidth", "penStyle", "opacity",
                         "cornerRadius"});

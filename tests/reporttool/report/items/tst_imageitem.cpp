@@ -1,0 +1,445 @@
+// The image item: which picture source wins, field values in every encoding and broken ones,
+// paths expanded against the row, variables, auto size, scaling, centring and cropping, the
+// selected opacity and the design-mode placeholders. Pictures are made by QImage and by
+// ImageMagick in the test's temporary folder; paintings are probed pixel by pixel.
+#include "datasourcemanager.h"
+#include "imageitem.h"
+#include "itempainting.h"
+#include "scriptenginemanager.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Tabulon::ImageItem;
+
+namespace {
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Each pixel tells where it is: red is x, green is y.
+QImage coordinates(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor(x, y, 0));
+    return image;
+}
+
+QByteArray fileData(const QImage &image, const char *format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return data;
+}
+
+// One row whose columns hold the given values, handed to a manager as an outside model.
+class RowSource
+{
+public:
+    RowSource(const QStringList &columns, const QVariantList &values)
+    {
+        m_model.setHorizontalHeaderLabels(columns);
+        QList<QStandardItem *> row;
+        for (const QVariant &value : values) {
+            auto *item = new QStandardItem;
+            item->setData(value, Qt::DisplayRole);
+            row << item;
+        }
+        m_model.appendRow(row);
+    }
+    void attach(Tabulon::DataSourceManager &manager, const QString &name) { manager.addModel(name, &m_model, false); }
+
+private:
+    QStandardItemModel m_model;
+};
+
+std::unique_ptr<ImageItem> makeItem(QSizeF size, Tabulon::ItemMode mode = Tabulon::PreviewMode)
+{
+    auto item = std::make_unique<ImageItem>();
+    item->setItemMode(mode);
+    item->setSize(size);
+    return item;
+}
+
+// An item painted into a larger white image, so that drawing outside the item shows.
+QImage renderOnCanvas(ImageItem *item, QSize canvas)
+{
+    QImage image(canvas, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->rect();
+    item->paint(&painter, &option, nullptr);
+    return image;
+}
+
+bool allWhite(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                return false;
+    return true;
+}
+
+} // namespace
+
+class ImageItemTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void storedImageWinsOverEverySource();
+    void fieldValues_data();
+    void fieldValues();
+    void brokenPictureDrawsOnlyBorders();
+    void resourcePathExpandedAgainstRow();
+    void variableHoldsPathOrImage();
+    void autoSize();
+    void scaleAndCentre_data();
+    void scaleAndCentre();
+    void centreOffDrawsUnclipped();
+    void selectedDrawsAtOpacity03();
+    void designPlaceholders_data();
+    void designPlaceholders();
+    void editableImageInterface();
+
+private:
+    QString makeWithMagick(const QString &name, const QString &colour, QSize size);
+    QTemporaryDir m_dir;
+};
+
+void ImageItemTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString ImageItemTest::makeWithMagick(const QString &name, const QString &colour, QSize size)
+{
+    const QString path = m_dir.filePath(name);
+    const int code = QProcess::execute(QStringLiteral("convert"),
+                                       {QStringLiteral("-size"),
+                                        QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                                        QStringLiteral("xc:") + colour, path});
+    return code == 0 ? path : QString();
+}
+
+void ImageItemTest::storedImageWinsOverEverySource()
+{
+    const QString green = makeWithMagick(QStringLiteral("green.png"), QStringLiteral("#00ff00"), QSize(8, 8));
+    QVERIFY(!green.isEmpty());
+    Tabulon::DataSourceManager manager;
+    RowSource row({QStringLiteral("pic")}, {fileData(filled(QSize(8, 8), Qt::blue), "PNG")});
+    row.attach(manager, QStringLiteral("rows"));
+    manager.addVariable(QStringLiteral("picture"), green);
+    auto item = makeItem(QSizeF(8, 8));
+    item->setImage(filled(QSize(8, 8), Qt::red));
+    item->setDatasource(QStringLiteral("rows"));
+    item->setField(QStringLiteral("pic"));
+    item->setResourcePath(green);
+    item->setVariable(QStringLiteral("picture"));
+    QVERIFY(!item->isNeedUpdateSize(Tabulon::FirstPass));
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(Fixtures::renderItem(item.get()).pixelColor(4, 4), QColor(Qt::red));
+
+    // Without the stored picture the field comes first; without the field, the path.
+    auto fromField = makeItem(QSizeF(8, 8));
+    fromField->setDatasource(QStringLiteral("rows"));
+    fromField->setField(QStringLiteral("pic"));
+    fromField->setResourcePath(green);
+    fromField->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(Fixtures::renderItem(fromField.get()).pixelColor(4, 4), QColor(Qt::blue));
+    auto fromPath = makeItem(QSizeF(8, 8));
+    fromPath->setDatasource(QStringLiteral("rows"));
+    fromPath->setResourcePath(green);
+    fromPath->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(Fixtures::renderItem(fromPath.get()).pixelColor(4, 4), QColor(Qt::green));
+}
+
+void ImageItemTest::fieldValues_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("shows");
+    const QImage blue = filled(QSize(10, 10), Qt::blue);
+    const QByteArray png = fileData(blue, "PNG");
+    const QByteArray jpeg = fileData(blue, "JPEG");
+    QTest::newRow("PNG bytes, Binary") << int(ImageItem::Binary) << QVariant(png) << true;
+    QTest::newRow("PNG Base64, Base64") << int(ImageItem::Base64) << QVariant(QString::fromLatin1(png.toBase64()))
+                                        << true;
+    QTest::newRow("PNG Base64, Binary") << int(ImageItem::Binary) << QVariant(QString::fromLatin1(png.toBase64()))
+                                        << false;
+    QTest::newRow("JPEG hex, Hex") << int(ImageItem::Hex) << QVariant(QString::fromLatin1(jpeg.toHex())) << true;
+    QTest::newRow("JPEG Base64, Base64") << int(ImageItem::Base64) << QVariant(jpeg.toBase64()) << true;
+    QTest::newRow("image value") << int(ImageItem::Hex) << QVariant(blue) << true;
+    QTest::newRow("undecodable bytes") << int(ImageItem::Binary) << QVariant(QByteArray("\x01\x02garbage", 9))
+                                       << false;
+    QTest::newRow("truncated PNG") << int(ImageItem::Binary) << QVariant(png.left(png.size() / 2)) << false;
+    QTest::newRow("text no hex") << int(ImageItem::Hex) << QVariant(QStringLiteral("zz-not-hex")) << false;
+}
+
+void ImageItemTest::fieldValues()
+{
+    QFETCH(int, format);
+    QFETCH(QVariant, value);
+    QFETCH(bool, shows);
+    Tabulon::DataSourceManager manager;
+    RowSource row({QStringLiteral("id"), QStringLiteral("pic")}, {1, value});
+    row.attach(manager, QStringLiteral("rows"));
+    auto item = makeItem(QSizeF(10, 10));
+    item->setFormat(ImageItem::Format(format));
+    item->setDatasource(QStringLiteral("rows"));
+    item->setField(QStringLiteral("pic"));
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(item->isEmpty(), !shows);
+    const QColor centre = Fixtures::renderItem(item.get()).pixelColor(5, 5);
+    if (shows)
+        QVERIFY2(centre.blue() > 240 && centre.red() < 15 && centre.green() < 15, qPrintable(centre.name()));
+    else
+        QCOMPARE(centre, QColor(Qt::white));
+}
+
+void ImageItemTest::brokenPictureDrawsOnlyBorders()
+{
+    Tabulon::DataSourceManager manager;
+    RowSource row({QStringLiteral("pic")}, {QByteArray("not a picture")});
+    row.attach(manager, QStringLiteral("rows"));
+    auto item = makeItem(QSizeF(30, 20));
+    item->setDatasource(QStringLiteral("rows"));
+    item->setField(QStringLiteral("pic"));
+    item->setBorderLinesFlags(Tabulon::BaseDesignIntf::AllLines);
+    item->setBorderColor(Qt::black);
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QVERIFY(item->isEmpty());
+    const QImage image = Fixtures::renderItem(item.get());
+    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
+    QVERIFY(allWhite(image.copy(3, 3, 24, 14)));
+
+    // A missing data source leaves the picture empty too.
+    auto orphan = makeItem(QSizeF(30, 20));
+    orphan->setDatasource(QStringLiteral("nowhere"));
+    orphan->setField(QStringLiteral("pic"));
+    orphan->updateItemSize(&manager, Tabulon::FirstPass);
+    QVERIFY(orphan->isEmpty());
+    QVERIFY(allWhite(Fixtures::renderItem(orphan.get())));
+}
+
+void ImageItemTest::resourcePathExpandedAgainstRow()
+{
+    const QString tiff = makeWithMagick(QStringLiteral("A001.tiff"), QStringLiteral("#ff0000"), QSize(12, 6));
+    QVERIFY(!tiff.isEmpty());
+    Tabulon::DataSourceManager manager;
+    Tabulon::ScriptEngineManager::instance().setDataManager(&manager);
+    RowSource row({QStringLiteral("code")}, {QStringLiteral("A001")});
+    row.attach(manager, QStringLiteral("rows"));
+    RowSource missing({QStringLiteral("code")}, {QStringLiteral("B404")});
+    missing.attach(manager, QStringLiteral("gone"));
+    manager.addVariable(QStringLiteral("folder"), m_dir.path());
+
+    auto item = makeItem(QSizeF(12, 6));
+    item->setResourcePath(QStringLiteral("$V{folder}/$D{rows.code}.tiff"));
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(item->resourcePath(), tiff);
+    QCOMPARE(item->image().size(), QSize(12, 6));
+    QCOMPARE(Fixtures::renderItem(item.get()).pixelColor(6, 3), QColor(Qt::red));
+
+    auto absent = makeItem(QSizeF(12, 6));
+    absent->setResourcePath(QStringLiteral("$V{folder}/$D{gone.code}.tiff"));
+    absent->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(absent->resourcePath(), m_dir.filePath(QStringLiteral("B404.tiff")));
+    QVERIFY(absent->isEmpty());
+    QVERIFY(allWhite(Fixtures::renderItem(absent.get())));
+    Tabulon::ScriptEngineManager::instance().setDataManager(nullptr);
+}
+
+void ImageItemTest::variableHoldsPathOrImage()
+{
+    const QString jpeg = makeWithMagick(QStringLiteral("blue.jpg"), QStringLiteral("#0000ff"), QSize(10, 10));
+    QVERIFY(!jpeg.isEmpty());
+    Tabulon::DataSourceManager manager;
+    manager.addVariable(QStringLiteral("path"), jpeg);
+    manager.addVariable(QStringLiteral("picture"), filled(QSize(10, 10), Qt::red));
+    manager.addVariable(QStringLiteral("number"), 42);
+    const QList<std::pair<QString, QColor>> cases = {
+        {QStringLiteral("path"), QColor(Qt::blue)}, {QStringLiteral("picture"), QColor(Qt::red)},
+        {QStringLiteral("number"), QColor(Qt::white)}};
+    for (const auto &[variable, colour] : cases) {
+        auto item = makeItem(QSizeF(10, 10));
+        item->setVariable(variable);
+        item->updateItemSize(&manager, Tabulon::FirstPass);
+        const QColor centre = Fixtures::renderItem(item.get()).pixelColor(5, 5);
+        QVERIFY2(std::abs(centre.red() - colour.red()) < 8 && std::abs(centre.blue() - colour.blue()) < 8,
+                 qPrintable(variable + QLatin1Char(' ') + centre.name()));
+    }
+}
+
+void ImageItemTest::autoSize()
+{
+    auto empty = makeItem(QSizeF(40, 30));
+    empty->setAutoSize(true);
+    QCOMPARE(empty->size(), QSizeF(40, 30));
+    QCOMPARE(empty->resizeFlags(), Tabulon::BaseDesignIntf::AllDirections);
+    QCOMPARE(empty->minimumHeight(), 0.0);
+
+    auto item = makeItem(QSizeF(40, 30));
+    item->setImage(filled(QSize(16, 9), Qt::red));
+    QSignalSpy spy(item.get(), &Tabulon::BaseDesignIntf::propertyChanged);
+    item->setAutoSize(true);
+    QCOMPARE(item->size(), QSizeF(16, 9));
+    QCOMPARE(item->resizeFlags(), Tabulon::BaseDesignIntf::Fixed);
+    QCOMPARE(item->minimumHeight(), 9.0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("autoSize"));
+    item->setImage(filled(QSize(5, 7), Qt::blue));
+    QCOMPARE(item->size(), QSizeF(5, 7));
+    item->setAutoSize(false);
+    QCOMPARE(item->resizeFlags(), Tabulon::BaseDesignIntf::AllDirections);
+}
+
+void ImageItemTest::scaleAndCentre_data()
+{
+    QTest::addColumn<bool>("scale");
+    QTest::addColumn<bool>("keepAspect");
+    QTest::addColumn<QSize>("item");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<QColor>("expected");
+    // The picture is 100 × 60 and tells its coordinates in red and green.
+    QTest::newRow("crop middle") << false << true << QSize(50, 40) << QPoint(0, 0) << QColor(25, 10, 0);
+    QTest::newRow("crop middle, far corner") << false << true << QSize(50, 40) << QPoint(49, 39) << QColor(74, 49, 0);
+    // Wider than the picture, lower than it: centred across, cut down the middle vertically.
+    QTest::newRow("centre across, crop down") << false << true << QSize(120, 20) << QPoint(10, 0)
+                                              << QColor(0, 20, 0);
+    QTest::newRow("smaller picture centred") << false << true << QSize(120, 80) << QPoint(10, 10)
+                                             << QColor(0, 0, 0);
+    QTest::newRow("beside centred picture") << false << true << QSize(120, 80) << QPoint(9, 40)
+                                            << QColor(Qt::white);
+}
+
+void ImageItemTest::scaleAndCentre()
+{
+    QFETCH(bool, scale);
+    QFETCH(bool, keepAspect);
+    QFETCH(QSize, item);
+    QFETCH(QPoint, probe);
+    QFETCH(QColor, expected);
+    auto image = makeItem(QSizeF(item));
+    image->setImage(coordinates(100, 60));
+    image->setScale(scale);
+    image->setKeepAspectRatio(keepAspect);
+    QCOMPARE(Fixtures::renderItem(image.get()).pixelColor(probe), expected);
+}
+
+void ImageItemTest::centreOffDrawsUnclipped()
+{
+    auto item = makeItem(QSizeF(20, 10));
+    item->setImage(coordinates(100, 60));
+    item->setScale(false);
+    item->setCenter(false);
+    const QImage image = renderOnCanvas(item.get(), QSize(120, 80));
+    QCOMPARE(image.pixelColor(0, 0), QColor(0, 0, 0));
+    QCOMPARE(image.pixelColor(99, 59), QColor(99, 59, 0));
+    QCOMPARE(image.pixelColor(100, 60), QColor(Qt::white));
+
+    // Scaled, the whole picture fits the item keeping its aspect: 17 × 10, centred 1.5 from the left.
+    auto scaled = makeItem(QSizeF(20, 10));
+    scaled->setImage(filled(QSize(100, 60), Qt::red));
+    const QImage fitted = renderOnCanvas(scaled.get(), QSize(40, 20));
+    QCOMPARE(fitted.pixelColor(1, 5), QColor(Qt::white));
+    QCOMPARE(fitted.pixelColor(3, 5), QColor(Qt::red));
+    QCOMPARE(fitted.pixelColor(17, 5), QColor(Qt::red));
+    QCOMPARE(fitted.pixelColor(19, 5), QColor(Qt::white));
+    scaled->setKeepAspectRatio(false);
+    QCOMPARE(renderOnCanvas(scaled.get(), QSize(40, 20)).pixelColor(1, 5), QColor(Qt::red));
+}
+
+void ImageItemTest::selectedDrawsAtOpacity03()
+{
+    auto item = makeItem(QSizeF(10, 10));
+    item->setImage(filled(QSize(10, 10), Qt::black));
+    item->setFlag(QGraphicsItem::ItemIsSelectable);
+    item->setSelected(true);
+    QVERIFY(item->isSelected());
+    const QColor shown = Fixtures::renderItem(item.get()).pixelColor(5, 5);
+    QVERIFY2(std::abs(shown.red() - 178) <= 2, qPrintable(shown.name()));
+    item->setSelected(false);
+    item->setOpacity(50);
+    const QColor half = Fixtures::renderItem(item.get()).pixelColor(5, 5);
+    QVERIFY2(std::abs(half.red() - 127) <= 2, qPrintable(half.name()));
+}
+
+void ImageItemTest::designPlaceholders_data()
+{
+    QTest::addColumn<QString>("datasource");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("external");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("field") << "rows" << "pic" << true << "rows.pic";
+    QTest::newRow("external") << "rows" << "" << true << "Ext.";
+    QTest::newRow("plain") << "" << "pic" << false << "Image";
+}
+
+void ImageItemTest::designPlaceholders()
+{
+    QFETCH(QString, datasource);
+    QFETCH(QString, field);
+    QFETCH(bool, external);
+    QFETCH(QString, text);
+    auto item = makeItem(QSizeF(120, 40), Tabulon::DesignMode);
+    item->setDatasource(datasource);
+    item->setField(field);
+    item->setUseExternalPainter(external);
+    QVERIFY(item->drawsDesignFrame());
+    const QImage image = Fixtures::renderItem(item.get());
+
+    // The same text drawn the same way, compared inside the design frame.
+    QImage expected(image.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setFont(Tabulon::BaseDesignIntf::toSceneFont(QFont(QStringLiteral("Arial"), 10)));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(4, 4, 112, 32), Qt::AlignCenter, text);
+    }
+    const QRect inside(3, 3, 114, 34);
+    QVERIFY(!allWhite(image.copy(inside)));
+    QCOMPARE(image.copy(inside), expected.copy(inside));
+}
+
+void ImageItemTest::editableImageInterface()
+{
+    ImageItem item;
+    auto *editable = qobject_cast<Tabulon::IEditableImageItem *>(&item);
+    QVERIFY(editable);
+    QVERIFY(qobject_cast<Tabulon::IPainterProxy *>(&item));
+    QVERIFY(editable->imageAsByteArray().isEmpty());
+    editable->setImageAsByteArray(fileData(filled(QSize(3, 2), Qt::red), "PNG"));
+    QCOMPARE(item.image().size(), QSize(3, 2));
+    QVERIFY(editable->imageAsByteArray().startsWith("\x89PNG"));
+    QVERIFY(!item.drawsDesignFrame());
+    QVERIFY(editable->fileFilter().startsWith(QStringLiteral("Images (*.gif")));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ImageItemTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_imageitem.moc"
