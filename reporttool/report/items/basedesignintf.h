@@ -266,6 +266,19 @@ public:
 
     // ---- notifications ----
     void notifyPropertyChanged(const QString &name, const QVariant &oldValue, const QVariant &newValue);
+    // A property setter's usual work: nothing when the value is unchanged, else store it, repaint
+    // and notify the name with old and new value. True when the value changed.
+    template <class T>
+    bool assignProperty(T &field, const T &value, const char *name)
+    {
+        if (field == value)
+            return false;
+        const T old = field;
+        field = value;
+        update();
+        notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
+        return true;
+    }
     void emitObjectNamePropertyChanged(const QString &oldName, const QString &newName);
     void emitPosChanged(QPointF newPos, QPointF oldPos);
 

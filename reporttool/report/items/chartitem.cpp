@@ -289,40 +289,30 @@ void ChartItem::setYAxisSettings(QObject *settings)
         m_yAxis->copySettingsFrom(axis);
 }
 
-template <class T>
-void ChartItem::assign(T &field, T value, const char *name)
-{
-    if (field == value)
-        return;
-    const T old = field;
-    field = value;
-    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
-    update();
-}
 
 void ChartItem::setChartTitle(const QString &value)
 {
-    assign(m_chartTitle, value, "chartTitle");
+    assignProperty(m_chartTitle, value, "chartTitle");
 }
 
 void ChartItem::setDrawLegendBorder(bool value)
 {
-    assign(m_drawLegendBorder, value, "drawLegendBorder");
+    assignProperty(m_drawLegendBorder, value, "drawLegendBorder");
 }
 
 void ChartItem::setLegendAlign(LegendAlign value)
 {
-    assign(m_legendAlign, value, "legendAlign");
+    assignProperty(m_legendAlign, value, "legendAlign");
 }
 
 void ChartItem::setLegendStyle(LegendStyle value)
 {
-    assign(m_legendStyle, value, "legendStyle");
+    assignProperty(m_legendStyle, value, "legendStyle");
 }
 
 void ChartItem::setTitleAlign(TitleAlign value)
 {
-    assign(m_titleAlign, value, "titleAlign");
+    assignProperty(m_titleAlign, value, "titleAlign");
 }
 
 void ChartItem::setChartType(ChartType value)
@@ -341,7 +331,7 @@ void ChartItem::setChartType(ChartType value)
 
 void ChartItem::setShowLegend(bool value)
 {
-    assign(m_showLegend, value, "showLegend");
+    assignProperty(m_showLegend, value, "showLegend");
 }
 
 QFont ChartItem::titleFont() const
@@ -373,17 +363,17 @@ void ChartItem::setChartItemFont(const QFont &value)
 
 void ChartItem::setDrawPoints(bool value)
 {
-    assign(m_drawPoints, value, "drawPoints");
+    assignProperty(m_drawPoints, value, "drawPoints");
 }
 
 void ChartItem::setSeriesLineWidth(int value)
 {
-    assign(m_seriesLineWidth, value, "seriesLineWidth");
+    assignProperty(m_seriesLineWidth, value, "seriesLineWidth");
 }
 
 void ChartItem::setHorizontalAxisOnTop(bool value)
 {
-    assign(m_horizontalAxisOnTop, value, "horizontalAxisOnTop");
+    assignProperty(m_horizontalAxisOnTop, value, "horizontalAxisOnTop");
 }
 
 void ChartItem::setGridChartLines(GridChartLines value)

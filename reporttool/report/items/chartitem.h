@@ -201,8 +201,6 @@ public:
 
 private:
     QSettings *designerSettings() const;
-    template <class T>
-    void assign(T &field, T value, const char *name);
     static QRect titleBounds(const QFont &font, const QRectF &rect, const QString &title);
 
     QList<SeriesItem *> m_series;

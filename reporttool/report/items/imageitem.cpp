@@ -238,16 +238,6 @@ void ImageItem::handleContextMenuAction(QAction *action)
 
 // ---- properties ----
 
-template <class T>
-void ImageItem::assign(T &field, T value, const char *name)
-{
-    if (field == value)
-        return;
-    const T old = field;
-    field = value;
-    update();
-    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
-}
 
 void ImageItem::setImage(const QImage &value)
 {
@@ -280,14 +270,14 @@ void ImageItem::setAutoSize(bool value)
     notifyPropertyChanged(QStringLiteral("autoSize"), !value, value);
 }
 
-void ImageItem::setDatasource(const QString &value) { assign(m_datasource, value, "datasource"); }
-void ImageItem::setField(const QString &value) { assign(m_field, value, "field"); }
-void ImageItem::setFormat(Format value) { assign(m_format, value, "format"); }
-void ImageItem::setScale(bool value) { assign(m_scale, value, "scale"); }
-void ImageItem::setKeepAspectRatio(bool value) { assign(m_keepAspectRatio, value, "keepAspectRatio"); }
-void ImageItem::setCenter(bool value) { assign(m_center, value, "center"); }
-void ImageItem::setResourcePath(const QString &path) { assign(m_resourcePath, path, "resourcePath"); }
-void ImageItem::setVariable(const QString &value) { assign(m_variable, value, "variable"); }
-void ImageItem::setUseExternalPainter(bool value) { assign(m_useExternalPainter, value, "useExternalPainter"); }
+void ImageItem::setDatasource(const QString &value) { assignProperty(m_datasource, value, "datasource"); }
+void ImageItem::setField(const QString &value) { assignProperty(m_field, value, "field"); }
+void ImageItem::setFormat(Format value) { assignProperty(m_format, value, "format"); }
+void ImageItem::setScale(bool value) { assignProperty(m_scale, value, "scale"); }
+void ImageItem::setKeepAspectRatio(bool value) { assignProperty(m_keepAspectRatio, value, "keepAspectRatio"); }
+void ImageItem::setCenter(bool value) { assignProperty(m_center, value, "center"); }
+void ImageItem::setResourcePath(const QString &path) { assignProperty(m_resourcePath, path, "resourcePath"); }
+void ImageItem::setVariable(const QString &value) { assignProperty(m_variable, value, "variable"); }
+void ImageItem::setUseExternalPainter(bool value) { assignProperty(m_useExternalPainter, value, "useExternalPainter"); }
 
 } // namespace Tabulon

@@ -88,8 +88,6 @@ public:
     void setUseExternalPainter(bool value);
 
 private:
-    template <class T>
-    void assign(T &field, T value, const char *name);
     void loadFromRow(DataSourceManager *dataManager, RenderPass pass);
     QString placeholderText() const;
 

@@ -72,23 +72,13 @@ void ShapeItem::drawShape(QPainter *painter) const
     }
 }
 
-template <class T>
-void ShapeItem::assign(T &field, T value, const char *name)
-{
-    if (field == value)
-        return;
-    const T old = field;
-    field = value;
-    update();
-    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
-}
 
-void ShapeItem::setShapeType(ShapeType value) { assign(m_shape, value, "shape"); }
-void ShapeItem::setShapeColor(const QColor &value) { assign(m_shapeColor, value, "shapeColor"); }
-void ShapeItem::setShapeBrushColor(const QColor &value) { assign(m_shapeBrushColor, value, "shapeBrushColor"); }
-void ShapeItem::setLineWidth(qreal value) { assign(m_lineWidth, value, "lineWidth"); }
-void ShapeItem::setPenStyle(Qt::PenStyle value) { assign(m_penStyle, value, "penStyle"); }
-void ShapeItem::setCornerRadius(int value) { assign(m_cornerRadius, value, "cornerRadius"); }
+void ShapeItem::setShapeType(ShapeType value) { assignProperty(m_shape, value, "shape"); }
+void ShapeItem::setShapeColor(const QColor &value) { assignProperty(m_shapeColor, value, "shapeColor"); }
+void ShapeItem::setShapeBrushColor(const QColor &value) { assignProperty(m_shapeBrushColor, value, "shapeBrushColor"); }
+void ShapeItem::setLineWidth(qreal value) { assignProperty(m_lineWidth, value, "lineWidth"); }
+void ShapeItem::setPenStyle(Qt::PenStyle value) { assignProperty(m_penStyle, value, "penStyle"); }
+void ShapeItem::setCornerRadius(int value) { assignProperty(m_cornerRadius, value, "cornerRadius"); }
 
 void ShapeItem::setShapeBrushType(Qt::BrushStyle value)
 {

@@ -46,8 +46,6 @@ public:
     void setCornerRadius(int value);
 
 private:
-    template <class T>
-    void assign(T &field, T value, const char *name);
     void drawShape(QPainter *painter) const;
 
     ShapeType m_shape = HorizontalLine;

@@ -3,6 +3,7 @@
 // so far, the serializators (also for every property the data sources store), the two meta types
 // and the resource collections.
 #include "axisdata.h"
+#include "barcodeitem.h"
 #include "chartitem.h"
 #include "imageitem.h"
 #include "shapeitem.h"
@@ -156,7 +157,7 @@ void TestTabulonRegistries::designElements_data()
         {"ImageItem", "Image Item", "Item", "Tabulon::ImageItem", true},
         {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", true},
         {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", true},
-        {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", false},
+        {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", true},
         {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", false},
         {"TextItem", "Text Item", "TextItem", "Tabulon::TextItem", true},
     };
@@ -331,6 +332,11 @@ void TestTabulonRegistries::chartClassesAreStorable_data()
                         "drawLegendBorder", "legendAlign", "legendStyle", "titleAlign", "chartType",
                         "labelsField", "showLegend", "titleFont", "font", "drawPoints", "seriesLineWidth",
                         "horizontalAxisOnTop", "xAxisField", "gridChartLines"});
+    QTest::newRow("BarcodeItem") << &BarcodeItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
+        << QStringList({"content", "barcodeType", "datasource", "field", "testValue", "foregroundColor",
+                        "backgroundColor", "whitespace", "vWhitespace", "angle", "borderType", "borderWidth",
+                        "barcodeWidth", "securityLevel", "pdf417CodeWords", "inputMode", "hideText", "option3",
+                        "hideIfEmpty"});
     QTest::newRow("ImageItem") << &ImageItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
         << QStringList({"image", "opacity", "datasource", "field", "format", "autoSize", "scale", "keepAspectRatio",
                         "center", "resourcePath", "variable", "watermark", "useExternalPainter"});
