@@ -3,13 +3,11 @@
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "imageitemeditor.h"
-#include "pagedesignintf.h"
-#include "scriptenginemanager.h"
+#include "pictureitems.h"
 #include "tabulonconstants.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QMenu>
 #include <QPainter>
 
 namespace Tabulon {
@@ -103,8 +101,7 @@ void ImageItem::loadFromRow(DataSourceManager *dataManager, RenderPass pass)
         if (IDataSource *source = dataManager->dataSource(m_datasource))
             loadImageFromVariant(source->data(m_field));
     } else if (!m_resourcePath.isEmpty()) {
-        QString path = expandUserVariables(m_resourcePath, pass, NoEscape, dataManager);
-        path = expandDataFields(path, NoEscape, dataManager);
+        const QString path = expandPicturePath(this, m_resourcePath, pass, dataManager);
         m_resourcePath = path;
         setImage(imageFromPath(path));
     } else if (!m_variable.isEmpty()) {
@@ -151,15 +148,13 @@ bool ImageItem::drawsDesignFrame() const
 
 QString ImageItem::placeholderText() const
 {
-    if (!m_datasource.isEmpty() && !m_field.isEmpty())
-        return m_datasource + QLatin1Char('.') + m_field;
-    return m_useExternalPainter ? tr("Ext.") : tr("Image");
+    return pictureSourceLabel(m_datasource, m_field, m_useExternalPainter ? tr("Ext.") : tr("Image"));
 }
 
 void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     painter->save();
-    painter->setOpacity(isSelected() ? 0.3 : qreal(opacity()) / 100);
+    painter->setOpacity(pictureOpacity(this));
     const QRectF r = rect();
     QImage picture = effectiveImage();
     if (m_scale && !picture.isNull())
@@ -170,10 +165,7 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     if (m_center)
         place = centred(r, picture.size());
     if (picture.isNull() && itemMode() == DesignMode) {
-        QFont font(QStringLiteral("Arial"), 10);
-        painter->setFont(toSceneFont(font));
-        painter->setPen(Qt::black);
-        painter->drawText(r.adjusted(4, 4, -4, -4), Qt::AlignCenter, placeholderText());
+        drawPicturePlaceholder(painter, r, placeholderText());
     } else if (m_externalPainter && m_useExternalPainter) {
         m_externalPainter->paintExternally(sourceName(), painter, option);
     } else if (!picture.isNull()) {
@@ -215,24 +207,12 @@ QWidget *ImageItem::createEditorWidget()
 
 void ImageItem::addContextMenuActions(QMenu *menu)
 {
-    QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-    auto *edit = new QAction(QIcon(QStringLiteral(":/report/images/edit_pecil2.png")), tr("Edit"), menu);
-    menu->insertAction(first, edit);
-    menu->insertSeparator(first);
-    menu->addSeparator();
-    QAction *watermark = menu->addAction(tr("Watermark"));
-    watermark->setCheckable(true);
-    watermark->setChecked(isWatermark());
+    addPictureMenuActions(menu, isWatermark());
 }
 
 void ImageItem::handleContextMenuAction(QAction *action)
 {
-    if (action->text() == tr("Watermark")) {
-        if (PageDesignIntf *owningPage = page())
-            owningPage->setPropertyOfSelection("watermark", action->isChecked());
-    }
-    if (action->text() == tr("Edit"))
-        openEditorDialog();
+    handlePictureMenuAction(this, action);
     ItemDesignIntf::handleContextMenuAction(action);
 }
 

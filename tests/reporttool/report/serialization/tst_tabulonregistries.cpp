@@ -7,6 +7,7 @@
 #include "chartitem.h"
 #include "imageitem.h"
 #include "shapeitem.h"
+#include "svgitem.h"
 #include "databands.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
@@ -158,7 +159,7 @@ void TestTabulonRegistries::designElements_data()
         {"ShapeItem", "Shape Item", "Item", "Tabulon::ShapeItem", true},
         {"ChartItem", "Chart Item", "Item", "Tabulon::ChartItem", true},
         {"BarcodeItem", "Barcode Item", "Item", "Tabulon::BarcodeItem", true},
-        {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", false},
+        {"SVGItem", "SVG Item", "Item", "Tabulon::SVGItem", true},
         {"TextItem", "Text Item", "TextItem", "Tabulon::TextItem", true},
     };
     for (const auto &row : rows)
@@ -337,6 +338,8 @@ void TestTabulonRegistries::chartClassesAreStorable_data()
                         "backgroundColor", "whitespace", "vWhitespace", "angle", "borderType", "borderWidth",
                         "barcodeWidth", "securityLevel", "pdf417CodeWords", "inputMode", "hideText", "option3",
                         "hideIfEmpty"});
+    QTest::newRow("SVGItem") << &SVGItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
+        << QStringList({"resourcePath", "image", "datasource", "field", "opacity", "variable", "watermark"});
     QTest::newRow("ImageItem") << &ImageItem::staticMetaObject << ItemDesignIntf::staticMetaObject.propertyCount()
         << QStringList({"image", "opacity", "datasource", "field", "format", "autoSize", "scale", "keepAspectRatio",
                         "center", "resourcePath", "variable", "watermark", "useExternalPainter"});

@@ -1,0 +1,132 @@
+#include "svgitem.h"
+
+#include "datasourcemanager.h"
+#include "designelementsfactory.h"
+#include "imageitemeditor.h"
+#include "pictureitems.h"
+#include "tabulonconstants.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QSvgRenderer>
+
+namespace Tabulon {
+
+namespace {
+
+const bool svgItemRegistered = DesignElementsFactory::instance().registerCreator(
+    QString::fromLatin1(TypeKey::SVGItem), {QObject::tr("SVG Item"), QStringLiteral("Item")},
+    [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
+        return new SVGItem(owner, parent);
+    });
+
+// The whole content of a file or resource; null when it does not open.
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+SVGItem::SVGItem(QObject *owner, QGraphicsItem *parent)
+    : ItemDesignIntf(QString::fromLatin1(TypeKey::SVGItem), owner, parent)
+{
+}
+
+BaseDesignIntf *SVGItem::createInstance(QObject *owner, QGraphicsItem *parent)
+{
+    return new SVGItem(owner, parent);
+}
+
+void SVGItem::takeBytes(const QByteArray &bytes)
+{
+    m_image = bytes;
+    m_imageSet = true;
+}
+
+void SVGItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int)
+{
+    if (!m_image.isEmpty() || !dataManager)
+        return;
+    if (!m_datasource.isEmpty() && !m_field.isEmpty()) {
+        if (IDataSource *source = dataManager->dataSource(m_datasource))
+            takeBytes(source->data(m_field).toByteArray());
+    } else if (!m_resourcePath.isEmpty()) {
+        m_resourcePath = expandPicturePath(this, m_resourcePath, pass, dataManager);
+        takeBytes(readWhole(m_resourcePath));
+    } else if (!m_variable.isEmpty()) {
+        const QVariant value = dataManager->variable(m_variable);
+        if (value.userType() == QMetaType::QString)
+            takeBytes(readWhole(value.toString()));
+        else if (value.userType() == QMetaType::QByteArray)
+            takeBytes(value.toByteArray());
+    }
+}
+
+void SVGItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    painter->save();
+    painter->setOpacity(pictureOpacity(this));
+    if (!m_imageSet && itemMode() == DesignMode) {
+        drawPicturePlaceholder(painter, rect(), pictureSourceLabel(m_datasource, m_field, tr("SVG Image")));
+    } else if (!m_image.isEmpty()) {
+        QSvgRenderer renderer(m_image);
+        if (renderer.isValid())
+            renderer.render(painter, option->exposedRect.toAlignedRect());
+    }
+    ItemDesignIntf::paint(painter, option, widget);
+    painter->restore();
+}
+
+void SVGItem::setImage(const QByteArray &value)
+{
+    m_imageSet = true;
+    assignProperty(m_image, value, "image");
+}
+
+void SVGItem::setResourcePath(const QString &path)
+{
+    if (m_resourcePath == path)
+        return;
+    const QString old = m_resourcePath;
+    m_resourcePath = path;
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+        takeBytes(file.readAll());
+    update();
+    notifyPropertyChanged(QStringLiteral("resourcePath"), old, path);
+}
+
+void SVGItem::setVariable(const QString &value)
+{
+    assignProperty(m_variable, value, "variable");
+}
+
+QString SVGItem::fileFilter() const
+{
+    return tr("SVG (*.svg)");
+}
+
+QWidget *SVGItem::createEditorWidget()
+{
+    auto *editor = new ImageItemEditor(this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    return editor;
+}
+
+void SVGItem::addContextMenuActions(QMenu *menu)
+{
+    addPictureMenuActions(menu, isWatermark());
+}
+
+void SVGItem::handleContextMenuAction(QAction *action)
+{
+    handlePictureMenuAction(this, action);
+    ItemDesignIntf::handleContextMenuAction(action);
+}
+
+} // namespace Tabulon
