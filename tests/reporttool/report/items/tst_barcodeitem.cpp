@@ -6,6 +6,8 @@
 #include "datasourcemanager.h"
 #include "itempainting.h"
 #include "scriptenginemanager.h"
+#include "xmlreader.h"
+#include "xmlwriter.h"
 
 #include <QApplication>
 #include <QJSEngine>
@@ -88,6 +90,9 @@ private slots:
     void expansion_data();
     void expansion();
     void fieldValueIsNeverRunAsScript();
+    void hexagonsAndCirclesArePainted_data();
+    void hexagonsAndCirclesArePainted();
+    void templateRoundTrip();
 
 private:
     QString decode(const QImage &image);
@@ -327,6 +332,61 @@ void BarcodeItemTest::fieldValueIsNeverRunAsScript()
     QVERIFY(Tabulon::ScriptEngineManager::instance().jsEngine()->globalObject().property("pwned").isUndefined());
     QCOMPARE(decode(Fixtures::renderItem(item.get())), QStringLiteral("$S{pwned = 1; 40 + 2}"));
     Tabulon::ScriptEngineManager::instance().setDataManager(nullptr);
+}
+
+void BarcodeItemTest::hexagonsAndCirclesArePainted_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("securityLevel");
+    // MaxiCode takes its mode from the security level: 4, the standard mode, needs no primary message.
+    QTest::newRow("MAXICODE hexagons") << int(BarcodeItem::MAXICODE) << 4;
+    QTest::newRow("DOTCODE circles") << int(BarcodeItem::DOTCODE) << 0;
+}
+
+void BarcodeItemTest::hexagonsAndCirclesArePainted()
+{
+    QFETCH(int, type);
+    QFETCH(int, securityLevel);
+    auto item = makeBarcode(BarcodeItem::BarcodeType(type), QStringLiteral("ARCHIVE A001"), QSizeF(200, 200));
+    item->setSecurityLevel(securityLevel);
+    item->setForegroundColor(Qt::blue);
+    const QImage image = Fixtures::renderItem(item.get());
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            blue += image.pixelColor(x, y) == QColor(Qt::blue);
+    // Whole modules in the foreground colour: an error text would leave a few hundred at most.
+    QVERIFY2(blue > 1000, qPrintable(QString::number(blue)));
+}
+
+void BarcodeItemTest::templateRoundTrip()
+{
+    BarcodeItem item;
+    item.setContent(QStringLiteral("$D{rows.code}"));
+    item.setBarcodeType(BarcodeItem::QRCODE);
+    item.setWhitespace(5);
+    item.setVWhitespace(0);
+    item.setAngle(BarcodeItem::Angle270);
+    item.setBorderType(boxBorder);
+    item.setBorderWidth(3);
+    item.setInputMode(BarcodeItem::GS1_INPUT_MODE);
+    item.setHideIfEmpty(true);
+    Tabulon::XMLWriter writer;
+    writer.putItem(&item);
+    BarcodeItem copy;
+    Tabulon::StringXMLreader reader(writer.saveToString());
+    QVERIFY(reader.first());
+    QVERIFY(reader.readItem(&copy));
+    QCOMPARE(copy.content(), QStringLiteral("$D{rows.code}"));
+    QCOMPARE(copy.barcodeType(), BarcodeItem::QRCODE);
+    QCOMPARE(copy.whitespace(), 5);
+    QCOMPARE(copy.vWhitespace(), 0);
+    QCOMPARE(copy.angle(), BarcodeItem::Angle270);
+    QCOMPARE(copy.borderType(), boxBorder);
+    QCOMPARE(copy.borderWidth(), 3);
+    QCOMPARE(copy.inputMode(), BarcodeItem::GS1_INPUT_MODE);
+    QVERIFY(copy.hideIfEmpty());
+    QCOMPARE(copy.testValue(), QStringLiteral("1"));
 }
 
 int main(int argc, char **argv)

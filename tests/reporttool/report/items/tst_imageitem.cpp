@@ -76,27 +76,6 @@ std::unique_ptr<ImageItem> makeItem(QSizeF size, Tabulon::ItemMode mode = Tabulo
     return item;
 }
 
-// An item painted into a larger white image, so that drawing outside the item shows.
-QImage renderOnCanvas(ImageItem *item, QSize canvas)
-{
-    QImage image(canvas, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = item->rect();
-    item->paint(&painter, &option, nullptr);
-    return image;
-}
-
-bool allWhite(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) != QColor(Qt::white))
-                return false;
-    return true;
-}
-
 } // namespace
 
 class ImageItemTest : public QObject
@@ -229,7 +208,7 @@ void ImageItemTest::brokenPictureDrawsOnlyBorders()
     QVERIFY(item->isEmpty());
     const QImage image = Fixtures::renderItem(item.get());
     QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(allWhite(image.copy(3, 3, 24, 14)));
+    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
 
     // A missing data source leaves the picture empty too.
     auto orphan = makeItem(QSizeF(30, 20));
@@ -237,7 +216,7 @@ void ImageItemTest::brokenPictureDrawsOnlyBorders()
     orphan->setField(QStringLiteral("pic"));
     orphan->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(orphan->isEmpty());
-    QVERIFY(allWhite(Fixtures::renderItem(orphan.get())));
+    QVERIFY(Fixtures::isAllWhite(Fixtures::renderItem(orphan.get())));
 }
 
 void ImageItemTest::resourcePathExpandedAgainstRow()
@@ -264,7 +243,7 @@ void ImageItemTest::resourcePathExpandedAgainstRow()
     absent->updateItemSize(&manager, Tabulon::FirstPass);
     QCOMPARE(absent->resourcePath(), m_dir.filePath(QStringLiteral("B404.tiff")));
     QVERIFY(absent->isEmpty());
-    QVERIFY(allWhite(Fixtures::renderItem(absent.get())));
+    QVERIFY(Fixtures::isAllWhite(Fixtures::renderItem(absent.get())));
     Tabulon::ScriptEngineManager::instance().setDataManager(nullptr);
 }
 
@@ -351,7 +330,7 @@ void ImageItemTest::centreOffDrawsUnclipped()
     item->setImage(coordinates(100, 60));
     item->setScale(false);
     item->setCenter(false);
-    const QImage image = renderOnCanvas(item.get(), QSize(120, 80));
+    const QImage image = Fixtures::renderItemOnCanvas(item.get(), QSize(120, 80));
     QCOMPARE(image.pixelColor(0, 0), QColor(0, 0, 0));
     QCOMPARE(image.pixelColor(99, 59), QColor(99, 59, 0));
     QCOMPARE(image.pixelColor(100, 60), QColor(Qt::white));
@@ -359,13 +338,13 @@ void ImageItemTest::centreOffDrawsUnclipped()
     // Scaled, the whole picture fits the item keeping its aspect: 17 × 10, centred 1.5 from the left.
     auto scaled = makeItem(QSizeF(20, 10));
     scaled->setImage(filled(QSize(100, 60), Qt::red));
-    const QImage fitted = renderOnCanvas(scaled.get(), QSize(40, 20));
+    const QImage fitted = Fixtures::renderItemOnCanvas(scaled.get(), QSize(40, 20));
     QCOMPARE(fitted.pixelColor(1, 5), QColor(Qt::white));
     QCOMPARE(fitted.pixelColor(3, 5), QColor(Qt::red));
     QCOMPARE(fitted.pixelColor(17, 5), QColor(Qt::red));
     QCOMPARE(fitted.pixelColor(19, 5), QColor(Qt::white));
     scaled->setKeepAspectRatio(false);
-    QCOMPARE(renderOnCanvas(scaled.get(), QSize(40, 20)).pixelColor(1, 5), QColor(Qt::red));
+    QCOMPARE(Fixtures::renderItemOnCanvas(scaled.get(), QSize(40, 20)).pixelColor(1, 5), QColor(Qt::red));
 }
 
 void ImageItemTest::selectedDrawsAtOpacity03()
@@ -408,16 +387,9 @@ void ImageItemTest::designPlaceholders()
     const QImage image = Fixtures::renderItem(item.get());
 
     // The same text drawn the same way, compared inside the design frame.
-    QImage expected(image.size(), QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    {
-        QPainter painter(&expected);
-        painter.setFont(Tabulon::BaseDesignIntf::toSceneFont(QFont(QStringLiteral("Arial"), 10)));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(4, 4, 112, 32), Qt::AlignCenter, text);
-    }
+    const QImage expected = Fixtures::placeholderImage(image.size(), text);
     const QRect inside(3, 3, 114, 34);
-    QVERIFY(!allWhite(image.copy(inside)));
+    QVERIFY(!Fixtures::isAllWhite(image.copy(inside)));
     QCOMPARE(image.copy(inside), expected.copy(inside));
 }
 

@@ -35,15 +35,6 @@ std::unique_ptr<SVGItem> makeItem(Tabulon::ItemMode mode = Tabulon::PreviewMode)
 
 QColor centre(SVGItem *item) { return Fixtures::renderItem(item).pixelColor(20, 10); }
 
-bool allWhite(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) != QColor(Qt::white))
-                return false;
-    return true;
-}
-
 // One row with the columns "name" and "svg", handed to a manager as an outside model.
 class SvgSource
 {
@@ -177,7 +168,7 @@ void SvgItemTest::variables()
         item->updateItemSize(&manager, Tabulon::FirstPass);
         QVERIFY2(item->image() == bytes, qPrintable(variable));
         if (bytes.isEmpty())
-            QVERIFY2(allWhite(Fixtures::renderItem(item.get())), qPrintable(variable));
+            QVERIFY2(Fixtures::isAllWhite(Fixtures::renderItem(item.get())), qPrintable(variable));
     }
 }
 
@@ -221,7 +212,7 @@ void SvgItemTest::brokenInputPaintsOnlyBorders()
     item->updateItemSize(&manager, Tabulon::FirstPass);
     const QImage image = Fixtures::renderItem(item.get());
     QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(allWhite(image.copy(3, 3, 34, 14)));
+    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 34, 14)));
 }
 
 void SvgItemTest::designPlaceholders()
@@ -234,16 +225,9 @@ void SvgItemTest::designPlaceholders()
         item->setDatasource(datasource);
         item->setField(QStringLiteral("svg"));
         const QImage image = Fixtures::renderItem(item.get());
-        QImage expected(image.size(), QImage::Format_RGB32);
-        expected.fill(Qt::white);
-        {
-            QPainter painter(&expected);
-            painter.setFont(Tabulon::BaseDesignIntf::toSceneFont(QFont(QStringLiteral("Arial"), 10)));
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(4, 4, 112, 32), Qt::AlignCenter, text);
-        }
+        const QImage expected = Fixtures::placeholderImage(image.size(), text);
         const QRect inside(3, 3, 114, 34);
-        QVERIFY(!allWhite(image.copy(inside)));
+        QVERIFY(!Fixtures::isAllWhite(image.copy(inside)));
         QVERIFY2(image.copy(inside) == expected.copy(inside), qPrintable(text));
     }
 }
