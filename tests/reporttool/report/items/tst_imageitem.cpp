@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -167,6 +168,12 @@ void ImageItemTest::fieldValues_data()
     QTest::newRow("JPEG hex, Hex") << int(ImageItem::Hex) << QVariant(QString::fromLatin1(jpeg.toHex())) << true;
     QTest::newRow("JPEG Base64, Base64") << int(ImageItem::Base64) << QVariant(jpeg.toBase64()) << true;
     QTest::newRow("image value") << int(ImageItem::Hex) << QVariant(blue) << true;
+    QFile tiff(makeWithMagick(QStringLiteral("blue.tiff"), QStringLiteral("#0000ff"), QSize(10, 10)));
+    QVERIFY(tiff.open(QIODevice::ReadOnly));
+    const QByteArray tiffData = tiff.readAll();
+    QTest::newRow("ImageMagick TIFF bytes") << int(ImageItem::Binary) << QVariant(tiffData) << true;
+    QTest::newRow("ImageMagick TIFF hex") << int(ImageItem::Hex) << QVariant(QString::fromLatin1(tiffData.toHex()))
+                                          << true;
     QTest::newRow("undecodable bytes") << int(ImageItem::Binary) << QVariant(QByteArray("\x01\x02garbage", 9))
                                        << false;
     QTest::newRow("truncated PNG") << int(ImageItem::Binary) << QVariant(png.left(png.size() / 2)) << false;
