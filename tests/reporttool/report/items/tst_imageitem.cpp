@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMenu>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -99,6 +100,8 @@ private slots:
     void designPlaceholders_data();
     void designPlaceholders();
     void editableImageInterface();
+    void externalPainterDrawsForCopies();
+    void contextMenu();
 
 private:
     QString makeWithMagick(const QString &name, const QString &colour, QSize size);
@@ -412,6 +415,59 @@ void ImageItemTest::editableImageInterface()
     QVERIFY(editable->imageAsByteArray().startsWith("\x89PNG"));
     QVERIFY(!item.drawsDesignFrame());
     QVERIFY(editable->fileFilter().startsWith(QStringLiteral("Images (*.gif")));
+}
+
+namespace {
+
+// Records what the host is asked to draw, and fills the target with green.
+class RecordingPainter : public Tabulon::IExternalPainter
+{
+public:
+    void paintExternally(const QString &objectName, QPainter *painter, const QStyleOptionGraphicsItem *) override
+    {
+        names << objectName;
+        painter->fillRect(QRectF(0, 0, 10, 10), Qt::green);
+    }
+    QStringList names;
+};
+
+} // namespace
+
+void ImageItemTest::externalPainterDrawsForCopies()
+{
+    RecordingPainter host;
+    ImageItem item;
+    item.setObjectName(QStringLiteral("Logo"));
+    item.setExternalPainter(&host);
+    item.setUseExternalPainter(true);
+    item.setItemMode(Tabulon::PreviewMode);
+    item.setSize(QSizeF(10, 10));
+    std::unique_ptr<Tabulon::BaseDesignIntf> copy(item.cloneItem(Tabulon::PreviewMode));
+    QVERIFY(copy);
+    QCOMPARE(Fixtures::renderItem(copy.get()).pixelColor(5, 5), QColor(Qt::green));
+    QCOMPARE(host.names, QStringList({QStringLiteral("Logo")}));
+
+    // Without the flag the host is not asked.
+    item.setUseExternalPainter(false);
+    QCOMPARE(Fixtures::renderItem(&item).pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(host.names.size(), 1);
+}
+
+void ImageItemTest::contextMenu()
+{
+    ImageItem item;
+    item.setWatermark(true);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Common"));
+    item.addContextMenuActions(&menu);
+    const QList<QAction *> actions = menu.actions();
+    QCOMPARE(actions.first()->text(), QStringLiteral("Edit"));
+    QVERIFY(actions.at(1)->isSeparator());
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("Common"));
+    QVERIFY(actions.at(3)->isSeparator());
+    QCOMPARE(actions.last()->text(), QStringLiteral("Watermark"));
+    QVERIFY(actions.last()->isCheckable());
+    QVERIFY(actions.last()->isChecked());
 }
 
 int main(int argc, char **argv)
