@@ -29,10 +29,15 @@ GroupFunction::GroupFunction(const QString &expression, const QString &dataBandN
 {
 }
 
-void GroupFunction::setInvalid(const char *text)
+void GroupFunction::setError(const QString &error)
 {
     m_isValid = false;
-    m_error = tr(text).arg(m_data);
+    m_error = error;
+}
+
+void GroupFunction::setInvalid(const char *text)
+{
+    setError(tr(text).arg(m_data));
 }
 
 // False when nothing is collected for this render (no reference found, or a failed read).

@@ -29,6 +29,8 @@ public:
     QString error() const { return m_error; }
     const QVector<QVariant> &values() const { return m_values; }
     void clearValues() { m_values.clear(); }
+    // Marks the function unusable: its calls show the error in place of a value.
+    void setError(const QString &error);
 
     // The result over every collected value, or, given a page item, over the bands on that page.
     virtual QVariant calculate(QObject *currentPage = nullptr) = 0;

@@ -1,9 +1,13 @@
 #include "itemdesignintf.h"
 
+#include "datasourcemanager.h"
 #include "pagedesignintf.h"
 #include "pageitemdesignintf.h"
+#include "reporthelpers.h"
 
 #include <QGraphicsScene>
+
+#include <algorithm>
 
 namespace Tabulon {
 
@@ -107,6 +111,15 @@ bool Spacer::isEmpty() const
 QMap<QString, QString> ContentItemDesignIntf::translatableProperties() const
 {
     return {{QStringLiteral("content"), content()}};
+}
+
+bool ContentItemDesignIntf::callsGroupFunction(DataSourceManager *dataManager) const
+{
+    const QString text = content();
+    const QStringList names = dataManager->groupFunctionNames();
+    return std::any_of(names.begin(), names.end(), [&text](const QString &name) {
+        return groupFunctionCallRegex(name).match(text).hasMatch();
+    });
 }
 
 } // namespace Tabulon

@@ -58,6 +58,8 @@ public:
     using ItemDesignIntf::ItemDesignIntf;
     virtual QString content() const = 0;
     virtual void setContent(const QString &content) = 0;
+    // Whether the content calls one of the manager's group functions.
+    bool callsGroupFunction(DataSourceManager *dataManager) const;
     QMap<QString, QString> translatableProperties() const override;
 
 protected:

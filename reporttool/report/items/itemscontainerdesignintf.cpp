@@ -10,7 +10,14 @@ namespace Tabulon {
 
 void BookmarkContainerDesignIntf::addBookmark(const QString &key, const QVariant &value)
 {
+    if (!m_bookmarks.contains(key))
+        m_bookmarkKeys.append(key);
     m_bookmarks.insert(key, value);
+}
+
+QStringList BookmarkContainerDesignIntf::bookmarkKeys() const
+{
+    return m_bookmarkKeys;
 }
 
 QVariant BookmarkContainerDesignIntf::bookmark(const QString &key) const
@@ -20,8 +27,8 @@ QVariant BookmarkContainerDesignIntf::bookmark(const QString &key) const
 
 void BookmarkContainerDesignIntf::copyBookmarksFrom(BookmarkContainerDesignIntf *other)
 {
-    for (auto it = other->m_bookmarks.cbegin(); it != other->m_bookmarks.cend(); ++it)
-        m_bookmarks.insert(it.key(), it.value());
+    for (const QString &key : other->m_bookmarkKeys)
+        addBookmark(key, other->m_bookmarks.value(key));
 }
 
 // ---- arrangement ----

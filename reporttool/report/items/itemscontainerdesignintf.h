@@ -3,6 +3,7 @@
 #include "basedesignintf.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,10 +17,13 @@ public:
     using BaseDesignIntf::BaseDesignIntf;
     void addBookmark(const QString &key, const QVariant &value);
     QVariant bookmark(const QString &key) const;
+    // In the order they were first added.
+    QStringList bookmarkKeys() const;
     void copyBookmarksFrom(BookmarkContainerDesignIntf *other);
 
 private:
     QHash<QString, QVariant> m_bookmarks;
+    QStringList m_bookmarkKeys;
 };
 
 // Bands and the page item: while a report is rendered, children that grew push the children below
