@@ -65,8 +65,12 @@ bool PreparedPages::readPages(ItemsReaderIntf &reader)
     ReportPages read;
     do {
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        // Read as the rendered page it was: in design mode the page would stack its bands anew
+        // while it loads, moving the page footer up under the last band.
+        page->setItemMode(PreviewMode);
         if (!reader.readItem(page.data()))
             return false;
+        page->setItemMode(PreviewMode);
         read.append(page);
     } while (reader.next());
     *m_pages = read;

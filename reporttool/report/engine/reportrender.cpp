@@ -10,11 +10,16 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <functional>
 
 namespace Tabulon {
+
+// The row loop's trace, off unless QT_LOGGING_RULES asks for "tabulon.render.debug=true": a
+// report of thousands of rows would otherwise write a line per row and step.
+Q_LOGGING_CATEGORY(renderTrace, "tabulon.render", QtInfoMsg)
 
 namespace {
 
@@ -50,6 +55,18 @@ bool anyItemBelow(BaseDesignIntf *object, const std::function<bool(BaseDesignInt
 bool boolProperty(const QObject *object, const char *name)
 {
     return object && object->property(name).toBool();
+}
+
+// The bands of an output page as its children: the page footer copy is one of them without
+// being in the page's band list.
+QList<BandDesignIntf *> childBands(const PageItemDesignIntf *page)
+{
+    QList<BandDesignIntf *> bands;
+    for (BaseDesignIntf *child : page->childDesignItems()) {
+        if (auto *band = qobject_cast<BandDesignIntf *>(child))
+            bands.append(band);
+    }
+    return bands;
 }
 
 bool isVerticalFill(const BandDesignIntf *band)
@@ -401,19 +418,19 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
     m_lastDataBand = band;
     const QString datasourceName = band->datasourceName();
     IDataSource *source = datasourceName.isEmpty() ? nullptr : m_dataManager->dataSource(datasourceName);
-    qDebug() << "renderDataBand - datasourceName:" << datasourceName << "bandDatasource:"
+    qCDebug(renderTrace) << "renderDataBand - datasourceName:" << datasourceName << "bandDatasource:"
              << static_cast<void *>(source);
     BandDesignIntf *header = band->bandHeader();
     BandDesignIntf *footer = band->bandFooter();
     if (header && header->printAlways())
         renderDataHeader(header);
     if (!source) {
-        qDebug() << "renderDataBand - bandDatasource is 0, rendering without data";
+        qCDebug(renderTrace) << "renderDataBand - bandDatasource is 0, rendering without data";
         renderBand(band, nullptr);
     } else if (source->eof() || m_canceled) {
-        qDebug() << "renderDataBand - skipped, eof:" << source->eof() << "canceled:" << m_canceled;
+        qCDebug(renderTrace) << "renderDataBand - skipped, eof:" << source->eof() << "canceled:" << m_canceled;
     } else {
-        qDebug() << "renderDataBand - entering main loop, eof:" << source->eof();
+        qCDebug(renderTrace) << "renderDataBand - entering main loop, eof:" << source->eof();
         const QString rowVariable = rowVariableName(band);
         m_dataManager->setReportVariable(rowVariable, 1);
         if (header) {
@@ -426,7 +443,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
         int iteration = 0;
         bool firstRow = true;
         while (!source->eof() && !m_canceled) {
-            qDebug() << "renderDataBand - loop iteration:" << iteration << "eof:" << source->eof();
+            qCDebug(renderTrace) << "renderDataBand - loop iteration:" << iteration << "eof:" << source->eof();
             m_dataManager->resetDependentSubQueries(datasourceName);
             BandDesignIntf *copy = makeBandCopy(band, true);
             if (!copy->isEmpty() || band->printIfEmpty()) {
@@ -453,9 +470,9 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
             } else {
                 delete copy;
             }
-            qDebug() << "renderDataBand - calling next()";
+            qCDebug(renderTrace) << "renderDataBand - calling next()";
             source->next();
-            qDebug() << "renderDataBand - after next(), eof:" << source->eof();
+            qCDebug(renderTrace) << "renderDataBand - after next(), eof:" << source->eof();
             m_dataManager->setReportVariable(rowVariable,
                                              m_dataManager->variable(rowVariable).toInt() + 1);
             advanceGroupCounters(band);
@@ -463,10 +480,10 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
             if (band->keepSubdetailTogether())
                 closeDataGroup(band);
             ++iteration;
-            qDebug() << "renderDataBand - end of loop iteration:" << iteration;
+            qCDebug(renderTrace) << "renderDataBand - end of loop iteration:" << iteration;
             firstRow = false;
         }
-        qDebug() << "renderDataBand - loop ended after" << iteration << "iterations";
+        qCDebug(renderTrace) << "renderDataBand - loop ended after" << iteration << "iterations";
         if (!band->keepFooterTogether())
             removeReprintedBand(header);
         if (header)
@@ -1294,14 +1311,14 @@ void ReportRender::secondRenderPass(ReportPages pages)
         for (int i = 0; i < pages.size(); ++i) {
             const int number = m_ranges.pageNumber(i);
             updateTOCPageNumbers(pages.at(i).data(), number);
-            for (BandDesignIntf *band : pages.at(i)->bands())
+            for (BandDesignIntf *band : childBands(pages.at(i).data()))
                 updateTOCPageNumbers(band, number);
         }
     }
     for (int i = 0; i < pages.size(); ++i) {
         m_dataManager->setReportVariable(pageVariable, m_ranges.pageNumber(i));
         m_dataManager->setReportVariable(pageCountVariable, m_ranges.pageCount(i));
-        for (BandDesignIntf *band : pages.at(i)->bands()) {
+        for (BandDesignIntf *band : childBands(pages.at(i).data())) {
             if (band->isNeedUpdateSize(SecondPass))
                 band->updateItemSize(m_dataManager, SecondPass);
         }
