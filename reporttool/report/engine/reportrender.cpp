@@ -369,7 +369,9 @@ void ReportRender::savePage(bool last)
     }
     m_ranges.pageClosed(m_renderPage->isTOC());
     pruneKeptGroup();
-    detachKeptBands();
+    // No page follows the last one: what would move stays, rather than being lost.
+    if (!last)
+        detachKeptBands();
     rearrangeColumns();
     m_columnedBands.clear();
     if (pageCarriesFooter(last))
@@ -1075,13 +1077,12 @@ void ReportRender::moveTrailingHeaders(PageItemDesignIntf *page)
     while (i > 0 && bands.at(i)->isHeader()) {
         BandDesignIntf *band = bands.at(i);
         page->removeBand(band);
-        if (band->reprintOnEachPage()) {
-            delete band;
-        } else {
-            band->setParent(nullptr);
-            band->setParentItem(nullptr);
+        // A moved copy keeps its parent until it is placed again: that tells a header spanning
+        // columns to go back to its own column.
+        if (band->reprintOnEachPage())
+            deleteBandCopy(band);
+        else
             moved.append(band);
-        }
         --i;
     }
     m_headersMoved = !moved.isEmpty();
@@ -1126,8 +1127,21 @@ void ReportRender::closeKeptGroups(BandDesignIntf *band)
                                       });
         released.removeAll(copy);
         if (!held)
-            delete copy;
+            deleteBandCopy(copy);
     }
+}
+
+void ReportRender::deleteBandCopy(BandDesignIntf *copy)
+{
+    m_groupFunctionBands.removeAll(copy);
+    m_columnedBands.removeAll(copy);
+    for (const auto &group : m_keptGroups)
+        group->bands.removeAll(copy);
+    if (m_lastPlacedBand == copy)
+        m_lastPlacedBand = nullptr;
+    if (m_renderPage)
+        m_renderPage->removeBand(copy);
+    delete copy;
 }
 
 void ReportRender::pruneKeptGroup()
@@ -1287,10 +1301,8 @@ void ReportRender::finishPage(bool last)
 {
     if (last) {
         BandDesignIntf *header = m_renderPage->bandByType(BandDesignIntf::PageHeader);
-        if (header && !boolProperty(header, "printOnLastPage")) {
-            m_renderPage->removeBand(header);
-            delete header;
-        }
+        if (header && !boolProperty(header, "printOnLastPage"))
+            deleteBandCopy(header);
     }
     if (BandDesignIntf *footer = m_renderPage->pageFooter()) {
         footer->setBandIndex(++m_bandIndexCounter);

@@ -135,7 +135,6 @@ private:
                                BandRenderMode mode = NormalRender, bool last = false);
     bool registerBand(BandDesignIntf *band, bool joinGroups);
     void placeBandInColumn(BandDesignIntf *band, int column);
-    void placeSpanningHeader(BandDesignIntf *band);
     void nameBandCopy(BandDesignIntf *band);
     void nextColumn();
     void renderColumnHeader(BandDesignIntf *patternBand);
@@ -158,6 +157,7 @@ private:
     void pruneKeptGroup();
     void detachKeptBands();
     void placeKeptBands();
+    // Deletes a copy and every reference the renderer keeps to it.
     void deleteBandCopy(BandDesignIntf *copy);
 
     // ---- page frame ----
