@@ -69,6 +69,15 @@ QList<BandDesignIntf *> childBands(const PageItemDesignIntf *page)
     return bands;
 }
 
+// A part of a cut copy stands for the copy: same name, same pattern.
+BandDesignIntf *partOf(BandDesignIntf *copy, BaseDesignIntf *part)
+{
+    part->setObjectName(copy->objectName());
+    part->setSourceName(copy->sourceName());
+    part->setSourceItem(copy->sourceItem());
+    return static_cast<BandDesignIntf *>(part);
+}
+
 bool isVerticalFill(const BandDesignIntf *band)
 {
     return band->columnsFillDirection() == BandDesignIntf::Vertical
@@ -777,7 +786,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
 void ReportRender::placeUpperPart(BandDesignIntf *patternBand, BandDesignIntf *copy, bool announce)
 {
     const int free = int(m_freeHeight[qMax(0, m_currentColumn)]);
-    auto *part = static_cast<BandDesignIntf *>(copy->cloneTopPart(free));
+    BandDesignIntf *part = partOf(copy, copy->cloneTopPart(free));
     // A copy shrunk to fit is placed shrunk.
     part->setScale(copy->scale());
     registerBand(part, true);
@@ -927,12 +936,6 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
     while (copy->height() > m_freeHeight[qMax(0, m_currentColumn)]) {
         const qreal before = copy->height();
         copy = splitBandAtPageEnd(copy, int(m_freeHeight[qMax(0, m_currentColumn)]), patternBand);
-        if (copy->height() >= before && !copy->isEmpty()) {
-            // Nothing more can be cut off (an item taller than a page): what fits stays, the rest
-            // is lost, as for a band that cannot be split.
-            placeUpperPart(patternBand, copy, true);
-            return nullptr;
-        }
         if (copy->isEmpty()) {
             delete copy;
             return nullptr;
@@ -943,6 +946,12 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
             copy->updateItemSize(m_dataManager, FirstPass);
         }
         const qreal free = m_freeHeight[qMax(0, m_currentColumn)];
+        if (copy->height() >= before && copy->height() > free) {
+            // The rest did not get shorter and still does not fit: cutting on would make pages
+            // without end. What fits stays, the rest is lost, as for a band that cannot be split.
+            placeUpperPart(patternBand, copy, true);
+            return nullptr;
+        }
         if (last && copy->keepFooterTogether() && copy->sliceLastRow() && copy->height() < free
             && copy->height() > free - m_reportFooterHeight)
             sliceLastRow(copy);
@@ -959,8 +968,8 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
 BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int height,
                                                  BandDesignIntf *patternBand)
 {
-    auto *upper = static_cast<BandDesignIntf *>(copy->cloneTopPart(height));
-    auto *lower = static_cast<BandDesignIntf *>(copy->cloneBottomPart(height));
+    BandDesignIntf *upper = partOf(copy, copy->cloneTopPart(height));
+    BandDesignIntf *lower = partOf(copy, copy->cloneBottomPart(height));
     if (!lower->isEmpty()) {
         if (patternBand->keepFooterTogether())
             closeKeptGroups(patternBand);

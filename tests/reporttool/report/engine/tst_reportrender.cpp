@@ -397,6 +397,34 @@ private slots:
         QCOMPARE(placed->height(), height);
     }
 
+    // A splittable band that does not fit is cut at the page end: what lies above the cut stays,
+    // the rest goes on on the next page.
+    void splitAtPageEnd()
+    {
+        RenderFixture f;
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(1));
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const qreal free = page->pageRect().height() - 2;
+        f.band<ReportHeader>(page, QStringLiteral("rh"), free - 500)->setPrintIfEmpty(true);
+        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 1000);
+        data->setDataSourceName(QStringLiteral("rows"));
+        data->setSplittable(true);
+        data->setAutoHeight(true);
+        f.text(data, QStringLiteral("top $D{rows.n}"), 300);
+        f.text(data, QStringLiteral("bottom $D{rows.n}"), 300)->setItemPos(0, 600);
+        const ReportPages pages = f.render({page});
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(textsByPage(pages, QStringLiteral("data")),
+                 QList<QStringList>({{"top 1"}, {"bottom 1"}}));
+        // Both parts are as tall as what they hold, the upper one no taller than the space left.
+        BandDesignIntf *upper = pages.first()->bands().last();
+        QCOMPARE(upper->pos().y(), free - 500);
+        QVERIFY(upper->height() <= 500);
+        QCOMPARE(upper->height(), upper->childItemsHeight());
+        QCOMPARE(describePage(pages.last().data()).first().section(QLatin1Char(':'), 0, 0).section(QLatin1Char('+'), 1),
+                 QStringLiteral("%1").arg(pages.last()->bands().first()->childItemsHeight()));
+    }
+
     void endlessHeightNeverBreaks()
     {
         RenderFixture f;
