@@ -1275,6 +1275,8 @@ void ReportRender::renderPageItems(PageItemDesignIntf *patternPage)
         copies.append(item->cloneItem(m_renderPage->itemMode(), m_renderPage, m_renderPage));
     }
     m_renderPage->resolveLinksRecursive();
+    // The page's own items (bands left out) take their values and push each other apart.
+    m_renderPage->snapshotItemsLayout(1);
     m_renderPage->arrangeSubItems(FirstPass, m_dataManager);
     for (BaseDesignIntf *copy : copies)
         copy->setZValue(copy->zValue() + (copy->isWatermark() ? 100000 : -100000));

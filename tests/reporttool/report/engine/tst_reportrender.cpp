@@ -744,7 +744,8 @@ private slots:
         mark->setFont(pinnedFont());
         mark->setSize(QSizeF(200, 200));
         mark->setItemPos(100, 100);
-        mark->setContent(QStringLiteral("DRAFT"));
+        mark->setContent(QStringLiteral("$V{stamp}"));
+        f.data.setReportVariable(QStringLiteral("stamp"), QStringLiteral("DRAFT"));
         mark->setBorderLinesFlags(BaseDesignIntf::AllLines);
         mark->setBorderLineSize(20);
         mark->setBorderColor(Qt::black);
@@ -754,6 +755,10 @@ private slots:
         QGraphicsScene scene;
         QList<BaseDesignIntf *> items = pages.first()->childDesignItems();
         QCOMPARE(items.size(), 2);
+        // The page's own items take their values like band items.
+        const auto marks = pages.first()->findChildren<TextItem *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first()->content(), QStringLiteral("DRAFT"));
         for (BaseDesignIntf *item : items) {
             const QPointF at = item->scenePos();
             item->setParentItem(nullptr);
