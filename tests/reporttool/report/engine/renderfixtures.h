@@ -86,6 +86,16 @@ public:
         return item;
     }
 
+    // A data band over a source, showing the row's field "n".
+    DataBand *dataBand(PageItemDesignIntf *page, const QString &source, const QString &name = QStringLiteral("data"),
+                       qreal height = 100)
+    {
+        auto *band = this->band<DataBand>(page, name, height);
+        band->setDataSourceName(source);
+        text(band, QStringLiteral("$D{%1.n}").arg(source));
+        return band;
+    }
+
     // The engine's order: ordinary page items, then the contents page item in its place, then
     // the second pass. prepare sees the renderer before the first page item.
     ReportPages render(const QList<PageItemDesignIntf *> &pages,

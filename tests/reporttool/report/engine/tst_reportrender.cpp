@@ -81,9 +81,7 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(40));
         PageItemDesignIntf *first = f.page(QStringLiteral("first"));
-        f.text(f.band<DataBand>(first, QStringLiteral("data"), 100), QStringLiteral("$D{rows.n}"))
-            ->parentItem();
-        first->dataBandAt(0)->setDataSourceName(QStringLiteral("rows"));
+        f.dataBand(first, QStringLiteral("rows"));
         // An empty page item that is dropped takes no name and no number.
         PageItemDesignIntf *empty = f.page(QStringLiteral("empty"));
         empty->setNotPrintIfEmpty(true);
@@ -113,8 +111,7 @@ private slots:
         f.csv(QStringLiteral("none"), QStringLiteral("n,g"), {});
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         page->setNotPrintIfEmpty(notPrintIfEmpty);
-        f.text(f.band<DataBand>(page, QStringLiteral("data"), 100), QStringLiteral("$D{none.n}"));
-        page->dataBandAt(0)->setDataSourceName(QStringLiteral("none"));
+        f.dataBand(page, QStringLiteral("none"));
         QCOMPARE(f.render({page}).size(), pages);
         QCOMPARE(f.pageSignals.size(), pages);
     }
@@ -124,12 +121,10 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(80));
         PageItemDesignIntf *first = f.page(QStringLiteral("first"));
-        f.text(f.band<DataBand>(first, QStringLiteral("data"), 100), QStringLiteral("$D{rows.n}"));
-        first->dataBandAt(0)->setDataSourceName(QStringLiteral("rows"));
+        f.dataBand(first, QStringLiteral("rows"));
         f.text(f.band<ReportFooter>(first, QStringLiteral("rf"), 100), QStringLiteral("end"));
         PageItemDesignIntf *second = f.page(QStringLiteral("second"));
-        f.text(f.band<DataBand>(second, QStringLiteral("more"), 100), QStringLiteral("$D{rows.n}"));
-        second->dataBandAt(0)->setDataSourceName(QStringLiteral("rows"));
+        f.dataBand(second, QStringLiteral("rows"), QStringLiteral("more"));
         const ReportPages pages = f.render({first, second}, [](ReportRender &renderer) {
             QObject::connect(&renderer, &ReportRender::pageRendered, &renderer, [&renderer](int count) {
                 if (count == 1)
@@ -163,9 +158,7 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("none"), QStringLiteral("n,g"), {});
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("none"));
-        f.text(data, QStringLiteral("$D{none.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("none"));
         auto *header = f.band<DataHeaderBand>(page, QStringLiteral("dh"), 50, data);
         f.text(header, QStringLiteral("head"));
         auto *footer = f.band<DataFooterBand>(page, QStringLiteral("df"), 50, data);
@@ -196,9 +189,7 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(rows));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *header = f.band<DataHeaderBand>(page, QStringLiteral("dh"), 50, data);
         f.text(header, QStringLiteral("head"));
         header->setRepeatOnEachRow(repeatOnEachRow);
@@ -226,9 +217,7 @@ private slots:
         f.workbook(QStringLiteral("sales"), QStringLiteral("Sheet"),
                    QStringLiteral("[['city', 'n'], ['Bern', 1], ['Bern', 2], ['Chur', 3], ['Chur', 4], ['Sion', 5]]"));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("sales"));
-        f.text(data, QStringLiteral("$D{sales.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("sales"));
         auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 50, data);
         group->setGroupFieldName(QStringLiteral("city"));
         f.text(group, QStringLiteral("[$D{sales.city}"));
@@ -261,9 +250,7 @@ private slots:
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         f.text(f.band<ReportHeader>(page, QStringLiteral("rh"), 100), QStringLiteral("title"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         data->setStartFromNewPage(startFromNewPage);
         data->setStartNewPage(startNewPage);
         QCOMPARE(textsByPage(f.render({page}), QStringLiteral("data")), rowsByPage);
@@ -278,9 +265,7 @@ private slots:
         const int perPage = int((page->pageRect().height() - 2) / 100);
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"),
               numberRows(perPage + 2, QString(perPage, QLatin1Char('A')) + QStringLiteral("BB")));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 0, data);
         group->setGroupFieldName(QStringLiteral("g"));
         group->setStartNewPage(true);
@@ -301,9 +286,7 @@ private slots:
                   QStringLiteral("INSERT INTO t VALUES (1), (2), (3), (4), (5)")},
                  QStringLiteral("nums"), QStringLiteral("SELECT n FROM t ORDER BY n"));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("nums"));
-        f.text(data, QStringLiteral("$D{nums.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("nums"));
         data->setBackgroundColor(Qt::white);
         data->setAlternateBackgroundColor(Qt::yellow);
         data->setUseAlternateBackgroundColor(true);
@@ -332,9 +315,7 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(4, QStringLiteral("AABB")));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 50, data);
         group->setGroupFieldName(QStringLiteral("g"));
         f.text(group, call);
@@ -359,9 +340,7 @@ private slots:
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         const qreal free = page->pageRect().height() - 2;
         f.band<ReportHeader>(page, QStringLiteral("rh"), free - 300 - spare)->setPrintIfEmpty(true);
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         QCOMPARE(f.render({page}).size(), pages);
     }
 
@@ -431,9 +410,7 @@ private slots:
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(100));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         page->setEndlessHeight(true);
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         const ReportPages pages = f.render({page});
         QCOMPARE(pages.size(), 1);
         QCOMPARE(countsOf(pages, QStringLiteral("data")), QList<int>{100});
@@ -489,9 +466,7 @@ private slots:
         const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"),
               numberRows(perPage + 1, QString(perPage, QLatin1Char('A')) + QStringLiteral("B")));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 50, data);
         group->setGroupFieldName(QStringLiteral("g"));
         group->setReprintOnEachPage(reprintOnEachPage);
@@ -582,9 +557,7 @@ private slots:
                    QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
             report.append(contents);
         }
-        auto *data = f.band<DataBand>(first, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(first, QStringLiteral("rows"));
         f.text(f.band<PageFooter>(first, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
         report.append(first);
         if (!contentsFirst) {
@@ -618,14 +591,10 @@ private slots:
         const int perPage = int((first->pageRect().height() - 2) / 100);
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(2 * perPage));
         f.csv(QStringLiteral("more"), QStringLiteral("n,g"), numberRows(4 * perPage));
-        auto *data = f.band<DataBand>(first, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(first, QStringLiteral("rows"));
         PageItemDesignIntf *second = f.page(QStringLiteral("second"));
         second->setResetPageNumber(true);
-        auto *more = f.band<DataBand>(second, QStringLiteral("more"), 100);
-        more->setDataSourceName(QStringLiteral("more"));
-        f.text(more, QStringLiteral("$D{more.n}"));
+        auto *more = f.dataBand(second, QStringLiteral("more"), QStringLiteral("more"));
         const int bookmarked = 2 * perPage + 1;
         QObject::connect(more, &BandDesignIntf::bandRendered, [&](BandDesignIntf *copy) {
             if (textsOf(copy) == QStringList{QString::number(bookmarked)})
@@ -659,9 +628,7 @@ private slots:
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3 * perPage - 1));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *footer = f.band<PageFooter>(page, QStringLiteral("pf"), 100);
         f.text(footer, QStringLiteral("foot"));
         footer->setPrintOnFirstPage(onFirst);
@@ -676,9 +643,7 @@ private slots:
         RenderFixture f;
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3));
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         auto *footer = f.band<PageFooter>(page, QStringLiteral("pf"), 100);
         f.text(footer, QStringLiteral("foot"));
         footer->setRemoveGap(true);
@@ -713,9 +678,7 @@ private slots:
         page->setEndlessHeight(true);
         page->setTopMargin(10);
         page->setBottomMargin(10);
-        auto *data = f.band<DataBand>(page, QStringLiteral("data"), 100);
-        data->setDataSourceName(QStringLiteral("rows"));
-        f.text(data, QStringLiteral("$D{rows.n}"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
         QCOMPARE(f.render({page}).first()->height(), 200.0 + 500 + 10);
     }
 
