@@ -360,6 +360,10 @@ void ReportRender::newPage(bool first)
 void ReportRender::breakPage()
 {
     savePage(false);
+    if (m_rangeAtNextPage) {
+        m_rangeAtNextPage = false;
+        resetPageNumber();
+    }
     newPage(false);
 }
 
@@ -565,8 +569,10 @@ void ReportRender::renderGroupHeaders(BandDesignIntf *band, IDataSource *source,
                 openDataGroup(header);
                 BandDesignIntf *copy = nullptr;
                 if (!firstRow && group->groupStartsNewPage() && !m_newPageStarted) {
+                    // Opened only once the page that ends the last group has closed, or that page
+                    // would be numbered as the new group's first.
                     if (group->groupResetsPageNumber())
-                        m_ranges.addRange(false);
+                        m_rangeAtNextPage = true;
                     if (header->reprintOnEachPage())
                         breakPage();
                     else

@@ -202,6 +202,8 @@ private:
     quint64 m_copyNameCounter = 0;
     bool m_newPageStarted = false;
     bool m_headersMoved = false;
+    // A group that restarts the page numbers opens its range with the page it starts.
+    bool m_rangeAtNextPage = false;
 };
 
 } // namespace Tabulon

@@ -303,6 +303,10 @@ private slots:
         QTest::addColumn<QStringList>("headers");
         QTest::newRow("SUM over the group") << QStringLiteral("$S{SUM($D{rows.n},\"data\")}")
                                            << QStringList({"3", "7"});
+        QTest::newRow("the same call twice") << QStringLiteral("$S{SUM($D{rows.n},\"data\")}-$S{SUM($D{rows.n},\"data\")}")
+                                             << QStringList({"3-3", "7-7"});
+        QTest::newRow("COUNT and MAX") << QStringLiteral("$S{COUNT($D{rows.n},\"data\")}:$S{MAX($D{rows.n},\"data\")}")
+                                       << QStringList({"2:2", "2:4"});
         QTest::newRow("unknown band") << QStringLiteral("$S{SUM($D{rows.n},\"nosuch\")}")
                                       << QStringList({"Databand \"nosuch\" not found",
                                                       "Databand \"nosuch\" not found"});
@@ -580,6 +584,27 @@ private slots:
             numbers += texts;
         QCOMPARE(numbers, footers);
         QCOMPARE(f.data.variable(QStringLiteral("#PAGE_COUNT")).toInt(), footers.last().section('/', 1).toInt());
+    }
+
+    // A group that starts a new page and restarts the numbers: its pages count from 1, and the
+    // page that ends the group before it keeps its own number.
+    void groupRestartsPageNumbers()
+    {
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"),
+              numberRows(perPage + 2, QString(perPage + 1, QLatin1Char('A')) + QStringLiteral("B")));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
+        auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 0, data);
+        group->setGroupFieldName(QStringLiteral("g"));
+        group->setStartNewPage(true);
+        group->setResetPageNumber(true);
+        f.text(f.band<PageFooter>(page, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
+        const ReportPages pages = f.render({page});
+        QCOMPARE(textsByPage(pages, QStringLiteral("data")).at(2), QStringList{QString::number(perPage + 2)});
+        QCOMPARE(textsByPage(pages, QStringLiteral("pf")),
+                 QList<QStringList>({{"1/2"}, {"2/2"}, {"1/1"}}));
     }
 
     // A bookmark on page 5 of the report, the third page of a range that starts at page 3, enters
