@@ -6,6 +6,8 @@
 #include "callbackdatasource.h"
 #include "reporthelpers.h"
 #include "testprompter.h"
+#include "xmlreader.h"
+#include "xmlwriter.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -140,6 +142,37 @@ private slots:
         for (int n : countsOf(pages, QStringLiteral("more")))
             more += n;
         QCOMPARE(more, 80);
+    }
+
+    // A page written as a template and read back renders as the page built in code.
+    void pageReadFromATemplate()
+    {
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"),
+              numberRows(perPage + 3, QString(perPage, QLatin1Char('A')) + QStringLiteral("BBB")));
+        f.text(f.band<PageHeader>(page, QStringLiteral("ph"), 80), QStringLiteral("名单"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
+        auto *group = f.band<GroupBandHeader>(page, QStringLiteral("gh"), 50, data);
+        group->setGroupFieldName(QStringLiteral("g"));
+        f.text(group, QStringLiteral("$D{rows.g}"));
+        f.text(f.band<GroupBandFooter>(page, QStringLiteral("gf"), 50, group),
+               QStringLiteral("$S{SUM($D{rows.n},\"data\")}"));
+        f.text(f.band<PageFooter>(page, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
+        const QString path = f.filePath(QStringLiteral("list.tbxml"));
+        Tabulon::XMLWriter writer;
+        writer.putItem(page);
+        QVERIFY(writer.saveToFile(path));
+        PageItemDesignIntf *read = f.page(QStringLiteral("read"));
+        Tabulon::FileXMLReader reader(path);
+        QVERIFY(reader.first());
+        QVERIFY(reader.readItem(read));
+        QCOMPARE(read->objectName(), QStringLiteral("main"));
+        const QList<QStringList> built = describe(f.render({page}));
+        QCOMPARE(built.size(), 2);
+        QCOMPARE(built.last().last(), QStringLiteral("pf@%1+102:2/2").arg(page->pageRect().height() - 100));
+        QCOMPARE(describe(f.render({read})), built);
     }
 
     // ---- data bands ----
