@@ -915,12 +915,19 @@ void ReportRender::nameBandCopy(BandDesignIntf *band)
     });
 }
 
+// A copy gets its column's width only when the page takes it: the column's place comes from the
+// page, not from the copy's width at that moment.
+qreal ReportRender::columnLeft(const BandDesignIntf *band, int column) const
+{
+    return m_renderPage->pageRect().x() + m_renderPage->pageRect().width() / band->columnsCount() * column;
+}
+
 void ReportRender::placeBandInColumn(BandDesignIntf *band, int column)
 {
     const qreal y = m_position[column];
     m_position[column] += band->height();
     m_freeHeight[column] -= band->height();
-    band->setItemPos(m_renderPage->pageRect().x() + band->width() * column, y);
+    band->setItemPos(columnLeft(band, column), y);
     band->setBandIndex(++m_bandIndexCounter);
     band->setColumnIndex(column);
     m_renderPage->registerBand(band);
@@ -1057,8 +1064,9 @@ void ReportRender::rearrangeColumns()
             BandDesignIntf *band = lastCopyOfColumn(i - 1);
             if (!band)
                 break;
-            band->setItemPos(band->pos().x() + band->width(), top);
+            // The column first: a page restacks its bands as one of them moves.
             band->setColumnIndex(i);
+            band->setItemPos(columnLeft(band, i), top);
         }
     }
     m_renderPage->placeBands();

@@ -135,6 +135,7 @@ private:
                                BandRenderMode mode = NormalRender, bool last = false);
     bool registerBand(BandDesignIntf *band, bool joinGroups);
     void placeBandInColumn(BandDesignIntf *band, int column);
+    qreal columnLeft(const BandDesignIntf *band, int column) const;
     void nameBandCopy(BandDesignIntf *band);
     void nextColumn();
     void renderColumnHeader(BandDesignIntf *patternBand);

@@ -487,6 +487,48 @@ private slots:
         QCOMPARE(textsByPage(pages, QStringLiteral("data")).first(), QStringList({"1", "2", "3", "4"}));
     }
 
+    // Vertical columns fill downwards to the page end, then the next column; VerticalUniform
+    // balances them when the page closes.
+    void verticalColumns_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("Vertical, 5 rows") << int(BandDesignIntf::Vertical) << 5 << QStringList({"1 2 3", "4 5"});
+        QTest::newRow("Vertical, 4 rows") << int(BandDesignIntf::Vertical) << 4 << QStringList({"1 2 3", "4"});
+        QTest::newRow("VerticalUniform, 4 rows")
+            << int(BandDesignIntf::VerticalUniform) << 4 << QStringList({"1 2", "3 4"});
+    }
+    void verticalColumns()
+    {
+        QFETCH(int, direction);
+        QFETCH(int, rows);
+        QFETCH(QStringList, columns);
+        RenderFixture f;
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(rows));
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const qreal free = page->pageRect().height() - 2;
+        f.band<ReportHeader>(page, QStringLiteral("rh"), free - 300)->setPrintIfEmpty(true);
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
+        data->setColumnsCount(2);
+        data->setColumnsFillDirection(BandDesignIntf::BandColumnsLayoutType(direction));
+        const ReportPages pages = f.render({page});
+        QCOMPARE(pages.size(), 1);
+        const qreal width = page->pageRect().width() / 2;
+        QStringList seen{QString(), QString()};
+        QList<BandDesignIntf *> bands = pages.first()->bands();
+        std::sort(bands.begin(), bands.end(),
+                  [](BandDesignIntf *a, BandDesignIntf *b) { return a->pos().y() < b->pos().y(); });
+        for (BandDesignIntf *band : bands) {
+            if (band->sourceName() != QLatin1String("data"))
+                continue;
+            QString &column = seen[int(band->pos().x() / width)];
+            column = (column + QLatin1Char(' ') + textsOf(band).join(QString())).trimmed();
+            QVERIFY(band->pos().y() >= free - 300);
+        }
+        QCOMPARE(seen, columns);
+    }
+
     // A group header that would end a page goes to the top of the next one: moved, or deleted
     // and reprinted when it is reprinted on each page anyway.
     void headerAtPageEndMovesAlong_data()
