@@ -299,8 +299,10 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
     }
     if (reportFooter)
         renderBand(reportFooter, nullptr);
-    if (m_lastDataBand && m_lastDataBand->keepFooterTogether())
+    if (m_lastDataBand && m_lastDataBand->keepFooterTogether()) {
         closeKeptGroups(m_lastDataBand);
+        closeKeptGroups(footerGroupKey(m_lastDataBand));
+    }
     if (BandDesignIntf *tearOff = patternPage->bandByType(BandDesignIntf::TearOffBand))
         renderBand(tearOff, nullptr);
     savePage(true);
@@ -467,7 +469,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
                 if (band->keepSubdetailTogether())
                     openDataGroup(band);
                 if (band->keepFooterTogether() && !source->hasNext())
-                    openKeptGroup(band, true);
+                    openKeptGroup(footerGroupKey(band), true);
                 m_currentDataBand = band;
                 if (header && !firstRow && header->repeatOnEachRow())
                     renderBand(header, nullptr);
@@ -504,17 +506,30 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
         if (header)
             finishGroupFunctionBand(header);
         closeFootersOnPriorRow(band, source);
-        if (footer && !footer->printAlways()) {
-            renderBand(footer, nullptr);
-            if (band->keepFooterTogether())
-                removeReprintedBand(header);
-        }
+        if (footer && !footer->printAlways())
+            renderFooterKeptWithLastRow(band, header, footer);
         m_dataManager->deleteVariable(rowVariable);
     }
-    if (footer && footer->printAlways()) {
-        renderBand(footer, nullptr);
-        if (band->keepFooterTogether())
-            removeReprintedBand(header);
+    if (footer && footer->printAlways())
+        renderFooterKeptWithLastRow(band, header, footer);
+}
+
+// The last row's group is filed under the footer, so that closing the data band's groups as
+// its rows end (per row with keepSubdetailTogether, and with the band's group footers) leaves
+// it for the footer to take along.
+BandDesignIntf *ReportRender::footerGroupKey(BandDesignIntf *dataBand) const
+{
+    BandDesignIntf *footer = dataBand->bandFooter();
+    return footer ? footer : dataBand;
+}
+
+void ReportRender::renderFooterKeptWithLastRow(BandDesignIntf *band, BandDesignIntf *header,
+                                              BandDesignIntf *footer)
+{
+    renderBand(footer, nullptr);
+    if (band->keepFooterTogether()) {
+        removeReprintedBand(header);
+        closeKeptGroups(footerGroupKey(band));
     }
 }
 
@@ -984,8 +999,10 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
     BandDesignIntf *upper = partOf(copy, copy->cloneTopPart(height));
     BandDesignIntf *lower = partOf(copy, copy->cloneBottomPart(height));
     if (!lower->isEmpty()) {
-        if (patternBand->keepFooterTogether())
+        if (patternBand->keepFooterTogether()) {
             closeKeptGroups(patternBand);
+            closeKeptGroups(footerGroupKey(patternBand));
+        }
         if (upper->isEmpty())
             lower->copyBookmarksFrom(copy);
     }
@@ -996,8 +1013,10 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
         upper->updateItemSize(m_dataManager, FirstPass, height);
         registerBand(upper, true);
         upper->copyBookmarksFrom(copy);
-        if (patternBand->isFooter())
+        if (patternBand->isFooter()) {
             closeKeptGroups(m_currentDataBand);
+            closeKeptGroups(patternBand);
+        }
     }
     if (copy->columnsCount() > 1 && isVerticalFill(copy)) {
         nextColumn();

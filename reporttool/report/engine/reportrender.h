@@ -119,6 +119,8 @@ private:
     void renderGroupHeaders(BandDesignIntf *band, IDataSource *dataSource, bool firstRow);
     void renderGroupFooters(BandDesignIntf *band);
     void closeFootersOnPriorRow(BandDesignIntf *band, IDataSource *dataSource);
+    BandDesignIntf *footerGroupKey(BandDesignIntf *dataBand) const;
+    void renderFooterKeptWithLastRow(BandDesignIntf *band, BandDesignIntf *header, BandDesignIntf *footer);
     void closeDataGroup(BandDesignIntf *band);
     void advanceGroupCounters(BandDesignIntf *band);
     BandDesignIntf *makeBandCopy(BandDesignIntf *patternBand, bool emitBeforeRender);

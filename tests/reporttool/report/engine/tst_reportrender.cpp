@@ -596,6 +596,32 @@ private slots:
         QCOMPARE(textsByPage(pages, QStringLiteral("sh")).at(1).size(), 1);
     }
 
+    // keepFooterTogether: a footer that does not fit after the last row takes that row along.
+    void keepFooterTogether_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("rowsOnPage2");
+        QTest::newRow("kept together") << true << 1;
+        QTest::newRow("apart") << false << 0;
+    }
+    void keepFooterTogether()
+    {
+        QFETCH(bool, keep);
+        QFETCH(int, rowsOnPage2);
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const int perPage = int((page->pageRect().height() - 2) / 100);
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(perPage));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
+        data->setKeepFooterTogether(keep);
+        f.text(f.band<DataFooterBand>(page, QStringLiteral("df"), 100, data), QStringLiteral("total"));
+        const ReportPages pages = f.render({page});
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(countsOf(pages, QStringLiteral("data")), QList<int>({perPage - rowsOnPage2, rowsOnPage2}));
+        QCOMPARE(describePage(pages.last().data()).last(),
+                 QStringLiteral("df@%1+100:total").arg(100 * rowsOnPage2));
+    }
+
     // A forced band taller than the free space takes the free height.
     void forcedBandTakesTheFreeHeight()
     {
