@@ -9,7 +9,8 @@
 // those cores (side by side, four converts would hold some 13 GB of decoded pages). Our job runs in a process of its own so that its peak memory is
 // its own; for the tools the largest single process is given.
 //
-//   bench_imagetools [pages] [threads]   (200 pages on 8 threads by default)
+//   bench_imagetools [pages] [threads] [stages]   (200 pages on 8 threads by default; stages a comma
+//   list of 1, 2, 7, 8, 10, join, split, all of them by default)
 #include "batchconvert.h"
 #include "benchenv.h"
 #include "benchpages.h"
@@ -192,6 +193,7 @@ int main(int argc, char **argv)
 
     const int count = argc > 1 ? std::max(4, QString(argv[1]).toInt()) : 200;
     const int threads = argc > 2 && QString(argv[2]).toInt() > 0 ? QString(argv[2]).toInt() : 8;
+    const QStringList chosen = argc > 3 ? QString(argv[3]).split(',', Qt::SkipEmptyParts) : QStringList();
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
     QTemporaryDir dir;
@@ -271,6 +273,8 @@ int main(int argc, char **argv)
     };
 
     for (const Stage &stage : stages) {
+        if (!chosen.isEmpty() && !chosen.contains(stage.ours))
+            continue;
         const QString ours = dir.filePath("ours-" + stage.ours);
         const QString tool = dir.filePath("tool-" + stage.ours);
         QDir().mkpath(ours);

@@ -1,6 +1,7 @@
 #include "imagemagickhelper.h"
 
 #include "imagesettings.h"
+#include "jpegjoin.h"
 #include "magickfiles.h"
 #include "magickmemory.h"
 #include "programpaths.h"
@@ -190,8 +191,32 @@ bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, 
 
 namespace {
 
+// The joined page's density: the largest horizontal resolution of the pages, at least 75 dpi.
+// False when a page cannot be pinged.
+bool joinedDensity(const QStringList &paths, int &density)
+{
+    density = 75;
+    try {
+        for (const QString &path : paths) {
+            Magick::Image image;
+            image.subRange(1);
+            image.ping(magickPath(path));
+            density = qMax(density, static_cast<int>(xDpi(image)));
+        }
+        return true;
+    } catch (const Magick::Exception &) {
+        return false;
+    }
+}
+
 bool joinImages(const QStringList &paths, const QString &destination, bool horizontal)
 {
+    // JPEG pages are joined by libjpeg itself where it takes them; ImageMagick joins every other
+    // page, and any page the direct join finds fault with, which it then judges.
+    int direct = 0;
+    if (JpegJoin::memoryNeed(paths, destination, horizontal) > 0 && joinedDensity(paths, direct)
+        && JpegJoin::join(paths, destination, horizontal, direct))
+        return true;
     try {
         std::vector<Magick::Image> images;
         size_t width = 0;

@@ -1,6 +1,7 @@
 #include "splitjoin.h"
 
 #include "imagemagickhelper.h"
+#include "jpegjoin.h"
 #include "magickfiles.h"
 #include "orderedwork.h"
 #include "staticdata.h"
@@ -27,9 +28,10 @@ QString cleanAbsolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Joins and splits hold their pages decoded at 16 bits a sample while they work, some 2.5 times
-// eight bytes a pixel of the pages they read: only as many run side by side as fit in the budget,
-// so that the job stays under a gigabyte whatever the pages' size (one always runs).
+// ImageMagick's joins and splits hold their pages decoded at 16 bits a sample while they work, some
+// 2.5 times eight bytes a pixel of the pages they read; JPEG pairs joined by libjpeg hold what
+// JpegJoin reckons from their headers. Only as many run side by side as fit in the budget, so that
+// the job stays under a gigabyte whatever the pages' size (one always runs).
 class PageBudget
 {
 public:
@@ -217,9 +219,17 @@ void Walk::joinFolder(const QFileInfo &folder)
     const int pairs = images.size() / 2;
     if (pairs > 0) {
         const QString out = outputFolderOf(folder);
+        const auto pairOf = [&images](int k) {
+            return QStringList{images.at(2 * k).absoluteFilePath(), images.at(2 * k + 1).absoluteFilePath()};
+        };
+        const auto destinationOf = [&](int k) {
+            return out + QLatin1Char('/') + numberedName(k + 1, images.at(2 * k).fileName());
+        };
         QVector<qint64> needs;
-        for (int k = 0; k < pairs; ++k)
-            needs << PageBudget::needOf({images.at(2 * k).absoluteFilePath(), images.at(2 * k + 1).absoluteFilePath()});
+        for (int k = 0; k < pairs; ++k) {
+            const qint64 direct = JpegJoin::memoryNeed(pairOf(k), destinationOf(k), m_options.direction == 1);
+            needs << (direct > 0 ? direct : PageBudget::needOf(pairOf(k)));
+        }
         PageBudget budget(needs, pageBudget);
         // 0: skipped after a cancel, 1: joined, 2: failed.
         const auto joinPair = [&](int k) {
@@ -229,8 +239,8 @@ void Walk::joinFolder(const QFileInfo &folder)
                 return 0;
             if (m_progress)
                 m_progress(QStringLiteral("正在处理：") + first.fileName());
-            const QStringList pair{first.absoluteFilePath(), images.at(2 * k + 1).absoluteFilePath()};
-            const QString destination = out + QLatin1Char('/') + numberedName(k + 1, first.fileName());
+            const QStringList pair = pairOf(k);
+            const QString destination = destinationOf(k);
             const bool joined = m_options.direction == 1 ? ImageMagickHelper::joinHorizontal(pair, destination)
                                                          : ImageMagickHelper::joinVertical(pair, destination);
             return joined ? 1 : 2;
