@@ -226,6 +226,10 @@ bool joinImages(const QStringList &paths, const QString &destination, bool horiz
             Magick::Image image;
             if (!readFirstPage(path, image))
                 return false;
+            // The canvas is RGB: a CMYK page composited as it is would have its ink values taken
+            // for red, green and blue.
+            if (image.colorSpace() == Magick::CMYKColorspace)
+                image.colorSpace(Magick::sRGBColorspace);
             width = horizontal ? width + image.columns() : qMax(width, image.columns());
             height = horizontal ? qMax(height, image.rows()) : height + image.rows();
             density = qMax(density, static_cast<int>(xDpi(image)));

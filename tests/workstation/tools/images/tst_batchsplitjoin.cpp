@@ -29,6 +29,26 @@ QRgb colourAt(const QString &path, double fx, double fy)
     return image.pixel(int(fx * image.width()), int(fy * image.height()));
 }
 
+// A page of one flat colour at dpi: "colour" and "grey" (one component) JPEGs and "png" saved by
+// Qt, "cmyk" a JPEG of ink values made by ImageMagick.
+bool flatPage(const QString &path, const QString &kind, QRgb colour, QSize size, int dpi)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (kind == QLatin1String("cmyk")) {
+        int code = -1;
+        TestTools::run("convert", {"-size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                                   QColor(colour).name(QColor::HexRgb).prepend("xc:"), "-colorspace", "CMYK", "-units",
+                                   "PixelsPerInch", "-density", QString::number(dpi), path},
+                       &code);
+        return code == 0;
+    }
+    QImage page(size, kind == QLatin1String("grey") ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    page.fill(QColor(colour));
+    page.setDotsPerMeterX(qRound(dpi / 0.0254));
+    page.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return page.save(path, nullptr, 95);
+}
+
 } // namespace
 
 class TestBatchSplitJoin : public QObject
@@ -44,6 +64,8 @@ private slots:
     void fiveImagesJoinInPairs_data();
     void fiveImagesJoinInPairs();
     void joinedNamesKeepTheSourcesWidth();
+    void joinedPagesKeepTheirKindDensityAndColours_data();
+    void joinedPagesKeepTheirKindDensityAndColours();
     void splitInListingOrBookletOrder_data();
     void splitInListingOrBookletOrder();
     void subfoldersMirrorTheirPathsAndLinksAreSkipped();
@@ -164,6 +186,78 @@ void TestBatchSplitJoin::joinedNamesKeepTheSourcesWidth()
     QVERIFY(QDir().mkpath(target));
     runTool(false, root, target);
     QCOMPARE(filesBelow(target), QStringList{"scan/0001.jpg"});
+}
+
+void TestBatchSplitJoin::joinedPagesKeepTheirKindDensityAndColours_data()
+{
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QList<QRgb>>("colours");
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<int>>("dpis");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expected"); // identify: format, size, colour space, JPEG quality
+    QTest::addColumn<int>("dpi");
+    const QRgb grey1 = qRgb(90, 90, 90);
+    const QRgb grey2 = qRgb(200, 200, 200);
+    const QSize page(200, 300);
+    QTest::newRow("colour pair") << QStringList{"colour", "colour"} << QList<QRgb>{palette[0], palette[1]}
+                                 << QList<QSize>{page, page} << QList<int>{300, 300} << 1 << "1.jpg"
+                                 << "JPEG 400x300 sRGB 92" << 300;
+    QTest::newRow("grey and a shorter colour page") << QStringList{"grey", "colour"} << QList<QRgb>{grey1, palette[2]}
+                                                    << QList<QSize>{page, QSize(200, 200)} << QList<int>{200, 300} << 1
+                                                    << "1.jpg" << "JPEG 400x300 sRGB 92" << 300;
+    QTest::newRow("two grey pages one above the other") << QStringList{"grey", "grey"} << QList<QRgb>{grey1, grey2}
+                                                        << QList<QSize>{page, page} << QList<int>{150, 150} << 0
+                                                        << "1.jpg" << "JPEG 200x600 Gray 92" << 150;
+    QTest::newRow("CMYK page, left to ImageMagick") << QStringList{"cmyk", "colour"}
+                                                    << QList<QRgb>{palette[2], palette[3]} << QList<QSize>{page, page}
+                                                    << QList<int>{300, 300} << 1 << "1.jpg" << "JPEG 400x300 sRGB 92"
+                                                    << 300;
+    QTest::newRow("PNG first, a PNG by ImageMagick") << QStringList{"png", "colour"}
+                                                     << QList<QRgb>{palette[4], palette[5]} << QList<QSize>{page, page}
+                                                     << QList<int>{300, 300} << 0 << "1.png" << "PNG 200x600 sRGB 92"
+                                                     << 300;
+}
+
+// Pairs of every kind through the tool: the joined page has the pages' size, their largest
+// resolution, grey only when both pages are, and each half its page's colour.
+void TestBatchSplitJoin::joinedPagesKeepTheirKindDensityAndColours()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(QList<QRgb>, colours);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<int>, dpis);
+    QFETCH(int, direction);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    QFETCH(int, dpi);
+    static int cases = 0;
+    const QString tag = QStringLiteral("kinds%1").arg(++cases);
+    const QString root = path(tag + "/scan");
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("%1.%2").arg(QChar('a' + i)).arg(kinds.at(i) == "png" ? "png" : "jpg");
+        QVERIFY(flatPage(root + "/" + name, kinds.at(i), colours.at(i), sizes.at(i), dpis.at(i)));
+    }
+    const QString target = path(tag + "-out");
+    QVERIFY(QDir().mkpath(target));
+    const QList<vorn::ToastRecord> toasts = runTool(false, root, target, direction);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像合并完成"));
+    QCOMPARE(filesBelow(target), QStringList{"scan/" + output});
+    const QString joined = target + "/scan/" + output;
+    QCOMPARE(run("identify", {"-format", "%m %wx%h %[colorspace] %Q", joined}), expected);
+    QCOMPARE(qRound(run("identify", {"-units", "PixelsPerInch", "-format", "%x", joined}).toDouble()), dpi);
+    for (int i = 0; i < 2; ++i) {
+        // The middle of each page's own area.
+        const double along = 0.25 + 0.5 * i;
+        const double fx = direction == 1 ? along : 0.5;
+        const double fy = direction == 1 ? 0.5 * sizes.at(i).height() / 300.0 : along;
+        QVERIFY2(near(colourAt(joined, fx, fy), colours.at(i)),
+                 qPrintable(QColor(colourAt(joined, fx, fy)).name() + " for " + QColor(colours.at(i)).name()));
+    }
+    if (sizes.at(1).height() < 300)
+        QVERIFY(near(colourAt(joined, 0.75, 0.95), qRgb(255, 255, 255)));
 }
 
 void TestBatchSplitJoin::splitInListingOrBookletOrder_data()
