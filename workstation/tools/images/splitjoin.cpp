@@ -77,6 +77,9 @@ private:
 };
 
 constexpr qint64 pageBudget = qint64(800) << 20;
+// libjpeg's joins are counted to the block, not estimated: eight A4 pairs (106 MB each) fit, and
+// the job still stays under a gigabyte.
+constexpr qint64 joinBudget = qint64(880) << 20;
 
 // The two halves of one image, written under passing names beside their final place.
 struct Halves
@@ -230,7 +233,7 @@ void Walk::joinFolder(const QFileInfo &folder)
             const qint64 direct = JpegJoin::memoryNeed(pairOf(k), destinationOf(k), m_options.direction == 1);
             needs << (direct > 0 ? direct : PageBudget::needOf(pairOf(k)));
         }
-        PageBudget budget(needs, pageBudget);
+        PageBudget budget(needs, joinBudget);
         // 0: skipped after a cancel, 1: joined, 2: failed.
         const auto joinPair = [&](int k) {
             const QFileInfo &first = images.at(2 * k);
