@@ -209,14 +209,10 @@ bool joinedDensity(const QStringList &paths, int &density)
     }
 }
 
-bool joinImages(const QStringList &paths, const QString &destination, bool horizontal)
+} // namespace
+
+bool joinWithImageMagick(const QStringList &paths, const QString &destination, bool horizontal)
 {
-    // JPEG pages are joined by libjpeg itself where it takes them; ImageMagick joins every other
-    // page, and any page the direct join finds fault with, which it then judges.
-    int direct = 0;
-    if (JpegJoin::memoryNeed(paths, destination, horizontal) > 0 && joinedDensity(paths, direct)
-        && JpegJoin::join(paths, destination, horizontal, direct))
-        return true;
     try {
         std::vector<Magick::Image> images;
         size_t width = 0;
@@ -259,6 +255,19 @@ bool joinImages(const QStringList &paths, const QString &destination, bool horiz
         qWarning() << "Caught exception: " << e.what();
         return false;
     }
+}
+
+namespace {
+
+bool joinImages(const QStringList &paths, const QString &destination, bool horizontal)
+{
+    // JPEG pages are joined by libjpeg itself where it takes them; ImageMagick joins every other
+    // page, and any page the direct join finds fault with, which it then judges.
+    int direct = 0;
+    if (JpegJoin::memoryNeed(paths, destination, horizontal) > 0 && joinedDensity(paths, direct)
+        && JpegJoin::join(paths, destination, horizontal, direct))
+        return true;
+    return joinWithImageMagick(paths, destination, horizontal);
 }
 
 // The piece of a page at the given place, as a page of its own (no offset on a virtual canvas). It

@@ -31,8 +31,13 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
 // names the page for the operator.
 bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, QString *failure = nullptr);
 
+// JPEG pages joined into a JPEG go through libjpeg directly (JpegJoin), which writes the file
+// ImageMagick would; every other join, and one the direct way refuses, through ImageMagick.
 bool joinHorizontal(const QStringList &paths, const QString &destination);
 bool joinVertical(const QStringList &paths, const QString &destination);
+// The join through ImageMagick alone: the pages on a white canvas of their added-up size, with the
+// largest horizontal resolution of them (at least 75 dpi), written as the destination's name says.
+bool joinWithImageMagick(const QStringList &paths, const QString &destination, bool horizontal);
 // The name of part n of an image cut or joined beside it: folder/base-n.suffix, base up to the
 // name's first dot and suffix after its last.
 QString partPath(const QString &path, int part);

@@ -1,19 +1,14 @@
-// JPEG pages joined by libjpeg directly: the very file ImageMagick's join writes for the same pages
-// (the reference is ImageMagick's canvas join, run here), checked byte for byte and read back with
-// identify; pages and destinations the direct join does not take are refused with the destination
-// left as it was, and the library's joins then hand them to ImageMagick.
+// JPEG pages joined by libjpeg directly: the very file ImageMagick's join writes for the same pages,
+// checked byte for byte and read back with identify; pages and destinations the direct join does
+// not take are refused with the destination left as it was, and the library's joins then hand them
+// to ImageMagick.
 #include "imagemagickhelper.h"
 #include "jpegjoin.h"
-#include "magickfiles.h"
 #include "testtools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <Magick++.h>
-
-#include <vector>
 
 namespace {
 
@@ -24,33 +19,6 @@ using TestTools::run;
 QString identify(const QString &format, const QString &path)
 {
     return run(QStringLiteral("identify"), {QStringLiteral("-format"), format, path}).trimmed();
-}
-
-// What ImageMagick's join writes: the pages composited onto a white canvas that has the largest
-// horizontal resolution of the pages (at least 75 dpi), written under the destination's name.
-void imageMagickJoin(const QStringList &paths, const QString &destination, bool horizontal)
-{
-    std::vector<Magick::Image> pages;
-    size_t width = 0;
-    size_t height = 0;
-    int density = 75;
-    for (const QString &path : paths) {
-        Magick::Image page;
-        QVERIFY(MagickFiles::readFirstPage(path, page));
-        width = horizontal ? width + page.columns() : std::max(width, page.columns());
-        height = horizontal ? std::max(height, page.rows()) : height + page.rows();
-        density = std::max(density, int(MagickFiles::xDpi(page)));
-        pages.push_back(page);
-    }
-    Magick::Image canvas(Magick::Geometry(width, height), Magick::Color("#ffffff"));
-    ssize_t offset = 0;
-    for (const Magick::Image &page : pages) {
-        canvas.composite(page, horizontal ? offset : 0, horizontal ? 0 : offset, Magick::OverCompositeOp);
-        offset += ssize_t(horizontal ? page.columns() : page.rows());
-    }
-    canvas.resolutionUnits(Magick::PixelsPerInchResolution);
-    canvas.density(Magick::Geometry(size_t(density), size_t(density)));
-    canvas.write(destination.toStdString());
 }
 
 const QStringList colour{"-seed", "1", "-size", "320x200", "plasma:fractal", "-depth", "8"};
@@ -135,7 +103,7 @@ private slots:
         const QString tag = QStringLiteral("case%1").arg(++m_case);
         const QStringList paths = pages(tag, makes);
         const QString reference = file(tag + "-magick.jpg");
-        imageMagickJoin(paths, reference, horizontal);
+        QVERIFY(ImageMagickHelper::joinWithImageMagick(paths, reference, horizontal));
         const QString joined = file(tag + "-joined.jpg");
         const QString density = identify("%x", reference);
         QVERIFY(JpegJoin::memoryNeed(paths, joined, horizontal) > 0);
