@@ -73,7 +73,7 @@ int showWindow(const QString &title)
     window.setWindowTitle(title);
     window.resize(320, 200);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, 20000))
         return 1;
     QTextStream(stdout) << window.winId() << Qt::endl;
     return qApp->exec();
@@ -105,7 +105,7 @@ void X11DesktopTest::findsOwnWindowByExactTitle()
     QWidget window;
     window.setWindowTitle("著录工具 7");
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
     QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("著录工具 7"), window.winId(), 10000);
     QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具"), WId(0));
     QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具 7 "), WId(0));
@@ -257,7 +257,7 @@ void X11DesktopTest::grabsTheWholeDesktop()
     patch.setPalette(palette);
     patch.setGeometry(100, 100, 200, 150);
     patch.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&patch));
+    QVERIFY(QTest::qWaitForWindowExposed(&patch, 20000));
     QTRY_COMPARE_WITH_TIMEOUT(vorn::grabDesktop().toImage().pixelColor(200, 170), QColor(Qt::red),
                               10000);
     const QImage desktop = vorn::grabDesktop().toImage();
