@@ -59,11 +59,22 @@ CredentialResult KeychainCredentialStore::writeSecret(const QString &service, co
     return finish(job);
 }
 
-CredentialResult MemoryCredentialStore::readSecret(const QString &service, const QString &key)
+namespace {
+
+CredentialResult switchedOff()
 {
     CredentialResult result;
+    result.error = QStringLiteral("the in-memory store is switched off");
+    return result;
+}
+
+} // namespace
+
+CredentialResult MemoryCredentialStore::readSecret(const QString &service, const QString &key)
+{
     if (!m_available)
-        return result;
+        return switchedOff();
+    CredentialResult result;
     const auto found = m_secrets.constFind({service, key});
     result.status = found == m_secrets.constEnd() ? CredentialResult::NotFound : CredentialResult::Ok;
     if (result.ok())
@@ -74,9 +85,9 @@ CredentialResult MemoryCredentialStore::readSecret(const QString &service, const
 CredentialResult MemoryCredentialStore::writeSecret(const QString &service, const QString &key,
                                                     const QString &secret)
 {
-    CredentialResult result;
     if (!m_available)
-        return result;
+        return switchedOff();
+    CredentialResult result;
     m_secrets.insert({service, key}, secret);
     result.status = CredentialResult::Ok;
     return result;
