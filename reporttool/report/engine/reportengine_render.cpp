@@ -216,6 +216,8 @@ void ReportEnginePrivate::previewReport(PreviewHints hints)
         m_datasources->setDesignTime(true);
         showPreviewWindow(pages, hints);
     } catch (const ReportError &error) {
+        // Back in design time as after a render that worked, so the designer goes on as before.
+        m_datasources->setDesignTime(true);
         m_lastError = QString::fromUtf8(error.what());
         showError(m_lastError);
     }
