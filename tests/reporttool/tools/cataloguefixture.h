@@ -12,13 +12,14 @@
 
 namespace CatalogueFixture {
 
-inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const QRectF &geometry)
+inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const QRectF &geometry,
+                    const QString &family = QStringLiteral("Noto Sans CJK SC"))
 {
     Tabulon::BaseDesignIntf *item =
         Tabulon::DesignElementsFactory::instance().createObject(QStringLiteral("TextItem"), band, band);
     item->setObjectName(QStringLiteral("%1_text%2").arg(band->objectName()).arg(band->childDesignItems().size()));
     item->setProperty("content", content);
-    item->setProperty("font", QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    item->setProperty("font", QFont(family, 10));
     item->setPos(geometry.topLeft());
     item->setSize(geometry.size());
 }
@@ -38,7 +39,8 @@ inline bool writeTemplate(const QString &fileName)
     rows->setProperty("datasource", QStringLiteral("data"));
     rows->setProperty("autoHeight", false);
     rows->setHeight(100);
-    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, 90));
+    // Archive numbers in a Latin face: pdftotext reads digits set in the CJK face as nothing.
+    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, 90), QStringLiteral("DejaVu Sans"));
     addText(rows, QStringLiteral("$D{data.题名}"), QRectF(450, 0, 1250, 90));
     addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, 90));
     return engine.saveToFile(fileName);

@@ -77,7 +77,10 @@ private slots:
         QVERIFY2(pages >= minimumPages && pages <= rows, qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
 
-        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        // pdftotext gives some ideographs of the CJK face as their Kangxi radical twins (目 as ⽬):
+        // compatibility normalisation folds them back.
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                 .normalized(QString::NormalizationForm_KC);
         for (int i : {1, rows / 2 + 1, rows}) {
             QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(text.left(2000)));
             QVERIFY(text.contains(QStringLiteral("关于第%1号档案的整理报告").arg(i)));
