@@ -12,5 +12,8 @@ sheet.title = sheet_name
 sheet.append(["档号", "题名", "页数"])
 for i in range(1, rows + 1):
     sheet.append([f"A001-{i:05d}", f"关于第{i}号档案的整理报告", i % 97 + 1])
+# Wide enough for whole cells, so a spreadsheet program prints them unclipped.
+for column, width in (("A", 14), ("B", 40), ("C", 8)):
+    sheet.column_dimensions[column].width = width
 workbook.create_sheet("其他").append(["空"])
 workbook.save(path)
