@@ -37,6 +37,9 @@ class PrintProcessor
 public:
     explicit PrintProcessor(QPrinter *printer) : m_printer(printer)
     {
+        // Each page visits the scene once and is drawn whole: an item index would only be built
+        // and torn down again.
+        m_renderScene.setItemIndexMethod(QGraphicsScene::NoIndex);
         m_renderScene.setItemMode(PrintMode);
     }
     ~PrintProcessor() { finish(); }
