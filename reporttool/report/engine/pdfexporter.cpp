@@ -33,16 +33,6 @@ ExportersFactory &ExportersFactory::instance()
     return factory;
 }
 
-bool ExportersFactory::registerCreator(const QString &key, const ElementAttributes &attribs,
-                                       const ExporterCreator &creator)
-{
-    if (m_creators.contains(key))
-        return true;
-    m_creators.insert(key, creator);
-    m_attribs.insert(key, attribs);
-    return true;
-}
-
 namespace {
 
 const bool pdfRegistered = ExportersFactory::instance().registerCreator(

@@ -2,7 +2,7 @@
 // Rendered pages leave the program as a file through an exporter, looked up by name in the
 // exporters registry; the one of this library writes PDF through the engine's print run.
 
-#include "designelementsfactory.h"
+#include "keyedregistry.h"
 #include "scriptenginecontext.h"
 
 #include <QMap>
@@ -49,20 +49,13 @@ using ExporterCreator = std::function<ReportExporterInterface *(QObject *parent)
 
 // The process-wide registry of exporters by name, filled before the program's entry point; the
 // first registration of a name wins.
-class ExportersFactory
+class ExportersFactory : public KeyedRegistry<ExporterCreator>
 {
 public:
     static ExportersFactory &instance();
-    bool registerCreator(const QString &key, const ElementAttributes &attribs,
-                         const ExporterCreator &creator);
-    bool isRegistered(const QString &key) const { return m_creators.contains(key); }
-    ExporterCreator objectCreator(const QString &key) const { return m_creators.value(key); }
-    const QMap<QString, ElementAttributes> &attribsMap() const { return m_attribs; }
 
 private:
     ExportersFactory() = default;
-    QMap<QString, ExporterCreator> m_creators;
-    QMap<QString, ElementAttributes> m_attribs;
 };
 
 } // namespace Tabulon
