@@ -24,6 +24,9 @@ PACKAGES=(
   # OFD packages checked by hand-made zips, xmllint and an independent reader in a headless browser;
   # written report templates checked by xmllint
   chromium-headless-shell libxml2-utils unzip zip fonts-dejavu-core
+  # the report library keeps database passwords in the desktop's credential store; its tests run a
+  # store of their own under a private session bus
+  qtkeychain-qt5-dev gnome-keyring dbus-daemon
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
 # so it is added only where no npm is there at all.

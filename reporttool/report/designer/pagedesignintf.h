@@ -118,6 +118,8 @@ public:
     QSettings *settings() const { return m_settings; }
     void setSettings(QSettings *settings) { m_settings = settings; }
     ReportEnginePrivate *reportEngine() const { return m_report; }
+    // The engine of the report the page belongs to; preview and print scenes have none.
+    void setReportEngine(ReportEnginePrivate *engine) { m_report = engine; }
     // The report's data manager; null for a page that belongs to no report.
     DataSourceManager *datasourceManager() const;
     // What the item editors are given: the page's own settings, else its report engine's.

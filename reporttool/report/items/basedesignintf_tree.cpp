@@ -144,13 +144,15 @@ void BaseDesignIntf::finishLoading()
 void BaseDesignIntf::copyWritableProperties(const QObject *source, bool withObjectName)
 {
     const QMetaObject *meta = metaObject();
+    // A copy of its own class (every clone) reads each property by index, not by name.
+    const bool sameClass = source->metaObject() == meta;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (!property.isWritable())
             continue;
         if (!withObjectName && qstrcmp(property.name(), "objectName") == 0)
             continue;
-        const QVariant value = source->property(property.name());
+        const QVariant value = sameClass ? property.read(source) : source->property(property.name());
         if (!withObjectName && !value.isValid())
             continue;
         property.write(this, value);

@@ -1,5 +1,7 @@
 #include "reporthelpers.h"
 
+#include <QHash>
+
 #include "tabulonconstants.h"
 
 namespace Tabulon {
@@ -73,36 +75,56 @@ bool isDarkColor(const QColor &color)
     return 1.0 - luminance >= 0.5;
 }
 
+// Each pattern is compiled once: copies of a QRegularExpression share its compiled form, and a
+// render expands every text of every row.
 QRegularExpression fieldReferenceRegex()
 {
-    return QRegularExpression(QString::fromLatin1(fieldReferencePattern), anyCase);
+    static const QRegularExpression regex(QString::fromLatin1(fieldReferencePattern), anyCase);
+    return regex;
 }
 
 QRegularExpression variableReferenceRegex()
 {
-    return QRegularExpression(QString::fromLatin1(variableReferencePattern), anyCase);
+    static const QRegularExpression regex(QString::fromLatin1(variableReferencePattern), anyCase);
+    return regex;
 }
 
 QRegularExpression scriptReferenceRegex()
 {
-    return QRegularExpression(QString::fromLatin1(scriptReferencePattern), anyCase);
+    static const QRegularExpression regex(QString::fromLatin1(scriptReferencePattern), anyCase);
+    return regex;
 }
+
+namespace {
+
+// The expression of a pattern with a name put in, compiled once per name and thread.
+QRegularExpression namedRegex(const char *pattern, const QString &name,
+                              QRegularExpression::PatternOptions options)
+{
+    // Keyed by the whole pattern text: each pattern always comes with the same options.
+    thread_local QHash<QString, QRegularExpression> compiled;
+    const QString text = withName(QString::fromLatin1(pattern), name);
+    auto found = compiled.constFind(text);
+    if (found == compiled.constEnd())
+        found = compiled.insert(text, QRegularExpression(text, options));
+    return *found;
+}
+
+} // namespace
 
 QRegularExpression namedVariableRegex(const QString &name)
 {
-    return QRegularExpression(withName(QString::fromLatin1(namedVariablePattern), name), dotAll);
+    return namedRegex(namedVariablePattern, name, dotAll);
 }
 
 QRegularExpression groupFunctionNameRegex(const QString &functionName)
 {
-    return QRegularExpression(withName(QString::fromLatin1(groupFunctionNamePattern), functionName),
-                              lazy);
+    return namedRegex(groupFunctionNamePattern, functionName, lazy);
 }
 
 QRegularExpression groupFunctionCallRegex(const QString &functionName)
 {
-    return QRegularExpression(withName(QString::fromLatin1(groupFunctionPattern), functionName),
-                              lazy);
+    return namedRegex(groupFunctionPattern, functionName, lazy);
 }
 
 int snapToStep(double value, int step)

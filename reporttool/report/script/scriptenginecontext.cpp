@@ -202,7 +202,10 @@ void ScriptEngineContext::exposeDialogs()
     }
 }
 
-void ScriptEngineContext::exposeItemToScript(const QString &pageName, QObject *item)
+namespace {
+
+// An item and every design object below it as globals named after the page and their sources.
+void exposeItemTree(QJSValue &global, const QString &pageName, QObject *item)
 {
     static const char *const handlers[] = {"beforeRender()", "afterData()", "afterRender()"};
     const QMetaObject *meta = item->metaObject();
@@ -214,10 +217,20 @@ void ScriptEngineContext::exposeItemToScript(const QString &pageName, QObject *i
     auto *designItem = qobject_cast<BaseDesignIntf *>(item);
     const QString sourceName = designItem ? designItem->sourceName() : item->objectName();
     const QString name = sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName;
-    ScriptEngineManager::instance().jsEngine()->globalObject().setProperty(name, wrapKeptObject(item));
+    global.setProperty(name, wrapKeptObject(item));
     if (designItem)
         for (BaseDesignIntf *child : designItem->childDesignItems())
-            exposeItemToScript(pageName, child);
+            exposeItemTree(global, pageName, child);
+}
+
+} // namespace
+
+void ScriptEngineContext::exposeItemToScript(const QString &pageName, QObject *item)
+{
+    // One handle on the global object for the whole tree: each handle is an allocation of the
+    // script engine, and the renderer exposes every band copy of every row.
+    QJSValue global = ScriptEngineManager::instance().jsEngine()->globalObject();
+    exposeItemTree(global, pageName, item);
 }
 
 void ScriptEngineContext::exposeGlobalObject(const QString &name, QObject *object)

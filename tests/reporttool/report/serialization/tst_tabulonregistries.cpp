@@ -12,6 +12,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
+#include "pdfexporter.h"
 #include "propertymarkers.h"
 #include "reporthelpers.h"
 #include "serializators.h"
@@ -28,6 +29,7 @@
 #include <typeinfo>
 
 using Tabulon::DesignElementsFactory;
+using Tabulon::ExportersFactory;
 
 Q_DECLARE_METATYPE(const QMetaObject *)
 
@@ -43,6 +45,7 @@ private slots:
     void designElements_data();
     void designElements();
     void nothingBeyondTheDesignTable();
+    void exporters();
     void serializators();
     void metaTypes();
     void dataClassesAreStorable_data();
@@ -199,6 +202,18 @@ void TestTabulonRegistries::nothingBeyondTheDesignTable()
     for (const QString &key : DesignElementsFactory::instance().attribsMap().keys())
         QVERIFY2(table.contains(key), qPrintable(key));
     QVERIFY(!DesignElementsFactory::instance().isRegistered(QStringLiteral("PageItem")));
+}
+
+void TestTabulonRegistries::exporters()
+{
+    const ExportersFactory &factory = ExportersFactory::instance();
+    QCOMPARE(factory.attribsMap().keys(), QStringList{QStringLiteral("PDF")});
+    QCOMPARE(factory.attribsMap().value(QStringLiteral("PDF")).alias, QStringLiteral("Export to PDF"));
+    QCOMPARE(factory.attribsMap().value(QStringLiteral("PDF")).tag, QStringLiteral("PDFExporter"));
+    // A second registration of the name keeps the first creator.
+    ExportersFactory::instance().registerCreator(QStringLiteral("PDF"), {QStringLiteral("other"), QString()},
+                                                 [](QObject *) { return nullptr; });
+    QCOMPARE(factory.attribsMap().value(QStringLiteral("PDF")).alias, QStringLiteral("Export to PDF"));
 }
 
 void TestTabulonRegistries::serializators()

@@ -1,0 +1,123 @@
+// Renders a 5,000-entry catalogue list to PDF with tabulon_render and converts the same openpyxl
+// workbook with LibreOffice (soffice --headless --convert-to pdf, a profile of the run's own), each
+// as a whole process, one warm-up and three timed runs, in the same run. Prints the median seconds,
+// pages and pages per second of both sides, the ratio, and each side's peak memory. Both outputs
+// are checked: pdfinfo reads their pages, pdftotext finds the first and the last title.
+// Usage: bench_report_render [entries]
+#include "benchenv.h"
+#include "benchprocess.h"
+#include "cataloguefixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int timedRuns = 3;
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(600000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pageCount(const QString &pdf)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {pdf}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The first and the last title (LibreOffice clips the archive numbers to its column's width).
+bool holdsEntries(const QString &pdf, int entries)
+{
+    const QString text = output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                             .normalized(QString::NormalizationForm_KC);
+    return text.contains(QStringLiteral("关于第1号档案的整理报告"))
+           && text.contains(QStringLiteral("关于第%1号档案的整理报告").arg(entries));
+}
+
+struct Side
+{
+    const char *name;
+    QString program;
+    QStringList arguments;
+    QString pdf;
+    double seconds = 0;
+    int pages = 0;
+    long peakKb = 0;
+};
+
+// One warm-up, then the median of the timed runs; false when a run failed or its output is wrong.
+bool measure(Side &side, int entries)
+{
+    std::vector<double> times;
+    BenchProcess::largestToolKb = 0;
+    for (int run = 0; run <= timedRuns; ++run) {
+        QFile::remove(side.pdf);
+        QElapsedTimer timer;
+        timer.start();
+        if (!BenchProcess::runTool(side.program, side.arguments, true))
+            return false;
+        if (run > 0)
+            times.push_back(timer.elapsed() / 1000.0);
+        if (!QFile::exists(side.pdf) || !holdsEntries(side.pdf, entries))
+            return false;
+    }
+    std::sort(times.begin(), times.end());
+    side.seconds = times[times.size() / 2];
+    side.pages = pageCount(side.pdf);
+    side.peakKb = BenchProcess::largestToolKb;
+    return side.pages > 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--measure") == 0)
+        return BenchProcess::measureAlone(argv);
+    QTemporaryDir runtime;
+    BenchEnv::useOwnRuntime(runtime);
+    QApplication app(argc, argv);
+    const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 5000;
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("catalogue.tbxml"));
+    const QString workbook = dir.filePath(QStringLiteral("catalogue.xlsx"));
+    if (!CatalogueFixture::writeTemplate(templateFile)
+        || !CatalogueFixture::writeWorkbook(QStringLiteral(CATALOGUE_SCRIPT), workbook, entries)) {
+        std::fprintf(stderr, "cannot make the template or the workbook\n");
+        return 1;
+    }
+    const QString loOut = dir.filePath(QStringLiteral("lo"));
+    QDir().mkpath(loOut);
+    Side ours{"tabulon_render", QStringLiteral(TABULON_RENDER),
+              {templateFile, workbook, QStringLiteral("目录"), dir.filePath(QStringLiteral("ours.pdf"))},
+              dir.filePath(QStringLiteral("ours.pdf"))};
+    Side office{"soffice --convert-to pdf", QStringLiteral("soffice"),
+                {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                 QStringLiteral("--outdir"), loOut, workbook},
+                QDir(loOut).filePath(QStringLiteral("catalogue.pdf"))};
+    for (Side *side : {&ours, &office}) {
+        if (!measure(*side, entries)) {
+            std::fprintf(stderr, "%s failed or wrote a wrong file\n", side->name);
+            return 1;
+        }
+        std::printf("%-26s %7.2f s  %5d pages  %7.1f pages/s  peak %6.1f MiB\n", side->name, side->seconds,
+                    side->pages, side->pages / side->seconds, side->peakKb / 1024.0);
+    }
+    std::printf("%d entries: LibreOffice takes %.2f times as long (target at least 3)\n", entries,
+                office.seconds / ours.seconds);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Rendered pages leave the program as a file through an exporter, looked up by name in the
+// exporters registry; the one of this library writes PDF through the engine's print run.
+
+#include "keyedregistry.h"
+#include "scriptenginecontext.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace Tabulon {
+
+class ReportEnginePrivate;
+
+class ReportExporterInterface
+{
+public:
+    virtual ~ReportExporterInterface();
+    virtual bool exportPages(ReportPages pages, const QString &fileName,
+                             const QMap<QString, QVariant> &params = {}) = 0;
+    virtual QString exporterName() = 0;
+    virtual QString exporterFileExt() = 0;
+    virtual QString hint() = 0;
+};
+
+class PDFExporter : public QObject, public ReportExporterInterface
+{
+    Q_OBJECT
+public:
+    explicit PDFExporter(ReportEnginePrivate *parent);
+    // False, and printedToPDF not raised, when no complete file was written: no name, no pages, a
+    // file that cannot be written, a page that did not reach it.
+    bool exportPages(ReportPages pages, const QString &fileName,
+                     const QMap<QString, QVariant> &params = {}) override;
+    QString exporterName() override { return QStringLiteral("PDF"); }
+    QString exporterFileExt() override { return QStringLiteral("pdf"); }
+    QString hint() override { return tr("Export to PDF"); }
+
+private:
+    ReportEnginePrivate *m_reportEngine;
+};
+
+// Makes an exporter whose QObject parent is the engine handed to it.
+using ExporterCreator = std::function<ReportExporterInterface *(QObject *parent)>;
+
+// The process-wide registry of exporters by name, filled before the program's entry point; the
+// first registration of a name wins.
+class ExportersFactory : public KeyedRegistry<ExporterCreator>
+{
+public:
+    static ExportersFactory &instance();
+
+private:
+    ExportersFactory() = default;
+};
+
+} // namespace Tabulon

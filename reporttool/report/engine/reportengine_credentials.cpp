@@ -1,0 +1,115 @@
+// The credentials side file of a template: an INI file beside it with one group per connection that
+// keeps no credentials in the template, holding the user name; the passwords are kept in the
+// credential store under the side file's path (the service) and the connection's name (the key).
+#include "reportengineprivate.h"
+
+#include "credentialstore.h"
+#include "tabulondialogs.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QSettings>
+
+namespace Tabulon {
+
+namespace {
+
+const QString userKey = QStringLiteral("user");
+// Left by earlier versions in the clear: read when the store holds nothing, dropped on the next write.
+const QString clearPasswordKey = QStringLiteral("password");
+
+// Whether the file at the side file's place may be read and written as one: absent, or a text
+// without NUL bytes. A database beside the template often has the same name (invoice.tbxml and
+// invoice.db) and must never be taken for it.
+bool isSettingsText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64 * 1024);
+    return !head.startsWith(QByteArrayLiteral("SQLite format 3")) && !head.contains('\0');
+}
+
+} // namespace
+
+QList<ConnectionDesc *> ReportEnginePrivate::connectionsWithoutCredentials() const
+{
+    QList<ConnectionDesc *> result;
+    for (const auto &connection : m_datasources->connections()) {
+        if (!connection->keepDBCredentials())
+            result.append(connection.get());
+    }
+    return result;
+}
+
+QString ReportEnginePrivate::credentialsFileName(const QString &templateFileName)
+{
+    const QFileInfo info(templateFileName);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral(".db");
+}
+
+bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
+{
+    const QString sideFile = credentialsFileName(templateFileName);
+    if (!isSettingsText(sideFile)) {
+        m_lastError = tr("\"%1\" is not a credentials file and is left as it is; the report was not "
+                         "saved. Move that file, or keep the credentials in the template.")
+                          .arg(sideFile);
+        return false;
+    }
+    QStringList notStored;
+    QString storeError;
+    {
+        QSettings side(sideFile, QSettings::IniFormat);
+        const QScopedValueRollback<bool> waiting(m_fileJobRunning, true);
+        for (ConnectionDesc *connection : connectionsWithoutCredentials()) {
+            side.beginGroup(connection->name());
+            side.setValue(userKey, connection->userName());
+            side.remove(clearPasswordKey);
+            side.endGroup();
+            const vorn::CredentialResult written =
+                m_credentialStore->writeSecret(sideFile, connection->name(), connection->password());
+            if (!written.ok()) {
+                notStored.append(connection->name());
+                storeError = written.error;
+            }
+        }
+        side.sync();
+        if (side.status() != QSettings::NoError) {
+            m_lastError = tr("The credentials file \"%1\" could not be written; the report was not saved.")
+                              .arg(sideFile);
+            return false;
+        }
+    }
+    if (!notStored.isEmpty()) {
+        qWarning().noquote() << "Tabulon: no credential store took the passwords of" << notStored.join(", ")
+                             << ":" << storeError;
+        Dialogs::warning(nullptr, tr("Passwords not stored"),
+                         tr("No credential store could keep the passwords of the connections %1 (%2). "
+                            "They are not stored anywhere: enter them again when the report is opened.")
+                             .arg(notStored.join(QStringLiteral(", ")), storeError));
+    }
+    return true;
+}
+
+void ReportEnginePrivate::restoreCredentials(const QString &templateFileName)
+{
+    const QString sideFile = credentialsFileName(templateFileName);
+    if (!QFile::exists(sideFile) || !isSettingsText(sideFile))
+        return;
+    QSettings side(sideFile, QSettings::IniFormat);
+    const QScopedValueRollback<bool> waiting(m_fileJobRunning, true);
+    for (ConnectionDesc *connection : connectionsWithoutCredentials()) {
+        side.beginGroup(connection->name());
+        connection->setUserName(side.value(userKey).toString());
+        const vorn::CredentialResult read = m_credentialStore->readSecret(sideFile, connection->name());
+        connection->setPassword(read.ok() ? read.secret : side.value(clearPasswordKey).toString());
+        side.endGroup();
+    }
+}
+
+} // namespace Tabulon

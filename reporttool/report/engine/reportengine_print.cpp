@@ -1,0 +1,237 @@
+// Rendered pages onto a printer: each page item visits a private print scene and is drawn onto
+// the sheet, scaled to it, at its natural size, or cut into sheet-sized tiles when it is wider
+// than the sheet. PDF export is the same run on a printer whose output is a PDF file.
+#include "reportengineprivate.h"
+
+#include "pagedesignintf.h"
+#include "reportrender.h"
+#include "tabulondialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace Tabulon {
+
+QList<QRectF> ReportEnginePrivate::printTiles(const QSizeF &pageSize, const QSizeF &paper)
+{
+    QList<QRectF> tiles;
+    if (paper.width() <= 0 || paper.height() <= 0)
+        return tiles;
+    for (qreal rowTop = 0, remaining = pageSize.height(); remaining > 0;
+         remaining -= paper.height(), rowTop += paper.height()) {
+        for (qreal x = 0; pageSize.width() > x; x += paper.width())
+            tiles.append(QRectF(x, rowTop, qMin(paper.width(), pageSize.width() - x), paper.height()));
+    }
+    return tiles;
+}
+
+namespace {
+
+// One print run's state: the painter that lives from the first printed page to the end of the
+// run (ending it completes the job), and the scene each page visits while it is drawn.
+class PrintProcessor
+{
+public:
+    explicit PrintProcessor(QPrinter *printer) : m_printer(printer)
+    {
+        // Each page visits the scene once and is drawn whole: an item index would only be built
+        // and torn down again.
+        m_renderScene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        m_renderScene.setItemMode(PrintMode);
+    }
+    ~PrintProcessor() { finish(); }
+
+    bool printPage(const PageItemDesignIntf::Ptr &pageItem);
+    // Ends the job; whether every sheet reached the printer (or the file).
+    bool finish()
+    {
+        if (!m_painter)
+            return false;
+        const bool ended = m_painter->end();
+        m_painter.reset();
+        return ended;
+    }
+    bool started() const { return m_painter != nullptr; }
+
+private:
+    void initPrinter(PageItemDesignIntf *pageItem);
+    bool drawPage(PageItemDesignIntf *pageItem);
+
+    QPrinter *m_printer;
+    PageDesignIntf m_renderScene;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_firstPage = true;
+};
+
+QPageSize pageSizeOf(PageItemDesignIntf *pageItem)
+{
+    if (pageItem->pageSize() == PageItemDesignIntf::Custom || pageItem->oldPrintMode()) {
+        QSizeF size = pageItem->sizeMM();
+        if (pageItem->pageOrientation() == PageItemDesignIntf::Landscape)
+            size.transpose();
+        return QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    }
+    return QPageSize(QPageSize::PageSizeId(int(pageItem->pageSize())));
+}
+
+QPageLayout::Orientation orientationOf(PageItemDesignIntf *pageItem)
+{
+    return pageItem->pageOrientation() == PageItemDesignIntf::Landscape ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait;
+}
+
+void PrintProcessor::initPrinter(PageItemDesignIntf *pageItem)
+{
+    if (pageItem->oldPrintMode()) {
+        m_printer->setPageMargins(QMarginsF(pageItem->leftMargin(), pageItem->topMargin(),
+                                            pageItem->rightMargin(), pageItem->bottomMargin()),
+                                  QPageLayout::Millimeter);
+        m_printer->setPageOrientation(orientationOf(pageItem));
+        m_printer->setPageSize(pageSizeOf(pageItem));
+        return;
+    }
+    m_printer->setFullPage(pageItem->fullPage());
+    if (pageItem->dropPrinterMargins())
+        m_printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    m_printer->setPageOrientation(orientationOf(pageItem));
+    // A real printer keeps its own paper unless the page asks for its size.
+    if (pageItem->getSetPageSizeToPrinter() || m_printer->outputFormat() == QPrinter::PdfFormat)
+        m_printer->setPageSize(pageSizeOf(pageItem));
+}
+
+bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
+{
+    if (!m_firstPage && !(m_painter && m_painter->isActive()))
+        return false;
+    auto *ownScene = dynamic_cast<PageDesignIntf *>(pageItem->scene());
+    const QPointF ownPosition = pageItem->pos();
+    pageItem->setPos(0, 0);
+    m_renderScene.setPageItem(pageItem);
+    m_renderScene.setSceneRect(pageItem->mapToScene(pageItem->rect()).boundingRect());
+    initPrinter(pageItem.data());
+    const bool printed = drawPage(pageItem.data());
+    // The page goes back where it was whether or not it reached the sheet.
+    pageItem->setPos(ownPosition);
+    m_renderScene.removePageItem(pageItem);
+    if (ownScene)
+        ownScene->addPageItem(pageItem);
+    return printed;
+}
+
+bool PrintProcessor::drawPage(PageItemDesignIntf *pageItem)
+{
+    if (m_firstPage) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_printer))
+            return false;
+        m_firstPage = false;
+    } else if (!m_printer->newPage()) {
+        return false;
+    }
+    const QMarginsF margins = m_printer->pageLayout().margins(QPageLayout::Millimeter);
+    const QRectF pageRect = m_printer->pageRect(QPrinter::Millimeter);
+    const qreal factor = pageItem->unitsPerDisplayUnit();
+    const QSizeF paper((pageRect.width() + margins.left() + margins.right()) * factor,
+                       (pageRect.height() + margins.top() + margins.bottom()) * factor);
+    const QRect geometry = pageItem->geometry();
+    const bool split = pageItem->printBehavior() == PageItemDesignIntf::Split
+                       && !m_printer->pageLayout().pageSize().isEquivalentTo(
+                           QPageSize(QPageSize::PageSizeId(int(pageItem->pageSize()))))
+                       && geometry.width() > paper.width();
+    if (split) {
+        const QList<QRectF> tiles =
+            ReportEnginePrivate::printTiles(QSizeF(geometry.width(), geometry.height()), paper);
+        for (int i = 0; i < tiles.size(); ++i) {
+            if (i > 0 && !m_printer->newPage())
+                return false;
+            m_renderScene.render(m_painter.get(), QRectF(), tiles.at(i), Qt::KeepAspectRatio);
+        }
+    } else if (pageItem->getSetPageSizeToPrinter()) {
+        const qreal dpi = m_printer->resolution();
+        const QRectF target(0, 0, geometry.width() / 254.0 * dpi, geometry.height() / 254.0 * dpi);
+        m_renderScene.render(m_painter.get(), target, QRectF(geometry), Qt::KeepAspectRatio);
+    } else {
+        m_renderScene.render(m_painter.get(), QRectF(), QRectF(), Qt::KeepAspectRatio);
+    }
+    return m_painter->isActive();
+}
+
+} // namespace
+
+bool ReportEnginePrivate::choosePrinter(QPrinter **printer)
+{
+    if (*printer)
+        return true;
+    if (!m_printerSelected) {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            m_printer->setPrinterName(QPrinterInfo::defaultPrinterName());
+        m_printerSelected = Dialogs::print(m_printer.get(), QApplication::activeWindow());
+    }
+    if (!m_printerSelected)
+        return false;
+    *printer = m_printer.get();
+    return true;
+}
+
+bool ReportEnginePrivate::printReport(QPrinter *printer)
+{
+    if (!choosePrinter(&printer) || !printer->isValid())
+        return false;
+    try {
+        const bool designTime = m_datasources->isDesignTime();
+        m_datasources->setDesignTime(false);
+        const ReportPages pages = renderToPages();
+        m_datasources->setDesignTime(designTime);
+        return pages.isEmpty() || printPagesToPrinter(pages, printer);
+    } catch (const ReportError &error) {
+        m_lastError = QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+bool ReportEnginePrivate::printPages(ReportPages pages, QPrinter *printer)
+{
+    if (!choosePrinter(&printer) || !printer->isValid())
+        return false;
+    try {
+        return pages.isEmpty() || printPagesToPrinter(pages, printer);
+    } catch (const ReportError &error) {
+        m_lastError = QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+bool ReportEnginePrivate::printPagesToPrinter(const ReportPages &pages, QPrinter *printer)
+{
+    m_cancelPrinting = false;
+    PrintProcessor run(printer);
+    const bool allPages = printer->printRange() == QPrinter::AllPages;
+    const bool range = printer->printRange() == QPrinter::PageRange;
+    emit printingStarted(allPages ? pages.size() : printer->toPage() - printer->fromPage() + 1);
+    bool printed = true;
+    for (int i = 1; i <= pages.size(); ++i) {
+        if (m_cancelPrinting)
+            continue;
+        if (!allPages && !(range && printer->fromPage() <= i && i <= printer->toPage()))
+            continue;
+        if (!run.printPage(pages.at(i - 1)))
+            printed = false;
+        emit pagePrintingFinished(i);
+        QCoreApplication::processEvents();
+    }
+    emit printingFinished();
+    const bool started = run.started();
+    const bool ended = run.finish();
+    if (!printed || !started || !ended) {
+        m_lastError = tr("The pages could not be printed to \"%1\"")
+                          .arg(printer->outputFileName().isEmpty() ? printer->printerName()
+                                                                   : printer->outputFileName());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Tabulon

@@ -1,0 +1,292 @@
+#pragma once
+// One report: its pages, data sources, script context, translations, printer and report-wide
+// settings. It is the root object of the template file, loads and saves it (the credentials of
+// connections that keep none in the template go to a side file and the credential store), renders
+// its pages and prints or exports rendered pages. GUI thread only.
+
+#include "collectioncontainer.h"
+#include "datasourcemanager.h"
+#include "librarysettings.h"
+#include "pageitemdesignintf.h"
+#include "preparedpages.h"
+#include "propertymarkers.h"
+#include "reportengine.h"
+#include "reportengineprivateinterface.h"
+#include "reporthelpers.h"
+#include "reportsettings.h"
+#include "reporttranslation.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QSharedPointer>
+
+#include <memory>
+#include <vector>
+
+class QFileSystemWatcher;
+class QPrinter;
+class QProgressDialog;
+class QSettings;
+class QWidget;
+
+namespace vorn {
+class CredentialStore;
+class Progress;
+}
+
+namespace Tabulon {
+
+class PageDesignIntf;
+class ReportRender;
+class ScriptEngineContext;
+
+class ReportEnginePrivate : public QObject,
+                            public ICollectionContainer,
+                            public ITranslationContainer,
+                            public IExternalPainter,
+                            public ReportEnginePrivateInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Tabulon::ICollectionContainer)
+    Q_PROPERTY(ACollectionProperty pages READ fakeCollectionReader)
+    Q_PROPERTY(QObject *datasourcesManager READ datasourcesManagerObject)
+    Q_PROPERTY(QObject *scriptContext READ scriptContextObject)
+    Q_PROPERTY(bool suppressFieldAndVarError READ suppressFieldAndVarError WRITE setSuppressFieldAndVarError)
+    Q_PROPERTY(int baseItemPadding READ baseItemPadding WRITE setBaseItemPadding)
+    Q_PROPERTY(ATranslationProperty translation READ fakeTranslationReader)
+
+public:
+    explicit ReportEnginePrivate(QObject *parent = nullptr);
+    ~ReportEnginePrivate() override;
+
+    void setFacade(ReportEngine *facade) { q = facade; }
+    ReportEngine *facade() const { return q; }
+
+    ACollectionProperty fakeCollectionReader() const { return ACollectionProperty(); }
+    ATranslationProperty fakeTranslationReader() const { return ATranslationProperty(); }
+    QObject *datasourcesManagerObject() const;
+    QObject *scriptContextObject() const;
+
+    // ---- ReportEnginePrivateInterface ----
+    PageDesignIntf *appendPage(const QString &pageName = QString()) override;
+    bool deletePage(PageDesignIntf *page) override;
+    void reorderPages(const QList<PageDesignIntf *> &reorderedPages) override;
+    int pageCount() override { return m_pages.size(); }
+    PageDesignIntf *pageAt(int index) override;
+    void clearReport() override;
+    ScriptEngineContext *scriptContext() override { return m_scriptContext; }
+    ScriptEngineManager *scriptManager() override;
+    DataSourceManager *dataManager() override { return m_datasources; }
+    QString reportFileName() override { return m_fileName; }
+    void setReportFileName(const QString &fileName) override { m_fileName = fileName; }
+    bool hasUnsavedChanges() override;
+    bool requestSave() override;
+    bool requestSaveAs() override;
+    void announceSaveFinished() override;
+    bool saveToFile(const QString &fileName = QString()) override;
+    bool isSaved() override;
+    QString reportName() override { return m_reportName; }
+    bool loadFromFile(const QString &fileName, bool autoLoadPreviewOnChange = false) override;
+    bool requestLoad() override;
+    void announceLoadFinished() override;
+    void clearSelection() override;
+    bool printReport(QPrinter *printer = nullptr) override;
+    void previewReport(PreviewHints hints = ShowAllPreviewBars) override;
+    void setCurrentReportsDir(const QString &dirName) override;
+    QString currentReportsDir() override { return m_reportsDir; }
+    bool setDefaultExportDir(const QString &dirName) override;
+    QString defaultExportDir() override { return m_defaultExportDir; }
+    bool suppressFieldAndVarError() const override { return m_reportSettings.suppressFieldAndVarError; }
+    void setSuppressFieldAndVarError(bool suppress) override;
+    void setPreviewStyleSheet(const QString &styleSheet) override { m_previewStyleSheet = styleSheet; }
+    QString previewStyleSheet() const override { return m_previewStyleSheet; }
+    QList<QLocale::Language> designerLanguages() override;
+    QLocale::Language currentDesignerLanguage() override;
+    void setCurrentDesignerLanguage(QLocale::Language language) override;
+    void setShowProgressDialog(bool value) override { m_showProgressDialog = value; }
+    bool showsProgressDialog() override { return m_showProgressDialog; }
+    bool isBusy() override { return m_busy; }
+    int baseItemPadding() const override { return m_reportSettings.baseItemPadding; }
+    void setBaseItemPadding(int padding) override;
+
+    // ---- ICollectionContainer: the pages ----
+    QObject *createCollectionItem(const QString &collectionName, const QString &typeName) override;
+    int collectionItemCount(const QString &collectionName) override;
+    QObject *collectionItemAt(const QString &collectionName, int index) override;
+    void collectionLoadFinished(const QString &collectionName) override;
+
+    // ---- ITranslationContainer ----
+    Translations *translations() override { return &m_translations; }
+    void updateTranslations() override;
+    bool addTranslationLanguage(QLocale::Language language) override;
+    bool removeTranslationLanguage(QLocale::Language language) override;
+    QList<QLocale::Language> availableLanguages() override;
+    bool setReportLanguage(QLocale::Language language);
+    QLocale::Language reportLanguage() const { return m_reportLanguage; }
+    void applyTranslation(QLocale::Language language);
+
+    // ---- IExternalPainter ----
+    void paintExternally(const QString &objectName, QPainter *painter,
+                         const QStyleOptionGraphicsItem *options) override;
+
+    // ---- rendering (reportengine_render.cpp) ----
+    ReportPages renderToPages();
+    // The preview window; a stub until the preview lands.
+    bool showPreviewWindow(ReportPages pages, PreviewHints hints);
+    QWidget *designerWindowInstance();
+    void showError(const QString &message);
+    void addWatermark(const WatermarkSetting &watermark) { m_watermarks.push_back(watermark); }
+    void clearWatermarks() { m_watermarks.clear(); }
+    const QList<PageItemDesignIntf *> &renderingPages() const { return m_renderingPages; }
+
+    // ---- printing (reportengine_print.cpp) ----
+    bool printPages(ReportPages pages, QPrinter *printer = nullptr);
+    void emitPrintedToPDF(const QString &fileName) { emit printedToPDF(fileName); }
+    QPrinter *printer() const { return m_printer.get(); }
+    // A page wider than the sheet cut into sheet-sized tiles, row by row from the top.
+    static QList<QRectF> printTiles(const QSizeF &pageSize, const QSizeF &paper);
+    bool isPrinterSelected() const { return m_printerSelected; }
+
+    // ---- the rest ----
+    QSettings *settings();
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString &message) { m_lastError = message; }
+    ReportSettings *reportSettings() { return &m_reportSettings; }
+    PageDesignIntf *createPreviewPage();
+    IPreparedPages *preparedPages() { return &m_preparedPagesManager; }
+    ReportPages &preparedPageList() { return m_preparedPages; }
+    // Where the passwords of the credentials side file are kept (not owned); the desktop's
+    // store unless another is set.
+    void setCredentialStore(vorn::CredentialStore *store) { m_credentialStore = store; }
+    vorn::CredentialStore *credentialStore() const { return m_credentialStore; }
+    // The credentials side file of a template: its folder, its name up to the first dot, ".db".
+    static QString credentialsFileName(const QString &templateFileName);
+
+    QWidget *previewWindow() const { return m_previewWindow; }
+    QString previewWindowTitle() const { return m_previewWindowTitle; }
+    void setPreviewWindowTitle(const QString &title) { m_previewWindowTitle = title; }
+    bool resultIsEditable() const { return m_resultEditable; }
+    void setResultEditable(bool value) { m_resultEditable = value; }
+    QColor previewPageBackgroundColor() const { return m_previewPageBackgroundColor; }
+    void setPreviewPageBackgroundColor(const QColor &color) { m_previewPageBackgroundColor = color; }
+    Qt::LayoutDirection previewLayoutDirection() const { return m_previewLayoutDirection; }
+    void setPreviewLayoutDirection(Qt::LayoutDirection direction) { m_previewLayoutDirection = direction; }
+    int previewScaleType() const { return m_previewScaleType; }
+    int previewScalePercent() const { return m_previewScalePercent; }
+    void setPreviewScaleType(int scaleType, int percent = 0);
+    bool previewSaveToFileVisible() const { return m_previewSaveToFileVisible; }
+    bool previewPrintToPdfVisible() const { return m_previewPrintToPdfVisible; }
+    bool previewPrintVisible() const { return m_previewPrintVisible; }
+    void setPreviewActionsVisible(bool saveToFile, bool printToPdf, bool print);
+
+    Q_INVOKABLE QStringList aviableReportTranslations();
+    Q_INVOKABLE void setReportTranslation(const QString &languageName);
+
+signals:
+    void pagesLoadFinished();
+    void datasourceCollectionLoadFinished(const QString &collectionName);
+    void cleared();
+    void renderStarted();
+    void renderFinished();
+    void renderPageFinished(int renderedPageCount);
+    void onSave(bool &saved);
+    void onSaveAs(bool &saved);
+    void onSavePreview(bool &saved, Tabulon::IPreparedPages *pages);
+    void onLoad(bool &loaded);
+    void saveFinished();
+    void loadFinished();
+    void printedToPDF(QString fileName);
+    void getAvailableDesignerLanguages(QList<QLocale::Language> *languages);
+    void currentDefaultDesignerLanguageChanged(QLocale::Language language);
+    QLocale::Language getCurrentDefaultDesignerLanguage();
+    void externalPaint(const QString &objectName, QPainter *painter,
+                       const QStyleOptionGraphicsItem *options);
+    void printingStarted(int pageCount);
+    void printingFinished();
+    void pagePrintingFinished(int index);
+
+public slots:
+    bool slotLoadFromFile(const QString &fileName);
+    void cancelRender() override;
+    void cancelPrinting() { m_cancelPrinting = true; }
+
+protected slots:
+    void slotDataSourceCollectionLoaded(const QString &collectionName);
+
+private slots:
+    void slotPreviewWindowDestroyed(QObject *window);
+    void slotDesignerWindowDestroyed(QObject *window);
+    void slotRenderStarted();
+    void slotPageRenderFinished(int renderedPageCount);
+    void slotRenderFinished();
+
+private:
+    friend class ReportEngine;
+    friend class RenderRun;
+
+    void bindPage(PageDesignIntf *page);
+    void deletePages();
+    void deleteTranslations();
+    void deleteRenderingPages();
+    // A load, save or render is under way, or waits for the credential store.
+    bool refuseWhileBusy();
+    // The credentials side file (reportengine_credentials.cpp).
+    QList<ConnectionDesc *> connectionsWithoutCredentials() const;
+    bool storeCredentials(const QString &templateFileName);
+    void restoreCredentials(const QString &templateFileName);
+    ReportPages appendPages(const ReportPages &result, const ReportPages &newPages,
+                            bool mixWithPriorPage) const;
+    QList<BaseDesignIntf *> placeWatermarks(PageDesignIntf *page);
+    void closeProgressDialog();
+    // The print run (reportengine_print.cpp): whether every page reached the printer.
+    bool printPagesToPrinter(const ReportPages &pages, QPrinter *printer);
+    bool choosePrinter(QPrinter **printer);
+
+    ReportEngine *q = nullptr;
+    QList<PageDesignIntf *> m_pages;
+    QList<PageItemDesignIntf *> m_renderingPages;
+    ReportPages m_preparedPages;
+    PreparedPages m_preparedPagesManager{&m_preparedPages};
+    ReportSettings m_reportSettings;
+    DataSourceManager *m_datasources = nullptr;
+    ScriptEngineContext *m_scriptContext = nullptr;
+    QSharedPointer<ReportRender> m_reportRender;
+    QString m_fileName;
+    QString m_lastError;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_printerSelected = false;
+    bool m_showProgressDialog = true;
+    QString m_reportsDir;
+    QString m_defaultExportDir;
+    QString m_reportName;
+    QPointer<QWidget> m_previewWindow;
+    QString m_previewWindowTitle;
+    QPointer<QWidget> m_designerWindow;
+    bool m_busy = false;
+    bool m_renderCanceled = false;
+    // Set while a load or save waits for the credential store in a local event loop.
+    bool m_fileJobRunning = false;
+    bool m_resultEditable = true;
+    QString m_passPhrase;
+    QFileSystemWatcher *m_fileWatcher = nullptr;
+    Translations m_translations;
+    QLocale::Language m_reportLanguage = QLocale::AnyLanguage;
+    Qt::LayoutDirection m_previewLayoutDirection = Qt::LayoutDirectionAuto;
+    QString m_previewStyleSheet;
+    QLocale::Language m_currentDesignerLanguage = QLocale::AnyLanguage;
+    int m_previewScaleType = 0;
+    int m_previewScalePercent = 0;
+    QColor m_previewPageBackgroundColor = Qt::gray;
+    std::vector<WatermarkSetting> m_watermarks;
+    std::unique_ptr<vorn::Progress> m_progressDialog;
+    bool m_previewSaveToFileVisible = true;
+    bool m_previewPrintToPdfVisible = true;
+    bool m_previewPrintVisible = true;
+    bool m_cancelPrinting = false;
+    bool m_renderStartedConnected = false;
+    vorn::CredentialStore *m_credentialStore = nullptr;
+};
+
+} // namespace Tabulon

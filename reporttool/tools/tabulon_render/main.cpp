@@ -1,0 +1,108 @@
+// tabulon_render template.tbxml data.xlsx sheet out.pdf
+// Renders a template with one workbook sheet as its data source "data" into a PDF file, without a
+// display and without an operator: exit status 0 when the file is complete; otherwise a message on
+// standard error, a status other than 0, and no file.
+#include "datasourcemanager.h"
+#include "durablefiles.h"
+#include "fontsubstitutions.h"
+#include "pdfexporter.h"
+#include "reportengine.h"
+#include "reportengineprivate.h"
+#include "testprompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Tabulon;
+
+namespace {
+
+const QString dataSourceName = QStringLiteral("data");
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "tabulon_render: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+// Every box the library would show goes to standard error; one holding an error fails the run.
+QString boxesShown(const vorn::TestPrompter &prompter)
+{
+    QStringList shown;
+    for (const vorn::PromptRecord &box : prompter.prompts())
+        shown << box.title + QStringLiteral(": ") + box.text;
+    return shown.join(QLatin1Char('\n'));
+}
+
+int render(const QString &templateFile, const QString &workbook, const QString &sheet, const QString &output)
+{
+    if (!QFileInfo(templateFile).isFile())
+        return fail(QStringLiteral("no template \"%1\"").arg(templateFile));
+    if (!QFileInfo(workbook).isFile())
+        return fail(QStringLiteral("no workbook \"%1\"").arg(workbook));
+    // No operator answers here: boxes are collected, not shown.
+    vorn::TestPrompter prompter;
+    ReportEngine engine;
+    ReportEnginePrivate *report = engine.d_ptr();
+    report->setShowProgressDialog(false);
+    if (!engine.loadFromFile(templateFile))
+        return fail(QStringLiteral("cannot read \"%1\": %2").arg(templateFile, report->lastError()));
+    IDataSourceManager *data = engine.datasourcesManager();
+    if (data->containsDatasource(dataSourceName))
+        data->removeDatasource(dataSourceName);
+    data->addExcel(dataSourceName, QFileInfo(workbook).absoluteFilePath(), sheet, true);
+    IDataSourceHolder *holder = data->dataSourceHolder(dataSourceName);
+    if (!holder || holder->isInvalid())
+        return fail(holder ? holder->lastError() : QStringLiteral("the sheet could not be bound"));
+
+    ReportPages pages;
+    try {
+        pages = report->renderToPages();
+    } catch (const ReportError &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    if (!prompter.prompts().isEmpty())
+        return fail(boxesShown(prompter));
+    if (pages.isEmpty())
+        return fail(QStringLiteral("the report rendered no pages"));
+
+    // Written beside the output under another name and renamed when complete, so a failure
+    // leaves no file and an earlier output is replaced only by a whole one.
+    const QFileInfo target(output);
+    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!partial.open())
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, partial.errorString()));
+    partial.close();
+    PDFExporter exporter(report);
+    if (!exporter.exportPages(pages, partial.fileName()))
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, report->lastError()));
+    QString error;
+    if (!vorn::renameReplacing(partial.fileName(), target.absoluteFilePath(), &error))
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, error));
+    partial.setAutoRemove(false);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    // The library's trace lines are for developers at a desk, not for a command's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: tabulon_render template.tbxml data.xlsx sheet out.pdf\n");
+        return 2;
+    }
+    return render(args.at(1), args.at(2), args.at(3), args.at(4));
+}

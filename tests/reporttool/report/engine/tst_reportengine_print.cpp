@@ -1,0 +1,246 @@
+// Rendered pages onto PDF-format printers and through the exporter "PDF": print ranges, the
+// sheet each page asks for, tiles of pages wider than the sheet, cancelling, the print dialog, and
+// files that cannot be written. Every PDF is read back with pdfinfo, pdftotext and qpdf.
+#include "enginefixtures.h"
+
+#include "pdfexporter.h"
+#include "testprompter.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tabulon;
+using namespace EngineFixtures;
+
+namespace {
+
+ReportPages numberedPages(int count)
+{
+    ReportPages pages;
+    for (int i = 1; i <= count; ++i)
+        pages.append(preparedPage(QStringLiteral("sheet %1 第%1页").arg(i)));
+    return pages;
+}
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(fileName);
+    return printer;
+}
+
+} // namespace
+
+class TestReportEnginePrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_temp->isValid());
+    }
+
+    void printRangeAndItsSignals()
+    {
+        ReportEnginePrivate engine;
+        const QString file = m_temp->filePath(QStringLiteral("range.pdf"));
+        auto printer = pdfPrinter(file);
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 4);
+        QSignalSpy started(&engine, &ReportEnginePrivate::printingStarted);
+        QSignalSpy pageDone(&engine, &ReportEnginePrivate::pagePrintingFinished);
+        QSignalSpy finished(&engine, &ReportEnginePrivate::printingFinished);
+        QVERIFY(engine.printPages(numberedPages(6), printer.get()));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toInt(), 3);
+        QCOMPARE(pageDone.count(), 3);
+        QCOMPARE(pageDone.at(0).first().toInt(), 2);
+        QCOMPARE(pageDone.at(2).first().toInt(), 4);
+        QCOMPARE(finished.count(), 1);
+        printer.reset();
+        QCOMPARE(pdfPageCount(file), 3);
+        const QString text = pdfText(file);
+        QVERIFY(text.contains(QStringLiteral("sheet 2 第2页")));
+        QVERIFY(text.contains(QStringLiteral("sheet 4 第4页")));
+        QVERIFY(!text.contains(QStringLiteral("sheet 1 ")));
+        QVERIFY(!text.contains(QStringLiteral("sheet 5 ")));
+        QVERIFY(qpdfAccepts(file));
+    }
+
+    void eachPageGetsTheSheetItAsksFor_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSizeF>("customMillimetres");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("A4 portrait") << int(PageItemDesignIntf::A4) << false << QSizeF() << "595 x 842";
+        // A PDF printer takes the page's own size, so an A3 landscape page is one A3 landscape sheet.
+        QTest::newRow("A3 landscape") << int(PageItemDesignIntf::A3) << true << QSizeF() << "1191 x 842";
+        QTest::newRow("Custom landscape 1000 x 500 mm")
+            << int(PageItemDesignIntf::Custom) << true << QSizeF(1000, 500) << "2835 x 1417";
+    }
+
+    void eachPageGetsTheSheetItAsksFor()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(bool, landscape);
+        QFETCH(QSizeF, customMillimetres);
+        PageItemDesignIntf::Ptr page =
+            preparedPage(QStringLiteral("sized"), PageItemDesignIntf::PageSize(pageSize), landscape);
+        if (customMillimetres.isValid())
+            page->setSize(customMillimetres * 10);
+        ReportEnginePrivate engine;
+        const QString file = m_temp->filePath(QStringLiteral("sized.pdf"));
+        auto printer = pdfPrinter(file);
+        QVERIFY(engine.printPages({page, preparedPage(QStringLiteral("after"))}, printer.get()));
+        printer.reset();
+        QCOMPARE(pdfPageCount(file), 2);
+        QTEST(pdfPageSize(file, 1), "sheet");
+        QCOMPARE(pdfPageSize(file, 2), QStringLiteral("595 x 842"));
+        QVERIFY(qpdfAccepts(file));
+    }
+
+    void pagesWiderThanTheSheetAreCutIntoTiles_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QList<QRectF>>("tiles");
+        const QRectF a4(0, 0, 2100, 2970);
+        QTest::newRow("A3 landscape on A4 portrait")
+            << QSizeF(4200, 2970) << QList<QRectF>{a4, a4.translated(2100, 0)};
+        QTest::newRow("2800 x 5000: two rows, nothing twice")
+            << QSizeF(2800, 5000)
+            << QList<QRectF>{a4, QRectF(2100, 0, 700, 2970), QRectF(0, 2970, 2100, 2970),
+                             QRectF(2100, 2970, 700, 2970)};
+        QTest::newRow("fits") << QSizeF(2100, 2970) << QList<QRectF>{a4};
+    }
+
+    void pagesWiderThanTheSheetAreCutIntoTiles()
+    {
+        QFETCH(QSizeF, page);
+        QTEST(ReportEnginePrivate::printTiles(page, QSizeF(2100, 2970)), "tiles");
+    }
+
+    void cancelAfterTheSecondPage()
+    {
+        ReportEnginePrivate engine;
+        const QString file = m_temp->filePath(QStringLiteral("cancelled.pdf"));
+        auto printer = pdfPrinter(file);
+        connect(&engine, &ReportEnginePrivate::pagePrintingFinished, &engine, [&](int index) {
+            if (index == 2)
+                engine.cancelPrinting();
+        });
+        QSignalSpy finished(&engine, &ReportEnginePrivate::printingFinished);
+        QVERIFY(engine.printPages(numberedPages(5), printer.get()));
+        QCOMPARE(finished.count(), 1);
+        printer.reset();
+        QCOMPARE(pdfPageCount(file), 2);
+        QVERIFY(!pdfText(file).contains(QStringLiteral("sheet 3 ")));
+
+        // The next run starts afresh.
+        disconnect(&engine, &ReportEnginePrivate::pagePrintingFinished, &engine, nullptr);
+        const QString again = m_temp->filePath(QStringLiteral("again.pdf"));
+        printer = pdfPrinter(again);
+        QVERIFY(engine.printPages(numberedPages(5), printer.get()));
+        printer.reset();
+        QCOMPARE(pdfPageCount(again), 5);
+    }
+
+    void exporterPDF()
+    {
+        QVERIFY(ExportersFactory::instance().isRegistered(QStringLiteral("PDF")));
+        QCOMPARE(ExportersFactory::instance().attribsMap().value(QStringLiteral("PDF")).tag,
+                 QStringLiteral("PDFExporter"));
+        ReportEnginePrivate engine;
+        std::unique_ptr<ReportExporterInterface> exporter(
+            ExportersFactory::instance().objectCreator(QStringLiteral("PDF"))(&engine));
+        QVERIFY(exporter);
+        QCOMPARE(dynamic_cast<QObject *>(exporter.get())->parent(), &engine);
+        QCOMPARE(exporter->exporterName(), QStringLiteral("PDF"));
+        QCOMPARE(exporter->exporterFileExt(), QStringLiteral("pdf"));
+        QCOMPARE(exporter->hint(), QStringLiteral("Export to PDF"));
+
+        QSignalSpy exported(&engine, &ReportEnginePrivate::printedToPDF);
+        const QString file = m_temp->filePath(QStringLiteral("目录.pdf"));
+        QVERIFY(exporter->exportPages(numberedPages(3), file));
+        QCOMPARE(exported.count(), 1);
+        QCOMPARE(exported.first().first().toString(), file);
+        QCOMPARE(pdfPageCount(file), 3);
+        QVERIFY(pdfText(file).contains(QStringLiteral("sheet 3 第3页")));
+        QVERIFY(qpdfAccepts(file));
+    }
+
+    void exportThatWritesNothingFails_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("pageCount");
+        QTest::newRow("no name") << QString() << 2;
+        QTest::newRow("a folder that is a file") << "blocker/out.pdf" << 2;
+        QTest::newRow("no pages") << "empty.pdf" << 0;
+    }
+
+    void exportThatWritesNothingFails()
+    {
+        QFile blocker(m_temp->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QFETCH(QString, fileName);
+        QFETCH(int, pageCount);
+        const QString path = fileName.isEmpty() ? QString() : m_temp->filePath(fileName);
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QSignalSpy exported(&engine, &ReportEnginePrivate::printedToPDF);
+        QVERIFY(!exporter.exportPages(numberedPages(pageCount), path));
+        QCOMPARE(exported.count(), 0);
+        QVERIFY(path.isEmpty() || !QFile::exists(path));
+    }
+
+    void printDialogIsAskedUntilAccepted()
+    {
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate engine;
+        const QString file = m_temp->filePath(QStringLiteral("dialog.pdf"));
+        engine.printer()->setOutputFormat(QPrinter::PdfFormat);
+        engine.printer()->setOutputFileName(file);
+        QSignalSpy started(&engine, &ReportEnginePrivate::printingStarted);
+
+        prompter.answerPrint(false);
+        QVERIFY(!engine.printPages(numberedPages(2)));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!engine.isPrinterSelected());
+
+        prompter.answerPrint(true);
+        QVERIFY(engine.printPages(numberedPages(2)));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(pdfPageCount(file), 2);
+
+        // Once accepted the dialog is not shown again for this engine.
+        QVERIFY(engine.printPages(numberedPages(1)));
+        QCOMPARE(prompter.prompts().size(), 2);
+        QCOMPARE(prompter.unanswered(), 0);
+        QCOMPARE(pdfPageCount(file), 1);
+    }
+
+    void pagesReturnToTheirScene()
+    {
+        PageDesignIntf preview;
+        const ReportPages pages = numberedPages(2);
+        preview.setPageItems(pages);
+        const QPointF second = pages.at(1)->pos();
+        ReportEnginePrivate engine;
+        auto printer = pdfPrinter(m_temp->filePath(QStringLiteral("scene.pdf")));
+        QVERIFY(engine.printPages(pages, printer.get()));
+        QCOMPARE(pages.at(0)->scene(), &preview);
+        QCOMPARE(pages.at(1)->scene(), &preview);
+        QCOMPARE(pages.at(1)->pos(), second);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+};
+
+QTEST_MAIN(TestReportEnginePrint)
+#include "tst_reportengine_print.moc"

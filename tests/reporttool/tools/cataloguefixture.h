@@ -1,0 +1,59 @@
+#pragma once
+// The catalogue report of the render command's tests and benchmark: a page header, and a data band
+// over the data source "data" with one entry a line (档号, 题名, 页数), saved as a template.
+
+#include "banddesignintf.h"
+#include "designelementsfactory.h"
+#include "pagedesignintf.h"
+#include "reportengineprivate.h"
+
+#include <QFont>
+#include <QProcess>
+
+namespace CatalogueFixture {
+
+inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const QRectF &geometry,
+                    const QString &family = QStringLiteral("Noto Sans CJK SC"))
+{
+    Tabulon::BaseDesignIntf *item =
+        Tabulon::DesignElementsFactory::instance().createObject(QStringLiteral("TextItem"), band, band);
+    item->setObjectName(QStringLiteral("%1_text%2").arg(band->objectName()).arg(band->childDesignItems().size()));
+    item->setProperty("content", content);
+    item->setProperty("font", QFont(family, 10));
+    item->setPos(geometry.topLeft());
+    item->setSize(geometry.size());
+}
+
+inline bool writeTemplate(const QString &fileName)
+{
+    Tabulon::ReportEnginePrivate engine;
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    Tabulon::PageItemDesignIntf *pageItem = page->pageItem();
+    for (const char *margin : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
+        pageItem->setProperty(margin, 10);
+    Tabulon::BaseDesignIntf *header = page->addBand(Tabulon::BandDesignIntf::PageHeader);
+    header->setProperty("autoHeight", false);
+    header->setHeight(120);
+    addText(header, QStringLiteral("档案目录"), QRectF(0, 0, 1900, 100));
+    Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
+    rows->setProperty("datasource", QStringLiteral("data"));
+    rows->setProperty("autoHeight", false);
+    rows->setHeight(100);
+    // Archive numbers in a Latin face: pdftotext reads digits set in the CJK face as nothing.
+    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, 90), QStringLiteral("DejaVu Sans"));
+    addText(rows, QStringLiteral("$D{data.题名}"), QRectF(450, 0, 1250, 90));
+    addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, 90));
+    return engine.saveToFile(fileName);
+}
+
+// The workbook by openpyxl (Debian's Python, which has it).
+inline bool writeWorkbook(const QString &script, const QString &fileName, int rows,
+                          const QString &sheet = QStringLiteral("目录"))
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {script, fileName, QString::number(rows), sheet});
+    return python.waitForFinished(300000) && python.exitStatus() == QProcess::NormalExit
+           && python.exitCode() == 0;
+}
+
+} // namespace CatalogueFixture

@@ -1,0 +1,150 @@
+// The render command on openpyxl workbooks: the PDF it writes read back by pdfinfo, pdftotext and
+// qpdf, and every way it can fail leaving a message, a status other than 0 and no file.
+#include "cataloguefixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+Run runCommand(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TABULON_RENDER), arguments);
+    Run run;
+    if (process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString tool(const QString &program, const QStringList &arguments, int *code = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    if (code)
+        *code = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+const QString script = QStringLiteral(VORN_TEST_SOURCE_DIR "/make_catalogue.py");
+
+} // namespace
+
+class TestTabulonRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_template = m_dir.filePath(QStringLiteral("catalogue.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(m_template));
+        m_workbook = m_dir.filePath(QStringLiteral("catalogue.xlsx"));
+        QVERIFY(CatalogueFixture::writeWorkbook(script, m_workbook, 120));
+    }
+
+    void rendersTheSheetIntoAPdf_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("minimumPages");
+        QTest::newRow("three entries") << 3 << 1;
+        QTest::newRow("120 entries") << 120 << 4;
+    }
+
+    void rendersTheSheetIntoAPdf()
+    {
+        QFETCH(int, rows);
+        const QString workbook = m_dir.filePath(QStringLiteral("rows%1.xlsx").arg(rows));
+        QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, rows));
+        const QString pdf = m_dir.filePath(QStringLiteral("目录%1.pdf").arg(rows));
+        const Run run = runCommand({m_template, workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QFETCH(int, minimumPages);
+        QVERIFY2(pages >= minimumPages && pages <= rows, qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
+
+        // pdftotext gives some ideographs of the CJK face as their Kangxi radical twins (目 as ⽬):
+        // compatibility normalisation folds them back.
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                 .normalized(QString::NormalizationForm_KC);
+        for (int i : {1, rows / 2 + 1, rows}) {
+            QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(text.left(2000)));
+            QVERIFY(text.contains(QStringLiteral("关于第%1号档案的整理报告").arg(i)));
+        }
+        QCOMPARE(text.count(QStringLiteral("档案目录")), pages); // the page header on every page
+        QVERIFY(!text.contains(QStringLiteral("$D{")));
+        int code = -1;
+        tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
+        QCOMPARE(code, 0);
+    }
+
+    void failuresLeaveNoFile_data()
+    {
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing template") << "none.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "none.tbxml";
+        QTest::newRow("unreadable template") << "text.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf"
+                                             << "Wrong file format";
+        QTest::newRow("missing workbook") << "catalogue.tbxml" << "none.xlsx" << "目录" << "out.pdf" << "none.xlsx";
+        QTest::newRow("not a workbook") << "catalogue.tbxml" << "text.xlsx" << "目录" << "out.pdf"
+                                        << "Failed to load Excel file";
+        QTest::newRow("missing sheet") << "catalogue.tbxml" << "catalogue.xlsx" << "无此表" << "out.pdf"
+                                       << "Sheet \"无此表\" not found";
+        QTest::newRow("unwritable output") << "catalogue.tbxml" << "catalogue.xlsx" << "目录"
+                                           << "blocker/out.pdf" << "cannot write";
+    }
+
+    void failuresLeaveNoFile()
+    {
+        for (const char *name : {"text.tbxml", "text.xlsx", "blocker"}) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("plain text, not what its name says\n");
+        }
+        QFETCH(QString, templateFile);
+        QFETCH(QString, workbook);
+        QFETCH(QString, sheet);
+        QFETCH(QString, output);
+        const QString pdf = m_dir.filePath(output);
+        const Run run = runCommand({m_dir.filePath(templateFile), m_dir.filePath(workbook), sheet, pdf});
+        QVERIFY(run.exitCode > 0);
+        QFETCH(QString, message);
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(pdf));
+        const QStringList left = QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral(".*.pdf.*")},
+                                                                               QDir::Files | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    void wrongArgumentsShowTheUsage()
+    {
+        const Run run = runCommand({m_template});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.errors.contains(QStringLiteral("usage: tabulon_render")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template;
+    QString m_workbook;
+};
+
+QTEST_MAIN(TestTabulonRender)
+#include "tst_tabulon_render.moc"
