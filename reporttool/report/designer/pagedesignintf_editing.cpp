@@ -5,6 +5,7 @@
 #include "banddesignintf.h"
 #include "itemdesignintf.h"
 #include "layoutdesignintf.h"
+#include "reporthelpers.h"
 #include "tabulondialogs.h"
 #include "xmlreader.h"
 #include "xmlwriter.h"
@@ -28,14 +29,6 @@ QList<BaseDesignIntf *> designObjects(const QList<QGraphicsItem *> &items)
             objects.append(object);
     }
     return objects;
-}
-
-// The value of an enumeration or flags property as a number (QVariant does not convert flags).
-int numberOf(const QVariant &value)
-{
-    if (value.userType() >= QMetaType::User && QMetaType::sizeOf(value.userType()) == sizeof(int))
-        return *static_cast<const int *>(value.constData());
-    return value.toInt();
 }
 
 // What an item lies over or under on the page: not its own parents or children.

@@ -133,4 +133,11 @@ int snapToStep(double value, int step)
     return step > 0 ? whole - whole % step : whole;
 }
 
+int numberOf(const QVariant &value)
+{
+    if (value.userType() >= QMetaType::User && QMetaType::sizeOf(value.userType()) == sizeof(int))
+        return *static_cast<const int *>(value.constData());
+    return value.toInt();
+}
+
 } // namespace Tabulon

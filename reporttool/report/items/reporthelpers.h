@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QRegularExpression>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <stdexcept>
@@ -57,6 +58,8 @@ QString splitClassName(const QString &className);
 int snapToStep(double value, int step);
 // Whether text on this colour wants a light colour.
 bool isDarkColor(const QColor &color);
+// The value of an enumeration or flags property as a number (QVariant does not convert flags).
+int numberOf(const QVariant &value);
 
 QRegularExpression fieldReferenceRegex();
 QRegularExpression variableReferenceRegex();
