@@ -69,6 +69,11 @@ void TestPrompter::answerPrint(bool print)
     m_answers.append({AnswerSort::Print, print});
 }
 
+void TestPrompter::answerPrintToFile(const QString &pdfPath)
+{
+    m_answers.append({AnswerSort::Print, pdfPath});
+}
+
 void TestPrompter::answerProgress(bool cancel)
 {
     m_answers.append({AnswerSort::Progress, cancel});

@@ -25,7 +25,7 @@ enum class PromptKind {
     ExistingDirectory,
     Colour,   // colour dialog: answered with a QColor (invalid: cancelled)
     Font,     // font dialog: answered with a QFont (invalid QVariant: cancelled)
-    Print,    // print dialog: answered with true (print) or false (cancel)
+    Print,    // print dialog: answered with true (print), false (cancel) or a PDF file path (print to it)
     Progress, // progress dialog: answered with true when the operator cancels it
     Warning,      // plain warning box with one OK button: takes no answer
     Information,  // plain information box with one OK button: takes no answer
@@ -89,6 +89,7 @@ public:
     void answerColour(const QVariant &colour);   // a QColor; an invalid one cancels
     void answerFont(const QVariant &font);       // a QFont; QVariant() cancels
     void answerPrint(bool print);                // print dialog accepted or cancelled
+    void answerPrintToFile(const QString &pdfPath); // accepted with printing to this PDF file
     void answerProgress(bool cancel);            // the operator cancels the progress dialog
     void answerProgressCancelAt(int value);      // ... once it has reached value
     void answerInput(const QVariant &value);     // text or number input; QVariant() cancels

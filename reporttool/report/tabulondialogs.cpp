@@ -4,6 +4,7 @@
 
 #include <QFontDialog>
 #include <QPrintDialog>
+#include <QPrinter>
 
 namespace Tabulon::Dialogs {
 
@@ -51,8 +52,15 @@ QFont getFont(bool *ok, const QFont &initial, QWidget *parent, const QString &ti
 
 bool print(QPrinter *printer, QWidget *parent, const QString &title)
 {
-    if (auto *p = TestPrompter::active())
-        return p->take(PromptKind::Print, title, {}, {}, false).toBool();
+    if (auto *p = TestPrompter::active()) {
+        const QVariant answer = p->take(PromptKind::Print, title, {}, {}, false);
+        if (answer.userType() != QMetaType::QString)
+            return answer.toBool();
+        // As if the operator chose printing to a PDF file in the dialog.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(answer.toString());
+        return true;
+    }
     QPrintDialog dialog(printer, parent);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);

@@ -82,6 +82,12 @@ void TabulonDialogsTest::colourFontPrintAndProgressAreAnswered()
                                      PromptKind::Progress};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(prompter.prompts().at(4 + i).kind, kinds.at(i));
+
+    // Printing to a file, as chosen in the dialog: the printer writes that PDF.
+    prompter.answerPrintToFile(QStringLiteral("/tmp/chosen.pdf"));
+    QVERIFY(Tabulon::Dialogs::print(&printer));
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(printer.outputFileName(), QStringLiteral("/tmp/chosen.pdf"));
 }
 
 // The prompter's code is mapped from one file, and the library's and the program's references to
