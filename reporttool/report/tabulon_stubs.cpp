@@ -1,6 +1,6 @@
 // Members of existing classes whose behaviour lands with later work: the report editor the page
-// scene hands to its objects, the designer window and the preview window the engine opens. Each
-// stub does nothing visible; this file shrinks as that work lands.
+// scene hands to its objects and the designer window the engine opens. Each stub does nothing
+// visible; this file shrinks as that work lands.
 #include "pagedesignintf.h"
 #include "reportengineprivate.h"
 
@@ -15,12 +15,6 @@ QObject *PageDesignIntf::reportEditor() const
 QWidget *ReportEnginePrivate::designerWindowInstance()
 {
     return nullptr;
-}
-
-// No preview window yet: the rendered pages are let go.
-bool ReportEnginePrivate::showPreviewWindow(ReportPages pages, PreviewHints)
-{
-    return !pages.isEmpty();
 }
 
 } // namespace Tabulon

@@ -289,9 +289,13 @@ QString PageDesignIntf::uniqueObjectName(QObject *object)
 
 BaseDesignIntf *PageDesignIntf::findItemByName(const QString &name) const
 {
+    // Prepared pages repeat their objects' names page by page: only the current page is edited.
+    const PageItemDesignIntf *within = m_reportPages.isEmpty() ? nullptr : m_currentPage;
     for (QGraphicsItem *item : items()) {
         auto *object = dynamic_cast<BaseDesignIntf *>(item);
-        if (object && object->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (!object || object->objectName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!within || item == within || within->isAncestorOf(item))
             return object;
     }
     return nullptr;
