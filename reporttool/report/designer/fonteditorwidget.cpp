@@ -9,17 +9,6 @@
 
 namespace Tabulon {
 
-namespace {
-
-QAction *addToggle(QToolBar *bar, const QString &text, const QString &icon)
-{
-    QAction *action = bar->addAction(QIcon(icon), text);
-    action->setCheckable(true);
-    return action;
-}
-
-} // namespace
-
 FontEditorWidget::FontEditorWidget(const QString &title, QWidget *parent)
     : ItemEditorWidget(title, parent)
 {
@@ -46,10 +35,10 @@ FontEditorWidget::FontEditorWidget(const QString &title, QWidget *parent)
     addSeparator();
     setEnabled(false);
 
-    m_boldAction = addToggle(this, tr("Font bold"), QStringLiteral(":/report/images/textBold"));
-    m_italicAction = addToggle(this, tr("Font Italic"), QStringLiteral(":/report/images/textItalic"));
+    m_boldAction = addToggle(tr("Font bold"), QStringLiteral(":/report/images/textBold"));
+    m_italicAction = addToggle(tr("Font Italic"), QStringLiteral(":/report/images/textItalic"));
     m_underlineAction =
-        addToggle(this, tr("Font Underline"), QStringLiteral(":/report/images/textUnderline"));
+        addToggle(tr("Font Underline"), QStringLiteral(":/report/images/textUnderline"));
     for (QAction *action : {m_boldAction, m_italicAction, m_underlineAction})
         connect(action, &QAction::toggled, this, &FontEditorWidget::slotFontAttribsChanged);
 }

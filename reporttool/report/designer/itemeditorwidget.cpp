@@ -1,9 +1,18 @@
 #include "itemeditorwidget.h"
 
+#include <QAction>
+
 namespace Tabulon {
 
 ItemEditorWidget::ItemEditorWidget(const QString &title, QWidget *parent) : QToolBar(title, parent)
 {
+}
+
+QAction *ItemEditorWidget::addToggle(const QString &text, const QString &icon)
+{
+    QAction *action = addAction(QIcon(icon), text);
+    action->setCheckable(true);
+    return action;
 }
 
 void ItemEditorWidget::setItem(QObject *item)

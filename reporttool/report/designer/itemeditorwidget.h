@@ -19,6 +19,10 @@ public:
     void setItem(QObject *item);
     QObject *item() const { return m_item; }
 
+protected:
+    // A checkable action of the bar with its icon from the library's pictures.
+    QAction *addToggle(const QString &text, const QString &icon);
+
 protected slots:
     virtual void onItemAttached(QObject *item) = 0;
     virtual void onItemPropertyChanged(QString property, QVariant oldValue, QVariant newValue);

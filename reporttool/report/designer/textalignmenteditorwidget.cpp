@@ -7,35 +7,24 @@
 
 namespace Tabulon {
 
-namespace {
-
-QAction *addToggle(QToolBar *bar, const QString &text, const QString &icon)
-{
-    QAction *action = bar->addAction(QIcon(icon), text);
-    action->setCheckable(true);
-    return action;
-}
-
-} // namespace
-
 TextAlignmentEditorWidget::TextAlignmentEditorWidget(const QString &title, QWidget *parent)
     : ItemEditorWidget(title, parent)
 {
     m_alignLeftAction =
-        addToggle(this, tr("Text align left"), QStringLiteral(":/report/images/textAlignHLeft"));
+        addToggle(tr("Text align left"), QStringLiteral(":/report/images/textAlignHLeft"));
     m_alignHCenterAction =
-        addToggle(this, tr("Text align center"), QStringLiteral(":/report/images/textAlignHCenter"));
+        addToggle(tr("Text align center"), QStringLiteral(":/report/images/textAlignHCenter"));
     m_alignRightAction =
-        addToggle(this, tr("Text align right"), QStringLiteral(":/report/images/textAlignHRight"));
-    m_alignJustifyAction = addToggle(this, tr("Text align justify"),
+        addToggle(tr("Text align right"), QStringLiteral(":/report/images/textAlignHRight"));
+    m_alignJustifyAction = addToggle(tr("Text align justify"),
                                      QStringLiteral(":/report/images/textAlignHJustify"));
     addSeparator();
     m_alignTopAction =
-        addToggle(this, tr("Text align top"), QStringLiteral(":/report/images/textAlignVTop"));
+        addToggle(tr("Text align top"), QStringLiteral(":/report/images/textAlignVTop"));
     m_alignVCenterAction =
-        addToggle(this, tr("Text align center"), QStringLiteral(":/report/images/textAlignVCenter"));
+        addToggle(tr("Text align center"), QStringLiteral(":/report/images/textAlignVCenter"));
     m_alignBottomAction =
-        addToggle(this, tr("Text align bottom"), QStringLiteral(":/report/images/textAlignVBottom"));
+        addToggle(tr("Text align bottom"), QStringLiteral(":/report/images/textAlignVBottom"));
     for (const Choice &choice : horizontalChoices())
         connect(choice.action, &QAction::toggled, this,
                 &TextAlignmentEditorWidget::slotTextHAttribsChanged);

@@ -82,6 +82,9 @@ PreviewReportWindow::PreviewReportWindow(ReportEngine *report, QWidget *parent, 
 
 PreviewReportWindow::~PreviewReportWindow()
 {
+    // The scene goes with the preview widget, after this part of the window: it must not reach
+    // the window's slots any more.
+    m_previewWidget->scene()->disconnect(this);
     if (m_ownsSettings)
         delete m_settings;
 }

@@ -623,6 +623,9 @@ void PreviewWindowTest::editModeChangesWhatIsPrintedAndSaved()
     const QString saved = m_folder.filePath("edited.tbxml");
     prompter.answerPath(saved);
     window.action("actionSaveToFile")->trigger();
+    // One file dialog for each command: the actions reach their slots once.
+    QCOMPARE(prompter.prompts().size(), 2);
+    QCOMPARE(prompter.unanswered(), 0);
     Tabulon::ReportPages read;
     Tabulon::PreparedPages pages(&read);
     QVERIFY(pages.readFromFile(saved));
