@@ -25,7 +25,9 @@ void applyBarHints(PreviewReportWindow *window, PreviewHints hints)
 
 bool ReportEnginePrivate::showPreviewWindow(ReportPages pages, PreviewHints hints)
 {
-    if (pages.isEmpty())
+    // The window works through the facade; an engine made without one (as tests make it) has
+    // nothing to show the pages in.
+    if (pages.isEmpty() || !q)
         return false;
     // The window deletes itself when its run ends.
     auto *window = new PreviewReportWindow(q, QApplication::activeWindow(), settings());
