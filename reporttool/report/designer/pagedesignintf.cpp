@@ -30,12 +30,8 @@ PageDesignIntf::~PageDesignIntf()
     QList<PageItemDesignIntf::Ptr> pages = m_reportPages;
     if (m_pageItem)
         pages.append(m_pageItem);
-    for (const PageItemDesignIntf::Ptr &page : pages) {
-        if (page->scene() == this)
-            removeItem(page.data());
-        if (page->parent() == this)
-            page->setParent(nullptr);
-    }
+    for (const PageItemDesignIntf::Ptr &page : pages)
+        releasePage(page.data());
     m_currentPage = nullptr;
     m_reportPages.clear();
     m_pageItem.reset();
@@ -107,14 +103,25 @@ void PageDesignIntf::removePageItem(PageItemDesignIntf::Ptr pageItem)
     m_pageItem.reset();
 }
 
+void PageDesignIntf::releasePage(PageItemDesignIntf *page)
+{
+    if (page->scene() == this)
+        removeItem(page);
+    if (page->parent() == this)
+        page->setParent(nullptr);
+}
+
 void PageDesignIntf::setPageItems(QList<PageItemDesignIntf::Ptr> pages)
 {
     m_currentPage = nullptr;
     if (m_pageItem) {
-        if (m_pageItem->scene() == this)
-            removeItem(m_pageItem.data());
-        m_pageItem->setParent(nullptr);
+        releasePage(m_pageItem.data());
         m_pageItem.reset();
+    }
+    // Pages shown before go back to their other holders, not to the scene's deletion.
+    for (const PageItemDesignIntf::Ptr &page : qAsConst(m_reportPages)) {
+        if (!pages.contains(page))
+            releasePage(page.data());
     }
     m_reportPages = pages;
     int y = 0;

@@ -224,6 +224,8 @@ private:
     void updateInsertMagnet(QRectF rect, BaseDesignIntf *container);
     void pickMagnetTarget(QRectF rect);
     void handOutItemMode();
+    // Takes a page out of the scene without deleting it: its shared pointers own it.
+    void releasePage(PageItemDesignIntf *page);
     QPointF snappedPoint(QPointF point) const;
     QSizeF snappedSize(QSizeF size) const;
 

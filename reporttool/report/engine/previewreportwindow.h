@@ -53,7 +53,7 @@ public:
     void setPrintMenuEnabled(bool value);
     void setPreviewScaleType(ScaleType scaleType, int percent = 0);
     int exec();
-    void reloadPreview();
+    Q_INVOKABLE void reloadPreview();
     void restoreSetting();
     void writeSetting();
     void updateToolbarIcon();

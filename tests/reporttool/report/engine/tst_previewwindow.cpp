@@ -128,6 +128,7 @@ private slots:
     void printToPdfProposesTheReportName();
     void editModeChangesWhatIsPrintedAndSaved();
     void aHostSavesThePreviewedPagesThroughTheEngine();
+    void aReloadedTemplateIsShownAgain();
     void errorsAreShownOnRequest();
     void withoutTheEditModeButtonNoEditBarExists();
     void showingAgainAppliesTheInitialScale();
@@ -663,6 +664,27 @@ void PreviewWindowTest::aHostSavesThePreviewedPagesThroughTheEngine()
     QVERIFY(pages.readFromString(stored));
     QCOMPARE(read.size(), 3);
     QVERIFY(PreviewFixtures::textItem(read.at(2).data(), PreviewFixtures::pageText(3)));
+}
+
+void PreviewWindowTest::aReloadedTemplateIsShownAgain()
+{
+    ThreePageReport report(m_folder.path());
+    bool seen = false;
+    runPreview(report, Tabulon::ShowAllPreviewBars, [&](PreviewReportWindow *window) {
+        seen = true;
+        const PreviewReportWidget::Pages before = window->previewWidget()->pages();
+        QVERIFY(report.engine.loadFromFile(m_folder.filePath("monthly.v2.tbxml")));
+        const PreviewReportWidget::Pages after = window->previewWidget()->pages();
+        QCOMPARE(after.size(), 3);
+        QVERIFY(after.first() != before.first());
+        // The pages shown before left the scene; their last holder deletes them.
+        for (const auto &page : before)
+            QVERIFY(page->scene() != window->previewWidget()->scene());
+        QVERIFY(PreviewFixtures::textItem(after.at(1).data(), PreviewFixtures::pageText(2)));
+        QCOMPARE(window->pageNavigator()->text(), QStringLiteral("Page: 1 of 3"));
+    });
+    QVERIFY(seen);
+    QVERIFY(!report.report()->previewWindow());
 }
 
 void PreviewWindowTest::errorsAreShownOnRequest()
