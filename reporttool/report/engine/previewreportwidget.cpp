@@ -314,6 +314,8 @@ void PreviewReportWidget::applyScaleType(ScaleType type, int percent)
     case Percents:
         setScalePercent(percent);
         break;
+    default:
+        break;
     }
 }
 

@@ -57,6 +57,8 @@ public:
     ScaleType scaleType() const { return m_scaleType; }
     int scalePercent() const { return m_scalePercent; }
     int currentPageNumber() const { return m_currentPage; }
+    // Fits, one to one or the percent, as the type asks.
+    void applyScaleType(ScaleType type, int percent);
     void activateItemSelectionMode();
     void startInsertTextItem();
     PageDesignIntf *scene() const { return m_scene.get(); }
@@ -103,7 +105,6 @@ private:
     QRectF currentPageScrollRect() const;
     void showCurrentPage();
     void goToPage(int page);
-    void applyScaleType(ScaleType type, int percent);
     void applyScale(int percent);
     ExportResult exportReport(const QString &exporterName, const QMap<QString, QVariant> &params);
     void takePagesBack();

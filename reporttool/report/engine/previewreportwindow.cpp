@@ -300,20 +300,7 @@ void PreviewReportWindow::showEvent(QShowEvent *event)
     showFormatBars(m_ui->actionEdit_Mode->isChecked());
     if (m_editModeTools)
         m_editModeTools->hide();
-    switch (m_previewScaleType) {
-    case FitWidth:
-        m_previewWidget->fitWidth();
-        break;
-    case FitPage:
-        m_previewWidget->fitPage();
-        break;
-    case OneToOne:
-        m_previewWidget->setScalePercent(100);
-        break;
-    case Percents:
-        m_previewWidget->setScalePercent(m_previewScalePercent);
-        break;
-    }
+    m_previewWidget->applyScaleType(m_previewScaleType, m_previewScalePercent);
 }
 
 // ---- settings ----

@@ -73,9 +73,11 @@ bool runPreview(ThreePageReport &report, Tabulon::PreviewHints hints,
         if (!window || !window->isVisible())
             return;
         watch.stop();
-        QTest::qWaitForWindowExposed(window);
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("preview window not exposed");
         window->activateWindow();
-        QTest::qWaitForWindowActive(window);
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("preview window not active");
         inspect(window);
         QTest::keyClick(window, Qt::Key_Escape);
         closedByEsc = !window->isVisible();
