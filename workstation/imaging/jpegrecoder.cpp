@@ -1,10 +1,14 @@
 #include "jpegrecoder.h"
 
+#include "progressivejpeg.h"
+
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,38 +171,13 @@ bool neutral(const Decoded &page)
     return true;
 }
 
-// The shortest progressive sequence: all DC coefficients in one scan, then each component's AC
-// coefficients in one scan. Refinement scans would add passes over the page for a picture that
-// ends up the same.
-int progressiveScans(int components, jpeg_scan_info *scans)
-{
-    scans[0].comps_in_scan = components;
-    for (int i = 0; i < components; ++i)
-        scans[0].component_index[i] = i;
-    scans[0].Ss = 0;
-    scans[0].Se = 0;
-    scans[0].Ah = 0;
-    scans[0].Al = 0;
-    for (int i = 0; i < components; ++i) {
-        jpeg_scan_info &scan = scans[1 + i];
-        scan.comps_in_scan = 1;
-        scan.component_index[0] = i;
-        scan.Ss = 1;
-        scan.Se = 63;
-        scan.Ah = 0;
-        scan.Al = 0;
-    }
-    return 1 + components;
-}
-
 // Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed
-// (its errors jump back into this frame). The body is given room for a scan sequence that lasts
-// until the file is finished, and keeps nothing that needs destroying across its libjpeg calls.
+// (its errors jump back into this frame). The body keeps nothing that needs destroying across its
+// libjpeg calls.
 template <typename Body>
 bool compressWith(QByteArray &out, Body body)
 {
     jpeg_compress_struct info;
-    jpeg_scan_info scans[4];
     ErrorManager errors;
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
@@ -210,7 +189,7 @@ bool compressWith(QByteArray &out, Body body)
         return false;
     }
     jpeg_mem_dest(&info, &buffer, &size);
-    const bool ok = body(info, scans);
+    const bool ok = body(info);
     if (ok)
         jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -220,9 +199,10 @@ bool compressWith(QByteArray &out, Body body)
     return ok;
 }
 
-// The settings every page is written with: libjpeg's own tables at the quality, and the shortest
-// progressive sequence, written into scans.
-void setUp(jpeg_compress_struct &info, int width, int height, int components, int quality, jpeg_scan_info *scans)
+// The settings every page is encoded with: libjpeg's own tables at the quality, one sequential scan
+// with the standard's Huffman tables, which libjpeg writes in a single pass. The page is made
+// progressive from that file's coefficients.
+void setUp(jpeg_compress_struct &info, int width, int height, int components, int quality)
 {
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
@@ -230,15 +210,14 @@ void setUp(jpeg_compress_struct &info, int width, int height, int components, in
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
-    info.num_scans = progressiveScans(components, scans);
-    info.scan_info = scans;
+    info.optimize_coding = FALSE;
 }
 
 // Encodes the first components planes of the page (1 writes the grey or Y plane alone).
 bool encode(const Decoded &page, int components, int quality, QByteArray &out)
 {
-    return compressWith(out, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, page.width, page.height, components, quality, scans);
+    return compressWith(out, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width, page.height, components, quality);
         info.raw_data_in = TRUE;
         for (int c = 0; c < components; ++c) {
             const Plane &source = page.planes[c];
@@ -278,16 +257,12 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     Decoded page;
     if (!isJpeg(source) || !decode(source, page))
         return false;
-    Recoded recoded;
     // A grey page is its Y plane, which must then hold every pixel.
     const Plane &luma = page.planes[0];
     const bool grey = luma.width == page.width && luma.height == page.height && neutral(page);
-    if (!encode(page, grey ? 1 : page.components, std::clamp(quality, 1, 100), recoded.jpeg))
-        return false;
-    recoded.width = page.width;
-    recoded.height = page.height;
-    out = std::move(recoded);
-    return true;
+    QByteArray sequential;
+    return encode(page, grey ? 1 : page.components, std::clamp(quality, 1, 100), sequential)
+           && transcodeProgressive(sequential, quality, out);
 }
 
 namespace {
@@ -313,20 +288,46 @@ bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
     return true;
 }
 
-// True when each component the new file keeps is quantised as the source's was.
-bool sameQuantisation(const jpeg_decompress_struct &source, const jpeg_compress_struct &info)
+// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma) and the standard's
+// Huffman tables, as its compressor sets them up.
+bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation, ProgressiveJpeg::Tables &tables)
 {
-    for (int c = 0; c < info.num_components; ++c) {
-        const JQUANT_TBL *theirs = source.comp_info[c].quant_table;
-        const JQUANT_TBL *ours = info.quant_tbl_ptrs[info.comp_info[c].quant_tbl_no];
-        if (!theirs || !ours || !std::equal(theirs->quantval, theirs->quantval + DCTSIZE2, ours->quantval))
-            return false;
+    jpeg_compress_struct info;
+    ErrorManager errors;
+    info.err = install(errors);
+    jpeg_create_compress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
     }
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    for (int i = 0; i < 2; ++i) {
+        const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
+        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[i];
+        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[i];
+        if (!quant || !dc || !ac) {
+            jpeg_destroy_compress(&info);
+            return false;
+        }
+        std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
+        for (const auto &[from, to] : {std::make_pair(dc, &tables.dc[i]), std::make_pair(ac, &tables.ac[i])}) {
+            std::copy(from->bits, from->bits + 17, to->counts.begin());
+            int count = 0;
+            for (int length = 1; length <= 16; ++length)
+                count += from->bits[length];
+            to->symbols.assign(from->huffval, from->huffval + std::min(count, 256));
+        }
+    }
+    jpeg_destroy_compress(&info);
     return true;
 }
 
 // Writes the coefficients read from source as the new file's, keeping the components that count
-// (the Y component alone for a grey page) at their sampling.
+// (the Y component alone for a grey page) at their sampling; false unless each component kept is
+// quantised as libjpeg would quantise it at the quality.
 bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coefficients, int quality,
                        Recoded &transcoded)
 {
@@ -335,19 +336,33 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
                           && luma.v_samp_factor == source.max_v_samp_factor;
     const int components =
         source.num_components == 1 || (fullLuma && chromaEmpty(source, coefficients)) ? 1 : source.num_components;
+    std::array<uint16_t, 64> quantisation[2];
+    ProgressiveJpeg::Tables tables;
+    if (!libjpegTables(components, quality, quantisation, tables))
+        return false;
+    std::vector<ProgressiveJpeg::Component> planes(static_cast<size_t>(components));
+    for (int c = 0; c < components; ++c) {
+        const jpeg_component_info &component = source.comp_info[c];
+        ProgressiveJpeg::Component &plane = planes[size_t(c)];
+        plane.tables = c == 0 ? 0 : 1;
+        if (!component.quant_table
+            || !std::equal(component.quant_table->quantval, component.quant_table->quantval + DCTSIZE2,
+                           quantisation[plane.tables].begin()))
+            return false;
+        plane.quantisation = quantisation[plane.tables];
+        plane.hSampling = components > 1 ? component.h_samp_factor : 1;
+        plane.vSampling = components > 1 ? component.v_samp_factor : 1;
+        plane.widthInBlocks = int(component.width_in_blocks);
+        plane.heightInBlocks = int(component.height_in_blocks);
+        // The whole page's coefficients are in memory: each row stays where it is handed out.
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row)
+            plane.rows.push_back((*source.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&source),
+                                                                   coefficients[c], row, 1, FALSE)[0][0]);
+    }
     transcoded.width = static_cast<int>(source.image_width);
     transcoded.height = static_cast<int>(source.image_height);
-    return compressWith(transcoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, transcoded.width, transcoded.height, components, quality, scans);
-        for (int c = 0; c < components; ++c) {
-            info.comp_info[c].h_samp_factor = components > 1 ? source.comp_info[c].h_samp_factor : 1;
-            info.comp_info[c].v_samp_factor = components > 1 ? source.comp_info[c].v_samp_factor : 1;
-        }
-        if (!sameQuantisation(source, info))
-            return false;
-        jpeg_write_coefficients(&info, coefficients);
-        return true;
-    });
+    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes, tables);
+    return !transcoded.jpeg.isEmpty();
 }
 
 } // namespace
@@ -427,14 +442,26 @@ std::vector<JSAMPLE> greyLevels(const QImage &page)
     return levels;
 }
 
-// One row of a one-bit page as eight-bit grey levels.
-void expandBits(const uchar *bits, bool mostSignificantFirst, const std::vector<JSAMPLE> &levels, int width,
-                JSAMPLE *row)
+// The eight grey levels each byte of a one-bit row stands for, in the row's bit order.
+using ByteLevels = std::array<std::array<JSAMPLE, 8>, 256>;
+
+ByteLevels byteLevels(bool mostSignificantFirst, const std::vector<JSAMPLE> &levels)
 {
-    for (int x = 0; x < width; ++x) {
-        const int shift = mostSignificantFirst ? 7 - (x & 7) : (x & 7);
-        row[x] = levels[size_t((bits[x >> 3] >> shift) & 1)];
+    ByteLevels table;
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int i = 0; i < 8; ++i) {
+            const int shift = mostSignificantFirst ? 7 - i : i;
+            table[size_t(byte)][size_t(i)] = levels[size_t((byte >> shift) & 1)];
+        }
     }
+    return table;
+}
+
+// One row of a one-bit page as eight-bit grey levels; row has room for whole bytes of pixels.
+void expandBits(const uchar *bits, const ByteLevels &table, int width, JSAMPLE *row)
+{
+    for (int x = 0; x < width; x += 8)
+        std::memcpy(row + x, table[bits[x >> 3]].data(), 8);
 }
 
 } // namespace
@@ -445,28 +472,24 @@ bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
     if (levels.empty() || page.isNull())
         return false;
     const bool eightBit = page.format() == QImage::Format_Grayscale8;
-    std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width()));
-    Recoded encoded;
-    const bool ok = compressWith(encoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, page.width(), page.height(), 1, quality, scans);
+    std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width() + 7));
+    const ByteLevels table = byteLevels(page.format() == QImage::Format_Mono, levels);
+    QByteArray sequential;
+    const bool ok = compressWith(sequential, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width(), page.height(), 1, quality);
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
             const uchar *line = page.constScanLine(static_cast<int>(info.next_scanline));
             JSAMPROW row = const_cast<JSAMPROW>(line);
             if (!eightBit) {
-                expandBits(line, page.format() == QImage::Format_Mono, levels, page.width(), expanded.data());
+                expandBits(line, table, page.width(), expanded.data());
                 row = expanded.data();
             }
             jpeg_write_scanlines(&info, &row, 1);
         }
         return true;
     });
-    if (!ok)
-        return false;
-    encoded.width = page.width();
-    encoded.height = page.height();
-    out = std::move(encoded);
-    return true;
+    return ok && transcodeProgressive(sequential, quality, out);
 }
 
 namespace {
