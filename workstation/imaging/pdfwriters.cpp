@@ -306,11 +306,56 @@ bool attachToUnicode(HPDF_Doc pdf, HPDF_Font font, const PdfTextEncoding &encodi
         && HPDF_Dict_Add(font, "ToUnicode", map) == HPDF_OK;
 }
 
-// The document is written under a temporary name and moved into place only when complete.
+// The document's bytes on their way into the temporary file. libharu hands them over a few
+// kilobytes at a time, far too little for a write each: they are gathered into larger writes here.
+struct DocumentSink
+{
+    explicit DocumentSink(ReplacingFile &file) : file(file) { buffer.reserve(Capacity); }
+
+    bool add(const char *data, size_t size)
+    {
+        if (buffer.size() + size > Capacity && !flush())
+            return false;
+        if (size >= Capacity)
+            return file.write(data, size);
+        buffer.insert(buffer.end(), data, data + size);
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool ok = file.write(buffer.data(), buffer.size());
+        buffer.clear();
+        return ok;
+    }
+
+    static constexpr size_t Capacity = 1 << 20;
+    ReplacingFile &file;
+    std::vector<char> buffer;
+};
+
+HPDF_STATUS addToSink(HPDF_Stream stream, const HPDF_BYTE *data, HPDF_UINT size)
+{
+    auto *sink = static_cast<DocumentSink *>(stream->attr);
+    return sink->add(reinterpret_cast<const char *>(data), size) ? HPDF_OK : HPDF_FILE_IO_ERROR;
+}
+
+// The document is written under a temporary name and moved into place only when complete. libharu
+// saves into the document's own stream, which here is one that hands the bytes to the sink.
 bool saveDocument(HPDF_Doc pdf, const QString &pdfPath)
 {
     ReplacingFile file(pdfPath);
-    if (!file.isOpen() || HPDF_SaveToFile(pdf, file.temporaryName().constData()) != HPDF_OK || !file.commit()) {
+    DocumentSink sink(file);
+    if (file.isOpen() && !pdf->stream)
+        pdf->stream = HPDF_CallbackWriter_New(pdf->mmgr, addToSink, &sink);
+    const bool saved = file.isOpen() && pdf->stream && pdf->stream->type == HPDF_STREAM_CALLBACK
+                       && HPDF_SaveToStream(pdf) == HPDF_OK && sink.flush();
+    // The stream must not outlive the sink it writes to.
+    if (pdf->stream && pdf->stream->type == HPDF_STREAM_CALLBACK) {
+        HPDF_Stream_Free(pdf->stream);
+        pdf->stream = nullptr;
+    }
+    if (!saved || !file.commit()) {
         qWarning() << "PDF not written" << pdfPath;
         return false;
     }
