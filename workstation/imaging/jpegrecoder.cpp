@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -354,14 +355,16 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
         plane.vSampling = components > 1 ? component.v_samp_factor : 1;
         plane.widthInBlocks = int(component.width_in_blocks);
         plane.heightInBlocks = int(component.height_in_blocks);
-        // The whole page's coefficients are in memory: each row stays where it is handed out.
-        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row)
-            plane.rows.push_back((*source.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&source),
-                                                                   coefficients[c], row, 1, FALSE)[0][0]);
     }
     transcoded.width = static_cast<int>(source.image_width);
     transcoded.height = static_cast<int>(source.image_height);
-    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes, tables);
+    // The whole page's coefficients are in memory: each row stays where it is handed out.
+    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes, tables,
+                                             [&source, coefficients](size_t c, int row) -> const int16_t * {
+                                                 return (*source.mem->access_virt_barray)(
+                                                     reinterpret_cast<j_common_ptr>(&source), coefficients[c],
+                                                     JDIMENSION(row), 1, FALSE)[0][0];
+                                             });
     return !transcoded.jpeg.isEmpty();
 }
 
@@ -466,12 +469,150 @@ void expandBits(const uchar *bits, const ByteLevels &table, int width, JSAMPLE *
 
 } // namespace
 
+namespace {
+
+// The DCT coefficients of a one-bit page, made from its bits rather than from pixels: a block is
+// the dark level plus the step to the light one wherever a bit is set, so its transform is that of
+// a flat block plus the step times the transform of its bit pattern, summed row by row from a table
+// of each byte's transform across. A flat block (most of a printed page) has its DC coefficient
+// alone. Pixels past the page's right and bottom edges repeat the last ones, as libjpeg pads.
+class BilevelBlocks
+{
+public:
+    BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
+        : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
+          m_row(size_t(widthInBlocks) * 64)
+    {
+        const double pi = std::acos(-1.0);
+        for (int k = 0; k < 8; ++k) {
+            for (int n = 0; n < 8; ++n)
+                m_basis[k][n] = float((k == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * n + 1) * k * pi / 16));
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int v = 0; v < 8; ++v) {
+                float sum = 0;
+                for (int j = 0; j < 8; ++j)
+                    sum += ((byte >> j) & 1) ? m_basis[v][j] : 0.0f;
+                m_across[byte][v] = sum;
+            }
+            // Mono rows hold their first pixel in the high bit; patterns here in the low one.
+            int reversed = 0;
+            for (int j = 0; j < 8; ++j)
+                reversed |= ((byte >> j) & 1) << (7 - j);
+            m_reversed[byte] = uint8_t(page.format() == QImage::Format_Mono ? reversed : byte);
+        }
+        for (int i = 0; i < 64; ++i)
+            m_reciprocal[i] = 1.0f / float(quantisation[size_t(i)]);
+        const int tail = page.width() % 8;
+        m_tailMask = tail ? uint8_t((1u << tail) - 1) : uint8_t(0xFF);
+        for (int bit = 0; bit < 2; ++bit)
+            m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_reciprocal[0]);
+    }
+
+    const int16_t *row(int by)
+    {
+        std::fill(m_row.begin(), m_row.end(), int16_t(0));
+        uint8_t pattern[8];
+        const uchar *lines[8];
+        for (int i = 0; i < 8; ++i)
+            lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
+        for (int bx = 0; bx < widthInBlocks; ++bx) {
+            for (int i = 0; i < 8; ++i)
+                pattern[i] = patternAt(lines[i], bx);
+            block(pattern, m_row.data() + size_t(bx) * 64);
+        }
+        return m_row.data();
+    }
+
+    const int widthInBlocks;
+    const int heightInBlocks;
+
+private:
+    static int16_t rounded(float value) { return int16_t(value >= 0 ? value + 0.5f : value - 0.5f); }
+
+    // Pixels bx * 8 .. bx * 8 + 7 of a row, the first in the low bit, the last block's padding
+    // repeating the page's last pixel.
+    uint8_t patternAt(const uchar *line, int bx) const
+    {
+        uint8_t pattern = m_reversed[line[bx]];
+        if (bx == widthInBlocks - 1 && m_tailMask != 0xFF) {
+            const int last = 7 - __builtin_clz(unsigned(m_tailMask)) + 24;
+            pattern = (pattern & m_tailMask) | (((pattern >> last) & 1) ? uint8_t(~m_tailMask) : uint8_t(0));
+        }
+        return pattern;
+    }
+
+    void block(const uint8_t *pattern, int16_t *coefficients) const
+    {
+        bool flat = pattern[0] == 0 || pattern[0] == 0xFF;
+        for (int i = 1; i < 8 && flat; ++i)
+            flat = pattern[i] == pattern[0];
+        if (flat) {
+            coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+            return;
+        }
+        const float dark = float(m_levels[0]);
+        const float step = float(m_levels[1]) - dark;
+        for (int u = 0; u < 8; ++u) {
+            float sums[8] = {};
+            for (int i = 0; i < 8; ++i) {
+                const float weight = m_basis[u][i];
+                const float *across = m_across[pattern[i]];
+                for (int v = 0; v < 8; ++v)
+                    sums[v] += weight * across[v];
+            }
+            for (int v = 0; v < 8; ++v) {
+                float value = step * sums[v];
+                if (u == 0 && v == 0)
+                    value += 8.0f * (dark - 128.0f);
+                coefficients[u * 8 + v] = rounded(value * m_reciprocal[u * 8 + v]);
+            }
+        }
+    }
+
+    const QImage &m_page;
+    const std::vector<JSAMPLE> &m_levels;
+    std::vector<int16_t> m_row;
+    float m_basis[8][8];
+    float m_across[256][8];
+    uint8_t m_reversed[256];
+    float m_reciprocal[64];
+    uint8_t m_tailMask = 0xFF;
+    int16_t m_flatDc[2] = {};
+};
+
+// A one-bit page written from its bits' coefficients, quantised as libjpeg would at the quality.
+bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int quality, Recoded &out)
+{
+    std::array<uint16_t, 64> quantisation[2];
+    ProgressiveJpeg::Tables tables;
+    if (!libjpegTables(1, quality, quantisation, tables))
+        return false;
+    BilevelBlocks blocks(page, levels, quantisation[0]);
+    ProgressiveJpeg::Component grey;
+    grey.widthInBlocks = blocks.widthInBlocks;
+    grey.heightInBlocks = blocks.heightInBlocks;
+    grey.quantisation = quantisation[0];
+    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey}, tables,
+                                             [&blocks](size_t, int row) { return blocks.row(row); });
+    if (jpeg.isEmpty())
+        return false;
+    out.jpeg = std::move(jpeg);
+    out.width = page.width();
+    out.height = page.height();
+    return true;
+}
+
+} // namespace
+
 bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
 {
     const std::vector<JSAMPLE> levels = greyLevels(page);
     if (levels.empty() || page.isNull())
         return false;
     const bool eightBit = page.format() == QImage::Format_Grayscale8;
+    if (!eightBit)
+        return encodeBilevel(page, levels, std::clamp(quality, 1, 100), out);
     std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width() + 7));
     const ByteLevels table = byteLevels(page.format() == QImage::Format_Mono, levels);
     QByteArray sequential;

@@ -197,9 +197,10 @@ bool putAc(BitSink &sink, const Codes &codes, const int16_t *block)
 class ScanCoder
 {
 public:
-    ScanCoder(const std::vector<Component> &components, const Codes *dc, const Codes *ac, size_t expected)
-        : m_components(components), m_dcCodes(dc), m_acCodes(ac), m_predictions(components.size(), 0),
-          m_dc(expected / 8)
+    ScanCoder(const std::vector<Component> &components, const Rows &rows, const Codes *dc, const Codes *ac,
+              size_t expected)
+        : m_components(components), m_rows(rows), m_dcCodes(dc), m_acCodes(ac),
+          m_predictions(components.size(), 0), m_dc(expected / 8)
     {
         for (size_t c = 0; c < components.size(); ++c)
             m_ac.emplace_back(expected / components.size());
@@ -210,10 +211,13 @@ public:
         for (size_t c = 0; c < m_components.size(); ++c) {
             const Component &component = m_components[c];
             const Codes &codes = m_acCodes[component.tables];
-            const int last = std::min(component.heightInBlocks, (uy + 1) * component.vSampling);
-            for (int by = uy * component.vSampling; by < last; ++by) {
-                const int16_t *row = component.rows[size_t(by)];
-                for (int bx = 0; bx < component.widthInBlocks; ++bx) {
+            for (int v = 0; v < component.vSampling; ++v) {
+                const int by = uy * component.vSampling + v;
+                const int16_t *row = by < component.heightInBlocks ? m_rows(c, by) : nullptr;
+                m_bandRows[c][size_t(v)] = row;
+                if (by < component.heightInBlocks && !row)
+                    return false;
+                for (int bx = 0; row && bx < component.widthInBlocks; ++bx) {
                     if (!putAc(m_ac[c], codes, row + size_t(bx) * 64))
                         return false;
                 }
@@ -224,7 +228,7 @@ public:
                 const Component &component = m_components[c];
                 for (int v = 0; v < component.vSampling; ++v) {
                     for (int h = 0; h < component.hSampling; ++h) {
-                        if (!putDc(c, ux * component.hSampling + h, uy * component.vSampling + v))
+                        if (!putDc(c, ux * component.hSampling + h, v))
                             return false;
                     }
                 }
@@ -237,12 +241,14 @@ public:
     BitSink &acScan(size_t component) { return m_ac[component]; }
 
 private:
-    bool putDc(size_t c, int bx, int by)
+    // bx across the component, v the row within the band.
+    bool putDc(size_t c, int bx, int v)
     {
         const Component &component = m_components[c];
+        const int16_t *row = m_bandRows[c][size_t(v)];
         int difference = 0;
-        if (bx < component.widthInBlocks && by < component.heightInBlocks) {
-            const int value = component.rows[size_t(by)][size_t(bx) * 64];
+        if (row && bx < component.widthInBlocks) {
+            const int value = row[size_t(bx) * 64];
             difference = value - m_predictions[c];
             m_predictions[c] = value;
         }
@@ -251,9 +257,11 @@ private:
     }
 
     const std::vector<Component> &m_components;
+    const Rows &m_rows;
     const Codes *m_dcCodes;
     const Codes *m_acCodes;
     std::vector<int> m_predictions;
+    const int16_t *m_bandRows[3][4] = {};
     BitSink m_dc;
     std::vector<BitSink> m_ac;
 };
@@ -356,9 +364,6 @@ bool fits(int width, int height, const std::vector<Component> &components)
         if (c.widthInBlocks != blocksFor(width, c.hSampling, largestH)
             || c.heightInBlocks != blocksFor(height, c.vSampling, largestV))
             return false;
-        if (c.rows.size() < size_t(c.heightInBlocks)
-            || std::any_of(c.rows.begin(), c.rows.begin() + c.heightInBlocks, [](const int16_t *r) { return !r; }))
-            return false;
         if (std::any_of(c.quantisation.begin(), c.quantisation.end(), [](uint16_t q) { return q == 0; }))
             return false;
     }
@@ -367,9 +372,10 @@ bool fits(int width, int height, const std::vector<Component> &components)
 
 } // namespace
 
-QByteArray write(int width, int height, const std::vector<Component> &components, const Tables &tables)
+QByteArray write(int width, int height, const std::vector<Component> &components, const Tables &tables,
+                 const Rows &rows)
 {
-    if (!fits(width, height, components))
+    if (!fits(width, height, components) || !rows)
         return QByteArray();
     Codes dc[2];
     Codes ac[2];
@@ -408,7 +414,7 @@ QByteArray write(int width, int height, const std::vector<Component> &components
     const bool single = components.size() == 1;
     const int unitsAcross = single ? components[0].widthInBlocks : (width + 8 * largestH - 1) / (8 * largestH);
     const int unitsDown = single ? components[0].heightInBlocks : (height + 8 * largestV - 1) / (8 * largestV);
-    ScanCoder coder(components, dc, ac, blocks * 2);
+    ScanCoder coder(components, rows, dc, ac, blocks * 2);
     for (int uy = 0; uy < unitsDown; ++uy) {
         if (!coder.band(uy, unitsAcross))
             return QByteArray();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Writes quantised DCT coefficients as a progressive JPEG in one pass over the blocks: a scan of
@@ -21,17 +22,14 @@ struct HuffmanTable
     std::vector<uint8_t> symbols;
 };
 
-// One colour component: its sampling, the blocks that belong to it and its quantisation. rows holds
-// a pointer to each of the heightInBlocks rows of blocks, each row widthInBlocks blocks of 64
-// coefficients in natural (row by row) order. Y is written with the luma tables (0), Cb and Cr with
-// the chroma ones (1), which they share.
+// One colour component: its sampling, the blocks that belong to it and its quantisation. Y is
+// written with the luma tables (0), Cb and Cr with the chroma ones (1), which they share.
 struct Component
 {
     int hSampling = 1;
     int vSampling = 1;
     int widthInBlocks = 0;
     int heightInBlocks = 0;
-    std::vector<const int16_t *> rows;
     std::array<uint16_t, 64> quantisation{}; // natural order, 1..65535
     int tables = 0;
 };
@@ -43,9 +41,17 @@ struct Tables
     HuffmanTable ac[2];
 };
 
+// A row of a component's blocks: widthInBlocks blocks of 64 coefficients in natural (row by row)
+// order. The page is coded a band at a time (a row of sampling units: as many rows of each
+// component's blocks as its vertical sampling); each row is asked for once, band after band, and
+// needs to stay valid only until a row of the next band is asked for, so that rows can be made as
+// they are needed. Null fails the writing.
+using Rows = std::function<const int16_t *(size_t component, int row)>;
+
 // The whole file, from its start marker to its end marker: one component is grey, three are Y, Cb
 // and Cr. Empty when the tables cannot code a coefficient (a value beyond the 8-bit range) or the
 // components do not fit the size.
-QByteArray write(int width, int height, const std::vector<Component> &components, const Tables &tables);
+QByteArray write(int width, int height, const std::vector<Component> &components, const Tables &tables,
+                 const Rows &rows);
 
 } // namespace ProgressiveJpeg
