@@ -158,10 +158,34 @@ inline uint64_t gatherAc(const int16_t *block, int16_t *ordered)
 #endif
 }
 
+// True when all AC coefficients of the block are zero, as on most of a printed page's paper: such a
+// block is its end of block alone, without gathering its coefficients in scan order.
+inline bool acEmpty(const int16_t *block)
+{
+#ifdef __SSE2__
+    __m128i any = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block)),
+                                _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int i = 1; i < 8; ++i)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+    int any = 0;
+    for (int k = 1; k < 64; ++k)
+        any |= block[k];
+    return any == 0;
+#endif
+}
+
 // One block's AC coefficients: runs of zeros before each coefficient (sixteen at a time as ZRL),
 // and an end of block (a run of one block) after the last coefficient unless it is the 63rd.
 bool putAc(BitSink &sink, const Codes &codes, const int16_t *block)
 {
+    if (acEmpty(block)) {
+        if (!codes.length[0])
+            return false;
+        sink.put(codes.code[0], codes.length[0]);
+        return true;
+    }
     alignas(16) int16_t ordered[64];
     uint64_t set = gatherAc(block, ordered);
     int last = 0;
@@ -218,6 +242,9 @@ public:
                 if (by < component.heightInBlocks && !row)
                     return false;
                 for (int bx = 0; row && bx < component.widthInBlocks; ++bx) {
+                    // The rows are read once, block after block: fetched a few blocks ahead.
+                    __builtin_prefetch(row + size_t(bx + 8) * 64);
+                    __builtin_prefetch(row + size_t(bx + 8) * 64 + 32);
                     if (!putAc(m_ac[c], codes, row + size_t(bx) * 64))
                         return false;
                 }
