@@ -289,9 +289,9 @@ bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
     return true;
 }
 
-// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma) and the standard's
-// Huffman tables, as its compressor sets them up.
-bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation, ProgressiveJpeg::Tables &tables)
+// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma), as its compressor
+// sets them up.
+bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
@@ -305,25 +305,15 @@ bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quanti
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    bool ok = true;
     for (int i = 0; i < 2; ++i) {
         const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
-        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[i];
-        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[i];
-        if (!quant || !dc || !ac) {
-            jpeg_destroy_compress(&info);
-            return false;
-        }
-        std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
-        for (const auto &[from, to] : {std::make_pair(dc, &tables.dc[i]), std::make_pair(ac, &tables.ac[i])}) {
-            std::copy(from->bits, from->bits + 17, to->counts.begin());
-            int count = 0;
-            for (int length = 1; length <= 16; ++length)
-                count += from->bits[length];
-            to->symbols.assign(from->huffval, from->huffval + std::min(count, 256));
-        }
+        ok = ok && quant;
+        if (quant)
+            std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
     }
     jpeg_destroy_compress(&info);
-    return true;
+    return ok;
 }
 
 // Writes the coefficients read from source as the new file's, keeping the components that count
@@ -338,8 +328,7 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
     const int components =
         source.num_components == 1 || (fullLuma && chromaEmpty(source, coefficients)) ? 1 : source.num_components;
     std::array<uint16_t, 64> quantisation[2];
-    ProgressiveJpeg::Tables tables;
-    if (!libjpegTables(components, quality, quantisation, tables))
+    if (!libjpegTables(components, quality, quantisation))
         return false;
     std::vector<ProgressiveJpeg::Component> planes(static_cast<size_t>(components));
     for (int c = 0; c < components; ++c) {
@@ -359,7 +348,7 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
     transcoded.width = static_cast<int>(source.image_width);
     transcoded.height = static_cast<int>(source.image_height);
     // The whole page's coefficients are in memory: each row stays where it is handed out.
-    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes, tables,
+    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes,
                                              [&source, coefficients](size_t c, int row) -> const int16_t * {
                                                  return (*source.mem->access_virt_barray)(
                                                      reinterpret_cast<j_common_ptr>(&source), coefficients[c],
@@ -585,15 +574,14 @@ private:
 bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int quality, Recoded &out)
 {
     std::array<uint16_t, 64> quantisation[2];
-    ProgressiveJpeg::Tables tables;
-    if (!libjpegTables(1, quality, quantisation, tables))
+    if (!libjpegTables(1, quality, quantisation))
         return false;
     BilevelBlocks blocks(page, levels, quantisation[0]);
     ProgressiveJpeg::Component grey;
     grey.widthInBlocks = blocks.widthInBlocks;
     grey.heightInBlocks = blocks.heightInBlocks;
     grey.quantisation = quantisation[0];
-    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey}, tables,
+    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey},
                                              [&blocks](size_t, int row) { return blocks.row(row); });
     if (jpeg.isEmpty())
         return false;

@@ -17,31 +17,137 @@ constexpr uint8_t ZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 
                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// The code of each symbol of a table, and its length (0: the table has no code for the symbol).
+// The largest categories 8-bit samples give: DC differences up to 11 bits, AC values up to 10.
+constexpr int DcCategories = 11;
+constexpr int AcCategories = 10;
+// The longest run of blocks one end-of-band symbol can send.
+constexpr int LongestEobRun = 0x7FFF;
+
+// A Huffman table as a JPEG file defines it: how many codes of each length from 1 to 16 bits
+// (counts[0] is unused), and the symbols in order of their codes.
+struct HuffmanTable
+{
+    std::array<uint8_t, 17> counts{};
+    std::vector<uint8_t> symbols;
+};
+
+// The code of each symbol of a table, and its length.
 struct Codes
 {
     uint32_t code[256] = {};
     uint8_t length[256] = {};
 };
 
-bool buildCodes(const HuffmanTable &table, Codes &codes)
+Codes codesOf(const HuffmanTable &table)
 {
+    Codes codes;
     uint32_t code = 0;
     size_t next = 0;
     for (int length = 1; length <= 16; ++length) {
         for (int i = 0; i < table.counts[size_t(length)]; ++i) {
-            if (next >= table.symbols.size())
-                return false;
             const uint8_t symbol = table.symbols[next++];
             codes.code[symbol] = code++;
             codes.length[symbol] = uint8_t(length);
         }
-        // A code of all ones is not allowed: it would read as the fill before a marker.
-        if (code > (1u << length) - (length == 16 ? 1u : 0u))
-            return false;
         code <<= 1;
     }
-    return true;
+    return codes;
+}
+
+// Merges the two least frequent symbols (the later one first among equals) until one is left,
+// each merge making the codes of both one bit longer: others chains the symbols merged into one.
+void mergeLeast(uint64_t *frequency, int *codeSize, int *others)
+{
+    constexpr int Symbols = 257;
+    for (;;) {
+        int least = -1;
+        for (int i = 0; i < Symbols; ++i) {
+            if (frequency[i] && (least < 0 || frequency[i] <= frequency[least]))
+                least = i;
+        }
+        int next = -1;
+        for (int i = 0; i < Symbols; ++i) {
+            if (frequency[i] && i != least && (next < 0 || frequency[i] <= frequency[next]))
+                next = i;
+        }
+        if (next < 0)
+            return;
+        frequency[least] += frequency[next];
+        frequency[next] = 0;
+        for (int i = least;; i = others[i]) {
+            ++codeSize[i];
+            if (others[i] < 0) {
+                others[i] = next;
+                break;
+            }
+        }
+        for (int i = next; i >= 0; i = others[i])
+            ++codeSize[i];
+    }
+}
+
+// The table of the code sizes found (the reserved symbol 256 among them), no code longer than 16
+// bits: longer ones are shortened in pairs, a shorter code lengthened for each.
+HuffmanTable tableOfSizes(const int *codeSize)
+{
+    constexpr int Reserved = 256;
+    int lengths[33] = {};
+    for (int i = 0; i <= Reserved; ++i) {
+        if (codeSize[i])
+            ++lengths[codeSize[i]];
+    }
+    for (int i = 32; i > 16; --i) {
+        while (lengths[i] > 0) {
+            int j = i - 2;
+            while (lengths[j] == 0)
+                --j;
+            lengths[i] -= 2;
+            lengths[i - 1] += 1;
+            lengths[j + 1] += 2;
+            lengths[j] -= 1;
+        }
+    }
+    int longest = 16;
+    while (lengths[longest] == 0)
+        --longest;
+    --lengths[longest]; // the reserved symbol's code
+    HuffmanTable table;
+    for (int i = 1; i <= 16; ++i)
+        table.counts[size_t(i)] = uint8_t(lengths[i]);
+    for (int size = 1; size <= 32; ++size) {
+        for (int i = 0; i < Reserved; ++i) {
+            if (codeSize[i] == size)
+                table.symbols.push_back(uint8_t(i));
+        }
+    }
+    return table;
+}
+
+// The shortest code for the symbols counted, none longer than 16 bits and none all ones (which
+// would read as the fill before a marker): the procedure of the JPEG standard's annex K, with a
+// reserved symbol of the least frequency taking the longest code, dropped at the end.
+HuffmanTable optimalTable(const std::array<uint32_t, 256> &counted)
+{
+    constexpr int Reserved = 256;
+    uint64_t frequency[257];
+    int codeSize[257] = {};
+    int others[257];
+    uint32_t scaled[256];
+    std::copy(counted.begin(), counted.end(), scaled);
+    // Codes longer than 32 bits (from counts far apart) are beyond the shortening below: the counts
+    // are halved, those above zero kept above it, until none is.
+    for (bool deep = true; deep;) {
+        for (int i = 0; i < 256; ++i)
+            frequency[i] = scaled[i];
+        frequency[Reserved] = 1;
+        std::fill(others, others + 257, -1);
+        std::fill(codeSize, codeSize + 257, 0);
+        mergeLeast(frequency, codeSize, others);
+        deep = *std::max_element(codeSize, codeSize + 257) > 32;
+        for (uint32_t &count : scaled)
+            count = (count + 1) / 2;
+    }
+    return tableOfSizes(codeSize);
 }
 
 // The number of bits a value needs (its category), 0 for 0.
@@ -51,6 +157,12 @@ inline int category(int value)
     return magnitude ? 32 - __builtin_clz(magnitude) : 0;
 }
 
+// A value's own bits after its symbol: negative values as their one's complement.
+inline uint32_t valueBits(int value, int bits)
+{
+    return uint32_t(value < 0 ? value - 1 : value) & ((1u << bits) - 1);
+}
+
 // The entropy-coded bytes of a scan: bits gathered most significant first, every 0xFF byte
 // followed by a zero byte so that it cannot be read as a marker.
 class BitSink
@@ -58,7 +170,7 @@ class BitSink
 public:
     explicit BitSink(size_t expected) : m_bytes(std::max<size_t>(expected, 64)) {}
 
-    // length at most 27 bits.
+    // length at most 31 bits.
     void put(uint32_t bits, int length)
     {
         m_buffer = (m_buffer << length) | bits;
@@ -122,17 +234,37 @@ private:
     int m_count = 0;
 };
 
-// Codes a value of a category: the Huffman code of symbol followed by the value's own bits
-// (negative values as their one's complement). False when the table has no code for the symbol.
-inline bool putCoded(BitSink &sink, const Codes &codes, int symbol, int value, int bits)
+// What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
+// bits that follow it, and how often each symbol of each table occurs.
+class Tokens
 {
-    const int length = codes.length[symbol];
-    if (!length)
-        return false;
-    const uint32_t extra = uint32_t(value < 0 ? value - 1 : value) & ((1u << bits) - 1);
-    sink.put((codes.code[symbol] << bits) | extra, length + bits);
-    return true;
-}
+public:
+    explicit Tokens(size_t expected) { m_tokens.reserve(expected); }
+
+    void add(int table, int symbol, int bits, uint32_t value)
+    {
+        m_tokens.push_back(uint32_t(symbol) | uint32_t(bits) << 8 | value << 12 | uint32_t(table) << 31);
+        ++m_counts[size_t(table)][size_t(symbol)];
+    }
+
+    const std::array<uint32_t, 256> &counts(int table) const { return m_counts[size_t(table)]; }
+
+    // Sends the symbols with the codes of the tables (one per table used).
+    void sendTo(BitSink &sink, const Codes *codes) const
+    {
+        for (const uint32_t token : m_tokens) {
+            const Codes &table = codes[token >> 31];
+            const uint32_t symbol = token & 0xFF;
+            const int bits = int(token >> 8) & 0xF;
+            const uint32_t value = (token >> 12) & 0x7FFFF;
+            sink.put(table.code[symbol] << bits | value, table.length[symbol] + bits);
+        }
+    }
+
+private:
+    std::vector<uint32_t> m_tokens;
+    std::array<std::array<uint32_t, 256>, 2> m_counts{};
+};
 
 // A mask of the block's AC coefficients that are not zero, bit k for the k-th in scan order, and
 // the coefficients themselves in that order.
@@ -176,65 +308,86 @@ inline bool acEmpty(const int16_t *block)
 #endif
 }
 
-// One block's AC coefficients: runs of zeros before each coefficient (sixteen at a time as ZRL),
-// and an end of block (a run of one block) after the last coefficient unless it is the 63rd.
-bool putAc(BitSink &sink, const Codes &codes, const int16_t *block)
+// One component's AC scan: each block's coefficients as runs of zeros before each coefficient
+// (sixteen at a time as ZRL), and the blocks that end in zeros counted into runs sent as one
+// symbol each (an end-of-band run), before the next block with a coefficient and at the end.
+class AcScan
 {
-    if (acEmpty(block)) {
-        if (!codes.length[0])
-            return false;
-        sink.put(codes.code[0], codes.length[0]);
+public:
+    explicit AcScan(size_t expected) : tokens(expected) {}
+
+    bool block(const int16_t *coefficients)
+    {
+        if (acEmpty(coefficients)) {
+            endsInZeros();
+            return true;
+        }
+        alignas(16) int16_t ordered[64];
+        uint64_t set = gatherAc(coefficients, ordered);
+        sendRun();
+        int last = 0;
+        while (set) {
+            const int k = __builtin_ctzll(set);
+            set &= set - 1;
+            int run = k - last - 1;
+            for (; run >= 16; run -= 16)
+                tokens.add(0, 0xF0, 0, 0);
+            const int value = ordered[k];
+            const int bits = category(value);
+            if (bits > AcCategories)
+                return false;
+            tokens.add(0, run << 4 | bits, bits, valueBits(value, bits));
+            last = k;
+        }
+        if (last != 63)
+            endsInZeros();
         return true;
     }
-    alignas(16) int16_t ordered[64];
-    uint64_t set = gatherAc(block, ordered);
-    int last = 0;
-    while (set) {
-        const int k = __builtin_ctzll(set);
-        set &= set - 1;
-        int run = k - last - 1;
-        for (; run >= 16; run -= 16) {
-            if (!codes.length[0xF0])
-                return false;
-            sink.put(codes.code[0xF0], codes.length[0xF0]);
-        }
-        const int value = ordered[k];
-        const int bits = category(value);
-        if (bits > 14 || !putCoded(sink, codes, (run << 4) | bits, value, bits))
-            return false;
-        last = k;
-    }
-    if (last != 63) {
-        if (!codes.length[0])
-            return false;
-        sink.put(codes.code[0], codes.length[0]);
-    }
-    return true;
-}
 
-// The scans are coded side by side, a band at a time (a row of sampling units: as many rows of each
-// component's blocks as its vertical sampling), so that each block is read from memory once: each
-// component's rows of the band into its AC scan, row by row as memory holds them, then the band's
-// DC coefficients from the cache into the DC scan, with several components interleaved unit by
-// unit (each unit the component's sampling in blocks, across the padded picture). With one component a unit is one block. Blocks of a unit beyond the
-// component's own blocks repeat the last DC sent (difference 0); decoders drop them.
+    void finish() { sendRun(); }
+
+    Tokens tokens;
+
+private:
+    void endsInZeros()
+    {
+        if (++m_run == LongestEobRun)
+            sendRun();
+    }
+
+    void sendRun()
+    {
+        if (!m_run)
+            return;
+        const int bits = 31 - __builtin_clz(unsigned(m_run));
+        tokens.add(0, bits << 4, bits, uint32_t(m_run) - (1u << bits));
+        m_run = 0;
+    }
+
+    int m_run = 0;
+};
+
+// The scans are gathered side by side, a band at a time (a row of sampling units: as many rows of
+// each component's blocks as its vertical sampling), so that each block is read from memory once:
+// each component's rows of the band into its AC scan, row by row as memory holds them, then the
+// band's DC coefficients from the cache into the DC scan, with several components interleaved unit
+// by unit (each unit the component's sampling in blocks, across the padded picture). With one
+// component a unit is one block. Blocks of a unit beyond the component's own blocks repeat the
+// last DC sent (difference 0); decoders drop them.
 class ScanCoder
 {
 public:
-    ScanCoder(const std::vector<Component> &components, const Rows &rows, const Codes *dc, const Codes *ac,
-              size_t expected)
-        : m_components(components), m_rows(rows), m_dcCodes(dc), m_acCodes(ac),
-          m_predictions(components.size(), 0), m_dc(expected / 8)
+    ScanCoder(const std::vector<Component> &components, const Rows &rows, size_t blocks)
+        : m_components(components), m_rows(rows), m_predictions(components.size(), 0), dc(blocks)
     {
         for (size_t c = 0; c < components.size(); ++c)
-            m_ac.emplace_back(expected / components.size());
+            ac.emplace_back(blocks);
     }
 
     bool band(int uy, int unitsAcross)
     {
         for (size_t c = 0; c < m_components.size(); ++c) {
             const Component &component = m_components[c];
-            const Codes &codes = m_acCodes[component.tables];
             for (int v = 0; v < component.vSampling; ++v) {
                 const int by = uy * component.vSampling + v;
                 const int16_t *row = by < component.heightInBlocks ? m_rows(c, by) : nullptr;
@@ -245,7 +398,7 @@ public:
                     // The rows are read once, block after block: fetched a few blocks ahead.
                     __builtin_prefetch(row + size_t(bx + 8) * 64);
                     __builtin_prefetch(row + size_t(bx + 8) * 64 + 32);
-                    if (!putAc(m_ac[c], codes, row + size_t(bx) * 64))
+                    if (!ac[c].block(row + size_t(bx) * 64))
                         return false;
                 }
             }
@@ -264,8 +417,8 @@ public:
         return true;
     }
 
-    BitSink &dcScan() { return m_dc; }
-    BitSink &acScan(size_t component) { return m_ac[component]; }
+    Tokens dc;
+    std::vector<AcScan> ac;
 
 private:
     // bx across the component, v the row within the band.
@@ -280,17 +433,16 @@ private:
             m_predictions[c] = value;
         }
         const int bits = category(difference);
-        return bits <= 15 && putCoded(m_dc, m_dcCodes[component.tables], bits, difference, bits);
+        if (bits > DcCategories)
+            return false;
+        dc.add(component.tables, bits, bits, valueBits(difference, bits));
+        return true;
     }
 
     const std::vector<Component> &m_components;
     const Rows &m_rows;
-    const Codes *m_dcCodes;
-    const Codes *m_acCodes;
     std::vector<int> m_predictions;
     const int16_t *m_bandRows[3][4] = {};
-    BitSink m_dc;
-    std::vector<BitSink> m_ac;
 };
 
 // Marker segments.
@@ -399,27 +551,33 @@ bool fits(int width, int height, const std::vector<Component> &components)
 
 } // namespace
 
-QByteArray write(int width, int height, const std::vector<Component> &components, const Tables &tables,
-                 const Rows &rows)
+QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
 {
     if (!fits(width, height, components) || !rows)
         return QByteArray();
-    Codes dc[2];
-    Codes ac[2];
-    for (int i = 0; i < 2; ++i) {
-        if (!buildCodes(tables.dc[i], dc[i]) || !buildCodes(tables.ac[i], ac[i]))
-            return QByteArray();
-    }
     const bool colour = components.size() == 3;
-    // Cb and Cr share their tables.
+    // Cb and Cr share their quantisation.
     if (components[0].tables != 0 || (colour && (components[1].tables != 1 || components[2].tables != 1
                                                  || components[1].quantisation != components[2].quantisation)))
         return QByteArray();
-    std::vector<uint8_t> bytes;
+    int largestH = 1;
+    int largestV = 1;
     size_t blocks = 0;
-    for (const Component &c : components)
+    for (const Component &c : components) {
+        largestH = std::max(largestH, c.hSampling);
+        largestV = std::max(largestV, c.vSampling);
         blocks += size_t(c.widthInBlocks) * size_t(c.heightInBlocks);
-    // Printed pages take about two bytes a block; the scans grow past that when they need more.
+    }
+    const bool single = components.size() == 1;
+    const int unitsAcross = single ? components[0].widthInBlocks : (width + 8 * largestH - 1) / (8 * largestH);
+    const int unitsDown = single ? components[0].heightInBlocks : (height + 8 * largestV - 1) / (8 * largestV);
+    ScanCoder coder(components, rows, blocks);
+    for (int uy = 0; uy < unitsDown; ++uy) {
+        if (!coder.band(uy, unitsAcross))
+            return QByteArray();
+    }
+    std::vector<uint8_t> bytes;
+    // Printed pages take about two bytes a block.
     bytes.reserve(blocks * 2 + 4096);
     bytes.push_back(0xFF);
     bytes.push_back(0xD8);
@@ -428,32 +586,30 @@ QByteArray write(int width, int height, const std::vector<Component> &components
     if (colour)
         putQuantisation(bytes, 1, components[1].quantisation);
     putFrame(bytes, width, height, components);
+    // Every scan gets the tables made for what it sends, defined just before it.
+    Codes codes[2];
     for (int i = 0; i < (colour ? 2 : 1); ++i) {
-        putHuffman(bytes, 0x00 | i, tables.dc[i]);
-        putHuffman(bytes, 0x10 | i, tables.ac[i]);
-    }
-    int largestH = 1;
-    int largestV = 1;
-    for (const Component &c : components) {
-        largestH = std::max(largestH, c.hSampling);
-        largestV = std::max(largestV, c.vSampling);
-    }
-    const bool single = components.size() == 1;
-    const int unitsAcross = single ? components[0].widthInBlocks : (width + 8 * largestH - 1) / (8 * largestH);
-    const int unitsDown = single ? components[0].heightInBlocks : (height + 8 * largestV - 1) / (8 * largestV);
-    ScanCoder coder(components, rows, dc, ac, blocks * 2);
-    for (int uy = 0; uy < unitsDown; ++uy) {
-        if (!coder.band(uy, unitsAcross))
-            return QByteArray();
+        const HuffmanTable table = optimalTable(coder.dc.counts(i));
+        putHuffman(bytes, 0x00 | i, table);
+        codes[i] = codesOf(table);
     }
     std::vector<size_t> all;
     for (size_t c = 0; c < components.size(); ++c)
         all.push_back(c);
     putScanHeader(bytes, components, all, 0, 0);
-    coder.dcScan().finishInto(bytes);
+    BitSink sink(blocks * 2);
+    coder.dc.sendTo(sink, codes);
+    sink.finishInto(bytes);
     for (size_t c = 0; c < components.size(); ++c) {
+        AcScan &scan = coder.ac[c];
+        scan.finish();
+        const HuffmanTable table = optimalTable(scan.tokens.counts(0));
+        putHuffman(bytes, 0x10 | components[c].tables, table);
+        codes[0] = codesOf(table);
         putScanHeader(bytes, components, {c}, 1, 63);
-        coder.acScan(c).finishInto(bytes);
+        BitSink acSink(blocks);
+        scan.tokens.sendTo(acSink, codes);
+        acSink.finishInto(bytes);
     }
     bytes.push_back(0xFF);
     bytes.push_back(0xD9);
