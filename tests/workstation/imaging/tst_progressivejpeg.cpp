@@ -87,12 +87,13 @@ QImage decoded(const QByteArray &jpeg)
     return JpegRecoder::decodePixels(jpeg, pixels) ? pixels.copy() : QImage();
 }
 
-// A one-bit page: text-like strokes and dots, odd size, in the given bit order and palette.
+// A one-bit page: text-like strokes and dots in the given bit order and palette.
 QImage bilevelPage(int width, int height, QImage::Format format, bool inverted)
 {
     QImage page(width, height, format);
-    page.setColorTable(inverted ? QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
-                                : QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    // Grey ink on grey paper, so that no difference is hidden where decoding clips at black or white.
+    page.setColorTable(inverted ? QVector<QRgb>{qRgb(220, 220, 220), qRgb(60, 60, 60)}
+                                : QVector<QRgb>{qRgb(60, 60, 60), qRgb(220, 220, 220)});
     const uint paper = inverted ? 0 : 1;
     page.fill(paper);
     for (int y = 0; y < height; ++y) {
@@ -101,6 +102,12 @@ QImage bilevelPage(int width, int height, QImage::Format format, bool inverted)
                              || x == width - 1;
             if (ink)
                 page.setPixel(x, y, 1 - paper);
+        }
+        // The bits past the page's width are paper, unlike the last pixel, and must not show.
+        uchar *line = page.scanLine(y);
+        for (int x = width; x < (width + 7) / 8 * 8; ++x) {
+            const int shift = format == QImage::Format_Mono ? 7 - (x & 7) : (x & 7);
+            line[x >> 3] = uchar((line[x >> 3] & ~(1 << shift)) | (paper << shift));
         }
     }
     return page;
@@ -278,9 +285,15 @@ private slots:
         const Difference againstLibjpeg = differenceOf(oursDecoded, decoded(theirs));
         QVERIFY2(againstLibjpeg.largest <= 12 && againstLibjpeg.mean < 1.0,
                  qPrintable(QString("%1 %2").arg(againstLibjpeg.largest).arg(againstLibjpeg.mean)));
-        // The right-hand column is black ink on every row.
+        // The right-hand column is ink on every row: padded by repeating it, as libjpeg pads, it
+        // comes out as dark as libjpeg has it.
+        const QImage libjpegDecoded = decoded(theirs);
+        double edge = 0;
         for (int y = 0; y < size.height(); ++y)
-            QVERIFY2(oursDecoded.constScanLine(y)[size.width() - 1] < 100, qPrintable(QString::number(y)));
+            edge += std::abs(int(oursDecoded.constScanLine(y)[size.width() - 1])
+                             - int(libjpegDecoded.constScanLine(y)[size.width() - 1]));
+        edge /= size.height();
+        QVERIFY2(edge < 2, qPrintable(QString::number(edge)));
     }
 
     // A JPEG quantised otherwise than its quality gives is decoded and encoded again, and still
