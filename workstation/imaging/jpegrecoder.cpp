@@ -316,11 +316,20 @@ bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quanti
     return ok;
 }
 
+// What a transcoding keeps across libjpeg's calls, held by a frame outside the one its errors jump
+// back to, so that a jump skips no destructor.
+struct Transcoding
+{
+    std::vector<ProgressiveJpeg::Component> planes;
+    std::vector<const int16_t *> rows[3];
+};
+
 // Writes the coefficients read from source as the new file's, keeping the components that count
 // (the Y component alone for a grey page) at their sampling; false unless each component kept is
-// quantised as libjpeg would quantise it at the quality.
+// quantised as libjpeg would quantise it at the quality. The rows of blocks are all looked up
+// first, so that no libjpeg call is made while the file is written.
 bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coefficients, int quality,
-                       Recoded &transcoded)
+                       Transcoding &work, Recoded &transcoded)
 {
     const jpeg_component_info &luma = source.comp_info[0];
     const bool fullLuma = luma.h_samp_factor == source.max_h_samp_factor
@@ -330,10 +339,10 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
     std::array<uint16_t, 64> quantisation[2];
     if (!libjpegTables(components, quality, quantisation))
         return false;
-    std::vector<ProgressiveJpeg::Component> planes(static_cast<size_t>(components));
+    work.planes.assign(static_cast<size_t>(components), ProgressiveJpeg::Component());
     for (int c = 0; c < components; ++c) {
         const jpeg_component_info &component = source.comp_info[c];
-        ProgressiveJpeg::Component &plane = planes[size_t(c)];
+        ProgressiveJpeg::Component &plane = work.planes[size_t(c)];
         plane.tables = c == 0 ? 0 : 1;
         if (!component.quant_table
             || !std::equal(component.quant_table->quantval, component.quant_table->quantval + DCTSIZE2,
@@ -344,16 +353,16 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
         plane.vSampling = components > 1 ? component.v_samp_factor : 1;
         plane.widthInBlocks = int(component.width_in_blocks);
         plane.heightInBlocks = int(component.height_in_blocks);
+        // The whole page's coefficients are in memory: each row stays where it is handed out.
+        work.rows[c].clear();
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row)
+            work.rows[c].push_back((*source.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&source),
+                                                                     coefficients[c], row, 1, FALSE)[0][0]);
     }
     transcoded.width = static_cast<int>(source.image_width);
     transcoded.height = static_cast<int>(source.image_height);
-    // The whole page's coefficients are in memory: each row stays where it is handed out.
-    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, planes,
-                                             [&source, coefficients](size_t c, int row) -> const int16_t * {
-                                                 return (*source.mem->access_virt_barray)(
-                                                     reinterpret_cast<j_common_ptr>(&source), coefficients[c],
-                                                     JDIMENSION(row), 1, FALSE)[0][0];
-                                             });
+    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, work.planes,
+                                             [&work](size_t c, int row) { return work.rows[c][size_t(row)]; });
     return !transcoded.jpeg.isEmpty();
 }
 
@@ -403,9 +412,10 @@ bool decodesWhole(const QByteArray &source, int &width, int &height)
 bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
 {
     Recoded transcoded;
+    Transcoding work;
     const bool ok = isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) {
         jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&info);
-        return coefficients && writeCoefficients(info, coefficients, quality, transcoded);
+        return coefficients && writeCoefficients(info, coefficients, quality, work, transcoded);
     });
     if (ok)
         out = std::move(transcoded);
