@@ -172,28 +172,37 @@ bool neutral(const Decoded &page)
     return true;
 }
 
-// Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed
-// (its errors jump back into this frame). The body keeps nothing that needs destroying across its
-// libjpeg calls.
+// Runs body on a compressor; false when libjpeg fails (its errors jump back into this frame) or the
+// body does. The body keeps nothing that needs destroying across its libjpeg calls.
 template <typename Body>
-bool compressWith(QByteArray &out, Body body)
+bool withCompressor(Body body)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
     info.err = install(errors);
     jpeg_create_compress(&info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
         return false;
     }
-    jpeg_mem_dest(&info, &buffer, &size);
     const bool ok = body(info);
-    if (ok)
-        jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
+    return ok;
+}
+
+// Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed.
+template <typename Body>
+bool compressWith(QByteArray &out, Body body)
+{
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = withCompressor([&](jpeg_compress_struct &info) {
+        jpeg_mem_dest(&info, &buffer, &size);
+        if (!body(info))
+            return false;
+        jpeg_finish_compress(&info);
+        return true;
+    });
     if (ok)
         out = QByteArray(reinterpret_cast<const char *>(buffer), static_cast<int>(size));
     std::free(buffer);
@@ -293,27 +302,19 @@ bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
 // sets them up.
 bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation)
 {
-    jpeg_compress_struct info;
-    ErrorManager errors;
-    info.err = install(errors);
-    jpeg_create_compress(&info);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
-    bool ok = true;
-    for (int i = 0; i < 2; ++i) {
-        const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
-        ok = ok && quant;
-        if (quant)
+    return withCompressor([&](jpeg_compress_struct &info) {
+        info.input_components = components;
+        info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+        for (int i = 0; i < 2; ++i) {
+            const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
+            if (!quant)
+                return false;
             std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
-    }
-    jpeg_destroy_compress(&info);
-    return ok;
+        }
+        return true;
+    });
 }
 
 // What a transcoding keeps across libjpeg's calls, held by a frame outside the one its errors jump
