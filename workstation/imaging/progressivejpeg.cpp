@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -239,11 +240,22 @@ private:
 class Tokens
 {
 public:
-    explicit Tokens(size_t expected) { m_tokens.reserve(expected); }
+    explicit Tokens(size_t expected) : m_capacity(std::max<size_t>(expected, 256)), m_tokens(new uint32_t[m_capacity]) {}
+
+    // Room for count more symbols, made before they are added.
+    void makeRoom(size_t count)
+    {
+        if (m_size + count <= m_capacity)
+            return;
+        m_capacity = std::max(m_capacity * 2, m_size + count);
+        std::unique_ptr<uint32_t[]> grown(new uint32_t[m_capacity]);
+        std::memcpy(grown.get(), m_tokens.get(), m_size * sizeof(uint32_t));
+        m_tokens = std::move(grown);
+    }
 
     void add(int table, int symbol, int bits, uint32_t value)
     {
-        m_tokens.push_back(uint32_t(symbol) | uint32_t(bits) << 8 | value << 12 | uint32_t(table) << 31);
+        m_tokens[m_size++] = uint32_t(symbol) | uint32_t(bits) << 8 | value << 12 | uint32_t(table) << 31;
         ++m_counts[size_t(table)][size_t(symbol)];
     }
 
@@ -252,60 +264,77 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        for (const uint32_t token : m_tokens) {
-            const Codes &table = codes[token >> 31];
-            const uint32_t symbol = token & 0xFF;
+        uint32_t packed[2][256];
+        for (int t = 0; t < 2; ++t) {
+            for (int i = 0; i < 256; ++i)
+                packed[t][i] = codes[t].code[i] << 5 | codes[t].length[i];
+        }
+        for (size_t i = 0; i < m_size; ++i) {
+            const uint32_t token = m_tokens[i];
+            const uint32_t code = packed[token >> 31][token & 0xFF];
             const int bits = int(token >> 8) & 0xF;
-            const uint32_t value = (token >> 12) & 0x7FFFF;
-            sink.put(table.code[symbol] << bits | value, table.length[symbol] + bits);
+            sink.put((code >> 5) << bits | ((token >> 12) & 0x7FFFF), int(code & 31) + bits);
         }
     }
 
 private:
-    std::vector<uint32_t> m_tokens;
+    size_t m_capacity;
+    size_t m_size = 0;
+    std::unique_ptr<uint32_t[]> m_tokens;
     std::array<std::array<uint32_t, 256>, 2> m_counts{};
 };
 
-// A mask of the block's AC coefficients that are not zero, bit k for the k-th in scan order, and
-// the coefficients themselves in that order.
-inline uint64_t gatherAc(const int16_t *block, int16_t *ordered)
+// A mask of the block's coefficients that are not zero, bit n for the n-th in natural order.
+inline uint64_t naturalMask(const int16_t *block)
 {
-    for (int k = 0; k < 64; ++k)
-        ordered[k] = block[ZigZag[k]];
 #ifdef __SSE2__
     uint64_t zeros = 0;
     const __m128i zero = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ordered + 16 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ordered + 16 * i + 8));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i + 8));
         const __m128i packed = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
         zeros |= uint64_t(uint32_t(_mm_movemask_epi8(packed)) & 0xFFFFu) << (16 * i);
     }
-    return ~zeros & ~uint64_t(1);
+    return ~zeros;
 #else
     uint64_t set = 0;
-    for (int k = 1; k < 64; ++k)
-        set |= uint64_t(ordered[k] != 0) << k;
+    for (int n = 0; n < 64; ++n)
+        set |= uint64_t(block[n] != 0) << n;
     return set;
 #endif
 }
 
-// True when all AC coefficients of the block are zero, as on most of a printed page's paper: such a
-// block is its end of block alone, without gathering its coefficients in scan order.
-inline bool acEmpty(const int16_t *block)
+// The same mask in scan order (bit k for the k-th coefficient a scan sends), put together a byte of
+// the natural mask at a time.
+struct ScanOrderMasks
 {
-#ifdef __SSE2__
-    __m128i any = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block)),
-                                _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int i = 1; i < 8; ++i)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
-#else
-    int any = 0;
-    for (int k = 1; k < 64; ++k)
-        any |= block[k];
-    return any == 0;
-#endif
+    ScanOrderMasks()
+    {
+        for (int k = 0; k < 64; ++k) {
+            const int n = ZigZag[k];
+            for (int byte = 0; byte < 256; ++byte) {
+                if ((byte >> (n % 8)) & 1)
+                    bits[n / 8][byte] |= uint64_t(1) << k;
+            }
+        }
+    }
+
+    uint64_t operator()(uint64_t natural) const
+    {
+        uint64_t scan = 0;
+        for (int i = 0; i < 8; ++i)
+            scan |= bits[i][(natural >> (8 * i)) & 0xFF];
+        return scan;
+    }
+
+    uint64_t bits[8][256] = {};
+};
+
+const ScanOrderMasks &scanOrder()
+{
+    static const ScanOrderMasks masks;
+    return masks;
 }
 
 // One component's AC scan: each block's coefficients as runs of zeros before each coefficient
@@ -314,17 +343,18 @@ inline bool acEmpty(const int16_t *block)
 class AcScan
 {
 public:
-    explicit AcScan(size_t expected) : tokens(expected) {}
+    explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()) {}
 
     bool block(const int16_t *coefficients)
     {
-        if (acEmpty(coefficients)) {
+        const uint64_t natural = naturalMask(coefficients) & ~uint64_t(1);
+        if (!natural) {
             endsInZeros();
             return true;
         }
-        alignas(16) int16_t ordered[64];
-        uint64_t set = gatherAc(coefficients, ordered);
+        uint64_t set = m_scanOrder(natural);
         sendRun();
+        tokens.makeRoom(80); // 63 coefficients and the ZRLs before them at most
         int last = 0;
         while (set) {
             const int k = __builtin_ctzll(set);
@@ -332,7 +362,7 @@ public:
             int run = k - last - 1;
             for (; run >= 16; run -= 16)
                 tokens.add(0, 0xF0, 0, 0);
-            const int value = ordered[k];
+            const int value = coefficients[ZigZag[k]];
             const int bits = category(value);
             if (bits > AcCategories)
                 return false;
@@ -360,10 +390,12 @@ private:
         if (!m_run)
             return;
         const int bits = 31 - __builtin_clz(unsigned(m_run));
+        tokens.makeRoom(1);
         tokens.add(0, bits << 4, bits, uint32_t(m_run) - (1u << bits));
         m_run = 0;
     }
 
+    const ScanOrderMasks &m_scanOrder;
     int m_run = 0;
 };
 
@@ -435,6 +467,7 @@ private:
         const int bits = category(difference);
         if (bits > DcCategories)
             return false;
+        dc.makeRoom(1);
         dc.add(component.tables, bits, bits, valueBits(difference, bits));
         return true;
     }
