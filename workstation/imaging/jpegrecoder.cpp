@@ -481,7 +481,7 @@ class BilevelBlocks
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
         : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
-          m_row(size_t(widthInBlocks) * 64)
+          m_row(size_t(widthInBlocks) * 64), m_full(size_t(widthInBlocks), false)
     {
         const double pi = std::acos(-1.0);
         for (int k = 0; k < 8; ++k) {
@@ -509,9 +509,10 @@ public:
             m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_reciprocal[0]);
     }
 
+    // The row's blocks, in a buffer used again for every row: a flat block sets its DC coefficient
+    // alone, its AC coefficients cleared only when the block before it there was not flat.
     const int16_t *row(int by)
     {
-        std::fill(m_row.begin(), m_row.end(), int16_t(0));
         uint8_t pattern[8];
         const uchar *lines[8];
         for (int i = 0; i < 8; ++i)
@@ -519,7 +520,15 @@ public:
         for (int bx = 0; bx < widthInBlocks; ++bx) {
             for (int i = 0; i < 8; ++i)
                 pattern[i] = patternAt(lines[i], bx);
-            block(pattern, m_row.data() + size_t(bx) * 64);
+            int16_t *coefficients = m_row.data() + size_t(bx) * 64;
+            const bool flat = flatBlock(pattern);
+            if (flat && m_full[size_t(bx)])
+                std::fill(coefficients, coefficients + 64, int16_t(0));
+            if (flat)
+                coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+            else
+                block(pattern, coefficients);
+            m_full[size_t(bx)] = !flat;
         }
         return m_row.data();
     }
@@ -542,29 +551,42 @@ private:
         return pattern;
     }
 
-    void block(const uint8_t *pattern, int16_t *coefficients) const
+    static bool flatBlock(const uint8_t *pattern)
     {
         bool flat = pattern[0] == 0 || pattern[0] == 0xFF;
         for (int i = 1; i < 8 && flat; ++i)
             flat = pattern[i] == pattern[0];
-        if (flat) {
-            coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
-            return;
-        }
-        const float dark = float(m_levels[0]);
-        const float step = float(m_levels[1]) - dark;
-        for (int u = 0; u < 8; ++u) {
-            float sums[8] = {};
-            for (int i = 0; i < 8; ++i) {
+        return flat;
+    }
+
+    // A block of two levels: the level of the bits clear plus the step to the other wherever a bit
+    // is set. Measured from the level most rows are made of (paper, mostly), rows of that level
+    // alone add nothing and are passed over.
+    void block(const uint8_t *pattern, int16_t *coefficients) const
+    {
+        int ones = 0;
+        for (int i = 0; i < 8; ++i)
+            ones += pattern[i] == 0xFF;
+        const uint8_t flip = ones > 4 ? 0xFF : 0;
+        const float base = float(m_levels[flip ? 1 : 0]);
+        const float step = float(m_levels[flip ? 0 : 1]) - base;
+        float sums[8][8] = {};
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t bits = pattern[i] ^ flip;
+            if (!bits)
+                continue;
+            const float *across = m_across[bits];
+            for (int u = 0; u < 8; ++u) {
                 const float weight = m_basis[u][i];
-                const float *across = m_across[pattern[i]];
                 for (int v = 0; v < 8; ++v)
-                    sums[v] += weight * across[v];
+                    sums[u][v] += weight * across[v];
             }
+        }
+        for (int u = 0; u < 8; ++u) {
             for (int v = 0; v < 8; ++v) {
-                float value = step * sums[v];
+                float value = step * sums[u][v];
                 if (u == 0 && v == 0)
-                    value += 8.0f * (dark - 128.0f);
+                    value += 8.0f * (base - 128.0f);
                 coefficients[u * 8 + v] = rounded(value * m_reciprocal[u * 8 + v]);
             }
         }
@@ -573,6 +595,7 @@ private:
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
+    std::vector<bool> m_full;
     float m_basis[8][8];
     float m_across[256][8];
     uint8_t m_reversed[256];

@@ -169,7 +169,7 @@ inline uint32_t valueBits(int value, int bits)
 class BitSink
 {
 public:
-    explicit BitSink(size_t expected) : m_bytes(std::max<size_t>(expected, 64)) {}
+    explicit BitSink(size_t expected) : m_capacity(std::max<size_t>(expected, 64)), m_bytes(new uint8_t[m_capacity]) {}
 
     // length at most 31 bits.
     void put(uint32_t bits, int length)
@@ -191,15 +191,19 @@ public:
             m_count -= 8;
             emitByte(uint8_t(m_buffer >> m_count));
         }
-        bytes.insert(bytes.end(), m_bytes.data(), m_bytes.data() + m_size);
+        bytes.insert(bytes.end(), m_bytes.get(), m_bytes.get() + m_size);
     }
 
 private:
     // Room for one word, stuffed.
     void makeRoom()
     {
-        if (m_bytes.size() - m_size < 8)
-            m_bytes.resize(m_bytes.size() * 2);
+        if (m_capacity - m_size >= 8)
+            return;
+        m_capacity *= 2;
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[m_capacity]);
+        std::memcpy(grown.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(grown);
     }
 
     void emitByte(uint8_t byte)
@@ -217,7 +221,7 @@ private:
         // A byte of all ones in the word needs stuffing; most words have none.
         const uint32_t inverted = ~word;
         if (((inverted - 0x01010101u) & word & 0x80808080u) == 0) {
-            uint8_t *at = m_bytes.data() + m_size;
+            uint8_t *at = m_bytes.get() + m_size;
             at[0] = uint8_t(word >> 24);
             at[1] = uint8_t(word >> 16);
             at[2] = uint8_t(word >> 8);
@@ -229,7 +233,8 @@ private:
         }
     }
 
-    std::vector<uint8_t> m_bytes;
+    size_t m_capacity;
+    std::unique_ptr<uint8_t[]> m_bytes;
     size_t m_size = 0;
     uint64_t m_buffer = 0;
     int m_count = 0;
