@@ -1,10 +1,15 @@
 #include "jpegrecoder.h"
 
+#include "progressivejpeg.h"
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,62 +172,47 @@ bool neutral(const Decoded &page)
     return true;
 }
 
-// The shortest progressive sequence: all DC coefficients in one scan, then each component's AC
-// coefficients in one scan. Refinement scans would add passes over the page for a picture that
-// ends up the same.
-int progressiveScans(int components, jpeg_scan_info *scans)
-{
-    scans[0].comps_in_scan = components;
-    for (int i = 0; i < components; ++i)
-        scans[0].component_index[i] = i;
-    scans[0].Ss = 0;
-    scans[0].Se = 0;
-    scans[0].Ah = 0;
-    scans[0].Al = 0;
-    for (int i = 0; i < components; ++i) {
-        jpeg_scan_info &scan = scans[1 + i];
-        scan.comps_in_scan = 1;
-        scan.component_index[0] = i;
-        scan.Ss = 1;
-        scan.Se = 63;
-        scan.Ah = 0;
-        scan.Al = 0;
-    }
-    return 1 + components;
-}
-
-// Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed
-// (its errors jump back into this frame). The body is given room for a scan sequence that lasts
-// until the file is finished, and keeps nothing that needs destroying across its libjpeg calls.
+// Runs body on a compressor; false when libjpeg fails (its errors jump back into this frame) or the
+// body does. The body keeps nothing that needs destroying across its libjpeg calls.
 template <typename Body>
-bool compressWith(QByteArray &out, Body body)
+bool withCompressor(Body body)
 {
     jpeg_compress_struct info;
-    jpeg_scan_info scans[4];
     ErrorManager errors;
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
     info.err = install(errors);
     jpeg_create_compress(&info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
         return false;
     }
-    jpeg_mem_dest(&info, &buffer, &size);
-    const bool ok = body(info, scans);
-    if (ok)
-        jpeg_finish_compress(&info);
+    const bool ok = body(info);
     jpeg_destroy_compress(&info);
+    return ok;
+}
+
+// Runs body on a compressor that writes into memory; the JPEG in out when body and libjpeg succeed.
+template <typename Body>
+bool compressWith(QByteArray &out, Body body)
+{
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = withCompressor([&](jpeg_compress_struct &info) {
+        jpeg_mem_dest(&info, &buffer, &size);
+        if (!body(info))
+            return false;
+        jpeg_finish_compress(&info);
+        return true;
+    });
     if (ok)
         out = QByteArray(reinterpret_cast<const char *>(buffer), static_cast<int>(size));
     std::free(buffer);
     return ok;
 }
 
-// The settings every page is written with: libjpeg's own tables at the quality, and the shortest
-// progressive sequence, written into scans.
-void setUp(jpeg_compress_struct &info, int width, int height, int components, int quality, jpeg_scan_info *scans)
+// The settings every page is encoded with: libjpeg's own tables at the quality, one sequential scan
+// with the standard's Huffman tables, which libjpeg writes in a single pass. The page is made
+// progressive from that file's coefficients.
+void setUp(jpeg_compress_struct &info, int width, int height, int components, int quality)
 {
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
@@ -230,15 +220,14 @@ void setUp(jpeg_compress_struct &info, int width, int height, int components, in
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
-    info.num_scans = progressiveScans(components, scans);
-    info.scan_info = scans;
+    info.optimize_coding = FALSE;
 }
 
 // Encodes the first components planes of the page (1 writes the grey or Y plane alone).
 bool encode(const Decoded &page, int components, int quality, QByteArray &out)
 {
-    return compressWith(out, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, page.width, page.height, components, quality, scans);
+    return compressWith(out, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width, page.height, components, quality);
         info.raw_data_in = TRUE;
         for (int c = 0; c < components; ++c) {
             const Plane &source = page.planes[c];
@@ -278,16 +267,12 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out)
     Decoded page;
     if (!isJpeg(source) || !decode(source, page))
         return false;
-    Recoded recoded;
     // A grey page is its Y plane, which must then hold every pixel.
     const Plane &luma = page.planes[0];
     const bool grey = luma.width == page.width && luma.height == page.height && neutral(page);
-    if (!encode(page, grey ? 1 : page.components, std::clamp(quality, 1, 100), recoded.jpeg))
-        return false;
-    recoded.width = page.width;
-    recoded.height = page.height;
-    out = std::move(recoded);
-    return true;
+    QByteArray sequential;
+    return encode(page, grey ? 1 : page.components, std::clamp(quality, 1, 100), sequential)
+           && transcodeProgressive(sequential, quality, out);
 }
 
 namespace {
@@ -313,41 +298,73 @@ bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
     return true;
 }
 
-// True when each component the new file keeps is quantised as the source's was.
-bool sameQuantisation(const jpeg_decompress_struct &source, const jpeg_compress_struct &info)
+// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma), as its compressor
+// sets them up.
+bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation)
 {
-    for (int c = 0; c < info.num_components; ++c) {
-        const JQUANT_TBL *theirs = source.comp_info[c].quant_table;
-        const JQUANT_TBL *ours = info.quant_tbl_ptrs[info.comp_info[c].quant_tbl_no];
-        if (!theirs || !ours || !std::equal(theirs->quantval, theirs->quantval + DCTSIZE2, ours->quantval))
-            return false;
-    }
-    return true;
+    return withCompressor([&](jpeg_compress_struct &info) {
+        info.input_components = components;
+        info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+        for (int i = 0; i < 2; ++i) {
+            const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
+            if (!quant)
+                return false;
+            std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
+        }
+        return true;
+    });
 }
 
+// What a transcoding keeps across libjpeg's calls, held by a frame outside the one its errors jump
+// back to, so that a jump skips no destructor.
+struct Transcoding
+{
+    std::vector<ProgressiveJpeg::Component> planes;
+    std::vector<const int16_t *> rows[3];
+};
+
 // Writes the coefficients read from source as the new file's, keeping the components that count
-// (the Y component alone for a grey page) at their sampling.
+// (the Y component alone for a grey page) at their sampling; false unless each component kept is
+// quantised as libjpeg would quantise it at the quality. The rows of blocks are all looked up
+// first, so that no libjpeg call is made while the file is written.
 bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coefficients, int quality,
-                       Recoded &transcoded)
+                       Transcoding &work, Recoded &transcoded)
 {
     const jpeg_component_info &luma = source.comp_info[0];
     const bool fullLuma = luma.h_samp_factor == source.max_h_samp_factor
                           && luma.v_samp_factor == source.max_v_samp_factor;
     const int components =
         source.num_components == 1 || (fullLuma && chromaEmpty(source, coefficients)) ? 1 : source.num_components;
+    std::array<uint16_t, 64> quantisation[2];
+    if (!libjpegTables(components, quality, quantisation))
+        return false;
+    work.planes.assign(static_cast<size_t>(components), ProgressiveJpeg::Component());
+    for (int c = 0; c < components; ++c) {
+        const jpeg_component_info &component = source.comp_info[c];
+        ProgressiveJpeg::Component &plane = work.planes[size_t(c)];
+        plane.tables = c == 0 ? 0 : 1;
+        if (!component.quant_table
+            || !std::equal(component.quant_table->quantval, component.quant_table->quantval + DCTSIZE2,
+                           quantisation[plane.tables].begin()))
+            return false;
+        plane.quantisation = quantisation[plane.tables];
+        plane.hSampling = components > 1 ? component.h_samp_factor : 1;
+        plane.vSampling = components > 1 ? component.v_samp_factor : 1;
+        plane.widthInBlocks = int(component.width_in_blocks);
+        plane.heightInBlocks = int(component.height_in_blocks);
+        // The whole page's coefficients are in memory: each row stays where it is handed out.
+        work.rows[c].clear();
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row)
+            work.rows[c].push_back((*source.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&source),
+                                                                     coefficients[c], row, 1, FALSE)[0][0]);
+    }
     transcoded.width = static_cast<int>(source.image_width);
     transcoded.height = static_cast<int>(source.image_height);
-    return compressWith(transcoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, transcoded.width, transcoded.height, components, quality, scans);
-        for (int c = 0; c < components; ++c) {
-            info.comp_info[c].h_samp_factor = components > 1 ? source.comp_info[c].h_samp_factor : 1;
-            info.comp_info[c].v_samp_factor = components > 1 ? source.comp_info[c].v_samp_factor : 1;
-        }
-        if (!sameQuantisation(source, info))
-            return false;
-        jpeg_write_coefficients(&info, coefficients);
-        return true;
-    });
+    transcoded.jpeg = ProgressiveJpeg::write(transcoded.width, transcoded.height, work.planes,
+                                             [&work](size_t c, int row) { return work.rows[c][size_t(row)]; });
+    return !transcoded.jpeg.isEmpty();
 }
 
 } // namespace
@@ -396,9 +413,10 @@ bool decodesWhole(const QByteArray &source, int &width, int &height)
 bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
 {
     Recoded transcoded;
+    Transcoding work;
     const bool ok = isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) {
         jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&info);
-        return coefficients && writeCoefficients(info, coefficients, quality, transcoded);
+        return coefficients && writeCoefficients(info, coefficients, quality, work, transcoded);
     });
     if (ok)
         out = std::move(transcoded);
@@ -427,14 +445,184 @@ std::vector<JSAMPLE> greyLevels(const QImage &page)
     return levels;
 }
 
-// One row of a one-bit page as eight-bit grey levels.
-void expandBits(const uchar *bits, bool mostSignificantFirst, const std::vector<JSAMPLE> &levels, int width,
-                JSAMPLE *row)
+// The eight grey levels each byte of a one-bit row stands for, in the row's bit order.
+using ByteLevels = std::array<std::array<JSAMPLE, 8>, 256>;
+
+ByteLevels byteLevels(bool mostSignificantFirst, const std::vector<JSAMPLE> &levels)
 {
-    for (int x = 0; x < width; ++x) {
-        const int shift = mostSignificantFirst ? 7 - (x & 7) : (x & 7);
-        row[x] = levels[size_t((bits[x >> 3] >> shift) & 1)];
+    ByteLevels table;
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int i = 0; i < 8; ++i) {
+            const int shift = mostSignificantFirst ? 7 - i : i;
+            table[size_t(byte)][size_t(i)] = levels[size_t((byte >> shift) & 1)];
+        }
     }
+    return table;
+}
+
+// One row of a one-bit page as eight-bit grey levels; row has room for whole bytes of pixels.
+void expandBits(const uchar *bits, const ByteLevels &table, int width, JSAMPLE *row)
+{
+    for (int x = 0; x < width; x += 8)
+        std::memcpy(row + x, table[bits[x >> 3]].data(), 8);
+}
+
+} // namespace
+
+namespace {
+
+// The DCT coefficients of a one-bit page, made from its bits rather than from pixels: a block is
+// the dark level plus the step to the light one wherever a bit is set, so its transform is that of
+// a flat block plus the step times the transform of its bit pattern, summed row by row from a table
+// of each byte's transform across. A flat block (most of a printed page) has its DC coefficient
+// alone. Pixels past the page's right and bottom edges repeat the last ones, as libjpeg pads.
+class BilevelBlocks
+{
+public:
+    BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
+        : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
+          m_row(size_t(widthInBlocks) * 64), m_full(size_t(widthInBlocks), false)
+    {
+        const double pi = std::acos(-1.0);
+        for (int k = 0; k < 8; ++k) {
+            for (int n = 0; n < 8; ++n)
+                m_basis[k][n] = float((k == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * n + 1) * k * pi / 16));
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int v = 0; v < 8; ++v) {
+                float sum = 0;
+                for (int j = 0; j < 8; ++j)
+                    sum += ((byte >> j) & 1) ? m_basis[v][j] : 0.0f;
+                m_across[byte][v] = sum;
+            }
+            // Mono rows hold their first pixel in the high bit; patterns here in the low one.
+            int reversed = 0;
+            for (int j = 0; j < 8; ++j)
+                reversed |= ((byte >> j) & 1) << (7 - j);
+            m_reversed[byte] = uint8_t(page.format() == QImage::Format_Mono ? reversed : byte);
+        }
+        for (int i = 0; i < 64; ++i)
+            m_reciprocal[i] = 1.0f / float(quantisation[size_t(i)]);
+        const int tail = page.width() % 8;
+        m_tailMask = tail ? uint8_t((1u << tail) - 1) : uint8_t(0xFF);
+        for (int bit = 0; bit < 2; ++bit)
+            m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_reciprocal[0]);
+    }
+
+    // The row's blocks, in a buffer used again for every row: a flat block sets its DC coefficient
+    // alone, its AC coefficients cleared only when the block before it there was not flat.
+    const int16_t *row(int by)
+    {
+        uint8_t pattern[8];
+        const uchar *lines[8];
+        for (int i = 0; i < 8; ++i)
+            lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
+        for (int bx = 0; bx < widthInBlocks; ++bx) {
+            for (int i = 0; i < 8; ++i)
+                pattern[i] = patternAt(lines[i], bx);
+            int16_t *coefficients = m_row.data() + size_t(bx) * 64;
+            const bool flat = flatBlock(pattern);
+            if (flat && m_full[size_t(bx)])
+                std::fill(coefficients, coefficients + 64, int16_t(0));
+            if (flat)
+                coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+            else
+                block(pattern, coefficients);
+            m_full[size_t(bx)] = !flat;
+        }
+        return m_row.data();
+    }
+
+    const int widthInBlocks;
+    const int heightInBlocks;
+
+private:
+    static int16_t rounded(float value) { return int16_t(value >= 0 ? value + 0.5f : value - 0.5f); }
+
+    // Pixels bx * 8 .. bx * 8 + 7 of a row, the first in the low bit, the last block's padding
+    // repeating the page's last pixel.
+    uint8_t patternAt(const uchar *line, int bx) const
+    {
+        uint8_t pattern = m_reversed[line[bx]];
+        if (bx == widthInBlocks - 1 && m_tailMask != 0xFF) {
+            const int last = 7 - __builtin_clz(unsigned(m_tailMask)) + 24;
+            pattern = (pattern & m_tailMask) | (((pattern >> last) & 1) ? uint8_t(~m_tailMask) : uint8_t(0));
+        }
+        return pattern;
+    }
+
+    static bool flatBlock(const uint8_t *pattern)
+    {
+        bool flat = pattern[0] == 0 || pattern[0] == 0xFF;
+        for (int i = 1; i < 8 && flat; ++i)
+            flat = pattern[i] == pattern[0];
+        return flat;
+    }
+
+    // A block of two levels: the level of the bits clear plus the step to the other wherever a bit
+    // is set. Measured from the level most rows are made of (paper, mostly), rows of that level
+    // alone add nothing and are passed over.
+    void block(const uint8_t *pattern, int16_t *coefficients) const
+    {
+        int ones = 0;
+        for (int i = 0; i < 8; ++i)
+            ones += pattern[i] == 0xFF;
+        const uint8_t flip = ones > 4 ? 0xFF : 0;
+        const float base = float(m_levels[flip ? 1 : 0]);
+        const float step = float(m_levels[flip ? 0 : 1]) - base;
+        float sums[8][8] = {};
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t bits = pattern[i] ^ flip;
+            if (!bits)
+                continue;
+            const float *across = m_across[bits];
+            for (int u = 0; u < 8; ++u) {
+                const float weight = m_basis[u][i];
+                for (int v = 0; v < 8; ++v)
+                    sums[u][v] += weight * across[v];
+            }
+        }
+        for (int u = 0; u < 8; ++u) {
+            for (int v = 0; v < 8; ++v) {
+                float value = step * sums[u][v];
+                if (u == 0 && v == 0)
+                    value += 8.0f * (base - 128.0f);
+                coefficients[u * 8 + v] = rounded(value * m_reciprocal[u * 8 + v]);
+            }
+        }
+    }
+
+    const QImage &m_page;
+    const std::vector<JSAMPLE> &m_levels;
+    std::vector<int16_t> m_row;
+    std::vector<bool> m_full;
+    float m_basis[8][8];
+    float m_across[256][8];
+    uint8_t m_reversed[256];
+    float m_reciprocal[64];
+    uint8_t m_tailMask = 0xFF;
+    int16_t m_flatDc[2] = {};
+};
+
+// A one-bit page written from its bits' coefficients, quantised as libjpeg would at the quality.
+bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int quality, Recoded &out)
+{
+    std::array<uint16_t, 64> quantisation[2];
+    if (!libjpegTables(1, quality, quantisation))
+        return false;
+    BilevelBlocks blocks(page, levels, quantisation[0]);
+    ProgressiveJpeg::Component grey;
+    grey.widthInBlocks = blocks.widthInBlocks;
+    grey.heightInBlocks = blocks.heightInBlocks;
+    grey.quantisation = quantisation[0];
+    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey},
+                                             [&blocks](size_t, int row) { return blocks.row(row); });
+    if (jpeg.isEmpty())
+        return false;
+    out.jpeg = std::move(jpeg);
+    out.width = page.width();
+    out.height = page.height();
+    return true;
 }
 
 } // namespace
@@ -445,28 +633,26 @@ bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
     if (levels.empty() || page.isNull())
         return false;
     const bool eightBit = page.format() == QImage::Format_Grayscale8;
-    std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width()));
-    Recoded encoded;
-    const bool ok = compressWith(encoded.jpeg, [&](jpeg_compress_struct &info, jpeg_scan_info *scans) {
-        setUp(info, page.width(), page.height(), 1, quality, scans);
+    if (!eightBit)
+        return encodeBilevel(page, levels, std::clamp(quality, 1, 100), out);
+    std::vector<JSAMPLE> expanded(eightBit ? 0 : size_t(page.width() + 7));
+    const ByteLevels table = byteLevels(page.format() == QImage::Format_Mono, levels);
+    QByteArray sequential;
+    const bool ok = compressWith(sequential, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width(), page.height(), 1, quality);
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
             const uchar *line = page.constScanLine(static_cast<int>(info.next_scanline));
             JSAMPROW row = const_cast<JSAMPROW>(line);
             if (!eightBit) {
-                expandBits(line, page.format() == QImage::Format_Mono, levels, page.width(), expanded.data());
+                expandBits(line, table, page.width(), expanded.data());
                 row = expanded.data();
             }
             jpeg_write_scanlines(&info, &row, 1);
         }
         return true;
     });
-    if (!ok)
-        return false;
-    encoded.width = page.width();
-    encoded.height = page.height();
-    out = std::move(encoded);
-    return true;
+    return ok && transcodeProgressive(sequential, quality, out);
 }
 
 namespace {

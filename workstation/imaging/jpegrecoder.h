@@ -5,12 +5,16 @@
 
 #include <vector>
 
-// Writes page pictures as progressive JPEGs with libjpeg itself (a JPEG's own coefficients where they
-// can stay, decoded and encoded again otherwise), which is several times quicker than a round trip
-// through ImageMagick's pixel cache and gives the same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as one-component grey,
-// colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr files are taken; any other
-// file, and any file libjpeg finds fault with, is refused so that the caller can leave it to
-// ImageMagick, which judges damage as everywhere else. Safe on worker threads.
+// Writes page pictures as progressive JPEGs without ImageMagick: a JPEG's own DCT coefficients where
+// they can stay, read by libjpeg; a one-bit page's coefficients made from its bit patterns; any
+// other page encoded by libjpeg in one sequential pass and its coefficients taken from that. The
+// progressive file itself is written by ProgressiveJpeg in a single pass over the coefficients.
+// This is several times quicker than a round trip through ImageMagick's pixel cache and gives the
+// same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as
+// one-component grey, colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr
+// files are taken; any other file, and any file libjpeg finds fault with, is refused so that the
+// caller can leave it to ImageMagick, which judges damage as everywhere else. Safe on worker
+// threads.
 namespace JpegRecoder {
 
 struct Recoded

@@ -14,6 +14,8 @@
 
 #include <hpdf.h>
 
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -268,13 +270,104 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
     return true;
 }
 
+// The length of a JPEG up to the end of its frame header (which gives the picture's size and
+// components); 0 when no frame header comes before the first scan.
+int frameHeaderEnd(const QByteArray &jpeg)
+{
+    const auto byte = [&jpeg](int i) { return static_cast<unsigned char>(jpeg.at(i)); };
+    int i = 2;
+    while (i + 4 <= jpeg.size()) {
+        if (byte(i) != 0xFF)
+            return 0;
+        const int marker = byte(i + 1);
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return 0;
+        const int end = i + 2 + (byte(i + 2) << 8 | byte(i + 3));
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return end <= jpeg.size() ? end : 0;
+        i = end;
+    }
+    return 0;
+}
+
+// A picture's JPEG as the stream of its image in the document, read from the writer's own copy when
+// the document is saved: libharu would copy it into small blocks of its own as the page is added,
+// and out of them again a few kilobytes at a time.
+struct PictureBytes
+{
+    QByteArray jpeg;
+    HPDF_UINT position = 0;
+};
+
+HPDF_STATUS readPicture(HPDF_Stream stream, HPDF_BYTE *data, HPDF_UINT *size)
+{
+    auto *bytes = static_cast<PictureBytes *>(stream->attr);
+    const HPDF_UINT left = HPDF_UINT(bytes->jpeg.size()) - bytes->position;
+    const HPDF_UINT count = std::min(*size, left);
+    std::memcpy(data, bytes->jpeg.constData() + bytes->position, count);
+    bytes->position += count;
+    const bool ended = count < *size;
+    *size = count;
+    return ended ? HPDF_STREAM_EOF : HPDF_OK;
+}
+
+HPDF_STATUS seekPicture(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode)
+{
+    auto *bytes = static_cast<PictureBytes *>(stream->attr);
+    const qint64 base = mode == HPDF_SEEK_CUR ? qint64(bytes->position) : mode == HPDF_SEEK_END ? bytes->jpeg.size() : 0;
+    const qint64 to = base + position;
+    if (to < 0 || to > bytes->jpeg.size())
+        return HPDF_STREAM_EOF;
+    bytes->position = HPDF_UINT(to);
+    return HPDF_OK;
+}
+
+HPDF_INT32 tellPicture(HPDF_Stream stream)
+{
+    return HPDF_INT32(static_cast<PictureBytes *>(stream->attr)->position);
+}
+
+HPDF_UINT32 pictureSize(HPDF_Stream stream)
+{
+    return HPDF_UINT32(static_cast<PictureBytes *>(stream->attr)->jpeg.size());
+}
+
+// The pictures' bytes, kept until the document is saved.
+using PictureStore = std::deque<PictureBytes>;
+
+// The image of a picture: libharu reads its frame header alone, and the image's stream is then the
+// whole JPEG from the store.
+HPDF_Image loadPicture(HPDF_Doc pdf, const QByteArray &jpeg, PictureStore &store)
+{
+    const int header = frameHeaderEnd(jpeg);
+    HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()),
+                                                 static_cast<HPDF_UINT>(header > 0 ? header : jpeg.size()));
+    if (!image || header <= 0)
+        return image;
+    store.push_back(PictureBytes{jpeg, 0});
+    HPDF_Stream stream =
+        HPDF_CallbackReader_New(pdf->mmgr, readPicture, seekPicture, tellPicture, pictureSize, &store.back());
+    if (!stream)
+        return nullptr;
+    HPDF_Stream_Free(image->stream);
+    image->stream = stream;
+    return image;
+}
+
 bool addPicturePage(HPDF_Doc pdf, HPDF_Font font, PdfTextEncoding *encoding, const PdfPicture &picture,
-                    const QString &path)
+                    const QString &path, PictureStore &store)
 {
     HPDF_Page page = HPDF_AddPage(pdf);
-    HPDF_Image image = HPDF_LoadJpegImageFromMem(
-        pdf, reinterpret_cast<const HPDF_BYTE *>(picture.jpeg.constData()),
-        static_cast<HPDF_UINT>(picture.jpeg.size()));
+    HPDF_Image image = page ? loadPicture(pdf, picture.jpeg, store) : nullptr;
     if (!page || !image) {
         qDebug() << "Failed to load image" << path;
         return false;
@@ -306,11 +399,56 @@ bool attachToUnicode(HPDF_Doc pdf, HPDF_Font font, const PdfTextEncoding &encodi
         && HPDF_Dict_Add(font, "ToUnicode", map) == HPDF_OK;
 }
 
-// The document is written under a temporary name and moved into place only when complete.
+// The document's bytes on their way into the temporary file. libharu hands them over a few
+// kilobytes at a time, far too little for a write each: they are gathered into larger writes here.
+struct DocumentSink
+{
+    explicit DocumentSink(ReplacingFile &file) : file(file) { buffer.reserve(Capacity); }
+
+    bool add(const char *data, size_t size)
+    {
+        if (buffer.size() + size > Capacity && !flush())
+            return false;
+        if (size >= Capacity)
+            return file.write(data, size);
+        buffer.insert(buffer.end(), data, data + size);
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool ok = file.write(buffer.data(), buffer.size());
+        buffer.clear();
+        return ok;
+    }
+
+    static constexpr size_t Capacity = 1 << 20;
+    ReplacingFile &file;
+    std::vector<char> buffer;
+};
+
+HPDF_STATUS addToSink(HPDF_Stream stream, const HPDF_BYTE *data, HPDF_UINT size)
+{
+    auto *sink = static_cast<DocumentSink *>(stream->attr);
+    return sink->add(reinterpret_cast<const char *>(data), size) ? HPDF_OK : HPDF_FILE_IO_ERROR;
+}
+
+// The document is written under a temporary name and moved into place only when complete. libharu
+// saves into the document's own stream, which here is one that hands the bytes to the sink.
 bool saveDocument(HPDF_Doc pdf, const QString &pdfPath)
 {
     ReplacingFile file(pdfPath);
-    if (!file.isOpen() || HPDF_SaveToFile(pdf, file.temporaryName().constData()) != HPDF_OK || !file.commit()) {
+    DocumentSink sink(file);
+    if (file.isOpen() && !pdf->stream)
+        pdf->stream = HPDF_CallbackWriter_New(pdf->mmgr, addToSink, &sink);
+    const bool saved = file.isOpen() && pdf->stream && pdf->stream->type == HPDF_STREAM_CALLBACK
+                       && HPDF_SaveToStream(pdf) == HPDF_OK && sink.flush();
+    // The stream must not outlive the sink it writes to.
+    if (pdf->stream && pdf->stream->type == HPDF_STREAM_CALLBACK) {
+        HPDF_Stream_Free(pdf->stream);
+        pdf->stream = nullptr;
+    }
+    if (!saved || !file.commit()) {
         qWarning() << "PDF not written" << pdfPath;
         return false;
     }
@@ -327,6 +465,8 @@ QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
 
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes)
 {
+    // The pictures' bytes outlive the document that reads them.
+    PictureStore pictures;
     Document pdf(HPDF_New(nullptr, nullptr));
     if (!pdf) {
         qWarning() << "Failed to create PDF document";
@@ -362,7 +502,7 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
         for (const PdfPicture &picture : file.pictures) {
             ++pageNumber;
             qDebug() << "start page" << pageNumber << file.path << now();
-            if (!addPicturePage(pdf.get(), font, boxes ? &encoding : nullptr, picture, file.path))
+            if (!addPicturePage(pdf.get(), font, boxes ? &encoding : nullptr, picture, file.path, pictures))
                 return abandon();
             qDebug() << "finished page" << file.path << now();
         }

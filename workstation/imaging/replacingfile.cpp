@@ -53,6 +53,29 @@ ReplacingFile::~ReplacingFile()
     discard();
 }
 
+bool ReplacingFile::write(const char *data, size_t size)
+{
+    if (m_fd < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t done = ::write(m_fd, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= size_t(done);
+        m_written += done;
+    }
+    constexpr off_t WritebackStep = 8 << 20;
+    if (m_written - m_writtenBack >= WritebackStep) {
+        // Only a hint: the sync of commit writes whatever this left.
+        sync_file_range(m_fd, m_writtenBack, m_written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_written;
+    }
+    return true;
+}
+
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)

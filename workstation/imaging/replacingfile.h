@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // A document written under a temporary name in its destination's folder and renamed over the
 // destination only once it is complete and on disk, so that a failed write (a damaged page, a full
 // disk) leaves neither a partial file nor a damaged earlier one. The temporary file is removed
@@ -22,6 +24,11 @@ public:
     // The temporary file's name, for writers that open files by name.
     QByteArray temporaryName() const { return m_temporary; }
 
+    // Appends size bytes to the temporary file; false when they could not all be written. The disk
+    // starts writing them back at once, every few megabytes, so that the sync of commit has little
+    // left to wait for.
+    bool write(const char *data, size_t size);
+
     // Writes the temporary file to disk and renames it over the destination; false (and the
     // temporary file gone) when any of it failed.
     bool commit();
@@ -32,4 +39,7 @@ private:
     QByteArray m_destination;
     QByteArray m_temporary;
     int m_fd = -1;
+    // Bytes written, and where the last writeback started.
+    off_t m_written = 0;
+    off_t m_writtenBack = 0;
 };

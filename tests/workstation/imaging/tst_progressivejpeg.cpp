@@ -1,0 +1,319 @@
+// The progressive pages the PDF writer makes, read back by other decoders: libjpeg itself,
+// ImageMagick, poppler (pdfimages, pdftoppm) and QtPdf. A JPEG page rewritten from its own
+// coefficients decodes to exactly its source's pixels; a one-bit page coded from its bit patterns
+// comes out as close to its pixels as libjpeg's own encoding of them.
+#include "imagemagickhelper.h"
+#include "jpegrecoder.h"
+#include "pdfpagereader.h"
+#include "testtools.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using TestTools::make;
+using TestTools::run;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The markers of a JPEG's segments before its entropy-coded data, in order (0xC2 for a
+// progressive frame, 0xDA for each scan).
+QList<int> markers(const QByteArray &jpeg)
+{
+    QList<int> found;
+    int i = 2;
+    while (i + 2 <= jpeg.size() && uchar(jpeg[i]) == 0xFF) {
+        const int marker = uchar(jpeg[i + 1]);
+        found << marker;
+        if (marker == 0xD9 || i + 4 > jpeg.size())
+            break;
+        i += 2 + (uchar(jpeg[i + 2]) << 8 | uchar(jpeg[i + 3]));
+        if (marker == 0xDA) {
+            // Past the scan's data: the next 0xFF not followed by 0 or a restart.
+            while (i + 1 < jpeg.size()
+                   && !(uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) != 0 && (uchar(jpeg[i + 1]) & 0xF8) != 0xD0))
+                ++i;
+        }
+    }
+    return found;
+}
+
+// Largest and mean difference of two pictures of the same size and format, per sample.
+struct Difference
+{
+    int largest = 255;
+    double mean = 255;
+};
+
+Difference differenceOf(const QImage &a, const QImage &b)
+{
+    Difference d;
+    if (a.size() != b.size() || a.format() != b.format() || a.isNull())
+        return d;
+    const int bytes = a.width() * (a.depth() / 8);
+    d.largest = 0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int x = 0; x < bytes; ++x) {
+            const int delta = std::abs(int(p[x]) - int(q[x]));
+            d.largest = std::max(d.largest, delta);
+            sum += delta;
+        }
+    }
+    d.mean = sum / (double(bytes) * a.height());
+    return d;
+}
+
+QImage decoded(const QByteArray &jpeg)
+{
+    QImage pixels;
+    return JpegRecoder::decodePixels(jpeg, pixels) ? pixels.copy() : QImage();
+}
+
+// A one-bit page: text-like strokes and dots in the given bit order and palette.
+QImage bilevelPage(int width, int height, QImage::Format format, bool inverted)
+{
+    QImage page(width, height, format);
+    // Grey ink on grey paper, so that no difference is hidden where decoding clips at black or white.
+    page.setColorTable(inverted ? QVector<QRgb>{qRgb(220, 220, 220), qRgb(60, 60, 60)}
+                                : QVector<QRgb>{qRgb(60, 60, 60), qRgb(220, 220, 220)});
+    const uint paper = inverted ? 0 : 1;
+    page.fill(paper);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool ink = ((x / 3 + y / 5) % 7 == 0) || ((x * 7 + y * 13) % 29 == 0) || (y % 37 < 2 && x % 11 < 8)
+                             || x == width - 1;
+            if (ink)
+                page.setPixel(x, y, 1 - paper);
+        }
+        // The bits past the page's width are paper, unlike the last pixel, and must not show.
+        uchar *line = page.scanLine(y);
+        for (int x = width; x < (width + 7) / 8 * 8; ++x) {
+            const int shift = format == QImage::Format_Mono ? 7 - (x & 7) : (x & 7);
+            line[x >> 3] = uchar((line[x >> 3] & ~(1 << shift)) | (paper << shift));
+        }
+    }
+    return page;
+}
+
+} // namespace
+
+class TestProgressiveJpeg : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ImageMagickHelper::initImageLibrary(nullptr);
+    }
+
+    // Sources of every chroma sampling, sizes that leave partial blocks and partial units at the
+    // right and bottom edges (down to a single pixel), qualities whose coefficients run from
+    // wide (100: every step 1) to mostly zero (10), noisy pictures that need long codes and flat
+    // ones whose blocks end in zeros by the tens of thousands.
+    void coefficientsKeepTheirPixels_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("components");
+        const QStringList noisy{"plasma:fractal", "-attenuate", "3", "+noise", "Uniform"};
+        const QStringList smooth{"gradient:red-blue"};
+        const QStringList flat{"xc:#d8e0f0"};
+        QTest::newRow("4:2:0 odd size") << "613x405" << noisy << QStringList{"-sampling-factor", "2x2"} << 85 << 3;
+        QTest::newRow("4:2:2") << "301x77" << noisy << QStringList{"-sampling-factor", "2x1"} << 75 << 3;
+        QTest::newRow("4:4:0") << "77x301" << noisy << QStringList{"-sampling-factor", "1x2"} << 75 << 3;
+        QTest::newRow("4:1:1") << "203x59" << noisy << QStringList{"-sampling-factor", "4x1"} << 80 << 3;
+        QTest::newRow("4:4:4 at quality 100") << "255x131" << noisy << QStringList{"-sampling-factor", "1x1"} << 100 << 3;
+        QTest::newRow("4:2:0 at quality 10") << "250x250" << smooth << QStringList{"-sampling-factor", "2x2"} << 10 << 3;
+        QTest::newRow("one pixel") << "1x1" << noisy << QStringList{"-sampling-factor", "2x2"} << 90 << 3;
+        QTest::newRow("smaller than a unit") << "13x3" << noisy << QStringList{"-sampling-factor", "2x2"} << 90 << 3;
+        QTest::newRow("grey odd size") << "601x403" << noisy << QStringList{"-colorspace", "gray"} << 70 << 1;
+        QTest::newRow("grey at quality 100") << "97x61" << noisy << QStringList{"-colorspace", "gray"} << 100 << 1;
+        // 200 x 175 blocks of one colour: longer runs than one symbol can send.
+        QTest::newRow("flat colour") << "1600x1400" << flat << QStringList{"-sampling-factor", "1x1"} << 85 << 3;
+        QTest::newRow("flat grey") << "1600x1400" << flat << QStringList{"-colorspace", "gray"} << 85 << 1;
+    }
+
+    void coefficientsKeepTheirPixels()
+    {
+        QFETCH(QString, size);
+        QFETCH(QStringList, picture);
+        QFETCH(QStringList, options);
+        QFETCH(int, quality);
+        QFETCH(int, components);
+        const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]"), "_");
+        const QString source = file(tag + ".jpg");
+        make(QStringList{"-seed", "3", "-size", size} + picture
+             + QStringList{"-depth", "8", "-units", "PixelsPerInch", "-density", "72"} + options
+             + QStringList{"-quality", QString::number(quality), source});
+        const QByteArray original = readAll(source);
+        JpegRecoder::Recoded recoded;
+        QVERIFY(JpegRecoder::transcodeProgressive(original, quality, recoded));
+        const QList<int> segments = markers(recoded.jpeg);
+        QVERIFY2(segments.contains(0xC2) && !segments.contains(0xC0), qPrintable(QString::number(segments.size())));
+        QCOMPARE(segments.count(0xDA), 1 + components);
+        QCOMPARE(segments.last(), 0xD9);
+        const QImage sourcePixels = decoded(original);
+        QCOMPARE(recoded.width, sourcePixels.width());
+        QCOMPARE(recoded.height, sourcePixels.height());
+        // libjpeg reads every scan to the end without a warning, and gets the source's pixels.
+        int width = 0;
+        int height = 0;
+        QVERIFY(JpegRecoder::decodesWhole(recoded.jpeg, width, height));
+        QVERIFY(JpegRecoder::reachesEnd(recoded.jpeg));
+        QCOMPARE(QSize(width, height), sourcePixels.size());
+        const Difference libjpeg = differenceOf(decoded(recoded.jpeg), sourcePixels);
+        QCOMPARE(libjpeg.largest, 0);
+        const QString written = file(tag + "-progressive.jpg");
+        QVERIFY(writeAll(written, recoded.jpeg));
+        QCOMPARE(run("identify", {"-format", "%[interlace] %[channels]", written}),
+                 QString(components == 1 ? "JPEG gray" : "JPEG srgb"));
+        const QString differing = TestTools::runErrors("compare", {"-metric", "AE", written, source, "null:"});
+        QVERIFY2(differing.trimmed() == "0", qPrintable(differing));
+    }
+
+    // In a document the page is the one picture, as poppler and QtPdf draw it: pixel for pixel
+    // what they draw of the source copied unchanged into a document of its own.
+    void documentPagesDrawAsTheirSources_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("colour 4:2:0") << QStringList{"-sampling-factor", "2x2", "-quality", "85"};
+        QTest::newRow("colour 4:4:4") << QStringList{"-sampling-factor", "1x1", "-quality", "92"};
+        QTest::newRow("grey") << QStringList{"-colorspace", "gray", "-quality", "75"};
+    }
+
+    void documentPagesDrawAsTheirSources()
+    {
+        QFETCH(QStringList, options);
+        const QString tag = "doc_" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]"), "_");
+        const QString source = file(tag + ".jpg");
+        make(QStringList{"-seed", "11", "-size", "333x215", "plasma:fractal", "-attenuate", "2", "+noise", "Uniform",
+                         "-depth", "8", "-units", "PixelsPerInch", "-density", "72"}
+             + options + QStringList{source});
+        const QString ours = file(tag + ".pdf");
+        QVERIFY(ImageMagickHelper::imagesToPdf({source}, ours));
+        const QString copied = file(tag + "-copied.pdf");
+        run("img2pdf", {"-o", copied, source});
+        QVERIFY(QFile::exists(copied));
+        run("pdfimages", {"-j", ours, file(tag)});
+        QCOMPARE(run("identify", {"-format", "%[interlace]", file(tag + "-000.jpg")}), QString("JPEG"));
+        QVERIFY(markers(readAll(file(tag + "-000.jpg"))).contains(0xC2));
+        const auto poppler = [&](const QString &pdf, const QString &stem) {
+            run("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, file(stem)});
+            return QImage(file(stem + ".png")).convertToFormat(QImage::Format_RGB888);
+        };
+        const QImage popplerOurs = poppler(ours, tag + "-ours");
+        QCOMPARE(popplerOurs.size(), QSize(333, 215));
+        QCOMPARE(differenceOf(popplerOurs, poppler(copied, tag + "-copied")).largest, 0);
+        vorn::PdfPageReader oursReader(ours);
+        vorn::PdfPageReader copiedReader(copied);
+        QVERIFY(oursReader.isValid() && copiedReader.isValid());
+        const QImage qtOurs = oursReader.pageImage(0, 1.0).convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(qtOurs.size(), QSize(333, 215));
+        QCOMPARE(differenceOf(qtOurs, copiedReader.pageImage(0, 1.0).convertToFormat(QImage::Format_RGB888)).largest, 0);
+    }
+
+    // One-bit pages of both bit orders and both palettes, with partial blocks at the edges (the
+    // last column inked, so that padding that does not repeat it shows): as close to the page as
+    // libjpeg's own encoding of the same grey pixels at the same quality, and as small.
+    void bilevelPagesMatchLibjpeg_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("odd size") << QSize(601, 403) << int(QImage::Format_Mono) << false;
+        QTest::newRow("low bit first") << QSize(333, 97) << int(QImage::Format_MonoLSB) << false;
+        QTest::newRow("white as zero") << QSize(250, 131) << int(QImage::Format_Mono) << true;
+        QTest::newRow("whole blocks") << QSize(64, 48) << int(QImage::Format_Mono) << false;
+        QTest::newRow("one pixel") << QSize(1, 1) << int(QImage::Format_Mono) << false;
+        QTest::newRow("narrower than a block") << QSize(5, 19) << int(QImage::Format_MonoLSB) << true;
+    }
+
+    void bilevelPagesMatchLibjpeg()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QFETCH(bool, inverted);
+        const QImage page = bilevelPage(size.width(), size.height(), QImage::Format(format), inverted);
+        JpegRecoder::Recoded ours;
+        QVERIFY(JpegRecoder::encodeGreyProgressive(page, 92, ours));
+        QCOMPARE(QSize(ours.width, ours.height), size);
+        QVERIFY(markers(ours.jpeg).contains(0xC2));
+        int width = 0;
+        int height = 0;
+        QVERIFY(JpegRecoder::decodesWhole(ours.jpeg, width, height));
+        const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+        const QImage oursDecoded = decoded(ours.jpeg);
+        QCOMPARE(oursDecoded.format(), QImage::Format_Grayscale8);
+        QByteArray theirs;
+        {
+            QBuffer buffer(&theirs);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && grey.save(&buffer, "JPEG", 92));
+        }
+        const Difference fromPage = differenceOf(oursDecoded, grey);
+        const Difference libjpeg = differenceOf(decoded(theirs), grey);
+        QVERIFY2(fromPage.mean <= libjpeg.mean * 1.05 + 0.05,
+                 qPrintable(QString("%1 against %2").arg(fromPage.mean).arg(libjpeg.mean)));
+        QVERIFY2(fromPage.largest <= libjpeg.largest + 8,
+                 qPrintable(QString("%1 against %2").arg(fromPage.largest).arg(libjpeg.largest)));
+        // Coefficients within a step of libjpeg's: the pictures a few levels apart at most.
+        const Difference againstLibjpeg = differenceOf(oursDecoded, decoded(theirs));
+        QVERIFY2(againstLibjpeg.largest <= 12 && againstLibjpeg.mean < 1.0,
+                 qPrintable(QString("%1 %2").arg(againstLibjpeg.largest).arg(againstLibjpeg.mean)));
+        // The right-hand column is ink on every row: padded by repeating it, as libjpeg pads, it
+        // comes out as dark as libjpeg has it.
+        const QImage libjpegDecoded = decoded(theirs);
+        double edge = 0;
+        for (int y = 0; y < size.height(); ++y)
+            edge += std::abs(int(oursDecoded.constScanLine(y)[size.width() - 1])
+                             - int(libjpegDecoded.constScanLine(y)[size.width() - 1]));
+        edge /= size.height();
+        QVERIFY2(edge < 2, qPrintable(QString::number(edge)));
+    }
+
+    // A JPEG quantised otherwise than its quality gives is decoded and encoded again, and still
+    // comes out progressive, at the quality asked.
+    void otherTablesAreEncodedAgain()
+    {
+        const QString source = file("custom.jpg");
+        make({"-seed", "5", "-size", "211x143", "plasma:fractal", "-depth", "8", "-quality", "60", source});
+        const QByteArray original = readAll(source);
+        JpegRecoder::Recoded recoded;
+        QVERIFY(!JpegRecoder::transcodeProgressive(original, 90, recoded));
+        QVERIFY(JpegRecoder::recodeProgressive(original, 90, recoded));
+        QVERIFY(markers(recoded.jpeg).contains(0xC2));
+        const QString written = file("custom-progressive.jpg");
+        QVERIFY(writeAll(written, recoded.jpeg));
+        QCOMPARE(run("identify", {"-format", "%Q %[interlace]", written}), QString("90 JPEG"));
+        const Difference d = differenceOf(decoded(recoded.jpeg), decoded(original));
+        QVERIFY2(d.mean < 2, qPrintable(QString::number(d.mean)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgressiveJpeg)
+#include "tst_progressivejpeg.moc"
