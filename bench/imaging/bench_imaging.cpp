@@ -199,14 +199,21 @@ QString outputPath(const QString &folder, const QString &page)
     return folder + "/" + QFileInfo(page).fileName();
 }
 
-// Runs one page operation of ours over all pages side by side, writing each result in its format.
+// Runs one page operation of ours over all pages side by side as the batch processing does it:
+// each file read as it is stored (a grey page as one channel), the result written in the file's
+// format and kind (colour, grey or bilevel), as the tool writes it in the file's format and kind.
 bool eachPage(const QStringList &pages, const QString &folder, const std::function<cv::Mat(const cv::Mat &)> &operation)
 {
     std::atomic<int> failures{0};
     QtConcurrent::blockingMap(pages, [&](const QString &path) {
-        const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        stImageInfo info;
+        const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+        if (!ImageMagickHelper::readImageInfo(path, info) || page.empty()) {
+            ++failures;
+            return;
+        }
         Magick::Image result = CVMat2Magick(operation(page));
-        if (!ImageMagickHelper::saveImage(outputPath(folder, path), result, 300, 6))
+        if (!ImageMagickHelper::saveImage(outputPath(folder, path), result, info.xResolution, info.type))
             ++failures;
     });
     return failures == 0;
