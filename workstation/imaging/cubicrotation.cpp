@@ -151,7 +151,7 @@ __attribute__((target("ssse3"))) inline void innerPixel3(const uchar *s, size_t 
         sum01 = _mm_add_epi32(sum01, _mm_madd_epi16(_mm_shuffle_epi8(pixels, firstTwo), twice));
         sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_shuffle_epi8(pixels, third), twice));
     }
-    __m128i total = _mm_hadd_epi32(sum01, sum2); // channel 0, 1, 2, 0
+    __m128i total = _mm_hadd_epi32(sum01, sum2); // channels 0, 1, 2 and a zero
     total = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(1 << (weightBits - 1))), weightBits);
     total = _mm_packs_epi32(total, total);
     const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(total, total));
