@@ -3,7 +3,7 @@
 // by up to 3 degrees, every other one with black scan borders), the same work, and each tool run as
 // as many processes side by side as our library uses threads. Every output is checked: page count,
 // compression and resolution of the documents, and the skew of deskewed pages measured by a
-// projection profile of its own.
+// projection profile of its own. Beside the wall times it prints the processor time of each side.
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
@@ -128,12 +128,34 @@ QList<QStringList> shares(const QStringList &pages)
     return parts;
 }
 
-double seconds(const std::function<bool()> &work, bool &ok)
+// Processor time of this process and of every child it has waited for (the tool processes, and our
+// own TIFF merge run apart), in seconds.
+double processorSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double processor = 0;
+};
+
+// Wall time and processor time of the work: the processor time shows the cores each side really
+// used, and depends far less than the wall time on what else runs on the machine.
+Timing timed(const std::function<bool()> &work, bool &ok)
 {
     QElapsedTimer timer;
+    const double before = processorSeconds();
     timer.start();
     ok = work();
-    return timer.nsecsElapsed() / 1e9;
+    return Timing{timer.nsecsElapsed() / 1e9, processorSeconds() - before};
 }
 
 struct Check
@@ -147,20 +169,27 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
 {
     bool oursOk = false;
     bool toolOk = false;
-    const double oursTime = seconds(ours, oursOk);
+    const Timing oursTime = timed(ours, oursOk);
     const Check oursCheck = checkOurs();
-    const double toolTime = seconds(tool, toolOk);
+    const Timing toolTime = timed(tool, toolOk);
     const Check toolCheck = checkTool();
     out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   ratio %9x\n")
                .arg(stage, -16)
-               .arg(pages / oursTime, 0, 'f', 2)
-               .arg(oursTime, 0, 'f', 1)
+               .arg(pages / oursTime.wall, 0, 'f', 2)
+               .arg(oursTime.wall, 0, 'f', 1)
                .arg(oursOk && oursCheck.ok ? "" : " FAILED")
                .arg(toolName)
-               .arg(pages / toolTime, 0, 'f', 2)
-               .arg(toolTime, 0, 'f', 1)
+               .arg(pages / toolTime.wall, 0, 'f', 2)
+               .arg(toolTime.wall, 0, 'f', 1)
                .arg(toolOk && toolCheck.ok ? "" : " FAILED")
-               .arg(toolTime / oursTime, 0, 'f', 2);
+               .arg(toolTime.wall / oursTime.wall, 0, 'f', 2);
+    out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), ratio %6x\n")
+               .arg(oursTime.processor, 0, 'f', 1)
+               .arg(oursTime.processor / oursTime.wall, 0, 'f', 1)
+               .arg(toolName)
+               .arg(toolTime.processor, 0, 'f', 1)
+               .arg(toolTime.processor / toolTime.wall, 0, 'f', 1)
+               .arg(toolTime.processor / oursTime.processor, 0, 'f', 2);
     out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
     out.flush();
 }
@@ -170,14 +199,21 @@ QString outputPath(const QString &folder, const QString &page)
     return folder + "/" + QFileInfo(page).fileName();
 }
 
-// Runs one page operation of ours over all pages side by side, writing each result in its format.
+// Runs one page operation of ours over all pages side by side as the batch processing does it:
+// each file read as it is stored (a grey page as one channel), the result written in the file's
+// format and kind (colour, grey or bilevel), as the tool writes it in the file's format and kind.
 bool eachPage(const QStringList &pages, const QString &folder, const std::function<cv::Mat(const cv::Mat &)> &operation)
 {
     std::atomic<int> failures{0};
     QtConcurrent::blockingMap(pages, [&](const QString &path) {
-        const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        stImageInfo info;
+        const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+        if (!ImageMagickHelper::readImageInfo(path, info) || page.empty()) {
+            ++failures;
+            return;
+        }
         Magick::Image result = CVMat2Magick(operation(page));
-        if (!ImageMagickHelper::saveImage(outputPath(folder, path), result, 300, 6))
+        if (!ImageMagickHelper::saveImage(outputPath(folder, path), result, info.xResolution, info.type))
             ++failures;
     });
     return failures == 0;
@@ -302,8 +338,13 @@ int main(int argc, char **argv)
         qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
     ImageMagickHelper::initImageLibrary(argv[0]);
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
-    // Every tool process (and ImageMagick inside ours) works on one core: the processes run side by side.
+    // Every tool process works on one core: the processes run side by side. OpenMP reads this when a
+    // process starts, so it reaches the tools but not ImageMagick in here.
     qputenv("OMP_NUM_THREADS", "1");
+    // Ours likewise works on each page with one thread: OpenCV's and ImageMagick's own threads would
+    // otherwise give our side the machine's idle cores besides the threads compared.
+    cv::setNumThreads(1);
+    Magick::ResourceLimits::thread(1);
     if (argc > 2 && QByteArray(argv[1]) == "--merge-tiff") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
         return mergeTiffAlone(app.arguments().mid(3));

@@ -76,13 +76,14 @@ cv::Mat QImage2CvMat(const QImage &image)
 
 namespace {
 
-// The pixel map ImageMagick reads a matrix with, after its channels were put in R G B (A) order.
+// The pixel map ImageMagick reads a matrix with: OpenCV's own channel order, so that the pixels
+// need no reordered copy first.
 const char *pixelMap(int channels)
 {
     switch (channels) {
     case 1: return "I";
-    case 3: return "RGB";
-    case 4: return "RGBA";
+    case 3: return "BGR";
+    case 4: return "BGRA";
     default: return nullptr;
     }
 }
@@ -103,15 +104,8 @@ Magick::Image CVMat2Magick(const cv::Mat &mat)
         return Magick::Image();
     }
     try {
-        cv::Mat work;
-        if (mat.channels() == 3)
-            cv::cvtColor(mat, work, cv::COLOR_BGR2RGB);
-        else if (mat.channels() == 4)
-            cv::cvtColor(mat, work, cv::COLOR_BGRA2RGBA);
-        else
-            work = mat.clone();
-        if (!work.isContinuous())
-            work = work.clone();
+        // ImageMagick copies the pixels in; only a cut-out with gaps between its rows is packed first.
+        const cv::Mat work = mat.isContinuous() ? mat : mat.clone();
         Magick::Image image;
         image.read(static_cast<size_t>(work.cols), static_cast<size_t>(work.rows), map,
                    eightBit ? Magick::CharPixel : Magick::ShortPixel, work.data);

@@ -1,6 +1,7 @@
 // Rotations, mirroring, deskew, cropping and fitting to a page size.
 #include "imagehelper.h"
 
+#include "cubicrotation.h"
 #include "imagesettings.h"
 
 #include <QDebug>
@@ -70,7 +71,9 @@ cv::Mat rotateByAngle(const cv::Mat &src, float angle)
 
 cv::Mat deskew(const cv::Mat &src, int passes)
 {
-    cv::Mat result = src.clone();
+    // Each turn writes a new matrix, so the input is only shared until the first one, and copied at
+    // the end when no pass turned it.
+    cv::Mat result = src;
     for (int pass = 0; pass < passes; ++pass) {
         if (result.empty())
             break;
@@ -83,11 +86,9 @@ cv::Mat deskew(const cv::Mat &src, int passes)
             continue;
         const cv::Mat matrix =
             cv::getRotationMatrix2D(cv::Point2f(result.cols * 0.5f, result.rows * 0.5f), angle, 1.0);
-        cv::Mat turned;
-        cv::warpAffine(result, turned, matrix, result.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, white);
-        result = turned;
+        result = CubicRotation::warp(result, matrix, white);
     }
-    return result;
+    return result.data == src.data ? src.clone() : result;
 }
 
 cv::Mat crop(const cv::Mat &src, const QRect &rect)

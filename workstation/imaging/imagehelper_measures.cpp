@@ -26,31 +26,35 @@ struct WeightedAngle
 // was (a letter that touches the edge is far below the size of a border).
 void clearScanBorders(cv::Mat &bw)
 {
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(bw, labels, stats, centroids, 8, CV_32S);
+    // Only the regions that reach the edge can be borders, so only they are followed (from their
+    // pixels on the edge, 8-connected), not every letter of the page: a clean page costs a walk
+    // round its edge. In the fill mask 1 marks a small region seen, 255 a border.
     const double least = bw.total() * 0.005;
-    std::vector<uchar> border(size_t(count), 0);
+    cv::Mat seen(bw.rows + 2, bw.cols + 2, CV_8U, cv::Scalar(0));
+    constexpr int following = 2, small = 1, border = 255;
     bool any = false;
-    for (int i = 1; i < count; ++i) {
-        const int left = stats.at<int>(i, cv::CC_STAT_LEFT);
-        const int top = stats.at<int>(i, cv::CC_STAT_TOP);
-        const int right = left + stats.at<int>(i, cv::CC_STAT_WIDTH);
-        const int bottom = top + stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const bool atEdge = left == 0 || top == 0 || right == bw.cols || bottom == bw.rows;
-        if (atEdge && stats.at<int>(i, cv::CC_STAT_AREA) >= least) {
-            border[size_t(i)] = 1;
-            any = true;
-        }
+    const auto follow = [&](int x, int y) {
+        if (!bw.at<uchar>(y, x) || seen.at<uchar>(y + 1, x + 1))
+            return;
+        cv::Rect reach;
+        const int area = cv::floodFill(bw, seen, cv::Point(x, y), cv::Scalar(), &reach, cv::Scalar(), cv::Scalar(),
+                                       8 | cv::FLOODFILL_MASK_ONLY | (following << 8));
+        const uchar mark = area >= least ? border : small;
+        any = any || mark == border;
+        cv::Mat region = seen(reach + cv::Point(1, 1));
+        region.setTo(mark, region == following);
+    };
+    for (int x = 0; x < bw.cols; ++x) {
+        follow(x, 0);
+        follow(x, bw.rows - 1);
+    }
+    for (int y = 0; y < bw.rows; ++y) {
+        follow(0, y);
+        follow(bw.cols - 1, y);
     }
     if (!any)
         return;
-    cv::Mat mask(bw.size(), CV_8U, cv::Scalar(0));
-    for (int y = 0; y < labels.rows; ++y) {
-        const int *label = labels.ptr<int>(y);
-        uchar *out = mask.ptr<uchar>(y);
-        for (int x = 0; x < labels.cols; ++x)
-            out[x] = border[size_t(label[x])] ? 255 : 0;
-    }
+    cv::Mat mask = seen(cv::Rect(1, 1, bw.cols, bw.rows)) == border;
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
     bw.setTo(0, mask);
 }

@@ -1,5 +1,6 @@
 // The page algorithms on generated pages whose right answer is known: skew and deskew, blank pages,
 // black borders, outline and perspective correction, fills, tonal operations and geometry.
+#include "cubicrotation.h"
 #include "imagehelper.h"
 #include "imagesettings.h"
 #include "testpages.h"
@@ -142,6 +143,76 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "纠斜失败：无法估算倾斜角度");
         QTest::ignoreMessage(QtWarningMsg, "纠斜失败：无法估算倾斜角度");
         QCOMPARE(differingPixels(ImageHelper::deskew(blank, 2), blank), 0);
+    }
+
+    // The turn deskew makes gives OpenCV's bicubic warp pixel for pixel: random pixels (every tap
+    // counts), both channel counts, sizes odd and even, turns small and large (a quarter turn puts
+    // many pixels at the edges), a cut-out that is not continuous, a page smaller than the taps, and
+    // 16-bit pages, which are left to OpenCV.
+    void cubicTurnGivesOpenCvsPixels_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<bool>("cutOut");
+        QTest::newRow("grey 1.3") << int(CV_8UC1) << QSize(641, 887) << 1.3 << false;
+        QTest::newRow("colour -2.7") << int(CV_8UC3) << QSize(640, 886) << -2.7 << false;
+        QTest::newRow("colour 14.2 cut out") << int(CV_8UC3) << QSize(333, 517) << 14.2 << true;
+        QTest::newRow("grey -9.9 cut out") << int(CV_8UC1) << QSize(517, 333) << -9.9 << true;
+        QTest::newRow("colour quarter turn") << int(CV_8UC3) << QSize(301, 180) << 90.0 << false;
+        QTest::newRow("colour no turn") << int(CV_8UC3) << QSize(97, 61) << 0.0 << false;
+        QTest::newRow("grey 3 x 2 pixels") << int(CV_8UC1) << QSize(3, 2) << 5.0 << false;
+        QTest::newRow("colour 16-bit") << int(CV_16UC3) << QSize(120, 90) << 2.0 << false;
+    }
+    void cubicTurnGivesOpenCvsPixels()
+    {
+        QFETCH(int, type);
+        QFETCH(QSize, size);
+        QFETCH(double, angle);
+        QFETCH(bool, cutOut);
+        cv::RNG random(size.width() * 31 + size.height());
+        cv::Mat whole(size.height() + 20, size.width() + 20, type);
+        random.fill(whole, cv::RNG::UNIFORM, 0, type == CV_16UC3 ? 65536 : 256);
+        const cv::Mat page = cutOut ? whole(cv::Rect(7, 11, size.width(), size.height()))
+                                    : whole(cv::Rect(0, 0, size.width(), size.height())).clone();
+        QCOMPARE(page.isContinuous(), !cutOut);
+        const cv::Scalar white(255, 255, 255, 0);
+        const cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f(page.cols * 0.5f, page.rows * 0.5f), angle, 1.0);
+        cv::Mat expected;
+        cv::warpAffine(page, expected, matrix, page.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, white);
+        const cv::Mat turned = CubicRotation::warp(page, matrix, white);
+        QCOMPARE(turned.type(), page.type());
+        QCOMPARE(turned.size(), page.size());
+        QCOMPARE(differingPixels(turned, expected), 0);
+    }
+
+    // Deskew's result is the page OpenCV's estimate and warp give in two passes, and never shares
+    // the pixels of its input, turned or not.
+    void deskewGivesTheWarpedPageAsItsOwnCopy()
+    {
+        const cv::Scalar white(255, 255, 255, 0);
+        cv::Mat expected = TestPages::turned(m_page200, 2.2);
+        for (int pass = 0; pass < 2; ++pass) {
+            double angle = 0;
+            QVERIFY(ImageHelper::estimateSkew(expected, angle, 15));
+            if (std::fabs(angle) < 0.2)
+                continue;
+            const cv::Mat matrix =
+                cv::getRotationMatrix2D(cv::Point2f(expected.cols * 0.5f, expected.rows * 0.5f), angle, 1.0);
+            cv::Mat turned;
+            cv::warpAffine(expected, turned, matrix, expected.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, white);
+            expected = turned;
+        }
+        const cv::Mat skewed = TestPages::turned(m_page200, 2.2);
+        const cv::Mat straight = ImageHelper::deskew(skewed, 2);
+        QCOMPARE(differingPixels(straight, expected), 0);
+        QVERIFY(straight.data != skewed.data);
+
+        const cv::Mat level = TestPages::turned(m_page200, 0.1);
+        cv::Mat unchanged = ImageHelper::deskew(level, 2);
+        QCOMPARE(differingPixels(unchanged, level), 0);
+        unchanged.setTo(cv::Scalar::all(0));
+        QVERIFY(differingPixels(unchanged, level) > 0);
     }
 
     void fileSkewReadsTheFile()

@@ -112,6 +112,52 @@ private slots:
 
         QVERIFY(!CVMat2Magick(cv::Mat(2, 2, CV_8UC2, cv::Scalar::all(0))).isValid());
     }
+
+    // Every pixel lands in its own place and channel: random pixels read back in ImageMagick's
+    // R G B (A) order against OpenCV's own reordering, for a whole matrix and for a cut-out whose
+    // rows have gaps between them.
+    void matrixPixelsAllReachImageMagick_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("cutOut");
+        for (const bool cutOut : {false, true}) {
+            const QString how = cutOut ? " cut out" : "";
+            QTest::newRow(qPrintable("grey" + how)) << int(CV_8UC1) << cutOut;
+            QTest::newRow(qPrintable("colour" + how)) << int(CV_8UC3) << cutOut;
+            QTest::newRow(qPrintable("colour with alpha" + how)) << int(CV_8UC4) << cutOut;
+            QTest::newRow(qPrintable("16-bit colour" + how)) << int(CV_16UC3) << cutOut;
+        }
+    }
+    void matrixPixelsAllReachImageMagick()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, cutOut);
+        const bool eightBit = CV_MAT_DEPTH(type) == CV_8U;
+        cv::Mat whole(23, 31, type);
+        cv::RNG random(type * 2 + cutOut);
+        random.fill(whole, cv::RNG::UNIFORM, 0, eightBit ? 256 : 65536);
+        const cv::Mat page = cutOut ? whole(cv::Rect(3, 5, 17, 11)) : whole;
+        QCOMPARE(page.isContinuous(), !cutOut);
+        cv::Mat expected;
+        const int channels = CV_MAT_CN(type);
+        if (channels == 3)
+            cv::cvtColor(page, expected, cv::COLOR_BGR2RGB);
+        else if (channels == 4)
+            cv::cvtColor(page, expected, cv::COLOR_BGRA2RGBA);
+        else
+            expected = page.clone();
+        Magick::Image image = CVMat2Magick(page);
+        QVERIFY(image.isValid());
+        QCOMPARE(int(image.columns()), page.cols);
+        QCOMPARE(int(image.rows()), page.rows);
+        cv::Mat back(page.size(), type);
+        const char *map = channels == 1 ? "I" : channels == 3 ? "RGB" : "RGBA";
+        image.write(0, 0, size_t(page.cols), size_t(page.rows), map, eightBit ? Magick::CharPixel : Magick::ShortPixel,
+                    back.data);
+        cv::Mat diff;
+        cv::absdiff(back, expected, diff);
+        QCOMPARE(cv::countNonZero(diff.reshape(1)), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestImageConversions)
