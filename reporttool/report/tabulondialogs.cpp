@@ -19,6 +19,21 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
 }
 
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton,
+                                     QMessageBox::StandardButton escapeButton)
+{
+    if (auto *p = TestPrompter::active())
+        return QMessageBox::StandardButton(
+            p->take(PromptKind::Question, title, text, {}, int(escapeButton)).toInt());
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    const int pressed = box.exec();
+    return box.clickedButton() ? QMessageBox::StandardButton(pressed) : escapeButton;
+}
+
 void information(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())

@@ -19,6 +19,11 @@ namespace Tabulon::Dialogs {
 
 // Yes/No question; QMessageBox::No when cancelled.
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
+// A question with the given buttons; Escape (and an unanswered test prompt) gives escapeButton.
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton,
+                                     QMessageBox::StandardButton escapeButton);
 void information(QWidget *parent, const QString &title, const QString &text);
 void warning(QWidget *parent, const QString &title, const QString &text);
 void critical(QWidget *parent, const QString &title, const QString &text);
