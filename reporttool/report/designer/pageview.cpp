@@ -32,7 +32,9 @@ QVector<Ruler::Tick> Ruler::ticks() const
     QGraphicsView *v = view();
     if (!m_pageItem || !v)
         return result;
-    const double f = m_pageItem->unitsPerDisplayUnit();
+    // One numbered step is a centimetre or an inch; f is a tenth of it in scene units.
+    const double perUnit = m_pageItem->unitsPerDisplayUnit();
+    const double f = m_pageItem->unitType() == BaseDesignIntf::Inches ? perUnit / 10 : perUnit;
     const QRectF geometry = m_pageItem->geometry();
     const bool horizontal = m_rulerType == Horizontal;
     const double count = (horizontal ? geometry.width() : geometry.height()) / f / 10;
