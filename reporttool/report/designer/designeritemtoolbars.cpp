@@ -66,6 +66,14 @@ QAction *borderAction(QToolBar *bar, const QString &text, const char *icon, bool
     return action;
 }
 
+// The side bits of a "borders" value, stored as the flags type or as a plain number.
+int borderBits(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<BaseDesignIntf::BorderLines>())
+        return int(value.value<BaseDesignIntf::BorderLines>());
+    return value.toInt();
+}
+
 } // namespace
 
 ItemsBordersEditorWidget::ItemsBordersEditorWidget(const QString &title, QWidget *parent)
@@ -98,7 +106,7 @@ void ItemsBordersEditorWidget::onItemAttached(QObject *item)
     m_borderItem = qobject_cast<BaseDesignIntf *>(item);
     const QVariant borders = item->property("borders");
     if (borders.isValid()) {
-        showBorders(borders.toInt());
+        showBorders(borderBits(borders));
         setEnabled(true);
     }
 }
@@ -106,7 +114,7 @@ void ItemsBordersEditorWidget::onItemAttached(QObject *item)
 void ItemsBordersEditorWidget::onItemPropertyChanged(QString property, QVariant, QVariant newValue)
 {
     if (property == QLatin1String("borders"))
-        showBorders(newValue.toInt());
+        showBorders(borderBits(newValue));
 }
 
 void ItemsBordersEditorWidget::showBorders(int borders)

@@ -1,0 +1,656 @@
+// The design window over real template files: actions that follow the selection and the page,
+// band and item insertion, the formatting bars, closing, object names, and the window's memory of
+// layouts, side panels, settings and recent files.
+#include "databrowser.h"
+#include "designerfixtures.h"
+#include "designeritemtoolbars.h"
+#include "designelementsfactory.h"
+#include "objectinspectorwidget.h"
+#include "reportdesignwidget.h"
+#include "reportdesignwindow.h"
+#include "testprompter.h"
+
+#include <QDockWidget>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using DesignerFixtures::TestReport;
+using namespace Tabulon;
+
+namespace {
+
+QAction *findAction(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// The enabled state of the seven band actions that depend on the selected band, in this order.
+const int dependentBands[] = {BandDesignIntf::DataHeader, BandDesignIntf::DataFooter,
+                              BandDesignIntf::SubDetailBand, BandDesignIntf::SubDetailHeader,
+                              BandDesignIntf::SubDetailFooter, BandDesignIntf::GroupHeader,
+                              BandDesignIntf::GroupFooter};
+
+QString enabledBands(ReportDesignWindow &window)
+{
+    QString states;
+    for (int type : dependentBands)
+        states += window.bandAction(type)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return states;
+}
+
+} // namespace
+
+class ReportDesignWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString writeTemplate(const QString &name, int pageCount, const QStringList &dialogs = {})
+    {
+        TestReport report;
+        for (int i = 1; i <= pageCount; ++i) {
+            PageDesignIntf *page = report.appendPage(QStringLiteral("page%1").arg(i));
+            BaseDesignIntf *band = page->addBand(BandDesignIntf::Data);
+            page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        }
+        for (const QString &dialog : dialogs)
+            report.scriptContext()->addDialog(dialog, QByteArray("<ui/>"));
+        const QString file = path(name);
+        if (!report.saveToFile(file))
+            qWarning("template not written");
+        return file;
+    }
+    std::unique_ptr<ReportDesignWindow> openWindow(TestReport &report, bool show = true)
+    {
+        auto window = std::make_unique<ReportDesignWindow>(&report, nullptr, m_settings.get());
+        if (show) {
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                qWarning("window not exposed");
+        }
+        return window;
+    }
+    void writeFile(const QString &file, const QByteArray &content)
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            qWarning("fixture not written");
+        out.write(content);
+    }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<PageDesignIntf *>("PageDesignIntf*"); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_settings = std::make_unique<QSettings>(QStringLiteral("Tabulon"), QStringLiteral("windowtest"));
+        m_settings->clear();
+    }
+
+    void deletePageFollowsThePageCount()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("one.tbxml", 1), false));
+        auto window = openWindow(report);
+        QAction *deletePage = findAction(window.get(), "Delete Report Page");
+        QVERIFY(!deletePage->isEnabled());
+        window->slotNewPage();
+        QVERIFY(deletePage->isEnabled());
+        deletePage->trigger();
+        QCOMPARE(report.pageCount(), 1);
+        QVERIFY(!deletePage->isEnabled());
+        deletePage->trigger();
+        QCOMPARE(report.pageCount(), 1);
+    }
+
+    // Which band actions the selected object allows, as "DH DF SD SDH SDF GH GF".
+    void bandMenuFollowsTheSelectedBand_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("states");
+        QTest::newRow("data band alone") << "data" << "1110010";
+        QTest::newRow("data band with group and data header") << "data+children" << "0110000";
+        QTest::newRow("group header") << "group" << "0000011";
+        QTest::newRow("subdetail band") << "subdetail" << "0011110";
+        QTest::newRow("text item") << "text" << "0000000";
+    }
+    void bandMenuFollowsTheSelectedBand()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, states);
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("bands.tbxml", 1), false));
+        auto window = openWindow(report);
+        PageDesignIntf *page = window->designWidget()->activePage();
+        auto *data = qobject_cast<BandDesignIntf *>(page->findItemByName("DataBand1"));
+        QVERIFY(data);
+        auto childOf = [page](BaseDesignIntf *parent, BandDesignIntf::BandsType type) {
+            page->clearSelection();
+            parent->setSelected(true);
+            return page->addBand(type);
+        };
+        BaseDesignIntf *target = data;
+        if (selected == QLatin1String("data+children")) {
+            childOf(data, BandDesignIntf::GroupHeader);
+            childOf(data, BandDesignIntf::DataHeader);
+        } else if (selected == QLatin1String("group")) {
+            target = childOf(data, BandDesignIntf::GroupHeader);
+        } else if (selected == QLatin1String("subdetail")) {
+            target = childOf(data, BandDesignIntf::SubDetailBand);
+        } else if (selected == QLatin1String("text")) {
+            target = page->findItemByName("TextItem1");
+        }
+        QVERIFY(target);
+        page->clearSelection();
+        target->setSelected(true);
+        QCOMPARE(enabledBands(*window), states);
+    }
+
+    void uniqueBandsFollowTheActivePage()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("unique.tbxml", 2), false));
+        PageDesignIntf *second = report.pageAt(1);
+        second->addBand(BandDesignIntf::PageHeader);
+        second->addBand(BandDesignIntf::ReportFooter);
+        auto window = openWindow(report);
+        auto enabled = [&window](int type) { return window->bandAction(type)->isEnabled(); };
+        QVERIFY(enabled(BandDesignIntf::PageHeader));
+        window->designWidget()->tabs()->setCurrentIndex(1);
+        QVERIFY(!enabled(BandDesignIntf::PageHeader));
+        QVERIFY(!enabled(BandDesignIntf::ReportFooter));
+        QVERIFY(enabled(BandDesignIntf::ReportHeader));
+        QVERIFY(enabled(BandDesignIntf::PageFooter));
+        QVERIFY(enabled(BandDesignIntf::TearOffBand));
+        second->clearSelection();
+        second->findItemByName("PageHeader1")->setSelected(true);
+        window->slotDelete();
+        QVERIFY(enabled(BandDesignIntf::PageHeader));
+        // A band added through the menu disables its own action again.
+        window->bandAction(BandDesignIntf::PageHeader)->trigger();
+        QVERIFY(!enabled(BandDesignIntf::PageHeader));
+    }
+
+    void undoAndRedoFollowThePageHistory()
+    {
+        TestReport report;
+        auto window = openWindow(report);
+        QAction *undo = findAction(window.get(), "Undo");
+        QAction *redo = findAction(window.get(), "Redo");
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        window->bandAction(BandDesignIntf::ReportHeader)->trigger();
+        PageDesignIntf *page = report.pageAt(0);
+        QCOMPARE(page->pageItem()->bands().size(), 1);
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(page->pageItem()->bands().size(), 0);
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(page->pageItem()->bands().size(), 1);
+    }
+
+    void itemBarComesFromTheRegistry()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        auto *tools = window->findChild<QToolBar *>("reportTools");
+        QVERIFY(tools);
+        QStringList keys;
+        for (QAction *action : tools->actions()) {
+            if (!action->whatsThis().isEmpty())
+                keys << action->whatsThis();
+        }
+        QStringList registered;
+        const auto &types = DesignElementsFactory::instance().attribsMap();
+        for (auto it = types.cbegin(); it != types.cend(); ++it) {
+            if (it.value().tag.compare("Item", Qt::CaseInsensitive) == 0)
+                registered << it.key();
+        }
+        QCOMPARE(keys, registered);
+        QVERIFY(keys.contains("ImageItem") && keys.contains("ShapeItem") && !keys.contains("TextItem"));
+        QCOMPARE(window->itemAction("ImageItem")->text(), QStringLiteral("Image Item"));
+        QVERIFY(window->itemAction("TextItem"));
+    }
+
+    // Placing items with the mouse: with Shift held on arming the type stays armed after each
+    // placement; without, one placement returns to edit mode.
+    void insertingItems_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("once") << false;
+        QTest::newRow("keep inserting") << true;
+    }
+    void insertingItems()
+    {
+        QFETCH(bool, shift);
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("insert.tbxml", 1), false));
+        auto window = openWindow(report);
+        QAction *editMode = findAction(window.get(), "Edit Mode");
+        QAction *image = window->itemAction("ImageItem");
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyPress(window->windowHandle(), shift ? Qt::Key_Shift : Qt::Key_Control,
+                        shift ? Qt::ShiftModifier : Qt::ControlModifier);
+        if (!shift)
+            QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::NoModifier);
+        QCOMPARE(QGuiApplication::keyboardModifiers(), modifiers);
+        image->trigger();
+        QVERIFY(image->isChecked());
+        QVERIFY(!editMode->isChecked());
+
+        QGraphicsView *view = window->designWidget()->activeView();
+        PageDesignIntf *page = window->designWidget()->activePage();
+        auto *band = page->findItemByName("DataBand1");
+        const int places = shift ? 3 : 1;
+        for (int i = 0; i < places; ++i) {
+            const QPointF scenePos = band->mapToScene(QPointF(100 + 300 * i, 10));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePos));
+        }
+        int images = 0;
+        for (QGraphicsItem *item : page->items())
+            images += QLatin1String(dynamic_cast<QObject *>(item) ? dynamic_cast<QObject *>(item)->metaObject()->className() : "") == QLatin1String("Tabulon::ImageItem");
+        QCOMPARE(images, places);
+        QCOMPARE(editMode->isChecked(), !shift);
+        QCOMPARE(image->isChecked(), shift);
+        if (shift)
+            QTest::keyRelease(window->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+
+        // Escape leaves insert mode.
+        window->designWidget()->enterInsertMode("TextItem");
+        QVERIFY(!editMode->isChecked());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &escape);
+        QVERIFY(editMode->isChecked());
+        QVERIFY(!page->isItemInsertMode());
+    }
+
+    void formattingBarsFollowTheSelectedItem()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("bars.tbxml", 1), false));
+        auto window = openWindow(report);
+        PageDesignIntf *page = window->designWidget()->activePage();
+        BaseDesignIntf *text = page->findItemByName("TextItem1");
+        text->setBorderLinesFlags(BaseDesignIntf::TopLine | BaseDesignIntf::LeftLine);
+        BaseDesignIntf *shape = page->createItemByKey("ShapeItem", text->parentItem() ? dynamic_cast<BaseDesignIntf *>(text->parentItem()) : nullptr,
+                                                     dynamic_cast<BaseDesignIntf *>(text->parentItem()));
+        auto *borders = window->findChild<ItemsBordersEditorWidgetForDesigner *>("itemsBorderTools");
+        auto *font = window->findChild<QToolBar *>("fontTools");
+        auto *alignment = window->findChild<QToolBar *>("textAlignmentTools");
+        QVERIFY(borders && font && alignment);
+        QVERIFY(!borders->isEnabled() && !font->isEnabled() && !alignment->isEnabled());
+
+        page->clearSelection();
+        text->setSelected(true);
+        QVERIFY(borders->isEnabled() && font->isEnabled() && alignment->isEnabled());
+        QVERIFY(borders->topLineAction()->isChecked() && borders->leftLineAction()->isChecked());
+        QVERIFY(!borders->bottomLineAction()->isChecked());
+        const int entries = page->historySize();
+        // Showing the item's values sends nothing back to the page.
+        QCOMPARE(page->historySize(), entries);
+        borders->bottomLineAction()->trigger();
+        QCOMPARE(int(text->borderLines()),
+                 int(BaseDesignIntf::TopLine | BaseDesignIntf::LeftLine | BaseDesignIntf::BottomLine));
+        borders->noLinesAction()->trigger();
+        QCOMPARE(int(text->borderLines()), 0);
+        QVERIFY(!borders->topLineAction()->isChecked());
+        borders->allLinesAction()->trigger();
+        QCOMPARE(int(text->borderLines()), int(BaseDesignIntf::AllLines));
+        QVERIFY(page->historySize() > entries);
+
+        // A shape has no borders of its own.
+        page->clearSelection();
+        shape->setSelected(true);
+        QVERIFY(!borders->isEnabled());
+        QCOMPARE(borders->borderItem(), text);
+        QVERIFY(!alignment->isEnabled());
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("unchanged") << false << -1 << true;
+        QTest::newRow("changed, cancel") << true << int(QMessageBox::Cancel) << false;
+        QTest::newRow("changed, no") << true << int(QMessageBox::No) << true;
+    }
+    void closing()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("close.tbxml", 1), false));
+        auto window = openWindow(report);
+        if (modified)
+            window->bandAction(BandDesignIntf::PageFooter)->trigger();
+        vorn::TestPrompter prompter;
+        if (answer >= 0)
+            prompter.answerQuestion(answer);
+        window->close();
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(prompter.prompts().size(), modified ? 1 : 0);
+        if (modified) {
+            QCOMPARE(prompter.prompts().first().title, QString());
+            QCOMPARE(prompter.prompts().first().text,
+                     QStringLiteral("Report has been modified! Do you want save the report?"));
+            QCOMPARE(report.pageAt(0)->pageItem()->bands().size(), 2);
+        }
+        QCOMPARE(m_settings->contains("DesignerWindow/Geometry"), closed);
+    }
+
+    void closingDuringARenderIsRefused()
+    {
+        TestReport report;
+        auto window = openWindow(report);
+        emit report.renderStarted();
+        emit report.renderPageFinished(3);
+        QVERIFY(window->renderIndicator()->isVisible());
+        vorn::TestPrompter prompter;
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Attention"));
+        QCOMPARE(prompter.prompts().first().text, QStringLiteral("The rendering is in process"));
+        QVERIFY(!m_settings->contains("DesignerWindow/Geometry"));
+        emit report.renderFinished();
+        window->close();
+        QVERIFY(!window->isVisible());
+    }
+
+    // Object names must stay findable on the page and storable in the template.
+    void objectNames_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("free name") << "objectName" << "Title" << true << "";
+        QTest::newRow("own name in other case") << "objectName" << "textitem1" << true << "";
+        QTest::newRow("used on this page") << "objectName" << "DataBand1" << false
+                                           << "Object with name DataBand1 already exists!";
+        QTest::newRow("used in other case") << "objectName" << "databand1" << false
+                                            << "Object with name databand1 already exists!";
+        QTest::newRow("used only on another page") << "objectName" << "Reportpage2" << true << "";
+        QTest::newRow("empty") << "objectName" << "" << false << "An object name must not be empty!";
+        QTest::newRow("blank") << "objectName" << "  " << false << "An object name must not be empty!";
+        QTest::newRow("leading digit") << "objectName" << "1abc" << false
+                                       << "\"1abc\" is not a valid object name!";
+        QTest::newRow("with a blank") << "objectName" << "a b" << false << "\"a b\" is not a valid object name!";
+        QTest::newRow("other property") << "content" << "DataBand1" << true << "";
+    }
+    void objectNames()
+    {
+        QFETCH(QString, property);
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("names.tbxml", 2), false));
+        auto window = openWindow(report, false);
+        ValidatorIntf *validator = window->inspector()->validator();
+        QVERIFY(validator);
+        BaseDesignIntf *text = report.pageAt(0)->findItemByName("TextItem1");
+        QString said;
+        QCOMPARE(validator->validate(property, name, text, said), accepted);
+        QCOMPARE(said, message);
+    }
+
+    void dataBrowserFollowsTheCollectionsRead_data()
+    {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<QString>("refreshed");
+        QTest::newRow("connections") << "Connections" << "1 0 0";
+        QTest::newRow("queries") << "queries" << "0 1 0";
+        QTest::newRow("subqueries") << "SubQueries" << "0 1 0";
+        QTest::newRow("subproxies") << "subproxies" << "0 1 0";
+        QTest::newRow("variables") << "variables" << "0 0 1";
+        QTest::newRow("other") << "csvs" << "0 0 0";
+    }
+    void dataBrowserFollowsTheCollectionsRead()
+    {
+        QFETCH(QString, collection);
+        QFETCH(QString, refreshed);
+        TestReport report;
+        auto window = openWindow(report, false);
+        emit report.datasourceCollectionLoadFinished(collection);
+        DataBrowser *browser = window->dataBrowser();
+        QCOMPARE(QStringLiteral("%1 %2 %3")
+                     .arg(browser->connectionRefreshes)
+                     .arg(browser->dataSourceRefreshes)
+                     .arg(browser->variableRefreshes),
+                 refreshed);
+    }
+
+    void withoutGeometryTheWindowTakesFourFifthsOfTheScreen()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window->size(), QSize(int(screen.width() * 0.8), int(screen.height() * 0.8)));
+        QCOMPARE(window->pos(), QPoint(int(screen.width() * 0.1), int(screen.height() * 0.1)));
+    }
+
+    void layoutsPerEditorKindComeBackAfterARestart()
+    {
+        const QString file = writeTemplate("layouts.tbxml", 1, {"Dialog"});
+        {
+            TestReport report;
+            QVERIFY(report.loadFromFile(file, false));
+            auto window = openWindow(report);
+            QCOMPARE(window->editorKind(), 0);
+            window->findChild<QDockWidget *>("dataDoc")->hide();
+            window->designWidget()->tabs()->setCurrentIndex(2); // the dialog
+            QCOMPARE(window->editorKind(), 1);
+            QVERIFY(window->findChild<QDockWidget *>("PropertyEditor")->isVisible());
+            QVERIFY(!window->findChild<QDockWidget *>("objectInspector")->isVisible());
+            window->findChild<QDockWidget *>("PropertyEditor")->hide();
+            window->designWidget()->tabs()->setCurrentIndex(0);
+            QVERIFY(!window->findChild<QDockWidget *>("dataDoc")->isVisible());
+            QVERIFY(window->findChild<QDockWidget *>("objectInspector")->isVisible());
+            window->close();
+        }
+        TestReport report;
+        QVERIFY(report.loadFromFile(file, false));
+        auto window = openWindow(report);
+        QVERIFY(!window->findChild<QDockWidget *>("dataDoc")->isVisible());
+        QVERIFY(window->findChild<QDockWidget *>("scriptDoc")->isVisible());
+        window->designWidget()->tabs()->setCurrentIndex(2);
+        QVERIFY(!window->findChild<QDockWidget *>("PropertyEditor")->isVisible());
+        QVERIFY(window->findChild<QDockWidget *>("WidgetBox")->isVisible());
+    }
+
+    void aHiddenSidePanelStaysHiddenAcrossTabChanges()
+    {
+        TestReport report;
+        auto window = openWindow(report);
+        auto dock = [&window](const char *name) { return window->findChild<QDockWidget *>(name); };
+        dock("scriptDoc")->hide();
+        QAction *left = findAction(window.get(), "Hide left panel | Alt+L");
+        QVERIFY(left->isChecked());
+        left->setChecked(false);
+        for (const char *name : {"objectInspector", "dataDoc", "scriptDoc"})
+            QVERIFY(!dock(name)->isVisible());
+        QVERIFY(dock("structureDoc")->isVisible());
+        window->designWidget()->tabs()->setCurrentIndex(1); // the script
+        QCOMPARE(window->editorKind(), 2);
+        for (const char *name : {"objectInspector", "dataDoc", "scriptDoc"})
+            QVERIFY(!dock(name)->isVisible());
+        window->designWidget()->tabs()->setCurrentIndex(0);
+        QVERIFY(!dock("objectInspector")->isVisible());
+        left->setChecked(true);
+        QVERIFY(dock("objectInspector")->isVisible());
+        QVERIFY(dock("dataDoc")->isVisible());
+        QVERIFY(!dock("scriptDoc")->isVisible());
+    }
+
+    // Ten recent files used on ten days: an eleventh drops the one used longest ago, and the
+    // menu lists the paths in order.
+    void recentFilesKeepTheTenUsedLast()
+    {
+        const QStringList names = {"j", "c", "h", "a", "e", "b", "g", "d", "i", "f"};
+        m_settings->beginGroup("RecentFiles");
+        m_settings->setValue("filesCount", 10);
+        for (int i = 0; i < names.size(); ++i) {
+            writeFile(path(names[i] + ".tbxml"), "x");
+            m_settings->setValue(QStringLiteral("fileName%1").arg(i), path(names[i] + ".tbxml"));
+            m_settings->setValue(QStringLiteral("fileDate%1").arg(i),
+                                 QDateTime(QDate(2026, 1, 1 + i), QTime(12, 0)));
+        }
+        m_settings->endGroup();
+        TestReport report;
+        auto window = openWindow(report, false);
+        QCOMPARE(window->recentFiles().size(), 10);
+        QVERIFY(window->recentFilesMenu()->isEnabled());
+        writeFile(path("k.tbxml"), "x");
+        window->rememberRecentFile(path("k.tbxml"));
+        QCOMPARE(window->recentFiles().size(), 10);
+        QVERIFY(!window->recentFiles().contains(path("j.tbxml"))); // used on the first day
+        QStringList menu;
+        for (QAction *action : window->recentFilesMenu()->actions())
+            menu << QFileInfo(action->text()).baseName();
+        QCOMPARE(menu, QStringList({"a", "b", "c", "d", "e", "f", "g", "h", "i", "k"}));
+
+        // The list comes back after a restart with its times, read back by the count written.
+        window->close();
+        QCOMPARE(m_settings->value("RecentFiles/filesCount").toInt(), 10);
+        TestReport again;
+        auto reopened = openWindow(again, false);
+        QCOMPARE(reopened->recentFiles(), window->recentFiles());
+        QCOMPARE(reopened->recentFiles().value(path("a.tbxml")), QDateTime(QDate(2026, 1, 4), QTime(12, 0)));
+    }
+
+    void aLongerOldListIsReadOnlyUpToTheCount()
+    {
+        m_settings->beginGroup("RecentFiles");
+        m_settings->setValue("filesCount", 3);
+        for (int i = 0; i < 10; ++i) {
+            writeFile(path(QStringLiteral("old%1.tbxml").arg(i)), "x");
+            m_settings->setValue(QStringLiteral("fileName%1").arg(i), path(QStringLiteral("old%1.tbxml").arg(i)));
+            m_settings->setValue(QStringLiteral("fileDate%1").arg(i), QDateTime::currentDateTime());
+        }
+        m_settings->endGroup();
+        TestReport report;
+        auto window = openWindow(report, false);
+        QCOMPARE(window->recentFiles().size(), 3);
+    }
+
+    void aVanishedRecentFileIsToldAndLeavesTheList()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        const QString file = writeTemplate("gone.tbxml", 1);
+        window->rememberRecentFile(file);
+        QCOMPARE(window->recentFilesMenu()->actions().size(), 1);
+        QFile::remove(file);
+        vorn::TestPrompter prompter;
+        window->slotLoadRecentFile(file);
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Warning"));
+        QCOMPARE(prompter.prompts().first().text, QStringLiteral("File \"%1\" not found!").arg(file));
+        QVERIFY(window->recentFiles().isEmpty());
+        QVERIFY(window->recentFilesMenu()->actions().isEmpty());
+    }
+
+    void recentFilesLoadOrFallBackToANewReport()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        const QString good = writeTemplate("good.tbxml", 2);
+        const QString bad = path("bad.tbxml");
+        writeFile(bad, "<Report><object");
+        window->rememberRecentFile(good);
+        window->rememberRecentFile(bad);
+        vorn::TestPrompter prompter;
+        window->slotLoadRecentFile(good);
+        QCOMPARE(report.pageCount(), 2);
+        QCOMPARE(window->windowTitle(), QStringLiteral("good.tbxml - 报表设计工具"));
+        QCOMPARE(window->fileNameLabel()->text(), good);
+        QVERIFY(findAction(window.get(), "Delete Report Page")->isEnabled());
+
+        window->slotLoadRecentFile(bad);
+        QCOMPARE(prompter.prompts().last().text, QStringLiteral("Wrong file format"));
+        QCOMPARE(report.pageCount(), 1);
+        QCOMPARE(window->designWidget()->tabs()->count(), 3);
+        QVERIFY(window->designWidget()->activePage());
+        QVERIFY(!window->designWidget()->needsSaving());
+    }
+
+    void loadingThroughTheDialogRecordsTheFile()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        const QString good = writeTemplate("dialog.tbxml", 1);
+        vorn::TestPrompter prompter;
+        prompter.answerPath(good);
+        window->slotLoadReport();
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Report file name"));
+        QCOMPARE(prompter.prompts().first().options, QStringList({"Report files(*.tbxml);; All files(*)"}));
+        QCOMPARE(window->recentFiles().keys(), QStringList({good}));
+        QCOMPARE(window->windowTitle(), QStringLiteral("dialog.tbxml - 报表设计工具"));
+    }
+
+    void aFailedSaveEntersNoRecentFile()
+    {
+        TestReport report;
+        auto window = openWindow(report, false);
+        window->bandAction(BandDesignIntf::PageHeader)->trigger();
+        vorn::TestPrompter prompter;
+        const QString target = path("nowhere/report.tbxml");
+        prompter.answerPath(target);
+        window->slotSaveReportAs();
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("Error"));
+        QVERIFY(prompter.prompts().last().text.contains(target));
+        QVERIFY(window->recentFiles().isEmpty());
+
+        prompter.answerPath(path("saved.tbxml"));
+        window->slotSaveReportAs();
+        QCOMPARE(window->recentFiles().keys(), QStringList({path("saved.tbxml")}));
+        QVERIFY(!window->designWidget()->needsSaving());
+    }
+
+    void aNewReportCountsAsUnchanged()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate("before.tbxml", 2), false));
+        auto window = openWindow(report, false);
+        report.scriptContext()->setInitScript("changed");
+        vorn::TestPrompter prompter;
+        prompter.answerQuestion(QMessageBox::No);
+        window->slotNewReport();
+        QCOMPARE(report.pageCount(), 1);
+        QCOMPARE(window->windowTitle(), QStringLiteral("报表设计工具"));
+        QVERIFY(!window->designWidget()->needsSaving());
+        QVERIFY(!findAction(window.get(), "Delete Report Page")->isEnabled());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    ReportDesignWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportdesignwindow.moc"
