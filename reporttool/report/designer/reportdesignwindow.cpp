@@ -962,3 +962,22 @@ void ReportDesignWindow::slotUnlockSelectedItems() { m_designWidget->unlockSelec
 void ReportDesignWindow::slotSelectOneLevelItems() { m_designWidget->selectOneLevelItems(); }
 
 } // namespace Tabulon
+
+// ---- the engine's designer ----
+
+namespace Tabulon {
+
+QWidget *ReportEnginePrivate::designerWindowInstance()
+{
+    if (!m_designerWindow) {
+        auto *window = new ReportDesignWindow(this, QApplication::activeWindow(), settings());
+        m_designerWindow = window;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowIcon(QIcon(QStringLiteral(":/report/images/kalvit.ico")));
+        window->setRenderProgressFlag(showsProgressDialog());
+    }
+    dataManager()->updateDatasourceModel();
+    return m_designerWindow;
+}
+
+} // namespace Tabulon

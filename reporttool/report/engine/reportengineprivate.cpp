@@ -5,6 +5,7 @@
 #include "datasourcefunctions.h"
 #include "pagedesignintf.h"
 #include "passwordcipher.h"
+#include "reportdesignwindow.h"
 #include "reportrender.h"
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
@@ -574,8 +575,9 @@ void ReportEngine::openDesigner()
     d->dataManager()->setDesignTime(true);
     connect(window, &QObject::destroyed, d, &ReportEnginePrivate::slotDesignerWindowDestroyed);
     window->setWindowModality(Qt::NonModal);
-    if (m_showDesignerModal)
-        QMetaObject::invokeMethod(window, "showModal");
+    auto *designer = dynamic_cast<ReportDesignWindowInterface *>(window);
+    if (m_showDesignerModal && designer)
+        designer->runModal();
     else
         window->show();
 }

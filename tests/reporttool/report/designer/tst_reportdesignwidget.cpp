@@ -129,10 +129,7 @@ private slots:
         QCOMPARE(widget.tabs()->currentIndex(), 0);
         widget.addPage();
         widget.addPage();
-        QStringList names;
-        for (PageDesignIntf *page : report.pages())
-            names << page->objectName();
-        QCOMPARE(names, QStringList({"page1", "page3", "page4", "page2", "page5"}));
+        QCOMPARE(report.pageNames(), QStringList({"page1", "page3", "page4", "page2", "page5"}));
     }
 
     void theOnlyPageCannotBeDeleted()
@@ -177,7 +174,8 @@ private slots:
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         widget.loadSettings();
         widget.addPage();
-        for (PageDesignIntf *page : report.pages()) {
+        for (int i = 0; i < report.pageCount(); ++i) {
+            PageDesignIntf *page = report.pageAt(i);
             QCOMPARE(page->verticalGridStep(), verticalStep);
             QCOMPARE(page->horizontalGridStep(), horizontalStep);
         }

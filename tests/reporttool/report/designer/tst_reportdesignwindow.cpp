@@ -8,6 +8,8 @@
 #include "objectinspectorwidget.h"
 #include "reportdesignwidget.h"
 #include "reportdesignwindow.h"
+#include "reportengine.h"
+#include "settingdialog.h"
 #include "testprompter.h"
 
 #include <QDockWidget>
@@ -20,6 +22,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -626,6 +629,78 @@ private slots:
         window->slotSaveReportAs();
         QCOMPARE(window->recentFiles().keys(), QStringList({path("saved.tbxml")}));
         QVERIFY(!window->designWidget()->needsSaving());
+    }
+
+    // The engine's design command opens the window over the engine's report and returns once the
+    // operator has closed it; the window is gone then and its settings are in the engine's store.
+    void openDesignerReturnsWhenTheWindowCloses()
+    {
+        const QString file = writeTemplate("design.tbxml", 2);
+        ReportEngine engine;
+        QVERIFY(engine.loadFromFile(file));
+        QPointer<ReportDesignWindow> seen;
+        int pages = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *window = qobject_cast<ReportDesignWindow *>(widget); window && window->isVisible()) {
+                    seen = window;
+                    pages = window->designWidget()->tabs()->count();
+                    title = window->windowTitle();
+                    window->close();
+                }
+            }
+        });
+        engine.openDesigner();
+        QVERIFY(seen.isNull());
+        QCOMPARE(pages, 4);
+        QCOMPARE(title, QStringLiteral("design.tbxml - 报表设计工具"));
+        QSettings *settings = engine.d_ptr()->settings();
+        QVERIFY(settings->contains("DesignerWindow/Geometry"));
+        QVERIFY(settings->contains("DesignerWidget/hGridStep"));
+    }
+
+    // The settings dialog is filled from the widget and the report and read back on OK.
+    void settingsDialogRoundTrip_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("rejected") << false;
+    }
+    void settingsDialogRoundTrip()
+    {
+        QFETCH(bool, accept);
+        TestReport report;
+        auto window = openWindow(report);
+        QStringList themes;
+        QString units;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<SettingDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            themes = dialog->themes();
+            units = dialog->chosenUnits();
+            dialog->setHorizontalGridStep(20);
+            dialog->setVerticalGridStep(5);
+            dialog->setChosenUnits("Inches");
+            dialog->setChosenTheme("Dark");
+            dialog->setBaseItemPadding(7);
+            dialog->setSuppressMissingWarnings(true);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        findAction(window.get(), "Settings")->trigger();
+        QCOMPARE(themes, QStringList({"Default"}));
+        QCOMPARE(units, QStringLiteral("Millimeters"));
+        ReportDesignWidget *widget = window->designWidget();
+        QCOMPARE(widget->horizontalGridStep(), accept ? 20 : 10);
+        QCOMPARE(widget->verticalGridStep(), accept ? 5 : 10);
+        QCOMPARE(widget->defaultUnits(), accept ? 1 : 0);
+        QCOMPARE(widget->theme(), QStringLiteral("Default"));
+        QCOMPARE(report.baseItemPadding(), accept ? 7 : 0);
+        QCOMPARE(report.suppressFieldAndVarError(), accept);
     }
 
     void aNewReportCountsAsUnchanged()
