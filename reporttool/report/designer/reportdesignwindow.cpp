@@ -126,97 +126,82 @@ void ReportDesignWindow::connectDesignWidget()
     connect(w, &ReportDesignWidget::pageDeleted, this, &ReportDesignWindow::slotPageDeleted);
 }
 
-QAction *ReportDesignWindow::makeAction(const QString &text, const QString &icon,
-                                        const QKeySequence &shortcut)
-{
-    auto *action = new QAction(text, this);
-    if (!icon.isEmpty())
-        action->setIcon(QIcon(icon));
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    return action;
-}
-
 void ReportDesignWindow::createActions()
 {
-    m_newReportAction = makeAction(tr("New Report"), ":/report/images/newReport", QKeySequence("Ctrl+N"));
-    connect(m_newReportAction, &QAction::triggered, this, &ReportDesignWindow::slotNewReport);
-    m_newPageAction = makeAction(tr("New Report Page"), ":/report/images/addPage");
-    connect(m_newPageAction, &QAction::triggered, this, &ReportDesignWindow::slotNewPage);
-    m_deletePageAction = makeAction(tr("Delete Report Page"), ":/report/images/deletePage");
-    connect(m_deletePageAction, &QAction::triggered, this, &ReportDesignWindow::slotDeletePage);
-    m_deletePageAction->setEnabled(false);
-    m_editModeAction = makeAction(tr("Edit Mode"), ":/report/images/editMode");
-    m_editModeAction->setCheckable(true);
-    m_editModeAction->setChecked(true);
-    connect(m_editModeAction, &QAction::triggered, this, &ReportDesignWindow::slotEditMode);
-    m_undoAction = makeAction(tr("Undo"), ":/report/images/undo", QKeySequence("Ctrl+Z"));
-    m_undoAction->setEnabled(false);
-    connect(m_undoAction, &QAction::triggered, this, &ReportDesignWindow::slotUndo);
-    m_redoAction = makeAction(tr("Redo"), ":/report/images/redo", QKeySequence("Ctrl+Shift+Z"));
-    m_redoAction->setEnabled(false);
-    connect(m_redoAction, &QAction::triggered, this, &ReportDesignWindow::slotRedo);
-    m_copyAction = makeAction(tr("Copy"), ":/report/images/copy", QKeySequence("Ctrl+C"));
-    connect(m_copyAction, &QAction::triggered, this, &ReportDesignWindow::slotCopy);
-    m_pasteAction = makeAction(tr("Paste"), ":/report/images/paste", QKeySequence("Ctrl+V"));
-    connect(m_pasteAction, &QAction::triggered, this, &ReportDesignWindow::slotPaste);
-    m_cutAction = makeAction(tr("Cut"), ":/report/images/cut", QKeySequence("Ctrl+X"));
-    connect(m_cutAction, &QAction::triggered, this, &ReportDesignWindow::slotCut);
-    m_settingsAction = makeAction(tr("Settings"), ":/report/images/settings");
-    connect(m_settingsAction, &QAction::triggered, this, &ReportDesignWindow::slotEditSettings);
-    m_useGridAction = makeAction(tr("Use grid"), ":/report/images/grid", QKeySequence("Ctrl+G"));
-    m_useGridAction->setCheckable(true);
-    connect(m_useGridAction, &QAction::toggled, this, &ReportDesignWindow::slotUseGrid);
-    m_useMagnetAction = makeAction(tr("Use magnet"), ":/report/images/magnet", QKeySequence("Ctrl+M"));
-    m_useMagnetAction->setCheckable(true);
-    connect(m_useMagnetAction, &QAction::toggled, this, &ReportDesignWindow::slotUseMagnet);
-    m_newTextItemAction = makeAction(tr("Text Item"), ":/items/TextItem");
-    connect(m_newTextItemAction, &QAction::triggered, this, &ReportDesignWindow::slotNewTextItem);
+    using W = ReportDesignWindow;
+    enum Flags { Plain = 0, Checkable = 1, Checked = 2, Disabled = 4 };
+    struct Entry
+    {
+        QAction *W::*member;
+        const char *text;
+        const char *icon;
+        const char *shortcut;
+        void (W::*triggered)();
+        void (W::*toggled)(bool);
+        int flags;
+    };
+    const Entry entries[] = {
+        {&W::m_newReportAction, QT_TR_NOOP("New Report"), "newReport", "Ctrl+N", &W::slotNewReport, nullptr, Plain},
+        {&W::m_newPageAction, QT_TR_NOOP("New Report Page"), "addPage", "", &W::slotNewPage, nullptr, Plain},
+        {&W::m_deletePageAction, QT_TR_NOOP("Delete Report Page"), "deletePage", "", &W::slotDeletePage, nullptr,
+         Disabled},
+        {&W::m_editModeAction, QT_TR_NOOP("Edit Mode"), "editMode", "", &W::slotEditMode, nullptr,
+         Checkable | Checked},
+        {&W::m_undoAction, QT_TR_NOOP("Undo"), "undo", "Ctrl+Z", &W::slotUndo, nullptr, Disabled},
+        {&W::m_redoAction, QT_TR_NOOP("Redo"), "redo", "Ctrl+Shift+Z", &W::slotRedo, nullptr, Disabled},
+        {&W::m_copyAction, QT_TR_NOOP("Copy"), "copy", "Ctrl+C", &W::slotCopy, nullptr, Plain},
+        {&W::m_pasteAction, QT_TR_NOOP("Paste"), "paste", "Ctrl+V", &W::slotPaste, nullptr, Plain},
+        {&W::m_cutAction, QT_TR_NOOP("Cut"), "cut", "Ctrl+X", &W::slotCut, nullptr, Plain},
+        {&W::m_settingsAction, QT_TR_NOOP("Settings"), "settings", "", &W::slotEditSettings, nullptr, Plain},
+        {&W::m_useGridAction, QT_TR_NOOP("Use grid"), "grid", "Ctrl+G", nullptr, &W::slotUseGrid, Checkable},
+        {&W::m_useMagnetAction, QT_TR_NOOP("Use magnet"), "magnet", "Ctrl+M", nullptr, &W::slotUseMagnet, Checkable},
+        {&W::m_newTextItemAction, QT_TR_NOOP("Text Item"), ":/items/TextItem", "", &W::slotNewTextItem, nullptr,
+         Plain},
+        {&W::m_saveReportAction, QT_TR_NOOP("Save Report"), "save", "Ctrl+S", &W::slotSaveReport, nullptr, Plain},
+        {&W::m_saveReportAsAction, QT_TR_NOOP("Save Report As"), "saveas", "Ctrl+Shift+S", &W::slotSaveReportAs,
+         nullptr, Plain},
+        {&W::m_loadReportAction, QT_TR_NOOP("Load Report"), "folder", "Ctrl+O", &W::slotLoadReport, nullptr, Plain},
+        {&W::m_deleteItemAction, QT_TR_NOOP("Delete item"), "delete", "Del", &W::slotDelete, nullptr, Plain},
+        {&W::m_zoomInAction, QT_TR_NOOP("Zoom In"), "zoomIn", "", &W::slotZoomIn, nullptr, Plain},
+        {&W::m_zoomOutAction, QT_TR_NOOP("Zoom Out"), "zoomOut", "", &W::slotZoomOut, nullptr, Plain},
+        {&W::m_previewReportAction, QT_TR_NOOP("Render Report"), "render", "Ctrl+P", &W::slotPreviewReport, nullptr,
+         Plain},
+        {&W::m_editLayoutModeAction, QT_TR_NOOP("Edit layouts mode"), "editlayout", "", &W::slotEditLayoutMode,
+         nullptr, Checkable},
+        {&W::m_addHLayoutAction, QT_TR_NOOP("Horizontal layout"), "hlayout", "", &W::slotHLayout, nullptr, Plain},
+        {&W::m_addVLayoutAction, QT_TR_NOOP("Vertical layout"), "vlayout", "", &W::slotVLayout, nullptr, Plain},
+        {&W::m_hideLeftPanelAction, QT_TR_NOOP("Hide left panel | Alt+L"), "hideLeftPanel", "Alt+L", nullptr,
+         &W::slotHideLeftPanel, Checkable},
+        {&W::m_hideRightPanelAction, QT_TR_NOOP("Hide right panel | Alt+R"), "hideRightPanel", "Alt+R", nullptr,
+         &W::slotHideRightPanel, Checkable},
+        {&W::m_deleteDialogAction, QT_TR_NOOP("Delete dialog"), ":/report//images/deleteDialog", "",
+         &W::slotDeleteDialog, nullptr, Plain},
+        {&W::m_addNewDialogAction, QT_TR_NOOP("Add new dialog"), ":/report//images/addDialog", "",
+         &W::slotAddNewDialog, nullptr, Plain},
+        {&W::m_lockSelectedItemsAction, QT_TR_NOOP("Lock selected items"), "lock", "Ctrl+L",
+         &W::slotLockSelectedItems, nullptr, Plain},
+        {&W::m_unlockSelectedItemsAction, QT_TR_NOOP("Unlock selected items"), "unlock", "Ctrl+Shift+L",
+         &W::slotUnlockSelectedItems, nullptr, Plain},
+        {&W::m_selectOneLevelItemsAction, QT_TR_NOOP("Select one level items"), "", "Ctrl+A",
+         &W::slotSelectOneLevelItems, nullptr, Plain},
+    };
+    for (const Entry &entry : entries) {
+        const QString icon = QLatin1String(entry.icon);
+        auto *action = new QAction(tr(entry.text), this);
+        if (!icon.isEmpty())
+            action->setIcon(QIcon(icon.startsWith(QLatin1Char(':')) ? icon : QStringLiteral(":/report/images/") + icon));
+        if (*entry.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(entry.shortcut)));
+        action->setCheckable(entry.flags & Checkable);
+        action->setChecked(entry.flags & Checked);
+        action->setEnabled(!(entry.flags & Disabled));
+        if (entry.triggered)
+            connect(action, &QAction::triggered, this, entry.triggered);
+        else
+            connect(action, &QAction::toggled, this, entry.toggled);
+        this->*entry.member = action;
+    }
     m_itemActions.insert(QStringLiteral("TextItem"), m_newTextItemAction);
-    m_saveReportAction = makeAction(tr("Save Report"), ":/report/images/save", QKeySequence("Ctrl+S"));
-    connect(m_saveReportAction, &QAction::triggered, this, &ReportDesignWindow::slotSaveReport);
-    m_saveReportAsAction =
-        makeAction(tr("Save Report As"), ":/report/images/saveas", QKeySequence("Ctrl+Shift+S"));
-    connect(m_saveReportAsAction, &QAction::triggered, this, &ReportDesignWindow::slotSaveReportAs);
-    m_loadReportAction = makeAction(tr("Load Report"), ":/report/images/folder", QKeySequence("Ctrl+O"));
-    connect(m_loadReportAction, &QAction::triggered, this, &ReportDesignWindow::slotLoadReport);
-    m_deleteItemAction = makeAction(tr("Delete item"), ":/report/images/delete", QKeySequence("Del"));
-    connect(m_deleteItemAction, &QAction::triggered, this, &ReportDesignWindow::slotDelete);
-    m_zoomInAction = makeAction(tr("Zoom In"), ":/report/images/zoomIn");
-    connect(m_zoomInAction, &QAction::triggered, this, &ReportDesignWindow::slotZoomIn);
-    m_zoomOutAction = makeAction(tr("Zoom Out"), ":/report/images/zoomOut");
-    connect(m_zoomOutAction, &QAction::triggered, this, &ReportDesignWindow::slotZoomOut);
-    m_previewReportAction = makeAction(tr("Render Report"), ":/report/images/render", QKeySequence("Ctrl+P"));
-    connect(m_previewReportAction, &QAction::triggered, this, &ReportDesignWindow::slotPreviewReport);
-    m_editLayoutModeAction = makeAction(tr("Edit layouts mode"), ":/report/images/editlayout");
-    m_editLayoutModeAction->setCheckable(true);
-    connect(m_editLayoutModeAction, &QAction::triggered, this, &ReportDesignWindow::slotEditLayoutMode);
-    m_addHLayoutAction = makeAction(tr("Horizontal layout"), ":/report/images/hlayout");
-    connect(m_addHLayoutAction, &QAction::triggered, this, &ReportDesignWindow::slotHLayout);
-    m_addVLayoutAction = makeAction(tr("Vertical layout"), ":/report/images/vlayout");
-    connect(m_addVLayoutAction, &QAction::triggered, this, &ReportDesignWindow::slotVLayout);
-    m_hideLeftPanelAction =
-        makeAction(tr("Hide left panel | Alt+L"), ":/report/images/hideLeftPanel", QKeySequence("Alt+L"));
-    m_hideLeftPanelAction->setCheckable(true);
-    connect(m_hideLeftPanelAction, &QAction::toggled, this, &ReportDesignWindow::slotHideLeftPanel);
-    m_hideRightPanelAction =
-        makeAction(tr("Hide right panel | Alt+R"), ":/report/images/hideRightPanel", QKeySequence("Alt+R"));
-    m_hideRightPanelAction->setCheckable(true);
-    connect(m_hideRightPanelAction, &QAction::toggled, this, &ReportDesignWindow::slotHideRightPanel);
-    m_deleteDialogAction = makeAction(tr("Delete dialog"), ":/report//images/deleteDialog");
-    connect(m_deleteDialogAction, &QAction::triggered, this, &ReportDesignWindow::slotDeleteDialog);
-    m_addNewDialogAction = makeAction(tr("Add new dialog"), ":/report//images/addDialog");
-    connect(m_addNewDialogAction, &QAction::triggered, this, &ReportDesignWindow::slotAddNewDialog);
-    m_lockSelectedItemsAction =
-        makeAction(tr("Lock selected items"), ":/report/images/lock", QKeySequence("Ctrl+L"));
-    connect(m_lockSelectedItemsAction, &QAction::triggered, this, &ReportDesignWindow::slotLockSelectedItems);
-    m_unlockSelectedItemsAction =
-        makeAction(tr("Unlock selected items"), ":/report/images/unlock", QKeySequence("Ctrl+Shift+L"));
-    connect(m_unlockSelectedItemsAction, &QAction::triggered, this,
-            &ReportDesignWindow::slotUnlockSelectedItems);
-    m_selectOneLevelItemsAction = makeAction(tr("Select one level items"), QString(), QKeySequence("Ctrl+A"));
-    connect(m_selectOneLevelItemsAction, &QAction::triggered, this,
-            &ReportDesignWindow::slotSelectOneLevelItems);
 }
 
 void ReportDesignWindow::createMenus()

@@ -173,7 +173,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QAction *makeAction(const QString &text, const QString &icon, const QKeySequence &shortcut = {});
     void createActions();
     void createMenus();
     void createBandMenu();

@@ -6,6 +6,7 @@
 #include "credentialstore.h"
 #include "pagedesignintf.h"
 #include "reportengineprivate.h"
+#include "scriptenginecontext.h"
 
 namespace DesignerFixtures {
 
@@ -44,5 +45,23 @@ public:
 private:
     vorn::MemoryCredentialStore m_store;
 };
+
+// A template file of pageCount pages, each with a data band holding one text item, the named
+// dialogs and a one-line init script, written by the engine.
+inline QString writeTemplate(const QString &file, int pageCount, const QStringList &dialogs = {})
+{
+    TestReport report;
+    for (int i = 1; i <= pageCount; ++i) {
+        PageDesignIntf *page = report.appendPage(QStringLiteral("page%1").arg(i));
+        BaseDesignIntf *band = page->addBand(BandDesignIntf::Data);
+        page->createItemByKey(QStringLiteral("TextItem"), band, band);
+    }
+    for (const QString &dialog : dialogs)
+        report.scriptContext()->addDialog(dialog, QByteArray("<ui/>"));
+    report.scriptContext()->setInitScript(QStringLiteral("var x = 1;"));
+    if (!report.saveToFile(file))
+        qWarning("template not written");
+    return file;
+}
 
 } // namespace DesignerFixtures

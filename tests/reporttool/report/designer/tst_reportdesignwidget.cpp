@@ -16,6 +16,7 @@
 #include <QtTest>
 
 using DesignerFixtures::TestReport;
+using DesignerFixtures::writeTemplate;
 using namespace Tabulon;
 
 Q_DECLARE_METATYPE(Tabulon::BaseDesignIntf::UnitType)
@@ -29,23 +30,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    // A template of pageCount pages, each with a data band holding one text item, and dialogs.
-    QString writeTemplate(const QString &name, int pageCount, const QStringList &dialogs = {})
-    {
-        TestReport report;
-        for (int i = 1; i <= pageCount; ++i) {
-            PageDesignIntf *page = report.appendPage(QStringLiteral("page%1").arg(i));
-            BaseDesignIntf *band = page->addBand(BandDesignIntf::Data);
-            page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        }
-        for (const QString &dialog : dialogs)
-            report.scriptContext()->addDialog(dialog, QByteArray("<ui/>"));
-        report.scriptContext()->setInitScript(QStringLiteral("var x = 1;"));
-        const QString file = path(name);
-        if (!report.saveToFile(file))
-            qWarning("template not written");
-        return file;
-    }
     QStringList tabTexts(ReportDesignWidget &widget) const
     {
         QStringList texts;
@@ -66,7 +50,7 @@ private slots:
     void templateOpensOneTabPerPageThenScriptDialogsAndTranslations()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("two.tbxml", 2, {"Dialog"}), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("two.tbxml"), 2, {"Dialog"}), false));
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         QCOMPARE(tabTexts(widget),
                  QStringList({"Reportpage1", "Reportpage2", "Script", "Dialog", "Translations"}));
@@ -111,7 +95,7 @@ private slots:
     void newPagesTakeTheFirstFreeNameBeforeTheScriptTab()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("three.tbxml", 3), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("three.tbxml"), 3), false));
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         QSignalSpy added(&widget, &ReportDesignWidget::pageAdded);
         widget.addPage();
@@ -146,7 +130,7 @@ private slots:
     void movingTabsReordersThePages()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("move.tbxml", 3), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("move.tbxml"), 3), false));
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         PageDesignIntf *first = report.pageAt(0);
         widget.tabs()->tabBar()->moveTab(0, 2);
@@ -284,7 +268,7 @@ private slots:
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         QSignalSpy loaded(&widget, &ReportDesignWidget::loadFinished);
         widget.clearReport();
-        QVERIFY(widget.loadFromFile(writeTemplate("load.tbxml", 2)));
+        QVERIFY(widget.loadFromFile(writeTemplate(path("load.tbxml"), 2)));
         QVERIFY(loaded.count() >= 1);
         QCOMPARE(tabTexts(widget), QStringList({"Reportpage1", "Reportpage2", "Script", "Translations"}));
         QCOMPARE(widget.scriptEditor()->toPlainText(), QStringLiteral("var x = 1;"));
@@ -308,7 +292,7 @@ private slots:
     void renamingAnItemRenamesItsTranslation()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("tr.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("tr.tbxml"), 1), false));
         report.addTranslationLanguage(QLocale::Chinese);
         ReportDesignWidget widget(&report, m_settings.get(), nullptr);
         PageDesignIntf *page = report.pageAt(0);

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 using DesignerFixtures::TestReport;
+using DesignerFixtures::writeTemplate;
 using namespace Tabulon;
 
 namespace {
@@ -65,21 +66,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString writeTemplate(const QString &name, int pageCount, const QStringList &dialogs = {})
-    {
-        TestReport report;
-        for (int i = 1; i <= pageCount; ++i) {
-            PageDesignIntf *page = report.appendPage(QStringLiteral("page%1").arg(i));
-            BaseDesignIntf *band = page->addBand(BandDesignIntf::Data);
-            page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        }
-        for (const QString &dialog : dialogs)
-            report.scriptContext()->addDialog(dialog, QByteArray("<ui/>"));
-        const QString file = path(name);
-        if (!report.saveToFile(file))
-            qWarning("template not written");
-        return file;
-    }
     std::unique_ptr<ReportDesignWindow> openWindow(TestReport &report, bool show = true)
     {
         auto window = std::make_unique<ReportDesignWindow>(&report, nullptr, m_settings.get());
@@ -110,7 +96,7 @@ private slots:
     void deletePageFollowsThePageCount()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("one.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("one.tbxml"), 1), false));
         auto window = openWindow(report);
         QAction *deletePage = findAction(window.get(), "Delete Report Page");
         QVERIFY(!deletePage->isEnabled());
@@ -139,7 +125,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, states);
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("bands.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("bands.tbxml"), 1), false));
         auto window = openWindow(report);
         PageDesignIntf *page = window->designWidget()->activePage();
         auto *data = qobject_cast<BandDesignIntf *>(page->findItemByName("DataBand1"));
@@ -169,7 +155,7 @@ private slots:
     void uniqueBandsFollowTheActivePage()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("unique.tbxml", 2), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("unique.tbxml"), 2), false));
         PageDesignIntf *second = report.pageAt(1);
         second->addBand(BandDesignIntf::PageHeader);
         second->addBand(BandDesignIntf::ReportFooter);
@@ -245,7 +231,7 @@ private slots:
     {
         QFETCH(bool, shift);
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("insert.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("insert.tbxml"), 1), false));
         auto window = openWindow(report);
         QAction *editMode = findAction(window.get(), "Edit Mode");
         QAction *image = window->itemAction("ImageItem");
@@ -288,7 +274,7 @@ private slots:
     void formattingBarsFollowTheSelectedItem()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("bars.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("bars.tbxml"), 1), false));
         auto window = openWindow(report);
         PageDesignIntf *page = window->designWidget()->activePage();
         BaseDesignIntf *text = page->findItemByName("TextItem1");
@@ -342,7 +328,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closed);
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("close.tbxml", 1), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("close.tbxml"), 1), false));
         auto window = openWindow(report);
         if (modified)
             window->bandAction(BandDesignIntf::PageFooter)->trigger();
@@ -408,7 +394,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(QString, message);
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("names.tbxml", 2), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("names.tbxml"), 2), false));
         auto window = openWindow(report, false);
         ValidatorIntf *validator = window->inspector()->validator();
         QVERIFY(validator);
@@ -455,7 +441,7 @@ private slots:
 
     void layoutsPerEditorKindComeBackAfterARestart()
     {
-        const QString file = writeTemplate("layouts.tbxml", 1, {"Dialog"});
+        const QString file = writeTemplate(path("layouts.tbxml"), 1, {"Dialog"});
         {
             TestReport report;
             QVERIFY(report.loadFromFile(file, false));
@@ -561,7 +547,7 @@ private slots:
     {
         TestReport report;
         auto window = openWindow(report, false);
-        const QString file = writeTemplate("gone.tbxml", 1);
+        const QString file = writeTemplate(path("gone.tbxml"), 1);
         window->rememberRecentFile(file);
         QCOMPARE(window->recentFilesMenu()->actions().size(), 1);
         QFile::remove(file);
@@ -578,7 +564,7 @@ private slots:
     {
         TestReport report;
         auto window = openWindow(report, false);
-        const QString good = writeTemplate("good.tbxml", 2);
+        const QString good = writeTemplate(path("good.tbxml"), 2);
         const QString bad = path("bad.tbxml");
         writeFile(bad, "<Report><object");
         window->rememberRecentFile(good);
@@ -602,7 +588,7 @@ private slots:
     {
         TestReport report;
         auto window = openWindow(report, false);
-        const QString good = writeTemplate("dialog.tbxml", 1);
+        const QString good = writeTemplate(path("dialog.tbxml"), 1);
         vorn::TestPrompter prompter;
         prompter.answerPath(good);
         window->slotLoadReport();
@@ -635,7 +621,7 @@ private slots:
     // operator has closed it; the window is gone then and its settings are in the engine's store.
     void openDesignerReturnsWhenTheWindowCloses()
     {
-        const QString file = writeTemplate("design.tbxml", 2);
+        const QString file = writeTemplate(path("design.tbxml"), 2);
         ReportEngine engine;
         QVERIFY(engine.loadFromFile(file));
         QPointer<ReportDesignWindow> seen;
@@ -706,7 +692,7 @@ private slots:
     void aNewReportCountsAsUnchanged()
     {
         TestReport report;
-        QVERIFY(report.loadFromFile(writeTemplate("before.tbxml", 2), false));
+        QVERIFY(report.loadFromFile(writeTemplate(path("before.tbxml"), 2), false));
         auto window = openWindow(report, false);
         report.scriptContext()->setInitScript("changed");
         vorn::TestPrompter prompter;
