@@ -313,6 +313,51 @@ private slots:
         QVERIFY(!alignment->isEnabled());
     }
 
+    // The designer's font bar applies a change to every selected item of the page; one Undo
+    // takes it back.
+    void fontBarChangesTheWholeSelection()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate(path("fonts.tbxml"), 1), false));
+        auto window = openWindow(report);
+        PageDesignIntf *page = window->designWidget()->activePage();
+        BaseDesignIntf *first = page->findItemByName("TextItem1");
+        auto *band = dynamic_cast<BaseDesignIntf *>(first->parentItem());
+        BaseDesignIntf *second = page->createItemByKey("TextItem", band, band);
+        second->setPos(600, 0);
+        page->clearSelection();
+        first->setSelected(true);
+        second->setSelected(true);
+        auto *font = window->findChild<FontEditorWidgetForDesigner *>("fontTools");
+        QVERIFY(font->isEnabled());
+        font->boldAction()->trigger();
+        QVERIFY(first->property("font").value<QFont>().bold());
+        QVERIFY(second->property("font").value<QFont>().bold());
+        findAction(window.get(), "Undo")->trigger();
+        QVERIFY(!first->property("font").value<QFont>().bold());
+        QVERIFY(!second->property("font").value<QFont>().bold());
+    }
+
+    void dialogsAreAddedAndDeletedInTheirTabs()
+    {
+        TestReport report;
+        auto window = openWindow(report);
+        QTabWidget *tabs = window->designWidget()->tabs();
+        findAction(window.get(), "Add new dialog")->trigger();
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->currentIndex(), 3);
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Dialog"));
+        QCOMPARE(window->editorKind(), 1);
+        QVERIFY(window->findChild<QDockWidget *>("WidgetBox")->isVisible());
+        QVERIFY(!window->findChild<QDockWidget *>("objectInspector")->isVisible());
+        const QByteArray form = report.scriptContext()->dialogDescribers().value(0)->description();
+        QVERIFY(form.contains("Dialog") && !form.contains("$ClassName$"));
+        findAction(window.get(), "Delete dialog")->trigger();
+        QVERIFY(report.scriptContext()->dialogDescribers().isEmpty());
+        QCOMPARE(tabs->count(), 3);
+        QVERIFY(!tabs->tabText(tabs->count() - 1).isEmpty());
+    }
+
     void closing_data()
     {
         QTest::addColumn<bool>("modified");
@@ -354,6 +399,7 @@ private slots:
         emit report.renderStarted();
         emit report.renderPageFinished(3);
         QVERIFY(window->renderIndicator()->isVisible());
+        QVERIFY(window->renderIndicator()->findChild<QLabel *>()->text() == QStringLiteral("Rendered 3 pages"));
         vorn::TestPrompter prompter;
         window->close();
         QVERIFY(window->isVisible());
