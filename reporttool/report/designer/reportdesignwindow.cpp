@@ -86,7 +86,6 @@ ReportDesignWindow::ReportDesignWindow(ReportEnginePrivateInterface *report, QWi
     createToolBars();
     createDocks();
     createStatusBar();
-    updateTitle();
     if (!m_report->reportName().isEmpty())
         setWindowTitle(m_report->reportName() + QStringLiteral(" - ") + designerTitle());
     else
