@@ -358,6 +358,28 @@ private slots:
         QVERIFY(!tabs->tabText(tabs->count() - 1).isEmpty());
     }
 
+    void zoomAndLayoutEditingActOnTheActivePage()
+    {
+        TestReport report;
+        auto window = openWindow(report);
+        QGraphicsView *view = window->designWidget()->activeView();
+        QCOMPARE(view->transform().m11(), 0.5);
+        findAction(window.get(), "Zoom In")->trigger();
+        QCOMPARE(view->transform().m11(), 0.5 * 1.2);
+        findAction(window.get(), "Zoom Out")->trigger();
+        QVERIFY(qFuzzyCompare(view->transform().m11(), 0.5));
+        PageItemDesignIntf *pageItem = report.pageAt(0)->pageItem();
+        QAction *layouts = findAction(window.get(), "Edit layouts mode");
+        layouts->trigger();
+        QCOMPARE(int(pageItem->itemMode()), DesignMode | 0x10);
+        layouts->trigger();
+        QCOMPARE(int(pageItem->itemMode()), int(DesignMode));
+        // On the script tab there is no page to act on.
+        window->designWidget()->tabs()->setCurrentIndex(1);
+        findAction(window.get(), "Zoom In")->trigger();
+        QVERIFY(qFuzzyCompare(view->transform().m11(), 0.5));
+    }
+
     void closing_data()
     {
         QTest::addColumn<bool>("modified");
