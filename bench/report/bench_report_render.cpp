@@ -2,7 +2,9 @@
 // workbook with LibreOffice (soffice --headless --convert-to pdf, a profile of the run's own), each
 // as a whole process, one warm-up and three timed runs, in the same run. Prints the median seconds,
 // pages and pages per second of both sides, the ratio, and each side's peak memory. Both outputs
-// are checked: pdfinfo reads their pages, pdftotext finds the first and the last title.
+// are checked: pdfinfo reads their pages, pdftotext finds the first and the last title. Both print
+// about as many entries a page: the template's lines are as far apart as LibreOffice's rows, and
+// each side's entries per page are printed beside its pages.
 // Usage: bench_report_render [entries]
 #include "benchenv.h"
 #include "benchprocess.h"
@@ -22,6 +24,9 @@
 namespace {
 
 constexpr int timedRuns = 3;
+// Tenths of a millimetre: LibreOffice prints the workbook's default rows about 5.7 mm apart, 46 on
+// an A4 page; the template's 265 mm below its page header then holds 46 lines too.
+constexpr int rowHeight = 57;
 
 QString output(const QString &program, const QStringList &arguments)
 {
@@ -94,7 +99,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString templateFile = dir.filePath(QStringLiteral("catalogue.tbxml"));
     const QString workbook = dir.filePath(QStringLiteral("catalogue.xlsx"));
-    if (!CatalogueFixture::writeTemplate(templateFile)
+    if (!CatalogueFixture::writeTemplate(templateFile, rowHeight)
         || !CatalogueFixture::writeWorkbook(QStringLiteral(CATALOGUE_SCRIPT), workbook, entries)) {
         std::fprintf(stderr, "cannot make the template or the workbook\n");
         return 1;
@@ -114,8 +119,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s failed or wrote a wrong file\n", side->name);
             return 1;
         }
-        std::printf("%-26s %7.2f s  %5d pages  %7.1f pages/s  peak %6.1f MiB\n", side->name, side->seconds,
-                    side->pages, side->pages / side->seconds, side->peakKb / 1024.0);
+        std::printf("%-26s %7.2f s  %5d pages  %5.1f entries/page  %7.1f pages/s  peak %6.1f MiB\n",
+                    side->name, side->seconds, side->pages, double(entries) / side->pages,
+                    side->pages / side->seconds, side->peakKb / 1024.0);
     }
     std::printf("%d entries: LibreOffice takes %.2f times as long (target at least 3)\n", entries,
                 office.seconds / ours.seconds);

@@ -1,6 +1,8 @@
 #pragma once
 // The catalogue report of the render command's tests and benchmark: a page header, and a data band
-// over the data source "data" with one entry a line (档号, 题名, 页数), saved as a template.
+// over the data source "data" with one entry a line (档号, 题名, 页数), saved as a template. Lines
+// are rowHeight tenths of a millimetre apart; the benchmark narrows them to put as many entries on
+// a page as a spreadsheet program prints of the same workbook.
 
 #include "banddesignintf.h"
 #include "designelementsfactory.h"
@@ -24,7 +26,7 @@ inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const
     item->setSize(geometry.size());
 }
 
-inline bool writeTemplate(const QString &fileName)
+inline bool writeTemplate(const QString &fileName, int rowHeight = 100)
 {
     Tabulon::ReportEnginePrivate engine;
     Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
@@ -38,11 +40,12 @@ inline bool writeTemplate(const QString &fileName)
     Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
     rows->setProperty("datasource", QStringLiteral("data"));
     rows->setProperty("autoHeight", false);
-    rows->setHeight(100);
+    rows->setHeight(rowHeight);
+    const int textHeight = rowHeight - 10;
     // Archive numbers in a Latin face: pdftotext reads digits set in the CJK face as nothing.
-    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, 90), QStringLiteral("DejaVu Sans"));
-    addText(rows, QStringLiteral("$D{data.题名}"), QRectF(450, 0, 1250, 90));
-    addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, 90));
+    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, textHeight), QStringLiteral("DejaVu Sans"));
+    addText(rows, QStringLiteral("$D{data.题名}"), QRectF(450, 0, 1250, textHeight));
+    addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, textHeight));
     return engine.saveToFile(fileName);
 }
 
