@@ -443,6 +443,9 @@ QPainterPath BaseDesignIntf::shape() const
 
 void BaseDesignIntf::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // Nothing to draw: a PDF painter writes its whole state again at every restore.
+    if (!m_shadow && m_borderLines == 0 && !((m_itemMode & DesignMode) && drawsDesignFrame()))
+        return;
     painter->save();
     setupPainter(painter);
     const QRectF r = rect();
@@ -963,6 +966,8 @@ QFont BaseDesignIntf::toSceneFont(const QFont &font)
 
 void BaseDesignIntf::drawBackground(QPainter *painter)
 {
+    if (m_backgroundMode != OpaqueMode && !((m_itemMode & DesignMode) && m_drawEmptyPattern))
+        return;
     painter->save();
     QBrush brush(m_backgroundColor, Qt::BrushStyle(int(m_backgroundBrushStyle)));
     brush.setTransform(painter->worldTransform().inverted());

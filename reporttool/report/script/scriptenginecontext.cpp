@@ -205,7 +205,7 @@ void ScriptEngineContext::exposeDialogs()
 namespace {
 
 // An item and every design object below it as globals named after the page and their sources.
-void exposeItemTree(QJSValue &global, const QString &pageName, QObject *item)
+void exposeItemTree(ScriptEngineManager &manager, const QString &pageName, QObject *item)
 {
     static const char *const handlers[] = {"beforeRender()", "afterData()", "afterRender()"};
     const QMetaObject *meta = item->metaObject();
@@ -216,21 +216,17 @@ void exposeItemTree(QJSValue &global, const QString &pageName, QObject *item)
     }
     auto *designItem = qobject_cast<BaseDesignIntf *>(item);
     const QString sourceName = designItem ? designItem->sourceName() : item->objectName();
-    const QString name = sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName;
-    global.setProperty(name, wrapKeptObject(item));
+    manager.publishLater(sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName, item);
     if (designItem)
         for (BaseDesignIntf *child : designItem->childDesignItems())
-            exposeItemTree(global, pageName, child);
+            exposeItemTree(manager, pageName, child);
 }
 
 } // namespace
 
 void ScriptEngineContext::exposeItemToScript(const QString &pageName, QObject *item)
 {
-    // One handle on the global object for the whole tree: each handle is an allocation of the
-    // script engine, and the renderer exposes every band copy of every row.
-    QJSValue global = ScriptEngineManager::instance().jsEngine()->globalObject();
-    exposeItemTree(global, pageName, item);
+    exposeItemTree(ScriptEngineManager::instance(), pageName, item);
 }
 
 void ScriptEngineContext::exposeGlobalObject(const QString &name, QObject *object)

@@ -198,6 +198,27 @@ ScriptEngineManager::~ScriptEngineManager()
     delete datasourceFunctions;
 }
 
+QJSEngine *ScriptEngineManager::jsEngine()
+{
+    if (!m_pendingGlobals.isEmpty())
+        publishPendingGlobals();
+    return m_jsEngine;
+}
+
+void ScriptEngineManager::publishPendingGlobals()
+{
+    QJSValue global = m_jsEngine->globalObject();
+    for (auto it = m_pendingGlobals.cbegin(); it != m_pendingGlobals.cend(); ++it) {
+        if (QObject *object = it.value().data()) {
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            global.setProperty(it.key(), m_jsEngine->newQObject(object));
+        } else {
+            global.setProperty(it.key(), QJSValue(QJSValue::NullValue));
+        }
+    }
+    m_pendingGlobals.clear();
+}
+
 void ScriptEngineManager::registerBuiltIns()
 {
     const QString library = QLatin1String(libraryName);
@@ -217,16 +238,16 @@ bool ScriptEngineManager::registerFunction(const ScriptFunctionDescriptor &descr
 {
     if (m_functions.contains(descriptor.name))
         return false;
-    QJSValue global = m_jsEngine->globalObject();
+    QJSValue global = jsEngine()->globalObject();
     if (global.property(descriptor.managerName).isUndefined()) {
         QQmlEngine::setObjectOwnership(descriptor.manager, QQmlEngine::CppOwnership);
-        global.setProperty(descriptor.managerName, m_jsEngine->newQObject(descriptor.manager));
+        global.setProperty(descriptor.managerName, jsEngine()->newQObject(descriptor.manager));
     }
     if (global.property(descriptor.managerName).toQObject() != descriptor.manager) {
         m_lastFunctionError = tr("Function manager with name \"%1\" already exists!").arg(descriptor.managerName);
         return false;
     }
-    const QJSValue result = m_jsEngine->evaluate(descriptor.scriptWrapper, QString(), 1);
+    const QJSValue result = jsEngine()->evaluate(descriptor.scriptWrapper, QString(), 1);
     if (result.isError()) {
         m_lastFunctionError = result.toString();
         return false;
@@ -241,7 +262,7 @@ bool ScriptEngineManager::registerFunction(const ScriptFunctionDescriptor &descr
 bool ScriptEngineManager::addScriptFunction(const QString &name, const QString &script, const QString &category,
                                             const QString &description)
 {
-    const QJSValue result = m_jsEngine->evaluate(script, QString(), 1);
+    const QJSValue result = jsEngine()->evaluate(script, QString(), 1);
     if (result.isError()) {
         m_lastFunctionError = result.toString();
         return false;
@@ -254,7 +275,7 @@ bool ScriptEngineManager::addScriptFunction(const QString &name, const QString &
 
 QJSValue ScriptEngineManager::exposeObject(QObject *object, const QString &name)
 {
-    QJSValue global = m_jsEngine->globalObject();
+    QJSValue global = jsEngine()->globalObject();
     const QJSValue old = global.property(name);
     if (!old.isNull() && old.isQObject()) {
         QObject *previous = old.toQObject();
@@ -262,7 +283,7 @@ QJSValue ScriptEngineManager::exposeObject(QObject *object, const QString &name)
             delete previous;
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-    const QJSValue wrapper = m_jsEngine->newQObject(object);
+    const QJSValue wrapper = jsEngine()->newQObject(object);
     global.setProperty(name, wrapper);
     return wrapper;
 }
@@ -410,7 +431,7 @@ QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &nod
         if (!child->children.isEmpty())
             body = evaluateBlocks(body, *child, lastValue, item);
         body = substituteVariableReferences(body, ScriptEscape, lastValue);
-        const QJSValue result = m_jsEngine->evaluate(body, QString(), 1);
+        const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
         const QString key = child->lead + child->body + QLatin1Char('}');
         if (!result.isError())
             lastValue = result.toVariant();
@@ -425,7 +446,7 @@ QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &la
         return text;
     if (item) {
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-        m_jsEngine->globalObject().setProperty(QStringLiteral("THIS"), m_jsEngine->newQObject(item));
+        jsEngine()->globalObject().setProperty(QStringLiteral("THIS"), jsEngine()->newQObject(item));
     }
     const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
     if (root->children.isEmpty())
@@ -443,7 +464,7 @@ QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
     QVariant lastValue;
     QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
     body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = m_jsEngine->evaluate(body, QString(), 1);
+    const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
     return result.isError() ? QVariant() : result.toVariant();
 }
 

@@ -84,7 +84,8 @@ public:
     ~ScriptEngineManager() override;
 
     // ---- IScriptEngineManager ----
-    QJSEngine *jsEngine() override { return m_jsEngine; }
+    // Publishes the objects waiting under their names first: whoever reaches the engine sees them.
+    QJSEngine *jsEngine() override;
     bool addScriptFunction(const QString &name, const QString &script, const QString &category,
                            const QString &description) override;
     QString lastFunctionError() override { return m_lastFunctionError; }
@@ -99,6 +100,10 @@ public:
     DataSourceManager *dataManager() const { return m_dataManager; }
     void setContext(ScriptEngineContext *context) { m_context = context; }
     ScriptEngineContext *context() const { return m_context; }
+    // A global named name holding object, set when the engine is next reached. The renderer
+    // publishes every band copy of every row, and only the latest one under a name can ever be seen
+    // by a script: wrapping each of them for the engine would cost more than the row's rendering.
+    void publishLater(const QString &name, QObject *object) { m_pendingGlobals.insert(name, object); }
 
     QString substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item);
     QString substituteVariableReferences(QString text, int mode, QVariant &lastValue);
@@ -113,8 +118,11 @@ private:
     QString insertedValue(const QVariant &value, int mode, bool quoteTexts) const;
     QString missingReference(const QString &message);
     void registerBuiltIns();
+    void publishPendingGlobals();
 
     QJSEngine *m_jsEngine = nullptr;
+    // An object deleted before it was published is published as null.
+    QHash<QString, QPointer<QObject>> m_pendingGlobals;
     QString m_lastFunctionError;
     QHash<QString, ScriptFunctionRecord> m_functions;
     ScriptEngineModel *m_model = nullptr;

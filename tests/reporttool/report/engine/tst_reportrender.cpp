@@ -177,6 +177,22 @@ private slots:
 
     // ---- data bands ----
 
+    // A script in a row's band reads that row's copy of a band item by its published name; the
+    // page is published under its pattern's name, the band's items as pattern_item.
+    void scriptsReachTheRowsBandCopy()
+    {
+        RenderFixture f;
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3));
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        auto *data = f.dataBand(page, QStringLiteral("rows"));
+        TextItem *reader = f.text(data, QStringLiteral("$S{main_data.objectName + '/' + main_text1.content}"));
+        reader->setX(300);
+        const ReportPages pages = f.render({page});
+        QCOMPARE(textsByPage(pages, QStringLiteral("data")),
+                 QList<QStringList>({{QStringLiteral("1|data/1"), QStringLiteral("2|data/2"),
+                                      QStringLiteral("3|data/3")}}));
+    }
+
     void emptySource_data()
     {
         QTest::addColumn<bool>("printAlways");

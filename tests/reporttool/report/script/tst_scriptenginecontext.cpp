@@ -59,6 +59,7 @@ private slots:
     void dialogNames();
     void dialogsReachScripts();
     void itemsReachScripts();
+    void latestItemReachesScripts();
     void initScript_data();
     void initScript();
     void tableBuilder_data();
@@ -128,6 +129,37 @@ void TestScriptEngineContext::itemsReachScripts()
     QCOMPARE(run(QStringLiteral("ReportPage1.objectName")).toString(), QStringLiteral("ReportPage1"));
     context.exposeGlobalObject(QStringLiteral("engine"), &context);
     QCOMPARE(run(QStringLiteral("typeof engine")).toString(), QStringLiteral("object"));
+}
+
+// Every band copy of every row is published under the same names: a script sees the latest one,
+// whether or not a script ran in between, and a copy deleted before any script ran is null.
+void TestScriptEngineContext::latestItemReachesScripts()
+{
+    ScriptEngineContext context;
+    auto copy = [](const QString &content) {
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        page->setObjectName(QStringLiteral("ReportPage1"));
+        auto *text = new TextItem(page.get(), page.get());
+        text->setObjectName(QStringLiteral("TextItem1"));
+        text->setContent(content);
+        return page;
+    };
+    PageItemDesignIntf::Ptr first = copy(QStringLiteral("first"));
+    PageItemDesignIntf::Ptr second = copy(QStringLiteral("second"));
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), first.get());
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), second.get());
+    QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("second"));
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), first.get());
+    QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("first"));
+    QCOMPARE(ScriptEngineManager::instance().jsEngine()->globalObject()
+                 .property(QStringLiteral("ReportPage1_TextItem1")).toQObject()->parent(),
+             first.get());
+    {
+        PageItemDesignIntf::Ptr gone = copy(QStringLiteral("gone"));
+        context.exposeItemToScript(QStringLiteral("ReportPage1"), gone.get());
+    }
+    QVERIFY(run(QStringLiteral("ReportPage1_TextItem1 === null")).toBool());
+    QVERIFY(run(QStringLiteral("ReportPage1 === null")).toBool());
 }
 
 void TestScriptEngineContext::initScript_data()
