@@ -5,7 +5,9 @@
 #include "designelementsfactory.h"
 #include "pagedesignintf.h"
 
+#include <QHash>
 #include <QMetaProperty>
+#include <QVector>
 
 namespace Tabulon {
 
@@ -141,18 +143,76 @@ void BaseDesignIntf::finishLoading()
 
 // ---- cloning ----
 
+namespace {
+
+// A writable property of a class with its type resolved: QMetaProperty::read looks an enum's type
+// up by its name at every call, and clones copy every property of every item of every row.
+struct CopiedProperty
+{
+    int index;
+    int type; // QMetaType::UnknownType: copied through QMetaProperty
+    bool objectName;
+};
+
+const QVector<CopiedProperty> &copiedProperties(const QMetaObject *meta)
+{
+    thread_local QHash<const QMetaObject *, QVector<CopiedProperty>> classes;
+    auto known = classes.constFind(meta);
+    if (known != classes.cend())
+        return *known;
+    QVector<CopiedProperty> properties;
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isWritable())
+            continue;
+        const int type = property.isReadable() ? property.userType() : int(QMetaType::UnknownType);
+        properties.append({i, type, qstrcmp(property.name(), "objectName") == 0});
+    }
+    return *classes.insert(meta, properties);
+}
+
+// Reads source's property into a value of its own type and hands that storage to the setter, as
+// QMetaProperty does once it has the type.
+void copyTypedProperty(const CopiedProperty &property, QObject *source, QObject *target)
+{
+    QVariant value(property.type, nullptr);
+    void *data = value.data();
+    int status = -1;
+    int flags = 0;
+    void *readArguments[] = {data, &value, &status};
+    QMetaObject::metacall(source, QMetaObject::ReadProperty, property.index, readArguments);
+    void *writeArguments[] = {data, &value, &status, &flags};
+    QMetaObject::metacall(target, QMetaObject::WriteProperty, property.index, writeArguments);
+}
+
+} // namespace
+
 void BaseDesignIntf::copyWritableProperties(const QObject *source, bool withObjectName)
 {
     const QMetaObject *meta = metaObject();
     // A copy of its own class (every clone) reads each property by index, not by name.
-    const bool sameClass = source->metaObject() == meta;
+    if (source->metaObject() == meta) {
+        for (const CopiedProperty &copied : copiedProperties(meta)) {
+            if (copied.objectName && !withObjectName)
+                continue;
+            if (copied.type != QMetaType::UnknownType) {
+                copyTypedProperty(copied, const_cast<QObject *>(source), this);
+                continue;
+            }
+            const QMetaProperty property = meta->property(copied.index);
+            const QVariant value = property.read(source);
+            if (withObjectName || value.isValid())
+                property.write(this, value);
+        }
+        return;
+    }
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (!property.isWritable())
             continue;
         if (!withObjectName && qstrcmp(property.name(), "objectName") == 0)
             continue;
-        const QVariant value = sameClass ? property.read(source) : source->property(property.name());
+        const QVariant value = source->property(property.name());
         if (!withObjectName && !value.isValid())
             continue;
         property.write(this, value);

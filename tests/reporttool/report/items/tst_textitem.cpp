@@ -446,6 +446,42 @@ private slots:
         QCOMPARE(empty->height(), 77.0);
     }
 
+    // Enumerations, flags, fonts, colours and texts all reach the clone, each with its own value.
+    void cloneCarriesEveryProperty()
+    {
+        TextItem item;
+        item.setObjectName(QStringLiteral("source"));
+        const QList<QPair<const char *, QVariant>> values = {
+            {"content", QStringLiteral("第1行")},
+            {"alignment", int(Qt::AlignRight | Qt::AlignBottom)},
+            {"angle", int(TextItem::Angle90)},
+            {"autoWidth", int(TextItem::MaxStringLength)},
+            {"backgroundMode", int(Tabulon::BaseDesignIntf::OpaqueMode)},
+            {"backgroundColor", QColor(Qt::yellow)},
+            {"fontColor", QColor(Qt::red)},
+            {"font", QFont(QStringLiteral("DejaVu Sans"), 13)},
+            {"textLayoutDirection", int(Qt::RightToLeft)},
+            {"borders", int(Tabulon::BaseDesignIntf::TopLine | Tabulon::BaseDesignIntf::LeftLine)},
+            {"borderStyle", 2},
+            {"lineSpacing", 3},
+            {"trimValue", false},
+            {"format", QStringLiteral("0.00")},
+        };
+        for (const auto &value : values)
+            QVERIFY2(item.setProperty(value.first, value.second), value.first);
+        std::unique_ptr<BaseDesignIntf> copy(item.cloneItem(Tabulon::PreviewMode));
+        const QMetaObject *meta = item.metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable() && property.isReadable())
+                QVERIFY2(property.read(copy.get()) == property.read(&item), property.name());
+        }
+        QCOMPARE(copy->property("angle").toInt(), int(TextItem::Angle90));
+        QCOMPARE(int(copy->borderLines()), int(Tabulon::BaseDesignIntf::TopLine | Tabulon::BaseDesignIntf::LeftLine));
+        QCOMPARE(int(copy->borderStyle()), 2);
+        QCOMPARE(copy->property("content").toString(), QStringLiteral("第1行"));
+    }
+
     void blanksHideTheRenderedCopy()
     {
         TextItem item;
