@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -23,6 +25,7 @@
 #include <qrencode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -52,10 +55,17 @@ void logDistribution(const WMParameter &para)
 
 int longSide(const QImage &image) { return std::max(image.width(), image.height()); }
 
+// The rectangle every copy is drawn into, about the centre the painter has been turned about.
+QRect copyRect(QSize mark)
+{
+    return QRect(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
+}
+
 // Places the copies of a w x h watermark on the page as the distribution says and has drawCopy
-// paint one into the rectangle it is given, with the painter turned about the copy's centre.
-template <typename DrawCopy>
-void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy drawCopy)
+// paint one into the rectangle it is given, with the painter turned about the copy's centre. Every
+// copy gets the same rectangle, centred on the origin; setUp readies the painter once for them all.
+template <typename SetUp, typename DrawCopy>
+void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp, DrawCopy drawCopy)
 {
     const int w = mark.width();
     const int h = mark.height();
@@ -63,10 +73,11 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy dr
         return;
     QPainter painter(&image);
     painter.setOpacity(para.opacity / 255.0);
+    setUp(painter);
     const auto copyAt = [&](const QRect &r) {
         painter.translate(QPointF(r.center()));
         painter.rotate(-para.rotation);
-        drawCopy(painter, QRect(-(w / 2), -(h / 2), w, h));
+        drawCopy(painter, copyRect(mark));
         painter.resetTransform();
     };
     if (para.fenbuType == 0) {
@@ -90,12 +101,94 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy dr
     }
 }
 
+// Keeps the glyph outlines of the text items QPainter hands its engine while it lays a text out, so
+// that a text can be laid out and shaped once and its outline filled for every copy.
+class TextOutlineEngine : public QPaintEngine
+{
+public:
+    TextOutlineEngine() : QPaintEngine(QPaintEngine::AllFeatures) { outline.setFillRule(Qt::WindingFill); }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override { outline.addText(p, item.font(), item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QPainterPath outline;
+};
+
+// A device with the page's resolution, so that the font resolves to the size it has on the page.
+class TextOutlineDevice : public QPaintDevice
+{
+public:
+    explicit TextOutlineDevice(const QImage &page) : m_page(page) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QPainterPath outline() const { return m_engine.outline; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX: return m_page.logicalDpiX();
+        case PdmDpiY: return m_page.logicalDpiY();
+        case PdmPhysicalDpiX: return m_page.physicalDpiX();
+        case PdmPhysicalDpiY: return m_page.physicalDpiY();
+        case PdmDevicePixelRatio: return m_page.devicePixelRatio();
+        case PdmDevicePixelRatioScaled: return int(m_page.devicePixelRatioF() * devicePixelRatioFScale());
+        case PdmWidth: return m_page.width();
+        case PdmHeight: return m_page.height();
+        case PdmWidthMM: return m_page.widthMM();
+        case PdmHeightMM: return m_page.heightMM();
+        case PdmDepth: return m_page.depth();
+        default: return 0;
+        }
+    }
+
+private:
+    const QImage &m_page;
+    mutable TextOutlineEngine m_engine;
+};
+
+// The outline of text as drawText(rect, AlignLeft | AlignTop) lays it out on the page.
+QPainterPath textOutline(const QImage &page, const QFont &font, const QRect &rect, const QString &text)
+{
+    TextOutlineDevice device(page);
+    {
+        QPainter painter(&device);
+        painter.setFont(font);
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return device.outline();
+}
+
+// Qt's raster engine draws glyphs up to this size from rendered glyph images and fills the outlines
+// of larger ones (with antialiasing, in the pen's colour); for those, filling the same outline gives
+// the very pixels drawText gives, without laying out, shaping and loading glyphs again per copy.
+int largestRenderedGlyph()
+{
+    static const int limit = [] {
+        const int fromEnvironment = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return fromEnvironment > 0 ? fromEnvironment : 64;
+    }();
+    return limit;
+}
+
+bool glyphsDrawnAsOutlines(const QFont &font, const QImage &page)
+{
+    const QFont onPage(font, &page);
+    qreal pixels = onPage.pixelSize();
+    if (pixels <= 0)
+        pixels = std::round(onPage.pointSizeF() * page.logicalDpiY() / 72.0 * 100) / 100;
+    pixels *= page.devicePixelRatioF();
+    return pixels > largestRenderedGlyph();
+}
+
 void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
 {
     if (mark.isNull())
         return;
     logDistribution(para);
-    placeCopies(image, mark.size(), para,
+    placeCopies(image, mark.size(), para, [](QPainter &) {},
                 [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); });
 }
 
@@ -152,11 +245,20 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
                            .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, para.text)
                            .size();
     logDistribution(para);
-    placeCopies(image, size, para, [&](QPainter &painter, const QRect &r) {
-        painter.setPen(colour);
-        painter.setFont(font);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, para.text);
-    });
+    if (glyphsDrawnAsOutlines(font, image)) {
+        const QPainterPath outline = textOutline(image, font, copyRect(size), para.text);
+        placeCopies(
+            image, size, para, [](QPainter &painter) { painter.setRenderHint(QPainter::Antialiasing); },
+            [&](QPainter &painter, const QRect &) { painter.fillPath(outline, colour); });
+        return;
+    }
+    placeCopies(
+        image, size, para,
+        [&](QPainter &painter) {
+            painter.setPen(colour);
+            painter.setFont(font);
+        },
+        [&](QPainter &painter, const QRect &r) { painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, para.text); });
 }
 
 void WatermarkTool::drawImageWM(QImage &image, WMParameter para)
