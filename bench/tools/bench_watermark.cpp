@@ -1,6 +1,7 @@
 // Stamps tiled watermarks on 200 A4 300-dpi pages (load, stamp, save, as the batch step does) on
 // eight threads, beside eight single-threaded `composite -tile` processes of an equal mark on the
-// same pages; then the stamp alone on one and on eight threads, and the dialog's preview refresh.
+// same pages; then the stamp alone on one and on eight threads (the text also in a small font), and
+// the dialog's preview refresh.
 // Usage: bench_watermark [pages]
 #include "../benchpages.h"
 #include "watermarktool.h"
@@ -33,6 +34,14 @@ WMParameter textMark()
     p.space = 5;
     p.opacity = 125;
     p.rotation = 45;
+    return p;
+}
+
+// The same text in a 35-pixel font (on an A4 page at 300 dpi), drawn from Qt's rendered glyphs.
+WMParameter smallTextMark()
+{
+    WMParameter p = textMark();
+    p.fontSize = 1;
     return p;
 }
 
@@ -141,7 +150,10 @@ void scaling(const char *name, const WMParameter &para, const QVector<QImage> &i
     double perThread[2] = {0, 0};
     const int threads[2] = {1, kThreads};
     for (int k = 0; k < 2; ++k) {
+        // Each page its own pixels before the clock starts: the copy is not part of the stamp.
         QVector<QImage> copies = images;
+        for (QImage &copy : copies)
+            copy.detach();
         const double s = secondsOf([&] {
             onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
         });
@@ -172,6 +184,7 @@ int main(int argc, char **argv)
     compare("tiled text", textMark(), pages, work);
     compare("tiled QR", qrMark(), pages, work);
     scaling("tiled text", textMark(), inMemory);
+    scaling("small text", smallTextMark(), inMemory);
     scaling("tiled QR", qrMark(), inMemory);
 
     WatermarkTool tool(inMemory.first());
