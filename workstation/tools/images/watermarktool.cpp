@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
+#include <QGlyphRun>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,44 +105,51 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp
     }
 }
 
-// Keeps the glyph outlines of the text items QPainter hands its engine while it lays a text out, so
-// that a text can be laid out and shaped once and its outline filled for every copy.
-class TextOutlineEngine : public QPaintEngine
+// The text items QPainter hands its engine while it lays a text out, each at its baseline origin:
+// recorded once, they let every copy be drawn without laying out and shaping the text again.
+class TextItemRecorder : public QPaintEngine
 {
 public:
-    TextOutlineEngine() : QPaintEngine(QPaintEngine::AllFeatures) { outline.setFillRule(Qt::WindingFill); }
+    struct Item
+    {
+        QPointF origin;
+        QFont font;
+        QString text;
+    };
+
+    TextItemRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &p, const QTextItem &item) override { outline.addText(p, item.font(), item.text()); }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override { items.push_back({p, item.font(), item.text()}); }
     Type type() const override { return QPaintEngine::User; }
 
-    QPainterPath outline;
+    std::vector<Item> items;
 };
 
 // A device with the page's resolution, so that the font resolves to the size it has on the page.
-class TextOutlineDevice : public QPaintDevice
+class TextItemDevice : public QPaintDevice
 {
 public:
-    explicit TextOutlineDevice(const QImage &page) : m_page(page) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    QPainterPath outline() const { return m_engine.outline; }
+    explicit TextItemDevice(const QImage &page) : m_page(page) {}
+    QPaintEngine *paintEngine() const override { return &m_recorder; }
+    const std::vector<TextItemRecorder::Item> &items() const { return m_recorder.items; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
         switch (metric) {
+        case PdmWidth: return m_page.width();
+        case PdmHeight: return m_page.height();
+        case PdmWidthMM: return m_page.widthMM();
+        case PdmHeightMM: return m_page.heightMM();
         case PdmDpiX: return m_page.logicalDpiX();
         case PdmDpiY: return m_page.logicalDpiY();
         case PdmPhysicalDpiX: return m_page.physicalDpiX();
         case PdmPhysicalDpiY: return m_page.physicalDpiY();
         case PdmDevicePixelRatio: return m_page.devicePixelRatio();
         case PdmDevicePixelRatioScaled: return int(m_page.devicePixelRatioF() * devicePixelRatioFScale());
-        case PdmWidth: return m_page.width();
-        case PdmHeight: return m_page.height();
-        case PdmWidthMM: return m_page.widthMM();
-        case PdmHeightMM: return m_page.heightMM();
         case PdmDepth: return m_page.depth();
         default: return 0;
         }
@@ -146,24 +157,11 @@ protected:
 
 private:
     const QImage &m_page;
-    mutable TextOutlineEngine m_engine;
+    mutable TextItemRecorder m_recorder;
 };
 
-// The outline of text as drawText(rect, AlignLeft | AlignTop) lays it out on the page.
-QPainterPath textOutline(const QImage &page, const QFont &font, const QRect &rect, const QString &text)
-{
-    TextOutlineDevice device(page);
-    {
-        QPainter painter(&device);
-        painter.setFont(font);
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
-    }
-    return device.outline();
-}
-
-// Qt's raster engine draws glyphs up to this size from rendered glyph images and fills the outlines
-// of larger ones (with antialiasing, in the pen's colour); for those, filling the same outline gives
-// the very pixels drawText gives, without laying out, shaping and loading glyphs again per copy.
+// Qt's raster engine draws glyphs up to this size from rendered glyph images, kept per font engine,
+// and fills the outlines of larger ones with antialiasing in the pen's colour.
 int largestRenderedGlyph()
 {
     static const int limit = [] {
@@ -182,6 +180,67 @@ bool glyphsDrawnAsOutlines(const QFont &font, const QImage &page)
     pixels *= page.devicePixelRatioF();
     return pixels > largestRenderedGlyph();
 }
+
+// A text as drawText(rect, AlignLeft | AlignTop) puts it on the page, laid out, shaped and turned
+// into glyphs once, so that drawing a copy does no font work: neither text layout nor the font
+// database, whose lock all threads share. Large glyphs are kept as their outlines, which drawText
+// would fill; small ones as glyph runs, drawn from the glyph images as drawText draws them. Either
+// way a copy has drawText's very pixels.
+class PreparedText
+{
+public:
+    PreparedText(const QImage &page, const QFont &font, const QRect &rect, const QString &text, const QColor &colour)
+        : m_colour(colour), m_outlined(glyphsDrawnAsOutlines(font, page))
+    {
+        TextItemDevice device(page);
+        {
+            QPainter painter(&device);
+            painter.setFont(font);
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        m_outline.setFillRule(Qt::WindingFill);
+        for (const TextItemRecorder::Item &item : device.items()) {
+            if (m_outlined)
+                m_outline.addText(item.origin, item.font, item.text);
+            else
+                addGlyphRuns(item);
+        }
+    }
+
+    void setUp(QPainter &painter) const
+    {
+        painter.setPen(m_colour);
+        if (m_outlined)
+            painter.setRenderHint(QPainter::Antialiasing);
+    }
+
+    void draw(QPainter &painter) const
+    {
+        if (m_outlined) {
+            painter.fillPath(m_outline, m_colour);
+            return;
+        }
+        for (const auto &line : m_runs)
+            for (const QGlyphRun &run : line.second)
+                painter.drawGlyphRun(line.first, run);
+    }
+
+private:
+    void addGlyphRuns(const TextItemRecorder::Item &item)
+    {
+        QTextLayout layout(item.text, item.font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The layout puts the baseline at the line's ascent; the item's origin is on the baseline.
+        m_runs.emplace_back(item.origin - QPointF(0, line.ascent()), layout.glyphRuns());
+    }
+
+    QColor m_colour;
+    bool m_outlined;
+    QPainterPath m_outline;
+    std::vector<std::pair<QPointF, QList<QGlyphRun>>> m_runs;
+};
 
 void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
 {
@@ -240,25 +299,14 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
     const int pixelSize = longSide(image) * para.fontSize / 100;
     if (pixelSize >= 1)
         font.setPixelSize(pixelSize);
-    const QColor colour(para.textColor);
     const QSize size = QFontMetrics(font, &image)
                            .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, para.text)
                            .size();
     logDistribution(para);
-    if (glyphsDrawnAsOutlines(font, image)) {
-        const QPainterPath outline = textOutline(image, font, copyRect(size), para.text);
-        placeCopies(
-            image, size, para, [](QPainter &painter) { painter.setRenderHint(QPainter::Antialiasing); },
-            [&](QPainter &painter, const QRect &) { painter.fillPath(outline, colour); });
-        return;
-    }
+    const PreparedText prepared(image, font, copyRect(size), para.text, QColor(para.textColor));
     placeCopies(
-        image, size, para,
-        [&](QPainter &painter) {
-            painter.setPen(colour);
-            painter.setFont(font);
-        },
-        [&](QPainter &painter, const QRect &r) { painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, para.text); });
+        image, size, para, [&](QPainter &painter) { prepared.setUp(painter); },
+        [&](QPainter &painter, const QRect &) { prepared.draw(painter); });
 }
 
 void WatermarkTool::drawImageWM(QImage &image, WMParameter para)

@@ -239,7 +239,8 @@ void TestWatermark::textFontSize()
 }
 
 // Every size, script mix, turn and place of a text copy gives the pixels QPainter::drawText gives for
-// it, also where the renderer fills outlines made once per page instead of drawing the text again.
+// it, though the renderer lays the text out once per page: glyph images below Qt's glyph cache limit
+// (64 pixels), outlines above it.
 void TestWatermark::textCopiesAreDrawTextsPixels_data()
 {
     QTest::addColumn<QString>("text");
@@ -257,6 +258,7 @@ void TestWatermark::textCopiesAreDrawTextsPixels_data()
     QTest::newRow("70 px, 30 degrees, off centre") << lines << 5 << 30 << 37 << 71 << 96;
     QTest::newRow("168 px, 90 degrees") << lines << 12 << 90 << 50 << 50 << 96;
     QTest::newRow("168 px, 333 degrees, cut at the bottom") << lines << 12 << 333 << 10 << 95 << 96;
+    QTest::newRow("mixed scripts, 28 px") << QStringLiteral("Vol 12 مرحبا ไทย 卷") << 2 << 75 << 50 << 50 << 96;
     QTest::newRow("mixed scripts, 100 px") << QStringLiteral("Vol 12 مرحبا ไทย 卷") << 7 << 15 << 50 << 50 << 96;
     QTest::newRow("spaces and an empty line") << QStringLiteral("a  b\n\n  c") << 9 << 60 << 50 << 50 << 96;
     // Size 0: the font keeps its default point size, 200 pixels on a 1200-dpi page.
