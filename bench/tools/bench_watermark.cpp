@@ -2,7 +2,7 @@
 // eight threads, beside eight single-threaded `composite -tile` processes of an equal mark on the
 // same pages; then the stamp alone on one and on eight threads (the text also in a small font), and
 // the dialog's preview refresh.
-// Usage: bench_watermark [pages]
+// Usage: bench_watermark [pages] [--stamp-only]   (--stamp-only: the last part alone)
 #include "../benchpages.h"
 #include "watermarktool.h"
 
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -145,19 +146,23 @@ void compare(const char *name, const WMParameter &para, const QStringList &pages
                 theirSeconds, theirSeconds * 1000 * kThreads / pages.size(), checkOutputs(theirs, size));
 }
 
+// The best of three runs on each side, so that a burst of other work on the machine counts less.
 void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
 {
     double perThread[2] = {0, 0};
     const int threads[2] = {1, kThreads};
     for (int k = 0; k < 2; ++k) {
-        // Each page its own pixels before the clock starts: the copy is not part of the stamp.
-        QVector<QImage> copies = images;
-        for (QImage &copy : copies)
-            copy.detach();
-        const double s = secondsOf([&] {
-            onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
-        });
-        perThread[k] = s * 1000 * threads[k] / copies.size();
+        for (int run = 0; run < 3; ++run) {
+            // Each page its own pixels before the clock starts: the copy is not part of the stamp.
+            QVector<QImage> copies = images;
+            for (QImage &copy : copies)
+                copy.detach();
+            const double s = secondsOf([&] {
+                onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
+            });
+            const double ms = s * 1000 * threads[k] / copies.size();
+            perThread[k] = run == 0 ? ms : std::min(perThread[k], ms);
+        }
     }
     std::printf("%-11s stamp alone: %5.1f ms a page on 1 thread, %5.1f ms a page per thread on %d (speed-up %.1f of %d)\n",
                 name, perThread[0], perThread[1], kThreads, perThread[0] * kThreads / perThread[1], kThreads);
@@ -169,20 +174,26 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString(argv[1]).toInt() : 200;
+    const bool stampOnly = argc > 2 && QString(argv[2]) == QLatin1String("--stamp-only");
     QTemporaryDir dir;
     QDir work(dir.path());
     QStringList pages;
     QVector<QImage> inMemory;
-    for (int i = 0; i < count; ++i) {
-        pages << work.filePath(QStringLiteral("page_%1.jpg").arg(i));
+    for (int i = 0; i < (stampOnly ? 3 * kThreads : count); ++i) {
         const QImage image = BenchPages::typedPage(i);
-        image.save(pages.last(), "JPG", 90);
         if (i < 3 * kThreads)
             inMemory << image;
+        if (stampOnly)
+            continue;
+        pages << work.filePath(QStringLiteral("page_%1.jpg").arg(i));
+        image.save(pages.last(), "JPG", 90);
     }
-    std::printf("%d A4 pages at 300 dpi (2480 x 3508), %d threads on both sides\n", count, kThreads);
-    compare("tiled text", textMark(), pages, work);
-    compare("tiled QR", qrMark(), pages, work);
+    if (!stampOnly) {
+        std::printf("%d A4 pages at 300 dpi (2480 x 3508), %d threads on both sides\n", count, kThreads);
+        compare("tiled text", textMark(), pages, work);
+        compare("tiled QR", qrMark(), pages, work);
+    }
+    std::printf("the stamp alone on %d pages in memory, best of three runs\n", int(inMemory.size()));
     scaling("tiled text", textMark(), inMemory);
     scaling("small text", smallTextMark(), inMemory);
     scaling("tiled QR", qrMark(), inMemory);

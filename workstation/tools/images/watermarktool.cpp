@@ -7,8 +7,8 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
-#include <QGlyphRun>
 #include <QFormLayout>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
