@@ -11,14 +11,19 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <numeric>
-#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -79,18 +84,59 @@ QImage tileOf(const WMParameter &para, QSize pageSize)
     return tile;
 }
 
+// What the worker threads spent between them: processor time, and the times they had to wait
+// (voluntary context switches, such as waiting for a lock another thread holds).
+struct ThreadCost
+{
+    std::atomic<long long> cpuNanoseconds{0};
+    std::atomic<long> waits{0};
+};
+
+long long threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+long threadWaits()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A pool of the given number of threads, kept for the whole run as the batch step keeps the global
+// pool's threads: a thread sets up its fonts at its first page, not at every page.
+QThreadPool &poolOf(int threads)
+{
+    static std::map<int, std::unique_ptr<QThreadPool>> pools;
+    std::unique_ptr<QThreadPool> &pool = pools[threads];
+    if (!pool) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setMaxThreadCount(threads);
+        pool->setExpiryTimeout(-1);
+    }
+    return *pool;
+}
+
 // Runs work(i) for i = 0 .. count - 1 on the given number of threads, each taking the next index.
-void onThreads(int threads, int count, const std::function<void(int)> &work)
+void onThreads(int threads, int count, const std::function<void(int)> &work, ThreadCost *cost = nullptr)
 {
     std::atomic<int> next{0};
-    std::vector<std::thread> pool;
+    QThreadPool &pool = poolOf(threads);
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
+        pool.start([&] {
+            const long long cpuBefore = threadCpuNanoseconds();
+            const long waitsBefore = threadWaits();
             for (int i = next++; i < count; i = next++)
                 work(i);
+            if (cost) {
+                cost->cpuNanoseconds += threadCpuNanoseconds() - cpuBefore;
+                cost->waits += threadWaits() - waitsBefore;
+            }
         });
-    for (std::thread &thread : pool)
-        thread.join();
+    pool.waitForDone();
 }
 
 double secondsOf(const std::function<void()> &work)
@@ -147,25 +193,36 @@ void compare(const char *name, const WMParameter &para, const QStringList &pages
 }
 
 // The best of three runs on each side, so that a burst of other work on the machine counts less.
+// Beside the clock, the processor time a page took and the waits per page of the best run: on a
+// busy machine the clock shows the other work too, the processor time and the waits do not.
 void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
 {
-    double perThread[2] = {0, 0};
     const int threads[2] = {1, kThreads};
+    double perThread[2] = {0, 0};
+    double cpu[2] = {0, 0};
+    double waits[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         for (int run = 0; run < 3; ++run) {
             // Each page its own pixels before the clock starts: the copy is not part of the stamp.
             QVector<QImage> copies = images;
             for (QImage &copy : copies)
                 copy.detach();
+            ThreadCost cost;
             const double s = secondsOf([&] {
-                onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
+                onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); }, &cost);
             });
             const double ms = s * 1000 * threads[k] / copies.size();
-            perThread[k] = run == 0 ? ms : std::min(perThread[k], ms);
+            if (run == 0 || ms < perThread[k]) {
+                perThread[k] = ms;
+                cpu[k] = cost.cpuNanoseconds / 1e6 / copies.size();
+                waits[k] = double(cost.waits) / copies.size();
+            }
         }
     }
     std::printf("%-11s stamp alone: %5.1f ms a page on 1 thread, %5.1f ms a page per thread on %d (speed-up %.1f of %d)\n",
                 name, perThread[0], perThread[1], kThreads, perThread[0] * kThreads / perThread[1], kThreads);
+    std::printf("%-11s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d; waits a page %.1f and %.1f\n",
+                "", cpu[0], cpu[1], kThreads, waits[0], waits[1]);
 }
 
 } // namespace
