@@ -1,7 +1,8 @@
 // Stamps tiled watermarks on 200 A4 300-dpi pages (load, stamp, save, as the batch step does) on
 // eight threads, beside eight single-threaded `composite -tile` processes of an equal mark on the
-// same pages; then the stamp alone on one and on eight threads, and the dialog's preview refresh.
-// Usage: bench_watermark [pages]
+// same pages; then the stamp alone on one and on eight threads (the text also in a small font), and
+// the dialog's preview refresh.
+// Usage: bench_watermark [pages] [--stamp-only]   (--stamp-only: the last part alone)
 #include "../benchpages.h"
 #include "watermarktool.h"
 
@@ -10,13 +11,19 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <numeric>
-#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -33,6 +40,14 @@ WMParameter textMark()
     p.space = 5;
     p.opacity = 125;
     p.rotation = 45;
+    return p;
+}
+
+// The same text in a 35-pixel font (on an A4 page at 300 dpi), drawn from Qt's rendered glyphs.
+WMParameter smallTextMark()
+{
+    WMParameter p = textMark();
+    p.fontSize = 1;
     return p;
 }
 
@@ -69,18 +84,59 @@ QImage tileOf(const WMParameter &para, QSize pageSize)
     return tile;
 }
 
+// What the worker threads spent between them: processor time, and the times they had to wait
+// (voluntary context switches, such as waiting for a lock another thread holds).
+struct ThreadCost
+{
+    std::atomic<long long> cpuNanoseconds{0};
+    std::atomic<long> waits{0};
+};
+
+long long threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+long threadWaits()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A pool of the given number of threads, kept for the whole run as the batch step keeps the global
+// pool's threads: a thread sets up its fonts at its first page, not at every page.
+QThreadPool &poolOf(int threads)
+{
+    static std::map<int, std::unique_ptr<QThreadPool>> pools;
+    std::unique_ptr<QThreadPool> &pool = pools[threads];
+    if (!pool) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setMaxThreadCount(threads);
+        pool->setExpiryTimeout(-1);
+    }
+    return *pool;
+}
+
 // Runs work(i) for i = 0 .. count - 1 on the given number of threads, each taking the next index.
-void onThreads(int threads, int count, const std::function<void(int)> &work)
+void onThreads(int threads, int count, const std::function<void(int)> &work, ThreadCost *cost = nullptr)
 {
     std::atomic<int> next{0};
-    std::vector<std::thread> pool;
+    QThreadPool &pool = poolOf(threads);
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
+        pool.start([&] {
+            const long long cpuBefore = threadCpuNanoseconds();
+            const long waitsBefore = threadWaits();
             for (int i = next++; i < count; i = next++)
                 work(i);
+            if (cost) {
+                cost->cpuNanoseconds += threadCpuNanoseconds() - cpuBefore;
+                cost->waits += threadWaits() - waitsBefore;
+            }
         });
-    for (std::thread &thread : pool)
-        thread.join();
+    pool.waitForDone();
 }
 
 double secondsOf(const std::function<void()> &work)
@@ -136,19 +192,37 @@ void compare(const char *name, const WMParameter &para, const QStringList &pages
                 theirSeconds, theirSeconds * 1000 * kThreads / pages.size(), checkOutputs(theirs, size));
 }
 
+// The best of three runs on each side, so that a burst of other work on the machine counts less.
+// Beside the clock, the processor time a page took and the waits per page of the best run: on a
+// busy machine the clock shows the other work too, the processor time and the waits do not.
 void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
 {
-    double perThread[2] = {0, 0};
     const int threads[2] = {1, kThreads};
+    double perThread[2] = {0, 0};
+    double cpu[2] = {0, 0};
+    double waits[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
-        QVector<QImage> copies = images;
-        const double s = secondsOf([&] {
-            onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); });
-        });
-        perThread[k] = s * 1000 * threads[k] / copies.size();
+        for (int run = 0; run < 3; ++run) {
+            // Each page its own pixels before the clock starts: the copy is not part of the stamp.
+            QVector<QImage> copies = images;
+            for (QImage &copy : copies)
+                copy.detach();
+            ThreadCost cost;
+            const double s = secondsOf([&] {
+                onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); }, &cost);
+            });
+            const double ms = s * 1000 * threads[k] / copies.size();
+            if (run == 0 || ms < perThread[k]) {
+                perThread[k] = ms;
+                cpu[k] = cost.cpuNanoseconds / 1e6 / copies.size();
+                waits[k] = double(cost.waits) / copies.size();
+            }
+        }
     }
     std::printf("%-11s stamp alone: %5.1f ms a page on 1 thread, %5.1f ms a page per thread on %d (speed-up %.1f of %d)\n",
                 name, perThread[0], perThread[1], kThreads, perThread[0] * kThreads / perThread[1], kThreads);
+    std::printf("%-11s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d; waits a page %.1f and %.1f\n",
+                "", cpu[0], cpu[1], kThreads, waits[0], waits[1]);
 }
 
 } // namespace
@@ -157,21 +231,28 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString(argv[1]).toInt() : 200;
+    const bool stampOnly = argc > 2 && QString(argv[2]) == QLatin1String("--stamp-only");
     QTemporaryDir dir;
     QDir work(dir.path());
     QStringList pages;
     QVector<QImage> inMemory;
-    for (int i = 0; i < count; ++i) {
-        pages << work.filePath(QStringLiteral("page_%1.jpg").arg(i));
+    for (int i = 0; i < (stampOnly ? 3 * kThreads : count); ++i) {
         const QImage image = BenchPages::typedPage(i);
-        image.save(pages.last(), "JPG", 90);
         if (i < 3 * kThreads)
             inMemory << image;
+        if (stampOnly)
+            continue;
+        pages << work.filePath(QStringLiteral("page_%1.jpg").arg(i));
+        image.save(pages.last(), "JPG", 90);
     }
-    std::printf("%d A4 pages at 300 dpi (2480 x 3508), %d threads on both sides\n", count, kThreads);
-    compare("tiled text", textMark(), pages, work);
-    compare("tiled QR", qrMark(), pages, work);
+    if (!stampOnly) {
+        std::printf("%d A4 pages at 300 dpi (2480 x 3508), %d threads on both sides\n", count, kThreads);
+        compare("tiled text", textMark(), pages, work);
+        compare("tiled QR", qrMark(), pages, work);
+    }
+    std::printf("the stamp alone on %d pages in memory, best of three runs\n", int(inMemory.size()));
     scaling("tiled text", textMark(), inMemory);
+    scaling("small text", smallTextMark(), inMemory);
     scaling("tiled QR", qrMark(), inMemory);
 
     WatermarkTool tool(inMemory.first());

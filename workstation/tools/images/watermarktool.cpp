@@ -8,22 +8,29 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,10 +59,17 @@ void logDistribution(const WMParameter &para)
 
 int longSide(const QImage &image) { return std::max(image.width(), image.height()); }
 
+// The rectangle every copy is drawn into, about the centre the painter has been turned about.
+QRect copyRect(QSize mark)
+{
+    return QRect(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
+}
+
 // Places the copies of a w x h watermark on the page as the distribution says and has drawCopy
-// paint one into the rectangle it is given, with the painter turned about the copy's centre.
-template <typename DrawCopy>
-void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy drawCopy)
+// paint one into the rectangle it is given, with the painter turned about the copy's centre. Every
+// copy gets the same rectangle, centred on the origin; setUp readies the painter once for them all.
+template <typename SetUp, typename DrawCopy>
+void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp, DrawCopy drawCopy)
 {
     const int w = mark.width();
     const int h = mark.height();
@@ -63,10 +77,11 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy dr
         return;
     QPainter painter(&image);
     painter.setOpacity(para.opacity / 255.0);
+    setUp(painter);
     const auto copyAt = [&](const QRect &r) {
         painter.translate(QPointF(r.center()));
         painter.rotate(-para.rotation);
-        drawCopy(painter, QRect(-(w / 2), -(h / 2), w, h));
+        drawCopy(painter, copyRect(mark));
         painter.resetTransform();
     };
     if (para.fenbuType == 0) {
@@ -90,12 +105,149 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, DrawCopy dr
     }
 }
 
+// The text items QPainter hands its engine while it lays a text out, each at its baseline origin:
+// recorded once, they let every copy be drawn without laying out and shaping the text again.
+class TextItemRecorder : public QPaintEngine
+{
+public:
+    struct Item
+    {
+        QPointF origin;
+        QFont font;
+        QString text;
+    };
+
+    TextItemRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override { items.push_back({p, item.font(), item.text()}); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<Item> items;
+};
+
+// A device with the page's resolution, so that the font resolves to the size it has on the page.
+class TextItemDevice : public QPaintDevice
+{
+public:
+    explicit TextItemDevice(const QImage &page) : m_page(page) {}
+    QPaintEngine *paintEngine() const override { return &m_recorder; }
+    const std::vector<TextItemRecorder::Item> &items() const { return m_recorder.items; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_page.width();
+        case PdmHeight: return m_page.height();
+        case PdmWidthMM: return m_page.widthMM();
+        case PdmHeightMM: return m_page.heightMM();
+        case PdmDpiX: return m_page.logicalDpiX();
+        case PdmDpiY: return m_page.logicalDpiY();
+        case PdmPhysicalDpiX: return m_page.physicalDpiX();
+        case PdmPhysicalDpiY: return m_page.physicalDpiY();
+        case PdmDevicePixelRatio: return m_page.devicePixelRatio();
+        case PdmDevicePixelRatioScaled: return int(m_page.devicePixelRatioF() * devicePixelRatioFScale());
+        case PdmDepth: return m_page.depth();
+        default: return 0;
+        }
+    }
+
+private:
+    const QImage &m_page;
+    mutable TextItemRecorder m_recorder;
+};
+
+// Qt's raster engine draws glyphs up to this size from rendered glyph images, kept per font engine,
+// and fills the outlines of larger ones with antialiasing in the pen's colour.
+int largestRenderedGlyph()
+{
+    static const int limit = [] {
+        const int fromEnvironment = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+        return fromEnvironment > 0 ? fromEnvironment : 64;
+    }();
+    return limit;
+}
+
+bool glyphsDrawnAsOutlines(const QFont &font, const QImage &page)
+{
+    const QFont onPage(font, &page);
+    qreal pixels = onPage.pixelSize();
+    if (pixels <= 0)
+        pixels = std::round(onPage.pointSizeF() * page.logicalDpiY() / 72.0 * 100) / 100;
+    pixels *= page.devicePixelRatioF();
+    return pixels > largestRenderedGlyph();
+}
+
+// A text as drawText(rect, AlignLeft | AlignTop) puts it on the page, laid out, shaped and turned
+// into glyphs once, so that drawing a copy does no font work: neither text layout nor the font
+// database, whose lock all threads share. Large glyphs are kept as their outlines, which drawText
+// would fill; small ones as glyph runs, drawn from the glyph images as drawText draws them. Either
+// way a copy has drawText's very pixels.
+class PreparedText
+{
+public:
+    PreparedText(const QImage &page, const QFont &font, const QRect &rect, const QString &text, const QColor &colour)
+        : m_colour(colour), m_outlined(glyphsDrawnAsOutlines(font, page))
+    {
+        TextItemDevice device(page);
+        {
+            QPainter painter(&device);
+            painter.setFont(font);
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        m_outline.setFillRule(Qt::WindingFill);
+        for (const TextItemRecorder::Item &item : device.items()) {
+            if (m_outlined)
+                m_outline.addText(item.origin, item.font, item.text);
+            else
+                addGlyphRuns(item);
+        }
+    }
+
+    void setUp(QPainter &painter) const
+    {
+        painter.setPen(m_colour);
+        if (m_outlined)
+            painter.setRenderHint(QPainter::Antialiasing);
+    }
+
+    void draw(QPainter &painter) const
+    {
+        if (m_outlined) {
+            painter.fillPath(m_outline, m_colour);
+            return;
+        }
+        for (const auto &line : m_runs)
+            for (const QGlyphRun &run : line.second)
+                painter.drawGlyphRun(line.first, run);
+    }
+
+private:
+    void addGlyphRuns(const TextItemRecorder::Item &item)
+    {
+        QTextLayout layout(item.text, item.font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The layout puts the baseline at the line's ascent; the item's origin is on the baseline.
+        m_runs.emplace_back(item.origin - QPointF(0, line.ascent()), layout.glyphRuns());
+    }
+
+    QColor m_colour;
+    bool m_outlined;
+    QPainterPath m_outline;
+    std::vector<std::pair<QPointF, QList<QGlyphRun>>> m_runs;
+};
+
 void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
 {
     if (mark.isNull())
         return;
     logDistribution(para);
-    placeCopies(image, mark.size(), para,
+    placeCopies(image, mark.size(), para, [](QPainter &) {},
                 [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); });
 }
 
@@ -147,16 +299,14 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
     const int pixelSize = longSide(image) * para.fontSize / 100;
     if (pixelSize >= 1)
         font.setPixelSize(pixelSize);
-    const QColor colour(para.textColor);
     const QSize size = QFontMetrics(font, &image)
                            .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, para.text)
                            .size();
     logDistribution(para);
-    placeCopies(image, size, para, [&](QPainter &painter, const QRect &r) {
-        painter.setPen(colour);
-        painter.setFont(font);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, para.text);
-    });
+    const PreparedText prepared(image, font, copyRect(size), para.text, QColor(para.textColor));
+    placeCopies(
+        image, size, para, [&](QPainter &painter) { prepared.setUp(painter); },
+        [&](QPainter &painter, const QRect &) { prepared.draw(painter); });
 }
 
 void WatermarkTool::drawImageWM(QImage &image, WMParameter para)

@@ -66,6 +66,8 @@ private slots:
     void rotationTurnsCounterClockwise();
     void negativeSpaceEnds();
     void textFontSize();
+    void textCopiesAreDrawTextsPixels_data();
+    void textCopiesAreDrawTextsPixels();
     void qrSymbols_data();
     void qrSymbols();
     void qrStretches();
@@ -236,6 +238,75 @@ void TestWatermark::textFontSize()
     QVERIFY2(inkBox(small, kWhite).width() >= 10, qPrintable(QString::number(inkBox(small, kWhite).width())));
 }
 
+// Every size, script mix, turn and place of a text copy gives the pixels QPainter::drawText gives for
+// it, though the renderer lays the text out once per page: glyph images below Qt's glyph cache limit
+// (64 pixels), outlines above it.
+void TestWatermark::textCopiesAreDrawTextsPixels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<int>("marginH");
+    QTest::addColumn<int>("marginV");
+    QTest::addColumn<int>("dpi");
+    const QString lines = QStringLiteral("档案馆\n内部资料 Archive");
+    // L = 1400: size 4 is a 56-pixel font, 5 a 70-pixel one, 12 a 168-pixel one.
+    QTest::newRow("56 px, upright") << lines << 4 << 0 << 50 << 50 << 96;
+    QTest::newRow("56 px, 45 degrees") << lines << 4 << 45 << 30 << 60 << 96;
+    QTest::newRow("70 px, upright") << lines << 5 << 0 << 50 << 50 << 96;
+    QTest::newRow("70 px, 45 degrees") << lines << 5 << 45 << 50 << 50 << 96;
+    QTest::newRow("70 px, 30 degrees, off centre") << lines << 5 << 30 << 37 << 71 << 96;
+    QTest::newRow("168 px, 90 degrees") << lines << 12 << 90 << 50 << 50 << 96;
+    QTest::newRow("168 px, 333 degrees, cut at the bottom") << lines << 12 << 333 << 10 << 95 << 96;
+    QTest::newRow("mixed scripts, 28 px") << QStringLiteral("Vol 12 مرحبا ไทย 卷") << 2 << 75 << 50 << 50 << 96;
+    QTest::newRow("mixed scripts, 100 px") << QStringLiteral("Vol 12 مرحبا ไทย 卷") << 7 << 15 << 50 << 50 << 96;
+    QTest::newRow("spaces and an empty line") << QStringLiteral("a  b\n\n  c") << 9 << 60 << 50 << 50 << 96;
+    // Size 0: the font keeps its default point size, 200 pixels on a 1200-dpi page.
+    QTest::newRow("default size at 1200 dpi") << QStringLiteral("水印 A") << 0 << 45 << 50 << 50 << 1200;
+}
+
+void TestWatermark::textCopiesAreDrawTextsPixels()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fontSize);
+    QFETCH(int, rotation);
+    QFETCH(int, marginH);
+    QFETCH(int, marginV);
+    QFETCH(int, dpi);
+    QImage stamped = page(1000, 1400, qRgb(245, 240, 225));
+    stamped.setDotsPerMeterX(qRound(dpi / 0.0254));
+    stamped.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QImage drawn = stamped;
+    WMParameter p = opaque(0);
+    p.text = text;
+    p.fontSize = fontSize;
+    p.rotation = rotation;
+    p.opacity = 160;
+    p.textColor = QStringLiteral("#2050a0");
+    p.fenbuType = 1;
+    p.marginH = marginH;
+    p.marginV = marginV;
+    WatermarkTool::drawWM(stamped, p);
+
+    QFont font(kFont);
+    if (1400 * fontSize / 100 >= 1)
+        font.setPixelSize(1400 * fontSize / 100);
+    const QSize size = QFontMetrics(font, &drawn).boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, text).size();
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(QPoint(marginH * 1000 / 100, marginV * 1400 / 100));
+    QPainter painter(&drawn);
+    painter.setOpacity(160 / 255.0);
+    painter.translate(QPointF(r.center()));
+    painter.rotate(-rotation);
+    painter.setPen(QColor(p.textColor));
+    painter.setFont(font);
+    painter.drawText(QRect(-(size.width() / 2), -(size.height() / 2), size.width(), size.height()),
+                     Qt::AlignLeft | Qt::AlignTop, text);
+    painter.end();
+    QVERIFY(drawn != page(1000, 1400, qRgb(245, 240, 225)));
+    QCOMPARE(stamped, drawn);
+}
+
 void TestWatermark::qrSymbols_data()
 {
     QTest::addColumn<QString>("text");
@@ -382,6 +453,11 @@ void TestWatermark::threadsDrawTheGuiThreadsPixels()
     text.rotation = 45;
     text.textColor = QStringLiteral("#c03020");
     kinds << text;
+    // A 105-pixel font, whose copies are filled from outlines.
+    WMParameter large = text;
+    large.fontSize = 12;
+    large.rotation = 30;
+    kinds << large;
     WMParameter qr = opaque(2);
     qr.qrcode = QStringLiteral("VORN-QR");
     qr.qrcodeW = qr.qrcodeH = 8;
