@@ -223,38 +223,20 @@ void CodeEditor::matchParentheses()
         if (marks.at(i).position != p - 1)
             continue;
         const char c = marks.at(i).character;
-        const bool found = isOpening(c) ? findForward(block, c, i + 1, 0) : findBackward(block, c, i - 1, 0);
+        const bool found = isOpening(c) ? findPartner(block, c, i + 1, true) : findPartner(block, c, i - 1, false);
         if (found)
             markBracket(block.position() + marks.at(i).position);
     }
 }
 
-bool CodeEditor::findForward(QTextBlock block, char character, int start, int depth)
+bool CodeEditor::findPartner(QTextBlock block, char character, int start, bool forward)
 {
     const char partner = partnerOf(character);
-    for (; block.isValid(); block = block.next(), start = 0) {
+    const int step = forward ? 1 : -1;
+    int depth = 0;
+    for (; block.isValid(); block = forward ? block.next() : block.previous(), start = forward ? 0 : lastRecord) {
         const QVector<ParenthesisMark> marks = bracketsOf(block);
-        for (int i = start; i < marks.size(); ++i) {
-            if (marks.at(i).character == character) {
-                ++depth;
-            } else if (marks.at(i).character == partner) {
-                if (depth == 0) {
-                    markBracket(block.position() + marks.at(i).position);
-                    return true;
-                }
-                --depth;
-            }
-        }
-    }
-    return false;
-}
-
-bool CodeEditor::findBackward(QTextBlock block, char character, int start, int depth)
-{
-    const char partner = partnerOf(character);
-    for (; block.isValid(); block = block.previous(), start = -2) {
-        const QVector<ParenthesisMark> marks = bracketsOf(block);
-        for (int i = start == -2 ? marks.size() - 1 : start; i >= 0; --i) {
+        for (int i = start == lastRecord ? marks.size() - 1 : start; i >= 0 && i < marks.size(); i += step) {
             if (marks.at(i).character == character) {
                 ++depth;
             } else if (marks.at(i).character == partner) {

@@ -54,8 +54,11 @@ private slots:
 
 private:
     QList<QTextEdit::ExtraSelection> currentLineSelections() const;
-    bool findForward(QTextBlock block, char character, int start, int depth);
-    bool findBackward(QTextBlock block, char character, int start, int depth);
+    // Searches the bracket records from record start of the block on, forward or backward across
+    // lines, for the partner of character at depth 0 and marks it; lastRecord starts a block at
+    // its last record.
+    static constexpr int lastRecord = -2;
+    bool findPartner(QTextBlock block, char character, int start, bool forward);
     void markBracket(int position);
 
     QCompleter *completer = nullptr;
