@@ -24,10 +24,6 @@ namespace Tabulon {
 
 namespace {
 
-QIcon objectIcon() { return QIcon(QStringLiteral(":/report/images/object")); }
-QIcon signalIcon() { return QIcon(QStringLiteral(":/report/images/signal")); }
-QIcon propertyIcon() { return QIcon(QStringLiteral(":/report/images/property")); }
-
 // Every signal of the object's class and its bases, by name only, sorted; overloads repeat.
 QStringList signalNames(const QObject *object)
 {
@@ -75,7 +71,7 @@ CompletionEntry *CompletionEntry::appendChild(const QString &childText, const QI
     child->icon = childIcon;
     children.push_back(child);
     if (model)
-        model->announce(child.get());
+        model->announce(child.get(), int(children.size()) - 1);
     return child.get();
 }
 
@@ -148,15 +144,19 @@ QList<CompletionEntry *> CompleterModel::findItems(const QString &text, Qt::Matc
     return found;
 }
 
-void CompleterModel::announce(CompletionEntry *entry)
+void CompleterModel::announce(CompletionEntry *entry, int row)
 {
-    const QModelIndex at = createIndex(entry->row(), 0, entry);
+    const QModelIndex at = createIndex(row, 0, entry);
     emit dataChanged(at, at, {});
 }
 
 // ---- ReportStructureCompleater ----
 
-ReportStructureCompleater::ReportStructureCompleater(QObject *parent) : QCompleter(parent)
+ReportStructureCompleater::ReportStructureCompleater(QObject *parent)
+    : QCompleter(parent),
+      objectIcon(QStringLiteral(":/report/images/object")),
+      signalIcon(QStringLiteral(":/report/images/signal")),
+      propertyIcon(QStringLiteral(":/report/images/property"))
 {
     setModel(&entryModel);
 }
@@ -186,7 +186,7 @@ void ReportStructureCompleater::fillFromReport(ReportEnginePrivateInterface *rep
         // The page's own entry follows the entries of its items.
         CompletionEntry pageEntry;
         pageEntry.text = pageItem->objectName();
-        pageEntry.icon = objectIcon();
+        pageEntry.icon = objectIcon;
         addSignalsAndProperties(&pageEntry, pageItem);
         for (BaseDesignIntf *item : pageItem->childDesignItems())
             addItemEntries(item, pageEntry.text);
@@ -203,17 +203,17 @@ void ReportStructureCompleater::addSignalsAndProperties(CompletionEntry *entry, 
     if (!signalsByClass.contains(className))
         signalsByClass.insert(className, signalNames(object));
     for (const QString &name : signalsByClass.value(className))
-        entry->appendChild(name, signalIcon());
+        entry->appendChild(name, signalIcon);
     if (!propertiesByClass.contains(className))
         propertiesByClass.insert(className, propertyNames(object));
     for (const QString &name : propertiesByClass.value(className))
-        entry->appendChild(name, propertyIcon());
+        entry->appendChild(name, propertyIcon);
 }
 
 void ReportStructureCompleater::addItemEntries(BaseDesignIntf *item, const QString &pageName)
 {
     CompletionEntry *entry =
-        entryModel.rootEntry()->appendChild(pageName + QLatin1Char('_') + item->objectName(), objectIcon());
+        entryModel.rootEntry()->appendChild(pageName + QLatin1Char('_') + item->objectName(), objectIcon);
     addSignalsAndProperties(entry, item);
     for (BaseDesignIntf *child : item->childDesignItems())
         addItemEntries(child, pageName);
@@ -244,7 +244,7 @@ void ReportStructureCompleater::addScriptEngineEntries()
         QObject *object = value.isQObject() ? value.toQObject() : nullptr;
         if (!object || !entryModel.findItems(it.name(), Qt::MatchExactly, 0).isEmpty())
             continue;
-        CompletionEntry *entry = entryModel.rootEntry()->appendChild(it.name(), objectIcon());
+        CompletionEntry *entry = entryModel.rootEntry()->appendChild(it.name(), objectIcon);
         const QMetaObject *meta = object->metaObject();
         for (int i = 0; i < meta->methodCount(); ++i)
             if (meta->method(i).methodType() == QMetaMethod::Method)

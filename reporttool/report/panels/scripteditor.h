@@ -50,7 +50,7 @@ public:
     QList<CompletionEntry *> findItems(const QString &text, Qt::MatchFlags flags = Qt::MatchExactly,
                                        int column = 0) const;
     CompletionEntry *rootEntry() { return &root; }
-    void announce(CompletionEntry *entry);
+    void announce(CompletionEntry *entry, int row);
 
 private:
     CompletionEntry root;
@@ -77,6 +77,10 @@ private:
     CompleterModel entryModel;
     QMap<QString, QStringList> propertiesByClass;
     QMap<QString, QStringList> signalsByClass;
+    // Made once: loading an icon from its file for each of thousands of entries dominates a fill.
+    const QIcon objectIcon;
+    const QIcon signalIcon;
+    const QIcon propertyIcon;
 };
 
 // The panel report scripts are written in: the code editor with the report's data and the script
