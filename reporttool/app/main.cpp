@@ -1,8 +1,10 @@
 // kalvit: the report tool. It is started by the workstation with "-ipc" and does nothing otherwise.
 #include "fontsubstitutions.h"
+#include "programpaths.h"
+#include "widget.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -16,9 +18,10 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     installFontSubstitutions();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("报表工具"));
-    window.resize(1024, 768);
+    QTranslator translator;
+    if (translator.load(vorn::programDir() + QStringLiteral("/tabulon_zh.qm")))
+        app.installTranslator(&translator);
+    Widget window;
     window.show();
     return app.exec();
 }

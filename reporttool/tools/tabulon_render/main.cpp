@@ -8,6 +8,7 @@
 #include "pdfexporter.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
+#include "templatepreparation.h"
 #include "testprompter.h"
 
 #include <QApplication>
@@ -22,8 +23,6 @@
 using namespace Tabulon;
 
 namespace {
-
-const QString dataSourceName = QStringLiteral("data");
 
 int fail(const QString &message)
 {
@@ -54,10 +53,8 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (!engine.loadFromFile(templateFile))
         return fail(QStringLiteral("cannot read \"%1\": %2").arg(templateFile, report->lastError()));
     IDataSourceManager *data = engine.datasourcesManager();
-    if (data->containsDatasource(dataSourceName))
-        data->removeDatasource(dataSourceName);
-    data->addExcel(dataSourceName, QFileInfo(workbook).absoluteFilePath(), sheet, true);
-    IDataSourceHolder *holder = data->dataSourceHolder(dataSourceName);
+    Kalvit::bindSheetAsData(data, QFileInfo(workbook).absoluteFilePath(), sheet);
+    IDataSourceHolder *holder = data->dataSourceHolder(Kalvit::dataSourceName());
     if (!holder || holder->isInvalid())
         return fail(holder ? holder->lastError() : QStringLiteral("the sheet could not be bound"));
 

@@ -1,0 +1,72 @@
+#pragma once
+// The report tool's window: the templates kept beside the program, the workbook and sheet chosen as
+// the report's data, and the hand-off of a template to the designer or the preview.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+namespace Tabulon {
+class ReportEngine;
+}
+
+class Widget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Widget(QWidget *parent = nullptr);
+    ~Widget() override;
+
+    // The template text every new template starts from.
+    static QString defaultTemplate();
+
+    QString currentTemplatePath() const { return m_currentTemplatePath; }
+    QString dataFilePath() const { return m_dataFilePath; }
+    // Where a preview's copy of the template is written.
+    static QString previewCopyPath();
+
+    // A fresh engine over the chosen template, its data-source references rewritten and the chosen
+    // sheet bound as "data"; null when the template could not be written or loaded (the operator has
+    // been told). writeBack: the rewrite goes into the template itself (design), else into the
+    // preview copy.
+    std::unique_ptr<Tabulon::ReportEngine> prepareReportEngine(bool writeBack);
+
+    // The list's context menu, built afresh each time.
+    std::unique_ptr<QMenu> templateMenu();
+
+private slots:
+    void onTemplateSelected();
+    void onBrowseData();
+    void onSheetChanged(int index);
+    void onPreview();
+    void onDesign();
+    void onNewTemplate();
+    void onDeleteTemplate();
+    void onRenameTemplate();
+    void onImportTemplate();
+    void onExportTemplate();
+    void onBatchDelete();
+    void onTemplateContextMenu(QPoint pos);
+
+private:
+    struct Form;
+    void buildForm();
+    void copySystemTemplates();
+    void loadTemplateList();
+    QString askTemplateName(QWidget *parent, const QString &title, const QString &defaultText);
+    // The file name a typed template name stands for, or empty after telling the operator why not.
+    QString templateFileName(const QString &typed);
+    bool dataIsBound() const;
+
+    std::unique_ptr<Form> m_form;
+    QString m_templateDir;
+    QString m_currentTemplatePath;
+    QString m_dataFilePath;
+};

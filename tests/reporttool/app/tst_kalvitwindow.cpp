@@ -1,0 +1,441 @@
+// The report tool's window over a program folder of its own: template commands and their messages,
+// and the hand-off of a template with a workbook sheet bound as "data".
+#include "banddesignintf.h"
+#include "datadescriptors.h"
+#include "datasourcemanager.h"
+#include "pagedesignintf.h"
+#include "reportengine.h"
+#include "reportengineprivate.h"
+#include "templatepreparation.h"
+#include "testprompter.h"
+#include "widget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vorn::PromptKind;
+using vorn::TestPrompter;
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A workbook by openpyxl with the named sheets, each a header row and one row.
+bool writeWorkbook(const QString &path, const QStringList &sheets)
+{
+    const QString script = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.Workbook()\n"
+        "wb.remove(wb.active)\n"
+        "for name in sys.argv[2:]:\n"
+        "    ws = wb.create_sheet(name)\n"
+        "    ws.append(['档号', '题名'])\n"
+        "    ws.append(['A-1', name])\n"
+        "wb.save(sys.argv[1])\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script, path} + sheets);
+    return python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// Three data bands: two over different sources, one over none; with an Excel source "data" saved
+// over another workbook when savedSource is given.
+bool writeThreeBandTemplate(const QString &path, const QString &savedSource = QString())
+{
+    Tabulon::ReportEnginePrivate engine;
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    const QStringList sources{QStringLiteral("orders"), QStringLiteral("people"), QString()};
+    for (const QString &source : sources) {
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        band->setProperty("datasource", source);
+    }
+    if (!savedSource.isEmpty())
+        engine.dataManager()->addExcel(QStringLiteral("data"), savedSource, QStringLiteral("旧表"), true);
+    return engine.saveToFile(path);
+}
+
+QStringList dataSourceReferences(const QString &text)
+{
+    QStringList found;
+    QRegularExpression reference(QStringLiteral("<datasource Type=\"QString\">([^<]*)</datasource>"));
+    for (auto it = reference.globalMatch(text); it.hasNext();)
+        found << it.next().captured(1);
+    return found;
+}
+
+} // namespace
+
+class TestKalvitWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString templateDir() const { return m_home->path() + QStringLiteral("/template"); }
+    QString templatePath(const QString &name) const { return templateDir() + QLatin1Char('/') + name; }
+
+    static QListWidget *list(Widget &w) { return w.findChild<QListWidget *>(QStringLiteral("listTemplates")); }
+    static void click(Widget &w, const QString &name)
+    {
+        QListWidget *l = list(w);
+        const QList<QListWidgetItem *> found = l->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        l->setCurrentItem(found.first());
+        emit l->itemClicked(found.first());
+    }
+    static void press(Widget &w, const char *button)
+    {
+        w.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    }
+    static QStringList names(Widget &w)
+    {
+        QStringList shown;
+        for (int i = 0; i < list(w)->count(); ++i)
+            shown << list(w)->item(i)->text();
+        return shown;
+    }
+    static QString lastText(const TestPrompter &prompter)
+    {
+        return prompter.prompts().isEmpty() ? QString() : prompter.prompts().last().text;
+    }
+    // Chooses the workbook through the browse button.
+    static void chooseWorkbook(Widget &w, TestPrompter &prompter, const QString &path)
+    {
+        prompter.answerPath(path);
+        press(w, "btnBrowseData");
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("VORN_HOME", m_home->path().toLocal8Bit());
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("template")));
+    }
+
+    void firstStartCreatesFolderAndCopiesMissingSystemTemplates()
+    {
+        QVERIFY(QDir(templateDir()).removeRecursively());
+        {
+            Widget w;
+            QVERIFY(QFileInfo(templateDir()).isDir());
+            QCOMPARE(list(w)->count(), 0);
+        }
+        QDir(m_home->path()).mkdir(QStringLiteral("sys_template"));
+        const QString system = m_home->path() + QStringLiteral("/sys_template/");
+        QVERIFY(writeAll(system + "a.tbxml", "system a"));
+        QVERIFY(writeAll(system + "b.TBXML", "system b"));
+        QVERIFY(writeAll(system + "notes.txt", "not a template"));
+        QVERIFY(writeAll(templatePath("a.tbxml"), "mine"));
+        Widget w;
+        QCOMPARE(readAll(templatePath("a.tbxml")), QStringLiteral("mine"));
+        QCOMPARE(readAll(templatePath("b.TBXML")), QStringLiteral("system b"));
+        QCOMPARE(names(w), (QStringList{"a.tbxml", "b.TBXML"}));
+        QCOMPARE(list(w)->item(0)->data(Qt::UserRole).toString(), QFileInfo(templatePath("a.tbxml")).absoluteFilePath());
+        QVERIFY(w.currentTemplatePath().isEmpty());
+    }
+
+    void newTemplateHoldsTheDefaultAndBecomesCurrent()
+    {
+        TestPrompter prompter;
+        Widget w;
+        prompter.answerInput(QStringLiteral("  月报  "));
+        press(w, "btnNewTemplate");
+        const QString path = QFileInfo(templatePath("月报.tbxml")).absoluteFilePath();
+        QCOMPARE(readAll(path), Widget::defaultTemplate());
+        QCOMPARE(w.currentTemplatePath(), path);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("新建模板"));
+        QCOMPARE(prompter.prompts().first().text, QStringLiteral("模板名称："));
+
+        Tabulon::ReportEnginePrivate report;
+        QVERIFY(report.loadFromFile(path));
+        QCOMPARE(report.pageCount(), 1);
+        Tabulon::PageItemDesignIntf *page = report.pageAt(0)->pageItem();
+        QCOMPARE(page->objectName(), QStringLiteral("Reportpage1"));
+        for (const char *margin : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
+            QCOMPARE(page->property(margin).toInt(), 5);
+        QVERIFY(page->bands().isEmpty());
+        QCOMPARE(page->geometry().size(), QSize(2100, 2970));
+
+        prompter.answerInput(QStringLiteral("季报.TBXML"));
+        press(w, "btnNewTemplate");
+        QVERIFY(QFileInfo::exists(templatePath("季报.TBXML")));
+        prompter.answerInput(QStringLiteral("月报"));
+        press(w, "btnNewTemplate");
+        QCOMPARE(lastText(prompter), QStringLiteral("模板 \"月报.tbxml\" 已存在"));
+        const int shown = prompter.prompts().size();
+        prompter.answerInput(QStringLiteral("   "));
+        press(w, "btnNewTemplate");
+        prompter.answerInput(QVariant());
+        press(w, "btnNewTemplate");
+        QCOMPARE(prompter.prompts().size(), shown + 2);
+        QCOMPARE(list(w)->count(), 2);
+    }
+
+    void namesLeavingTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("parent") << QStringLiteral("../outside");
+        QTest::newRow("nested") << QStringLiteral("sub/../../outside");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("backslash") << QStringLiteral("a\\b");
+        QTest::newRow("leading dot") << QStringLiteral(".hidden");
+        QTest::newRow("control") << QStringLiteral("a\tb");
+    }
+
+    void namesLeavingTheFolderAreRefused()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(writeAll(templatePath("a.tbxml"), "a"));
+        TestPrompter prompter;
+        Widget w;
+        prompter.answerInput(typed);
+        press(w, "btnNewTemplate");
+        click(w, QStringLiteral("a.tbxml"));
+        prompter.answerInput(typed);
+        press(w, "btnRenameTemplate");
+        QCOMPARE(prompter.prompts().size(), 4);
+        for (int i : {1, 3})
+            QCOMPARE(prompter.prompts().at(i).text, QStringLiteral("模板名称不能包含 /、\\、..、控制字符，也不能以点开头"));
+        QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(templateDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.tbxml"});
+    }
+
+    void renameDeleteAndBatchDelete()
+    {
+        for (const char *name : {"a.tbxml", "b.tbxml", "c.tbxml"})
+            QVERIFY(writeAll(templatePath(QString::fromLatin1(name)), name));
+        TestPrompter prompter;
+        Widget w;
+        press(w, "btnRenameTemplate");
+        QCOMPARE(lastText(prompter), QStringLiteral("请先选择要重命名的模板"));
+        press(w, "btnDeleteTemplate");
+        QCOMPARE(lastText(prompter), QStringLiteral("请先选择要删除的模板"));
+        press(w, "btnBatchDelete");
+        QCOMPARE(lastText(prompter), QStringLiteral("请先选择要删除的模板（可多选）"));
+        press(w, "btnExportTemplate");
+        QCOMPARE(lastText(prompter), QStringLiteral("请先选择要导出的模板（可多选）"));
+
+        click(w, QStringLiteral("a.tbxml"));
+        prompter.answerInput(QStringLiteral("a"));
+        press(w, "btnRenameTemplate");
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("重命名模板"));
+        QCOMPARE(names(w), (QStringList{"a.tbxml", "b.tbxml", "c.tbxml"}));
+        click(w, QStringLiteral("a.tbxml"));
+        prompter.answerInput(QStringLiteral("b"));
+        press(w, "btnRenameTemplate");
+        QCOMPARE(lastText(prompter), QStringLiteral("模板 \"b.tbxml\" 已存在"));
+        prompter.answerInput(QStringLiteral("甲"));
+        press(w, "btnRenameTemplate");
+        QCOMPARE(names(w), (QStringList{"b.tbxml", "c.tbxml", "甲.tbxml"}));
+        QCOMPARE(w.currentTemplatePath(), QFileInfo(templatePath("甲.tbxml")).absoluteFilePath());
+        QCOMPARE(readAll(templatePath("甲.tbxml")), QStringLiteral("a.tbxml"));
+
+        click(w, QStringLiteral("b.tbxml"));
+        prompter.answerQuestion(QMessageBox::No);
+        press(w, "btnDeleteTemplate");
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("确认删除"));
+        QCOMPARE(lastText(prompter), QStringLiteral("确定要删除模板 \"b.tbxml\" 吗？"));
+        QVERIFY(QFileInfo::exists(templatePath("b.tbxml")));
+        // The current item, not the selection, is what a single delete removes.
+        list(w)->clearSelection();
+        prompter.answerQuestion(QMessageBox::Yes);
+        press(w, "btnDeleteTemplate");
+        QVERIFY(!QFileInfo::exists(templatePath("b.tbxml")));
+        QVERIFY(w.currentTemplatePath().isEmpty());
+
+        click(w, QStringLiteral("甲.tbxml"));
+        list(w)->clearSelection();
+        list(w)->item(0)->setSelected(true);
+        prompter.answerQuestion(QMessageBox::Yes);
+        const int before = prompter.prompts().size();
+        press(w, "btnBatchDelete");
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("确认批量删除"));
+        QCOMPARE(lastText(prompter), QStringLiteral("确定要删除以下 1 个模板吗？\n\nc.tbxml"));
+        QCOMPARE(prompter.prompts().size(), before + 1);
+        QCOMPARE(names(w), QStringList{"甲.tbxml"});
+        QVERIFY(w.currentTemplatePath().isEmpty());
+    }
+
+    void importAndExport()
+    {
+        QTemporaryDir outside;
+        for (const char *name : {"a.tbxml", "b.tbxml", "c.tbxml"})
+            QVERIFY(writeAll(outside.filePath(QString::fromLatin1(name)), QByteArray("new ") + name));
+        QVERIFY(writeAll(templatePath("b.tbxml"), "old b"));
+        TestPrompter prompter;
+        Widget w;
+        prompter.answerPaths({outside.filePath("a.tbxml"), outside.filePath("b.tbxml"), outside.filePath("c.tbxml")});
+        prompter.answerQuestion(QMessageBox::No);
+        press(w, "btnImportTemplate");
+        QCOMPARE(prompter.prompts().at(0).title, QStringLiteral("选择模板文件"));
+        QCOMPARE(prompter.prompts().at(0).options, QStringList{"报表模板 (*.tbxml)"});
+        QCOMPARE(prompter.prompts().at(1).text, QStringLiteral("模板 \"b.tbxml\" 已存在，是否覆盖？"));
+        QCOMPARE(prompter.prompts().size(), 2);
+        QCOMPARE(readAll(templatePath("b.tbxml")), QStringLiteral("old b"));
+        QCOMPARE(names(w), (QStringList{"a.tbxml", "b.tbxml", "c.tbxml"}));
+
+        QTemporaryDir target;
+        QVERIFY(writeAll(target.filePath("a.tbxml"), "there"));
+        list(w)->item(0)->setSelected(true);
+        list(w)->item(1)->setSelected(true);
+        prompter.clear();
+        prompter.answerPath(target.path());
+        prompter.answerQuestion(QMessageBox::No);
+        press(w, "btnExportTemplate");
+        QCOMPARE(prompter.prompts().at(0).title, QStringLiteral("选择导出目录"));
+        QCOMPARE(prompter.prompts().at(1).text, QStringLiteral("\"a.tbxml\" 已存在，是否覆盖？"));
+        QCOMPARE(lastText(prompter), QStringLiteral("成功导出 1 个模板到：\n%1").arg(target.path()));
+        QCOMPARE(readAll(target.filePath("a.tbxml")), QStringLiteral("there"));
+        QCOMPARE(readAll(target.filePath("b.tbxml")), QStringLiteral("old b"));
+    }
+
+    void contextMenuOffersTheCommands()
+    {
+        QVERIFY(writeAll(templatePath("a.tbxml"), "a"));
+        TestPrompter prompter;
+        Widget w;
+        std::unique_ptr<QMenu> menu = w.templateMenu();
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, (QStringList{"新建模板", "导入模板", "导出模板", "重命名", "删除", "-", "批量删除"}));
+        prompter.answerInput(QStringLiteral("b"));
+        menu->actions().at(0)->trigger();
+        QVERIFY(QFileInfo::exists(templatePath("b.tbxml")));
+        prompter.answerQuestion(QMessageBox::Yes);
+        menu->actions().at(4)->trigger();
+        QCOMPARE(lastText(prompter), QStringLiteral("确定要删除模板 \"b.tbxml\" 吗？"));
+        QVERIFY(!QFileInfo::exists(templatePath("b.tbxml")));
+    }
+
+    void referencesAreRewrittenOnlyInTheirPlainForm()
+    {
+        const QString text = QStringLiteral(
+            "<datasource Type=\"QString\">orders</datasource>"
+            "<datasource\n  Type=\"QString\"></datasource>"
+            "<datasource Type=\"QString\">a<b</datasource>"
+            "<datasource Name=\"x\" Type=\"QString\">y</datasource>");
+        QCOMPARE(Kalvit::bindDataSourceReferences(text, QStringLiteral("data")),
+                 QStringLiteral("<datasource Type=\"QString\">data</datasource>"
+                                "<datasource Type=\"QString\">data</datasource>"
+                                "<datasource Type=\"QString\">a<b</datasource>"
+                                "<datasource Name=\"x\" Type=\"QString\">y</datasource>"));
+        QCOMPARE(dataSourceReferences(Kalvit::bindDataSourceReferences(text, QString())).mid(0, 2),
+                 (QStringList{QString(), QString()}));
+    }
+
+    void previewBindsTheChosenSheet()
+    {
+        const QString workbook = m_home->path() + QStringLiteral("/data.xlsx");
+        QVERIFY(writeWorkbook(workbook, {"目录", "统计"}));
+        QVERIFY(writeThreeBandTemplate(templatePath("三带.tbxml"), m_home->path() + QStringLiteral("/old.xlsx")));
+        const QString original = readAll(templatePath("三带.tbxml"));
+        QCOMPARE(dataSourceReferences(original), (QStringList{"orders", "people", ""}));
+        TestPrompter prompter;
+        Widget w;
+        click(w, QStringLiteral("三带.tbxml"));
+        chooseWorkbook(w, prompter, workbook);
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("comboSheet"))->currentText(), QStringLiteral("目录"));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("editDataFile"))->text(), workbook);
+        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine(false);
+        QVERIFY(engine);
+        QCOMPARE(dataSourceReferences(readAll(Widget::previewCopyPath())), (QStringList{"data", "data", "data"}));
+        QCOMPARE(readAll(templatePath("三带.tbxml")), original);
+        Tabulon::DataSourceManager *data = engine->d_ptr()->dataManager();
+        Tabulon::ExcelDesc *excel = data->excelByName(QStringLiteral("data"));
+        QVERIFY(excel);
+        QCOMPARE(excel->filePath(), workbook);
+        QCOMPARE(excel->sheetName(), QStringLiteral("目录"));
+        QCOMPARE(data->dataSourceNames().count(QStringLiteral("data")), 1);
+        QCOMPARE(prompter.prompts().size(), 1);
+    }
+
+    void designWithoutWorkbookEmptiesTheReferencesOnDisk()
+    {
+        QVERIFY(writeThreeBandTemplate(templatePath("三带.tbxml"), m_home->path() + QStringLiteral("/old.xlsx")));
+        TestPrompter prompter;
+        Widget w;
+        click(w, QStringLiteral("三带.tbxml"));
+        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine(true);
+        QVERIFY(engine);
+        const QString written = readAll(templatePath("三带.tbxml"));
+        QCOMPARE(dataSourceReferences(written), (QStringList{"", "", ""}));
+        QVERIFY(!engine->d_ptr()->dataManager()->containsDatasource(QStringLiteral("data")));
+        // Nothing to change: the template is not written again.
+        const QDateTime stamp = QFileInfo(templatePath("三带.tbxml")).lastModified();
+        {
+            QFile file(templatePath("三带.tbxml"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(stamp.addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        engine = w.prepareReportEngine(true);
+        QVERIFY(engine);
+        QCOMPARE(QFileInfo(templatePath("三带.tbxml")).lastModified(), stamp.addSecs(-60));
+    }
+
+    void unreadableInputIsReported()
+    {
+        QVERIFY(writeAll(templatePath("bad.tbxml"), "not a template"));
+        QVERIFY(writeAll(m_home->path() + "/text.xlsx", "plain text"));
+        const QString workbook = m_home->path() + QStringLiteral("/data.xlsx");
+        QVERIFY(writeWorkbook(workbook, {"目录"}));
+        TestPrompter prompter;
+        Widget w;
+        chooseWorkbook(w, prompter, workbook);
+        chooseWorkbook(w, prompter, m_home->path() + "/text.xlsx");
+        QCOMPARE(lastText(prompter), QStringLiteral("无法读取工作簿: %1").arg(m_home->path() + "/text.xlsx"));
+        QCOMPARE(w.dataFilePath(), workbook);
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("comboSheet"))->count(), 1);
+
+        click(w, QStringLiteral("bad.tbxml"));
+        QVERIFY(!w.prepareReportEngine(false));
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("错误"));
+        QCOMPARE(lastText(prompter), QStringLiteral("无法加载模板: %1").arg(Widget::previewCopyPath()));
+        QVERIFY(!w.prepareReportEngine(true));
+        QCOMPARE(lastText(prompter), QStringLiteral("无法加载模板: %1").arg(w.currentTemplatePath()));
+        QCOMPARE(readAll(templatePath("bad.tbxml")), QStringLiteral("not a template"));
+
+        // A preview copy that cannot be written stops the preview instead of showing an older one.
+        QVERIFY(writeThreeBandTemplate(templatePath("good.tbxml")));
+        QVERIFY(QFile::remove(Widget::previewCopyPath()));
+        QVERIFY(QDir().mkpath(Widget::previewCopyPath()));
+        prompter.answerInput(QStringLiteral("x"));
+        press(w, "btnNewTemplate");
+        QVERIFY(!w.prepareReportEngine(false));
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("错误"));
+        QCOMPARE(lastText(prompter), QStringLiteral("无法写入预览文件: %1").arg(Widget::previewCopyPath()));
+    }
+
+    void handOffNeedsATemplate()
+    {
+        TestPrompter prompter;
+        Widget w;
+        press(w, "btnPreview");
+        press(w, "btnDesign");
+        QCOMPARE(prompter.prompts().size(), 2);
+        for (const vorn::PromptRecord &box : prompter.prompts())
+            QCOMPARE(box.text, QStringLiteral("请先选择一个模板"));
+    }
+};
+
+QTEST_MAIN(TestKalvitWindow)
+#include "tst_kalvitwindow.moc"
