@@ -296,7 +296,7 @@ QString Widget::askTemplateName(QWidget *parent, const QString &title, const QSt
     return ok ? text.trimmed() : QString();
 }
 
-QString Widget::templateFileName(const QString &typed)
+QString Widget::freeTemplatePath(const QString &typed)
 {
     bool control = false;
     for (const QChar c : typed)
@@ -307,7 +307,13 @@ QString Widget::templateFileName(const QString &typed)
         Dialogs::warning(this, hint, QStringLiteral("模板名称不能包含 /、\\、..、控制字符，也不能以点开头"));
         return QString();
     }
-    return withTemplateSuffix(typed);
+    const QString name = withTemplateSuffix(typed);
+    const QString path = m_templateDir + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path)) {
+        Dialogs::warning(this, hint, QStringLiteral("模板 \"%1\" 已存在").arg(name));
+        return QString();
+    }
+    return path;
 }
 
 void Widget::onNewTemplate()
@@ -315,14 +321,9 @@ void Widget::onNewTemplate()
     const QString typed = askTemplateName(this, QStringLiteral("新建模板"), QStringLiteral("新模板"));
     if (typed.isEmpty())
         return;
-    const QString name = templateFileName(typed);
-    if (name.isEmpty())
+    const QString path = freeTemplatePath(typed);
+    if (path.isEmpty())
         return;
-    const QString path = m_templateDir + QLatin1Char('/') + name;
-    if (QFileInfo::exists(path)) {
-        Dialogs::warning(this, hint, QStringLiteral("模板 \"%1\" 已存在").arg(name));
-        return;
-    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
         || file.write(defaultTemplate().toUtf8()) < 0 || !file.flush()) {
@@ -355,14 +356,9 @@ void Widget::onRenameTemplate()
     const QString typed = askTemplateName(this, QStringLiteral("重命名模板"), base);
     if (typed.isEmpty() || typed == base)
         return;
-    const QString name = templateFileName(typed);
-    if (name.isEmpty())
+    const QString newPath = freeTemplatePath(typed);
+    if (newPath.isEmpty())
         return;
-    const QString newPath = m_templateDir + QLatin1Char('/') + name;
-    if (QFileInfo::exists(newPath)) {
-        Dialogs::warning(this, hint, QStringLiteral("模板 \"%1\" 已存在").arg(name));
-        return;
-    }
     if (!QFile::rename(oldPath, newPath)) {
         Dialogs::critical(this, errorTitle, QStringLiteral("重命名失败"));
         return;

@@ -61,8 +61,9 @@ private:
     void copySystemTemplates();
     void loadTemplateList();
     QString askTemplateName(QWidget *parent, const QString &title, const QString &defaultText);
-    // The file name a typed template name stands for, or empty after telling the operator why not.
-    QString templateFileName(const QString &typed);
+    // The template file a typed name stands for when it is free to be made, or empty after telling
+    // the operator why not.
+    QString freeTemplatePath(const QString &typed);
     bool dataIsBound() const;
 
     std::unique_ptr<Form> m_form;
