@@ -23,4 +23,11 @@ QString suiteProgram(const QString &relativePath)
     return QDir::cleanPath(executableDir() + QLatin1Char('/') + relativePath);
 }
 
+QProcessEnvironment suiteProgramEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VORN_HOME"));
+    return environment;
+}
+
 } // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace vorn {
@@ -16,5 +17,9 @@ QString executableDir();
 // Absolute path of another program of the suite, given relative to this executable's folder
 // (for example "pennow_bin/pennow" or "kalvit/kalvit").
 QString suiteProgram(const QString &relativePath);
+
+// The environment another program of the suite is started with: this one's, less VORN_HOME, so
+// that program keeps its own files beside itself.
+QProcessEnvironment suiteProgramEnvironment();
 
 } // namespace vorn

@@ -179,6 +179,8 @@ void MainWindow::on_action_rpt_triggered()
         UiHelper::showToast(QStringLiteral("报表工具已启动"), QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
         return;
     }
+    // The report tool keeps its templates beside itself.
+    reportToolProcess->setProcessEnvironment(vorn::suiteProgramEnvironment());
     reportToolProcess->start(vorn::suiteProgram(QStringLiteral("kalvit/kalvit")), {QStringLiteral("-ipc")},
                              QIODevice::ReadWrite);
     reportToolProcess->waitForStarted(2000);

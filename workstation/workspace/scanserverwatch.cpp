@@ -24,9 +24,7 @@ QStringList defaultArguments()
 void startServer(QProcess *process, const QString &program, QTimer *watch, int interval)
 {
     // The scan server keeps its own files beside itself.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("VORN_HOME"));
-    process->setProcessEnvironment(environment);
+    process->setProcessEnvironment(vorn::suiteProgramEnvironment());
     process->start(program, defaultArguments(), QIODevice::ReadWrite);
     process->waitForStarted(startTimeout);
     watch->start(interval);

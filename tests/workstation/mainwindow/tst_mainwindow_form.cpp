@@ -607,13 +607,16 @@ void TestMainWindowForm::closeAsksFirst()
 
 void TestMainWindowForm::reportToolStartsOnce()
 {
-    // A stand-in report tool beside the test program records its arguments and working folder.
+    // A stand-in report tool beside the test program records its arguments and whether the
+    // workstation's program folder reached it (it must not: the tool keeps its files beside itself).
     const QString toolDir = vorn::executableDir() + QStringLiteral("/kalvit");
     QVERIFY(QDir().mkpath(toolDir));
     const QString record = m_folder.path() + QStringLiteral("/kalvit-run.txt");
     QFile tool(toolDir + QStringLiteral("/kalvit"));
     QVERIFY(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    tool.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexec sleep 30\n").arg(record).toUtf8());
+    tool.write(QStringLiteral("#!/bin/sh\necho \"$@\" \"home=${VORN_HOME-unset}\" >> '%1'\nexec sleep 30\n")
+                   .arg(record)
+                   .toUtf8());
     tool.close();
     tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -646,7 +649,7 @@ void TestMainWindowForm::reportToolStartsOnce()
 
     QFile lines(record);
     QVERIFY(lines.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(lines.readAll()), QStringLiteral("-ipc\n-ipc\n"));
+    QCOMPARE(QString::fromUtf8(lines.readAll()), QStringLiteral("-ipc home=unset\n-ipc home=unset\n"));
     delete process;
     QFile::remove(toolDir + QStringLiteral("/kalvit"));
 }
