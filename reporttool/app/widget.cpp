@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -140,6 +141,7 @@ void Widget::buildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("Widget"));
     resize(600, 400);
+    setWindowIcon(QIcon(QStringLiteral(":/images/kalvit.png")));
     setStyleSheet(QString::fromUtf8(windowStyle));
     auto named = [](QObject *object, const char *name) {
         object->setObjectName(QString::fromLatin1(name));
