@@ -367,6 +367,16 @@ private slots:
         QCOMPARE(excel->sheetName(), QStringLiteral("目录"));
         QCOMPARE(data->dataSourceNames().count(QStringLiteral("data")), 1);
         QCOMPARE(prompter.prompts().size(), 1);
+
+        // A second workbook replaces the sheet list and starts from its own first sheet.
+        QComboBox *sheets = w.findChild<QComboBox *>(QStringLiteral("comboSheet"));
+        sheets->setCurrentIndex(1);
+        const QString second = m_home->path() + QStringLiteral("/second.xlsx");
+        QVERIFY(writeWorkbook(second, {"甲", "乙", "丙"}));
+        chooseWorkbook(w, prompter, second);
+        QCOMPARE(sheets->count(), 3);
+        QCOMPARE(sheets->currentText(), QStringLiteral("甲"));
+        QCOMPARE(w.dataFilePath(), second);
     }
 
     void designWithoutWorkbookEmptiesTheReferencesOnDisk()
