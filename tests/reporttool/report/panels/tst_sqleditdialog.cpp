@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -319,6 +320,34 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog.get(), "pbHidePreview"), Qt::LeftButton);
         QVERIFY(!child<QWidget>(dialog.get(), "gbDataPreview")->isVisible());
         QCOMPARE(button->text(), QStringLiteral("Preview"));
+    }
+
+    // While adding, a taken name is marked as it is typed; editing marks nothing.
+    void takenNameHint_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("taken") << int(SQLEditDialog::AddMode) << "ORDERS" << true;
+        QTest::newRow("free") << int(SQLEditDialog::AddMode) << "fresh" << false;
+        QTest::newRow("editing") << int(SQLEditDialog::EditMode) << "Orders" << false;
+    }
+    void takenNameHint()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        QFETCH(bool, hint);
+        auto dialog = open(SQLEditDialog::SQLDialogMode(mode));
+        auto *edit = child<QLineEdit>(dialog.get(), "leDatasourceName");
+        edit->setText(name);
+        auto *info = child<QLabel>(dialog.get(), "lblInfo");
+        QCOMPARE(info->isVisible(), hint);
+        if (hint) {
+            QCOMPARE(info->text(), QStringLiteral("Datasource with name ORDERS already exist"));
+            QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::red));
+        }
+        edit->setText(QStringLiteral("fresh"));
+        QVERIFY(!info->isVisible());
     }
 
     // The window comes back where it was left, from the native settings store.
