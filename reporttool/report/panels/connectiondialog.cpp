@@ -1,6 +1,7 @@
 #include "connectiondialog.h"
 
 #include "datadescriptors.h"
+#include "namedwidget.h"
 #include "reporthelpers.h"
 #include "tabulondialogs.h"
 
@@ -26,24 +27,7 @@ struct ConnectionDialog::Form
     QPushButton *pbCheckConnection, *pbCancel, *pbOk;
 };
 
-namespace {
-
-template<typename W>
-W *named(QWidget *parent, const char *objectName)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
-}
-
-QLabel *label(QWidget *parent, const char *objectName, const QString &text)
-{
-    auto *result = named<QLabel>(parent, objectName);
-    result->setText(text);
-    return result;
-}
-
-} // namespace
+using Panels::named;
 
 ConnectionDialog::ConnectionDialog(IConnectionController *controller, ConnectionDesc *connection,
                                    QWidget *parent)
@@ -60,14 +44,14 @@ ConnectionDialog::ConnectionDialog(IConnectionController *controller, Connection
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     layout->addLayout(grid);
-    grid->addWidget(label(this, "lbConnection", tr("Connection Name")), 0, 0);
+    grid->addWidget(named<QLabel>(this, "lbConnection", tr("Connection Name")), 0, 0);
     f.leConnectionName = named<QLineEdit>(this, "leConnectionName");
     grid->addWidget(f.leConnectionName, 0, 1, 1, 2);
     f.cbbUseDefaultConnection = named<QCheckBox>(this, "cbbUseDefaultConnection");
     f.cbbUseDefaultConnection->setText(tr("Use default application connection"));
     grid->addWidget(f.cbbUseDefaultConnection, 1, 0, 1, 3);
 
-    grid->addWidget(label(this, "lbDriver", tr("Driver")), 2, 0);
+    grid->addWidget(named<QLabel>(this, "lbDriver", tr("Driver")), 2, 0);
     f.cbbDrivers = named<QComboBox>(this, "cbbDrivers");
     grid->addWidget(f.cbbDrivers, 2, 1, 1, 2);
     const struct { const char *labelName; QString text; QLineEdit **edit; const char *editName; } rows[] = {
@@ -79,7 +63,7 @@ ConnectionDialog::ConnectionDialog(IConnectionController *controller, Connection
     };
     int row = 3;
     for (const auto &r : rows) {
-        grid->addWidget(label(this, r.labelName, r.text), row, 0);
+        grid->addWidget(named<QLabel>(this, r.labelName, r.text), row, 0);
         *r.edit = named<QLineEdit>(this, r.editName);
         grid->addWidget(*r.edit, row, 1);
         ++row;

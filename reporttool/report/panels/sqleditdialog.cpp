@@ -1,6 +1,7 @@
 #include "sqleditdialog.h"
 
 #include "datadescriptors.h"
+#include "namedwidget.h"
 #include "datasourcemanager.h"
 #include "reporthelpers.h"
 #include "tabulondialogs.h"
@@ -50,25 +51,7 @@ struct SQLEditDialog::Form
     QTableView *tvPreview;
 };
 
-namespace {
-
-template<typename W>
-W *named(QWidget *parent, const char *objectName)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
-}
-
-template<typename W>
-W *named(QWidget *parent, const char *objectName, const QString &text)
-{
-    auto *widget = named<W>(parent, objectName);
-    widget->setText(text);
-    return widget;
-}
-
-} // namespace
+using Panels::named;
 
 SQLEditDialog::SQLEditDialog(QWidget *parent, DataSourceManager *manager, SQLDialogMode mode)
     : QDialog(parent), m_form(std::make_unique<Form>()), m_datasources(manager), m_dialogMode(mode)

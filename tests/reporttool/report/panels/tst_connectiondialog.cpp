@@ -5,6 +5,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "reporthelpers.h"
+#include "panelfixtures.h"
 #include "testprompter.h"
 
 #include <QCheckBox>
@@ -65,11 +66,7 @@ ConnectionDesc *sqliteConnection(const QString &name, const QString &databaseNam
     return connection;
 }
 
-template<typename W>
-W *child(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<W *>(QLatin1String(name));
-}
+using PanelFixtures::child;
 
 void type(QWidget *dialog, const char *edit, const QString &text)
 {

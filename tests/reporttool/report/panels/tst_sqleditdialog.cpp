@@ -5,6 +5,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "sqleditdialog.h"
+#include "panelfixtures.h"
 #include "testprompter.h"
 
 #include <QCheckBox>
@@ -31,11 +32,7 @@ using vorn::TestPrompter;
 
 namespace {
 
-template<typename W>
-W *child(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<W *>(QLatin1String(name));
-}
+using PanelFixtures::child;
 
 bool writeWorkbook(const QString &path, const QStringList &sheets)
 {

@@ -1,6 +1,7 @@
 // The variable dialog over a report's real variables (the data-source manager): the type list,
 // adding, changing and renaming, and a rename onto a taken name, which must lose nothing.
 #include "datasourcemanager.h"
+#include "panelfixtures.h"
 #include "testprompter.h"
 #include "variabledialog.h"
 
@@ -19,11 +20,7 @@ using vorn::TestPrompter;
 
 namespace {
 
-template<typename W>
-W *child(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<W *>(QLatin1String(name));
-}
+using PanelFixtures::child;
 
 void pressOk(TBVariableDialog &dialog)
 {
