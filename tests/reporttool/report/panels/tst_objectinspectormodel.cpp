@@ -1,0 +1,373 @@
+// The inspector's rows on real report objects of a page: which row kind a property gets, how an
+// edit travels into the objects of the selection, and what the rows show.
+#include "axisdata.h"
+#include "basicpropitems.h"
+#include "pagedesignintf.h"
+#include "propertyeditors.h"
+#include "propertyitemsfactory.h"
+#include "qobjectpropertymodel.h"
+#include "testprompter.h"
+#include "textitem.h"
+#include "validatorintf.h"
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace Tabulon;
+
+namespace {
+
+class RefusingValidator : public ValidatorIntf
+{
+public:
+    bool validate(const QString &, const QVariant &, QObject *, QString &message) override
+    {
+        message = QStringLiteral("Name is taken");
+        return false;
+    }
+};
+
+ObjectPropItem *row(const QObjectPropertyModel &model, const QString &name)
+{
+    return model.rootItem() ? model.rootItem()->findPropertyItem(name) : nullptr;
+}
+
+// Opens the row's editor, lets the test change it and commits it, as the view does.
+template <class Editor, class Change>
+void edit(QObjectPropertyModel &model, ObjectPropItem *item, Change change)
+{
+    QWidget parent;
+    QWidget *editor = item->createEditor(&parent);
+    QVERIFY(editor);
+    item->setEditorData(editor, item->modelIndex());
+    auto *typed = qobject_cast<Editor *>(editor);
+    QVERIFY(typed);
+    change(typed);
+    item->setModelData(editor, &model, item->modelIndex());
+}
+
+// Builds the model indexes of every row, as a view showing the tree would.
+void touchIndexes(QObjectPropertyModel &model, const QModelIndex &parent = QModelIndex())
+{
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        model.index(r, 1, parent);
+        touchIndexes(model, model.index(r, 0, parent));
+    }
+}
+
+} // namespace
+
+class ObjectInspectorModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRegistrationWins();
+    void rowKindsFollowTheLookupOrder_data();
+    void rowKindsFollowTheLookupOrder();
+    void groupsAreSortedAndColouredMostDerivedFirst();
+    void editingWritesThroughThePropertyAsOneUndoStep();
+    void aRefusedValueShowsWarningAndKeepsTheValue();
+    void anEnumChoiceAppliesBeforeTheEditorCloses();
+    void flagsShowTheirKeysAndCombinedKeysOnlyWhenComplete();
+    void untickingACombinedFlagRemovesAllItsBits();
+    void aFlagEditOfASelectionChangesOnlyThatBitOnEachObject();
+    void selectionEditsReachTheObjectsTheirKindSays();
+    void aSelectionWithoutTheInspectedObjectShowsItsFirstEntry();
+    void deletingTheInspectedItemEmptiesTheModel();
+    void anEditOnThePageRefreshesTheRow();
+};
+
+void ObjectInspectorModelTest::firstRegistrationWins()
+{
+    PropertyItemsFactory &factory = PropertyItemsFactory::instance();
+    const PropertyItemCreator intCreator = factory.findCreator({QStringLiteral("int"), QString()});
+    QVERIFY(intCreator);
+    QVERIFY(factory.addCreator({QStringLiteral("int"), QString()}, createPropItem<BoolPropItem>,
+                               QStringLiteral("other")));
+    QVERIFY(factory.findCreator({QStringLiteral("int"), QString()}) == intCreator);
+    QCOMPARE(factory.displayName({QStringLiteral("int"), QString()}), QStringLiteral("int"));
+    QVERIFY(!factory.findCreator({QStringLiteral("int"), QStringLiteral("Tabulon::TextItem")}));
+}
+
+void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("QString") << "content" << "Tabulon::StringPropItem" << false;
+    QTest::newRow("int") << "margin" << "Tabulon::IntPropItem" << false;
+    QTest::newRow("qreal") << "textIndent" << "Tabulon::QRealPropItem" << false;
+    QTest::newRow("bool") << "autoHeight" << "Tabulon::BoolPropItem" << false;
+    QTest::newRow("enum") << "autoWidth" << "Tabulon::EnumPropItem" << false;
+    QTest::newRow("flags") << "borders" << "Tabulon::FlagsPropItem" << false;
+    QTest::newRow("flags of Qt") << "alignment" << "Tabulon::FlagsPropItem" << false;
+    // No creator for the type: a read-only text row that belongs to no object.
+    QTest::newRow("unregistered") << "geometry" << "Tabulon::ObjectPropItem" << true;
+}
+
+void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, kind);
+    QFETCH(bool, readOnly);
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    QVERIFY(text);
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    ObjectPropItem *item = row(model, property);
+    QVERIFY(item);
+    QCOMPARE(QString::fromLatin1(item->metaObject()->className()), kind);
+    QCOMPARE(item->isReadOnly(), readOnly);
+    QCOMPARE(item->object(), readOnly ? nullptr : text);
+}
+
+void ObjectInspectorModelTest::groupsAreSortedAndColouredMostDerivedFirst()
+{
+    // double and qreal both give a number row.
+    AxisData axis(AxisData::XAxis);
+    QObjectPropertyModel model;
+    model.setObject(&axis);
+    QCOMPARE(QString::fromLatin1(row(model, QStringLiteral("manualStep"))->metaObject()->className()),
+             QStringLiteral("Tabulon::QRealPropItem"));
+
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    model.setObject(text);
+    ObjectPropItem *root = model.rootItem();
+    QStringList groups;
+    QMap<QString, int> colours;
+    for (ObjectPropItem *group : root->children()) {
+        QVERIFY(group->isClass());
+        groups.append(group->name());
+        colours.insert(group->name(), group->colorIndex());
+        QStringList names;
+        for (ObjectPropItem *item : group->children()) {
+            QCOMPARE(item->colorIndex(), group->colorIndex());
+            names.append(item->displayName());
+        }
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(names, sorted);
+    }
+    QStringList sortedGroups = groups;
+    std::sort(sortedGroups.begin(), sortedGroups.end());
+    QCOMPARE(groups, sortedGroups);
+    QCOMPARE(colours.value(QStringLiteral("Tabulon::TextItem")), 0);
+    QVERIFY(colours.value(QStringLiteral("QObject")) > colours.value(QStringLiteral("Tabulon::BaseDesignIntf")));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Property Name"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Property value"));
+
+    // Without grouping the property rows sit at the top.
+    model.setGroupByClass(false);
+    QVERIFY(!model.rootItem()->findChild(QStringLiteral("Tabulon::TextItem")));
+    QVERIFY(model.rootItem()->findChild(QStringLiteral("margin")));
+}
+
+void ObjectInspectorModelTest::editingWritesThroughThePropertyAsOneUndoStep()
+{
+    PageDesignIntf scene;
+    auto *text = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    touchIndexes(model);
+    const int before = text->margin();
+    edit<SpinBoxEditor>(model, row(model, QStringLiteral("margin")), [](SpinBoxEditor *e) { e->setValue(17); });
+    QCOMPARE(text->margin(), 17);
+    QCOMPARE(model.data(row(model, QStringLiteral("margin"))->modelIndex()).toString(), QStringLiteral("17"));
+    QVERIFY(scene.canUndo());
+    // One step: the edit is undone and the item, whose insertion is the step before, stays.
+    scene.undo();
+    QCOMPARE(text->margin(), before);
+    QCOMPARE(text->scene(), &scene);
+    QCOMPARE(row(model, QStringLiteral("margin"))->value().toInt(), before);
+}
+
+void ObjectInspectorModelTest::aRefusedValueShowsWarningAndKeepsTheValue()
+{
+    vorn::TestPrompter prompter;
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    const QString name = text->objectName();
+    RefusingValidator validator;
+    BaseDesignPropertyModel model;
+    model.setValidator(&validator);
+    model.setObject(text);
+    touchIndexes(model);
+    edit<ButtonLineEditor>(model, row(model, QStringLiteral("objectName")),
+                           [](ButtonLineEditor *e) { e->setText(QStringLiteral("other")); });
+    QCOMPARE(text->objectName(), name);
+    QCOMPARE(row(model, QStringLiteral("objectName"))->value().toString(), name);
+    QCOMPARE(prompter.prompts().size(), 1);
+    QCOMPARE(prompter.prompts().at(0).title, QStringLiteral("Warning"));
+    QCOMPARE(prompter.prompts().at(0).text, QStringLiteral("Name is taken"));
+}
+
+void ObjectInspectorModelTest::anEnumChoiceAppliesBeforeTheEditorCloses()
+{
+    PageDesignIntf scene;
+    auto *text = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    touchIndexes(model);
+    ObjectPropItem *item = row(model, QStringLiteral("autoWidth"));
+    QCOMPARE(item->displayValue(), QStringLiteral("NoneAutoWidth"));
+    QWidget parent;
+    auto *editor = qobject_cast<ComboBoxEditor *>(item->createEditor(&parent));
+    item->setEditorData(editor, item->modelIndex());
+    QCOMPARE(editor->text(), QStringLiteral("NoneAutoWidth"));
+    QVERIFY(editor->entries().contains(QStringLiteral("MaxWordLength")));
+    editor->comboBox()->setCurrentText(QStringLiteral("MaxWordLength"));
+    QCOMPARE(text->autoWidth(), TextItem::MaxWordLength);
+    QCOMPARE(item->displayValue(), QStringLiteral("MaxWordLength"));
+    item->setModelData(editor, &model, item->modelIndex());
+    QCOMPARE(text->autoWidth(), TextItem::MaxWordLength);
+}
+
+void ObjectInspectorModelTest::flagsShowTheirKeysAndCombinedKeysOnlyWhenComplete()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    text->setBorderLinesFlags(BaseDesignIntf::NoLine);
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    ObjectPropItem *borders = row(model, QStringLiteral("borders"));
+    QCOMPARE(borders->displayValue(), QStringLiteral("NoLine"));
+    // Sub-rows: one per key with bits, in key order.
+    QStringList keys;
+    for (ObjectPropItem *flag : borders->children())
+        keys.append(flag->name());
+    QCOMPARE(keys, (QStringList{"TopLine", "BottomLine", "LeftLine", "RightLine", "AllLines"}));
+
+    text->setBorderLinesFlags(BaseDesignIntf::TopLine | BaseDesignIntf::LeftLine);
+    QCOMPARE(borders->displayValue(), QStringLiteral("TopLine | LeftLine"));
+    QVERIFY(borders->findChild(QStringLiteral("TopLine"))->value().toBool());
+    QVERIFY(!borders->findChild(QStringLiteral("AllLines"))->value().toBool());
+    text->setBorderLinesFlags(BaseDesignIntf::AllLines);
+    QCOMPARE(borders->displayValue(), QStringLiteral("TopLine | BottomLine | LeftLine | RightLine | AllLines"));
+    QVERIFY(borders->findChild(QStringLiteral("AllLines"))->value().toBool());
+}
+
+void ObjectInspectorModelTest::untickingACombinedFlagRemovesAllItsBits()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    text->setBorderLinesFlags(BaseDesignIntf::TopLine | BaseDesignIntf::RightLine);
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    touchIndexes(model);
+    ObjectPropItem *all = row(model, QStringLiteral("borders"))->findChild(QStringLiteral("AllLines"));
+    // Ticked then unticked: all four lines, then none.
+    edit<CheckBoxEditor>(model, all, [](CheckBoxEditor *e) { e->setChecked(true); });
+    QCOMPARE(text->borderLines(), BaseDesignIntf::BorderLines(BaseDesignIntf::AllLines));
+    text->setBorderLinesFlags(BaseDesignIntf::TopLine | BaseDesignIntf::RightLine);
+    edit<CheckBoxEditor>(model, all, [](CheckBoxEditor *e) { e->setChecked(false); });
+    QCOMPARE(text->borderLines(), BaseDesignIntf::BorderLines(BaseDesignIntf::NoLine));
+    QCOMPARE(row(model, QStringLiteral("borders"))->displayValue(), QStringLiteral("NoLine"));
+}
+
+void ObjectInspectorModelTest::aFlagEditOfASelectionChangesOnlyThatBitOnEachObject()
+{
+    PageDesignIntf scene;
+    QList<BaseDesignIntf *> items;
+    const QList<BaseDesignIntf::BorderLines> lines{BaseDesignIntf::LeftLine, BaseDesignIntf::RightLine,
+                                                   BaseDesignIntf::BottomLine | BaseDesignIntf::LeftLine};
+    for (int i = 0; i < lines.size(); ++i) {
+        items.append(scene.createItemAt("TextItem", QPointF(100, 100 + 60 * i), QSizeF(200, 50)));
+        items.last()->setBorderLinesFlags(lines.at(i));
+    }
+    BaseDesignPropertyModel model;
+    model.setObject(items.first());
+    QList<QObject *> selection{items.at(0), items.at(1), items.at(2)};
+    model.setObjects(&selection);
+    touchIndexes(model);
+    edit<CheckBoxEditor>(model, row(model, QStringLiteral("borders"))->findChild(QStringLiteral("TopLine")),
+                         [](CheckBoxEditor *e) { e->setChecked(true); });
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(items.at(i)->borderLines(), lines.at(i) | BaseDesignIntf::TopLine);
+
+    auto *first = qobject_cast<TextItem *>(items.at(0));
+    auto *second = qobject_cast<TextItem *>(items.at(1));
+    first->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    second->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    edit<CheckBoxEditor>(model, row(model, QStringLiteral("alignment"))->findChild(QStringLiteral("AlignTop")),
+                         [](CheckBoxEditor *e) { e->setChecked(false); });
+    QCOMPARE(first->alignment(), Qt::Alignment(Qt::AlignLeft));
+    QCOMPARE(second->alignment(), Qt::Alignment(Qt::AlignRight));
+}
+
+void ObjectInspectorModelTest::selectionEditsReachTheObjectsTheirKindSays()
+{
+    PageDesignIntf scene;
+    auto *first = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    auto *second = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(200, 50)));
+    first->setContent(QStringLiteral("one"));
+    second->setContent(QStringLiteral("two"));
+    BaseDesignPropertyModel model;
+    model.setObject(first);
+    QList<QObject *> selection{first, second};
+    model.setObjects(&selection);
+    QCOMPARE(selection, QList<QObject *>{second});
+    touchIndexes(model);
+    edit<CheckBoxEditor>(model, row(model, QStringLiteral("autoHeight")), [](CheckBoxEditor *e) { e->setChecked(true); });
+    QVERIFY(first->autoHeight());
+    QVERIFY(second->autoHeight());
+    edit<ButtonLineEditor>(model, row(model, QStringLiteral("content")),
+                           [](ButtonLineEditor *e) { e->setText(QStringLiteral("  new \n text ")); });
+    QCOMPARE(first->content(), QStringLiteral("  new \n text "));
+    QCOMPARE(row(model, QStringLiteral("content"))->displayValue(), QStringLiteral("new text"));
+    QCOMPARE(second->content(), QStringLiteral("two"));
+}
+
+void ObjectInspectorModelTest::aSelectionWithoutTheInspectedObjectShowsItsFirstEntry()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *first = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    BaseDesignIntf *second = scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(200, 50));
+    BaseDesignIntf *third = scene.createItemAt("TextItem", QPointF(100, 300), QSizeF(200, 50));
+    BaseDesignPropertyModel model;
+    model.setObject(first);
+    QList<QObject *> selection{second, third};
+    model.setObjects(&selection);
+    QCOMPARE(model.object(), second);
+    QCOMPARE(model.objects(), QList<QObject *>{third});
+    QCOMPARE(row(model, QStringLiteral("objectName"))->value().toString(), second->objectName());
+    delete third;
+    QVERIFY(model.objects().isEmpty());
+}
+
+void ObjectInspectorModelTest::deletingTheInspectedItemEmptiesTheModel()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    QVERIFY(model.rowCount() > 0);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    delete text;
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.object(), nullptr);
+    QCOMPARE(reset.count(), 1);
+}
+
+void ObjectInspectorModelTest::anEditOnThePageRefreshesTheRow()
+{
+    PageDesignIntf scene;
+    auto *text = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    touchIndexes(model);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    text->setMargin(9);
+    QCOMPARE(row(model, QStringLiteral("margin"))->value().toInt(), 9);
+    QVERIFY(!changed.isEmpty());
+    const QString old = text->objectName();
+    text->setObjectName(QStringLiteral("Renamed"));
+    text->emitObjectNamePropertyChanged(old, text->objectName());
+    QCOMPARE(row(model, QStringLiteral("objectName"))->value().toString(), QStringLiteral("Renamed"));
+}
+
+QTEST_MAIN(ObjectInspectorModelTest)
+#include "tst_objectinspectormodel.moc"
