@@ -41,8 +41,8 @@ QMetaEnum enumeratorOf(QObject *object, const QString &name)
     return index < 0 ? QMetaEnum() : meta->property(index).enumerator();
 }
 
-// Flags properties come back as their own registered type, which QVariant does not turn into an
-// int by itself.
+} // namespace
+
 int flagsValue(const QVariant &value)
 {
     bool ok = false;
@@ -51,8 +51,6 @@ int flagsValue(const QVariant &value)
         return converted;
     return *static_cast<const int *>(value.constData());
 }
-
-} // namespace
 
 bool paintCheckIndicator(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index, bool checked, bool readOnly)

@@ -16,6 +16,10 @@ ObjectPropItem *createPropItem(QObject *object, QList<QObject *> *objects, const
     return new Item(object, objects, name, displayName, value, parent, readOnly);
 }
 
+// The number of an enum or flags value, which comes back as its own registered type that QVariant
+// does not turn into an int by itself.
+int flagsValue(const QVariant &value);
+
 // Draws a check box for a true or false value in the value column; true when it did.
 bool paintCheckIndicator(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index, bool checked, bool readOnly);

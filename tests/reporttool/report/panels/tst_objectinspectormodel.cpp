@@ -2,6 +2,8 @@
 // edit travels into the objects of the selection, and what the rows show.
 #include "axisdata.h"
 #include "basicpropitems.h"
+#include "choicepropitems.h"
+#include "itemdesignintf.h"
 #include "pagedesignintf.h"
 #include "propertyeditors.h"
 #include "propertyitemsfactory.h"
@@ -73,6 +75,10 @@ private slots:
     void flagsShowTheirKeysAndCombinedKeysOnlyWhenComplete();
     void untickingACombinedFlagRemovesAllItsBits();
     void aFlagEditOfASelectionChangesOnlyThatBitOnEachObject();
+    void alignmentShowsBothAxes_data();
+    void alignmentShowsBothAxes();
+    void colourEditsGoThroughThePrompterToTheSelection();
+    void choosingPageMovesTheItemAtOnce();
     void selectionEditsReachTheObjectsTheirKindSays();
     void aSelectionWithoutTheInspectedObjectShowsItsFirstEntry();
     void deletingTheInspectedItemEmptiesTheModel();
@@ -102,7 +108,9 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder_data()
     QTest::newRow("bool") << "autoHeight" << "Tabulon::BoolPropItem" << false;
     QTest::newRow("enum") << "autoWidth" << "Tabulon::EnumPropItem" << false;
     QTest::newRow("flags") << "borders" << "Tabulon::FlagsPropItem" << false;
-    QTest::newRow("flags of Qt") << "alignment" << "Tabulon::FlagsPropItem" << false;
+    QTest::newRow("class key before flags") << "alignment" << "Tabulon::AlignmentPropItem" << false;
+    QTest::newRow("class key before enum") << "itemLocation" << "Tabulon::ItemLocationPropItem" << false;
+    QTest::newRow("QColor") << "fontColor" << "Tabulon::ColorPropItem" << false;
     // No creator for the type: a read-only text row that belongs to no object.
     QTest::newRow("unregistered") << "geometry" << "Tabulon::ObjectPropItem" << true;
 }
@@ -288,14 +296,96 @@ void ObjectInspectorModelTest::aFlagEditOfASelectionChangesOnlyThatBitOnEachObje
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(items.at(i)->borderLines(), lines.at(i) | BaseDesignIntf::TopLine);
 
-    auto *first = qobject_cast<TextItem *>(items.at(0));
-    auto *second = qobject_cast<TextItem *>(items.at(1));
-    first->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    second->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    edit<CheckBoxEditor>(model, row(model, QStringLiteral("alignment"))->findChild(QStringLiteral("AlignTop")),
-                         [](CheckBoxEditor *e) { e->setChecked(false); });
-    QCOMPARE(first->alignment(), Qt::Alignment(Qt::AlignLeft));
-    QCOMPARE(second->alignment(), Qt::Alignment(Qt::AlignRight));
+    // Vertical centre on three items keeps each one's horizontal alignment.
+    const QList<Qt::Alignment> horizontal{Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    for (int i = 0; i < horizontal.size(); ++i)
+        qobject_cast<TextItem *>(items.at(i))->setAlignment(horizontal.at(i) | Qt::AlignTop);
+    ObjectPropItem *vertical = row(model, QStringLiteral("alignment"))->child(1);
+    QCOMPARE(vertical->displayName(), QStringLiteral("vertical"));
+    edit<ComboBoxEditor>(model, vertical, [](ComboBoxEditor *e) { e->comboBox()->setCurrentText(QStringLiteral("Center")); });
+    for (int i = 0; i < horizontal.size(); ++i)
+        QCOMPARE(qobject_cast<TextItem *>(items.at(i))->alignment(), horizontal.at(i) | Qt::AlignVCenter);
+    QCOMPARE(row(model, QStringLiteral("alignment"))->displayValue(), QStringLiteral("Left | Center"));
+    QCOMPARE(vertical->displayValue(), QStringLiteral("Center"));
+}
+
+void ObjectInspectorModelTest::alignmentShowsBothAxes_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<QString>("vertical");
+    QTest::newRow("right bottom") << int(Qt::AlignRight | Qt::AlignBottom) << "Right | Botom" << "Right" << "Botom";
+    QTest::newRow("left top") << int(Qt::AlignLeft | Qt::AlignTop) << "Left | Top" << "Left" << "Top";
+    QTest::newRow("no horizontal") << int(Qt::AlignTop) << " | Top" << "" << "Top";
+}
+
+void ObjectInspectorModelTest::alignmentShowsBothAxes()
+{
+    QFETCH(int, alignment);
+    QFETCH(QString, shown);
+    QFETCH(QString, horizontal);
+    QFETCH(QString, vertical);
+    PageDesignIntf scene;
+    auto *text = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    text->setAlignment(Qt::Alignment(alignment));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    ObjectPropItem *item = row(model, QStringLiteral("alignment"));
+    QCOMPARE(item->displayValue(), shown);
+    QCOMPARE(item->child(0)->displayValue(), horizontal);
+    QCOMPARE(item->child(1)->displayValue(), vertical);
+}
+
+void ObjectInspectorModelTest::colourEditsGoThroughThePrompterToTheSelection()
+{
+    vorn::TestPrompter prompter;
+    PageDesignIntf scene;
+    auto *first = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    auto *second = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(200, 50)));
+    first->setFontColor(Qt::black);
+    second->setFontColor(Qt::blue);
+    BaseDesignPropertyModel model;
+    model.setObject(first);
+    QList<QObject *> selection{first, second};
+    model.setObjects(&selection);
+    touchIndexes(model);
+    ObjectPropItem *colour = row(model, QStringLiteral("fontColor"));
+    prompter.answerColour(QColor(Qt::red));
+    edit<ColorEditor>(model, colour, [](ColorEditor *e) { e->slotClicked(); });
+    QCOMPARE(first->fontColor(), QColor(Qt::red));
+    QCOMPARE(second->fontColor(), QColor(Qt::red));
+    // A cancelled dialog commits the colour unchanged.
+    prompter.answerColour(QColor());
+    edit<ColorEditor>(model, colour, [](ColorEditor *e) { e->slotClicked(); });
+    QCOMPARE(first->fontColor(), QColor(Qt::red));
+    QCOMPARE(prompter.prompts().size(), 2);
+    QCOMPARE(prompter.prompts().at(0).kind, vorn::PromptKind::Colour);
+}
+
+void ObjectInspectorModelTest::choosingPageMovesTheItemAtOnce()
+{
+    PageDesignIntf scene;
+    scene.createItemByKey("Data");
+    auto *inBand = qobject_cast<ItemDesignIntf *>(scene.createItemAt("TextItem", QPointF(300, 90), QSizeF(95, 33)));
+    QCOMPARE(inBand->itemLocation(), ItemDesignIntf::Band);
+    const QPointF onScene = inBand->scenePos();
+    BaseDesignPropertyModel model;
+    model.setObject(inBand);
+    touchIndexes(model);
+    ObjectPropItem *item = row(model, QStringLiteral("itemLocation"));
+    QCOMPARE(item->displayValue(), QStringLiteral("Band"));
+    QWidget parent;
+    auto *editor = qobject_cast<ComboBoxEditor *>(item->createEditor(&parent));
+    item->setEditorData(editor, item->modelIndex());
+    QCOMPARE(editor->entries(), (QStringList{"Band", "Page"}));
+    editor->comboBox()->setCurrentText(QStringLiteral("Page"));
+    QCOMPARE(inBand->itemLocation(), ItemDesignIntf::Page);
+    QCOMPARE(inBand->parentItem(), scene.pageItem());
+    QCOMPARE(inBand->scenePos(), onScene);
+    item->setModelData(editor, &model, item->modelIndex());
+    QCOMPARE(item->displayValue(), QStringLiteral("Page"));
+    QCOMPARE(inBand->itemLocation(), ItemDesignIntf::Page);
 }
 
 void ObjectInspectorModelTest::selectionEditsReachTheObjectsTheirKindSays()
