@@ -1,6 +1,7 @@
 // The inspector's rows on real report objects of a page: which row kind a property gets, how an
 // edit travels into the objects of the selection, and what the rows show.
 #include "axisdata.h"
+#include "inspectorfixtures.h"
 #include "basicpropitems.h"
 #include "choicepropitems.h"
 #include "itemdesignintf.h"
@@ -30,11 +31,6 @@ public:
     }
 };
 
-ObjectPropItem *row(const QObjectPropertyModel &model, const QString &name)
-{
-    return model.rootItem() ? model.rootItem()->findPropertyItem(name) : nullptr;
-}
-
 // Opens the row's editor, lets the test change it and commits it, as the view does.
 template <class Editor, class Change>
 void edit(QObjectPropertyModel &model, ObjectPropItem *item, Change change)
@@ -47,15 +43,6 @@ void edit(QObjectPropertyModel &model, ObjectPropItem *item, Change change)
     QVERIFY(typed);
     change(typed);
     item->setModelData(editor, &model, item->modelIndex());
-}
-
-// Builds the model indexes of every row, as a view showing the tree would.
-void touchIndexes(QObjectPropertyModel &model, const QModelIndex &parent = QModelIndex())
-{
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        model.index(r, 1, parent);
-        touchIndexes(model, model.index(r, 0, parent));
-    }
 }
 
 } // namespace
