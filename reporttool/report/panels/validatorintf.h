@@ -1,5 +1,4 @@
 #pragma once
-// Stands in for the object inspector's validator interface until the panels land.
 
 #include <QString>
 #include <QVariant>
