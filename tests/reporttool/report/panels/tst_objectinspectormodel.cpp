@@ -66,6 +66,10 @@ private slots:
     void alignmentShowsBothAxes();
     void colourEditsGoThroughThePrompterToTheSelection();
     void choosingPageMovesTheItemAtOnce();
+    void geometryShowsTheObjectsUnit_data();
+    void geometryShowsTheObjectsUnit();
+    void geometryPartsEditAndFollowTheItem();
+    void bandsAndThePageEditOnlyTheirSizes();
     void selectionEditsReachTheObjectsTheirKindSays();
     void aSelectionWithoutTheInspectedObjectShowsItsFirstEntry();
     void deletingTheInspectedItemEmptiesTheModel();
@@ -99,7 +103,8 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder_data()
     QTest::newRow("class key before enum") << "itemLocation" << "Tabulon::ItemLocationPropItem" << false;
     QTest::newRow("QColor") << "fontColor" << "Tabulon::ColorPropItem" << false;
     // No creator for the type: a read-only text row that belongs to no object.
-    QTest::newRow("unregistered") << "geometry" << "Tabulon::ObjectPropItem" << true;
+    QTest::newRow("unregistered") << "font" << "Tabulon::ObjectPropItem" << true;
+    QTest::newRow("class key before type") << "geometry" << "Tabulon::RectUnitPropItem" << true;
 }
 
 void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder()
@@ -116,7 +121,7 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder()
     QVERIFY(item);
     QCOMPARE(QString::fromLatin1(item->metaObject()->className()), kind);
     QCOMPARE(item->isReadOnly(), readOnly);
-    QCOMPARE(item->object(), readOnly ? nullptr : text);
+    QCOMPARE(item->object(), kind == QLatin1String("Tabulon::ObjectPropItem") ? nullptr : text);
 }
 
 void ObjectInspectorModelTest::groupsAreSortedAndColouredMostDerivedFirst()
@@ -373,6 +378,70 @@ void ObjectInspectorModelTest::choosingPageMovesTheItemAtOnce()
     item->setModelData(editor, &model, item->modelIndex());
     QCOMPARE(item->displayValue(), QStringLiteral("Page"));
     QCOMPARE(inBand->itemLocation(), ItemDesignIntf::Page);
+}
+
+void ObjectInspectorModelTest::geometryShowsTheObjectsUnit_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("width");
+    QTest::newRow("mm") << int(BaseDesignIntf::Millimeters) << "[10.00,20.00] 100.00x50.00 mm" << "100.00 mm";
+    QTest::newRow("inches") << int(BaseDesignIntf::Inches) << "[0.39,0.79] 3.94x1.97 ''" << "3.94 ''";
+}
+
+void ObjectInspectorModelTest::geometryShowsTheObjectsUnit()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, shown);
+    QFETCH(QString, width);
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(1000, 500));
+    text->setGeometry(QRectF(100, 200, 1000, 500));
+    text->setUnitType(BaseDesignIntf::UnitType(unit));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    ObjectPropItem *geometry = row(model, QStringLiteral("geometry"));
+    QCOMPARE(geometry->displayValue(), shown);
+    QCOMPARE(geometry->findChild(QStringLiteral("width"))->displayValue(), width);
+}
+
+void ObjectInspectorModelTest::geometryPartsEditAndFollowTheItem()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *text = scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(1000, 500));
+    text->setGeometry(QRectF(100, 200, 1000, 500));
+    BaseDesignPropertyModel model;
+    model.setObject(text);
+    touchIndexes(model);
+    ObjectPropItem *geometry = row(model, QStringLiteral("geometry"));
+    edit<QDoubleSpinBox>(model, geometry->findChild(QStringLiteral("width")), [](QDoubleSpinBox *e) { e->setValue(12.5); });
+    QCOMPARE(text->geometry(), QRect(100, 200, 125, 500));
+    edit<QDoubleSpinBox>(model, geometry->findChild(QStringLiteral("x")), [](QDoubleSpinBox *e) { e->setValue(30); });
+    QCOMPARE(text->geometry(), QRect(300, 200, 125, 500));
+    // Moving the item on the page updates the rows.
+    text->setItemPos(QPointF(400, 250));
+    QCOMPARE(geometry->findChild(QStringLiteral("x"))->value().toReal(), 400.0);
+    QCOMPARE(geometry->findChild(QStringLiteral("y"))->value().toReal(), 250.0);
+    QCOMPARE(geometry->displayValue(), QStringLiteral("[40.00,25.00] 12.50x50.00 mm"));
+}
+
+void ObjectInspectorModelTest::bandsAndThePageEditOnlyTheirSizes()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *band = scene.createItemByKey("Data");
+    BaseDesignPropertyModel model;
+    const auto editable = [&model](BaseDesignIntf *object) {
+        model.setObject(object);
+        QStringList names;
+        for (ObjectPropItem *part : row(model, QStringLiteral("geometry"))->children())
+            if (!part->isReadOnly())
+                names.append(part->name());
+        return names;
+    };
+    QCOMPARE(editable(band), QStringList{QStringLiteral("height")});
+    QCOMPARE(editable(scene.pageItem()), (QStringList{"width", "height"}));
+    QCOMPARE(editable(scene.createItemAt("TextItem", QPointF(100, 900), QSizeF(100, 50))),
+             (QStringList{"x", "y", "width", "height"}));
 }
 
 void ObjectInspectorModelTest::selectionEditsReachTheObjectsTheirKindSays()
