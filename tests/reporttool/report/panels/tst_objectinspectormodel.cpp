@@ -4,6 +4,7 @@
 #include "inspectorfixtures.h"
 #include "basicpropitems.h"
 #include "choicepropitems.h"
+#include "fontpropitems.h"
 #include "itemdesignintf.h"
 #include "pagedesignintf.h"
 #include "propertyeditors.h"
@@ -20,6 +21,16 @@
 using namespace Tabulon;
 
 namespace {
+
+// A property of a type no row kind is registered for.
+class Unusual : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QSizeF extent READ extent)
+
+public:
+    QSizeF extent() const { return QSizeF(3, 4); }
+};
 
 class RefusingValidator : public ValidatorIntf
 {
@@ -70,6 +81,9 @@ private slots:
     void geometryShowsTheObjectsUnit();
     void geometryPartsEditAndFollowTheItem();
     void bandsAndThePageEditOnlyTheirSizes();
+    void fontRowsShowTheFontAndEditOneAttribute();
+    void marginsShowThePagesUnit_data();
+    void marginsShowThePagesUnit();
     void selectionEditsReachTheObjectsTheirKindSays();
     void aSelectionWithoutTheInspectedObjectShowsItsFirstEntry();
     void deletingTheInspectedItemEmptiesTheModel();
@@ -103,7 +117,7 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder_data()
     QTest::newRow("class key before enum") << "itemLocation" << "Tabulon::ItemLocationPropItem" << false;
     QTest::newRow("QColor") << "fontColor" << "Tabulon::ColorPropItem" << false;
     // No creator for the type: a read-only text row that belongs to no object.
-    QTest::newRow("unregistered") << "font" << "Tabulon::ObjectPropItem" << true;
+    QTest::newRow("QFont") << "font" << "Tabulon::FontPropItem" << false;
     QTest::newRow("class key before type") << "geometry" << "Tabulon::RectUnitPropItem" << true;
 }
 
@@ -126,6 +140,15 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder()
 
 void ObjectInspectorModelTest::groupsAreSortedAndColouredMostDerivedFirst()
 {
+    // No creator for the type: a read-only text row that belongs to no object.
+    Unusual unusual;
+    QObjectPropertyModel plain;
+    plain.setObject(&unusual);
+    ObjectPropItem *extent = row(plain, QStringLiteral("extent"));
+    QCOMPARE(QString::fromLatin1(extent->metaObject()->className()), QStringLiteral("Tabulon::ObjectPropItem"));
+    QVERIFY(extent->isReadOnly());
+    QCOMPARE(extent->object(), nullptr);
+
     // double and qreal both give a number row.
     AxisData axis(AxisData::XAxis);
     QObjectPropertyModel model;
@@ -442,6 +465,87 @@ void ObjectInspectorModelTest::bandsAndThePageEditOnlyTheirSizes()
     QCOMPARE(editable(scene.pageItem()), (QStringList{"width", "height"}));
     QCOMPARE(editable(scene.createItemAt("TextItem", QPointF(100, 900), QSizeF(100, 50))),
              (QStringList{"x", "y", "width", "height"}));
+}
+
+void ObjectInspectorModelTest::fontRowsShowTheFontAndEditOneAttribute()
+{
+    vorn::TestPrompter prompter;
+    PageDesignIntf scene;
+    auto *first = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 100), QSizeF(200, 50)));
+    auto *second = qobject_cast<TextItem *>(scene.createItemAt("TextItem", QPointF(100, 200), QSizeF(200, 50)));
+    QFont medium(QStringLiteral("Liberation Sans"), 10);
+    medium.setWeight(57);
+    first->setProperty("font", medium);
+    QFont italic(QStringLiteral("Liberation Serif"), 14);
+    italic.setItalic(true);
+    second->setProperty("font", italic);
+    BaseDesignPropertyModel model;
+    model.setObject(first);
+    QList<QObject *> selection{first, second};
+    model.setObjects(&selection);
+    touchIndexes(model);
+    ObjectPropItem *font = row(model, QStringLiteral("font"));
+    QCOMPARE(font->displayValue(), QStringLiteral("\"Liberation Sans\" 10 "));
+    QVERIFY(!font->findChild(QStringLiteral("bold"))->value().toBool());
+    QFont heavier = medium;
+    heavier.setWeight(63);
+    first->setProperty("font", heavier);
+    QCOMPARE(font->displayValue(), QStringLiteral("\"Liberation Sans\" 10 [b]"));
+    QVERIFY(font->findChild(QStringLiteral("bold"))->value().toBool());
+
+    // The editor names the family the font resolves to.
+    QWidget parent;
+    FontEditor editor(&parent);
+    QFont bolditalic(QStringLiteral("Arial"), 12, QFont::Bold, true);
+    editor.setFontValue(bolditalic);
+    QCOMPARE(editor.buttonText(), QFontInfo(bolditalic).family() + QStringLiteral(" 12 [b,i]"));
+
+    // Underline on both keeps each one's own family, size and style.
+    edit<CheckBoxEditor>(model, font->findChild(QStringLiteral("underline")), [](CheckBoxEditor *e) { e->setChecked(true); });
+    QCOMPARE(first->property("font").value<QFont>().family(), QStringLiteral("Liberation Sans"));
+    QVERIFY(first->property("font").value<QFont>().underline());
+    const QFont secondFont = second->property("font").value<QFont>();
+    QCOMPARE(secondFont.family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(secondFont.pointSize(), 14);
+    QVERIFY(secondFont.italic());
+    QVERIFY(secondFont.underline());
+
+    // The whole font through the prompter's font dialog.
+    prompter.answerFont(QFont(QStringLiteral("Liberation Mono"), 16));
+    edit<FontEditor>(model, font, [](FontEditor *e) { e->slotButtonCliked(); });
+    QCOMPARE(first->property("font").value<QFont>().family(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(first->property("font").value<QFont>().pointSize(), 16);
+    QCOMPARE(font->findChild(QStringLiteral("pointSize"))->value().toInt(), 16);
+}
+
+void ObjectInspectorModelTest::marginsShowThePagesUnit_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("mm") << int(BaseDesignIntf::Millimeters) << "127.00 mm" << 12.0 << 12.0;
+    QTest::newRow("inches") << int(BaseDesignIntf::Inches) << "5.00 ''" << 1.0 << 25.0;
+}
+
+void ObjectInspectorModelTest::marginsShowThePagesUnit()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, shown);
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    PageDesignIntf scene;
+    BaseDesignIntf *page = scene.pageItem();
+    page->setUnitType(BaseDesignIntf::UnitType(unit));
+    page->setProperty("topMargin", 127);
+    BaseDesignPropertyModel model;
+    model.setObject(page);
+    touchIndexes(model);
+    ObjectPropItem *margin = row(model, QStringLiteral("topMargin"));
+    QCOMPARE(QString::fromLatin1(margin->metaObject()->className()), QStringLiteral("Tabulon::MarginPropItem"));
+    QCOMPARE(margin->displayValue(), shown);
+    edit<QDoubleSpinBox>(model, margin, [typed](QDoubleSpinBox *e) { e->setValue(typed); });
+    QCOMPARE(page->property("topMargin").toDouble(), stored);
 }
 
 void ObjectInspectorModelTest::selectionEditsReachTheObjectsTheirKindSays()
