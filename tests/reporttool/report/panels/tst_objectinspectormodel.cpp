@@ -5,6 +5,7 @@
 #include "basicpropitems.h"
 #include "choicepropitems.h"
 #include "fontpropitems.h"
+#include "imagepropitems.h"
 #include "itemdesignintf.h"
 #include "pagedesignintf.h"
 #include "propertyeditors.h"
@@ -84,6 +85,7 @@ private slots:
     void fontRowsShowTheFontAndEditOneAttribute();
     void marginsShowThePagesUnit_data();
     void marginsShowThePagesUnit();
+    void anImageEditReachesTheInspectedObjectOnly();
     void selectionEditsReachTheObjectsTheirKindSays();
     void aSelectionWithoutTheInspectedObjectShowsItsFirstEntry();
     void deletingTheInspectedItemEmptiesTheModel();
@@ -546,6 +548,33 @@ void ObjectInspectorModelTest::marginsShowThePagesUnit()
     QCOMPARE(margin->displayValue(), shown);
     edit<QDoubleSpinBox>(model, margin, [typed](QDoubleSpinBox *e) { e->setValue(typed); });
     QCOMPARE(page->property("topMargin").toDouble(), stored);
+}
+
+void ObjectInspectorModelTest::anImageEditReachesTheInspectedObjectOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stamp.png"));
+    QImage stamp(8, 6, QImage::Format_RGB32);
+    stamp.fill(Qt::darkRed);
+    QVERIFY(stamp.save(path));
+    vorn::TestPrompter prompter;
+    prompter.answerPath(path);
+    PageDesignIntf scene;
+    BaseDesignIntf *first = scene.createItemAt("ImageItem", QPointF(100, 100), QSizeF(200, 200));
+    BaseDesignIntf *second = scene.createItemAt("ImageItem", QPointF(100, 400), QSizeF(200, 200));
+    BaseDesignPropertyModel model;
+    model.setObject(first);
+    QList<QObject *> selection{first, second};
+    model.setObjects(&selection);
+    touchIndexes(model);
+    ObjectPropItem *image = row(model, QStringLiteral("image"));
+    QCOMPARE(image->displayValue(), QString());
+    edit<ImageEditor>(model, image, [](ImageEditor *e) { e->slotButtonClicked(); });
+    QCOMPARE(first->property("image").value<QImage>().size(), QSize(8, 6));
+    QVERIFY(second->property("image").value<QImage>().isNull());
+    QCOMPARE(image->displayValue(), QStringLiteral("image"));
+    edit<ImageEditor>(model, image, [](ImageEditor *e) { e->slotClearButtonClicked(); });
+    QVERIFY(first->property("image").value<QImage>().isNull());
 }
 
 void ObjectInspectorModelTest::selectionEditsReachTheObjectsTheirKindSays()
