@@ -94,8 +94,8 @@ ReportDesignWidget::ReportDesignWidget(ReportEnginePrivateInterface *report, QSe
     m_themeStyleSheets.insert(QStringLiteral("Default"), QString());
     m_themeKeys.insert(QObject::tr("Dark"), QStringLiteral("Dark"));
     m_themeKeys.insert(QObject::tr("Light"), QStringLiteral("Light"));
-    const QString dark = QStringLiteral(":/qdarkstyle/style.qss");
-    const QString light = QStringLiteral(":/qlightstyle/lightstyle.qss");
+    const QString dark = QStringLiteral(":/tabulon/themes/dark.qss");
+    const QString light = QStringLiteral(":/tabulon/themes/light.qss");
     if (QFile::exists(dark))
         m_themeStyleSheets.insert(QStringLiteral("Dark"), readResource(dark));
     if (QFile::exists(light))
