@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "jpegerrors.h"
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -24,42 +26,10 @@ constexpr int JoinedQuality = 92;
 constexpr JSAMPLE White = 255;
 
 // libjpeg's fatal errors jump back to the one frame that runs a pass, whichever of the pages'
-// decompressors or the compressor raised them; a warning (damage libjpeg worked around) refuses the
-// join.
-struct Trouble
-{
-    std::jmp_buf jump;
-    bool warned = false;
-};
-
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    Trouble *trouble = nullptr;
-};
-
-void onError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->trouble->jump, 1);
-}
-
-void onMessage(j_common_ptr info, int level)
-{
-    if (level < 0)
-        reinterpret_cast<ErrorManager *>(info->err)->trouble->warned = true;
-}
-
-void onOutput(j_common_ptr) {}
-
-jpeg_error_mgr *install(ErrorManager &errors, Trouble &trouble)
-{
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.emit_message = onMessage;
-    errors.base.output_message = onOutput;
-    errors.trouble = &trouble;
-    return &errors.base;
-}
+// decompressors or the compressor raised them; a warning refuses the join.
+using JpegErrors::install;
+using ErrorManager = JpegErrors::Manager;
+using Trouble = JpegErrors::Trouble;
 
 // A page being read. It stays where it was made: libjpeg keeps pointers into it.
 struct Page

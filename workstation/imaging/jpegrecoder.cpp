@@ -12,43 +12,15 @@
 #include <cstring>
 #include <vector>
 
+#include "jpegerrors.h"
+
 #include <jpeglib.h>
 
 namespace JpegRecoder {
 
 namespace {
 
-// libjpeg reports fatal errors by calling error_exit, which must not return: it jumps back to the
-// call that set up the jump. Warnings (damaged data libjpeg worked around) are noted: such a file is
-// refused.
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    bool warned = false;
-};
-
-void onError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
-}
-
-void onMessage(j_common_ptr info, int level)
-{
-    if (level < 0)
-        reinterpret_cast<ErrorManager *>(info->err)->warned = true;
-}
-
-void onOutput(j_common_ptr) {}
-
-jpeg_error_mgr *install(ErrorManager &errors)
-{
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.emit_message = onMessage;
-    errors.base.output_message = onOutput;
-    return &errors.base;
-}
+using JpegErrors::install;
 
 // A decoded page as libjpeg keeps it: one plane of samples per component (grey, or Y, Cb and Cr) at
 // the component's own sampling, padded to whole blocks. Working on the planes themselves spares the
@@ -104,10 +76,11 @@ template <typename Body>
 bool decodeWith(const QByteArray &source, Body body, bool finish = true)
 {
     jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = install(errors);
+    JpegErrors::Trouble trouble;
+    JpegErrors::Manager errors;
+    info.err = install(errors, trouble);
     jpeg_create_decompress(&info);
-    if (setjmp(errors.jump)) {
+    if (setjmp(trouble.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -115,7 +88,7 @@ bool decodeWith(const QByteArray &source, Body body, bool finish = true)
     if (ok && finish)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return ok && !errors.warned;
+    return ok && !trouble.warned;
 }
 
 bool decodePlanes(jpeg_decompress_struct &info, Decoded &page)
@@ -178,10 +151,11 @@ template <typename Body>
 bool withCompressor(Body body)
 {
     jpeg_compress_struct info;
-    ErrorManager errors;
-    info.err = install(errors);
+    JpegErrors::Trouble trouble;
+    JpegErrors::Manager errors;
+    info.err = install(errors, trouble);
     jpeg_create_compress(&info);
-    if (setjmp(errors.jump)) {
+    if (setjmp(trouble.jump)) {
         jpeg_destroy_compress(&info);
         return false;
     }
