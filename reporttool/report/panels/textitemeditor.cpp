@@ -6,7 +6,6 @@
 #include "scriptenginemanager.h"
 #include "textitem.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -92,26 +91,13 @@ TextItemEditor::~TextItemEditor()
 
 ScriptEditor *TextItemEditor::codeEditor() const { return ui->codeEditor; }
 
-QSettings *TextItemEditor::settings()
-{
-    if (m_settings)
-        return m_settings;
-    if (!m_ownSettings)
-        m_ownSettings = std::make_unique<QSettings>(QStringLiteral("Tabulon"), QApplication::applicationName());
-    return m_ownSettings.get();
-}
-
 void TextItemEditor::readSettings()
 {
-    QSettings *store = settings();
-    store->beginGroup(editorGroup);
-    const QVariant geometry = store->value(QStringLiteral("Geometry"));
-    if (geometry.isValid())
-        restoreGeometry(geometry.toByteArray());
-    const QVariant state = store->value(QStringLiteral("CodeEditorState"));
-    if (state.isValid())
-        ui->codeEditor->restoreState(state.toByteArray());
-    store->endGroup();
+    m_settings.restoreGeometry(editorGroup, this);
+    const QByteArray state = m_settings.bytes(editorGroup, QStringLiteral("CodeEditorState"));
+    if (!state.isEmpty())
+        ui->codeEditor->restoreState(state);
+    QSettings *store = m_settings.get();
     store->beginGroup(QStringLiteral("ScriptEditor"));
     const QVariant fontName = store->value(QStringLiteral("DefaultFontName"));
     if (fontName.isValid())
@@ -123,12 +109,12 @@ void TextItemEditor::readSettings()
 
 void TextItemEditor::writeState()
 {
-    settings()->setValue(editorGroup + QStringLiteral("/CodeEditorState"), ui->codeEditor->saveState());
+    m_settings.setBytes(editorGroup, QStringLiteral("CodeEditorState"), ui->codeEditor->saveState());
 }
 
 void TextItemEditor::writeGeometry()
 {
-    settings()->setValue(editorGroup + QStringLiteral("/Geometry"), saveGeometry());
+    m_settings.saveGeometry(editorGroup, this);
 }
 
 void TextItemEditor::on_pbOk_clicked()

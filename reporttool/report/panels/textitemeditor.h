@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editorsettings.h"
+
 #include <QSettings>
 #include <QWidget>
 
@@ -35,15 +37,13 @@ protected:
 private:
     struct Ui;
 
-    QSettings *settings();
     void readSettings();
     void writeState();
     void writeGeometry();
 
     TextItem *m_textItem;
     PageDesignIntf *m_page;
-    QSettings *m_settings;
-    std::unique_ptr<QSettings> m_ownSettings;
+    EditorSettings m_settings;
     std::unique_ptr<Ui> ui;
 };
 
