@@ -186,6 +186,9 @@ public slots:
 
 public slots:
     void slotItemPropertyChanged(QString propertyName, QVariant oldValue, QVariant newValue);
+    // An edit that writes an object without announcing it (the chart editors' plain setters) is
+    // still a change the report must be saved for; it records no undo step.
+    void slotUntrackedChange();
 
 private slots:
     void slotPageGeometryChanged(QObject *object, QRectF newGeometry, QRectF oldGeometry);
@@ -194,7 +197,6 @@ private slots:
     void slotPageItemLoaded(QObject *object);
     void slotSelectionChanged();
     void slotAnimationStoped(QObject *animation);
-    void slotUntrackedChange();
 
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
