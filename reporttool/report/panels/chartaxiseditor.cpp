@@ -60,17 +60,9 @@ struct ChartAxisEditor::Ui
         groupLayout->addStretch();
         outer->addWidget(gbAxis);
 
-        auto *okRow = new QHBoxLayout;
-        okRow->setObjectName(QStringLiteral("horizontalLayout_4"));
-        auto *buttons = new QHBoxLayout;
-        buttons->setObjectName(QStringLiteral("horizontalLayout_3"));
-        buttons->addStretch();
         cancelButton = named<QPushButton>(form, "cancelButton", ChartAxisEditor::tr("Cancel"));
         pushButtonOk = named<QPushButton>(form, "pushButtonOk", ChartAxisEditor::tr("Ok"));
-        buttons->addWidget(cancelButton);
-        buttons->addWidget(pushButtonOk);
-        okRow->addLayout(buttons);
-        outer->addLayout(okRow);
+        Panels::addClosingButtons(outer, {cancelButton, pushButtonOk});
     }
 
     QGridLayout *scaleGrid(QWidget *group)

@@ -66,15 +66,8 @@ struct ChartItemEditor::Ui
         separator->setFrameShape(QFrame::HLine);
         outer->addWidget(separator);
         outer->addLayout(chartFields(form));
-        auto *okRow = new QHBoxLayout;
-        okRow->setObjectName(QStringLiteral("horizontalLayout_4"));
-        auto *buttons = new QHBoxLayout;
-        buttons->setObjectName(QStringLiteral("horizontalLayout_3"));
-        buttons->addStretch();
         pbOk = named<QPushButton>(form, "pbOk", tr("Ok"));
-        buttons->addWidget(pbOk);
-        okRow->addLayout(buttons);
-        outer->addLayout(okRow);
+        Panels::addClosingButtons(outer, {pbOk});
     }
 
     static QString tr(const char *text) { return ChartItemEditor::tr(text); }
