@@ -20,23 +20,6 @@ const bool registeredSvg = PropertyItemsFactory::instance().addCreator(
     {QStringLiteral("image"), QStringLiteral("Tabulon::SVGItem")}, createPropItem<SvgPropItem>,
     QObject::tr("image"));
 
-// The load and clear buttons of a picture editor, wired to its two slots.
-template <class Editor>
-void addLoadAndClearButtons(Editor *editor)
-{
-    auto *load = new QPushButton(QIcon(QStringLiteral(":items/ImageItem")), QString(), editor);
-    auto *clear = new QPushButton(QIcon(QStringLiteral(":items/clear.png")), QString(), editor);
-    auto *layout = new QHBoxLayout(editor);
-    layout->setSpacing(1);
-    layout->setContentsMargins(1, 0, 1, 1);
-    layout->addWidget(load);
-    layout->addWidget(clear);
-    editor->setFocusProxy(load);
-    editor->setAutoFillBackground(true);
-    QObject::connect(load, &QPushButton::clicked, editor, &Editor::slotButtonClicked);
-    QObject::connect(clear, &QPushButton::clicked, editor, &Editor::slotClearButtonClicked);
-}
-
 QString pictureText(bool empty)
 {
     return empty ? QString() : QObject::tr("image");
@@ -62,9 +45,19 @@ QPixmap svgThumbnail(const QByteArray &bytes)
 
 } // namespace
 
-ImageEditor::ImageEditor(QWidget *parent) : QWidget(parent)
+PictureEditor::PictureEditor(QWidget *parent) : QWidget(parent)
 {
-    addLoadAndClearButtons(this);
+    auto *load = new QPushButton(QIcon(QStringLiteral(":items/ImageItem")), QString(), this);
+    auto *clear = new QPushButton(QIcon(QStringLiteral(":items/clear.png")), QString(), this);
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(1);
+    layout->setContentsMargins(1, 0, 1, 1);
+    layout->addWidget(load);
+    layout->addWidget(clear);
+    setFocusProxy(load);
+    setAutoFillBackground(true);
+    connect(load, &QPushButton::clicked, this, &PictureEditor::slotButtonClicked);
+    connect(clear, &QPushButton::clicked, this, &PictureEditor::slotClearButtonClicked);
 }
 
 void ImageEditor::slotButtonClicked()
@@ -106,11 +99,6 @@ void ImagePropItem::setModelData(QWidget *editor, QAbstractItemModel *model, con
     model->setData(index, qobject_cast<ImageEditor *>(editor)->image());
     if (object())
         object()->setProperty(name().toLatin1(), value());
-}
-
-SvgEditor::SvgEditor(QWidget *parent) : QWidget(parent)
-{
-    addLoadAndClearButtons(this);
 }
 
 void SvgEditor::slotButtonClicked()

@@ -10,22 +10,35 @@ class QPushButton;
 
 namespace Tabulon {
 
-// Load and clear buttons over a stored picture.
-class ImageEditor : public QWidget
+// Load and clear buttons over a stored picture, which the subclass keeps; either button
+// commits the cell.
+class PictureEditor : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ImageEditor(QWidget *parent = nullptr);
-    void setImage(const QImage &image) { m_image = image; }
-    QImage image() const { return m_image; }
+    explicit PictureEditor(QWidget *parent = nullptr);
 
 signals:
     void editingFinished();
 
 public slots:
-    void slotButtonClicked();
-    void slotClearButtonClicked();
+    virtual void slotButtonClicked() = 0;
+    virtual void slotClearButtonClicked() = 0;
+};
+
+class ImageEditor : public PictureEditor
+{
+    Q_OBJECT
+
+public:
+    using PictureEditor::PictureEditor;
+    void setImage(const QImage &image) { m_image = image; }
+    QImage image() const { return m_image; }
+
+public slots:
+    void slotButtonClicked() override;
+    void slotClearButtonClicked() override;
 
 private:
     QImage m_image;
@@ -44,22 +57,19 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) override;
 };
 
-// Load and clear buttons over the bytes of an SVG file.
-class SvgEditor : public QWidget
+// The picture is the bytes of an SVG file.
+class SvgEditor : public PictureEditor
 {
     Q_OBJECT
 
 public:
-    explicit SvgEditor(QWidget *parent = nullptr);
+    using PictureEditor::PictureEditor;
     void setImage(const QByteArray &image) { m_image = image; }
     QByteArray image() const { return m_image; }
 
-signals:
-    void editingFinished();
-
 public slots:
-    void slotButtonClicked();
-    void slotClearButtonClicked();
+    void slotButtonClicked() override;
+    void slotClearButtonClicked() override;
 
 private:
     QByteArray m_image;

@@ -67,6 +67,8 @@ private slots:
     void svgLoadReachesEverySelectedSvgItem();
 
 private:
+    QString writeSvg(const QString &name);
+
     QTemporaryDir m_dir;
 };
 
@@ -76,6 +78,14 @@ void EditorPropItemsTest::initTestCase()
     // The text item's editor keeps its window state in the native settings store.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
     QApplication::setApplicationName(QStringLiteral("editorpropitemstest"));
+}
+
+QString EditorPropItemsTest::writeSvg(const QString &name)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(svgBytes) != svgBytes.size())
+        return QString();
+    return file.fileName();
 }
 
 void EditorPropItemsTest::contentIsEditedInTheTextItemsOwnEditor_data()
@@ -207,10 +217,8 @@ void EditorPropItemsTest::chartRowsOpenTheChartsEditors()
 
 void EditorPropItemsTest::svgPictureLoadsThroughTheFileDialog()
 {
-    QFile fixture(m_dir.filePath(QStringLiteral("stamp.svg")));
-    QVERIFY(fixture.open(QIODevice::WriteOnly));
-    QCOMPARE(fixture.write(svgBytes), qint64(svgBytes.size()));
-    fixture.close();
+    const QString fixture = writeSvg(QStringLiteral("stamp.svg"));
+    QVERIFY(!fixture.isEmpty());
     PageDesignIntf scene;
     BaseDesignIntf *svg = scene.createItemAt("SVGItem", QPointF(100, 100), QSizeF(200, 200));
     QVERIFY(svg);
@@ -226,7 +234,7 @@ void EditorPropItemsTest::svgPictureLoadsThroughTheFileDialog()
     const int history = scene.historySize();
 
     vorn::TestPrompter prompter;
-    prompter.answerPath(fixture.fileName());
+    prompter.answerPath(fixture);
     QWidget parent;
     auto *editor = openEditor<SvgEditor>(image, &parent);
     QVERIFY(editor);
@@ -266,12 +274,10 @@ void EditorPropItemsTest::svgPictureLoadsThroughTheFileDialog()
 
 void EditorPropItemsTest::svgLoadReachesEverySelectedSvgItem()
 {
-    QFile fixture(m_dir.filePath(QStringLiteral("both.svg")));
-    QVERIFY(fixture.open(QIODevice::WriteOnly));
-    fixture.write(svgBytes);
-    fixture.close();
+    const QString fixture = writeSvg(QStringLiteral("both.svg"));
+    QVERIFY(!fixture.isEmpty());
     vorn::TestPrompter prompter;
-    prompter.answerPath(fixture.fileName());
+    prompter.answerPath(fixture);
     PageDesignIntf scene;
     BaseDesignIntf *first = scene.createItemAt("SVGItem", QPointF(100, 100), QSizeF(200, 200));
     BaseDesignIntf *second = scene.createItemAt("SVGItem", QPointF(100, 400), QSizeF(200, 200));
