@@ -7,6 +7,7 @@
 #include "editorpropitems.h"
 #include "imagepropitems.h"
 #include "inspectorfixtures.h"
+#include "objectinspectorwidget.h"
 #include "pagedesignintf.h"
 #include "scripteditor.h"
 #include "svgitem.h"
@@ -63,6 +64,7 @@ private slots:
     void contentIsEditedInTheTextItemsOwnEditor();
     void chartRowsOpenTheChartsEditors_data();
     void chartRowsOpenTheChartsEditors();
+    void aClickOnAChartRowOpensItsButton();
     void svgPictureLoadsThroughTheFileDialog();
     void svgLoadReachesEverySelectedSvgItem();
 
@@ -213,6 +215,31 @@ void EditorPropItemsTest::chartRowsOpenTheChartsEditors()
     item->setModelData(editor, &model, item->modelIndex());
     QCOMPARE(scene.historySize(), history);
     QCOMPARE(model.data(item->modelIndex()).toString(), shown);
+}
+
+void EditorPropItemsTest::aClickOnAChartRowOpensItsButton()
+{
+    PageDesignIntf scene;
+    BaseDesignIntf *chart = scene.createItemAt("ChartItem", QPointF(100, 100), QSizeF(400, 300));
+    ObjectInspectorWidget inspector;
+    inspector.setGroupByClass(false);
+    inspector.resize(400, 900);
+    inspector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    inspector.setObject(chart);
+    ObjectInspectorTreeView *view = inspector.view();
+    for (const char *property : {"series", "xAxisSettings"}) {
+        QModelIndex cell;
+        for (int r = 0; r < view->model()->rowCount() && !cell.isValid(); ++r)
+            if (view->model()->index(r, 0).data().toString() == QLatin1String(property))
+                cell = view->model()->index(r, 1);
+        QVERIFY2(cell.isValid(), property);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QVERIFY2(qobject_cast<ChartButtonEditor *>(view->indexWidget(cell)), property);
+        emit view->propertyDelegate()->closeEditor(view->indexWidget(cell));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void EditorPropItemsTest::svgPictureLoadsThroughTheFileDialog()
