@@ -285,7 +285,9 @@ public:
     // ---- designer interaction ----
     bool isMousePressed() const;
     void openEditorDialog();
-    void showEditorInDialog(QWidget *editor);
+    // Runs the editor in a modal dialog until the editor closes; the dialog takes the editor's
+    // window title unless a title is given.
+    void showEditorInDialog(QWidget *editor, const QString &title = QString());
     void setSnapHighlight(bool on);
     void updateSelectionMarker();
     // The context menu without running it: the common entries, then the subclass's own. The

@@ -286,7 +286,7 @@ void BaseDesignIntf::openEditorDialog()
     showEditorInDialog(createEditorWidget());
 }
 
-void BaseDesignIntf::showEditorInDialog(QWidget *editor)
+void BaseDesignIntf::showEditorInDialog(QWidget *editor, const QString &title)
 {
     if (!editor)
         return;
@@ -299,7 +299,7 @@ void BaseDesignIntf::showEditorInDialog(QWidget *editor)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(editor);
     dialog->resize(editor->size());
-    dialog->setWindowTitle(editor->windowTitle());
+    dialog->setWindowTitle(title.isEmpty() ? editor->windowTitle() : title);
     connect(editor, &QObject::destroyed, dialog, &QDialog::close);
     dialog->exec();
     dialog->deleteLater();

@@ -31,6 +31,7 @@ public:
                     const QString &displayName);
     PropertyItemCreator findCreator(const PropertyItemKey &key) const;
     QString displayName(const PropertyItemKey &key) const { return m_names.value(key); }
+    QList<PropertyItemKey> keys() const { return m_creators.keys(); }
 
 private:
     PropertyItemsFactory() = default;

@@ -109,7 +109,8 @@ void ObjectInspectorModelTest::rowKindsFollowTheLookupOrder_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("QString") << "content" << "Tabulon::StringPropItem" << false;
+    QTest::newRow("QString") << "objectName" << "Tabulon::StringPropItem" << false;
+    QTest::newRow("class key before QString") << "content" << "Tabulon::ContentPropItem" << false;
     QTest::newRow("int") << "margin" << "Tabulon::IntPropItem" << false;
     QTest::newRow("qreal") << "textIndent" << "Tabulon::QRealPropItem" << false;
     QTest::newRow("bool") << "autoHeight" << "Tabulon::BoolPropItem" << false;

@@ -1,10 +1,19 @@
 // What the report library sets up before main, checked against its tables in the library as
-// kalvit loads it: the shared constants, the type keys, the design elements of the classes built
-// so far, the serializators (also for every property the data sources store), the two meta types
-// and the resource collections.
+// kalvit loads it: the shared constants, the type keys, the design elements, the inspector's
+// property editors, the serializators (also for every property the data sources store), the two
+// meta types and the resource collections.
 #include "axisdata.h"
 #include "barcodeitem.h"
+#include "basicpropitems.h"
 #include "chartitem.h"
+#include "choicepropitems.h"
+#include "datapropitems.h"
+#include "editorpropitems.h"
+#include "fontpropitems.h"
+#include "geometrypropitems.h"
+#include "imagepropitems.h"
+#include "pageitemdesignintf.h"
+#include "propertyitemsfactory.h"
 #include "imageitem.h"
 #include "shapeitem.h"
 #include "svgitem.h"
@@ -26,12 +35,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <memory>
 #include <typeinfo>
 
 using Tabulon::DesignElementsFactory;
 using Tabulon::ExportersFactory;
 
 Q_DECLARE_METATYPE(const QMetaObject *)
+Q_DECLARE_METATYPE(const std::type_info *)
 
 class TestTabulonRegistries : public QObject
 {
@@ -45,6 +57,9 @@ private slots:
     void designElements_data();
     void designElements();
     void nothingBeyondTheDesignTable();
+    void propertyEditors_data();
+    void propertyEditors();
+    void nothingBeyondThePropertyEditorTable();
     void exporters();
     void serializators();
     void metaTypes();
@@ -202,6 +217,135 @@ void TestTabulonRegistries::nothingBeyondTheDesignTable()
     for (const QString &key : DesignElementsFactory::instance().attribsMap().keys())
         QVERIFY2(table.contains(key), qPrintable(key));
     QVERIFY(!DesignElementsFactory::instance().isRegistered(QStringLiteral("PageItem")));
+}
+
+namespace {
+
+// The property editor rows: property or type name, declaring class (empty for a type or kind),
+// stored display name, the row class, the design element its object is made of (none for the
+// page item; an empty class name makes the row without object), and for the axis rows whether
+// the row is the X axis (-1 elsewhere).
+struct PropertyEditorRow
+{
+    const char *name, *className, *displayName;
+    const std::type_info *itemClass;
+    const char *elementKey;
+    int xAxis;
+};
+
+const QList<PropertyEditorRow> &propertyEditorRows()
+{
+    using namespace Tabulon;
+    static const QList<PropertyEditorRow> rows = {
+        {"QString", "", "QString", &typeid(StringPropItem), nullptr, -1},
+        {"QRectF", "", "QRectF", &typeid(RectPropItem), nullptr, -1},
+        {"geometry", "Tabulon::BaseDesignIntf", "geometry", &typeid(RectUnitPropItem), "ShapeItem", -1},
+        {"QRect", "", "QRect", &typeid(RectPropItem), nullptr, -1},
+        {"int", "", "int", &typeid(IntPropItem), nullptr, -1},
+        {"enum", "", "enum", &typeid(EnumPropItem), nullptr, -1},
+        {"bool", "", "bool", &typeid(BoolPropItem), nullptr, -1},
+        {"flags", "", "flags", &typeid(FlagsPropItem), nullptr, -1},
+        {"QFont", "", "QFont", &typeid(FontPropItem), nullptr, -1},
+        {"QImage", "", "QImage", &typeid(ImagePropItem), nullptr, -1},
+        {"qreal", "", "qreal", &typeid(QRealPropItem), nullptr, -1},
+        {"double", "", "qreal", &typeid(QRealPropItem), nullptr, -1},
+        {"QColor", "", "QColor", &typeid(ColorPropItem), nullptr, -1},
+        {"datasource", "Tabulon::BarcodeItem", "datasource", &typeid(DatasourcePropItem), "BarcodeItem", -1},
+        {"field", "Tabulon::BarcodeItem", "field", &typeid(FieldPropItem), "BarcodeItem", -1},
+        {"datasource", "Tabulon::ChartItem", "datasource", &typeid(DatasourcePropItem), "ChartItem", -1},
+        {"datasource", "Tabulon::DataBandDesignIntf", "datasource", &typeid(DatasourcePropItem), "Data", -1},
+        {"datasource", "Tabulon::ImageItem", "datasource", &typeid(DatasourcePropItem), "ImageItem", -1},
+        {"field", "Tabulon::ImageItem", "field", &typeid(FieldPropItem), "ImageItem", -1},
+        {"field", "Tabulon::SVGItem", "field", &typeid(FieldPropItem), "SVGItem", -1},
+        {"datasource", "Tabulon::SVGItem", "datasource", &typeid(DatasourcePropItem), "SVGItem", -1},
+        {"groupFieldName", "Tabulon::GroupBandHeader", "field", &typeid(GroupFieldPropItem), "GroupHeader", -1},
+        {"content", "Tabulon::TextItem", "content", &typeid(ContentPropItem), "TextItem", -1},
+        {"bottomMargin", "Tabulon::PageItemDesignIntf", "margin", &typeid(MarginPropItem), "", -1},
+        {"leftMargin", "Tabulon::PageItemDesignIntf", "margin", &typeid(MarginPropItem), "", -1},
+        {"rightMargin", "Tabulon::PageItemDesignIntf", "margin", &typeid(MarginPropItem), "", -1},
+        {"topMargin", "Tabulon::PageItemDesignIntf", "margin", &typeid(MarginPropItem), "", -1},
+        {"series", "Tabulon::ChartItem", "series", &typeid(SeriesPropItem), "ChartItem", -1},
+        {"xAxisSettings", "Tabulon::ChartItem", "X axis", &typeid(AxisPropItem), "ChartItem", 1},
+        {"yAxisSettings", "Tabulon::ChartItem", "Y axis", &typeid(AxisPropItem), "ChartItem", 0},
+        {"itemLocation", "Tabulon::ItemDesignIntf", "itemLocation", &typeid(ItemLocationPropItem), "ShapeItem", -1},
+        {"alignment", "Tabulon::TextItem", "alignment", &typeid(AlignmentPropItem), "TextItem", -1},
+        {"image", "Tabulon::SVGItem", "image", &typeid(SvgPropItem), "SVGItem", -1},
+    };
+    return rows;
+}
+
+std::unique_ptr<Tabulon::BaseDesignIntf> objectWithProperty(const char *elementKey)
+{
+    if (!elementKey)
+        return nullptr;
+    if (!*elementKey)
+        return std::make_unique<Tabulon::PageItemDesignIntf>();
+    return std::unique_ptr<Tabulon::BaseDesignIntf>(
+        DesignElementsFactory::instance().createObject(QString::fromLatin1(elementKey), nullptr, nullptr));
+}
+
+} // namespace
+
+void TestTabulonRegistries::propertyEditors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<const std::type_info *>("itemClass");
+    QTest::addColumn<int>("row");
+    QCOMPARE(propertyEditorRows().size(), 33);
+    for (int i = 0; i < propertyEditorRows().size(); ++i) {
+        const PropertyEditorRow &r = propertyEditorRows().at(i);
+        QTest::addRow("%d %s %s", i + 1, r.name, r.className)
+            << r.name << r.className << r.displayName << r.itemClass << i;
+    }
+}
+
+void TestTabulonRegistries::propertyEditors()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, displayName);
+    QFETCH(const std::type_info *, itemClass);
+    QFETCH(int, row);
+    using namespace Tabulon;
+    const PropertyItemsFactory &factory = PropertyItemsFactory::instance();
+    const PropertyItemCreator creator = factory.findCreator({name, className});
+    QVERIFY(creator);
+    QCOMPARE(factory.displayName({name, className}), displayName);
+    // The creator builds its row class from the arguments it is given, on an object that has the
+    // property (or none for a type row).
+    std::unique_ptr<BaseDesignIntf> object = objectWithProperty(propertyEditorRows().at(row).elementKey);
+    QVariant value;
+    if (object) {
+        QCOMPARE(object->metaObject()->indexOfProperty(name.toLatin1()) >= 0, true);
+        value = object->property(name.toLatin1());
+    } else if (name != QLatin1String("enum") && name != QLatin1String("flags")) {
+        value = QVariant(QMetaType::type(name.toLatin1()), nullptr);
+        QVERIFY(value.isValid());
+    } else {
+        value = 0;
+    }
+    std::unique_ptr<ObjectPropItem> made(creator(object.get(), nullptr, name, displayName, value, nullptr, false));
+    QVERIFY(made);
+    QVERIFY2(typeid(*made) == *itemClass, typeid(*made).name());
+    QCOMPARE(made->name(), name);
+    QCOMPARE(made->object(), static_cast<QObject *>(object.get()));
+    const int xAxis = propertyEditorRows().at(row).xAxis;
+    if (xAxis >= 0)
+        QCOMPARE(static_cast<AxisPropItem *>(made.get())->isXAxis(), xAxis == 1);
+}
+
+void TestTabulonRegistries::nothingBeyondThePropertyEditorTable()
+{
+    QList<Tabulon::PropertyItemKey> table;
+    for (const PropertyEditorRow &r : propertyEditorRows())
+        table.append({QString::fromLatin1(r.name), QString::fromLatin1(r.className)});
+    std::sort(table.begin(), table.end());
+    QCOMPARE(Tabulon::PropertyItemsFactory::instance().keys(), table);
+    // The two kinds and the types are keyed with an empty class name, not with any class.
+    QVERIFY(!Tabulon::PropertyItemsFactory::instance().findCreator(
+        {QStringLiteral("geometry"), QString()}));
 }
 
 void TestTabulonRegistries::exporters()
