@@ -143,6 +143,7 @@ void ReportEnginePrivate::clearReport()
 {
     deletePages();
     deleteTranslations();
+    m_translationsChanged = false;
     m_datasources->clear(1);
     m_fileName.clear();
     m_scriptContext->clear();
@@ -202,7 +203,8 @@ bool ReportEnginePrivate::hasUnsavedChanges()
 {
     const bool pageChanged = std::any_of(m_pages.cbegin(), m_pages.cend(),
                                          [](PageDesignIntf *page) { return page->hasChanges(); });
-    return pageChanged || m_datasources->hasChanges() || m_scriptContext->hasChanges();
+    return pageChanged || m_datasources->hasChanges() || m_scriptContext->hasChanges()
+           || m_translationsChanged;
 }
 
 bool ReportEnginePrivate::isSaved()
@@ -295,6 +297,7 @@ bool ReportEnginePrivate::slotLoadFromFile(const QString &fileName)
     m_datasources->openAutoConnections();
     m_datasources->setHasChanges(false);
     m_scriptContext->setHasChanges(false);
+    m_translationsChanged = false;
     if (m_previewWindow)
         QMetaObject::invokeMethod(m_previewWindow, "reloadPreview");
     return true;
@@ -345,6 +348,7 @@ bool ReportEnginePrivate::saveToFile(const QString &fileName)
             page->setToSaved();
         m_datasources->setHasChanges(false);
         m_scriptContext->setHasChanges(false);
+        m_translationsChanged = false;
     }
     m_reportName = QFileInfo(name).baseName();
     return result;
@@ -432,6 +436,7 @@ bool ReportEnginePrivate::addTranslationLanguage(QLocale::Language language)
     if (!m_translations.contains(QLocale::AnyLanguage))
         m_translations.insert(QLocale::AnyLanguage, new ReportTranslation(QLocale::AnyLanguage, m_pages));
     m_translations.insert(language, new ReportTranslation(language, m_pages));
+    m_translationsChanged = true;
     return true;
 }
 
@@ -439,6 +444,8 @@ bool ReportEnginePrivate::removeTranslationLanguage(QLocale::Language language)
 {
     ReportTranslation *translation = m_translations.take(language);
     delete translation;
+    if (translation)
+        m_translationsChanged = true;
     return translation != nullptr;
 }
 

@@ -122,6 +122,7 @@ public:
     bool addTranslationLanguage(QLocale::Language language) override;
     bool removeTranslationLanguage(QLocale::Language language) override;
     QList<QLocale::Language> availableLanguages() override;
+    void markTranslationsChanged() override { m_translationsChanged = true; }
     bool setReportLanguage(QLocale::Language language);
     QLocale::Language reportLanguage() const { return m_reportLanguage; }
     void applyTranslation(QLocale::Language language);
@@ -272,6 +273,8 @@ private:
     QString m_passPhrase;
     QFileSystemWatcher *m_fileWatcher = nullptr;
     Translations m_translations;
+    // Translations edited since the last load or save; the pages do not know of them.
+    bool m_translationsChanged = false;
     QLocale::Language m_reportLanguage = QLocale::AnyLanguage;
     Qt::LayoutDirection m_previewLayoutDirection = Qt::LayoutDirectionAuto;
     QString m_previewStyleSheet;

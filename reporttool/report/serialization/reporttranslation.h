@@ -92,6 +92,8 @@ public:
     virtual bool addTranslationLanguage(QLocale::Language language) = 0;
     virtual bool removeTranslationLanguage(QLocale::Language language) = 0;
     virtual QList<QLocale::Language> availableLanguages() = 0;
+    // The user edited a translation: the report then counts as changed until it is saved.
+    virtual void markTranslationsChanged() = 0;
 };
 
 } // namespace Tabulon

@@ -12,15 +12,18 @@
 #include "settingdialog.h"
 #include "testprompter.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -414,6 +417,49 @@ private slots:
         QCOMPARE(m_settings->contains("DesignerWindow/Geometry"), closed);
     }
 
+    // A typed translation is in no page's history, yet closing asks to save it, and Yes writes it.
+    void closingAfterATranslationEditAsksToSave()
+    {
+        const QString file = writeTemplate(path("translated.tbxml"), 1);
+        {
+            TestReport source;
+            QVERIFY(source.loadFromFile(file, false));
+            QVERIFY(source.addTranslationLanguage(QLocale::German));
+            QVERIFY(source.saveToFile(file));
+        }
+        TestReport report;
+        QVERIFY(report.loadFromFile(file, false));
+        auto window = openWindow(report);
+        QTabWidget *tabs = window->designWidget()->tabs();
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QCOMPARE(window->designWidget()->activeTabType(), int(ReportDesignWidget::Translations));
+        auto *strings = tabs->currentWidget()->findChild<QTableWidget *>("tbStrings");
+        QCOMPARE(strings->rowCount(), 1);
+        strings->selectRow(0);
+        QVERIFY(!window->designWidget()->needsSaving());
+        auto *translation = tabs->currentWidget()->findChild<QPlainTextEdit *>("teTranslation");
+        translation->selectAll();
+        QTest::keyClicks(translation, "Guten Tag");
+
+        vorn::TestPrompter prompter;
+        prompter.answerQuestion(QMessageBox::Cancel);
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().text,
+                 QStringLiteral("Report has been modified! Do you want save the report?"));
+        prompter.answerQuestion(QMessageBox::Yes);
+        window->close();
+        QVERIFY(!window->isVisible());
+
+        TestReport saved;
+        QVERIFY(saved.loadFromFile(file, false));
+        PageTranslation *page = saved.translations()->value(QLocale::German)->findPageTranslation(
+            saved.pageAt(0)->pageItem()->objectName());
+        QVERIFY(page && page->items.size() == 1);
+        QCOMPARE(page->items.begin().value()->properties.first()->value, QStringLiteral("Guten Tag"));
+    }
+
     void closingDuringARenderIsRefused()
     {
         TestReport report;
@@ -732,12 +778,15 @@ private slots:
             auto *dialog = dynamic_cast<SettingDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            themes = dialog->themes();
+            auto *themeBox = dialog->findChild<QComboBox *>("cbTheme");
+            for (int i = 0; i < themeBox->count(); ++i)
+                themes << themeBox->itemText(i);
             units = dialog->chosenUnits();
             dialog->setHorizontalGridStep(20);
             dialog->setVerticalGridStep(5);
-            dialog->setChosenUnits("Inches");
-            dialog->setChosenTheme("Dark");
+            dialog->findChild<QComboBox *>("reportUnits")->setCurrentText("Inches");
+            // Only the default theme has a style sheet: another name cannot be chosen.
+            themeBox->setCurrentText("Dark");
             dialog->setBaseItemPadding(7);
             dialog->setSuppressMissingWarnings(true);
             if (accept)

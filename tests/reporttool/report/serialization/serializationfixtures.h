@@ -86,6 +86,7 @@ public:
     bool addTranslationLanguage(QLocale::Language) override { return false; }
     bool removeTranslationLanguage(QLocale::Language) override { return false; }
     QList<QLocale::Language> availableLanguages() override { return m_translations.keys(); }
+    void markTranslationsChanged() override {}
 
 private:
     Tabulon::Translations m_translations;
