@@ -35,6 +35,15 @@ QSpinBox *spinBox(QWidget *parent, const char *objectName, int value)
     return box;
 }
 
+// One row of a page: the label, then the field across the rest of the row or beside a second one.
+void addRow(QGridLayout *grid, int row, QWidget *label, QWidget *field, QWidget *second = nullptr)
+{
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1, 1, second ? 1 : 2);
+    if (second)
+        grid->addWidget(second, row, 2);
+}
+
 void fillCombo(QComboBox *combo, const QStringList &entries, const QString &current)
 {
     combo->clear();
@@ -76,9 +85,21 @@ void SettingDialog::buildForm()
     layout->setObjectName(QStringLiteral("verticalLayout_2"));
     f.toolBox = named<QToolBox>(this, "toolBox");
     layout->addWidget(f.toolBox);
-    f.toolBox->addItem(buildDesignerPage(), tr("Designer settings"));
-    f.toolBox->addItem(buildScriptPage(), tr("Script editor settings"));
-    f.toolBox->addItem(buildReportPage(), tr("Report settings"));
+    const struct
+    {
+        const char *name;
+        QString title;
+        void (SettingDialog::*build)(QWidget *page, QGridLayout *grid);
+    } pages[] = {{"page", tr("Designer settings"), &SettingDialog::buildDesignerPage},
+                 {"page_3", tr("Script editor settings"), &SettingDialog::buildScriptPage},
+                 {"page_2", tr("Report settings"), &SettingDialog::buildReportPage}};
+    for (const auto &entry : pages) {
+        auto *page = named<QWidget>(this, entry.name);
+        auto *grid = new QGridLayout(page);
+        (this->*entry.build)(page, grid);
+        grid->setRowStretch(grid->rowCount(), 1);
+        f.toolBox->addItem(page, entry.title);
+    }
     f.bbOkCancel = named<QDialogButtonBox>(this, "bbOkCancel");
     f.bbOkCancel->setOrientation(Qt::Horizontal);
     f.bbOkCancel->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -89,16 +110,12 @@ void SettingDialog::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
-QWidget *SettingDialog::buildDesignerPage()
+void SettingDialog::buildDesignerPage(QWidget *page, QGridLayout *grid)
 {
     Form &f = *m_form;
-    auto *page = named<QWidget>(this, "page");
-    auto *grid = new QGridLayout(page);
-    grid->addWidget(named<QLabel>(page, "label_6", tr("Default font")), 0, 0);
     f.defaultFont = named<QFontComboBox>(page, "defaultFont");
-    grid->addWidget(f.defaultFont, 0, 1);
     f.defaultFontSize = spinBox(page, "defaultFontSize", 10);
-    grid->addWidget(f.defaultFontSize, 0, 2);
+    addRow(grid, 0, named<QLabel>(page, "label_6", tr("Default font")), f.defaultFont, f.defaultFontSize);
 
     auto *gridGroup = named<QGroupBox>(page, "groupBox");
     gridGroup->setTitle(tr("Grid"));
@@ -111,49 +128,32 @@ QWidget *SettingDialog::buildDesignerPage()
 
     f.lblLanguage = named<QLabel>(page, "lblLanguage", tr("Language"));
     f.designerLanguage = named<QComboBox>(page, "designerLanguage");
-    grid->addWidget(f.lblLanguage, 2, 0);
-    grid->addWidget(f.designerLanguage, 2, 1, 1, 2);
+    addRow(grid, 2, f.lblLanguage, f.designerLanguage);
     f.cbTheme = named<QComboBox>(page, "cbTheme");
-    grid->addWidget(named<QLabel>(page, "lblTheme", tr("Theme")), 3, 0);
-    grid->addWidget(f.cbTheme, 3, 1, 1, 2);
+    addRow(grid, 3, named<QLabel>(page, "lblTheme", tr("Theme")), f.cbTheme);
     f.reportUnits = named<QComboBox>(page, "reportUnits");
-    grid->addWidget(named<QLabel>(page, "label_3", tr("Report units")), 4, 0);
-    grid->addWidget(f.reportUnits, 4, 1, 1, 2);
-    grid->setRowStretch(5, 1);
-    return page;
+    addRow(grid, 4, named<QLabel>(page, "label_3", tr("Report units")), f.reportUnits);
 }
 
-QWidget *SettingDialog::buildScriptPage()
+void SettingDialog::buildScriptPage(QWidget *page, QGridLayout *grid)
 {
     Form &f = *m_form;
-    auto *page = named<QWidget>(this, "page_3");
-    auto *grid = new QGridLayout(page);
-    grid->addWidget(named<QLabel>(page, "label_2", tr("Font")), 0, 0);
     f.scriptFont = named<QFontComboBox>(page, "scriptFont");
-    grid->addWidget(f.scriptFont, 0, 1);
     f.scriptFontSize = spinBox(page, "scriptFontSize", 10);
-    grid->addWidget(f.scriptFontSize, 0, 2);
-    grid->addWidget(named<QLabel>(page, "label", tr("Indent size")), 1, 0);
+    addRow(grid, 0, named<QLabel>(page, "label_2", tr("Font")), f.scriptFont, f.scriptFontSize);
     f.indentSize = named<QSpinBox>(page, "indentSize");
-    grid->addWidget(f.indentSize, 1, 1, 1, 2);
-    grid->setRowStretch(2, 1);
-    return page;
+    addRow(grid, 1, named<QLabel>(page, "label", tr("Indent size")), f.indentSize);
 }
 
-QWidget *SettingDialog::buildReportPage()
+void SettingDialog::buildReportPage(QWidget *page, QGridLayout *grid)
 {
     Form &f = *m_form;
-    auto *page = named<QWidget>(this, "page_2");
-    auto *grid = new QGridLayout(page);
     f.cbSuppressWarnings =
         named<QCheckBox>(page, "cbSuppressWarnings", tr("Suppress absent fields and variables warning"));
     grid->addWidget(f.cbSuppressWarnings, 0, 0, 1, 2);
-    grid->addWidget(named<QLabel>(page, "label_7", tr("Base Item Padding: ")), 1, 0);
     f.neBaseItemPadding = named<QSpinBox>(page, "neBaseItemPadding");
     f.neBaseItemPadding->setMinimumWidth(100);
-    grid->addWidget(f.neBaseItemPadding, 1, 1);
-    grid->setRowStretch(2, 1);
-    return page;
+    addRow(grid, 1, named<QLabel>(page, "label_7", tr("Base Item Padding: ")), f.neBaseItemPadding);
 }
 
 // ---- values ----

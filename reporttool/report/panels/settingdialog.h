@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QGridLayout;
 class QSettings;
 
 namespace Tabulon {
@@ -47,9 +48,9 @@ private slots:
 private:
     struct Form;
     void buildForm();
-    QWidget *buildDesignerPage();
-    QWidget *buildScriptPage();
-    QWidget *buildReportPage();
+    void buildDesignerPage(QWidget *page, QGridLayout *grid);
+    void buildScriptPage(QWidget *page, QGridLayout *grid);
+    void buildReportPage(QWidget *page, QGridLayout *grid);
 
     std::unique_ptr<Form> m_form;
     QList<QLocale::Language> m_languages;

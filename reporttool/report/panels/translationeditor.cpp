@@ -58,11 +58,20 @@ QGroupBox *flatGroup(QWidget *parent, const char *objectName, const QString &tit
     return group;
 }
 
-QFrame *sunkenFrame(QWidget *parent, const char *objectName)
+// A sunken frame holding two group boxes one above the other; the one at stretchedIndex takes
+// twice the room of the other.
+QFrame *sunkenPane(QWidget *parent, const char *frameName, const char *splitterName, QGroupBox *top,
+                   QGroupBox *bottom, int stretchedIndex)
 {
-    auto *frame = named<QFrame>(parent, objectName);
+    auto *frame = named<QFrame>(parent, frameName);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Sunken);
+    auto *splitter = named<QSplitter>(frame, splitterName);
+    splitter->setOrientation(Qt::Vertical);
+    splitter->addWidget(top);
+    splitter->addWidget(bottom);
+    splitter->setStretchFactor(stretchedIndex, 2);
+    (new QVBoxLayout(frame))->addWidget(splitter);
     return frame;
 }
 
@@ -169,13 +178,9 @@ void TranslationEditor::buildForm()
     auto *pagesLayout = new QVBoxLayout;
     pagesLayout->addWidget(f.twPages);
 
-    QFrame *left = sunkenFrame(this, "frame");
-    auto *leftSplitter = named<QSplitter>(left, "splitter_2");
-    leftSplitter->setOrientation(Qt::Vertical);
-    leftSplitter->addWidget(flatGroup(left, "groupBox", tr("Languages"), languagesLayout));
-    leftSplitter->addWidget(flatGroup(left, "groupBox_2", tr("Pages"), pagesLayout));
-    leftSplitter->setStretchFactor(1, 2);
-    (new QVBoxLayout(left))->addWidget(leftSplitter);
+    QFrame *left = sunkenPane(this, "frame", "splitter_2",
+                              flatGroup(this, "groupBox", tr("Languages"), languagesLayout),
+                              flatGroup(this, "groupBox_2", tr("Pages"), pagesLayout), 1);
 
     f.tbStrings = named<QTableWidget>(this, "tbStrings");
     f.tbStrings->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -194,13 +199,9 @@ void TranslationEditor::buildForm()
     translationLayout->addWidget(f.teTranslation);
     translationLayout->addLayout(checkedRow);
 
-    QFrame *right = sunkenFrame(this, "frame_2");
-    auto *rightSplitter = named<QSplitter>(right, "splitter_3");
-    rightSplitter->setOrientation(Qt::Vertical);
-    rightSplitter->addWidget(flatGroup(right, "groupBox_3", tr("Strings"), stringsLayout));
-    rightSplitter->addWidget(flatGroup(right, "groupBox_4", tr("Translation"), translationLayout));
-    rightSplitter->setStretchFactor(0, 2);
-    (new QVBoxLayout(right))->addWidget(rightSplitter);
+    QFrame *right = sunkenPane(this, "frame_2", "splitter_3",
+                               flatGroup(this, "groupBox_3", tr("Strings"), stringsLayout),
+                               flatGroup(this, "groupBox_4", tr("Translation"), translationLayout), 0);
 
     auto *splitter = named<QSplitter>(this, "splitter");
     splitter->setOrientation(Qt::Horizontal);

@@ -71,9 +71,16 @@ class SettingDialogTest : public QObject
     Q_OBJECT
 
 private:
+    QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settings;
 
 private slots:
+    // Before the first settings object of the run: the native store lies in the test's folder.
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    }
     void init()
     {
         m_settings = std::make_unique<QSettings>(QStringLiteral("Tabulon"), QStringLiteral("settingtest"));
@@ -256,13 +263,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
-    SettingDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(SettingDialogTest)
 
 #include "tst_settingdialog.moc"

@@ -142,6 +142,12 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
+    // Before the first settings object of the run: the native store lies in the test's folder.
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    }
     void reportWithoutTranslationsShowsNothingToEdit()
     {
         EditorFixture fixture(writeReport(path("none.tbxml"), {}));
@@ -342,13 +348,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
-    TranslationEditorTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TranslationEditorTest)
 
 #include "tst_translationeditor.moc"
