@@ -215,9 +215,6 @@ void TranslationEditor::buildForm()
 void TranslationEditor::setReport(ITranslationContainer *report)
 {
     m_report = report;
-    m_currentTranslation = nullptr;
-    m_currentPage = nullptr;
-    m_currentProperty = nullptr;
     if (m_report)
         m_report->updateTranslations();
     fillLanguages();
@@ -226,7 +223,8 @@ void TranslationEditor::setReport(ITranslationContainer *report)
 void TranslationEditor::fillLanguages()
 {
     Form &f = *m_form;
-    // Everything shown is rebuilt, and a removed language took the objects the editor pointed at.
+    // Everything shown is rebuilt, and a removed language took the objects the editor pointed at;
+    // emptying the text field below must not write into the string shown before.
     m_currentTranslation = nullptr;
     m_currentPage = nullptr;
     m_currentProperty = nullptr;
