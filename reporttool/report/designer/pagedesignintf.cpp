@@ -6,10 +6,12 @@
 #include "groupbands.h"
 #include "itemdesignintf.h"
 #include "pagebands.h"
+#include "reportdesignwidget.h"
 #include "reporthelpers.h"
 #include "reportengineprivate.h"
 #include "reportsettings.h"
 
+#include <QGraphicsView>
 #include <QPropertyAnimation>
 
 namespace Tabulon {
@@ -187,6 +189,19 @@ QSettings *PageDesignIntf::designerSettings() const
 DataSourceManager *PageDesignIntf::datasourceManager() const
 {
     return m_report ? m_report->dataManager() : nullptr;
+}
+
+// The design widget is found through the page's views: a page shown only in a preview, or in no
+// view at all, has no editor.
+QObject *PageDesignIntf::reportEditor() const
+{
+    for (QGraphicsView *view : views()) {
+        for (QWidget *widget = view; widget; widget = widget->parentWidget()) {
+            if (auto *editor = qobject_cast<ReportDesignWidget *>(widget))
+                return editor;
+        }
+    }
+    return nullptr;
 }
 
 void PageDesignIntf::setReportOptions(ReportSettings *settings)

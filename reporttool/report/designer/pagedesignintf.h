@@ -114,6 +114,7 @@ public:
     CommandPtr makeDeleteCommand(BaseDesignIntf *object);
 
     // ---- what the page's design objects reach through it ----
+    // The report editor (the design widget) that shows the page, or null.
     QObject *reportEditor() const;
     QSettings *settings() const { return m_settings; }
     void setSettings(QSettings *settings) { m_settings = settings; }
