@@ -307,6 +307,32 @@ private slots:
         QVERIFY(!translation->items.contains(QStringLiteral("TextItem1")));
     }
 
+    // The report editor of a page and of the objects on it is the design widget showing it; a
+    // page shown elsewhere or nowhere has none.
+    void pagesAnswerTheDesignWidgetThatShowsThemAsReportEditor()
+    {
+        TestReport report;
+        QVERIFY(report.loadFromFile(writeTemplate(path("editor.tbxml"), 2), false));
+        PageDesignIntf *first = report.pageAt(0);
+        BaseDesignIntf *text = first->findItemByName(QStringLiteral("TextItem1"));
+        QVERIFY(text);
+        QCOMPARE(first->reportEditor(), nullptr);
+        {
+            ReportDesignWidget widget(&report, m_settings.get(), nullptr);
+            QCOMPARE(first->reportEditor(), &widget);
+            QCOMPARE(report.pageAt(1)->reportEditor(), &widget);
+            QCOMPARE(text->reportEditor(), &widget);
+            widget.addPage();
+            QCOMPARE(report.pageAt(2)->reportEditor(), &widget);
+        }
+        QCOMPARE(first->reportEditor(), nullptr);
+        QCOMPARE(text->reportEditor(), nullptr);
+        std::unique_ptr<PageView> view(PageView::create(first, nullptr));
+        QCOMPARE(first->reportEditor(), nullptr);
+        PageDesignIntf loose;
+        QCOMPARE(loose.reportEditor(), nullptr);
+    }
+
     // Ticks of an A4 page: numbered steps of 1 cm or 1 inch, all in view at scale 1.
     void rulersTickTheWholePage_data()
     {
