@@ -83,7 +83,8 @@ private:
 
     QTreeWidget *m_tree;
     QMainWindow *m_mainWindow = nullptr;
-    ReportDesignWidget *m_designWidget = nullptr;
+    // The window may take the design widget down before the panel.
+    QPointer<ReportDesignWidget> m_designWidget;
     QMap<const QObject *, ObjectBrowserNode *> m_nodeByObject;
     bool m_changingSelection = false;
     bool m_movingItem = false;
