@@ -22,12 +22,12 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton,
-                                     QMessageBox::StandardButton escapeButton)
+                                     QMessageBox::StandardButton escapeButton, QMessageBox::Icon icon)
 {
     if (auto *p = TestPrompter::active())
         return QMessageBox::StandardButton(
             p->take(PromptKind::Question, title, text, {}, int(escapeButton)).toInt());
-    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeButton);
     const int pressed = box.exec();

@@ -20,10 +20,12 @@ namespace Tabulon::Dialogs {
 // Yes/No question; QMessageBox::No when cancelled.
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text);
 // A question with the given buttons; Escape (and an unanswered test prompt) gives escapeButton.
+// The icon marks how grave the question is (a critical one before deleting).
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton,
-                                     QMessageBox::StandardButton escapeButton);
+                                     QMessageBox::StandardButton escapeButton,
+                                     QMessageBox::Icon icon = QMessageBox::Question);
 void information(QWidget *parent, const QString &title, const QString &text);
 void warning(QWidget *parent, const QString &title, const QString &text);
 void critical(QWidget *parent, const QString &title, const QString &text);

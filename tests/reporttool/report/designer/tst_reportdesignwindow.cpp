@@ -2,6 +2,8 @@
 // band and item insertion, the formatting bars, closing, object names, and the window's memory of
 // layouts, side panels, settings and recent files.
 #include "databrowser.h"
+#include "datadescriptors.h"
+#include "datasourcemanager.h"
 #include "designerfixtures.h"
 #include "designeritemtoolbars.h"
 #include "designelementsfactory.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 using DesignerFixtures::TestReport;
@@ -518,30 +521,44 @@ private slots:
         QCOMPARE(said, message);
     }
 
+    // What each tree of the data browser shows after a collection was read, both trees emptied
+    // first: the data tree's top rows (the engine's own table of contents among the sources), then
+    // the number of variable folders.
     void dataBrowserFollowsTheCollectionsRead_data()
     {
         QTest::addColumn<QString>("collection");
-        QTest::addColumn<QString>("refreshed");
-        QTest::newRow("connections") << "Connections" << "1 0 0";
-        QTest::newRow("queries") << "queries" << "0 1 0";
-        QTest::newRow("subqueries") << "SubQueries" << "0 1 0";
-        QTest::newRow("subproxies") << "subproxies" << "0 1 0";
-        QTest::newRow("variables") << "variables" << "0 0 1";
-        QTest::newRow("other") << "csvs" << "0 0 0";
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("connections") << "Connections" << "main | 0";
+        QTest::newRow("queries") << "queries" << "main people tableofcontents | 0";
+        QTest::newRow("subqueries") << "SubQueries" << "main people tableofcontents | 0";
+        QTest::newRow("subproxies") << "subproxies" << "main people tableofcontents | 0";
+        QTest::newRow("variables") << "variables" << " | 3";
+        QTest::newRow("other") << "csvs" << " | 0";
     }
     void dataBrowserFollowsTheCollectionsRead()
     {
         QFETCH(QString, collection);
-        QFETCH(QString, refreshed);
+        QFETCH(QString, shown);
         TestReport report;
+        auto *connection = new ConnectionDesc;
+        connection->setName(QStringLiteral("main"));
+        connection->setDriver(QStringLiteral("QSQLITE"));
+        connection->setDatabaseName(path("main.db"));
+        report.dataManager()->addConnection(connection);
+        report.dataManager()->addCSV(QStringLiteral("people"), QStringLiteral("id;name\n1;Anna"),
+                                     QStringLiteral(";"), true);
         auto window = openWindow(report, false);
+        auto *dataTree = window->dataBrowser()->findChild<QTreeWidget *>(QStringLiteral("dataTree"));
+        auto *variablesTree = window->dataBrowser()->findChild<QTreeWidget *>(QStringLiteral("variablesTree"));
+        QCOMPARE(dataTree->topLevelItemCount(), 3);
+        dataTree->clear();
+        variablesTree->clear();
         emit report.datasourceCollectionLoadFinished(collection);
-        DataBrowser *browser = window->dataBrowser();
-        QCOMPARE(QStringLiteral("%1 %2 %3")
-                     .arg(browser->connectionRefreshes)
-                     .arg(browser->dataSourceRefreshes)
-                     .arg(browser->variableRefreshes),
-                 refreshed);
+        QStringList top;
+        for (int i = 0; i < dataTree->topLevelItemCount(); ++i)
+            top << dataTree->topLevelItem(i)->text(0);
+        QCOMPARE(QStringLiteral("%1 | %2").arg(top.join(QLatin1Char(' '))).arg(variablesTree->topLevelItemCount()),
+                 shown);
     }
 
     void withoutGeometryTheWindowTakesFourFifthsOfTheScreen()
