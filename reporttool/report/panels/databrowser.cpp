@@ -8,7 +8,6 @@
 #include "tabulondialogs.h"
 #include "variabledialog.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -72,6 +71,15 @@ void logRefusal(const char *where, const std::function<void()> &change)
     } catch (const ReportError &error) {
         qDebug() << where << error.what();
     }
+}
+
+// Deleting asks first in a critical box titled "Attention": Ok deletes, the other button (the
+// default, and what Escape gives) keeps.
+bool confirmDeletion(QWidget *parent, const QString &question, QMessageBox::StandardButton keep)
+{
+    return Dialogs::question(parent, DataBrowser::tr("Attention"), question, QMessageBox::Ok | keep, keep, keep,
+                             QMessageBox::Critical)
+        == QMessageBox::Ok;
 }
 
 // The kind of source a name stands for, in the numbering of the dialog's result modes; 5 for a
@@ -230,11 +238,7 @@ DataBrowser::DataBrowser(QWidget *parent) : QWidget(parent), m_form(std::make_un
     f.verticalLayout->setContentsMargins(4, 4, 4, 4);
 }
 
-DataBrowser::~DataBrowser()
-{
-    if (m_ownedSettings)
-        delete m_settings;
-}
+DataBrowser::~DataBrowser() = default;
 
 void DataBrowser::setDesignWidget(ReportDesignWidget *widget)
 {
@@ -253,17 +257,12 @@ void DataBrowser::setDesignWidget(ReportDesignWidget *widget)
 
 void DataBrowser::setSettings(QSettings *settings, bool owned)
 {
-    if (m_ownedSettings && settings != m_settings)
-        delete m_settings;
-    m_settings = settings;
-    m_ownedSettings = owned;
+    m_settings.set(settings, owned);
 }
 
 QSettings *DataBrowser::settings()
 {
-    if (!m_settings)
-        setSettings(new QSettings(QStringLiteral("Tabulon"), QCoreApplication::applicationName()), true);
-    return m_settings;
+    return m_settings.get();
 }
 
 DataSourceManager *DataBrowser::manager() const
@@ -556,11 +555,8 @@ void DataBrowser::slotDeleteConnection()
     DataSourceManager *dm = manager();
     if (name.isEmpty() || !dm)
         return;
-    const auto answer = Dialogs::question(this, tr("Attention"),
-                                          tr("Do you really want to delete \"%1\" connection?").arg(name),
-                                          QMessageBox::Ok | QMessageBox::No, QMessageBox::No,
-                                          QMessageBox::No, QMessageBox::Critical);
-    if (answer != QMessageBox::Ok)
+    if (!confirmDeletion(this, tr("Do you really want to delete \"%1\" connection?").arg(name),
+                         QMessageBox::No))
         return;
     dm->removeConnection(ConnectionDesc::toSqlConnectionName(name));
     fillDataSourcesTree();
@@ -744,11 +740,8 @@ void DataBrowser::slotDeleteDatasource()
     const QString name = currentDatasourceName();
     if (!manager() || !findItem(name, Row::Datasource))
         return;
-    const auto answer = Dialogs::question(this, tr("Attention"),
-                                          tr("Do you really want to delete \"%1\" datasource?").arg(name),
-                                          QMessageBox::Ok | QMessageBox::No, QMessageBox::No,
-                                          QMessageBox::No, QMessageBox::Critical);
-    if (answer == QMessageBox::Ok)
+    if (confirmDeletion(this, tr("Do you really want to delete \"%1\" datasource?").arg(name),
+                        QMessageBox::No))
         removeDatasource(name);
 }
 
@@ -872,11 +865,8 @@ void DataBrowser::on_deleteVariable_clicked()
     DataSourceManager *dm = manager();
     if (name.isEmpty() || !dm)
         return;
-    const auto answer = Dialogs::question(this, tr("Attention"),
-                                          tr("Do you really want to delete variable \"%1\"?").arg(name),
-                                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
-                                          QMessageBox::Cancel, QMessageBox::Critical);
-    if (answer != QMessageBox::Ok)
+    if (!confirmDeletion(this, tr("Do you really want to delete variable \"%1\"?").arg(name),
+                         QMessageBox::Cancel))
         return;
     dm->deleteVariable(name);
     fillVariablesTree();

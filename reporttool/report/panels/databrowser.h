@@ -5,6 +5,7 @@
 // here onto pages.
 
 #include "connectiondialog.h"
+#include "editorsettings.h"
 #include "sqleditdialog.h"
 
 #include <QMap>
@@ -122,8 +123,7 @@ private:
     QMap<QString, QDockWidget *> m_dataWindows;
     QMainWindow *m_mainWindow = nullptr;
     bool m_closingWindows = false;
-    QSettings *m_settings = nullptr;
-    bool m_ownedSettings = false;
+    EditorSettings m_settings{nullptr};
     QString m_lastError;
 };
 

@@ -18,6 +18,15 @@ class EditorSettings
 public:
     explicit EditorSettings(QSettings *given) : m_given(given) {}
 
+    // Another store from now on; an owned one is deleted with the holder or the next store.
+    void set(QSettings *given, bool owned = false)
+    {
+        if (given && given == m_own.get())
+            return;
+        m_own.reset(owned ? given : nullptr);
+        m_given = owned ? nullptr : given;
+    }
+
     QSettings *get()
     {
         if (m_given)

@@ -79,11 +79,7 @@ SQLEditDialog::SQLEditDialog(QWidget *parent, DataSourceManager *manager, SQLDia
     QMetaObject::connectSlotsByName(this);
 }
 
-SQLEditDialog::~SQLEditDialog()
-{
-    if (m_ownedSettings)
-        delete m_settings;
-}
+SQLEditDialog::~SQLEditDialog() = default;
 
 void SQLEditDialog::buildForm()
 {
@@ -229,19 +225,12 @@ void SQLEditDialog::setDefaultConnection(const QString &defaultConnection)
 
 void SQLEditDialog::setSettings(QSettings *settings, bool owned)
 {
-    if (m_ownedSettings && m_settings != settings)
-        delete m_settings;
-    m_settings = settings;
-    m_ownedSettings = owned;
+    m_settings.set(settings, owned);
 }
 
 QSettings *SQLEditDialog::settings()
 {
-    if (!m_settings) {
-        m_settings = new QSettings(QStringLiteral("Tabulon"), QCoreApplication::applicationName());
-        m_ownedSettings = true;
-    }
-    return m_settings;
+    return m_settings.get();
 }
 
 void SQLEditDialog::showEvent(QShowEvent *event)

@@ -3,6 +3,8 @@
 // a master-detail proxy, a CSV text or a sheet of a workbook. It only reads the manager; on Ok it
 // hands everything over as one record, which the data browser applies.
 
+#include "editorsettings.h"
+
 #include <QDialog>
 #include <QList>
 #include <QMetaType>
@@ -111,8 +113,7 @@ private:
     QString m_oldDatasourceName;
     QCompleter *m_masterCompleter = nullptr;
     QString m_defaultConnection;
-    QSettings *m_settings = nullptr;
-    bool m_ownedSettings = false;
+    EditorSettings m_settings{nullptr};
     std::shared_ptr<QAbstractItemModel> m_previewModel;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 // Real mouse events for a page scene: a shown view over the scene, and presses, moves with the
-// button held, releases and hovers sent to its viewport at scene positions.
+// button held, releases, hovers and text drops sent to its viewport at scene positions.
 
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QtTest>
 
@@ -68,6 +70,20 @@ inline void drag(QGraphicsView *view, QPointF from, QPointF to, Qt::KeyboardModi
     move(view, (from + to) / 2);
     move(view, to);
     release(view, to, modifiers);
+}
+
+// A drag from the data browser dropped on the view at a scene point.
+inline void dropText(QGraphicsView *view, QPointF scenePos, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint local = at(view, scenePos);
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
 }
 
 } // namespace SceneInput

@@ -524,23 +524,7 @@ void PageEditingTest::pasteSkipsWhatIsNoItem()
     QCOMPARE(page.scene.historySize(), entries + (textsAdded ? 1 : 0));
 }
 
-namespace {
-
-// A drag from the data browser dropped on the view at a scene point.
-void dropText(QGraphicsView *view, QPointF scenePos, const QString &text)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = view->mapFromScene(scenePos);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &drop);
-}
-
-} // namespace
+using SceneInput::dropText;
 
 void PageEditingTest::dropFieldsAndVariables()
 {

@@ -57,16 +57,8 @@ public:
     int changes = 0;
 };
 
-ConnectionDesc *sqliteConnection(const QString &name, const QString &databaseName)
-{
-    auto *connection = new ConnectionDesc;
-    connection->setName(name);
-    connection->setDriver(QStringLiteral("QSQLITE"));
-    connection->setDatabaseName(databaseName);
-    return connection;
-}
-
 using PanelFixtures::child;
+using PanelFixtures::sqliteConnection;
 
 void type(QWidget *dialog, const char *edit, const QString &text)
 {

@@ -3,6 +3,7 @@
 // the connection, data-source and variable editors run from its buttons, with every box answered
 // through the test prompter.
 #include "../designer/designerfixtures.h"
+#include "../sceneinput.h"
 #include "connectiondialog.h"
 #include "databrowser.h"
 #include "datadescriptors.h"
@@ -45,18 +46,11 @@
 using namespace Tabulon;
 using DesignerFixtures::TestReport;
 using PanelFixtures::child;
+using PanelFixtures::sqliteConnection;
+using SceneInput::dropText;
 using vorn::TestPrompter;
 
 namespace {
-
-ConnectionDesc *sqliteConnection(const QString &name, const QString &file)
-{
-    auto *connection = new ConnectionDesc;
-    connection->setName(name);
-    connection->setDriver(QStringLiteral("QSQLITE"));
-    connection->setDatabaseName(file);
-    return connection;
-}
 
 QStringList texts(const QTreeWidgetItem *parent, int column = 0)
 {
@@ -110,19 +104,6 @@ QString dragText(QTreeWidget *tree, QTreeWidgetItem *item)
     const QModelIndex index = indexOf(item);
     std::unique_ptr<QMimeData> data(tree->model()->mimeData({index}));
     return data ? data->text() : QString();
-}
-
-void dropText(QGraphicsView *view, QPointF scenePos, const QString &text)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = view->mapFromScene(scenePos);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &drop);
 }
 
 // The texts of the boxes shown with that title.
