@@ -511,6 +511,7 @@ void TestDataBrowser::datasourcesAddedEditedAndDeleted()
     QPointer<SQLEditDialog> dialog = openedDialog<SQLEditDialog>();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(child<QComboBox>(dialog, "cbbConnection")->currentText(), QStringLiteral("ab"));
+    QCOMPARE(dialog->settings(), m_settings.get());
     child<QLineEdit>(dialog, "leDatasourceName")->setText(QStringLiteral("towns"));
     child<QTextEdit>(dialog, "sqlText")->setPlainText(QStringLiteral("SELECT city FROM customers"));
     child<QPushButton>(dialog, "pushButton")->click();
@@ -663,6 +664,24 @@ void TestDataBrowser::variablesAddedEditedDeletedAndGrabbed()
     QCOMPARE(shownName, QStringLiteral("title"));
     QCOMPARE(texts(row(tree, "Report variables")), QStringList({"title  [Costs]", "tle  [North]"}));
     QCOMPARE(tree->currentItem()->text(1), QStringLiteral("title"));
+
+    // A double click edits a report variable only.
+    QStringList opened;
+    const auto doubleClick = [&](const QString &path) {
+        QTimer::singleShot(0, this, [&] {
+            if (auto *dialog = openedDialog<TBVariableDialog>()) {
+                opened << child<QLineEdit>(dialog, "leName")->text();
+                dialog->reject();
+            }
+        });
+        m_browser->on_variablesTree_itemDoubleClicked(row(tree, path), 0);
+        QCoreApplication::processEvents();
+    };
+    doubleClick(QStringLiteral("External variables/outside  [42]"));
+    doubleClick(QStringLiteral("System variables/#PAGE"));
+    QCOMPARE(opened, QStringList());
+    doubleClick(QStringLiteral("Report variables/tle  [North]"));
+    QCOMPARE(opened, QStringList({"tle"}));
 
     // Deleted after "Attention": Cancel (the default) keeps it, Ok removes it.
     select(tree, "Report variables/tle  [North]");
