@@ -574,14 +574,15 @@ void DataBrowser::slotChangeConnectionState()
         return;
     }
     setCursor(Qt::WaitCursor);
+    bool opened = false;
     QString error;
     try {
-        if (!dm->openConnection(name))
-            error = dm->lastError();
+        opened = dm->openConnection(name);
+        error = dm->lastError();
     } catch (const ReportError &refused) {
         error = QString::fromUtf8(refused.what());
     }
-    if (!error.isNull())
+    if (!opened)
         Dialogs::critical(this, tr("Attention"), error);
     fillDataSourcesTree();
     setCursor(Qt::ArrowCursor);

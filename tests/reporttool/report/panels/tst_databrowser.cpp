@@ -627,7 +627,7 @@ void TestDataBrowser::dataWindowsShowTheRows()
     openedDialog<SQLEditDialog>()->reject();
 
     // The report cleared: every window goes; closing them all leaves none.
-    m_browser->slotClear();
+    emit m_designWidget->cleared();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(dataWindowTitles(), QStringList());
     select(dataTree(), "people");
