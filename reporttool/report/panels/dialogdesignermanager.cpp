@@ -1,6 +1,7 @@
 #include "dialogdesignermanager.h"
 
 #include "dialogdesigner.h"
+#include "formeditordialogs.h"
 #include "formhost.h"
 
 #include <QtDesigner/QDesignerActionEditorInterface>
@@ -58,6 +59,7 @@ DialogDesignerManager::DialogDesignerManager(QObject *parent) : QObject(parent)
 {
     QDesignerComponents::initializeResources();
     m_formEditor = QDesignerComponents::createFormEditor(this);
+    m_formEditor->setDialogGui(new FormEditorDialogs);
     QDesignerComponents::initializePlugins(m_formEditor);
     QDesignerComponents::createTaskMenu(m_formEditor, this);
     createModeActions();

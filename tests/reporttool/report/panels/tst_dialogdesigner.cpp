@@ -93,6 +93,18 @@ QString boundedForm()
         "</widget><resources/><connections/></ui>");
 }
 
+// A form whose main container is laid out as a whole, holding one label.
+QString laidOutForm()
+{
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ui version=\"4.0\"><class>Laid</class>"
+        "<widget class=\"QDialog\" name=\"Laid\">"
+        "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>"
+        "<layout class=\"QVBoxLayout\" name=\"verticalLayout\"><item>"
+        "<widget class=\"QLabel\" name=\"label\"><property name=\"text\"><string>Period</string></property></widget>"
+        "</item></layout></widget><resources/><connections/></ui>");
+}
+
 // What the form editor puts on the clipboard for one copied push button.
 QString copiedButton()
 {
@@ -508,6 +520,28 @@ private slots:
             }
         }
         QVERIFY(modes >= 4);
+    }
+
+    // The form editor's own boxes reach the prompter: pasting into a form laid out as a whole
+    // cannot place the pasted widget and says so.
+    void theFormEditorsOwnBoxesReachThePrompter()
+    {
+        vorn::TestPrompter prompter;
+        DialogDesignerManager &designer = manager();
+        std::unique_ptr<DialogDesigner> page = shownPage(designer, laidOutForm());
+        QVERIFY(page);
+        QDesignerFormWindowInterface *form = page->formWindow();
+        form->clearSelection(false);
+        form->selectWidget(form->mainContainer(), true);
+        QApplication::clipboard()->setText(copiedButton());
+        coreOf(page.get())->formWindowManager()->actionPaste()->trigger();
+        QCOMPARE(prompter.prompts().size(), 1);
+        const vorn::PromptRecord box = prompter.prompts().first();
+        QCOMPARE(int(box.kind), int(vorn::PromptKind::Info));
+        QCOMPARE(box.title, QStringLiteral("Paste error"));
+        QVERIFY(box.text.startsWith(QStringLiteral("Cannot paste widgets.")));
+        QVERIFY(box.text.contains(QStringLiteral("\n\nBreak the layout")));
+        QVERIFY(!designer.dialogContents(page.get()).contains("okButton"));
     }
 
     // Forms that did not load or are gone give empty text, and nothing asks the operator.
