@@ -41,14 +41,17 @@ QDesignerFormWindowInterface *DialogDesigner::formWindow() const
     return m_host ? m_host->formWindow() : nullptr;
 }
 
+// A page whose form is gone may have outlived the core as well.
 void DialogDesigner::undo()
 {
-    m_formEditor->formWindowManager()->actionUndo()->trigger();
+    if (formWindow())
+        m_formEditor->formWindowManager()->actionUndo()->trigger();
 }
 
 void DialogDesigner::redo()
 {
-    m_formEditor->formWindowManager()->actionRedo()->trigger();
+    if (formWindow())
+        m_formEditor->formWindowManager()->actionRedo()->trigger();
 }
 
 void DialogDesigner::slotMainContainerNameChanged(QString newName)

@@ -121,7 +121,7 @@ void DialogDesignerManager::addPluginActions()
 
 void DialogDesignerManager::createToolWindows()
 {
-    m_toolWindows.fill(nullptr, ToolCount);
+    m_toolWindows.reserve(ToolCount);
     m_widgetBox = QDesignerComponents::createWidgetBox(m_formEditor, nullptr);
     addToolWindow(m_widgetBox, tr("Widget Box"), QStringLiteral("WidgetBox"));
     m_formEditor->setWidgetBox(m_widgetBox);
@@ -150,7 +150,7 @@ void DialogDesignerManager::addToolWindow(QWidget *window, const QString &title,
 {
     window->setWindowTitle(title);
     window->setObjectName(objectName);
-    m_toolWindows[m_toolWindows.indexOf(nullptr)] = window;
+    m_toolWindows.append(window);
     connect(window, &QObject::destroyed, this, &DialogDesignerManager::slotObjectDestroyed);
 }
 

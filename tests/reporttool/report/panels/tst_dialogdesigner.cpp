@@ -7,6 +7,7 @@
 
 #include "dialogdesigner.h"
 #include "dialogdesignermanager.h"
+#include "formeditordialogs.h"
 #include "formhost.h"
 #include "testprompter.h"
 
@@ -544,6 +545,52 @@ private slots:
         QVERIFY(!designer.dialogContents(page.get()).contains("okButton"));
     }
 
+    void boxesOfSeveralButtonsAskAndOthersTell_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QVariant>("answer"); // queued for a question; none for a box that tells
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("result");
+        QTest::newRow("warning") << int(QMessageBox::Warning) << int(QMessageBox::Ok) << QVariant()
+                                 << int(vorn::PromptKind::Info) << int(QMessageBox::Ok);
+        QTest::newRow("no button") << int(QMessageBox::Information) << int(QMessageBox::NoButton) << QVariant()
+                                   << int(vorn::PromptKind::Info) << int(QMessageBox::Ok);
+        QTest::newRow("yes") << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+                             << QVariant(int(QMessageBox::Yes)) << int(vorn::PromptKind::Question)
+                             << int(QMessageBox::Yes);
+        QTest::newRow("unanswered yes/no") << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+                                           << QVariant() << int(vorn::PromptKind::Question) << int(QMessageBox::No);
+        QTest::newRow("unanswered with cancel")
+            << int(QMessageBox::Warning) << int(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)
+            << QVariant() << int(vorn::PromptKind::Question) << int(QMessageBox::Cancel);
+    }
+
+    void boxesOfSeveralButtonsAskAndOthersTell()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(QVariant, answer);
+        QFETCH(int, kind);
+        QFETCH(int, result);
+        vorn::TestPrompter prompter;
+        if (answer.isValid())
+            prompter.answerQuestion(answer.toInt());
+        FormEditorDialogs dialogs;
+        if (kind == int(vorn::PromptKind::Question) && !answer.isValid())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("TestPrompter: no answer.*"));
+        const int pressed = dialogs.message(nullptr, QDesignerDialogGuiInterface::OtherMessage,
+                                            QMessageBox::Icon(icon), QStringLiteral("Title"), QStringLiteral("Text"),
+                                            QStringLiteral("More"), QMessageBox::StandardButtons(buttons));
+        QCOMPARE(pressed, result);
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(int(prompter.prompts().first().kind), kind);
+        QCOMPARE(prompter.prompts().first().text, QStringLiteral("Text\n\nMore"));
+
+        prompter.answerPath(QStringLiteral("/tmp/picture.png"));
+        QCOMPARE(dialogs.getOpenImageFileName(nullptr, QStringLiteral("Choose")), QStringLiteral("/tmp/picture.png"));
+    }
+
     // Forms that did not load or are gone give empty text, and nothing asks the operator.
     void unreadableAndGoneFormsGiveNothing()
     {
@@ -584,6 +631,7 @@ private slots:
         // Pages outlive the manager in the design widget's tabs; their forms go with it.
         m_manager.reset();
         QVERIFY(!pageOf(kept.get())->formWindow());
+        pageOf(kept.get())->undo();
     }
 };
 
