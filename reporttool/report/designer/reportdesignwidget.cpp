@@ -1,6 +1,7 @@
 #include "reportdesignwidget.h"
 
 #include "datasourcemanager.h"
+#include "dialogdesigner.h"
 #include "dialogdesignermanager.h"
 #include "graphicsviewzoomer.h"
 #include "pagedesignintf.h"
@@ -207,7 +208,7 @@ void ReportDesignWidget::createTabs()
 
 void ReportDesignWidget::addDialogTab(const QString &name, const QByteArray &description)
 {
-    QWidget *editor = m_dialogDesignerManager->createDialogEditor(description);
+    QWidget *editor = m_dialogDesignerManager->createDialogEditor(QString::fromUtf8(description));
     m_tabs->setTabWhatsThis(m_tabs->addTab(editor, QIcon(), name), QLatin1String(dialogTab));
 }
 
@@ -386,15 +387,15 @@ void ReportDesignWidget::deleteSelectedItems()
 void ReportDesignWidget::undo()
 {
     onActivePage([](PageDesignIntf *page) { page->undo(); });
-    if (activeTabType() == Dialog)
-        m_dialogDesignerManager->undo();
+    if (auto *dialog = qobject_cast<DialogDesigner *>(m_tabs->currentWidget()))
+        dialog->undo();
 }
 
 void ReportDesignWidget::redo()
 {
     onActivePage([](PageDesignIntf *page) { page->redo(); });
-    if (activeTabType() == Dialog)
-        m_dialogDesignerManager->redo();
+    if (auto *dialog = qobject_cast<DialogDesigner *>(m_tabs->currentWidget()))
+        dialog->redo();
 }
 
 void ReportDesignWidget::copy() { onActivePage([](PageDesignIntf *page) { page->copy(); }); }

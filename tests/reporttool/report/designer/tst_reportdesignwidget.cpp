@@ -1,12 +1,19 @@
 // The design widget over real template files: its tabs, pages, settings, saving and loading, and
 // the rulers of its page views.
 #include "designerfixtures.h"
+#include "dialogdesigner.h"
 #include "pageview.h"
 #include "reportdesignwidget.h"
 #include "scripteditor.h"
 #include "testprompter.h"
 #include "textitem.h"
 
+#include <QtDesigner/QDesignerFormEditorInterface>
+#include <QtDesigner/QDesignerFormWindowInterface>
+#include <QtDesigner/QDesignerFormWindowManagerInterface>
+#include <QtDesigner/QDesignerPropertyEditorInterface>
+
+#include <QFile>
 #include <QMainWindow>
 #include <QSettings>
 #include <QSignalSpy>
@@ -68,6 +75,55 @@ private slots:
         QCOMPARE(widget.activeDialogName(), QString());
         widget.tabs()->setCurrentIndex(3);
         QCOMPARE(widget.activeDialogName(), QStringLiteral("Dialog"));
+    }
+
+    // Dialog tabs edit their forms in the embedded form editor: the shown tab's form is the one
+    // the tool windows work on, a rename there renames the tab and the stored form, and the
+    // change counts for saving; Undo takes the rename back.
+    void dialogTabsEditTheirFormsInTheFormEditor()
+    {
+        const QString file = path("dialogs.tbxml");
+        {
+            TestReport written;
+            written.appendPage(QStringLiteral("page1"));
+            QFile form(QStringLiteral(":/templates/templates/Dialog.ui"));
+            QVERIFY(form.open(QIODevice::ReadOnly));
+            const QByteArray text = form.readAll();
+            for (const char *name : {"First", "Second"})
+                written.scriptContext()->addDialog(name, QByteArray(text).replace("$ClassName$", name));
+            QVERIFY(written.saveToFile(file));
+        }
+        TestReport report;
+        QVERIFY(report.loadFromFile(file, false));
+        ReportDesignWidget widget(&report, m_settings.get(), nullptr);
+        QCOMPARE(tabTexts(widget), QStringList({"Reportpage1", "Script", "First", "Second", "Translations"}));
+        auto *first = qobject_cast<DialogDesigner *>(widget.tabs()->widget(2));
+        auto *second = qobject_cast<DialogDesigner *>(widget.tabs()->widget(3));
+        QVERIFY(first && second);
+        QDesignerFormWindowManagerInterface *windows = first->formWindow()->core()->formWindowManager();
+        widget.tabs()->setCurrentIndex(2);
+        QCOMPARE(windows->activeFormWindow(), first->formWindow());
+        widget.tabs()->setCurrentIndex(3);
+        QCOMPARE(windows->activeFormWindow(), second->formWindow());
+        QVERIFY(!widget.needsSaving());
+
+        auto *properties = qobject_cast<QDesignerPropertyEditorInterface *>(widget.designerToolWidget(PropertyEditor));
+        QCOMPARE(properties->object(), second->formWindow()->mainContainer());
+        emit properties->propertyChanged(QStringLiteral("objectName"), QStringLiteral("PeriodDialog"));
+        QCOMPARE(tabTexts(widget), QStringList({"Reportpage1", "Script", "First", "PeriodDialog", "Translations"}));
+        QCOMPARE(widget.activeDialogName(), QStringLiteral("PeriodDialog"));
+        QVERIFY(widget.needsSaving());
+        widget.tabs()->setCurrentIndex(0);
+        QStringList stored;
+        for (const DialogDescriber::Ptr &describer : report.scriptContext()->dialogDescribers())
+            stored << describer->name();
+        QCOMPARE(stored, QStringList({"First", "PeriodDialog"}));
+        QVERIFY(report.scriptContext()->dialogDescribers().at(1)->description().contains(
+            "<widget class=\"QDialog\" name=\"PeriodDialog\">"));
+
+        widget.tabs()->setCurrentIndex(3);
+        widget.undo();
+        QCOMPARE(widget.tabs()->tabText(3), QStringLiteral("Second"));
     }
 
     void engineWithoutPagesGetsPage1InTheDefaultUnits_data()

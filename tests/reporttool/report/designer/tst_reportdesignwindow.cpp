@@ -38,9 +38,11 @@ using namespace Tabulon;
 
 namespace {
 
+// The window's own action of that text: the embedded form editor below it has actions of the
+// same texts (Undo, Redo, Copy, ...).
 QAction *findAction(QWidget *window, const QString &text)
 {
-    for (QAction *action : window->findChildren<QAction *>()) {
+    for (QAction *action : window->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (action->text() == text)
             return action;
     }
