@@ -1,5 +1,6 @@
 #include "reportdesignwindow.h"
 
+#include "aboutdialog.h"
 #include "banddesignintf.h"
 #include "databrowser.h"
 #include "datasourcemanager.h"
@@ -918,7 +919,11 @@ void ReportDesignWindow::slotCancelRendering(bool)
     m_report->cancelRender();
 }
 
-void ReportDesignWindow::slotShowAbout() {}
+void ReportDesignWindow::slotShowAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
 
 // ---- docks and settings ----
 

@@ -674,19 +674,19 @@ void PageItemDesignIntf::positionTearOffBand()
     }
 }
 
-QSizeF PageItemDesignIntf::paperSize() const
+QSizeF PageItemDesignIntf::paperSize(PageSize size, Orientation orientation)
 {
-    return QPageSize::size(QPageSize::PageSizeId(int(m_pageSize)), QPageSize::Millimeter);
+    const QSizeF portrait = QPageSize::size(QPageSize::PageSizeId(int(size)), QPageSize::Millimeter);
+    return orientation == Portrait ? portrait : portrait.transposed();
 }
 
 void PageItemDesignIntf::updatePageRect()
 {
     m_sizeChanging = true;
     if (m_pageSize != Custom) {
-        const QSizeF paper = paperSize() * unitsPerMillimetre;
-        const bool portrait = m_pageOrientation == Portrait;
-        setWidth(portrait ? paper.width() : paper.height());
-        setHeight(portrait ? paper.height() : paper.width());
+        const QSizeF paper = paperSize(m_pageSize, m_pageOrientation) * unitsPerMillimetre;
+        setWidth(paper.width());
+        setHeight(paper.height());
     }
     m_sizeChanging = false;
 }

@@ -116,6 +116,8 @@ public:
     bool mixWithPriorPage() const { return m_mixWithPriorPage; }
     void setMixWithPriorPage(bool value);
     QRectF pageRect() const { return m_pageRect; }
+    // The paper of a size in millimetres, turned to the orientation (Custom has none of its own).
+    static QSizeF paperSize(PageSize size, Orientation orientation);
 
     // ---- bands ----
     const QList<BandDesignIntf *> &bands() const { return m_bands; }
@@ -159,7 +161,6 @@ private:
     void sortBands();
     void changeMargin(int &member, int value, const char *name);
     void drawGrid(QPainter *painter, const QRectF &r) const;
-    QSizeF paperSize() const;
 
     int m_topMargin = 0;
     int m_bottomMargin = 0;

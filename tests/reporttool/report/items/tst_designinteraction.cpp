@@ -8,8 +8,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using Fixtures::TestItem;
@@ -292,7 +294,15 @@ void DesignInteractionTest::contextMenuEntriesAndStates()
     QVERIFY(entry(&menu, "Create Vertical Layout"));
     // A cancelled border editor changes nothing, and the entry still reaches the handler.
     const auto borders = item->borderLines();
+    QString cancelled;
+    QTimer::singleShot(0, [&cancelled] {
+        if (auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            cancelled = editor->objectName();
+            editor->reject();
+        }
+    });
     item->performContextMenuAction(entry(&menu, "Edit borders..."));
+    QCOMPARE(cancelled, QStringLiteral("Tabulon__BorderEditor"));
     QCOMPARE(item->borderLines(), borders);
 }
 
