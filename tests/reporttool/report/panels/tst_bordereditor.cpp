@@ -1,9 +1,13 @@
 // The "Edit border" dialog and its preview, driven by real clicks: which side a click near an edge
 // toggles, the presets, an item's borders shown, the style rows, the width typed, the colour
 // through the prompter, and the item menu's "Edit borders..." applying an accepted result.
+#include "../designer/designerfixtures.h"
 #include "bordereditor.h"
 #include "borderframeeditor.h"
+#include "designeritemtoolbars.h"
 #include "pagedesignintf.h"
+#include "reportdesignwidget.h"
+#include "reportdesignwindow.h"
 #include "panelfixtures.h"
 #include "testprompter.h"
 #include "textitem.h"
@@ -15,6 +19,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -282,7 +288,57 @@ private slots:
         QCOMPARE(item->borderStyle(), BaseDesignIntf::Dashed);
         QCOMPARE(item->borderLineSize(), 3.0);
     }
+
+    // The design window's border bar opens the dialog on the selected item and hands an accepted
+    // result to the whole selection.
+    void theBorderBarEditsTheSelection()
+    {
+        DesignerFixtures::TestReport report;
+        Tabulon::PageDesignIntf *page = report.appendPage(QStringLiteral("page1"));
+        BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        BaseDesignIntf *first = page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        BaseDesignIntf *second = page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        first->setBorderLinesFlags(BaseDesignIntf::LeftLine);
+        QSettings settings(QStringLiteral("Tabulon"), QStringLiteral("bordertest"));
+        Tabulon::ReportDesignWindow window(&report, nullptr, &settings);
+        page = window.designWidget()->activePage();
+        page->clearSelection();
+        first->setSelected(true);
+        second->setSelected(true);
+        auto *bar = window.findChild<Tabulon::ItemsBordersEditorWidgetForDesigner *>("itemsBorderTools");
+        QVERIFY(bar && bar->borderItem());
+        const int itemSides = int(bar->borderItem()->borderLines());
+        int shown = -1;
+        QTimer::singleShot(0, [&shown] {
+            auto *modal = qobject_cast<BorderEditor *>(QApplication::activeModalWidget());
+            if (!modal)
+                return;
+            shown = drawnSides(modal);
+            child<QToolButton>(modal, "allLines")->click();
+            child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        bar->editBorderAction()->trigger();
+        QCOMPARE(shown, itemSides);
+        QCOMPARE(int(first->borderLines()), int(BaseDesignIntf::AllLines));
+        QCOMPARE(int(second->borderLines()), int(BaseDesignIntf::AllLines));
+        // A cancelled dialog leaves the selection as it is.
+        QTimer::singleShot(0, [] {
+            if (auto *modal = qobject_cast<BorderEditor *>(QApplication::activeModalWidget())) {
+                child<QToolButton>(modal, "noLines")->click();
+                modal->reject();
+            }
+        });
+        bar->editBorderAction()->trigger();
+        QCOMPARE(int(first->borderLines()), int(BaseDesignIntf::AllLines));
+    }
 };
 
-QTEST_MAIN(BorderEditorTest)
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    BorderEditorTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bordereditor.moc"
