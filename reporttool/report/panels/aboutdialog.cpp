@@ -1,5 +1,7 @@
 #include "aboutdialog.h"
 
+#include "namedwidget.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -16,8 +18,7 @@ namespace {
 
 QTextBrowser *page(QWidget *parent, const char *name, const QString &html)
 {
-    auto *text = new QTextBrowser(parent);
-    text->setObjectName(QLatin1String(name));
+    auto *text = Panels::named<QTextBrowser>(parent, name);
     text->setReadOnly(true);
     text->setOpenLinks(false);
     text->setHtml(html);
@@ -32,8 +33,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(tr("About"));
     resize(420, 320);
     auto *layout = new QVBoxLayout(this);
-    auto *tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("tabWidget"));
+    auto *tabs = Panels::named<QTabWidget>(this, "tabWidget");
     tabs->addTab(page(tabs, "description",
                       tr("<p><b>Tabulon</b> is the report library of the corvane_vorn archive suite.</p>"
                          "<p>It fills report templates of bands and items with data from workbooks, "
@@ -49,12 +49,10 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
                  tr("License"));
     layout->addWidget(tabs);
     auto *bottom = new QHBoxLayout;
-    auto *version = new QLabel(tr("Version %1").arg(QStringLiteral(TABULON_VERSION)), this);
-    version->setObjectName(QStringLiteral("lblVersion"));
+    auto *version = Panels::named<QLabel>(this, "lblVersion", tr("Version %1").arg(QStringLiteral(TABULON_VERSION)));
     bottom->addWidget(version);
     bottom->addStretch();
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setObjectName(QStringLiteral("pushButton"));
+    auto *close = Panels::named<QPushButton>(this, "pushButton", tr("Close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(close);
     layout->addLayout(bottom);

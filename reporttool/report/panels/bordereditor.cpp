@@ -1,6 +1,7 @@
 #include "bordereditor.h"
 
 #include "borderframeeditor.h"
+#include "namedwidget.h"
 #include "tabulondialogs.h"
 
 #include <QComboBox>
@@ -27,9 +28,7 @@ const BaseDesignIntf::BorderSide presetSides[] = {BaseDesignIntf::TopLine, BaseD
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, const char *icon)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
+    auto *button = Panels::named<QToolButton>(parent, name, text);
     button->setIcon(QIcon(QLatin1String(icon)));
     return button;
 }
@@ -39,6 +38,14 @@ QToolButton *sideButton(QWidget *parent, const char *name, const char *icon)
     QToolButton *button = toolButton(parent, name, QStringLiteral("..."), icon);
     button->setCheckable(true);
     return button;
+}
+
+QGroupBox *flatGroup(QWidget *parent, const char *name, const QString &title)
+{
+    auto *group = Panels::named<QGroupBox>(parent, name);
+    group->setTitle(title);
+    group->setFlat(true);
+    return group;
 }
 
 QString swatchStyle(const QString &colourName)
@@ -76,8 +83,8 @@ struct BorderEditor::Ui
         columns->addLayout(left);
         columns->addWidget(styleGroup(form));
         outer->addLayout(columns);
-        buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, form);
-        buttonBox->setObjectName(QStringLiteral("buttonBox"));
+        buttonBox = Panels::named<QDialogButtonBox>(form, "buttonBox");
+        buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QObject::connect(buttonBox, &QDialogButtonBox::accepted, form, &QDialog::accept);
         QObject::connect(buttonBox, &QDialogButtonBox::rejected, form, &QDialog::reject);
         outer->addWidget(buttonBox);
@@ -85,9 +92,7 @@ struct BorderEditor::Ui
 
     QGroupBox *presetsGroup(QWidget *form)
     {
-        auto *group = new QGroupBox(BorderEditor::tr("Presets"), form);
-        group->setObjectName(QStringLiteral("presetsGroup"));
-        group->setFlat(true);
+        QGroupBox *group = flatGroup(form, "presetsGroup", BorderEditor::tr("Presets"));
         auto *row = new QHBoxLayout(group);
         noLines = toolButton(group, "noLines", BorderEditor::tr("No lines"), ":/report/images/noLines");
         allLines = toolButton(group, "allLines", BorderEditor::tr("Outline"), ":/report/images/allLines");
@@ -101,16 +106,13 @@ struct BorderEditor::Ui
 
     QGroupBox *borderGroup(QWidget *form)
     {
-        auto *group = new QGroupBox(BorderEditor::tr("Border"), form);
-        group->setObjectName(QStringLiteral("borderGroup"));
-        group->setFlat(true);
+        QGroupBox *group = flatGroup(form, "borderGroup", BorderEditor::tr("Border"));
         auto *grid = new QGridLayout(group);
         topLine = sideButton(group, "topLine", ":/report/images/topLine");
         bottomLine = sideButton(group, "bottomLine", ":/report/images/bottomLine");
         leftLine = sideButton(group, "leftLine", ":/report/images/leftLine");
         rightLine = sideButton(group, "rightLine", ":/report/images/rightLine");
-        borderFrame = new BorderFrameEditor(group);
-        borderFrame->setObjectName(QStringLiteral("borderFrame"));
+        borderFrame = Panels::named<BorderFrameEditor>(group, "borderFrame");
         grid->addWidget(topLine, 0, 1, Qt::AlignCenter);
         grid->addWidget(leftLine, 1, 0, Qt::AlignCenter);
         grid->addWidget(borderFrame, 1, 1);
@@ -121,20 +123,18 @@ struct BorderEditor::Ui
 
     QGroupBox *styleGroup(QWidget *form)
     {
-        auto *group = new QGroupBox(BorderEditor::tr("Style"), form);
-        group->setObjectName(QStringLiteral("styleGroup"));
+        auto *group = Panels::named<QGroupBox>(form, "styleGroup");
+        group->setTitle(BorderEditor::tr("Style"));
         group->setMaximumWidth(120);
         auto *column = new QVBoxLayout(group);
-        listWidget = new QListWidget(group);
-        listWidget->setObjectName(QStringLiteral("listWidget"));
+        listWidget = Panels::named<QListWidget>(group, "listWidget");
         // Row n is BorderStyle n, which is also Qt's pen style n; Doubled has no row.
         listWidget->addItems({BorderEditor::tr("No style"), BorderEditor::tr("Solid"), BorderEditor::tr("Dash"),
                               BorderEditor::tr("Dot"), BorderEditor::tr("Dash dot"),
                               BorderEditor::tr("Dash dot dot")});
         column->addWidget(listWidget);
         column->addWidget(new QLabel(BorderEditor::tr("Width:"), group));
-        comboBox = new QComboBox(group);
-        comboBox->setObjectName(QStringLiteral("comboBox"));
+        comboBox = Panels::named<QComboBox>(group, "comboBox");
         comboBox->setEditable(true);
         comboBox->addItems({QStringLiteral("0.25"), QStringLiteral("0.5"), QStringLiteral("1"),
                             QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("3"),
@@ -143,13 +143,11 @@ struct BorderEditor::Ui
         column->addWidget(comboBox);
         column->addWidget(new QLabel(BorderEditor::tr("Color:"), group));
         auto *colourRow = new QHBoxLayout;
-        colorIndicator = new QWidget(group);
-        colorIndicator->setObjectName(QStringLiteral("colorIndicator"));
+        colorIndicator = Panels::named<QWidget>(group, "colorIndicator");
         colorIndicator->setMinimumSize(20, 20);
         colorIndicator->setAttribute(Qt::WA_StyledBackground);
         colorIndicator->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
-        selectColor = new QPushButton(BorderEditor::tr("Select"), group);
-        selectColor->setObjectName(QStringLiteral("selectColor"));
+        selectColor = Panels::named<QPushButton>(group, "selectColor", BorderEditor::tr("Select"));
         colourRow->addWidget(colorIndicator);
         colourRow->addWidget(selectColor);
         column->addLayout(colourRow);

@@ -1,5 +1,6 @@
 #include "pageeditor.h"
 
+#include "namedwidget.h"
 #include "pageitemdesignintf.h"
 
 #include <QAbstractButton>
@@ -28,8 +29,7 @@ constexpr qreal sceneUnitsPerMm = 10;
 
 QDoubleSpinBox *millimetreField(QWidget *parent, const char *name)
 {
-    auto *field = new QDoubleSpinBox(parent);
-    field->setObjectName(QLatin1String(name));
+    auto *field = Panels::named<QDoubleSpinBox>(parent, name);
     field->setSuffix(PageEditor::tr(" mm"));
     return field;
 }
@@ -85,60 +85,61 @@ struct PageEditor::Ui
         form->resize(306, 356);
         form->setWindowTitle(PageEditor::tr("Page setup"));
         auto *outer = new QVBoxLayout(form);
-        tabWidget = new QTabWidget(form);
-        tabWidget->setObjectName(QStringLiteral("tabWidget"));
-        tabWidget->addTab(paperTab(), PageEditor::tr("Paper"));
-        tabWidget->addTab(marginsTab(), PageEditor::tr("Margins"));
-        tabWidget->addTab(otherTab(), PageEditor::tr("Other"));
+        tabWidget = Panels::named<QTabWidget>(form, "tabWidget");
+        buildPaperTab();
+        buildMarginsTab();
+        buildOtherTab();
         tabWidget->setCurrentIndex(0);
         outer->addWidget(tabWidget);
-        buttonBox = new QDialogButtonBox(
-            QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, form);
-        buttonBox->setObjectName(QStringLiteral("buttonBox"));
+        buttonBox = Panels::named<QDialogButtonBox>(form, "buttonBox");
+        buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
         outer->addWidget(buttonBox);
     }
 
-    QWidget *paperTab()
+    // One page of the tab widget, its contents stacked from the top.
+    QVBoxLayout *addTab(const char *name, const QString &title)
     {
-        auto *tab = new QWidget;
-        tab->setObjectName(QStringLiteral("paperTab"));
+        auto *tab = Panels::named<QWidget>(tabWidget, name);
+        tabWidget->addTab(tab, title);
         auto *layout = new QVBoxLayout(tab);
+        layout->addStretch();
+        return layout;
+    }
+    static QWidget *owner(QLayout *layout) { return layout->parentWidget(); }
+    // Adds above the closing stretch.
+    static void add(QVBoxLayout *layout, QWidget *widget) { layout->insertWidget(layout->count() - 1, widget); }
+    static void add(QVBoxLayout *layout, QLayout *inner) { layout->insertLayout(layout->count() - 1, inner); }
+
+    void buildPaperTab()
+    {
+        QVBoxLayout *layout = addTab("paperTab", PageEditor::tr("Paper"));
+        QWidget *tab = owner(layout);
         auto *formatRow = new QHBoxLayout;
         formatRow->addWidget(new QLabel(PageEditor::tr("Format"), tab));
-        format = new QComboBox(tab);
-        format->setObjectName(QStringLiteral("format"));
+        format = Panels::named<QComboBox>(tab, "format");
         formatRow->addWidget(format, 1);
-        layout->addLayout(formatRow);
+        add(layout, formatRow);
 
-        auto *dimension = new QGroupBox(PageEditor::tr("Dimension"), tab);
-        dimension->setObjectName(QStringLiteral("dimensionGroup"));
-        auto *sizes = new QFormLayout(dimension);
-        width = sizeField(dimension, "width");
-        height = sizeField(dimension, "height");
-        sizes->addRow(PageEditor::tr("Width:"), width);
-        sizes->addRow(PageEditor::tr("Height:"), height);
-        layout->addWidget(dimension);
+        auto *dimension = new QFormLayout;
+        width = sizeField(tab, "width");
+        height = sizeField(tab, "height");
+        dimension->addRow(PageEditor::tr("Width:"), width);
+        dimension->addRow(PageEditor::tr("Height:"), height);
+        boxed(layout, "dimensionGroup", PageEditor::tr("Dimension"), dimension);
 
-        auto *orientation = new QGroupBox(PageEditor::tr("Orientation"), tab);
-        orientation->setObjectName(QStringLiteral("orientationGroup"));
-        auto *choices = new QVBoxLayout(orientation);
-        portrait = new QRadioButton(PageEditor::tr("Portrait"), orientation);
-        portrait->setObjectName(QStringLiteral("portrait"));
+        auto *orientation = new QVBoxLayout;
+        portrait = Panels::named<QRadioButton>(tab, "portrait", PageEditor::tr("Portrait"));
         portrait->setChecked(true);
-        landscape = new QRadioButton(PageEditor::tr("Landscape"), orientation);
-        landscape->setObjectName(QStringLiteral("landscape"));
-        choices->addWidget(portrait);
-        choices->addWidget(landscape);
-        layout->addWidget(orientation);
-        layout->addStretch();
-        return tab;
+        landscape = Panels::named<QRadioButton>(tab, "landscape", PageEditor::tr("Landscape"));
+        orientation->addWidget(portrait);
+        orientation->addWidget(landscape);
+        boxed(layout, "orientationGroup", PageEditor::tr("Orientation"), orientation);
     }
 
-    QWidget *marginsTab()
+    void buildMarginsTab()
     {
-        auto *tab = new QWidget;
-        tab->setObjectName(QStringLiteral("marginsTab"));
-        auto *layout = new QVBoxLayout(tab);
+        QVBoxLayout *layout = addTab("marginsTab", PageEditor::tr("Margins"));
+        QWidget *tab = owner(layout);
         auto *fields = new QFormLayout;
         marginTop = millimetreField(tab, "marginTop");
         marginLeft = millimetreField(tab, "marginLeft");
@@ -148,46 +149,42 @@ struct PageEditor::Ui
         fields->addRow(PageEditor::tr("Left:"), marginLeft);
         fields->addRow(PageEditor::tr("Right:"), marginRight);
         fields->addRow(PageEditor::tr("Bottom:"), marginBottom);
-        layout->addLayout(fields);
-        auto *line = new QFrame(tab);
-        line->setObjectName(QStringLiteral("line"));
+        add(layout, fields);
+        auto *line = Panels::named<QFrame>(tab, "line");
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(line);
-        dropPrinterMargins = new QCheckBox(PageEditor::tr("Drop printer margins"), tab);
-        dropPrinterMargins->setObjectName(QStringLiteral("dropPrinterMargins"));
-        layout->addWidget(dropPrinterMargins);
-        layout->addStretch();
-        return tab;
+        add(layout, line);
+        dropPrinterMargins = Panels::named<QCheckBox>(tab, "dropPrinterMargins", PageEditor::tr("Drop printer margins"));
+        add(layout, dropPrinterMargins);
     }
 
-    QWidget *otherTab()
+    void buildOtherTab()
     {
-        auto *tab = new QWidget;
-        tab->setObjectName(QStringLiteral("otherTab"));
-        auto *layout = new QVBoxLayout(tab);
-        auto *heightOptions = new QGroupBox(PageEditor::tr("Height options"), tab);
-        heightOptions->setObjectName(QStringLiteral("heightOptionsGroup"));
-        auto *options = new QVBoxLayout(heightOptions);
-        endlessHeight = new QCheckBox(PageEditor::tr("Endless Height"), heightOptions);
-        endlessHeight->setObjectName(QStringLiteral("endlessHeight"));
+        QVBoxLayout *layout = addTab("otherTab", PageEditor::tr("Other"));
+        QWidget *tab = owner(layout);
+        auto *options = new QVBoxLayout;
+        endlessHeight = Panels::named<QCheckBox>(tab, "endlessHeight", PageEditor::tr("Endless Height"));
         options->addWidget(endlessHeight);
-        extendedHeightFrame = new QFrame(heightOptions);
-        extendedHeightFrame->setObjectName(QStringLiteral("extendedHeightFrame"));
+        extendedHeightFrame = Panels::named<QFrame>(tab, "extendedHeightFrame");
         auto *frameRow = new QHBoxLayout(extendedHeightFrame);
         frameRow->addWidget(new QLabel(PageEditor::tr("Extended Height:"), extendedHeightFrame));
-        extendedHeight = new QDoubleSpinBox(extendedHeightFrame);
-        extendedHeight->setObjectName(QStringLiteral("extendedHeight"));
+        extendedHeight = Panels::named<QDoubleSpinBox>(extendedHeightFrame, "extendedHeight");
         extendedHeight->setMaximum(99999999);
         frameRow->addWidget(extendedHeight);
         options->addWidget(extendedHeightFrame);
         QObject::connect(endlessHeight, &QCheckBox::clicked, extendedHeightFrame, &QWidget::setEnabled);
-        layout->addWidget(heightOptions);
-        fullPage = new QCheckBox(PageEditor::tr("Full page"), tab);
-        fullPage->setObjectName(QStringLiteral("fullPage"));
-        layout->addWidget(fullPage);
-        layout->addStretch();
-        return tab;
+        boxed(layout, "heightOptionsGroup", PageEditor::tr("Height options"), options);
+        fullPage = Panels::named<QCheckBox>(tab, "fullPage", PageEditor::tr("Full page"));
+        add(layout, fullPage);
+    }
+
+    // A titled group of the tab holding contents.
+    static void boxed(QVBoxLayout *layout, const char *name, const QString &title, QLayout *contents)
+    {
+        auto *box = Panels::named<QGroupBox>(owner(layout), name);
+        box->setTitle(title);
+        box->setLayout(contents);
+        add(layout, box);
     }
 };
 

@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QtTest>
 
 using PanelFixtures::child;
@@ -44,10 +42,7 @@ private slots:
         QSettings settings(QStringLiteral("Tabulon"), QStringLiteral("abouttest"));
         Tabulon::ReportDesignWindow window(&report, nullptr, &settings);
         QString shown;
-        QTimer::singleShot(0, [&shown, &window] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        PanelFixtures::onNextModal([&shown, &window](QWidget *modal) {
             shown = modal->objectName() + (modal->parentWidget() == &window ? " over the window" : "");
             child<QPushButton>(modal, "pushButton")->click();
         });
@@ -56,13 +51,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
-    AboutDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_TEST_MAIN_WITH_OWN_CONFIG(AboutDialogTest)
 
 #include "tst_aboutdialog.moc"

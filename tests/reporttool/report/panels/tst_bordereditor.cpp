@@ -20,8 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -265,16 +263,10 @@ private slots:
         item->setSelected(true);
         QMenu menu;
         item->buildContextMenu(&menu);
-        QAction *edit = nullptr;
-        for (QAction *action : menu.actions())
-            if (action->text() == QStringLiteral("Edit borders..."))
-                edit = action;
+        QAction *edit = PanelFixtures::menuEntry(&menu, QStringLiteral("Edit borders..."));
         QVERIFY(edit);
         QString opened;
-        QTimer::singleShot(0, [&opened] {
-            auto *modal = qobject_cast<BorderEditor *>(QApplication::activeModalWidget());
-            if (!modal)
-                return;
+        PanelFixtures::onNextModal([&opened](QWidget *modal) {
             opened = modal->objectName();
             child<QToolButton>(modal, "noLines")->click();
             child<QToolButton>(modal, "bottomLine")->click();
@@ -309,11 +301,8 @@ private slots:
         QVERIFY(bar && bar->borderItem());
         const int itemSides = int(bar->borderItem()->borderLines());
         int shown = -1;
-        QTimer::singleShot(0, [&shown] {
-            auto *modal = qobject_cast<BorderEditor *>(QApplication::activeModalWidget());
-            if (!modal)
-                return;
-            shown = drawnSides(modal);
+        PanelFixtures::onNextModal([&shown](QWidget *modal) {
+            shown = drawnSides(qobject_cast<BorderEditor *>(modal));
             child<QToolButton>(modal, "allLines")->click();
             child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok)->click();
         });
@@ -322,23 +311,15 @@ private slots:
         QCOMPARE(int(first->borderLines()), int(BaseDesignIntf::AllLines));
         QCOMPARE(int(second->borderLines()), int(BaseDesignIntf::AllLines));
         // A cancelled dialog leaves the selection as it is.
-        QTimer::singleShot(0, [] {
-            if (auto *modal = qobject_cast<BorderEditor *>(QApplication::activeModalWidget())) {
-                child<QToolButton>(modal, "noLines")->click();
-                modal->reject();
-            }
+        PanelFixtures::onNextModal([](QWidget *modal) {
+            child<QToolButton>(modal, "noLines")->click();
+            static_cast<QDialog *>(modal)->reject();
         });
         bar->editBorderAction()->trigger();
         QCOMPARE(int(first->borderLines()), int(BaseDesignIntf::AllLines));
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
-    BorderEditorTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_TEST_MAIN_WITH_OWN_CONFIG(BorderEditorTest)
+
 #include "tst_bordereditor.moc"

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QtTest>
 
 using PanelFixtures::child;
@@ -261,16 +260,10 @@ private slots:
         page()->setSelected(true);
         QMenu menu;
         page()->buildContextMenu(&menu);
-        QAction *edit = nullptr;
-        for (QAction *action : menu.actions())
-            if (action->text() == QStringLiteral("Edit"))
-                edit = action;
+        QAction *edit = PanelFixtures::menuEntry(&menu, QStringLiteral("Edit"));
         QVERIFY(edit);
         QString opened;
-        QTimer::singleShot(0, [&opened] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        PanelFixtures::onNextModal([&opened](QWidget *modal) {
             opened = modal->objectName();
             chooseFormat(modal, "A5");
             press(modal, QDialogButtonBox::Ok);
