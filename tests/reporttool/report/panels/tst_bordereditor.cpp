@@ -71,13 +71,34 @@ void clickPreview(BorderFrameEditor *frame, const QPoint &at)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(frame, at));
 }
 
+QGraphicsScene *previewScene(BorderFrameEditor *frame)
+{
+    return frame->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene();
+}
+
+// The lines of the preview: the gray corner marks, or the side lines (in the tests' other colours).
+QList<QGraphicsLineItem *> previewLines(BorderFrameEditor *frame, bool marks)
+{
+    QList<QGraphicsLineItem *> lines;
+    for (QGraphicsItem *item : previewScene(frame)->items())
+        if (auto *line = dynamic_cast<QGraphicsLineItem *>(item); line && (line->pen().color() == Qt::gray) == marks)
+            lines << line;
+    return lines;
+}
+
+QList<QLineF> geometries(const QList<QGraphicsLineItem *> &lines)
+{
+    QList<QLineF> result;
+    for (QGraphicsLineItem *line : lines)
+        result << line->line();
+    return result;
+}
+
 QList<QPen> linePens(BorderFrameEditor *frame)
 {
     QList<QPen> pens;
-    auto *view = frame->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
-    for (QGraphicsItem *item : view->scene()->items())
-        if (auto *line = dynamic_cast<QGraphicsLineItem *>(item); line && line->pen().color() != Qt::gray)
-            pens << line->pen();
+    for (QGraphicsLineItem *line : previewLines(frame, false))
+        pens << line->pen();
     return pens;
 }
 
@@ -92,12 +113,9 @@ private slots:
     {
         BorderFrameEditor frame;
         QCOMPARE(frame.size(), QSize(150, 100));
-        auto *view = frame.findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
-        QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 150, 100));
-        QList<QLineF> marks;
-        for (QGraphicsItem *item : view->scene()->items())
-            if (auto *line = dynamic_cast<QGraphicsLineItem *>(item))
-                marks << line->line();
+        QCOMPARE(previewScene(&frame)->sceneRect(), QRectF(0, 0, 150, 100));
+        QVERIFY(previewLines(&frame, false).isEmpty());
+        const QList<QLineF> marks = geometries(previewLines(&frame, true));
         QCOMPARE(marks.size(), 8);
         QVERIFY(marks.contains(QLineF(10, 5, 10, 10)));
         QVERIFY(marks.contains(QLineF(5, 10, 10, 10)));
@@ -140,11 +158,7 @@ private slots:
         BorderEditor dialog;
         child<QToolButton>(&dialog, "allLines")->click();
         auto *frame = child<BorderFrameEditor>(&dialog, "borderFrame");
-        QList<QLineF> lines;
-        auto *view = frame->findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
-        for (QGraphicsItem *item : view->scene()->items())
-            if (auto *line = dynamic_cast<QGraphicsLineItem *>(item); line && line->pen().color() != Qt::gray)
-                lines << line->line();
+        const QList<QLineF> lines = geometries(previewLines(frame, false));
         QCOMPARE(lines.size(), 4);
         for (const QLineF &expected : {QLineF(10, 10, 140, 10), QLineF(10, 89, 140, 89),
                                        QLineF(10, 10, 10, 90), QLineF(140, 10, 140, 90)})
