@@ -44,16 +44,17 @@ QDoubleSpinBox *sizeField(QWidget *parent, const char *name)
     return field;
 }
 
-// The paper sizes the page item knows, in value order. An enumeration key that only names a value
-// listed already (the NPageSize end mark) is left out: choosing it would store no real size.
+// The paper sizes the page item knows, in value order, up to "Custom". The enumeration's end mark
+// NPageSize is no paper: choosing it would store a size number no page has.
 QList<QPair<QString, int>> paperFormats()
 {
     const QMetaObject &meta = PageItemDesignIntf::staticMetaObject;
     const QMetaEnum sizes = meta.property(meta.indexOfProperty("pageSize")).enumerator();
     QList<QPair<QString, int>> formats;
     for (int i = 0; i < sizes.keyCount(); ++i) {
-        if (sizes.value(i) == formats.size())
-            formats.append({QLatin1String(sizes.key(i)), sizes.value(i)});
+        const int value = sizes.value(i);
+        if (value == formats.size() && value <= PageItemDesignIntf::Custom)
+            formats.append({QLatin1String(sizes.key(i)), value});
     }
     return formats;
 }
