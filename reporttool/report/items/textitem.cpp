@@ -4,6 +4,7 @@
 #include "designelementsfactory.h"
 #include "pagedesignintf.h"
 #include "pageitemdesignintf.h"
+#include "plaintextlayout.h"
 #include "reportengineprivate.h"
 #include "scriptenginemanager.h"
 #include "tabulonconstants.h"
@@ -16,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -519,10 +521,30 @@ qreal TextItem::layoutWidth() const
     return side - 2 * margin();
 }
 
+QTextOption TextItem::textOption() const
+{
+    static const QTextOption documentDefault = QTextDocument().defaultTextOption();
+    QTextOption option = documentDefault;
+    option.setAlignment(m_alignment);
+    option.setTextDirection(m_textLayoutDirection);
+    if (m_autoWidth == MaxStringLength)
+        option.setWrapMode(QTextOption::NoWrap);
+    else if (fitsFontToSize())
+        option.setWrapMode(QTextOption::WordWrap);
+    else
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+QString TextItem::shownText() const
+{
+    return m_trimValue ? m_content.trimmed() : m_content;
+}
+
 QSharedPointer<QTextDocument> TextItem::textDocument() const
 {
     auto document = QSharedPointer<QTextDocument>::create();
-    QString text = m_trimValue ? m_content.trimmed() : m_content;
+    QString text = shownText();
     if (m_allowHTML) {
         if (m_replaceCRwithBR) {
             text.replace(QLatin1String("\r\n"), QLatin1String("<br/>"));
@@ -532,16 +554,7 @@ QSharedPointer<QTextDocument> TextItem::textDocument() const
     } else {
         document->setPlainText(text);
     }
-    QTextOption option = document->defaultTextOption();
-    option.setAlignment(m_alignment);
-    option.setTextDirection(m_textLayoutDirection);
-    if (m_autoWidth == MaxStringLength)
-        option.setWrapMode(QTextOption::NoWrap);
-    else if (fitsFontToSize())
-        option.setWrapMode(QTextOption::WordWrap);
-    else
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
+    document->setDefaultTextOption(textOption());
     document->setDocumentMargin(0);
     if (fitsFontToSize()) {
         fitFontToSize(document.data());
@@ -721,7 +734,76 @@ void TextItem::paintUnderlines(QPainter *painter, QTextDocument *document) const
     }
 }
 
+namespace {
+
+// The text stays within the item's rectangle (and whatever clips the item already).
+void clipToRect(QPainter *painter, const QRectF &r)
+{
+    if (painter->hasClipping())
+        painter->setClipRegion(painter->clipRegion().intersected(r.toRect()));
+    else
+        painter->setClipRect(r);
+}
+
+// How far painted glyphs may stand off their outlines, in item units: a PDF takes the outlines
+// themselves, a raster hints them by up to a device pixel.
+qreal inkSlack(QPainter *painter)
+{
+    const qreal unit = 1;
+    if (painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf)
+        return unit;
+    const qreal scale = std::sqrt(std::abs(painter->deviceTransform().determinant()));
+    return scale > 0 ? std::max(unit, 1 / scale) : unit;
+}
+
+} // namespace
+
+qreal TextItem::textTop(qreal freeHeight) const
+{
+    if (freeHeight > 0 && (m_alignment & Qt::AlignBottom))
+        return freeHeight;
+    if (freeHeight > 0 && (m_alignment & Qt::AlignVCenter))
+        return freeHeight * 0.5;
+    return 0;
+}
+
 void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    if (!paintPlainText(painter))
+        paintDocument(painter);
+    ContentItemDesignIntf::paint(painter, option, widget);
+}
+
+bool TextItem::paintPlainText(QPainter *painter)
+{
+    if (m_allowHTML || m_angle != Angle0 || m_underlines || fitsFontToSize() || m_lineSpacing != 1
+        || m_textIndent != 0)
+        return false;
+    const QString text = shownText();
+    if (!PlainTextLayout::handles(text, m_textLayoutDirection))
+        return false;
+    const PlainTextLayout layout(text, toSceneFont(font()), textOption(), layoutWidth());
+    if (!layout.valid())
+        return false;
+    painter->save();
+    setupPainter(painter);
+    drawBackground(painter);
+    const QRectF r = rect();
+    const QPointF origin(margin(), textTop(r.height() - layout.size().height()));
+    // A PDF painter writes out every clip again at each restore: clip only text whose glyphs
+    // reach beyond the rectangle.
+    const qreal slack = inkSlack(painter);
+    const QRectF ink = layout.inkBounds().translated(origin);
+    if (!ink.isEmpty() && !r.contains(ink.adjusted(-slack, -slack, slack, slack)))
+        clipToRect(painter, r);
+    painter->setOpacity(qreal(m_foregroundOpacity) / 100);
+    painter->setPen(fontColor());
+    layout.draw(painter, origin);
+    painter->restore();
+    return true;
+}
+
+void TextItem::paintDocument(QPainter *painter)
 {
     const QSharedPointer<QTextDocument> document = textDocument();
     painter->save();
@@ -729,10 +811,7 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     drawBackground(painter);
     const QRectF r = rect();
     const QSizeF freeSpace = r.size() - document->size();
-    if (painter->hasClipping())
-        painter->setClipRegion(painter->clipRegion().intersected(r.toRect()));
-    else
-        painter->setClipRect(r);
+    clipToRect(painter, r);
 
     const qreal m = margin();
     const qreal w = r.width();
@@ -740,15 +819,9 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     const qreal dh = document->size().height();
     const qreal fh = freeSpace.height();
     switch (m_angle) {
-    case Angle0: {
-        qreal y = 0;
-        if (fh > 0 && (m_alignment & Qt::AlignVCenter))
-            y = fh * 0.5;
-        if (fh > 0 && (m_alignment & Qt::AlignBottom))
-            y = fh;
-        painter->translate(m, y);
+    case Angle0:
+        painter->translate(m, textTop(fh));
         break;
-    }
     case Angle90: {
         qreal x = w - m;
         if (m_alignment & Qt::AlignVCenter)
@@ -805,7 +878,6 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     if (m_underlines)
         paintUnderlines(painter, document.data());
     painter->restore();
-    ContentItemDesignIntf::paint(painter, option, widget);
 }
 
 } // namespace Tabulon

@@ -175,6 +175,14 @@ private:
     void setFollower(TextItem *item) { m_follower = item; }
     // Rules under every laid-out line and on down to the bottom of the item.
     void paintUnderlines(QPainter *painter, QTextDocument *document) const;
+    // The text as laid out: trimmed when asked.
+    QString shownText() const;
+    QTextOption textOption() const;
+    // Where an unturned text starts below the top, given the height it leaves free.
+    qreal textTop(qreal freeHeight) const;
+    // Plain text without a document; false when the text needs one (then nothing was painted).
+    bool paintPlainText(QPainter *painter);
+    void paintDocument(QPainter *painter);
 
     QString m_content;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;

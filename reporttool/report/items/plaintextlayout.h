@@ -1,0 +1,49 @@
+#pragma once
+// Plain text laid out line by line where a text document of the same default font, text option
+// and width puts it (no document margin, plain blocks, every line within the width), without
+// building the document: a printed list paints thousands of short texts, and the document costs
+// more than the text. The glyphs are shaped once and kept for drawing and for the ink box.
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QTextOption>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTextLayout;
+
+namespace Tabulon {
+
+class PlainTextLayout
+{
+public:
+    // Whether text of this direction is laid out here exactly as by a document. Refused: control
+    // characters and separators the document reads as structure, objects, surrogates and
+    // right-to-left text, whose direction the document works out paragraph by paragraph.
+    static bool handles(const QString &text, Qt::LayoutDirection direction);
+
+    // Lays the text out; valid() is false when a line is wider than the width (a document widens
+    // itself then) or the width is not positive.
+    PlainTextLayout(const QString &text, const QFont &font, QTextOption option, qreal width);
+    ~PlainTextLayout();
+    PlainTextLayout(const PlainTextLayout &) = delete;
+    PlainTextLayout &operator=(const PlainTextLayout &) = delete;
+
+    bool valid() const { return m_valid; }
+    // What QTextDocument::size() gives for the same text.
+    QSizeF size() const { return m_size; }
+    // The union of the glyphs' outlines, in layout coordinates; empty when nothing is inked.
+    QRectF inkBounds() const;
+    // In the painter's pen, the layout's top left at origin.
+    void draw(QPainter *painter, const QPointF &origin) const;
+
+private:
+    std::vector<std::unique_ptr<QTextLayout>> m_blocks;
+    QSizeF m_size;
+    bool m_valid = false;
+};
+
+} // namespace Tabulon
