@@ -3,15 +3,19 @@
 // than the sheet. PDF export is the same run on a printer whose output is a PDF file.
 #include "reportengineprivate.h"
 
+#include "banddesignintf.h"
 #include "pagedesignintf.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
+#include "textitem.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <algorithm>
 
 namespace Tabulon {
 
@@ -66,6 +70,49 @@ private:
     bool m_firstPage = true;
 };
 
+// Whether a band's clip to its shape leaves what its items paint as it is: every visible item is a
+// text that paints within the band.
+bool holdsOnlyTextsWithin(const BandDesignIntf *band)
+{
+    const QRectF inside = band->rect();
+    const QList<QGraphicsItem *> children = band->childItems();
+    return std::all_of(children.cbegin(), children.cend(), [&inside](const QGraphicsItem *child) {
+        if (!child->isVisible())
+            return true;
+        auto *text = dynamic_cast<const TextItem *>(child);
+        if (!text || !text->childItems().isEmpty())
+            return false;
+        const QRectF area = text->paintedArea();
+        return !area.isNull() && inside.contains(text->mapRectToParent(area));
+    });
+}
+
+// For one printed page, its bands that clip for nothing print unclipped: a PDF painter writes every
+// clip in force out again at each restore, several times for each item of a clipped band.
+class UnclippedBands
+{
+public:
+    explicit UnclippedBands(const PageItemDesignIntf *pageItem)
+    {
+        for (BandDesignIntf *band : pageItem->bands()) {
+            if ((band->flags() & QGraphicsItem::ItemClipsChildrenToShape) && holdsOnlyTextsWithin(band)) {
+                band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+                m_bands.append(band);
+            }
+        }
+    }
+    ~UnclippedBands()
+    {
+        for (BandDesignIntf *band : qAsConst(m_bands))
+            band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
+    }
+    UnclippedBands(const UnclippedBands &) = delete;
+    UnclippedBands &operator=(const UnclippedBands &) = delete;
+
+private:
+    QList<BandDesignIntf *> m_bands;
+};
+
 QPageSize pageSizeOf(PageItemDesignIntf *pageItem)
 {
     if (pageItem->pageSize() == PageItemDesignIntf::Custom || pageItem->oldPrintMode()) {
@@ -112,7 +159,11 @@ bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
     m_renderScene.setPageItem(pageItem);
     m_renderScene.setSceneRect(pageItem->mapToScene(pageItem->rect()).boundingRect());
     initPrinter(pageItem.data());
-    const bool printed = drawPage(pageItem.data());
+    bool printed = false;
+    {
+        const UnclippedBands unclipped(pageItem.data());
+        printed = drawPage(pageItem.data());
+    }
     // The page goes back where it was whether or not it reached the sheet.
     pageItem->setPos(ownPosition);
     m_renderScene.removePageItem(pageItem);

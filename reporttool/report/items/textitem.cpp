@@ -708,6 +708,15 @@ BaseDesignIntf *TextItem::cloneAsEmpty(int height, QObject *owner, QGraphicsItem
 
 // ---- painting ----
 
+QRectF TextItem::paintedArea() const
+{
+    if (isShadow() || borderStyle() == Doubled)
+        return QRectF();
+    // Half the border pen, and a unit for its antialiased edge.
+    const qreal outside = borderLines() ? (borderLineSize() + 1) / 2 + 1 : 0;
+    return rect().adjusted(-outside, -outside, outside, outside);
+}
+
 void TextItem::paintUnderlines(QPainter *painter, QTextDocument *document) const
 {
     const int ruleWidth = int(rect().width());

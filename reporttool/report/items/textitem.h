@@ -106,6 +106,9 @@ public:
 
     // ---- layout ----
     QSharedPointer<QTextDocument> textDocument() const;
+    // Where a rendered copy paints: its rectangle (the text is clipped to it or fits it) and the
+    // outer half of its border lines. Null when it may paint further: a shadow, doubled lines.
+    QRectF paintedArea() const;
     void initTextSizes() const;
     QSizeF textSize() const { return m_textSize; }
     qreal firstLineHeight() const { return m_firstLineHeight; }

@@ -3,9 +3,11 @@
 // files that cannot be written. Every PDF is read back with pdfinfo, pdftotext and qpdf.
 #include "enginefixtures.h"
 
+#include "banddesignintf.h"
 #include "pdfexporter.h"
 #include "testprompter.h"
 
+#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,26 @@ ReportPages numberedPages(int count)
     for (int i = 1; i <= count; ++i)
         pages.append(preparedPage(QStringLiteral("sheet %1 第%1页").arg(i)));
     return pages;
+}
+
+// The rows of a PDF's first page, rasterised in grey, that hold ink.
+QList<int> inkedRows(const QString &pdf, int *height)
+{
+    const QString prefix = pdf + QStringLiteral(".raster");
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage image(prefix + QStringLiteral(".pgm"));
+    *height = image.height();
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                rows << y;
+                break;
+            }
+        }
+    }
+    return rows;
 }
 
 std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName)
@@ -122,6 +144,39 @@ private slots:
     {
         QFETCH(QSizeF, page);
         QTEST(ReportEnginePrivate::printTiles(page, QSizeF(2100, 2970)), "tiles");
+    }
+
+    // A band clips its items to itself on paper: a text placed beyond the band prints nothing,
+    // whether or not the band's other texts lie inside it. The band clips again after the run.
+    void bandsClipWhatReachesBeyondThem()
+    {
+        ReportEnginePrivate engine;
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        auto *band = qobject_cast<BandDesignIntf *>(
+            DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+        QVERIFY(band);
+        page->registerBand(band);
+        band->setHeight(200);
+        addText(band, QStringLiteral("ARCHIVE INSIDE"), QRectF(100, 20, 1500, 100));
+        BaseDesignIntf *beyond = addText(band, QStringLiteral("BEYOND THE BAND"), QRectF(100, 1500, 1500, 200));
+        page->placeBands();
+        const QString clipped = m_temp->filePath(QStringLiteral("clipped.pdf"));
+        auto printer = pdfPrinter(clipped);
+        QVERIFY(engine.printPages({page}, printer.get()));
+        printer.reset();
+        int height = 0;
+        QList<int> rows = inkedRows(clipped, &height);
+        QVERIFY(!rows.isEmpty());
+        QVERIFY2(rows.last() < height / 5, qPrintable(QString::number(rows.last())));
+
+        delete beyond;
+        const QString inside = m_temp->filePath(QStringLiteral("inside.pdf"));
+        printer = pdfPrinter(inside);
+        QVERIFY(engine.printPages({page}, printer.get()));
+        printer.reset();
+        QCOMPARE(inkedRows(inside, &height), rows);
+        QVERIFY(pdfText(inside).contains(QStringLiteral("ARCHIVE INSIDE")));
+        QVERIFY(band->flags() & QGraphicsItem::ItemClipsChildrenToShape);
     }
 
     void cancelAfterTheSecondPage()
