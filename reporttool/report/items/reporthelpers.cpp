@@ -75,6 +75,12 @@ bool isDarkColor(const QColor &color)
     return 1.0 - luminance >= 0.5;
 }
 
+bool holdsBracedText(const QString &text)
+{
+    const int open = text.indexOf(QLatin1Char('{'));
+    return open >= 0 && text.lastIndexOf(QLatin1Char('}')) > open;
+}
+
 // Each pattern is compiled once: copies of a QRegularExpression share its compiled form, and a
 // render expands every text of every row.
 QRegularExpression fieldReferenceRegex()

@@ -61,6 +61,9 @@ bool isDarkColor(const QColor &color);
 // The value of an enumeration or flags property as a number (QVariant does not convert flags).
 int numberOf(const QVariant &value);
 
+// Whether a '{' comes before a '}' somewhere in the text. Every reference ($D{…}, $V{…}, $S{…})
+// does: a text without one holds none, and no expression needs to search it.
+bool holdsBracedText(const QString &text);
 QRegularExpression fieldReferenceRegex();
 QRegularExpression variableReferenceRegex();
 QRegularExpression scriptReferenceRegex();

@@ -289,16 +289,16 @@ void TextItem::setWatermark(bool watermark)
 
 // ---- expansion and formatting ----
 
+// A "{" before a "}" is exactly what a braced part "{…}" (with any "$" before it) takes.
 bool TextItem::isNeedExpandContent() const
 {
-    static const QRegularExpression reference(QStringLiteral(R"(\$*\{[^{]*\})"));
-    return m_content.contains(reference) || expandInSecondPass;
+    return holdsBracedText(m_content) || expandInSecondPass;
 }
 
 void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
 {
     QString text = content();
-    if (dataManager) {
+    if (dataManager && holdsBracedText(text)) {
         for (const QString &name : dataManager->variableNamesByRenderPass(SecondPass)) {
             if (text.contains(namedVariableRegex(name)) && pass == FirstPass) {
                 secondPassContent = content();

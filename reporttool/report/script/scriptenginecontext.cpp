@@ -6,6 +6,7 @@
 #include "tabulondialogs.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
@@ -204,16 +205,31 @@ void ScriptEngineContext::exposeDialogs()
 
 namespace {
 
+// The script handler signals of a class, looked up by signature once: every copy of every band
+// row is exposed.
+const QVector<int> &handlerSignals(const QMetaObject *meta)
+{
+    static const char *const handlers[] = {"beforeRender()", "afterData()", "afterRender()"};
+    thread_local QHash<const QMetaObject *, QVector<int>> classes;
+    auto known = classes.constFind(meta);
+    if (known == classes.cend()) {
+        QVector<int> indexes;
+        for (const char *signature : handlers) {
+            const int index = meta->indexOfSignal(signature);
+            if (index >= 0)
+                indexes.append(index);
+        }
+        known = classes.insert(meta, indexes);
+    }
+    return *known;
+}
+
 // An item and every design object below it as globals named after the page and their sources.
 void exposeItemTree(ScriptEngineManager &manager, const QString &pageName, QObject *item)
 {
-    static const char *const handlers[] = {"beforeRender()", "afterData()", "afterRender()"};
     const QMetaObject *meta = item->metaObject();
-    for (const char *signature : handlers) {
-        const int index = meta->indexOfSignal(signature);
-        if (index >= 0)
-            QObject::disconnect(item, meta->method(index), nullptr, QMetaMethod());
-    }
+    for (int index : handlerSignals(meta))
+        QObject::disconnect(item, meta->method(index), nullptr, QMetaMethod());
     auto *designItem = qobject_cast<BaseDesignIntf *>(item);
     const QString sourceName = designItem ? designItem->sourceName() : item->objectName();
     manager.publishLater(sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName, item);

@@ -45,6 +45,8 @@ int countMatches(const QRegularExpression &expression, const QString &text)
 template <typename Resolve>
 QString replaceReferences(const QRegularExpression &expression, QString text, Resolve resolve)
 {
+    if (!holdsBracedText(text))
+        return text;
     const int initialReferences = countMatches(expression, text);
     for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
         const QRegularExpressionMatch match = expression.match(text);
@@ -442,7 +444,7 @@ QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &nod
 
 QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item)
 {
-    if (!text.contains(scriptReferenceRegex()))
+    if (!holdsBracedText(text) || !text.contains(scriptReferenceRegex()))
         return text;
     if (item) {
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
@@ -456,7 +458,7 @@ QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &la
 
 QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
 {
-    if (!text.contains(scriptReferenceRegex()))
+    if (!holdsBracedText(text) || !text.contains(scriptReferenceRegex()))
         return QVariant();
     const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
     if (root->children.isEmpty())
