@@ -284,7 +284,7 @@ void PageDesignIntf::watchUntrackedEdits(BaseDesignIntf *object)
 
 void PageDesignIntf::slotUntrackedChange()
 {
-    if (!m_loading)
+    if (!m_loading && !m_flashing)
         m_untrackedChanges = true;
 }
 
@@ -473,8 +473,11 @@ void PageDesignIntf::attachItem(BaseDesignIntf *object)
 void PageDesignIntf::slotItemPropertyChanged(QString propertyName, QVariant oldValue,
                                              QVariant newValue)
 {
-    if (m_loading || !m_animations.isEmpty())
+    // The flash's own colour steps are no edit; an operator's edit during a flash is one.
+    if (m_loading || m_flashing)
         return;
+    if (propertyName == QLatin1String("backgroundColor"))
+        stopFlash(sender());
     const QString name = sender() ? sender()->objectName() : QString();
     recordPropertyChange(name, propertyName, oldValue, newValue);
     emit itemPropertyChanged(name, propertyName, oldValue, newValue);
@@ -637,6 +640,45 @@ BaseDesignIntf *PageDesignIntf::insertBand(BandDesignIntf *band, bool alreadyThe
 
 // ---- flash ----
 
+namespace {
+
+// Marks the page while it writes the flashed colour, so that the page can tell its steps from the
+// operator's edits made meanwhile.
+class FlashAnimation : public QPropertyAnimation
+{
+public:
+    // A child of the page whose flag it sets, so that it cannot outlive it.
+    FlashAnimation(QObject *target, QObject *page, bool &writing)
+        : QPropertyAnimation(target, "backgroundColor", page), m_writing(writing)
+    {
+    }
+
+protected:
+    void updateCurrentValue(const QVariant &value) override
+    {
+        m_writing = true;
+        QPropertyAnimation::updateCurrentValue(value);
+        m_writing = false;
+    }
+
+private:
+    bool &m_writing;
+};
+
+} // namespace
+
+void PageDesignIntf::stopFlash(QObject *item)
+{
+    for (QObject *running : qAsConst(m_animations)) {
+        auto *animation = static_cast<QPropertyAnimation *>(running);
+        if (animation->targetObject() == item) {
+            // The colour the operator chose stays; the animation goes as when it ends.
+            animation->stop();
+            return;
+        }
+    }
+}
+
 void PageDesignIntf::flashItem(BaseDesignIntf *item)
 {
     if (!item || item->metaObject()->indexOfProperty("backgroundColor") == -1)
@@ -645,7 +687,7 @@ void PageDesignIntf::flashItem(BaseDesignIntf *item)
         if (static_cast<QPropertyAnimation *>(running)->targetObject() == item)
             return;
     }
-    auto *animation = new QPropertyAnimation(item, "backgroundColor");
+    auto *animation = new FlashAnimation(item, this, m_flashing);
     m_animations.append(animation);
     animation->setDuration(500);
     animation->setEasingCurve(QEasingCurve::Linear);

@@ -220,6 +220,7 @@ private:
     void addLayout(bool vertical);
     BaseDesignIntf *buildLayout(bool vertical);
     void removeInsertMarker();
+    void stopFlash(QObject *item);
     void takePositionSnapshot();
     void takeSizeSnapshot();
     void commitMoveResize();
@@ -263,6 +264,8 @@ private:
     QGraphicsRectItem *m_rubberBand = nullptr;
     bool m_rubberBandMode = false;
     QList<QObject *> m_animations;
+    // Set while a flash writes its colour.
+    bool m_flashing = false;
     std::vector<SnapCandidate> m_snapCandidates;
     QPointer<BaseDesignIntf> m_magnetItem;
     QPointer<BaseDesignIntf> m_magnetContainer;

@@ -1,0 +1,596 @@
+// An operator's day in the design window, over real files: a new report gets an SQLite
+// connection and a query through the data browser, a field dragged onto a data band, an edit in
+// the inspector on the item chosen in the report structure, undo and redo, a save, a close; the
+// file reopened in a new window comes back whole and renders its rows into a PDF read back by
+// pdftotext. A changed report asks before it closes, the dialog and translation tabs come and go,
+// and the window goes down with every panel busy. Qt's critical messages and its warnings about
+// objects deleted at the wrong moment fail the test.
+#include "connectiondialog.h"
+#include "credentialstore.h"
+#include "databrowser.h"
+#include "datadescriptors.h"
+#include "datasourcemanager.h"
+#include "objectbrowser.h"
+#include "objectinspectorwidget.h"
+#include "objectpropitem.h"
+#include "pagedesignintf.h"
+#include "previewreportwindow.h"
+#include "propertyeditors.h"
+#include "qobjectpropertymodel.h"
+#include "reportdesignwidget.h"
+#include "reportdesignwindow.h"
+#include "reportengine.h"
+#include "reportengineprivate.h"
+#include "scriptenginecontext.h"
+#include "sqleditdialog.h"
+#include "testprompter.h"
+#include "textitem.h"
+
+#include "../sceneinput.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Tabulon;
+using vorn::TestPrompter;
+
+namespace {
+
+// Messages of Qt's own that tell of a fault: criticals, and warnings about objects or widgets
+// deleted or used while they were going.
+QStringList g_faults;
+QtMessageHandler g_previousHandler = nullptr;
+
+void faultCatcher(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool fault = type == QtCriticalMsg || type == QtFatalMsg
+                       || (type == QtWarningMsg
+                           && (message.contains(QLatin1String("deleted while"))
+                               || message.contains(QLatin1String("destroyed while"))
+                               || message.contains(QLatin1String("QObject::"))
+                               || message.contains(QLatin1String("QWidget::"))
+                               || message.contains(QLatin1String("QPainter::"))
+                               || message.contains(QLatin1String("still in use"))));
+    if (fault)
+        g_faults << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+QTreeWidgetItem *row(QTreeWidget *tree, const QString &path)
+{
+    QTreeWidgetItem *item = tree->invisibleRootItem();
+    for (const QString &text : path.split(QLatin1Char('/'))) {
+        QTreeWidgetItem *next = nullptr;
+        for (int i = 0; item && i < item->childCount() && !next; ++i) {
+            if (item->child(i)->text(0) == text)
+                next = item->child(i);
+        }
+        item = next;
+    }
+    return item;
+}
+
+QTreeWidgetItem *findNode(QTreeWidgetItem *node, const QString &text)
+{
+    if (node->text(0) == text)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QTreeWidgetItem *found = findNode(node->child(i), text))
+            return found;
+    }
+    return nullptr;
+}
+
+QString treeDump(const QTreeWidgetItem *node, int depth = 0)
+{
+    QString shown = QString(depth * 2, QLatin1Char(' ')) + node->text(0) + QLatin1Char('\n');
+    for (int i = 0; i < node->childCount(); ++i)
+        shown += treeDump(node->child(i), depth + 1);
+    return shown;
+}
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+// The drag text the tree gives for a row, as a drag would carry it.
+QString dragText(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    const std::function<QModelIndex(QTreeWidgetItem *)> indexOf = [&](QTreeWidgetItem *at) {
+        QTreeWidgetItem *parent = at->parent();
+        return parent ? tree->model()->index(parent->indexOfChild(at), 0, indexOf(parent))
+                      : tree->model()->index(tree->indexOfTopLevelItem(at), 0);
+    };
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({indexOf(item)}));
+    return data ? data->text() : QString();
+}
+
+// The value cell of a property row of the inspector's view, grouped by class or not.
+QModelIndex valueCell(const QAbstractItemModel *model, const QString &name, const QModelIndex &parent = {})
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex nameCell = model->index(r, 0, parent);
+        const ObjectPropItem *item = static_cast<ObjectPropItem *>(
+            qobject_cast<const QSortFilterProxyModel *>(model)
+                ? qobject_cast<const QSortFilterProxyModel *>(model)->mapToSource(nameCell).internalPointer()
+                : nameCell.internalPointer());
+        if (item && item->name() == name)
+            return model->index(r, 1, parent);
+        const QModelIndex below = valueCell(model, name, nameCell);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
+QString pdfText(const QString &fileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QAction *windowAction(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+template<typename Dialog>
+Dialog *openedDialog(QWidget *owner)
+{
+    const QList<Dialog *> dialogs = owner->findChildren<Dialog *>();
+    return dialogs.isEmpty() ? nullptr : dialogs.last();
+}
+
+const char question[] = "Report has been modified! Do you want save the report?";
+
+} // namespace
+
+class DesignerWorkflowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    vorn::MemoryCredentialStore m_store;
+
+    QString database() const { return m_dir.filePath(QStringLiteral("archive.db")); }
+    QString reportFile() const { return m_dir.filePath(QStringLiteral("boxes.tbxml")); }
+
+    // A real engine behind the window, so that the preview has its facade to show pages through.
+    std::unique_ptr<ReportEngine> makeEngine()
+    {
+        auto engine = std::make_unique<ReportEngine>();
+        engine->d_ptr()->setCredentialStore(&m_store);
+        return engine;
+    }
+    std::unique_ptr<ReportDesignWindow> openWindow(ReportEngine &engine)
+    {
+        // As the engine's design command does before it opens its window.
+        engine.d_ptr()->dataManager()->setDesignTime(true);
+        auto window = std::make_unique<ReportDesignWindow>(engine.d_ptr(), nullptr, m_settings.get());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return window;
+    }
+    static QTreeWidget *dataTree(ReportDesignWindow &window)
+    {
+        return window.dataBrowser()->findChild<QTreeWidget *>(QStringLiteral("dataTree"));
+    }
+    static QTreeWidget *structureTree(ReportDesignWindow &window)
+    {
+        return window.findChild<ObjectBrowser *>()->findChild<QTreeWidget *>();
+    }
+    static QToolButton *browserButton(ReportDesignWindow &window, const char *name)
+    {
+        return window.dataBrowser()->findChild<QToolButton *>(QLatin1String(name));
+    }
+    static TextItem *onlyText(PageDesignIntf *page)
+    {
+        QList<TextItem *> texts;
+        for (QGraphicsItem *item : page->items()) {
+            if (auto *text = dynamic_cast<TextItem *>(item))
+                texts << text;
+        }
+        return texts.size() == 1 ? texts.first() : nullptr;
+    }
+    // Typed into the row's editor in the inspector's view and committed, as the operator does.
+    static void editInInspector(ReportDesignWindow &window, const QString &property, const QString &text)
+    {
+        ObjectInspectorTreeView *view = window.inspector()->view();
+        const QModelIndex cell = valueCell(view->model(), property);
+        QVERIFY2(cell.isValid(), qPrintable(property));
+        view->scrollTo(cell);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = qobject_cast<ButtonLineEditor *>(view->indexWidget(cell));
+        QVERIFY2(editor, qPrintable(property));
+        editor->setText(text);
+        window.inspector()->commitCurrentEdit();
+        emit view->propertyDelegate()->closeEditor(editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void designingANewReportFromTheDataBrowser();
+    void theReopenedReportIsWholeAndRendersItsRows();
+    void aChangedReportAsksBeforeClosing();
+    void dialogAndTranslationTabsComeAndGo();
+    void closingWithEveryPanelBusy();
+};
+
+void DesignerWorkflowTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    g_previousHandler = qInstallMessageHandler(faultCatcher);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+    db.setDatabaseName(database());
+    QVERIFY(db.open());
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("CREATE TABLE boxes(shelf TEXT, pages INTEGER)")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO boxes VALUES ('卷宗A-017', 120), ('Shelf-B-204', 88),"
+                                      " ('Shelf-C-311', 7)")));
+    query.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+void DesignerWorkflowTest::init()
+{
+    g_faults.clear();
+    m_settings = std::make_unique<QSettings>(QStringLiteral("Tabulon"), QStringLiteral("workflowtest"));
+}
+
+void DesignerWorkflowTest::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_settings.reset();
+    QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
+}
+
+void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
+{
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    auto window = openWindow(*engine);
+    DataSourceManager *manager = engine->d_ptr()->dataManager();
+
+    // The connection, typed into its dialog.
+    browserButton(*window, "addConnection")->click();
+    QPointer<ConnectionDialog> connection = openedDialog<ConnectionDialog>(window->dataBrowser());
+    QVERIFY(connection && connection->isVisible());
+    connection->findChild<QLineEdit *>("leConnectionName")->setText(QStringLiteral("archive"));
+    auto *drivers = connection->findChild<QComboBox *>("cbbDrivers");
+    drivers->setCurrentIndex(drivers->findText(QStringLiteral("QSQLITE")));
+    connection->findChild<QLineEdit *>("leDataBase")->setText(database());
+    connection->findChild<QCheckBox *>("cbAutoConnect")->setChecked(true);
+    connection->findChild<QPushButton *>("pbOk")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!connection);
+    QVERIFY(manager->isConnected(QStringLiteral("archive")));
+
+    // The query on it.
+    dataTree(*window)->setCurrentItem(row(dataTree(*window), "archive"));
+    browserButton(*window, "addDataSource")->click();
+    QPointer<SQLEditDialog> sql = openedDialog<SQLEditDialog>(window->dataBrowser());
+    QVERIFY(sql && sql->isVisible());
+    QCOMPARE(sql->findChild<QComboBox *>("cbbConnection")->currentText(), QStringLiteral("archive"));
+    sql->findChild<QLineEdit *>("leDatasourceName")->setText(QStringLiteral("boxes"));
+    sql->findChild<QTextEdit *>("sqlText")->setPlainText(QStringLiteral("SELECT shelf, pages FROM boxes ORDER BY pages"));
+    sql->findChild<QPushButton *>("pushButton")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!sql);
+    QTreeWidgetItem *shelfRow = row(dataTree(*window), "archive/boxes/shelf");
+    QVERIFY(shelfRow);
+
+    // A data band, and the field dropped on it.
+    window->bandAction(BandDesignIntf::Data)->trigger();
+    PageDesignIntf *page = window->designWidget()->activePage();
+    auto *band = qobject_cast<BandDesignIntf *>(page->findItemByName(QStringLiteral("DataBand1")));
+    QVERIFY(band);
+    QGraphicsView *view = window->designWidget()->activeView();
+    view->centerOn(band);
+    SceneInput::dropText(view, band->mapToScene(QPointF(200, 20)), dragText(dataTree(*window), shelfRow));
+    TextItem *text = onlyText(page);
+    QVERIFY(text);
+    QCOMPARE(text->parentItem(), band);
+    QCOMPARE(text->content(), QStringLiteral("$D{boxes.shelf}"));
+    QCOMPARE(band->datasourceName(), QStringLiteral("boxes"));
+    QVERIFY(window->designWidget()->needsSaving());
+
+    // Chosen in the report structure: selected on the page and shown in the inspector.
+    QTreeWidget *structure = structureTree(*window);
+    QTreeWidgetItem *textNode = findNode(structure->topLevelItem(0), text->objectName());
+    QVERIFY(textNode);
+    QCOMPARE(textNode->parent()->text(0), QStringLiteral("DataBand1"));
+    structure->setCurrentItem(textNode);
+    QCOMPARE(page->selectedItems(), QList<QGraphicsItem *>{text});
+    QCOMPARE(window->inspector()->object(), text);
+
+    // A rename in the inspector: one step, seen in the tree at once.
+    const int steps = page->historySize();
+    editInInspector(*window, QStringLiteral("objectName"), QStringLiteral("shelfText"));
+    QCOMPARE(text->objectName(), QStringLiteral("shelfText"));
+    QCOMPARE(page->historySize(), steps + 1);
+    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+             QStringList{"shelfText"});
+
+    // The content: one more step, on the page.
+    editInInspector(*window, QStringLiteral("content"), QStringLiteral("Shelf $D{boxes.shelf}"));
+    QCOMPARE(text->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+    QCOMPARE(page->historySize(), steps + 2);
+    QAction *undo = windowAction(window.get(), QStringLiteral("Undo"));
+    QAction *redo = windowAction(window.get(), QStringLiteral("Redo"));
+    QVERIFY(undo->isEnabled());
+
+    undo->trigger();
+    QCOMPARE(text->content(), QStringLiteral("$D{boxes.shelf}"));
+    undo->trigger();
+    QCOMPARE(text->objectName(), QStringLiteral("TextItem1"));
+    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+             QStringList{"TextItem1"});
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(text->objectName(), QStringLiteral("shelfText"));
+    QCOMPARE(text->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+             QStringList{"shelfText"});
+    QVERIFY(!redo->isEnabled());
+
+    // Saved under a name asked for; closing then asks nothing.
+    QFile::remove(reportFile());
+    prompter.answerPath(reportFile());
+    windowAction(window.get(), QStringLiteral("Save Report"))->trigger();
+    QVERIFY(QFile::exists(reportFile()));
+    QVERIFY(!window->designWidget()->needsSaving());
+    // A save names the report without its suffix.
+    QCOMPARE(window->windowTitle(), QStringLiteral("boxes - 报表设计工具"));
+    const int asked = prompter.prompts().size();
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(prompter.prompts().size(), asked);
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    auto window = openWindow(*engine);
+    prompter.answerPath(reportFile());
+    windowAction(window.get(), QStringLiteral("Load Report"))->trigger();
+    QCOMPARE(window->windowTitle(), QStringLiteral("boxes.tbxml - 报表设计工具"));
+    QVERIFY(!window->designWidget()->needsSaving());
+
+    DataSourceManager *manager = engine->d_ptr()->dataManager();
+    ConnectionDesc *connection = manager->connectionByName(QStringLiteral("archive"));
+    QVERIFY(connection);
+    QCOMPARE(connection->driver(), QStringLiteral("QSQLITE"));
+    QCOMPARE(connection->databaseName(), database());
+    QVERIFY(connection->autoconnect());
+    QCOMPARE(manager->queryText(QStringLiteral("boxes")), QStringLiteral("SELECT shelf, pages FROM boxes ORDER BY pages"));
+    QVERIFY2(row(dataTree(*window), "archive/boxes/shelf"), qPrintable(treeDump(dataTree(*window)->invisibleRootItem())));
+    QVERIFY(row(dataTree(*window), "archive/boxes/pages"));
+
+    PageDesignIntf *page = window->designWidget()->activePage();
+    auto *band = qobject_cast<BandDesignIntf *>(page->findItemByName(QStringLiteral("DataBand1")));
+    QVERIFY(band);
+    QCOMPARE(band->datasourceName(), QStringLiteral("boxes"));
+    auto *text = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(text);
+    QCOMPARE(text->parentItem(), band);
+    QCOMPARE(text->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+    QCOMPARE(childTexts(findNode(structureTree(*window)->topLevelItem(0), QStringLiteral("DataBand1"))),
+             QStringList{"shelfText"});
+
+    // Rendered from the window and printed to PDF from the preview.
+    const QString pdf = m_dir.filePath(QStringLiteral("boxes.pdf"));
+    bool previewed = false;
+    // The preview runs its own loop once the render is done: it is answered from inside it.
+    QTimer waiter;
+    waiter.setInterval(20);
+    int tries = 0;
+    connect(&waiter, &QTimer::timeout, this, [&] {
+        PreviewReportWindow *preview = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<PreviewReportWindow *>(widget); shown && shown->isVisible())
+                preview = shown;
+        }
+        if (!preview) {
+            if (++tries > 500)
+                waiter.stop();
+            return;
+        }
+        waiter.stop();
+        previewed = true;
+        prompter.answerPath(pdf);
+        preview->slotPrintToPDF();
+        preview->close();
+    });
+    waiter.start();
+    windowAction(window.get(), QStringLiteral("Render Report"))->trigger();
+    QVERIFY(previewed);
+    // The dropped text is narrow: its lines wrap, so the words are compared without the breaks.
+    const QString printed = pdfText(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(QStringLiteral("Shelf卷宗A-017")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("ShelfShelf-B-204")));
+    QVERIFY(printed.contains(QStringLiteral("ShelfShelf-C-311")));
+    // In the query's order.
+    QVERIFY(printed.indexOf(QStringLiteral("C-311")) < printed.indexOf(QStringLiteral("B-204")));
+    QVERIFY(printed.indexOf(QStringLiteral("B-204")) < printed.indexOf(QStringLiteral("A-017")));
+    // The render changed nothing to save, and the designer goes on at design time.
+    QVERIFY(!window->designWidget()->needsSaving());
+    QVERIFY(window->isVisible());
+    QVERIFY(window->close());
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    QFile saved(reportFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    page->clearSelection();
+    page->findItemByName(QStringLiteral("shelfText"))->setSelected(true);
+    editInInspector(*window, QStringLiteral("content"), QStringLiteral("changed"));
+    QVERIFY(window->designWidget()->needsSaving());
+
+    prompter.answerQuestion(QMessageBox::Cancel);
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QCOMPARE(prompter.prompts().size(), 1);
+    QCOMPARE(prompter.prompts().first().text, QLatin1String(question));
+    QCOMPARE(dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")))->content(),
+             QStringLiteral("changed"));
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), before);
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+void DesignerWorkflowTest::dialogAndTranslationTabsComeAndGo()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    QVERIFY(engine->d_ptr()->addTranslationLanguage(QLocale::German));
+    auto window = openWindow(*engine);
+    QTabWidget *tabs = window->designWidget()->tabs();
+    const int pageTabs = tabs->count();
+
+    windowAction(window.get(), QStringLiteral("Add new dialog"))->trigger();
+    QCOMPARE(tabs->count(), pageTabs + 1);
+    QCOMPARE(window->editorKind(), 1);
+    QCOMPARE(tabs->currentIndex(), tabs->count() - 1);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        if (window->designWidget()->activeTabType() == ReportDesignWidget::Translations)
+            break;
+    }
+    QCOMPARE(window->designWidget()->activeTabType(), int(ReportDesignWidget::Translations));
+    auto *strings = tabs->currentWidget()->findChild<QTableWidget *>("tbStrings");
+    QVERIFY(strings);
+    QVERIFY(strings->rowCount() >= 1);
+    strings->selectRow(0);
+    tabs->setCurrentIndex(0);
+    QCOMPARE(window->editorKind(), 0);
+    QVERIFY(window->designWidget()->activePage());
+
+    // Back on the dialog and away again, then the dialog deleted.
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == QLatin1String("Dialog"))
+            tabs->setCurrentIndex(i);
+    }
+    QCOMPARE(window->editorKind(), 1);
+    windowAction(window.get(), QStringLiteral("Delete dialog"))->trigger();
+    QCOMPARE(tabs->count(), pageTabs);
+    QVERIFY(engine->d_ptr()->scriptContext()->dialogDescribers().isEmpty());
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+// The operator closes the window with a data window open, an item in the inspector with its
+// editor open, a dialog tab shown and the structure tree full.
+void DesignerWorkflowTest::closingWithEveryPanelBusy()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    QPointer<ReportDesignWindow> window = openWindow(*engine).release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+
+    dataTree(*window)->setCurrentItem(row(dataTree(*window), "archive/boxes"));
+    browserButton(*window, "viewDataSource")->click();
+    QPointer<QDockWidget> rows;
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
+        if (dock->windowTitle() == QLatin1String("Table: boxes"))
+            rows = dock;
+    }
+    QVERIFY(rows && rows->isVisible());
+
+    PageDesignIntf *page = window->designWidget()->activePage();
+    page->clearSelection();
+    page->findItemByName(QStringLiteral("shelfText"))->setSelected(true);
+    ObjectInspectorTreeView *view = window->inspector()->view();
+    const QModelIndex cell = valueCell(view->model(), QStringLiteral("content"));
+    view->edit(cell);
+    QVERIFY(view->indexWidget(cell));
+    windowAction(window, QStringLiteral("Add new dialog"))->trigger();
+    window->designWidget()->tabs()->setCurrentIndex(0);
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window);
+    QVERIFY(!rows);
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    DesignerWorkflowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_designerworkflow.moc"
