@@ -250,6 +250,7 @@ private slots:
     void cleanup();
     void designingANewReportFromTheDataBrowser();
     void theReopenedReportIsWholeAndRendersItsRows();
+    void theStructureTreeFollowsDeletionAndUndo();
     void aChangedReportAsksBeforeClosing();
     void dialogAndTranslationTabsComeAndGo();
     void closingWithEveryPanelBusy();
@@ -465,6 +466,54 @@ void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
     QCOMPARE(prompter.unanswered(), 0);
 }
 
+// On the reopened report: choosing things in the structure tree changes nothing to save; an item
+// deleted with the inspector on it leaves the inspector and the tree, and comes back with Undo.
+void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    QTreeWidget *structure = structureTree(*window);
+    QTreeWidgetItem *bandNode = findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"));
+    QVERIFY(bandNode);
+    structure->setCurrentItem(bandNode);
+    QCOMPARE(window->inspector()->object(), page->findItemByName(QStringLiteral("DataBand1")));
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    QVERIFY(!window->designWidget()->needsSaving());
+    QCOMPARE(page->historySize(), 0);
+
+    QPointer<BaseDesignIntf> text = page->findItemByName(QStringLiteral("shelfText"));
+    QCOMPARE(window->inspector()->object(), text.data());
+    windowAction(window.get(), QStringLiteral("Delete item"))->trigger();
+    QVERIFY(!page->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(window->inspector()->object() != text.data() || !text);
+    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))), QStringList());
+    QVERIFY(window->designWidget()->needsSaving());
+
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    auto *back = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(back);
+    QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+    QTreeWidgetItem *backNode = findNode(structure->topLevelItem(0), QStringLiteral("shelfText"));
+    QVERIFY(backNode);
+    QCOMPARE(backNode->parent()->text(0), QStringLiteral("DataBand1"));
+    // The item that came back is edited as any other.
+    structure->setCurrentItem(backNode);
+    QCOMPARE(window->inspector()->object(), back);
+    editInInspector(*window, QStringLiteral("content"), QStringLiteral("Box $D{boxes.pages}"));
+    QCOMPARE(back->content(), QStringLiteral("Box $D{boxes.pages}"));
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
 void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
 {
     if (!QFile::exists(reportFile()))
@@ -492,11 +541,19 @@ void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
     QCOMPARE(dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")))->content(),
              QStringLiteral("changed"));
 
-    prompter.answerQuestion(QMessageBox::No);
+    // Yes writes the change into the file the report came from.
+    prompter.answerQuestion(QMessageBox::Yes);
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
+    QCOMPARE(prompter.prompts().size(), 2);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), before);
+    QVERIFY(saved.readAll() != before);
+    auto reread = makeEngine();
+    QVERIFY(reread->loadFromFile(reportFile()));
+    auto *text = dynamic_cast<TextItem *>(
+        reread->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(text);
+    QCOMPARE(text->content(), QStringLiteral("changed"));
     QCOMPARE(prompter.unanswered(), 0);
 }
 
@@ -545,8 +602,8 @@ void DesignerWorkflowTest::dialogAndTranslationTabsComeAndGo()
     QCOMPARE(prompter.unanswered(), 0);
 }
 
-// The operator closes the window with a data window open, an item in the inspector with its
-// editor open, a dialog tab shown and the structure tree full.
+// The operator closes the window with a data window and the query's editor open, an item in the
+// inspector with its editor open, a dialog tab made and the structure tree full.
 void DesignerWorkflowTest::closingWithEveryPanelBusy()
 {
     if (!QFile::exists(reportFile()))
@@ -557,7 +614,11 @@ void DesignerWorkflowTest::closingWithEveryPanelBusy()
     QPointer<ReportDesignWindow> window = openWindow(*engine).release();
     window->setAttribute(Qt::WA_DeleteOnClose);
 
+    // The query's editor left open (editing a source closes its data window: it comes first).
     dataTree(*window)->setCurrentItem(row(dataTree(*window), "archive/boxes"));
+    browserButton(*window, "editDataSource")->click();
+    QPointer<SQLEditDialog> sql = openedDialog<SQLEditDialog>(window->dataBrowser());
+    QVERIFY(sql && sql->isVisible());
     browserButton(*window, "viewDataSource")->click();
     QPointer<QDockWidget> rows;
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
@@ -581,6 +642,7 @@ void DesignerWorkflowTest::closingWithEveryPanelBusy()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
     QVERIFY(!rows);
+    QVERIFY(!sql);
     QCOMPARE(prompter.unanswered(), 0);
 }
 
