@@ -500,6 +500,8 @@ void ReportDesignWindow::updateDeletePage()
 
 bool ReportDesignWindow::confirmSaveIfModified()
 {
+    // A value still being typed in the inspector is part of the report the operator sees.
+    m_inspector->commitCurrentEdit();
     if (!m_designWidget->needsSaving())
         return true;
     switch (Dialogs::question(this, QString(), tr("Report has been modified! Do you want save the report?"),
@@ -624,6 +626,7 @@ void ReportDesignWindow::slotNewBand(int bandType)
 
 void ReportDesignWindow::slotSaveReport()
 {
+    m_inspector->commitCurrentEdit();
     if (m_designWidget->requestHostSave())
         return;
     const bool saved = m_designWidget->save();
@@ -636,6 +639,7 @@ void ReportDesignWindow::slotSaveReport()
 
 void ReportDesignWindow::slotSaveReportAs()
 {
+    m_inspector->commitCurrentEdit();
     if (m_designWidget->requestHostSaveAs())
         return;
     const QString fileName =
@@ -894,6 +898,7 @@ void ReportDesignWindow::slotPrintReport()
 
 void ReportDesignWindow::slotPreviewReport()
 {
+    m_inspector->commitCurrentEdit();
     m_previewReportAction->setDisabled(true);
     m_designWidget->previewReport();
     m_previewReportAction->setDisabled(false);

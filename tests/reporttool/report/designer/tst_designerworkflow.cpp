@@ -254,6 +254,7 @@ private slots:
     void aChangedReportAsksBeforeClosing();
     void dialogAndTranslationTabsComeAndGo();
     void closingWithEveryPanelBusy();
+    void aValueStillBeingTypedIsNeitherLostNorUnsaved();
 };
 
 void DesignerWorkflowTest::initTestCase()
@@ -643,6 +644,55 @@ void DesignerWorkflowTest::closingWithEveryPanelBusy()
     QVERIFY(!window);
     QVERIFY(!rows);
     QVERIFY(!sql);
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+// The operator types into the inspector's cell and, without leaving it, closes the window or
+// saves: what was typed counts.
+void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    const QString file = m_dir.filePath(QStringLiteral("typed.tbxml"));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(reportFile(), file));
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(file));
+    auto window = openWindow(*engine);
+    QTreeWidget *structure = structureTree(*window);
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    auto *text = dynamic_cast<TextItem *>(window->designWidget()->activePage()->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(text);
+    ObjectInspectorTreeView *view = window->inspector()->view();
+    const auto type = [&](const QString &typed) {
+        const QModelIndex cell = valueCell(view->model(), QStringLiteral("content"));
+        view->setCurrentIndex(cell);
+        // The editor of the last try may still be open on the cell.
+        if (!view->indexWidget(cell))
+            view->edit(cell);
+        auto *editor = qobject_cast<ButtonLineEditor *>(view->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(typed);
+    };
+
+    type(QStringLiteral("typed before closing"));
+    prompter.answerQuestion(QMessageBox::Cancel);
+    QVERIFY(!window->close());
+    QCOMPARE(prompter.prompts().size(), 1);
+    QCOMPARE(prompter.prompts().first().text, QLatin1String(question));
+    QCOMPARE(text->content(), QStringLiteral("typed before closing"));
+
+    type(QStringLiteral("typed before saving"));
+    windowAction(window.get(), QStringLiteral("Save Report"))->trigger();
+    QVERIFY(!window->designWidget()->needsSaving());
+    QVERIFY(window->close());
+    QCOMPARE(prompter.prompts().size(), 1);
+    auto reread = makeEngine();
+    QVERIFY(reread->loadFromFile(file));
+    auto *saved = dynamic_cast<TextItem *>(reread->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(saved);
+    QCOMPARE(saved->content(), QStringLiteral("typed before saving"));
     QCOMPARE(prompter.unanswered(), 0);
 }
 
