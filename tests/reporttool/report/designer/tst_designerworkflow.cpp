@@ -21,6 +21,7 @@
 #include "reportdesignwindow.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
+#include "scripteditor.h"
 #include "scriptenginecontext.h"
 #include "sqleditdialog.h"
 #include "testprompter.h"
@@ -507,6 +508,33 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
     QCOMPARE(window->inspector()->object(), back);
     editInInspector(*window, QStringLiteral("content"), QStringLiteral("Box $D{boxes.pages}"));
     QCOMPARE(back->content(), QStringLiteral("Box $D{boxes.pages}"));
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+
+    // Written in the item's own editor opened from the cell's "..." button: one step as well.
+    ObjectInspectorTreeView *view = window->inspector()->view();
+    const QModelIndex cell = valueCell(view->model(), QStringLiteral("content"));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *cellEditor = qobject_cast<ButtonLineEditor *>(view->indexWidget(cell));
+    QVERIFY(cellEditor);
+    const int steps = page->historySize();
+    bool edited = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        auto *code = dialog ? dialog->findChild<ScriptEditor *>(QStringLiteral("codeEditor")) : nullptr;
+        if (!code)
+            return;
+        code->setPlainText(QStringLiteral("Pages $D{boxes.pages}"));
+        edited = true;
+        dialog->findChild<QPushButton *>(QStringLiteral("pbOk"))->click();
+    });
+    cellEditor->editButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(edited);
+    QCOMPARE(back->content(), QStringLiteral("Pages $D{boxes.pages}"));
+    QCOMPARE(page->historySize(), steps + 1);
+    QVERIFY(!view->indexWidget(cell));
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
 
