@@ -533,10 +533,14 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(edited);
     QCOMPARE(back->content(), QStringLiteral("Pages $D{boxes.pages}"));
-    QCOMPARE(page->historySize(), steps + 1);
+    // It replaced the undone inline edit: the history ends with it, and one Undo takes it back.
+    QCOMPARE(page->historySize(), steps);
+    QVERIFY(!windowAction(window.get(), QStringLiteral("Redo"))->isEnabled());
     QVERIFY(!view->indexWidget(cell));
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+    windowAction(window.get(), QStringLiteral("Redo"))->trigger();
+    QCOMPARE(back->content(), QStringLiteral("Pages $D{boxes.pages}"));
 
     prompter.answerQuestion(QMessageBox::No);
     QVERIFY(window->close());
