@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -251,6 +252,7 @@ private slots:
     void cleanup();
     void designingANewReportFromTheDataBrowser();
     void theReopenedReportIsWholeAndRendersItsRows();
+    void aVariableDroppedBesideTheFieldIsPrinted();
     void theStructureTreeFollowsDeletionAndUndo();
     void aChangedReportAsksBeforeClosing();
     void dialogAndTranslationTabsComeAndGo();
@@ -725,6 +727,76 @@ void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
     auto *saved = dynamic_cast<TextItem *>(reread->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
     QVERIFY(saved);
     QCOMPARE(saved->content(), QStringLiteral("typed before saving"));
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+// A report variable made in the data browser and dragged next to the field is printed on every
+// row; a second render gives the same pages.
+void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
+{
+    if (!QFile::exists(reportFile()))
+        QSKIP("the report of the first step was not saved");
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    auto window = openWindow(*engine);
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->findChild<QLineEdit *>(QStringLiteral("leName")))
+            return;
+        dialog->findChild<QLineEdit *>(QStringLiteral("leName"))->setText(QStringLiteral("title"));
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("leValue"))->setPlainText(QStringLiteral("Archive 7"));
+        answered = true;
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    });
+    browserButton(*window, "addVariable")->click();
+    QVERIFY(answered);
+    auto *variables = window->dataBrowser()->findChild<QTreeWidget *>(QStringLiteral("variablesTree"));
+    QTreeWidgetItem *title = row(variables, "Report variables/title  [Archive 7]");
+    QVERIFY(title);
+
+    PageDesignIntf *page = window->designWidget()->activePage();
+    BaseDesignIntf *band = page->findItemByName(QStringLiteral("DataBand1"));
+    QGraphicsView *view = window->designWidget()->activeView();
+    view->centerOn(band);
+    SceneInput::dropText(view, band->mapToScene(QPointF(1000, 20)), dragText(variables, title));
+    QStringList contents;
+    for (QGraphicsItem *item : band->childItems()) {
+        if (auto *text = dynamic_cast<TextItem *>(item))
+            contents << text->content();
+    }
+    contents.sort();
+    QCOMPARE(contents, QStringList({"$V{title}", "Shelf $D{boxes.shelf}"}));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("variable.pdf"));
+    QStringList printed;
+    QTimer waiter;
+    waiter.setInterval(20);
+    connect(&waiter, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *preview = qobject_cast<PreviewReportWindow *>(widget);
+            if (!preview || !preview->isVisible())
+                continue;
+            waiter.stop();
+            QFile::remove(pdf);
+            prompter.answerPath(pdf);
+            preview->slotPrintToPDF();
+            printed << pdfText(pdf);
+            preview->close();
+        }
+    });
+    for (int run = 0; run < 2; ++run) {
+        waiter.start();
+        windowAction(window.get(), QStringLiteral("Render Report"))->trigger();
+    }
+    QCOMPARE(printed.size(), 2);
+    QCOMPARE(printed.first().count(QStringLiteral("Archive 7")), 3);
+    QVERIFY(printed.first().contains(QStringLiteral("C-311")));
+    QCOMPARE(printed.last(), printed.first());
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
     QCOMPARE(prompter.unanswered(), 0);
 }
 
