@@ -27,6 +27,7 @@
 #include "testprompter.h"
 #include "textitem.h"
 
+#include "../panels/treefixtures.h"
 #include "../sceneinput.h"
 
 #include <QAction>
@@ -55,6 +56,10 @@
 #include <functional>
 
 using namespace Tabulon;
+using TreeFixtures::childTexts;
+using TreeFixtures::dragText;
+using TreeFixtures::findNode;
+using TreeFixtures::row;
 using vorn::TestPrompter;
 
 namespace {
@@ -78,59 +83,6 @@ void faultCatcher(QtMsgType type, const QMessageLogContext &context, const QStri
         g_faults << message;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-}
-
-QTreeWidgetItem *row(QTreeWidget *tree, const QString &path)
-{
-    QTreeWidgetItem *item = tree->invisibleRootItem();
-    for (const QString &text : path.split(QLatin1Char('/'))) {
-        QTreeWidgetItem *next = nullptr;
-        for (int i = 0; item && i < item->childCount() && !next; ++i) {
-            if (item->child(i)->text(0) == text)
-                next = item->child(i);
-        }
-        item = next;
-    }
-    return item;
-}
-
-QTreeWidgetItem *findNode(QTreeWidgetItem *node, const QString &text)
-{
-    if (node->text(0) == text)
-        return node;
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (QTreeWidgetItem *found = findNode(node->child(i), text))
-            return found;
-    }
-    return nullptr;
-}
-
-QString treeDump(const QTreeWidgetItem *node, int depth = 0)
-{
-    QString shown = QString(depth * 2, QLatin1Char(' ')) + node->text(0) + QLatin1Char('\n');
-    for (int i = 0; i < node->childCount(); ++i)
-        shown += treeDump(node->child(i), depth + 1);
-    return shown;
-}
-
-QStringList childTexts(const QTreeWidgetItem *node)
-{
-    QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
-    return texts;
-}
-
-// The drag text the tree gives for a row, as a drag would carry it.
-QString dragText(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const std::function<QModelIndex(QTreeWidgetItem *)> indexOf = [&](QTreeWidgetItem *at) {
-        QTreeWidgetItem *parent = at->parent();
-        return parent ? tree->model()->index(parent->indexOfChild(at), 0, indexOf(parent))
-                      : tree->model()->index(tree->indexOfTopLevelItem(at), 0);
-    };
-    std::unique_ptr<QMimeData> data(tree->model()->mimeData({indexOf(item)}));
-    return data ? data->text() : QString();
 }
 
 // The value cell of a property row of the inspector's view, grouped by class or not.
@@ -207,6 +159,43 @@ private:
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("window not exposed");
         return window;
+    }
+    // Renders through the window's action; the preview runs its own loop once the render is done
+    // and is printed to the PDF and closed from inside it. The text pdftotext reads, once a run.
+    QStringList printThroughThePreview(ReportDesignWindow &window, TestPrompter &prompter, const QString &pdf,
+                                       int runs = 1)
+    {
+        QStringList printed;
+        QTimer waiter;
+        waiter.setInterval(20);
+        connect(&waiter, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *preview = qobject_cast<PreviewReportWindow *>(widget);
+                if (!preview || !preview->isVisible())
+                    continue;
+                waiter.stop();
+                QFile::remove(pdf);
+                prompter.answerPath(pdf);
+                preview->slotPrintToPDF();
+                printed << pdfText(pdf);
+                preview->close();
+            }
+        });
+        for (int run = 0; run < runs; ++run) {
+            waiter.start();
+            windowAction(&window, QStringLiteral("Render Report"))->trigger();
+            waiter.stop();
+        }
+        return printed;
+    }
+    // The content of the shelf text as the file holds it, read by an engine of its own.
+    QString savedShelfText(const QString &file)
+    {
+        auto engine = makeEngine();
+        if (!engine->loadFromFile(file))
+            return QStringLiteral("(not loaded)");
+        auto *text = dynamic_cast<TextItem *>(engine->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
+        return text ? text->content() : QStringLiteral("(no shelf text)");
     }
     static QTreeWidget *dataTree(ReportDesignWindow &window)
     {
@@ -397,8 +386,6 @@ void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
 
 void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     TestPrompter prompter;
     auto engine = makeEngine();
     auto window = openWindow(*engine);
@@ -414,7 +401,7 @@ void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
     QCOMPARE(connection->databaseName(), database());
     QVERIFY(connection->autoconnect());
     QCOMPARE(manager->queryText(QStringLiteral("boxes")), QStringLiteral("SELECT shelf, pages FROM boxes ORDER BY pages"));
-    QVERIFY2(row(dataTree(*window), "archive/boxes/shelf"), qPrintable(treeDump(dataTree(*window)->invisibleRootItem())));
+    QVERIFY(row(dataTree(*window), "archive/boxes/shelf"));
     QVERIFY(row(dataTree(*window), "archive/boxes/pages"));
 
     PageDesignIntf *page = window->designWidget()->activePage();
@@ -430,33 +417,10 @@ void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
 
     // Rendered from the window and printed to PDF from the preview.
     const QString pdf = m_dir.filePath(QStringLiteral("boxes.pdf"));
-    bool previewed = false;
-    // The preview runs its own loop once the render is done: it is answered from inside it.
-    QTimer waiter;
-    waiter.setInterval(20);
-    int tries = 0;
-    connect(&waiter, &QTimer::timeout, this, [&] {
-        PreviewReportWindow *preview = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *shown = qobject_cast<PreviewReportWindow *>(widget); shown && shown->isVisible())
-                preview = shown;
-        }
-        if (!preview) {
-            if (++tries > 500)
-                waiter.stop();
-            return;
-        }
-        waiter.stop();
-        previewed = true;
-        prompter.answerPath(pdf);
-        preview->slotPrintToPDF();
-        preview->close();
-    });
-    waiter.start();
-    windowAction(window.get(), QStringLiteral("Render Report"))->trigger();
-    QVERIFY(previewed);
+    const QStringList runs = printThroughThePreview(*window, prompter, pdf);
+    QCOMPARE(runs.size(), 1);
     // The dropped text is narrow: its lines wrap, so the words are compared without the breaks.
-    const QString printed = pdfText(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString printed = QString(runs.first()).remove(QRegularExpression(QStringLiteral("\\s")));
     QVERIFY2(printed.contains(QStringLiteral("Shelf卷宗A-017")), qPrintable(printed));
     QVERIFY(printed.contains(QStringLiteral("ShelfShelf-B-204")));
     QVERIFY(printed.contains(QStringLiteral("ShelfShelf-C-311")));
@@ -474,8 +438,6 @@ void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
 // deleted with the inspector on it leaves the inspector and the tree, and comes back with Undo.
 void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     TestPrompter prompter;
     auto engine = makeEngine();
     QVERIFY(engine->loadFromFile(reportFile()));
@@ -551,8 +513,6 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
 
 void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     QFile saved(reportFile());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray before = saved.readAll();
@@ -583,19 +543,12 @@ void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
     QCOMPARE(prompter.prompts().size(), 2);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() != before);
-    auto reread = makeEngine();
-    QVERIFY(reread->loadFromFile(reportFile()));
-    auto *text = dynamic_cast<TextItem *>(
-        reread->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
-    QVERIFY(text);
-    QCOMPARE(text->content(), QStringLiteral("changed"));
+    QCOMPARE(savedShelfText(reportFile()), QStringLiteral("changed"));
     QCOMPARE(prompter.unanswered(), 0);
 }
 
 void DesignerWorkflowTest::dialogAndTranslationTabsComeAndGo()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     TestPrompter prompter;
     auto engine = makeEngine();
     QVERIFY(engine->loadFromFile(reportFile()));
@@ -641,8 +594,6 @@ void DesignerWorkflowTest::dialogAndTranslationTabsComeAndGo()
 // inspector with its editor open, a dialog tab made and the structure tree full.
 void DesignerWorkflowTest::closingWithEveryPanelBusy()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     TestPrompter prompter;
     auto engine = makeEngine();
     QVERIFY(engine->loadFromFile(reportFile()));
@@ -685,8 +636,6 @@ void DesignerWorkflowTest::closingWithEveryPanelBusy()
 // saves: what was typed counts.
 void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     const QString file = m_dir.filePath(QStringLiteral("typed.tbxml"));
     QFile::remove(file);
     QVERIFY(QFile::copy(reportFile(), file));
@@ -722,11 +671,7 @@ void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
     QVERIFY(!window->designWidget()->needsSaving());
     QVERIFY(window->close());
     QCOMPARE(prompter.prompts().size(), 1);
-    auto reread = makeEngine();
-    QVERIFY(reread->loadFromFile(file));
-    auto *saved = dynamic_cast<TextItem *>(reread->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
-    QVERIFY(saved);
-    QCOMPARE(saved->content(), QStringLiteral("typed before saving"));
+    QCOMPARE(savedShelfText(file), QStringLiteral("typed before saving"));
     QCOMPARE(prompter.unanswered(), 0);
 }
 
@@ -734,8 +679,6 @@ void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
 // row; a second render gives the same pages.
 void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
 {
-    if (!QFile::exists(reportFile()))
-        QSKIP("the report of the first step was not saved");
     TestPrompter prompter;
     auto engine = makeEngine();
     QVERIFY(engine->loadFromFile(reportFile()));
@@ -769,27 +712,8 @@ void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
     contents.sort();
     QCOMPARE(contents, QStringList({"$V{title}", "Shelf $D{boxes.shelf}"}));
 
-    const QString pdf = m_dir.filePath(QStringLiteral("variable.pdf"));
-    QStringList printed;
-    QTimer waiter;
-    waiter.setInterval(20);
-    connect(&waiter, &QTimer::timeout, this, [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *preview = qobject_cast<PreviewReportWindow *>(widget);
-            if (!preview || !preview->isVisible())
-                continue;
-            waiter.stop();
-            QFile::remove(pdf);
-            prompter.answerPath(pdf);
-            preview->slotPrintToPDF();
-            printed << pdfText(pdf);
-            preview->close();
-        }
-    });
-    for (int run = 0; run < 2; ++run) {
-        waiter.start();
-        windowAction(window.get(), QStringLiteral("Render Report"))->trigger();
-    }
+    const QStringList printed =
+        printThroughThePreview(*window, prompter, m_dir.filePath(QStringLiteral("variable.pdf")), 2);
     QCOMPARE(printed.size(), 2);
     QCOMPARE(printed.first().count(QStringLiteral("Archive 7")), 3);
     QVERIFY(printed.first().contains(QStringLiteral("C-311")));

@@ -9,6 +9,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "panelfixtures.h"
+#include "treefixtures.h"
 #include "reportdesignwidget.h"
 #include "sqleditdialog.h"
 #include "testprompter.h"
@@ -48,6 +49,8 @@ using DesignerFixtures::TestReport;
 using PanelFixtures::child;
 using PanelFixtures::sqliteConnection;
 using SceneInput::dropText;
+using TreeFixtures::dragText;
+using TreeFixtures::row;
 using vorn::TestPrompter;
 
 namespace {
@@ -65,21 +68,6 @@ QStringList topTexts(const QTreeWidget *tree)
     return texts(tree->invisibleRootItem());
 }
 
-// The row reached by a path of texts from the top, as "ab/customers/name".
-QTreeWidgetItem *row(QTreeWidget *tree, const QString &path)
-{
-    QTreeWidgetItem *item = tree->invisibleRootItem();
-    for (const QString &text : path.split(QLatin1Char('/'))) {
-        QTreeWidgetItem *next = nullptr;
-        for (int i = 0; item && i < item->childCount() && !next; ++i) {
-            if (item->child(i)->text(0) == text)
-                next = item->child(i);
-        }
-        item = next;
-    }
-    return item;
-}
-
 QString pathOf(const QTreeWidgetItem *item)
 {
     QStringList parts;
@@ -92,18 +80,6 @@ bool hasIcon(const QTreeWidgetItem *item, const char *name)
 {
     const QIcon expected(QStringLiteral(":/databrowser/images/") + QLatin1String(name));
     return item && item->icon(0).pixmap(16).toImage() == expected.pixmap(16).toImage();
-}
-
-QString dragText(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const std::function<QModelIndex(QTreeWidgetItem *)> indexOf = [&](QTreeWidgetItem *at) {
-        QTreeWidgetItem *parent = at->parent();
-        return parent ? tree->model()->index(parent->indexOfChild(at), 0, indexOf(parent))
-                      : tree->model()->index(tree->indexOfTopLevelItem(at), 0);
-    };
-    const QModelIndex index = indexOf(item);
-    std::unique_ptr<QMimeData> data(tree->model()->mimeData({index}));
-    return data ? data->text() : QString();
 }
 
 // The texts of the boxes shown with that title.

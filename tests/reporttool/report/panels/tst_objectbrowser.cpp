@@ -10,6 +10,7 @@
 #include "reportdesignwidget.h"
 #include "reportdesignwindow.h"
 #include "scriptenginecontext.h"
+#include "treefixtures.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,35 +25,11 @@
 
 using namespace Tabulon;
 using DesignerFixtures::TestReport;
+using TreeFixtures::childTexts;
+using TreeFixtures::findNode;
+using TreeFixtures::indexOf;
 
 namespace {
-
-QStringList childTexts(const QTreeWidgetItem *node)
-{
-    QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
-    return texts;
-}
-
-QTreeWidgetItem *findNode(QTreeWidgetItem *node, const QString &text)
-{
-    if (node->text(0) == text)
-        return node;
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (QTreeWidgetItem *found = findNode(node->child(i), text))
-            return found;
-    }
-    return nullptr;
-}
-
-QModelIndex indexOf(const QTreeWidget *tree, QTreeWidgetItem *node)
-{
-    QTreeWidgetItem *parent = node->parent();
-    if (!parent)
-        return tree->model()->index(tree->indexOfTopLevelItem(node), 0);
-    return tree->model()->index(parent->indexOfChild(node), 0, indexOf(tree, parent));
-}
 
 QStringList selectedTexts(const QTreeWidget *tree)
 {
