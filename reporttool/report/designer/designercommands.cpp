@@ -195,14 +195,23 @@ bool isItemTypeKey(const QString &typeKey)
 
 // Reads every top-level object of a template text into a new object of its page, each under the
 // page item; the text names the parent each one goes back to. Keys that make no item are skipped.
+// Each object is announced to the page only once it carries its own name and parent, so that the
+// panels file it where it is.
 void restoreObjects(PageDesignIntf *page, const QString &xml)
 {
+    PageItemDesignIntf *pageItem = page->pageItem();
     StringXMLreader reader(xml);
     for (bool more = reader.first(); more; more = reader.next()) {
         if (!isItemTypeKey(reader.itemClassName()))
             continue;
-        if (BaseDesignIntf *object = page->createItemByKey(reader.itemClassName()))
-            reader.readItem(object);
+        BaseDesignIntf *object =
+            DesignElementsFactory::instance().createObject(reader.itemClassName(), pageItem, pageItem);
+        if (!object)
+            continue;
+        if (pageItem)
+            object->setUnitType(pageItem->unitType());
+        reader.readItem(object);
+        page->attachItem(object);
     }
 }
 

@@ -32,9 +32,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -243,6 +245,7 @@ private slots:
     void theReopenedReportIsWholeAndRendersItsRows();
     void aVariableDroppedBesideTheFieldIsPrinted();
     void theStructureTreeFollowsDeletionAndUndo();
+    void cutUndoAndPasteKeepTheTreeTrue();
     void aChangedReportAsksBeforeClosing();
     void dialogAndTranslationTabsComeAndGo();
     void closingWithEveryPanelBusy();
@@ -718,6 +721,55 @@ void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
     QCOMPARE(printed.first().count(QStringLiteral("Archive 7")), 3);
     QVERIFY(printed.first().contains(QStringLiteral("C-311")));
     QCOMPARE(printed.last(), printed.first());
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+// Cut from the structure tree, taken back with Undo and pasted again: the tree shows the item
+// where the page has it each time.
+void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
+{
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    QTreeWidget *structure = structureTree(*window);
+    const auto bandChildren = [&] {
+        return childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1")));
+    };
+    const auto pageChildren = [&] { return childTexts(structure->topLevelItem(0)->child(0)); };
+    const QStringList pageNodes = pageChildren();
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+
+    windowAction(window.get(), QStringLiteral("Cut"))->trigger();
+    QVERIFY(!page->findItemByName(QStringLiteral("shelfText")));
+    QCOMPARE(bandChildren(), QStringList());
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QLatin1String("shelfText")));
+
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    auto *back = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(back);
+    QCOMPARE(back->parentItem(), page->findItemByName(QStringLiteral("DataBand1")));
+    QCOMPARE(bandChildren(), QStringList{"shelfText"});
+    QCOMPARE(pageChildren(), pageNodes);
+    // The item that came back records its edits.
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    QCOMPARE(window->inspector()->object(), back);
+    editInInspector(*window, QStringLiteral("content"), QStringLiteral("back again"));
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
+
+    // Pasted onto the band: a second text beside it, under a name of its own.
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1")));
+    windowAction(window.get(), QStringLiteral("Paste"))->trigger();
+    const QStringList pasted = bandChildren();
+    QCOMPARE(pasted.size(), 2);
+    QVERIFY(pasted.contains(QStringLiteral("shelfText")));
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    QCOMPARE(bandChildren(), QStringList{"shelfText"});
 
     prompter.answerQuestion(QMessageBox::No);
     QVERIFY(window->close());
