@@ -11,6 +11,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "objectbrowser.h"
+#include "fontpropitems.h"
 #include "objectinspectorwidget.h"
 #include "objectpropitem.h"
 #include "pagedesignintf.h"
@@ -246,6 +247,7 @@ private slots:
     void aVariableDroppedBesideTheFieldIsPrinted();
     void theStructureTreeFollowsDeletionAndUndo();
     void cutUndoAndPasteKeepTheTreeTrue();
+    void aFontChosenInTheInspectorIsOneStep();
     void aChangedReportAsksBeforeClosing();
     void dialogAndTranslationTabsComeAndGo();
     void closingWithEveryPanelBusy();
@@ -770,6 +772,45 @@ void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
     QVERIFY(pasted.contains(QStringLiteral("shelfText")));
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     QCOMPARE(bandChildren(), QStringList{"shelfText"});
+
+    prompter.answerQuestion(QMessageBox::No);
+    QVERIFY(window->close());
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+// A font chosen through the inspector's font dialog: one step, shown in its cell, taken back whole.
+void DesignerWorkflowTest::aFontChosenInTheInspectorIsOneStep()
+{
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    QVERIFY(engine->loadFromFile(reportFile()));
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    QTreeWidget *structure = structureTree(*window);
+    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    auto *text = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
+    QVERIFY(text);
+    const QFont before = text->font();
+    ObjectInspectorTreeView *view = window->inspector()->view();
+    const QModelIndex cell = valueCell(view->model(), QStringLiteral("font"));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<FontEditor *>(view->indexWidget(cell));
+    QVERIFY(editor);
+    QFont chosen(QStringLiteral("DejaVu Serif"), 17);
+    chosen.setBold(true);
+    prompter.answerFont(chosen);
+    QVERIFY(!windowAction(window.get(), QStringLiteral("Undo"))->isEnabled());
+    editor->slotButtonCliked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(text->font().family(), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(text->font().pointSize(), 17);
+    QVERIFY(text->font().bold());
+    QCOMPARE(page->historySize(), 1);
+    QCOMPARE(valueCell(view->model(), QStringLiteral("font")).data().toString(), QStringLiteral("\"DejaVu Serif\" 17 [b]"));
+    windowAction(window.get(), QStringLiteral("Undo"))->trigger();
+    QCOMPARE(text->font().toString(), before.toString());
+    QVERIFY(!valueCell(view->model(), QStringLiteral("font")).data().toString().contains(QLatin1String("Serif")));
 
     prompter.answerQuestion(QMessageBox::No);
     QVERIFY(window->close());
