@@ -200,6 +200,17 @@ private:
         auto *text = dynamic_cast<TextItem *>(engine->d_ptr()->pageAt(0)->findItemByName(QStringLiteral("shelfText")));
         return text ? text->content() : QStringLiteral("(no shelf text)");
     }
+    // The window over the file the engine loaded; none when the file does not load.
+    std::unique_ptr<ReportDesignWindow> openFile(ReportEngine &engine, const QString &file)
+    {
+        return engine.loadFromFile(file) ? openWindow(engine) : nullptr;
+    }
+    static void closeWithoutSaving(ReportDesignWindow &window, TestPrompter &prompter)
+    {
+        prompter.answerQuestion(QMessageBox::No);
+        QVERIFY(window.close());
+        QCOMPARE(prompter.unanswered(), 0);
+    }
     static QTreeWidget *dataTree(ReportDesignWindow &window)
     {
         return window.dataBrowser()->findChild<QTreeWidget *>(QStringLiteral("dataTree"));
@@ -445,8 +456,8 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
 {
     TestPrompter prompter;
     auto engine = makeEngine();
-    QVERIFY(engine->loadFromFile(reportFile()));
-    auto window = openWindow(*engine);
+    auto window = openFile(*engine, reportFile());
+    QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
     QTreeWidgetItem *bandNode = findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"));
@@ -511,9 +522,7 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
     windowAction(window.get(), QStringLiteral("Redo"))->trigger();
     QCOMPARE(back->content(), QStringLiteral("Pages $D{boxes.pages}"));
 
-    prompter.answerQuestion(QMessageBox::No);
-    QVERIFY(window->close());
-    QCOMPARE(prompter.unanswered(), 0);
+    closeWithoutSaving(*window, prompter);
 }
 
 void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
@@ -525,8 +534,8 @@ void DesignerWorkflowTest::aChangedReportAsksBeforeClosing()
 
     TestPrompter prompter;
     auto engine = makeEngine();
-    QVERIFY(engine->loadFromFile(reportFile()));
-    auto window = openWindow(*engine);
+    auto window = openFile(*engine, reportFile());
+    QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     page->clearSelection();
     page->findItemByName(QStringLiteral("shelfText"))->setSelected(true);
@@ -590,9 +599,7 @@ void DesignerWorkflowTest::dialogAndTranslationTabsComeAndGo()
     QCOMPARE(tabs->count(), pageTabs);
     QVERIFY(engine->d_ptr()->scriptContext()->dialogDescribers().isEmpty());
 
-    prompter.answerQuestion(QMessageBox::No);
-    QVERIFY(window->close());
-    QCOMPARE(prompter.unanswered(), 0);
+    closeWithoutSaving(*window, prompter);
 }
 
 // The operator closes the window with a data window and the query's editor open, an item in the
@@ -686,8 +693,8 @@ void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
 {
     TestPrompter prompter;
     auto engine = makeEngine();
-    QVERIFY(engine->loadFromFile(reportFile()));
-    auto window = openWindow(*engine);
+    auto window = openFile(*engine, reportFile());
+    QVERIFY(window);
     bool answered = false;
     QTimer::singleShot(0, this, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
@@ -724,9 +731,7 @@ void DesignerWorkflowTest::aVariableDroppedBesideTheFieldIsPrinted()
     QVERIFY(printed.first().contains(QStringLiteral("C-311")));
     QCOMPARE(printed.last(), printed.first());
 
-    prompter.answerQuestion(QMessageBox::No);
-    QVERIFY(window->close());
-    QCOMPARE(prompter.unanswered(), 0);
+    closeWithoutSaving(*window, prompter);
 }
 
 // Cut from the structure tree, taken back with Undo and pasted again: the tree shows the item
@@ -735,8 +740,8 @@ void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
 {
     TestPrompter prompter;
     auto engine = makeEngine();
-    QVERIFY(engine->loadFromFile(reportFile()));
-    auto window = openWindow(*engine);
+    auto window = openFile(*engine, reportFile());
+    QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
     const auto bandChildren = [&] {
@@ -773,9 +778,7 @@ void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     QCOMPARE(bandChildren(), QStringList{"shelfText"});
 
-    prompter.answerQuestion(QMessageBox::No);
-    QVERIFY(window->close());
-    QCOMPARE(prompter.unanswered(), 0);
+    closeWithoutSaving(*window, prompter);
 }
 
 // A font chosen through the inspector's font dialog: one step, shown in its cell, taken back whole.
@@ -783,8 +786,8 @@ void DesignerWorkflowTest::aFontChosenInTheInspectorIsOneStep()
 {
     TestPrompter prompter;
     auto engine = makeEngine();
-    QVERIFY(engine->loadFromFile(reportFile()));
-    auto window = openWindow(*engine);
+    auto window = openFile(*engine, reportFile());
+    QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
     structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
@@ -812,9 +815,7 @@ void DesignerWorkflowTest::aFontChosenInTheInspectorIsOneStep()
     QCOMPARE(text->font().toString(), before.toString());
     QVERIFY(!valueCell(view->model(), QStringLiteral("font")).data().toString().contains(QLatin1String("Serif")));
 
-    prompter.answerQuestion(QMessageBox::No);
-    QVERIFY(window->close());
-    QCOMPARE(prompter.unanswered(), 0);
+    closeWithoutSaving(*window, prompter);
 }
 
 int main(int argc, char **argv)
