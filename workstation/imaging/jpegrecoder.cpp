@@ -384,7 +384,74 @@ bool decodesWhole(const QByteArray &source, int &width, int &height)
     return ok;
 }
 
-bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
+namespace {
+
+// True for a file of one sequential Huffman-coded scan holding every component in the frame's
+// order, without restart markers: its scan can be read symbol by symbol.
+bool plainSequentialScan(jpeg_decompress_struct &info)
+{
+    if (jpeg_has_multiple_scans(&info) || info.progressive_mode || info.arith_code || info.restart_interval
+        || info.Ss != 0 || info.Se != DCTSIZE2 - 1 || info.Ah || info.Al || info.comps_in_scan != info.num_components)
+        return false;
+    for (int c = 0; c < info.num_components; ++c) {
+        if (info.cur_comp_info[c] != &info.comp_info[c])
+            return false;
+    }
+    return true;
+}
+
+ProgressiveJpeg::HuffmanDefinition definitionOf(const JHUFF_TBL &table)
+{
+    ProgressiveJpeg::HuffmanDefinition definition;
+    std::copy(table.bits, table.bits + 17, definition.counts.begin());
+    std::copy(table.huffval, table.huffval + 256, definition.symbols.begin());
+    return definition;
+}
+
+// The page written from the symbols of its one scan, the header read by libjpeg: taken where every
+// component is quantised as libjpeg would at the quality; false for any other file, and for a scan
+// that does not read cleanly, which the coefficients' way then judges.
+bool rewriteScan(jpeg_decompress_struct &info, int quality, Recoded &rewritten)
+{
+    if (!plainSequentialScan(info))
+        return false;
+    std::array<uint16_t, 64> quantisation[2];
+    if (!libjpegTables(info.num_components, quality, quantisation))
+        return false;
+    std::vector<ProgressiveJpeg::Component> components(size_t(info.num_components));
+    ProgressiveJpeg::SequentialScan scan;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        ProgressiveJpeg::Component &plane = components[size_t(c)];
+        plane.tables = c == 0 ? 0 : 1;
+        const JQUANT_TBL *quant = info.quant_tbl_ptrs[component.quant_tbl_no];
+        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[component.dc_tbl_no];
+        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[component.ac_tbl_no];
+        if (!quant || !dc || !ac
+            || !std::equal(quant->quantval, quant->quantval + DCTSIZE2, quantisation[plane.tables].begin()))
+            return false;
+        plane.quantisation = quantisation[plane.tables];
+        plane.hSampling = info.num_components > 1 ? component.h_samp_factor : 1;
+        plane.vSampling = info.num_components > 1 ? component.v_samp_factor : 1;
+        plane.widthInBlocks = int(component.width_in_blocks);
+        plane.heightInBlocks = int(component.height_in_blocks);
+        scan.dc.push_back(definitionOf(*dc));
+        scan.ac.push_back(definitionOf(*ac));
+    }
+    // Past the scan's header, as libjpeg stopped reading.
+    scan.data = info.src->next_input_byte;
+    scan.size = info.src->bytes_in_buffer;
+    const jpeg_component_info &luma = info.comp_info[0];
+    const bool fullLuma = luma.h_samp_factor == info.max_h_samp_factor && luma.v_samp_factor == info.max_v_samp_factor;
+    rewritten.width = static_cast<int>(info.image_width);
+    rewritten.height = static_cast<int>(info.image_height);
+    rewritten.jpeg = ProgressiveJpeg::rewrite(rewritten.width, rewritten.height, components, scan, fullLuma);
+    return !rewritten.jpeg.isEmpty();
+}
+
+} // namespace
+
+bool transcodeThroughCoefficients(const QByteArray &source, int quality, Recoded &out)
 {
     Recoded transcoded;
     Transcoding work;
@@ -395,6 +462,20 @@ bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
     if (ok)
         out = std::move(transcoded);
     return ok;
+}
+
+bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out)
+{
+    if (!isJpeg(source))
+        return false;
+    Recoded rewritten;
+    // libjpeg reads the header alone; its decompression is never started.
+    if (decodeWith(source, [&](jpeg_decompress_struct &info) { return rewriteScan(info, quality, rewritten); },
+                   false)) {
+        out = std::move(rewritten);
+        return true;
+    }
+    return transcodeThroughCoefficients(source, quality, out);
 }
 
 namespace {

@@ -40,7 +40,13 @@ bool recodeProgressive(const QByteArray &source, int quality, Recoded &out);
 // where a re-encoding at quality would quantise as the source does (libjpeg's own tables at that
 // quality); false, with out untouched, for any other file. A page without any chroma coefficient
 // keeps its Y component alone, as recodeProgressive makes it grey.
+// A file of one sequential scan is read symbol by symbol straight into the new file's; any other
+// goes through libjpeg's decoded coefficients (transcodeThroughCoefficients), which give the same
+// file.
 bool transcodeProgressive(const QByteArray &source, int quality, Recoded &out);
+
+// transcodeProgressive through the whole page's coefficients as libjpeg decodes them.
+bool transcodeThroughCoefficients(const QByteArray &source, int quality, Recoded &out);
 
 // Encodes a grey page, Grayscale8 or one-bit (Mono or MonoLSB whose two colours are opaque greys),
 // as a one-component progressive JPEG at quality; false, with out untouched, for any other image.

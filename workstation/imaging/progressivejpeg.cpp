@@ -264,6 +264,13 @@ public:
         ++m_counts[size_t(table)][size_t(symbol)];
     }
 
+    // An AC symbol (table 0) already packed as add packs it.
+    void addPacked(uint32_t token)
+    {
+        m_tokens[m_size++] = token;
+        ++m_counts[0][token & 0xFF];
+    }
+
     const std::array<uint32_t, 256> &counts(int table) const { return m_counts[size_t(table)]; }
 
     // Sends the symbols with the codes of the tables (one per table used).
@@ -381,15 +388,23 @@ public:
 
     void finish() { sendRun(); }
 
-    Tokens tokens;
+    // A symbol of a block read from elsewhere, packed as Tokens packs it (room made before), after
+    // the run of blocks before it that ended in zeros.
+    void send(uint32_t token)
+    {
+        sendRun();
+        tokens.addPacked(token);
+    }
 
-private:
     void endsInZeros()
     {
         if (++m_run == LongestEobRun)
             sendRun();
     }
 
+    Tokens tokens;
+
+private:
     void sendRun()
     {
         if (!m_run)
@@ -404,18 +419,69 @@ private:
     int m_run = 0;
 };
 
-// The scans are gathered side by side, a band at a time (a row of sampling units: as many rows of
-// each component's blocks as its vertical sampling), so that each block is read from memory once:
-// each component's rows of the band into its AC scan, row by row as memory holds them, then the
-// band's DC coefficients from the cache into the DC scan, with several components interleaved unit
-// by unit (each unit the component's sampling in blocks, across the padded picture). With one
-// component a unit is one block. Blocks of a unit beyond the component's own blocks repeat the
-// last DC sent (difference 0); decoders drop them.
+// The DC scan, a band at a time (a row of sampling units: as many rows of each component's blocks as
+// its vertical sampling), several components interleaved unit by unit (each unit the component's
+// sampling in blocks, across the padded picture); with one component a unit is one block. Blocks
+// of a unit beyond the component's own blocks repeat the last DC sent (difference 0); decoders
+// drop them.
+class DcScan
+{
+public:
+    DcScan(const std::vector<Component> &components, size_t blocks)
+        : tokens(blocks), m_components(components), m_predictions(components.size(), 0)
+    {
+    }
+
+    // rows[c][v]: the DC coefficient of the first block of the band's row v of component c (null
+    // past the component's rows), the next block's stride values further on.
+    bool band(int unitsAcross, const int16_t *(&rows)[3][4], size_t stride)
+    {
+        for (int ux = 0; ux < unitsAcross; ++ux) {
+            for (size_t c = 0; c < m_components.size(); ++c) {
+                const Component &component = m_components[c];
+                for (int v = 0; v < component.vSampling; ++v) {
+                    for (int h = 0; h < component.hSampling; ++h) {
+                        const int bx = ux * component.hSampling + h;
+                        const int16_t *row = rows[c][size_t(v)];
+                        if (!put(c, row && bx < component.widthInBlocks ? row + size_t(bx) * stride : nullptr))
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    Tokens tokens;
+
+private:
+    bool put(size_t c, const int16_t *coefficient)
+    {
+        int difference = 0;
+        if (coefficient) {
+            difference = *coefficient - m_predictions[c];
+            m_predictions[c] = *coefficient;
+        }
+        const int bits = category(difference);
+        if (bits > DcCategories)
+            return false;
+        tokens.makeRoom(1);
+        tokens.add(m_components[c].tables, bits, bits, valueBits(difference, bits));
+        return true;
+    }
+
+    const std::vector<Component> &m_components;
+    std::vector<int> m_predictions;
+};
+
+// The scans are gathered side by side, a band at a time, so that each block is read from memory
+// once: each component's rows of the band into its AC scan, row by row as memory holds them, then
+// the band's DC coefficients from the cache into the DC scan.
 class ScanCoder
 {
 public:
     ScanCoder(const std::vector<Component> &components, const Rows &rows, size_t blocks)
-        : m_components(components), m_rows(rows), m_predictions(components.size(), 0), dc(blocks)
+        : dc(components, blocks), m_components(components), m_rows(rows)
     {
         for (size_t c = 0; c < components.size(); ++c)
             ac.emplace_back(blocks);
@@ -440,46 +506,15 @@ public:
                 }
             }
         }
-        for (int ux = 0; ux < unitsAcross; ++ux) {
-            for (size_t c = 0; c < m_components.size(); ++c) {
-                const Component &component = m_components[c];
-                for (int v = 0; v < component.vSampling; ++v) {
-                    for (int h = 0; h < component.hSampling; ++h) {
-                        if (!putDc(c, ux * component.hSampling + h, v))
-                            return false;
-                    }
-                }
-            }
-        }
-        return true;
+        return dc.band(unitsAcross, m_bandRows, 64);
     }
 
-    Tokens dc;
+    DcScan dc;
     std::vector<AcScan> ac;
 
 private:
-    // bx across the component, v the row within the band.
-    bool putDc(size_t c, int bx, int v)
-    {
-        const Component &component = m_components[c];
-        const int16_t *row = m_bandRows[c][size_t(v)];
-        int difference = 0;
-        if (row && bx < component.widthInBlocks) {
-            const int value = row[size_t(bx) * 64];
-            difference = value - m_predictions[c];
-            m_predictions[c] = value;
-        }
-        const int bits = category(difference);
-        if (bits > DcCategories)
-            return false;
-        dc.makeRoom(1);
-        dc.add(component.tables, bits, bits, valueBits(difference, bits));
-        return true;
-    }
-
     const std::vector<Component> &m_components;
     const Rows &m_rows;
-    std::vector<int> m_predictions;
     const int16_t *m_bandRows[3][4] = {};
 };
 
@@ -587,33 +622,46 @@ bool fits(int width, int height, const std::vector<Component> &components)
     return true;
 }
 
-} // namespace
-
-QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
+// How the page's blocks are laid out: units across and down (of the largest sampling; with one
+// component a unit is one block) and the blocks of all components.
+struct Layout
 {
-    if (!fits(width, height, components) || !rows)
-        return QByteArray();
+    int unitsAcross = 0;
+    int unitsDown = 0;
+    size_t blocks = 0;
+};
+
+// The layout of components that fit the size, or nothing (blocks 0) for components that do not, or
+// whose tables are not Y's luma and Cb's and Cr's shared chroma ones.
+Layout layoutOf(int width, int height, const std::vector<Component> &components)
+{
+    if (!fits(width, height, components))
+        return Layout();
     const bool colour = components.size() == 3;
     // Cb and Cr share their quantisation.
     if (components[0].tables != 0 || (colour && (components[1].tables != 1 || components[2].tables != 1
                                                  || components[1].quantisation != components[2].quantisation)))
-        return QByteArray();
+        return Layout();
     int largestH = 1;
     int largestV = 1;
-    size_t blocks = 0;
+    Layout layout;
     for (const Component &c : components) {
         largestH = std::max(largestH, c.hSampling);
         largestV = std::max(largestV, c.vSampling);
-        blocks += size_t(c.widthInBlocks) * size_t(c.heightInBlocks);
+        layout.blocks += size_t(c.widthInBlocks) * size_t(c.heightInBlocks);
     }
     const bool single = components.size() == 1;
-    const int unitsAcross = single ? components[0].widthInBlocks : (width + 8 * largestH - 1) / (8 * largestH);
-    const int unitsDown = single ? components[0].heightInBlocks : (height + 8 * largestV - 1) / (8 * largestV);
-    ScanCoder coder(components, rows, blocks);
-    for (int uy = 0; uy < unitsDown; ++uy) {
-        if (!coder.band(uy, unitsAcross))
-            return QByteArray();
-    }
+    layout.unitsAcross = single ? components[0].widthInBlocks : (width + 8 * largestH - 1) / (8 * largestH);
+    layout.unitsDown = single ? components[0].heightInBlocks : (height + 8 * largestV - 1) / (8 * largestV);
+    return layout;
+}
+
+// The whole file from the symbols gathered: the DC scan's, then each component's AC scan's (ac
+// holds them in component order, perhaps more than are written).
+QByteArray assemble(int width, int height, const std::vector<Component> &components, size_t blocks,
+                    const Tokens &dc, std::vector<AcScan> &ac)
+{
+    const bool colour = components.size() == 3;
     std::vector<uint8_t> bytes;
     // Printed pages take about two bytes a block.
     bytes.reserve(blocks * 2 + 4096);
@@ -627,7 +675,7 @@ QByteArray write(int width, int height, const std::vector<Component> &components
     // Every scan gets the tables made for what it sends, defined just before it.
     Codes codes[2];
     for (int i = 0; i < (colour ? 2 : 1); ++i) {
-        const HuffmanTable table = optimalTable(coder.dc.counts(i));
+        const HuffmanTable table = optimalTable(dc.counts(i));
         putHuffman(bytes, 0x00 | i, table);
         codes[i] = codesOf(table);
     }
@@ -636,10 +684,10 @@ QByteArray write(int width, int height, const std::vector<Component> &components
         all.push_back(c);
     putScanHeader(bytes, components, all, 0, 0);
     BitSink sink(blocks * 2);
-    coder.dc.sendTo(sink, codes);
+    dc.sendTo(sink, codes);
     sink.finishInto(bytes);
     for (size_t c = 0; c < components.size(); ++c) {
-        AcScan &scan = coder.ac[c];
+        AcScan &scan = ac[c];
         scan.finish();
         const HuffmanTable table = optimalTable(scan.tokens.counts(0));
         putHuffman(bytes, 0x10 | components[c].tables, table);
@@ -652,6 +700,376 @@ QByteArray write(int width, int height, const std::vector<Component> &components
     bytes.push_back(0xFF);
     bytes.push_back(0xD9);
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+// A Huffman table of the scan read, for decoding: codes up to FastBits long are looked up at once,
+// longer ones found by the largest code of each length.
+struct DecodingTable
+{
+    static constexpr int FastBits = 9;
+    uint16_t fast[1 << FastBits] = {}; // length << 8 | symbol; 0 where the code is longer
+    int32_t largest[17] = {};          // the largest code of each length, -1 where there is none
+    int32_t offset[17] = {};           // a code of length l is symbol offset[l] + code
+    uint8_t symbols[256] = {};
+
+    // False for a table libjpeg refuses: more than 256 codes, codes that do not fit their lengths
+    // (or a length used up to the code of all ones), DC symbols beyond 15.
+    bool set(const HuffmanDefinition &table, bool dc)
+    {
+        int total = 0;
+        for (int l = 1; l <= 16; ++l)
+            total += table.counts[size_t(l)];
+        if (total > 256)
+            return false;
+        uint32_t code = 0;
+        int k = 0;
+        for (int l = 1; l <= 16; ++l) {
+            offset[l] = k - int32_t(code);
+            for (int i = 0; i < table.counts[size_t(l)]; ++i, ++k, ++code) {
+                const uint8_t symbol = table.symbols[size_t(k)];
+                if (dc && symbol > 15)
+                    return false;
+                symbols[k] = symbol;
+                if (l <= FastBits) {
+                    const uint32_t first = code << (FastBits - l);
+                    for (uint32_t j = 0; j < (1u << (FastBits - l)); ++j)
+                        fast[first + j] = uint16_t(l << 8 | symbol);
+                }
+            }
+            largest[l] = table.counts[size_t(l)] ? int32_t(code) - 1 : -1;
+            if (code >= (1u << l))
+                return false;
+            code <<= 1;
+        }
+        return true;
+    }
+};
+
+// The entropy-coded bits of a scan, most significant first, stuffed zero bytes dropped. At a
+// marker or the end of the data it goes on with zeros, counted, so that a scan that needed them
+// (cut short) shows.
+class ScanBits
+{
+public:
+    ScanBits(const uint8_t *data, size_t size) : m_at(data), m_end(data + size) {}
+
+    // At least 32 bits in the buffer: a code of 16 and the 11 bits of its value.
+    void need()
+    {
+        if (m_count < 32)
+            fill();
+    }
+
+    uint32_t peek(int bits) const { return uint32_t(m_buffer >> (64 - bits)); }
+
+    void skip(int bits)
+    {
+        m_buffer <<= bits;
+        m_count -= bits;
+    }
+
+    uint32_t take(int bits)
+    {
+        if (!bits)
+            return 0;
+        const uint32_t value = peek(bits);
+        skip(bits);
+        return value;
+    }
+
+    // A symbol of the table, -1 for a code it does not have.
+    int decode(const DecodingTable &table)
+    {
+        const int entry = table.fast[peek(DecodingTable::FastBits)];
+        if (entry) {
+            skip(entry >> 8);
+            return entry & 0xFF;
+        }
+        for (int l = DecodingTable::FastBits + 1; l <= 16; ++l) {
+            const int32_t code = int32_t(peek(l));
+            if (code <= table.largest[l]) {
+                skip(l);
+                return table.symbols[table.offset[l] + code];
+            }
+        }
+        return -1;
+    }
+
+    // True once bits past the scan's data were taken.
+    bool overrun() const { return m_count < m_padding; }
+
+    // True after the last block when the scan's bits were all there and end in the byte read, and
+    // the end-of-image marker follows at once.
+    bool endsWithImage() const
+    {
+        const int left = m_count - m_padding;
+        return left >= 0 && left < 8 && m_end - m_at >= 2 && m_at[0] == 0xFF && m_at[1] == 0xD9;
+    }
+
+private:
+    void fill()
+    {
+        while (m_count <= 56) {
+            uint8_t byte = 0;
+            if (!m_stopped && m_at < m_end && (*m_at != 0xFF || (m_end - m_at >= 2 && m_at[1] == 0))) {
+                byte = *m_at;
+                m_at += byte == 0xFF ? 2 : 1;
+            } else {
+                m_stopped = true; // at a marker (m_at stays on it) or the end of the data
+                m_padding += 8;
+            }
+            m_buffer |= uint64_t(byte) << (56 - m_count);
+            m_count += 8;
+        }
+    }
+
+    const uint8_t *m_at;
+    const uint8_t *const m_end;
+    uint64_t m_buffer = 0;
+    int m_count = 0;
+    int m_padding = 0;
+    bool m_stopped = false;
+};
+
+// The AC symbols of a block read, packed as Tokens packs them, sent on as they come.
+struct SendNow
+{
+    AcScan &scan;
+    void start() { scan.tokens.makeRoom(80); } // 63 coefficients, the ZRLs before them and a run
+    void put(uint32_t token) { scan.send(token); }
+    void endsInZeros() { scan.endsInZeros(); }
+};
+
+// The symbols of a block of a later row of the same band, kept until the rows above it are sent;
+// a block that ends in zeros leaves a mark (a token no symbol makes).
+constexpr uint32_t EndsInZerosMark = 0;
+
+struct SendLater
+{
+    std::vector<uint32_t> &kept;
+    void start() {}
+    void put(uint32_t token) { kept.push_back(token); }
+    void endsInZeros() { kept.push_back(EndsInZerosMark); }
+};
+
+// A block past the component's own blocks: read, and dropped.
+struct Drop
+{
+    void start() {}
+    void put(uint32_t) {}
+    void endsInZeros() {}
+};
+
+// Reads a sequential scan block by block, gathering what the progressive scans send: each block's
+// AC symbols go to its component's AC scan as read (ZRLs only before a coefficient, blocks that end
+// in zeros counted into runs), in the order of the component's rows, and its DC coefficient into a
+// plane of the component's DC coefficients, which the DC scan is made from afterwards. In a band of
+// several rows of a component, the rows below the first are kept back until the band is read.
+class SequentialReader
+{
+public:
+    SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, size_t blocks)
+        : m_components(components), m_bits(scan.data, scan.size), m_predictions(components.size(), 0),
+          m_kept(components.size() * 4)
+    {
+        for (size_t c = 0; c < components.size(); ++c) {
+            ac.emplace_back(blocks);
+            dc.emplace_back(size_t(components[c].widthInBlocks) * size_t(components[c].heightInBlocks));
+        }
+        m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
+        for (size_t c = 0; m_tablesOk && c < components.size(); ++c)
+            m_tablesOk = m_dcTables[c].set(scan.dc[c], true) && m_acTables[c].set(scan.ac[c], false);
+    }
+
+    // Every block of the scan read, interleaved by units across the padded picture as layout
+    // gives them.
+    bool read(const Layout &layout)
+    {
+        if (!m_tablesOk)
+            return false;
+        for (int uy = 0; uy < layout.unitsDown; ++uy) {
+            for (int ux = 0; ux < layout.unitsAcross; ++ux) {
+                for (size_t c = 0; c < m_components.size(); ++c) {
+                    const Component &component = m_components[c];
+                    for (int v = 0; v < component.vSampling; ++v) {
+                        for (int h = 0; h < component.hSampling; ++h) {
+                            if (!unitBlock(c, ux * component.hSampling + h, uy * component.vSampling + v, v))
+                                return false;
+                        }
+                    }
+                }
+            }
+            sendKeptRows();
+        }
+        return m_bits.endsWithImage();
+    }
+
+    // True when no block of Cb or Cr had a coefficient set.
+    bool chromaEmpty() const { return !m_chroma; }
+
+    std::vector<AcScan> ac;
+    std::vector<std::vector<int16_t>> dc;
+
+private:
+    bool unitBlock(size_t c, int bx, int by, int v)
+    {
+        const Component &component = m_components[c];
+        if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
+            Drop drop;
+            return block(c, nullptr, drop);
+        }
+        int16_t *coefficient = &dc[c][size_t(by) * size_t(component.widthInBlocks) + size_t(bx)];
+        if (v == 0) {
+            SendNow now{ac[c]};
+            return block(c, coefficient, now);
+        }
+        SendLater later{m_kept[c * 4 + size_t(v)]};
+        return block(c, coefficient, later);
+    }
+
+    template <typename Sink>
+    bool block(size_t c, int16_t *dcCoefficient, Sink &sink)
+    {
+        m_bits.need();
+        const int bits = m_bits.decode(m_dcTables[c]);
+        if (bits < 0 || bits > DcCategories)
+            return false;
+        const int difference = extended(m_bits.take(bits), bits);
+        const int value = m_predictions[c] + difference;
+        if (value < -32768 || value > 32767)
+            return false;
+        m_predictions[c] = value;
+        if (dcCoefficient) {
+            *dcCoefficient = int16_t(value);
+            m_chroma |= c > 0 && value != 0;
+        }
+        sink.start();
+        const DecodingTable &table = m_acTables[c];
+        int zeroRuns = 0; // ZRLs read, sent only if a coefficient follows
+        int last = 0;
+        for (int k = 1; k < 64;) {
+            m_bits.need();
+            const int symbol = m_bits.decode(table);
+            if (symbol < 0)
+                return false;
+            const int run = symbol >> 4;
+            const int size = symbol & 15;
+            if (size == 0) {
+                if (run == 15) {
+                    ++zeroRuns;
+                    k += 16;
+                    continue;
+                }
+                if (run != 0)
+                    return false;
+                break; // end of block
+            }
+            k += run;
+            if (k > 63 || size > AcCategories)
+                return false;
+            for (; zeroRuns > 0; --zeroRuns)
+                sink.put(0xF0);
+            sink.put(uint32_t(symbol) | uint32_t(size) << 8 | m_bits.take(size) << 12);
+            last = k++;
+        }
+        if (last != 63)
+            sink.endsInZeros();
+        if (dcCoefficient && c > 0 && last)
+            m_chroma = true;
+        return !m_bits.overrun();
+    }
+
+    static int extended(uint32_t raw, int bits)
+    {
+        return bits && raw < (1u << (bits - 1)) ? int(raw) - int((1u << bits) - 1) : int(raw);
+    }
+
+    // The rows below the first of the band, sent in order once the band is read.
+    void sendKeptRows()
+    {
+        for (size_t c = 0; c < m_components.size(); ++c) {
+            for (int v = 1; v < m_components[c].vSampling; ++v) {
+                std::vector<uint32_t> &kept = m_kept[c * 4 + size_t(v)];
+                AcScan &scan = ac[c];
+                scan.tokens.makeRoom(2 * kept.size() + 1);
+                for (const uint32_t token : kept) {
+                    if (token == EndsInZerosMark)
+                        scan.endsInZeros();
+                    else
+                        scan.send(token);
+                }
+                kept.clear();
+            }
+        }
+    }
+
+    const std::vector<Component> &m_components;
+    ScanBits m_bits;
+    std::vector<int> m_predictions;
+    std::vector<std::vector<uint32_t>> m_kept;
+    DecodingTable m_dcTables[3];
+    DecodingTable m_acTables[3];
+    bool m_tablesOk = false;
+    bool m_chroma = false;
+};
+
+// The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
+bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
+              const std::vector<std::vector<int16_t>> &planes, DcScan &scan)
+{
+    const bool single = components.size() == 1;
+    for (int uy = 0; uy < layout.unitsDown; ++uy) {
+        const int16_t *rows[3][4] = {};
+        for (size_t c = 0; c < components.size(); ++c) {
+            const Component &component = components[c];
+            const int v = single ? 1 : component.vSampling;
+            for (int i = 0; i < v; ++i) {
+                const int by = uy * v + i;
+                if (by < component.heightInBlocks)
+                    rows[c][size_t(i)] = planes[c].data() + size_t(by) * size_t(component.widthInBlocks);
+            }
+        }
+        if (!scan.band(layout.unitsAcross, rows, 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
+{
+    const Layout layout = layoutOf(width, height, components);
+    if (!layout.blocks || !rows)
+        return QByteArray();
+    ScanCoder coder(components, rows, layout.blocks);
+    for (int uy = 0; uy < layout.unitsDown; ++uy) {
+        if (!coder.band(uy, layout.unitsAcross))
+            return QByteArray();
+    }
+    return assemble(width, height, components, layout.blocks, coder.dc.tokens, coder.ac);
+}
+
+QByteArray rewrite(int width, int height, const std::vector<Component> &components, const SequentialScan &scan,
+                   bool neutralAsGrey)
+{
+    const Layout layout = layoutOf(width, height, components);
+    if (!layout.blocks || !scan.data)
+        return QByteArray();
+    SequentialReader reader(components, scan, layout.blocks);
+    if (!reader.read(layout))
+        return QByteArray();
+    std::vector<Component> written = components;
+    if (neutralAsGrey && components.size() == 3 && reader.chromaEmpty()) {
+        written.resize(1);
+        written[0].hSampling = 1;
+        written[0].vSampling = 1;
+    }
+    const Layout writtenLayout = layoutOf(width, height, written);
+    DcScan dc(written, writtenLayout.blocks);
+    if (!writtenLayout.blocks || !dcScanOf(written, writtenLayout, reader.dc, dc))
+        return QByteArray();
+    return assemble(width, height, written, writtenLayout.blocks, dc.tokens, reader.ac);
 }
 
 } // namespace ProgressiveJpeg

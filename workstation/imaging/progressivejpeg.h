@@ -38,4 +38,32 @@ using Rows = std::function<const int16_t *(size_t component, int row)>;
 // the size.
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows);
 
+// A Huffman table as a file defines it: how many codes there are of each length from 1 to 16 bits
+// (counts[0] is unused), then the symbols in the order of their codes.
+struct HuffmanDefinition
+{
+    std::array<uint8_t, 17> counts{};
+    std::array<uint8_t, 256> symbols{};
+};
+
+// The one scan of a sequential Huffman-coded JPEG without restart markers, every component in it,
+// in the frame's order, each block of a unit coded with its component's tables.
+struct SequentialScan
+{
+    const uint8_t *data = nullptr; // the first byte after the scan's header
+    size_t size = 0;               // to the end of the file
+    std::vector<HuffmanDefinition> dc; // each component's tables
+    std::vector<HuffmanDefinition> ac;
+};
+
+// The file write() makes of the scan's coefficients, which are read symbol by symbol straight into
+// the progressive scans' symbols, no block of coefficients ever made: components give the frame's
+// quantisation (which the coefficients keep) and sampling. With neutralAsGrey a colour page none of
+// whose Cb and Cr blocks has a coefficient set is written as its Y component alone. Empty when the
+// scan does not read cleanly: a code its table lacks, a coefficient past its block, a value beyond
+// what 8-bit samples give, a marker or the end of the data before the last block, or anything but
+// the end-of-image marker right after it; the caller then reads the file another way.
+QByteArray rewrite(int width, int height, const std::vector<Component> &components, const SequentialScan &scan,
+                   bool neutralAsGrey);
+
 } // namespace ProgressiveJpeg

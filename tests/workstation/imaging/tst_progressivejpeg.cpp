@@ -157,6 +157,9 @@ private slots:
         // 200 x 175 blocks of one colour: longer runs than one symbol can send.
         QTest::newRow("flat colour") << "1600x1400" << flat << QStringList{"-sampling-factor", "1x1"} << 85 << 3;
         QTest::newRow("flat grey") << "1600x1400" << flat << QStringList{"-colorspace", "gray"} << 85 << 1;
+        // Stored as colour, but every chroma sample neutral: written as its Y component alone.
+        QTest::newRow("neutral colour") << "333x211" << QStringList{"gradient:gray20-gray90"}
+                                        << QStringList{"-type", "TrueColor", "-sampling-factor", "2x2"} << 85 << 1;
     }
 
     void coefficientsKeepTheirPixels()
@@ -174,11 +177,17 @@ private slots:
         const QByteArray original = readAll(source);
         JpegRecoder::Recoded recoded;
         QVERIFY(JpegRecoder::transcodeProgressive(original, quality, recoded));
+        // The scan read symbol by symbol gives the very file libjpeg's decoded coefficients give.
+        JpegRecoder::Recoded throughCoefficients;
+        QVERIFY(JpegRecoder::transcodeThroughCoefficients(original, quality, throughCoefficients));
+        QCOMPARE(recoded.jpeg, throughCoefficients.jpeg);
         const QList<int> segments = markers(recoded.jpeg);
         QVERIFY2(segments.contains(0xC2) && !segments.contains(0xC0), qPrintable(QString::number(segments.size())));
         QCOMPARE(segments.count(0xDA), 1 + components);
         QCOMPARE(segments.last(), 0xD9);
-        const QImage sourcePixels = decoded(original);
+        // A neutral colour source has red, green and blue equal: its grey is exact.
+        const QImage sourcePixels =
+            components == 1 ? decoded(original).convertToFormat(QImage::Format_Grayscale8) : decoded(original);
         QCOMPARE(recoded.width, sourcePixels.width());
         QCOMPARE(recoded.height, sourcePixels.height());
         // libjpeg reads every scan to the end without a warning, and gets the source's pixels.
@@ -294,6 +303,68 @@ private slots:
                              - int(libjpegDecoded.constScanLine(y)[size.width() - 1]));
         edge /= size.height();
         QVERIFY2(edge < 2, qPrintable(QString::number(edge)));
+    }
+
+    // Damaged files (cut short, bytes changed, a marker or stray bytes in the scan, bytes between
+    // the scan and its end) come out exactly as through libjpeg's coefficients: refused wherever
+    // libjpeg finds fault, the same file wherever it does not.
+    void damagedScansGoAsLibjpegJudges_data()
+    {
+        QTest::addColumn<QString>("sampling");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<double>("at");
+        for (const QString sampling : {"2x2", "1x1", "gray"}) {
+            for (const double at : {0.3, 0.6, 0.95}) {
+                for (const QString damage : {"cut", "flip", "marker", "zero"})
+                    QTest::addRow("%s %s at %.2f", qPrintable(sampling), qPrintable(damage), at) << sampling << damage << at;
+            }
+            QTest::addRow("%s bytes before the end", qPrintable(sampling)) << sampling << "stray" << 1.0;
+            QTest::addRow("%s no end marker", qPrintable(sampling)) << sampling << "unended" << 1.0;
+            QTest::addRow("%s fill before the end", qPrintable(sampling)) << sampling << "fill" << 1.0;
+            QTest::addRow("%s data after the end", qPrintable(sampling)) << sampling << "trailing" << 1.0;
+        }
+    }
+
+    void damagedScansGoAsLibjpegJudges()
+    {
+        QFETCH(QString, sampling);
+        QFETCH(QString, damage);
+        QFETCH(double, at);
+        const QString source = file("damage_" + sampling + ".jpg");
+        if (!QFile::exists(source))
+            make(QStringList{"-seed", "9", "-size", "301x203", "plasma:fractal", "-attenuate", "2", "+noise", "Uniform",
+                             "-depth", "8"}
+                 + (sampling == "gray" ? QStringList{"-colorspace", "gray"} : QStringList{"-sampling-factor", sampling})
+                 + QStringList{"-quality", "85", source});
+        QByteArray bytes = readAll(source);
+        QVERIFY(bytes.endsWith("\xFF\xD9"));
+        const int scan = bytes.lastIndexOf("\xFF\xDA");
+        QVERIFY(scan > 0);
+        const int end = bytes.size() - 2;
+        const int position = scan + 20 + int((end - scan - 20) * at);
+        if (damage == "cut")
+            bytes.truncate(position);
+        else if (damage == "flip")
+            bytes[position] = char(uchar(bytes[position]) == 0xFF ? 0x7F : uchar(bytes[position]) ^ 0x24);
+        else if (damage == "marker")
+            bytes.insert(position, "\xFF\xD3", 2);
+        else if (damage == "zero")
+            bytes.replace(position, 8, QByteArray(8, '\0'));
+        else if (damage == "stray")
+            bytes.insert(end, "\x12\x34\x56", 3);
+        else if (damage == "unended")
+            bytes.chop(2);
+        else if (damage == "fill")
+            bytes.insert(end, "\xFF\xFF", 2);
+        else if (damage == "trailing")
+            bytes.append("after the end");
+        JpegRecoder::Recoded scanRead;
+        JpegRecoder::Recoded throughCoefficients;
+        const bool read = JpegRecoder::transcodeProgressive(bytes, 85, scanRead);
+        QCOMPARE(read, JpegRecoder::transcodeThroughCoefficients(bytes, 85, throughCoefficients));
+        QCOMPARE(scanRead.jpeg, throughCoefficients.jpeg);
+        if (damage == "trailing")
+            QVERIFY(read);
     }
 
     // A JPEG quantised otherwise than its quality gives is decoded and encoded again, and still
