@@ -270,15 +270,23 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
     return true;
 }
 
-// The length of a JPEG up to the end of its frame header (which gives the picture's size and
-// components); 0 when no frame header comes before the first scan.
-int frameHeaderEnd(const QByteArray &jpeg)
+// What a JPEG's frame header gives the document: where the header ends (the length of the JPEG up
+// to there), the sample precision and the number of components; end 0 when no frame header comes
+// before the first scan.
+struct FrameHeader
+{
+    int end = 0;
+    int precision = 0;
+    int components = 0;
+};
+
+FrameHeader frameHeaderOf(const QByteArray &jpeg)
 {
     const auto byte = [&jpeg](int i) { return static_cast<unsigned char>(jpeg.at(i)); };
     int i = 2;
     while (i + 4 <= jpeg.size()) {
         if (byte(i) != 0xFF)
-            return 0;
+            return FrameHeader();
         const int marker = byte(i + 1);
         if (marker == 0xFF) { // fill byte
             ++i;
@@ -289,14 +297,17 @@ int frameHeaderEnd(const QByteArray &jpeg)
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return 0;
+            return FrameHeader();
         const int end = i + 2 + (byte(i + 2) << 8 | byte(i + 3));
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame)
-            return end <= jpeg.size() ? end : 0;
+        if (frame) {
+            if (end > jpeg.size() || end < i + 10)
+                return FrameHeader();
+            return FrameHeader{end, byte(i + 4), byte(i + 9)};
+        }
         i = end;
     }
-    return 0;
+    return FrameHeader();
 }
 
 // A picture's JPEG as the stream of its image in the document, read from the writer's own copy when
@@ -348,7 +359,7 @@ using PictureStore = std::deque<PictureBytes>;
 // whole JPEG from the store.
 HPDF_Image loadPicture(HPDF_Doc pdf, const QByteArray &jpeg, PictureStore &store)
 {
-    const int header = frameHeaderEnd(jpeg);
+    const int header = frameHeaderOf(jpeg).end;
     HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()),
                                                  static_cast<HPDF_UINT>(header > 0 ? header : jpeg.size()));
     if (!image || header <= 0)
@@ -456,6 +467,170 @@ bool saveDocument(HPDF_Doc pdf, const QString &pdfPath)
     return true;
 }
 
+// A number in a document: at most four decimals, no trailing zeros.
+QByteArray pdfNumber(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+// A document of picture pages written into its file page by page as the pages come, so that the
+// writing (and the disk's writeback) goes on beside the encoding of the pages after them, and each
+// picture's JPEG goes to the file as it is, once: each page's picture, its content and the page
+// itself, then the page tree, the catalogue and the cross-reference table after the last page.
+// Object 1 is the catalogue, 2 the page tree; each page takes three objects after them.
+class PictureDocument
+{
+public:
+    explicit PictureDocument(const QString &pdfPath) : m_file(pdfPath)
+    {
+        // The second line's bytes above 127 tell transfer programs that the file is binary.
+        put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    }
+
+    bool isOpen() const { return m_file.isOpen(); }
+
+    bool addPage(const PdfPicture &picture)
+    {
+        const FrameHeader frame = frameHeaderOf(picture.jpeg);
+        const char *colourSpace = frame.components == 1 ? "/DeviceGray"
+                                  : frame.components == 3 ? "/DeviceRGB"
+                                  : frame.components == 4 ? "/DeviceCMYK"
+                                                          : nullptr;
+        if (!frame.end || frame.precision != 8 || !colourSpace || picture.resolution <= 0)
+            return false;
+        const double width = picture.width * 72.0 / picture.resolution;
+        const double height = picture.height * 72.0 / picture.resolution;
+        // The page sizes readers take, as the text-layer writer's library holds them.
+        if (width < 3 || width > 14400 || height < 3 || height > 14400)
+            return false;
+        const int image = startObject();
+        QByteArray dictionary = "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.width)
+                                + " /Height " + QByteArray::number(picture.height) + " /ColorSpace " + colourSpace
+                                + " /BitsPerComponent 8 /Filter /DCTDecode";
+        // Four-component JPEGs are written by Adobe's convention, inverted.
+        if (frame.components == 4)
+            dictionary += " /Decode [1 0 1 0 1 0 1 0]";
+        put(dictionary + " /Length " + QByteArray::number(picture.jpeg.size()) + " >>\nstream\n");
+        put(picture.jpeg);
+        put("\nendstream\nendobj\n");
+        const QByteArray content = "q\n" + pdfNumber(width) + " 0 0 " + pdfNumber(height) + " 0 0 cm\n/Im1 Do\nQ\n";
+        const int contents = startObject();
+        put("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
+        m_pages.push_back(startObject());
+        put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfNumber(width) + " " + pdfNumber(height)
+            + "] /Resources << /XObject << /Im1 " + reference(image) + " >> /ProcSet [/PDF /ImageB /ImageC] >> /Contents "
+            + reference(contents) + " >>\nendobj\n");
+        return !m_failed;
+    }
+
+    // The page tree, the catalogue and the cross-reference table, and the file moved into place.
+    bool finish()
+    {
+        QByteArray kids;
+        for (const int page : m_pages)
+            kids += reference(page) + " ";
+        startObject(2);
+        put("<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(qulonglong(m_pages.size()))
+            + " >>\nendobj\n");
+        startObject(1);
+        put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+        const qint64 table = m_written;
+        QByteArray xref = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size() + 1)) + "\n0000000000 65535 f \n";
+        for (const qint64 offset : m_offsets)
+            xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        put(xref + "trailer\n<< /Size " + QByteArray::number(qulonglong(m_offsets.size() + 1))
+            + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
+        return !m_failed && m_file.commit();
+    }
+
+private:
+    static QByteArray reference(int object) { return QByteArray::number(object) + " 0 R"; }
+
+    // Starts the object numbered so, or the next one after those written (the first two are kept
+    // for the catalogue and the page tree); its number.
+    int startObject(int number = 0)
+    {
+        m_offsets.resize(std::max<size_t>(m_offsets.size(), 2), 0);
+        if (!number) {
+            m_offsets.push_back(0);
+            number = int(m_offsets.size());
+        }
+        m_offsets[size_t(number - 1)] = m_written;
+        put(QByteArray::number(number) + " 0 obj\n");
+        return number;
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        if (m_failed || !m_file.write(bytes.constData(), size_t(bytes.size())))
+            m_failed = true;
+        m_written += bytes.size();
+    }
+
+    ReplacingFile m_file;
+    qint64 m_written = 0;
+    std::vector<qint64> m_offsets; // of objects 1, 2, ...
+    std::vector<int> m_pages;
+    bool m_failed = false;
+};
+
+// Hands every picture of the files to add in list order, the files read and encoded side by side
+// a few ahead of the one being added, each picture let go once added; false as soon as a file
+// cannot be read or encoded or add fails (the files in work are waited for).
+bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
+                 const std::function<bool(const PdfPicture &, const QString &)> &add)
+{
+    OrderedWork<PreparedFile> prepared(
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); },
+        2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    int pageNumber = 0;
+    for (int index = 0; index < paths.size(); ++index) {
+        const PreparedFile file = prepared.next();
+        if (!file.ok) {
+            qDebug() << "Failed to load image" << file.path;
+            prepared.finish();
+            return false;
+        }
+        for (const PdfPicture &picture : file.pictures) {
+            ++pageNumber;
+            qDebug() << "start page" << pageNumber << file.path << now();
+            if (!add(picture, file.path)) {
+                prepared.finish();
+                return false;
+            }
+            qDebug() << "finished page" << file.path << now();
+        }
+    }
+    return true;
+}
+
+// A document of pictures alone, written page by page as they come.
+bool writePicturesPdf(const QStringList &paths, const QString &pdfPath)
+{
+    PictureDocument document(pdfPath);
+    if (!document.isOpen()) {
+        qWarning() << "PDF not written" << pdfPath;
+        return false;
+    }
+    const bool added = eachPicture(paths, TextBoxProvider(), [&document](const PdfPicture &picture, const QString &path) {
+        if (document.addPage(picture))
+            return true;
+        qWarning() << "page not written" << path;
+        return false;
+    });
+    if (!added || !document.finish()) {
+        qWarning() << "PDF not written" << pdfPath;
+        return false;
+    }
+    qDebug() << "PDF written" << pdfPath;
+    return true;
+}
+
 } // namespace
 
 QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
@@ -465,7 +640,10 @@ QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
 
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes)
 {
-    // The pictures' bytes outlive the document that reads them.
+    if (!boxes)
+        return writePicturesPdf(paths, pdfPath);
+    // A text layer needs fonts: libharu writes such documents, once every page is added. The
+    // pictures' bytes outlive the document that reads them.
     PictureStore pictures;
     Document pdf(HPDF_New(nullptr, nullptr));
     if (!pdf) {
@@ -476,38 +654,19 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
     HPDF_SetCompressionMode(pdf.get(), HPDF_COMP_NONE);
     HPDF_UseCNSFonts(pdf.get());
     HPDF_UseCNSEncodings(pdf.get());
-    HPDF_Font font = boxes ? HPDF_GetFont(pdf.get(), "SimSun", "GBK-EUC-H") : nullptr;
-    if (boxes && !font) {
+    HPDF_Font font = HPDF_GetFont(pdf.get(), "SimSun", "GBK-EUC-H");
+    if (!font) {
         qWarning() << "font SimSun with GBK-EUC-H not available";
         return false;
     }
 
-    // Pages are decoded and re-encoded side by side, a few ahead of the page being added, and added
-    // in list order as they become ready; a picture is let go once the document holds its copy.
-    OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); },
-        2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
     PdfTextEncoding encoding;
-    const auto abandon = [&prepared] {
-        prepared.finish();
+    const bool added = eachPicture(paths, boxes, [&](const PdfPicture &picture, const QString &path) {
+        return addPicturePage(pdf.get(), font, &encoding, picture, path, pictures);
+    });
+    if (!added)
         return false;
-    };
-    int pageNumber = 0;
-    for (int index = 0; index < paths.size(); ++index) {
-        const PreparedFile file = prepared.next();
-        if (!file.ok) {
-            qDebug() << "Failed to load image" << file.path;
-            return abandon();
-        }
-        for (const PdfPicture &picture : file.pictures) {
-            ++pageNumber;
-            qDebug() << "start page" << pageNumber << file.path << now();
-            if (!addPicturePage(pdf.get(), font, boxes ? &encoding : nullptr, picture, file.path, pictures))
-                return abandon();
-            qDebug() << "finished page" << file.path << now();
-        }
-    }
-    if (boxes && !attachToUnicode(pdf.get(), font, encoding)) {
+    if (!attachToUnicode(pdf.get(), font, encoding)) {
         qWarning() << "text layer map not written" << pdfPath;
         return false;
     }

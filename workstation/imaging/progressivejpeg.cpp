@@ -171,15 +171,6 @@ class BitSink
 public:
     explicit BitSink(size_t expected) : m_capacity(std::max<size_t>(expected, 64)), m_bytes(new uint8_t[m_capacity]) {}
 
-    // length at most 31 bits.
-    void put(uint32_t bits, int length)
-    {
-        m_buffer = (m_buffer << length) | bits;
-        m_count += length;
-        if (m_count >= 32)
-            emitWord();
-    }
-
     // Pads the last byte with ones, as a scan ends, and hands the bytes over.
     void finishInto(std::vector<uint8_t> &bytes)
     {
@@ -194,13 +185,56 @@ public:
         bytes.insert(bytes.end(), m_bytes.get(), m_bytes.get() + m_size);
     }
 
+    // Puts count codes of at most 31 bits each, next(i, bits, length) giving the i-th. The bits are
+    // gathered in locals, which byte stores cannot touch, room made a stretch of codes at a time.
+    template <typename Next>
+    void putAll(size_t count, Next next)
+    {
+        constexpr size_t Stretch = 4096;
+        uint64_t buffer = m_buffer;
+        int filled = m_count;
+        for (size_t from = 0; from < count; from += Stretch) {
+            const size_t to = std::min(count, from + Stretch);
+            // Four bytes a code at most, each perhaps stuffed.
+            makeRoom(8 * (to - from) + 8);
+            uint8_t *at = m_bytes.get() + m_size;
+            for (size_t i = from; i < to; ++i) {
+                uint32_t bits = 0;
+                int length = 0;
+                next(i, bits, length);
+                buffer = buffer << length | bits;
+                filled += length;
+                if (filled < 32)
+                    continue;
+                filled -= 32;
+                const uint32_t word = uint32_t(buffer >> filled);
+                // A byte of all ones in the word needs stuffing; most words have none.
+                if (((~word - 0x01010101u) & word & 0x80808080u) == 0) {
+                    const uint32_t bigEndian = __builtin_bswap32(word);
+                    std::memcpy(at, &bigEndian, 4);
+                    at += 4;
+                } else {
+                    for (int shift = 24; shift >= 0; shift -= 8) {
+                        const uint8_t byte = uint8_t(word >> shift);
+                        *at++ = byte;
+                        if (byte == 0xFF)
+                            *at++ = 0;
+                    }
+                }
+            }
+            m_size = size_t(at - m_bytes.get());
+        }
+        m_buffer = buffer;
+        m_count = filled;
+    }
+
 private:
     // Room for one word, stuffed.
-    void makeRoom()
+    void makeRoom(size_t bytes = 8)
     {
-        if (m_capacity - m_size >= 8)
+        if (m_capacity - m_size >= bytes)
             return;
-        m_capacity *= 2;
+        m_capacity = std::max(m_capacity * 2, m_size + bytes);
         std::unique_ptr<uint8_t[]> grown(new uint8_t[m_capacity]);
         std::memcpy(grown.get(), m_bytes.get(), m_size);
         m_bytes = std::move(grown);
@@ -211,26 +245,6 @@ private:
         m_bytes[m_size++] = byte;
         if (byte == 0xFF)
             m_bytes[m_size++] = 0;
-    }
-
-    void emitWord()
-    {
-        m_count -= 32;
-        const uint32_t word = uint32_t(m_buffer >> m_count);
-        makeRoom();
-        // A byte of all ones in the word needs stuffing; most words have none.
-        const uint32_t inverted = ~word;
-        if (((inverted - 0x01010101u) & word & 0x80808080u) == 0) {
-            uint8_t *at = m_bytes.get() + m_size;
-            at[0] = uint8_t(word >> 24);
-            at[1] = uint8_t(word >> 16);
-            at[2] = uint8_t(word >> 8);
-            at[3] = uint8_t(word);
-            m_size += 4;
-        } else {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                emitByte(uint8_t(word >> shift));
-        }
     }
 
     size_t m_capacity;
@@ -281,12 +295,14 @@ public:
             for (int i = 0; i < 256; ++i)
                 packed[t][i] = codes[t].code[i] << 5 | codes[t].length[i];
         }
-        for (size_t i = 0; i < m_size; ++i) {
-            const uint32_t token = m_tokens[i];
+        const uint32_t *tokens = m_tokens.get();
+        sink.putAll(m_size, [tokens, &packed](size_t i, uint32_t &bits, int &length) {
+            const uint32_t token = tokens[i];
             const uint32_t code = packed[token >> 31][token & 0xFF];
-            const int bits = int(token >> 8) & 0xF;
-            sink.put((code >> 5) << bits | ((token >> 12) & 0x7FFFF), int(code & 31) + bits);
-        }
+            const int valueBits = int(token >> 8) & 0xF;
+            bits = (code >> 5) << valueBits | ((token >> 12) & 0x7FFFF);
+            length = int(code & 31) + valueBits;
+        });
     }
 
 private:
@@ -824,7 +840,7 @@ private:
     }
 
     const uint8_t *m_at;
-    const uint8_t *const m_end;
+    const uint8_t *m_end;
     uint64_t m_buffer = 0;
     int m_count = 0;
     int m_padding = 0;
@@ -927,14 +943,25 @@ private:
         return block(c, coefficient, later);
     }
 
+    // The bits are read from a copy of the reader's own, which the compiler can keep in registers
+    // (the symbols stored on the way could otherwise be the reader's).
     template <typename Sink>
     bool block(size_t c, int16_t *dcCoefficient, Sink &sink)
     {
-        m_bits.need();
-        const int bits = m_bits.decode(m_dcTables[c]);
-        if (bits < 0 || bits > DcCategories)
+        ScanBits in = m_bits;
+        const bool ok = blockFrom(in, c, dcCoefficient, sink);
+        m_bits = in;
+        return ok;
+    }
+
+    template <typename Sink>
+    bool blockFrom(ScanBits &in, size_t c, int16_t *dcCoefficient, Sink &sink)
+    {
+        in.need();
+        const int dcBits = in.decode(m_dcTables[c]);
+        if (dcBits < 0 || dcBits > DcCategories)
             return false;
-        const int difference = extended(m_bits.take(bits), bits);
+        const int difference = extended(in.take(dcBits), dcBits);
         const int value = m_predictions[c] + difference;
         if (value < -32768 || value > 32767)
             return false;
@@ -948,8 +975,8 @@ private:
         int zeroRuns = 0; // ZRLs read, sent only if a coefficient follows
         int last = 0;
         for (int k = 1; k < 64;) {
-            m_bits.need();
-            const int symbol = m_bits.decode(table);
+            in.need();
+            const int symbol = in.decode(table);
             if (symbol < 0)
                 return false;
             const int run = symbol >> 4;
@@ -969,14 +996,14 @@ private:
                 return false;
             for (; zeroRuns > 0; --zeroRuns)
                 sink.put(0xF0);
-            sink.put(uint32_t(symbol) | uint32_t(size) << 8 | m_bits.take(size) << 12);
+            sink.put(uint32_t(symbol) | uint32_t(size) << 8 | in.take(size) << 12);
             last = k++;
         }
         if (last != 63)
             sink.endsInZeros();
         if (dcCoefficient && c > 0 && last)
             m_chroma = true;
-        return !m_bits.overrun();
+        return !in.overrun();
     }
 
     static int extended(uint32_t raw, int bits)

@@ -139,6 +139,10 @@ private slots:
         QVERIFY(ImageMagickHelper::imagesToPdf({file("a4.jpg"), file("colour.png"), file("bw.tif")}, pdf));
         QCOMPARE(pageCount(pdf), 3);
         QCOMPARE(pageSizes(pdf), QStringList({"595.2 x 841.92", "288 x 216", "144 x 72"}));
+        // The document written page by page as the pages come is sound throughout: objects,
+        // cross-reference table, streams.
+        const QString check = run("qpdf", {"--check", pdf});
+        QVERIFY2(check.contains("No syntax or stream encoding errors found"), qPrintable(check));
         // The picture comes back as it was (JPEG re-encoding aside).
         const QImage page2 = render(pdf, 2, 100, file("plain2"));
         QVERIFY2(meanDifference(page2, QImage(file("colour.png"))) < 6,
