@@ -452,40 +452,52 @@ public:
     // past the component's rows), the next block's stride values further on.
     bool band(int unitsAcross, const int16_t *(&rows)[3][4], size_t stride)
     {
-        for (int ux = 0; ux < unitsAcross; ++ux) {
-            for (size_t c = 0; c < m_components.size(); ++c) {
-                const Component &component = m_components[c];
-                for (int v = 0; v < component.vSampling; ++v) {
-                    for (int h = 0; h < component.hSampling; ++h) {
-                        const int bx = ux * component.hSampling + h;
-                        const int16_t *row = rows[c][size_t(v)];
-                        if (!put(c, row && bx < component.widthInBlocks ? row + size_t(bx) * stride : nullptr))
-                            return false;
-                    }
-                }
+        // The blocks of a unit in the order they are sent, worked out once for the band.
+        struct Slot
+        {
+            const int16_t *row;
+            int first; // the slot's block across in unit 0, then hSampling further each unit
+            int step;
+            int width; // the component's own blocks across
+            int component;
+        };
+        Slot slots[3 * 16];
+        int count = 0;
+        for (size_t c = 0; c < m_components.size(); ++c) {
+            const Component &component = m_components[c];
+            for (int v = 0; v < component.vSampling; ++v) {
+                for (int h = 0; h < component.hSampling; ++h)
+                    slots[count++] = Slot{rows[c][size_t(v)], h, component.hSampling, component.widthInBlocks, int(c)};
             }
         }
+        int predictions[3] = {};
+        std::copy(m_predictions.begin(), m_predictions.end(), predictions);
+        const int tables[3] = {m_components[0].tables, m_components.size() > 1 ? m_components[1].tables : 0,
+                               m_components.size() > 2 ? m_components[2].tables : 0};
+        tokens.makeRoom(size_t(unitsAcross) * size_t(count));
+        for (int ux = 0; ux < unitsAcross; ++ux) {
+            for (int i = 0; i < count; ++i) {
+                const Slot &slot = slots[i];
+                const int bx = ux * slot.step + slot.first;
+                int difference = 0;
+                if (slot.row && bx < slot.width) {
+                    const int value = slot.row[size_t(bx) * stride];
+                    difference = value - predictions[slot.component];
+                    predictions[slot.component] = value;
+                }
+                const int bits = category(difference);
+                if (bits > DcCategories)
+                    return false;
+                tokens.add(tables[slot.component], bits, bits, valueBits(difference, bits));
+            }
+        }
+        std::copy(predictions, predictions + m_predictions.size(), m_predictions.begin());
         return true;
     }
 
     Tokens tokens;
 
 private:
-    bool put(size_t c, const int16_t *coefficient)
-    {
-        int difference = 0;
-        if (coefficient) {
-            difference = *coefficient - m_predictions[c];
-            m_predictions[c] = *coefficient;
-        }
-        const int bits = category(difference);
-        if (bits > DcCategories)
-            return false;
-        tokens.makeRoom(1);
-        tokens.add(m_components[c].tables, bits, bits, valueBits(difference, bits));
-        return true;
-    }
-
     const std::vector<Component> &m_components;
     std::vector<int> m_predictions;
 };
