@@ -837,6 +837,21 @@ public:
 private:
     void fill()
     {
+        // Most stretches of coded data hold no 0xFF byte: the bytes that fit are taken at once.
+        if (!m_stopped && m_end - m_at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_at, 8);
+            word = __builtin_bswap64(word);
+            const int bytes = (64 - m_count) / 8;
+            const uint64_t taken = bytes == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * bytes));
+            const uint64_t inverted = ~word; // a byte 0xFF is a zero byte here
+            if ((((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) & taken) == 0) {
+                m_buffer |= (word & taken) >> m_count;
+                m_count += 8 * bytes;
+                m_at += bytes;
+                return;
+            }
+        }
         while (m_count <= 56) {
             uint8_t byte = 0;
             if (!m_stopped && m_at < m_end && (*m_at != 0xFF || (m_end - m_at >= 2 && m_at[1] == 0))) {
@@ -910,26 +925,43 @@ public:
     }
 
     // Every block of the scan read, interleaved by units across the padded picture as layout
-    // gives them.
+    // gives them. The bits are read by a local reader, which the compiler can keep in registers
+    // (the symbols stored on the way could otherwise be a member's).
     bool read(const Layout &layout)
     {
         if (!m_tablesOk)
             return false;
+        // The blocks of a unit in the order the scan has them.
+        struct Slot
+        {
+            size_t component;
+            int h;
+            int v;
+            int hSampling;
+            int vSampling;
+        };
+        Slot slots[3 * 16];
+        int count = 0;
+        for (size_t c = 0; c < m_components.size(); ++c) {
+            const Component &component = m_components[c];
+            for (int v = 0; v < component.vSampling; ++v) {
+                for (int h = 0; h < component.hSampling; ++h)
+                    slots[count++] = Slot{c, h, v, component.hSampling, component.vSampling};
+            }
+        }
+        ScanBits in = m_bits;
         for (int uy = 0; uy < layout.unitsDown; ++uy) {
             for (int ux = 0; ux < layout.unitsAcross; ++ux) {
-                for (size_t c = 0; c < m_components.size(); ++c) {
-                    const Component &component = m_components[c];
-                    for (int v = 0; v < component.vSampling; ++v) {
-                        for (int h = 0; h < component.hSampling; ++h) {
-                            if (!unitBlock(c, ux * component.hSampling + h, uy * component.vSampling + v, v))
-                                return false;
-                        }
-                    }
+                for (int i = 0; i < count; ++i) {
+                    const Slot &slot = slots[i];
+                    if (!unitBlock(in, slot.component, ux * slot.hSampling + slot.h, uy * slot.vSampling + slot.v,
+                                   slot.v))
+                        return false;
                 }
             }
             sendKeptRows();
         }
-        return m_bits.endsWithImage();
+        return in.endsWithImage();
     }
 
     // True when no block of Cb or Cr had a coefficient set.
@@ -939,35 +971,24 @@ public:
     std::vector<std::vector<int16_t>> dc;
 
 private:
-    bool unitBlock(size_t c, int bx, int by, int v)
+    __attribute__((always_inline)) bool unitBlock(ScanBits &in, size_t c, int bx, int by, int v)
     {
         const Component &component = m_components[c];
         if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
             Drop drop;
-            return block(c, nullptr, drop);
+            return block(in, c, nullptr, drop);
         }
         int16_t *coefficient = &dc[c][size_t(by) * size_t(component.widthInBlocks) + size_t(bx)];
         if (v == 0) {
             SendNow now{ac[c]};
-            return block(c, coefficient, now);
+            return block(in, c, coefficient, now);
         }
         SendLater later{m_kept[c * 4 + size_t(v)]};
-        return block(c, coefficient, later);
-    }
-
-    // The bits are read from a copy of the reader's own, which the compiler can keep in registers
-    // (the symbols stored on the way could otherwise be the reader's).
-    template <typename Sink>
-    bool block(size_t c, int16_t *dcCoefficient, Sink &sink)
-    {
-        ScanBits in = m_bits;
-        const bool ok = blockFrom(in, c, dcCoefficient, sink);
-        m_bits = in;
-        return ok;
+        return block(in, c, coefficient, later);
     }
 
     template <typename Sink>
-    bool blockFrom(ScanBits &in, size_t c, int16_t *dcCoefficient, Sink &sink)
+    __attribute__((always_inline)) bool block(ScanBits &in, size_t c, int16_t *dcCoefficient, Sink &sink)
     {
         in.need();
         const int dcBits = in.decode(m_dcTables[c]);
