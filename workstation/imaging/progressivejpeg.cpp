@@ -272,9 +272,16 @@ public:
         m_tokens = std::move(grown);
     }
 
+    // A symbol packed as the tokens hold it: the table and symbol in the low 9 bits (which index
+    // the codes of both tables at once), then the number of bits that follow it, then those bits.
+    static uint32_t token(int table, int symbol, int bits, uint32_t value)
+    {
+        return uint32_t(table) << 8 | uint32_t(symbol) | uint32_t(bits) << 9 | value << 13;
+    }
+
     void add(int table, int symbol, int bits, uint32_t value)
     {
-        m_tokens[m_size++] = uint32_t(symbol) | uint32_t(bits) << 8 | value << 12 | uint32_t(table) << 31;
+        m_tokens[m_size++] = token(table, symbol, bits, value);
         ++m_counts[size_t(table)][size_t(symbol)];
     }
 
@@ -290,18 +297,19 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        uint32_t packed[2][256];
+        // Each table's codes by table and symbol: the code above its length.
+        uint32_t packed[512];
         for (int t = 0; t < 2; ++t) {
             for (int i = 0; i < 256; ++i)
-                packed[t][i] = codes[t].code[i] << 5 | codes[t].length[i];
+                packed[t * 256 + i] = codes[t].code[i] << 8 | codes[t].length[i];
         }
         const uint32_t *tokens = m_tokens.get();
         sink.putAll(m_size, [tokens, &packed](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
-            const uint32_t code = packed[token >> 31][token & 0xFF];
-            const int valueBits = int(token >> 8) & 0xF;
-            bits = (code >> 5) << valueBits | ((token >> 12) & 0x7FFFF);
-            length = int(code & 31) + valueBits;
+            const uint32_t code = packed[token & 0x1FF];
+            const int valueBits = int(token >> 9) & 0xF;
+            bits = (code >> 8) << valueBits | token >> 13;
+            length = int(code & 0xFF) + valueBits;
         });
     }
 
@@ -1028,8 +1036,8 @@ private:
             if (k > 63 || size > AcCategories)
                 return false;
             for (; zeroRuns > 0; --zeroRuns)
-                sink.put(0xF0);
-            sink.put(uint32_t(symbol) | uint32_t(size) << 8 | in.take(size) << 12);
+                sink.put(Tokens::token(0, 0xF0, 0, 0));
+            sink.put(Tokens::token(0, symbol, size, in.take(size)));
             last = k++;
         }
         if (last != 63)
