@@ -742,8 +742,18 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
 // longer ones found by the largest code of each length.
 struct DecodingTable
 {
-    static constexpr int FastBits = 9;
+    static constexpr int FastBits = 10;
     uint16_t fast[1 << FastBits] = {}; // length << 8 | symbol; 0 where the code is longer
+    // For AC symbols, each looked up with the bits of its value where they fit in the bits looked
+    // at: the symbol's token, the bits the lookup takes, and the value bits still to take (0 when
+    // the token holds them). Length 0 where the code is longer.
+    struct AcEntry
+    {
+        uint32_t token;
+        uint8_t length;
+        uint8_t valueBits;
+    };
+    AcEntry ac[1 << FastBits] = {};
     int32_t largest[17] = {};          // the largest code of each length, -1 where there is none
     int32_t offset[17] = {};           // a code of length l is symbol offset[l] + code
     uint8_t symbols[256] = {};
@@ -768,8 +778,16 @@ struct DecodingTable
                 symbols[k] = symbol;
                 if (l <= FastBits) {
                     const uint32_t first = code << (FastBits - l);
-                    for (uint32_t j = 0; j < (1u << (FastBits - l)); ++j)
+                    for (uint32_t j = 0; j < (1u << (FastBits - l)); ++j) {
                         fast[first + j] = uint16_t(l << 8 | symbol);
+                        const int size = symbol & 15;
+                        if (l + size <= FastBits) {
+                            const uint32_t value = (j >> (FastBits - l - size)) & ((1u << size) - 1);
+                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, value), uint8_t(l + size), 0};
+                        } else {
+                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, 0), uint8_t(l), uint8_t(size)};
+                        }
+                    }
                 }
             }
             largest[l] = table.counts[size_t(l)] ? int32_t(code) - 1 : -1;
@@ -829,6 +847,23 @@ public:
             }
         }
         return -1;
+    }
+
+    // An AC symbol of the table with its value bits, as a token; false for a code the table does
+    // not have.
+    bool decodeAc(const DecodingTable &table, uint32_t &token)
+    {
+        const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
+        if (entry.length) {
+            skip(entry.length);
+            token = entry.token | take(entry.valueBits) << 13;
+            return true;
+        }
+        const int symbol = decode(table);
+        if (symbol < 0)
+            return false;
+        token = Tokens::token(0, symbol, symbol & 15, take(symbol & 15));
+        return true;
     }
 
     // True once bits past the scan's data were taken.
@@ -973,7 +1008,20 @@ public:
     }
 
     // True when no block of Cb or Cr had a coefficient set.
-    bool chromaEmpty() const { return !m_chroma; }
+    bool chromaEmpty() const
+    {
+        for (size_t c = 1; c < m_components.size(); ++c) {
+            if (std::any_of(dc[c].begin(), dc[c].end(), [](int16_t value) { return value != 0; }))
+                return false;
+            // Every symbol of a coefficient has its size in its low bits; runs of zeros alone have none.
+            const std::array<uint32_t, 256> &counts = ac[c].tokens.counts(0);
+            for (int symbol = 0; symbol < 256; ++symbol) {
+                if ((symbol & 15) && counts[size_t(symbol)])
+                    return false;
+            }
+        }
+        return true;
+    }
 
     std::vector<AcScan> ac;
     std::vector<std::vector<int16_t>> dc;
@@ -1007,19 +1055,18 @@ private:
         if (value < -32768 || value > 32767)
             return false;
         m_predictions[c] = value;
-        if (dcCoefficient) {
+        if (dcCoefficient)
             *dcCoefficient = int16_t(value);
-            m_chroma |= c > 0 && value != 0;
-        }
         sink.start();
         const DecodingTable &table = m_acTables[c];
         int zeroRuns = 0; // ZRLs read, sent only if a coefficient follows
         int last = 0;
         for (int k = 1; k < 64;) {
             in.need();
-            const int symbol = in.decode(table);
-            if (symbol < 0)
+            uint32_t token = 0;
+            if (!in.decodeAc(table, token))
                 return false;
+            const int symbol = int(token & 0xFF);
             const int run = symbol >> 4;
             const int size = symbol & 15;
             if (size == 0) {
@@ -1037,13 +1084,11 @@ private:
                 return false;
             for (; zeroRuns > 0; --zeroRuns)
                 sink.put(Tokens::token(0, 0xF0, 0, 0));
-            sink.put(Tokens::token(0, symbol, size, in.take(size)));
+            sink.put(token);
             last = k++;
         }
         if (last != 63)
             sink.endsInZeros();
-        if (dcCoefficient && c > 0 && last)
-            m_chroma = true;
         return !in.overrun();
     }
 
@@ -1078,7 +1123,6 @@ private:
     DecodingTable m_dcTables[3];
     DecodingTable m_acTables[3];
     bool m_tablesOk = false;
-    bool m_chroma = false;
 };
 
 // The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
