@@ -536,7 +536,7 @@ class BilevelBlocks
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
         : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
-          m_row(size_t(widthInBlocks) * 64), m_full(size_t(widthInBlocks), false)
+          m_row(size_t(widthInBlocks) * 64), m_full(size_t(widthInBlocks), 0)
     {
         const double pi = std::acos(-1.0);
         for (int k = 0; k < 8; ++k) {
@@ -572,10 +572,26 @@ public:
         const uchar *lines[8];
         for (int i = 0; i < 8; ++i)
             lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
+        // Blocks before the last are whole bytes of the rows: one of a single level shows in its
+        // eight bytes alone, which is most of a printed page.
+        const int whole = m_tailMask == 0xFF ? widthInBlocks : widthInBlocks - 1;
         for (int bx = 0; bx < widthInBlocks; ++bx) {
+            int16_t *coefficients = m_row.data() + size_t(bx) * 64;
+            if (bx < whole) {
+                const uchar first = lines[0][bx];
+                bool same = first == 0 || first == 0xFF;
+                for (int i = 1; i < 8 && same; ++i)
+                    same = lines[i][bx] == first;
+                if (same) {
+                    if (m_full[size_t(bx)])
+                        std::fill(coefficients, coefficients + 64, int16_t(0));
+                    coefficients[0] = m_flatDc[m_reversed[first] ? 1 : 0];
+                    m_full[size_t(bx)] = 0;
+                    continue;
+                }
+            }
             for (int i = 0; i < 8; ++i)
                 pattern[i] = patternAt(lines[i], bx);
-            int16_t *coefficients = m_row.data() + size_t(bx) * 64;
             const bool flat = flatBlock(pattern);
             if (flat && m_full[size_t(bx)])
                 std::fill(coefficients, coefficients + 64, int16_t(0));
@@ -650,7 +666,7 @@ private:
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
-    std::vector<bool> m_full;
+    std::vector<uint8_t> m_full; // the block there last had AC coefficients
     float m_basis[8][8];
     float m_across[256][8];
     uint8_t m_reversed[256];
