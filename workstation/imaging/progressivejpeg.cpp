@@ -443,6 +443,13 @@ private:
     int m_run = 0;
 };
 
+// Room for the symbols of an AC scan: printed pages send a few a block. Memory set aside but not
+// written costs nothing, while growing copies what was gathered.
+size_t acTokensExpected(size_t blocks)
+{
+    return 4 * blocks;
+}
+
 // The DC scan, a band at a time (a row of sampling units: as many rows of each component's blocks as
 // its vertical sampling), several components interleaved unit by unit (each unit the component's
 // sampling in blocks, across the padded picture); with one component a unit is one block. Blocks
@@ -520,7 +527,7 @@ public:
         : dc(components, blocks), m_components(components), m_rows(rows)
     {
         for (size_t c = 0; c < components.size(); ++c)
-            ac.emplace_back(blocks);
+            ac.emplace_back(acTokensExpected(blocks));
     }
 
     bool band(int uy, int unitsAcross)
@@ -959,7 +966,7 @@ public:
           m_kept(components.size() * 4)
     {
         for (size_t c = 0; c < components.size(); ++c) {
-            ac.emplace_back(blocks);
+            ac.emplace_back(acTokensExpected(blocks));
             dc.emplace_back(size_t(components[c].widthInBlocks) * size_t(components[c].heightInBlocks));
         }
         m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
