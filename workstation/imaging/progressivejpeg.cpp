@@ -443,6 +443,36 @@ private:
     int m_run = 0;
 };
 
+// The blocks of a sampling unit in the order a scan of the components sends them: each
+// component's, row by row of its sampling.
+struct UnitBlock
+{
+    int component;
+    int h; // the block's place in the unit, across and down
+    int v;
+    int hSampling;
+    int vSampling;
+};
+
+struct UnitBlocks
+{
+    UnitBlock blocks[3 * 16];
+    int count = 0;
+};
+
+UnitBlocks unitBlocksOf(const std::vector<Component> &components)
+{
+    UnitBlocks unit;
+    for (size_t c = 0; c < components.size(); ++c) {
+        const Component &component = components[c];
+        for (int v = 0; v < component.vSampling; ++v) {
+            for (int h = 0; h < component.hSampling; ++h)
+                unit.blocks[unit.count++] = UnitBlock{int(c), h, v, component.hSampling, component.vSampling};
+        }
+    }
+    return unit;
+}
+
 // Room for the symbols of an AC scan: printed pages send a few a block. Memory set aside but not
 // written costs nothing, while growing copies what was gathered.
 size_t acTokensExpected(size_t blocks)
@@ -476,14 +506,13 @@ public:
             int width; // the component's own blocks across
             int component;
         };
+        const UnitBlocks unit = unitBlocksOf(m_components);
         Slot slots[3 * 16];
-        int count = 0;
-        for (size_t c = 0; c < m_components.size(); ++c) {
-            const Component &component = m_components[c];
-            for (int v = 0; v < component.vSampling; ++v) {
-                for (int h = 0; h < component.hSampling; ++h)
-                    slots[count++] = Slot{rows[c][size_t(v)], h, component.hSampling, component.widthInBlocks, int(c)};
-            }
+        const int count = unit.count;
+        for (int i = 0; i < count; ++i) {
+            const UnitBlock &block = unit.blocks[i];
+            slots[i] = Slot{rows[block.component][size_t(block.v)], block.h, block.hSampling,
+                            m_components[size_t(block.component)].widthInBlocks, block.component};
         }
         int predictions[3] = {};
         std::copy(m_predictions.begin(), m_predictions.end(), predictions);
@@ -981,31 +1010,14 @@ public:
     {
         if (!m_tablesOk)
             return false;
-        // The blocks of a unit in the order the scan has them.
-        struct Slot
-        {
-            size_t component;
-            int h;
-            int v;
-            int hSampling;
-            int vSampling;
-        };
-        Slot slots[3 * 16];
-        int count = 0;
-        for (size_t c = 0; c < m_components.size(); ++c) {
-            const Component &component = m_components[c];
-            for (int v = 0; v < component.vSampling; ++v) {
-                for (int h = 0; h < component.hSampling; ++h)
-                    slots[count++] = Slot{c, h, v, component.hSampling, component.vSampling};
-            }
-        }
+        const UnitBlocks unit = unitBlocksOf(m_components);
         ScanBits in = m_bits;
         for (int uy = 0; uy < layout.unitsDown; ++uy) {
             for (int ux = 0; ux < layout.unitsAcross; ++ux) {
-                for (int i = 0; i < count; ++i) {
-                    const Slot &slot = slots[i];
-                    if (!unitBlock(in, slot.component, ux * slot.hSampling + slot.h, uy * slot.vSampling + slot.v,
-                                   slot.v))
+                for (int i = 0; i < unit.count; ++i) {
+                    const UnitBlock &block = unit.blocks[i];
+                    if (!unitBlock(in, size_t(block.component), ux * block.hSampling + block.h,
+                                   uy * block.vSampling + block.v, block.v))
                         return false;
                 }
             }
