@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
@@ -65,25 +66,15 @@ QRect copyRect(QSize mark)
     return QRect(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
 }
 
-// Places the copies of a w x h watermark on the page as the distribution says and has drawCopy
-// paint one into the rectangle it is given, with the painter turned about the copy's centre. Every
-// copy gets the same rectangle, centred on the origin; setUp readies the painter once for them all.
-template <typename SetUp, typename DrawCopy>
-void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp, DrawCopy drawCopy)
+// The centres of the copies of a w x h watermark, in the order they are drawn, as the distribution
+// says.
+std::vector<QPoint> copyCentres(const QImage &image, QSize mark, const WMParameter &para)
 {
+    std::vector<QPoint> centres;
     const int w = mark.width();
     const int h = mark.height();
     if (w <= 0 || h <= 0)
-        return;
-    QPainter painter(&image);
-    painter.setOpacity(para.opacity / 255.0);
-    setUp(painter);
-    const auto copyAt = [&](const QRect &r) {
-        painter.translate(QPointF(r.center()));
-        painter.rotate(-para.rotation);
-        drawCopy(painter, copyRect(mark));
-        painter.resetTransform();
-    };
+        return centres;
     if (para.fenbuType == 0) {
         const int step = longSide(image) * para.space / 100;
         // A negative gap (a hand-edited settings file) would otherwise stop the copies advancing.
@@ -91,7 +82,7 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp
         const int advanceY = std::max(1, h + step);
         QRect r(0, -w, w, h);
         do {
-            copyAt(r);
+            centres.push_back(r.center());
             r.moveLeft(r.left() + advanceX);
             if (r.left() > image.width()) {
                 r.moveLeft(0);
@@ -101,8 +92,79 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, SetUp setUp
     } else if (para.fenbuType == 1) {
         QRect r(0, 0, w, h);
         r.moveCenter(QPoint(para.marginH * image.width() / 100, para.marginV * image.height() / 100));
-        copyAt(r);
+        centres.push_back(r.center());
     }
+    return centres;
+}
+
+// How a copy is drawn: setUp readies a painter once for all copies, draw paints one into the
+// rectangle it is given, with the painter turned about the copy's centre. ink bounds what draw
+// paints, about that centre. tileable: a premultiplied tile of one copy, put at every copy's place,
+// reproduces exactly the pixels draw gives there (see copiesByTile).
+template <typename SetUp, typename Draw>
+struct CopyPainter
+{
+    SetUp setUp;
+    Draw draw;
+    QRectF ink;
+    bool tileable;
+};
+
+template <typename SetUp, typename Draw>
+CopyPainter<SetUp, Draw> copyPainter(SetUp setUp, Draw draw, const QRectF &ink, bool tileable)
+{
+    return {setUp, draw, ink, tileable};
+}
+
+// The pixels of a turned copy, put on a transparent premultiplied tile with its centre at a whole
+// pixel, are those the raster engine's source-over blends into the page: putting the tile at each
+// copy's place gives the page the pixels of drawing every copy there, as the copies lie whole
+// pixels apart, while the copy's outline is filled once rather than once a copy. Pages of other
+// formats (their blending differs) and a tile larger than the page are drawn copy by copy.
+bool copiesByTile(const QImage &image, const QRect &tile, std::size_t copies)
+{
+    return copies > 1 && image.devicePixelRatioF() == 1.0
+           && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+           && qint64(tile.width()) * tile.height() <= qint64(image.width()) * image.height();
+}
+
+// Places the copies of a watermark of the given size on the page and has the copy painter paint
+// them: every copy gets the same rectangle, centred on the origin.
+template <typename SetUp, typename Draw>
+void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyPainter<SetUp, Draw> &copy)
+{
+    const std::vector<QPoint> centres = copyCentres(image, mark, para);
+    if (centres.empty())
+        return;
+    QTransform turn;
+    turn.rotate(-para.rotation);
+    // Two pixels beyond the turned ink hold the antialiased edge and the rounding of image corners.
+    const QRect tileRect = turn.mapRect(copy.ink).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const auto turnedAbout = [&](QPainter &painter, const QPointF &centre) {
+        painter.translate(centre);
+        painter.rotate(-para.rotation);
+        copy.draw(painter, copyRect(mark));
+        painter.resetTransform();
+    };
+    if (copy.tileable && copiesByTile(image, tileRect, centres.size())) {
+        QImage tile(tileRect.size(), QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        {
+            QPainter painter(&tile);
+            painter.setOpacity(para.opacity / 255.0);
+            copy.setUp(painter);
+            turnedAbout(painter, QPointF(-tileRect.topLeft()));
+        }
+        QPainter painter(&image);
+        for (const QPoint &centre : centres)
+            painter.drawImage(centre + tileRect.topLeft(), tile);
+        return;
+    }
+    QPainter painter(&image);
+    painter.setOpacity(para.opacity / 255.0);
+    copy.setUp(painter);
+    for (const QPoint &centre : centres)
+        turnedAbout(painter, QPointF(centre));
 }
 
 // The text items QPainter hands its engine while it lays a text out, each at its baseline origin:
@@ -190,7 +252,7 @@ class PreparedText
 {
 public:
     PreparedText(const QImage &page, const QFont &font, const QRect &rect, const QString &text, const QColor &colour)
-        : m_colour(colour), m_outlined(glyphsDrawnAsOutlines(font, page))
+        : m_colour(colour), m_rect(rect), m_outlined(glyphsDrawnAsOutlines(font, page))
     {
         TextItemDevice device(page);
         {
@@ -213,6 +275,12 @@ public:
         if (m_outlined)
             painter.setRenderHint(QPainter::Antialiasing);
     }
+
+    // Filled outlines, drawn as an antialiased path (glyph runs are drawn from glyph images).
+    bool outlined() const { return m_outlined; }
+
+    // What a copy paints, about the rectangle's centre (an outline's control points bound its fill).
+    QRectF ink() const { return m_outlined ? m_outline.controlPointRect() : QRectF(m_rect); }
 
     void draw(QPainter &painter) const
     {
@@ -237,18 +305,28 @@ private:
     }
 
     QColor m_colour;
+    QRect m_rect;
     bool m_outlined;
     QPainterPath m_outline;
     std::vector<std::pair<QPointF, QList<QGlyphRun>>> m_runs;
 };
+
+// A premultiplied image at a quarter turn is put on the page pixel for pixel wherever it goes; at
+// other turns the raster engine's edges of the turned image depend on where on the page it lies, so
+// such copies are drawn one by one.
+bool imageCopiesTile(const QImage &mark, const WMParameter &para)
+{
+    return mark.format() == QImage::Format_ARGB32_Premultiplied && para.rotation % 90 == 0;
+}
 
 void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
 {
     if (mark.isNull())
         return;
     logDistribution(para);
-    placeCopies(image, mark.size(), para, [](QPainter &) {},
-                [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); });
+    placeCopies(image, mark.size(), para,
+                copyPainter([](QPainter &) {}, [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); },
+                            QRectF(copyRect(mark.size())), imageCopiesTile(mark, para)));
 }
 
 // A symbol scaled to per cents of the page's long side, its aspect ratio ignored.
@@ -304,9 +382,10 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
                            .size();
     logDistribution(para);
     const PreparedText prepared(image, font, copyRect(size), para.text, QColor(para.textColor));
-    placeCopies(
-        image, size, para, [&](QPainter &painter) { prepared.setUp(painter); },
-        [&](QPainter &painter, const QRect &) { prepared.draw(painter); });
+    placeCopies(image, size, para,
+                copyPainter([&](QPainter &painter) { prepared.setUp(painter); },
+                            [&](QPainter &painter, const QRect &) { prepared.draw(painter); }, prepared.ink(),
+                            prepared.outlined()));
 }
 
 void WatermarkTool::drawImageWM(QImage &image, WMParameter para)
