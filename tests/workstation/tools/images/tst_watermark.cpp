@@ -68,6 +68,8 @@ private slots:
     void textFontSize();
     void textCopiesAreDrawTextsPixels_data();
     void textCopiesAreDrawTextsPixels();
+    void tiledCopiesAreEachCopysPixels_data();
+    void tiledCopiesAreEachCopysPixels();
     void qrSymbols_data();
     void qrSymbols();
     void qrStretches();
@@ -304,6 +306,84 @@ void TestWatermark::textCopiesAreDrawTextsPixels()
                      Qt::AlignLeft | Qt::AlignTop, text);
     painter.end();
     QVERIFY(drawn != page(1000, 1400, qRgb(245, 240, 225)));
+    QCOMPARE(stamped, drawn);
+}
+
+// A tiled mark whose copies are put from one drawn copy (outlined text at any turn, a symbol at a
+// quarter turn) has the pixels of drawing every copy in its place, in order, on either kind of page:
+// copies that overlap (space 0) and copies cut off at the edges included.
+void TestWatermark::tiledCopiesAreEachCopysPixels_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<int>("space");
+    QTest::addColumn<int>("format");
+    const int rgb = QImage::Format_RGB32;
+    const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+    // L = 1400: size 5 is a 70-pixel font, 12 a 168-pixel one.
+    QTest::newRow("70 px text, 45 degrees") << 0 << 5 << 45 << 5 << rgb;
+    QTest::newRow("70 px text, 30 degrees, overlapping") << 0 << 5 << 30 << 0 << premultiplied;
+    QTest::newRow("168 px text, 333 degrees") << 0 << 12 << 333 << 3 << rgb;
+    QTest::newRow("70 px text, upright") << 0 << 5 << 0 << 5 << premultiplied;
+    QTest::newRow("QR, upright") << 2 << 10 << 0 << 5 << rgb;
+    QTest::newRow("QR, 90 degrees, overlapping") << 2 << 10 << 90 << 0 << premultiplied;
+    QTest::newRow("QR, 270 degrees") << 2 << 7 << 270 << 8 << rgb;
+}
+
+void TestWatermark::tiledCopiesAreEachCopysPixels()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(int, rotation);
+    QFETCH(int, space);
+    QFETCH(int, format);
+    const QImage blank = page(1000, 1400, qRgb(245, 240, 225)).convertToFormat(QImage::Format(format));
+    WMParameter p = opaque(type);
+    p.text = QStringLiteral("档案馆\n内部资料 Archive");
+    p.fontSize = size;
+    p.textColor = QStringLiteral("#2050a0");
+    p.qrcode = QStringLiteral("VORN-0001");
+    p.qrcodeW = p.qrcodeH = size;
+    p.rotation = rotation;
+    p.opacity = 160;
+    p.space = space;
+    QImage stamped = blank;
+    WatermarkTool::drawWM(stamped, p);
+
+    QImage drawn = blank;
+    QFont font(kFont);
+    font.setPixelSize(1400 * size / 100);
+    QString error;
+    const QImage symbol = WatermarkTool::getQrCodeImage(p.qrcode, error)
+                              .scaled(1400 * size / 100, 1400 * size / 100, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+    const QSize mark = type == 0 ? QFontMetrics(font, &drawn)
+                                       .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, p.text)
+                                       .size()
+                                 : symbol.size();
+    const QRect copy(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
+    const int step = 1400 * space / 100;
+    QPainter painter(&drawn);
+    painter.setOpacity(160 / 255.0);
+    painter.setPen(QColor(p.textColor));
+    painter.setFont(font);
+    int copies = 0;
+    for (int top = -mark.width(); top <= 1400 + mark.width(); top += mark.height() + step) {
+        for (int left = 0; left <= 1000; left += mark.width() + step) {
+            painter.translate(QPointF(QRect(QPoint(left, top), mark).center()));
+            painter.rotate(-rotation);
+            if (type == 0)
+                painter.drawText(copy, Qt::AlignLeft | Qt::AlignTop, p.text);
+            else
+                painter.drawImage(copy, symbol);
+            painter.resetTransform();
+            ++copies;
+        }
+    }
+    painter.end();
+    QVERIFY(copies > 4);
+    QVERIFY(drawn != blank);
     QCOMPARE(stamped, drawn);
 }
 
