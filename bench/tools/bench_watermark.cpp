@@ -1,7 +1,8 @@
 // Stamps tiled watermarks on 200 A4 300-dpi pages (load, stamp, save, as the batch step does) on
 // eight threads, beside eight single-threaded `composite -tile` processes of an equal mark on the
-// same pages; then the stamp alone on one and on eight threads (the text also in a small font), and
-// the dialog's preview refresh.
+// same pages; then the stamp alone on one and on eight threads (the text also in a small font), beside
+// controls of what the machine itself gives eight threads (arithmetic, a memory stream, composite
+// processes), and the dialog's preview refresh.
 // Usage: bench_watermark [pages] [--stamp-only]   (--stamp-only: the last part alone)
 #include "../benchpages.h"
 #include "watermarktool.h"
@@ -192,37 +193,146 @@ void compare(const char *name, const WMParameter &para, const QStringList &pages
                 theirSeconds, theirSeconds * 1000 * kThreads / pages.size(), checkOutputs(theirs, size));
 }
 
-// The best of three runs on each side, so that a burst of other work on the machine counts less.
-// Beside the clock, the processor time a page took and the waits per page of the best run: on a
-// busy machine the clock shows the other work too, the processor time and the waits do not.
-void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
+long long childCpuNanoseconds()
 {
-    const int threads[2] = {1, kThreads};
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000000LL
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
+}
+
+// One side of a scaling figure: the clock per page and thread, and the processor time and the waits
+// a page of the best run.
+struct Scaling
+{
     double perThread[2] = {0, 0};
     double cpu[2] = {0, 0};
     double waits[2] = {0, 0};
+};
+
+// The best of three runs on one and on eight threads, so that a burst of other work on the machine
+// counts less. Beside the clock, the processor time a page took and the waits per page: on a busy
+// machine the clock shows the other work too, the processor time and the waits do not. prepare runs
+// before each run's clock; work(i) does page i. Processor time is the threads' own, or with
+// children that of the processes they ran.
+Scaling measure(int count, const std::function<void()> &prepare, const std::function<void(int)> &work,
+                bool children = false)
+{
+    const int threads[2] = {1, kThreads};
+    Scaling result;
     for (int k = 0; k < 2; ++k) {
         for (int run = 0; run < 3; ++run) {
-            // Each page its own pixels before the clock starts: the copy is not part of the stamp.
-            QVector<QImage> copies = images;
-            for (QImage &copy : copies)
-                copy.detach();
+            prepare();
             ThreadCost cost;
-            const double s = secondsOf([&] {
-                onThreads(threads[k], copies.size(), [&](int i) { WatermarkTool::drawWM(copies[i], para); }, &cost);
-            });
-            const double ms = s * 1000 * threads[k] / copies.size();
-            if (run == 0 || ms < perThread[k]) {
-                perThread[k] = ms;
-                cpu[k] = cost.cpuNanoseconds / 1e6 / copies.size();
-                waits[k] = double(cost.waits) / copies.size();
+            const long long childrenBefore = childCpuNanoseconds();
+            const double s = secondsOf([&] { onThreads(threads[k], count, work, &cost); });
+            const double ms = s * 1000 * threads[k] / count;
+            if (run == 0 || ms < result.perThread[k]) {
+                result.perThread[k] = ms;
+                const long long cpu = children ? childCpuNanoseconds() - childrenBefore : cost.cpuNanoseconds.load();
+                result.cpu[k] = cpu / 1e6 / count;
+                result.waits[k] = double(cost.waits) / count;
             }
         }
     }
-    std::printf("%-11s stamp alone: %5.1f ms a page on 1 thread, %5.1f ms a page per thread on %d (speed-up %.1f of %d)\n",
-                name, perThread[0], perThread[1], kThreads, perThread[0] * kThreads / perThread[1], kThreads);
-    std::printf("%-11s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d; waits a page %.1f and %.1f\n",
-                "", cpu[0], cpu[1], kThreads, waits[0], waits[1]);
+    return result;
+}
+
+void printScaling(const char *name, const Scaling &r, bool waits = true)
+{
+    std::printf("%-15s %6.1f ms a page on 1 thread, %6.1f ms a page per thread on %d (speed-up %.1f of %d)\n", name,
+                r.perThread[0], r.perThread[1], kThreads, r.perThread[0] * kThreads / r.perThread[1], kThreads);
+    std::printf("%-15s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d (x%.2f)", "", r.cpu[0], r.cpu[1],
+                kThreads, r.cpu[1] / r.cpu[0]);
+    if (waits)
+        std::printf("; waits a page %.1f and %.1f", r.waits[0], r.waits[1]);
+    std::printf("\n");
+}
+
+// The stamp alone, each page its own pixels before the clock starts: the copy is not part of it.
+void scaling(const char *name, const WMParameter &para, const QVector<QImage> &images)
+{
+    QVector<QImage> copies;
+    printScaling(name, measure(
+                           images.size(),
+                           [&] {
+                               copies = images;
+                               for (QImage &copy : copies)
+                                   copy.detach();
+                           },
+                           [&](int i) { WatermarkTool::drawWM(copies[i], para); }));
+}
+
+// What the machine itself gives eight threads, measured beside the stamps: a loop of arithmetic on
+// registers that touches no memory; a loop that reads and writes every pixel of the page (35 MB) a few
+// times over; and `composite -tile` of the text's tile on a page saved as JPEG, one process at a time
+// against eight at once (its processor time that of the processes).
+void machineControls(const QVector<QImage> &images, const WMParameter &tiled, const QDir &work)
+{
+    std::printf("controls on the same pages, in the same run:\n");
+    volatile quint64 sink = 0;
+    printScaling("arithmetic",
+                 measure(
+                     images.size(), [] {},
+                     [&](int i) {
+                         quint64 a = i + 1, b = i + 2, c = i + 3, d = i + 4;
+                         for (int k = 0; k < 40000000; ++k) {
+                             a = a * 6364136223846793005ULL + b;
+                             b ^= c >> 7;
+                             c += d << 3;
+                             d ^= a >> 11;
+                         }
+                         sink = a ^ b ^ c ^ d;
+                     }));
+    constexpr int passes = 8;
+    QVector<QImage> copies;
+    printScaling("memory stream",
+                 measure(
+                     images.size(),
+                     [&] {
+                         copies = images;
+                         for (QImage &copy : copies)
+                             copy.detach();
+                     },
+                     [&](int i) {
+                         QImage &page = copies[i];
+                         quint32 *pixels = reinterpret_cast<quint32 *>(page.bits());
+                         const qsizetype count = page.sizeInBytes() / 4;
+                         for (int pass = 0; pass < passes; ++pass)
+                             for (qsizetype k = 0; k < count; ++k)
+                                 pixels[k] = ((pixels[k] & 0xfefefefeu) >> 1) + 0x40102010u;
+                     }),
+                 false);
+    std::printf("%-15s   (%d passes a page, each reading and writing its %.1f MB)\n", "", passes,
+                images.first().sizeInBytes() / 1e6);
+
+    const int count = kThreads;
+    QStringList pages, outputs;
+    for (int i = 0; i < count; ++i) {
+        pages << work.filePath(QStringLiteral("control_%1.jpg").arg(i));
+        outputs << work.filePath(QStringLiteral("control_out_%1.jpg").arg(i));
+        images[i].save(pages.last(), "JPG", 90);
+    }
+    const QString tile = work.filePath(QStringLiteral("control_tile.png"));
+    tileOf(tiled, images.first().size()).save(tile);
+    const QString dissolve = QString::number(tiled.opacity * 100 / 255);
+    printScaling("composite -tile",
+                 measure(
+                     count, [] {},
+                     [&](int i) {
+                         QProcess composite;
+                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                         env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+                         composite.setProcessEnvironment(env);
+                         composite.start(QStringLiteral("composite"),
+                                         {QStringLiteral("-dissolve"), dissolve, QStringLiteral("-tile"), tile,
+                                          pages[i], QStringLiteral("-quality"), QStringLiteral("90"), outputs[i]});
+                         composite.waitForFinished(-1);
+                     },
+                     true),
+                 false);
+    std::printf("%-15s   (%d pages, one process a page: decode, tile, encode; %d bad outputs)\n", "", count,
+                checkOutputs(outputs, images.first().size()));
 }
 
 } // namespace
@@ -254,6 +364,7 @@ int main(int argc, char **argv)
     scaling("tiled text", textMark(), inMemory);
     scaling("small text", smallTextMark(), inMemory);
     scaling("tiled QR", qrMark(), inMemory);
+    machineControls(inMemory, textMark(), work);
 
     WatermarkTool tool(inMemory.first());
     tool.setParameter(textMark());
