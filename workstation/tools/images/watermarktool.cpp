@@ -128,6 +128,35 @@ bool copiesByTile(const QImage &image, const QRect &tile, std::size_t copies)
            && qint64(tile.width()) * tile.height() <= qint64(image.width()) * image.height();
 }
 
+// The tile in bands of rows, each cut to the columns that hold a pixel not transparent: the copies
+// are put band by band, so that the page and the tile are read only where the copy has ink.
+std::vector<QRect> inkBands(const QImage &tile)
+{
+    constexpr int kBandRows = 32;
+    std::vector<QRect> bands;
+    for (int top = 0; top < tile.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, tile.height() - top);
+        int left = tile.width();
+        int right = -1;
+        for (int y = top; y < top + rows; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(tile.constScanLine(y));
+            for (int x = 0; x < left; ++x)
+                if (line[x]) {
+                    left = x;
+                    break;
+                }
+            for (int x = tile.width() - 1; x > right; --x)
+                if (line[x]) {
+                    right = x;
+                    break;
+                }
+        }
+        if (right >= left)
+            bands.emplace_back(left, top, right - left + 1, rows);
+    }
+    return bands;
+}
+
 // Places the copies of a watermark of the given size on the page and has the copy painter paint
 // them: every copy gets the same rectangle, centred on the origin.
 template <typename SetUp, typename Draw>
@@ -155,9 +184,11 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyP
             copy.setUp(painter);
             turnedAbout(painter, QPointF(-tileRect.topLeft()));
         }
+        const std::vector<QRect> bands = inkBands(tile);
         QPainter painter(&image);
         for (const QPoint &centre : centres)
-            painter.drawImage(centre + tileRect.topLeft(), tile);
+            for (const QRect &band : bands)
+                painter.drawImage(centre + tileRect.topLeft() + band.topLeft(), tile, band);
         return;
     }
     QPainter painter(&image);
