@@ -220,8 +220,9 @@ Scaling measure(int count, const std::function<void()> &prepare, const std::func
 {
     const int threads[2] = {1, kThreads};
     Scaling result;
-    for (int k = 0; k < 2; ++k) {
-        for (int run = 0; run < 3; ++run) {
+    // One thread and eight take turns, so that both sides see the machine as it is at the time.
+    for (int run = 0; run < 3; ++run) {
+        for (int k = 0; k < 2; ++k) {
             prepare();
             ThreadCost cost;
             const long long childrenBefore = childCpuNanoseconds();
