@@ -3,7 +3,8 @@
 // same pages; then the stamp alone on one and on eight threads (the text also in a small font), beside
 // controls of what the machine itself gives eight threads (arithmetic, a memory stream, composite
 // processes), and the dialog's preview refresh.
-// Usage: bench_watermark [pages] [--stamp-only]   (--stamp-only: the last part alone)
+// Usage: bench_watermark [pages] [--stamp-only]   (--stamp-only: the last part alone, on that many
+// pages in memory)
 #include "../benchpages.h"
 #include "watermarktool.h"
 
@@ -347,9 +348,12 @@ int main(int argc, char **argv)
     QDir work(dir.path());
     QStringList pages;
     QVector<QImage> inMemory;
-    for (int i = 0; i < (stampOnly ? 3 * kThreads : count); ++i) {
+    // The stamp alone on three pages a thread, or with --stamp-only on as many as asked for (at least
+    // one a thread): a stamp of a few milliseconds needs more pages for runs long enough to time.
+    const int inMemoryCount = stampOnly ? std::max(count, kThreads) : 3 * kThreads;
+    for (int i = 0; i < (stampOnly ? inMemoryCount : count); ++i) {
         const QImage image = BenchPages::typedPage(i);
-        if (i < 3 * kThreads)
+        if (i < inMemoryCount)
             inMemory << image;
         if (stampOnly)
             continue;
