@@ -66,15 +66,15 @@ QRect copyRect(QSize mark)
     return QRect(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
 }
 
-// The centres of the copies of a w x h watermark, in the order they are drawn, as the distribution
-// says.
-std::vector<QPoint> copyCentres(const QImage &image, QSize mark, const WMParameter &para)
+// Hands each centre of the copies of a w x h watermark to copyAt, in the order they are drawn, as the
+// distribution says.
+template <typename CopyAt>
+void forEachCopyCentre(const QImage &image, QSize mark, const WMParameter &para, CopyAt copyAt)
 {
-    std::vector<QPoint> centres;
     const int w = mark.width();
     const int h = mark.height();
     if (w <= 0 || h <= 0)
-        return centres;
+        return;
     if (para.fenbuType == 0) {
         const int step = longSide(image) * para.space / 100;
         // A negative gap (a hand-edited settings file) would otherwise stop the copies advancing.
@@ -82,7 +82,7 @@ std::vector<QPoint> copyCentres(const QImage &image, QSize mark, const WMParamet
         const int advanceY = std::max(1, h + step);
         QRect r(0, -w, w, h);
         do {
-            centres.push_back(r.center());
+            copyAt(r.center());
             r.moveLeft(r.left() + advanceX);
             if (r.left() > image.width()) {
                 r.moveLeft(0);
@@ -92,9 +92,8 @@ std::vector<QPoint> copyCentres(const QImage &image, QSize mark, const WMParamet
     } else if (para.fenbuType == 1) {
         QRect r(0, 0, w, h);
         r.moveCenter(QPoint(para.marginH * image.width() / 100, para.marginV * image.height() / 100));
-        centres.push_back(r.center());
+        copyAt(r.center());
     }
-    return centres;
 }
 
 // How a copy is drawn: setUp readies a painter once for all copies, draw paints one into the
@@ -119,11 +118,12 @@ CopyPainter<SetUp, Draw> copyPainter(SetUp setUp, Draw draw, const QRectF &ink, 
 // The pixels of a turned copy, put on a transparent premultiplied tile with its centre at a whole
 // pixel, are those the raster engine's source-over blends into the page: putting the tile at each
 // copy's place gives the page the pixels of drawing every copy there, as the copies lie whole
-// pixels apart, while the copy's outline is filled once rather than once a copy. Pages of other
-// formats (their blending differs) and a tile larger than the page are drawn copy by copy.
-bool copiesByTile(const QImage &image, const QRect &tile, std::size_t copies)
+// pixels apart, while the copy's outline is filled once rather than once a copy. A single copy,
+// pages of other formats (their blending differs) and a tile larger than the page are drawn copy by
+// copy.
+bool copiesByTile(const QImage &image, const QRect &tile, const WMParameter &para)
 {
-    return copies > 1 && image.devicePixelRatioF() == 1.0
+    return para.fenbuType == 0 && image.devicePixelRatioF() == 1.0
            && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
            && qint64(tile.width()) * tile.height() <= qint64(image.width()) * image.height();
 }
@@ -162,8 +162,7 @@ std::vector<QRect> inkBands(const QImage &tile)
 template <typename SetUp, typename Draw>
 void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyPainter<SetUp, Draw> &copy)
 {
-    const std::vector<QPoint> centres = copyCentres(image, mark, para);
-    if (centres.empty())
+    if (mark.width() <= 0 || mark.height() <= 0)
         return;
     QTransform turn;
     turn.rotate(-para.rotation);
@@ -175,7 +174,7 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyP
         copy.draw(painter, copyRect(mark));
         painter.resetTransform();
     };
-    if (copy.tileable && copiesByTile(image, tileRect, centres.size())) {
+    if (copy.tileable && copiesByTile(image, tileRect, para)) {
         QImage tile(tileRect.size(), QImage::Format_ARGB32_Premultiplied);
         tile.fill(Qt::transparent);
         {
@@ -186,16 +185,16 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyP
         }
         const std::vector<QRect> bands = inkBands(tile);
         QPainter painter(&image);
-        for (const QPoint &centre : centres)
+        forEachCopyCentre(image, mark, para, [&](const QPoint &centre) {
             for (const QRect &band : bands)
                 painter.drawImage(centre + tileRect.topLeft() + band.topLeft(), tile, band);
+        });
         return;
     }
     QPainter painter(&image);
     painter.setOpacity(para.opacity / 255.0);
     copy.setUp(painter);
-    for (const QPoint &centre : centres)
-        turnedAbout(painter, QPointF(centre));
+    forEachCopyCentre(image, mark, para, [&](const QPoint &centre) { turnedAbout(painter, QPointF(centre)); });
 }
 
 // The text items QPainter hands its engine while it lays a text out, each at its baseline origin:
