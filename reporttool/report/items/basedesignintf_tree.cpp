@@ -9,6 +9,8 @@
 #include <QMetaProperty>
 #include <QVector>
 
+#include <cstddef>
+
 namespace Tabulon {
 
 QList<BaseDesignIntf *> BaseDesignIntf::childDesignItems() const
@@ -145,6 +147,9 @@ void BaseDesignIntf::finishLoading()
 
 namespace {
 
+// What moc writes as a class's qt_static_metacall.
+using StaticPropertyCall = void (*)(QObject *, QMetaObject::Call, int, void **);
+
 // A writable property of a class with its type resolved: QMetaProperty::read looks an enum's type
 // up by its name at every call, and clones copy every property of every item of every row.
 struct CopiedProperty
@@ -152,7 +157,30 @@ struct CopiedProperty
     int index;
     int type; // QMetaType::UnknownType: copied through QMetaProperty
     bool objectName;
+    // The declaring class's own property call and the property's index there: a call through
+    // QMetaObject::metacall climbs every class's qt_metacall down to the declaring one.
+    StaticPropertyCall staticCall = nullptr;
+    int localIndex = -1;
+    // The value's size when it fits the copy's stack buffer, else 0 (kept in a QVariant).
+    int stackSize = 0;
 };
+
+constexpr int stackValueSize = 64;
+
+// Moc's output since Qt 5.12 (revision 8) reads and writes properties in the class's static call;
+// a meta-object built at run time says so in its flags word (the thirteenth of its header).
+StaticPropertyCall staticPropertyCall(const QMetaObject *declaring)
+{
+    constexpr int mocRevision = 8;
+    constexpr int flagsWord = 12;
+    constexpr uint propertyAccessInStaticMetaCall = 0x04;
+    if (!declaring || !declaring->d.static_metacall)
+        return nullptr;
+    const uint *header = declaring->d.data;
+    if (header[0] < mocRevision && !(header[0] >= 7 && (header[flagsWord] & propertyAccessInStaticMetaCall)))
+        return nullptr;
+    return declaring->d.static_metacall;
+}
 
 const QVector<CopiedProperty> &copiedProperties(const QMetaObject *meta)
 {
@@ -166,23 +194,50 @@ const QVector<CopiedProperty> &copiedProperties(const QMetaObject *meta)
         if (!property.isWritable())
             continue;
         const int type = property.isReadable() ? property.userType() : int(QMetaType::UnknownType);
-        properties.append({i, type, qstrcmp(property.name(), "objectName") == 0});
+        CopiedProperty copied{i, type, qstrcmp(property.name(), "objectName") == 0};
+        const QMetaObject *declaring = property.enclosingMetaObject();
+        if (type != QMetaType::UnknownType && type != QMetaType::QVariant) {
+            copied.staticCall = staticPropertyCall(declaring);
+            copied.localIndex = i - declaring->propertyOffset();
+            const int size = QMetaType::sizeOf(type);
+            if (size > 0 && size <= stackValueSize)
+                copied.stackSize = size;
+        }
+        properties.append(copied);
     }
     return *classes.insert(meta, properties);
 }
 
+void callProperty(const CopiedProperty &property, QObject *object, QMetaObject::Call call, void **arguments)
+{
+    if (property.staticCall)
+        property.staticCall(object, call, property.localIndex, arguments);
+    else
+        QMetaObject::metacall(object, call, property.index, arguments);
+}
+
 // Reads source's property into a value of its own type and hands that storage to the setter, as
-// QMetaProperty does once it has the type.
+// QMetaProperty does once it has the type. A value that fits lives on the stack: a QVariant keeps
+// a font, a colour or a rectangle on the heap.
 void copyTypedProperty(const CopiedProperty &property, QObject *source, QObject *target)
 {
-    QVariant value(property.type, nullptr);
-    void *data = value.data();
+    QVariant value;
+    alignas(std::max_align_t) char buffer[stackValueSize];
+    void *data = nullptr;
+    if (property.stackSize) {
+        data = QMetaType::construct(property.type, buffer, nullptr);
+    } else {
+        value = QVariant(property.type, nullptr);
+        data = value.data();
+    }
     int status = -1;
     int flags = 0;
     void *readArguments[] = {data, &value, &status};
-    QMetaObject::metacall(source, QMetaObject::ReadProperty, property.index, readArguments);
+    callProperty(property, source, QMetaObject::ReadProperty, readArguments);
     void *writeArguments[] = {data, &value, &status, &flags};
-    QMetaObject::metacall(target, QMetaObject::WriteProperty, property.index, writeArguments);
+    callProperty(property, target, QMetaObject::WriteProperty, writeArguments);
+    if (property.stackSize)
+        QMetaType::destruct(property.type, data);
 }
 
 } // namespace
