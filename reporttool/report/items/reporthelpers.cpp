@@ -81,6 +81,20 @@ bool holdsBracedText(const QString &text)
     return open >= 0 && text.lastIndexOf(QLatin1Char('}')) > open;
 }
 
+bool mayHoldReference(const QString &text, char kind)
+{
+    if (!holdsBracedText(text))
+        return false;
+    const QChar upper = QChar(QLatin1Char(kind)).toUpper();
+    const QChar lower = QChar(QLatin1Char(kind)).toLower();
+    const QChar *characters = text.constData();
+    for (int i = 0, last = text.size() - 1; i < last; ++i) {
+        if (characters[i] == QLatin1Char('$') && (characters[i + 1] == upper || characters[i + 1] == lower))
+            return true;
+    }
+    return false;
+}
+
 // Each pattern is compiled once: copies of a QRegularExpression share its compiled form, and a
 // render expands every text of every row.
 QRegularExpression fieldReferenceRegex()

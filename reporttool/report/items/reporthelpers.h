@@ -64,6 +64,9 @@ int numberOf(const QVariant &value);
 // Whether a '{' comes before a '}' somewhere in the text. Every reference ($D{…}, $V{…}, $S{…})
 // does: a text without one holds none, and no expression needs to search it.
 bool holdsBracedText(const QString &text);
+// Whether the text may hold a reference of the kind ('D', 'V' or 'S'): each begins with '$' and
+// its letter, in either case, and holds a brace pair. A text without both matches no expression.
+bool mayHoldReference(const QString &text, char kind);
 QRegularExpression fieldReferenceRegex();
 QRegularExpression variableReferenceRegex();
 QRegularExpression scriptReferenceRegex();

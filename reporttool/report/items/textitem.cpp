@@ -298,9 +298,9 @@ bool TextItem::isNeedExpandContent() const
 void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
 {
     QString text = content();
-    if (dataManager && holdsBracedText(text)) {
+    if (dataManager && pass == FirstPass && mayHoldReference(text, 'V')) {
         for (const QString &name : dataManager->variableNamesByRenderPass(SecondPass)) {
-            if (text.contains(namedVariableRegex(name)) && pass == FirstPass) {
+            if (text.contains(namedVariableRegex(name))) {
                 secondPassContent = content();
                 expandInSecondPass = true;
                 break;

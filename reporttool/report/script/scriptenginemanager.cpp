@@ -43,9 +43,9 @@ int countMatches(const QRegularExpression &expression, const QString &text)
 // references are expanded too) until none is left or the rounds run out; every occurrence of a
 // reference gets its replacement at once.
 template <typename Resolve>
-QString replaceReferences(const QRegularExpression &expression, QString text, Resolve resolve)
+QString replaceReferences(const QRegularExpression &expression, char kind, QString text, Resolve resolve)
 {
-    if (!holdsBracedText(text))
+    if (!mayHoldReference(text, kind))
         return text;
     const int initialReferences = countMatches(expression, text);
     for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
@@ -344,7 +344,7 @@ QString ScriptEngineManager::missingReference(const QString &message)
 
 QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item)
 {
-    return replaceReferences(fieldReferenceRegex(), text, [&](const QString &name) {
+    return replaceReferences(fieldReferenceRegex(), 'D', text, [&](const QString &name) {
         if (m_dataManager && m_dataManager->containsField(name)) {
             lastValue = m_dataManager->fieldData(name);
             return insertedValue(lastValue, mode, true);
@@ -356,7 +356,7 @@ QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, Q
 
 QString ScriptEngineManager::substituteVariableReferences(QString text, int mode, QVariant &lastValue)
 {
-    return replaceReferences(variableReferenceRegex(), text, [&](const QString &name) {
+    return replaceReferences(variableReferenceRegex(), 'V', text, [&](const QString &name) {
         try {
             if (m_dataManager && m_dataManager->containsVariable(name)) {
                 lastValue = m_dataManager->variable(name);
@@ -444,7 +444,7 @@ QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &nod
 
 QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item)
 {
-    if (!holdsBracedText(text) || !text.contains(scriptReferenceRegex()))
+    if (!mayHoldReference(text, 'S') || !text.contains(scriptReferenceRegex()))
         return text;
     if (item) {
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
@@ -458,7 +458,7 @@ QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &la
 
 QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
 {
-    if (!holdsBracedText(text) || !text.contains(scriptReferenceRegex()))
+    if (!mayHoldReference(text, 'S') || !text.contains(scriptReferenceRegex()))
         return QVariant();
     const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
     if (root->children.isEmpty())

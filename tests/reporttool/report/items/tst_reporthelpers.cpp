@@ -14,6 +14,8 @@ class ReportHelpersTest : public QObject
 private slots:
     void referenceExpressions_data();
     void referenceExpressions();
+    void quickCheckLetsEveryReferenceThrough_data();
+    void quickCheckLetsEveryReferenceThrough();
     void namedVariableIsCaseSensitive();
     void groupFunctionExpressions();
     void captureGroupsLeaveOutEmptyOnes();
@@ -49,6 +51,7 @@ void ReportHelpersTest::referenceExpressions()
                                           : which == "variable" ? variableReferenceRegex()
                                                                 : scriptReferenceRegex();
     QVERIFY(expression.isValid());
+    QVERIFY(mayHoldReference(text, which == "field" ? 'D' : which == "variable" ? 'V' : 'S'));
     const QRegularExpressionMatch match = expression.match(text);
     QVERIFY(match.hasMatch());
     for (int i = 0; i < groups.size(); ++i)
@@ -58,6 +61,41 @@ void ReportHelpersTest::referenceExpressions()
     for (auto it = expression.globalMatch(text); it.hasNext(); it.next())
         ++count;
     QCOMPARE(count, 1);
+}
+
+// The quick check before an expression search says no only where the expression finds nothing.
+void ReportHelpersTest::quickCheckLetsEveryReferenceThrough_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("field");
+    QTest::addColumn<bool>("variable");
+    QTest::addColumn<bool>("script");
+
+    QTest::newRow("plain") << "档案目录" << false << false << false;
+    QTest::newRow("braces only") << "{a}" << false << false << false;
+    QTest::newRow("field") << "$D{data.档号}" << true << false << false;
+    QTest::newRow("lower case") << "x $d{a} $v{b} $s{c}" << true << true << true;
+    QTest::newRow("blank after the dollar") << "$ D{a}" << false << false << false;
+    QTest::newRow("no closing brace") << "$D{a $V{b" << false << false << false;
+    QTest::newRow("dollar last") << "{}$" << false << false << false;
+    QTest::newRow("all three") << "$S{$D{a} + $V{b}}" << true << true << true;
+}
+
+void ReportHelpersTest::quickCheckLetsEveryReferenceThrough()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, field);
+    QFETCH(bool, variable);
+    QFETCH(bool, script);
+    QCOMPARE(mayHoldReference(text, 'D'), field);
+    QCOMPARE(mayHoldReference(text, 'V'), variable);
+    QCOMPARE(mayHoldReference(text, 'S'), script);
+    const QList<QPair<char, QRegularExpression>> expressions = {
+        {'D', fieldReferenceRegex()}, {'V', variableReferenceRegex()}, {'S', scriptReferenceRegex()}};
+    for (const auto &expression : expressions) {
+        if (expression.second.match(text).hasMatch())
+            QVERIFY2(mayHoldReference(text, expression.first), text.toUtf8());
+    }
 }
 
 void ReportHelpersTest::namedVariableIsCaseSensitive()
