@@ -87,8 +87,17 @@ bool holdsOnlyTextsWithin(const BandDesignIntf *band)
     });
 }
 
+// Whether a band paints nothing itself when printed: no background, border or shadow.
+bool paintsNothingPrinted(const BandDesignIntf *band)
+{
+    return !(band->itemMode() & DesignMode) && band->backgroundMode() != BaseDesignIntf::OpaqueMode
+           && !band->isShadow() && band->borderLines() == 0;
+}
+
 // For one printed page, its bands that clip for nothing print unclipped: a PDF painter writes every
-// clip in force out again at each restore, several times for each item of a clipped band.
+// clip in force out again at each restore, several times for each item of a clipped band. Of the
+// unclipped ones, those that paint nothing are marked so: the scene saves and restores the
+// painter around every item it paints, and a PDF painter then writes its whole state out again.
 class UnclippedBands
 {
 public:
@@ -99,10 +108,17 @@ public:
                 band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
                 m_bands.append(band);
             }
+            if (!(band->flags() & (QGraphicsItem::ItemClipsChildrenToShape | QGraphicsItem::ItemHasNoContents))
+                && paintsNothingPrinted(band)) {
+                band->setFlag(QGraphicsItem::ItemHasNoContents, true);
+                m_blankBands.append(band);
+            }
         }
     }
     ~UnclippedBands()
     {
+        for (BandDesignIntf *band : qAsConst(m_blankBands))
+            band->setFlag(QGraphicsItem::ItemHasNoContents, false);
         for (BandDesignIntf *band : qAsConst(m_bands))
             band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
     }
@@ -111,6 +127,7 @@ public:
 
 private:
     QList<BandDesignIntf *> m_bands;
+    QList<BandDesignIntf *> m_blankBands;
 };
 
 QPageSize pageSizeOf(PageItemDesignIntf *pageItem)

@@ -179,6 +179,39 @@ private slots:
         QVERIFY(band->flags() & QGraphicsItem::ItemClipsChildrenToShape);
     }
 
+    // A band that paints nothing prints its texts all the same, one with a background prints that
+    // background, and both paint again after the run.
+    void blankAndFilledBandsPrint()
+    {
+        ReportEnginePrivate engine;
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        auto *band = qobject_cast<BandDesignIntf *>(
+            DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+        QVERIFY(band);
+        page->registerBand(band);
+        band->setHeight(200);
+        addText(band, QStringLiteral("BLANK BAND TEXT"), QRectF(100, 20, 1500, 100));
+        page->placeBands();
+        const QString blank = m_temp->filePath(QStringLiteral("blank.pdf"));
+        auto printer = pdfPrinter(blank);
+        QVERIFY(engine.printPages({page}, printer.get()));
+        printer.reset();
+        QVERIFY(pdfText(blank).contains(QStringLiteral("BLANK BAND TEXT")));
+        QVERIFY(!(band->flags() & QGraphicsItem::ItemHasNoContents));
+
+        band->setBackgroundModeProperty(BaseDesignIntf::OpaqueMode);
+        band->setBackgroundColor(QColor(Qt::darkBlue));
+        const QString filled = m_temp->filePath(QStringLiteral("filled.pdf"));
+        printer = pdfPrinter(filled);
+        QVERIFY(engine.printPages({page}, printer.get()));
+        printer.reset();
+        int height = 0;
+        const QList<int> rows = inkedRows(filled, &height);
+        // The band's 20 mm of background, not only the text's line.
+        QVERIFY2(rows.size() >= height * 150 / 2970, qPrintable(QString::number(rows.size())));
+        QVERIFY(!(band->flags() & QGraphicsItem::ItemHasNoContents));
+    }
+
     void cancelAfterTheSecondPage()
     {
         ReportEnginePrivate engine;
