@@ -847,9 +847,12 @@ bool DataSourceManager::containsField(const QString &fieldName)
 
 QVariant DataSourceManager::fieldData(const QString &fieldName)
 {
-    if (!containsField(fieldName))
+    // One look-up of the source and the column: every text of every row asks for its fields.
+    IDataSource *source = dataSource(datasourcePart(fieldName));
+    const QString field = extractFieldName(fieldName);
+    if (!source || source->columnIndexByName(field) == -1)
         return QVariant();
-    return dataSource(datasourcePart(fieldName))->data(extractFieldName(fieldName));
+    return source->data(field);
 }
 
 QVariant DataSourceManager::fieldDataByRowIndex(const QString &fieldName, int rowIndex)
