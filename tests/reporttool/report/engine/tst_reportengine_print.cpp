@@ -45,6 +45,29 @@ QList<int> inkedRows(const QString &pdf, int *height)
     return rows;
 }
 
+// A data band 20 mm high registered on the page, a line of text inside it; null when the factory
+// makes no data band.
+BandDesignIntf *addDataBand(const PageItemDesignIntf::Ptr &page, const QString &text)
+{
+    auto *band = qobject_cast<BandDesignIntf *>(
+        DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+    if (!band)
+        return nullptr;
+    page->registerBand(band);
+    band->setHeight(200);
+    addText(band, text, QRectF(100, 20, 1500, 100));
+    return band;
+}
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName);
+
+// Prints the one page to a PDF file, closed once the call returns.
+bool printPage(ReportEnginePrivate &engine, const PageItemDesignIntf::Ptr &page, const QString &fileName)
+{
+    auto printer = pdfPrinter(fileName);
+    return engine.printPages({page}, printer.get());
+}
+
 std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
@@ -152,18 +175,12 @@ private slots:
     {
         ReportEnginePrivate engine;
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-        auto *band = qobject_cast<BandDesignIntf *>(
-            DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+        BandDesignIntf *band = addDataBand(page, QStringLiteral("ARCHIVE INSIDE"));
         QVERIFY(band);
-        page->registerBand(band);
-        band->setHeight(200);
-        addText(band, QStringLiteral("ARCHIVE INSIDE"), QRectF(100, 20, 1500, 100));
         BaseDesignIntf *beyond = addText(band, QStringLiteral("BEYOND THE BAND"), QRectF(100, 1500, 1500, 200));
         page->placeBands();
         const QString clipped = m_temp->filePath(QStringLiteral("clipped.pdf"));
-        auto printer = pdfPrinter(clipped);
-        QVERIFY(engine.printPages({page}, printer.get()));
-        printer.reset();
+        QVERIFY(printPage(engine, page, clipped));
         int height = 0;
         QList<int> rows = inkedRows(clipped, &height);
         QVERIFY(!rows.isEmpty());
@@ -171,9 +188,7 @@ private slots:
 
         delete beyond;
         const QString inside = m_temp->filePath(QStringLiteral("inside.pdf"));
-        printer = pdfPrinter(inside);
-        QVERIFY(engine.printPages({page}, printer.get()));
-        printer.reset();
+        QVERIFY(printPage(engine, page, inside));
         QCOMPARE(inkedRows(inside, &height), rows);
         QVERIFY(pdfText(inside).contains(QStringLiteral("ARCHIVE INSIDE")));
         QVERIFY(band->flags() & QGraphicsItem::ItemClipsChildrenToShape);
@@ -185,26 +200,18 @@ private slots:
     {
         ReportEnginePrivate engine;
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-        auto *band = qobject_cast<BandDesignIntf *>(
-            DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+        BandDesignIntf *band = addDataBand(page, QStringLiteral("BLANK BAND TEXT"));
         QVERIFY(band);
-        page->registerBand(band);
-        band->setHeight(200);
-        addText(band, QStringLiteral("BLANK BAND TEXT"), QRectF(100, 20, 1500, 100));
         page->placeBands();
         const QString blank = m_temp->filePath(QStringLiteral("blank.pdf"));
-        auto printer = pdfPrinter(blank);
-        QVERIFY(engine.printPages({page}, printer.get()));
-        printer.reset();
+        QVERIFY(printPage(engine, page, blank));
         QVERIFY(pdfText(blank).contains(QStringLiteral("BLANK BAND TEXT")));
         QVERIFY(!(band->flags() & QGraphicsItem::ItemHasNoContents));
 
         band->setBackgroundModeProperty(BaseDesignIntf::OpaqueMode);
         band->setBackgroundColor(QColor(Qt::darkBlue));
         const QString filled = m_temp->filePath(QStringLiteral("filled.pdf"));
-        printer = pdfPrinter(filled);
-        QVERIFY(engine.printPages({page}, printer.get()));
-        printer.reset();
+        QVERIFY(printPage(engine, page, filled));
         int height = 0;
         const QList<int> rows = inkedRows(filled, &height);
         // The band's 20 mm of background, not only the text's line.
