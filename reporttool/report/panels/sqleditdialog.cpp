@@ -237,12 +237,7 @@ void SQLEditDialog::showEvent(QShowEvent *event)
 {
     m_form->lblInfo->hide();
     fillConnections();
-    QSettings *store = settings();
-    store->beginGroup(QStringLiteral("SQLEditor"));
-    const QVariant geometry = store->value(QStringLiteral("Geometry"));
-    store->endGroup();
-    if (geometry.isValid())
-        restoreGeometry(geometry.toByteArray());
+    m_settings.restoreGeometry(QStringLiteral("SQLEditor"), this);
     QDialog::showEvent(event);
 }
 
@@ -260,10 +255,7 @@ void SQLEditDialog::hideEvent(QHideEvent *event)
 
 void SQLEditDialog::saveGeometry()
 {
-    QSettings *store = settings();
-    store->beginGroup(QStringLiteral("SQLEditor"));
-    store->setValue(QStringLiteral("Geometry"), QDialog::saveGeometry());
-    store->endGroup();
+    m_settings.saveGeometry(QStringLiteral("SQLEditor"), this);
 }
 
 void SQLEditDialog::fillConnections()
