@@ -532,19 +532,6 @@ void DataSourceManager::updateDatasourceModel()
 
 // ---- slots ----
 
-// The holders keep the connection name they were made with.
-void DataSourceManager::slotConnectionRenamed(const QString &oldName, const QString &newName)
-{
-    const auto rename = [&](QueryDesc *query) {
-        if (query->connectionName().compare(oldName, Qt::CaseInsensitive) == 0)
-            query->setConnectionName(newName);
-    };
-    for (const auto &query : m_queries)
-        rename(query.get());
-    for (const auto &query : m_subqueries)
-        rename(query.get());
-}
-
 void DataSourceManager::slotQueryTextChanged(const QString &queryName, const QString &queryText)
 {
     if (auto *holder = dynamic_cast<QueryHolder *>(dataSourceHolder(queryName)))
@@ -675,7 +662,11 @@ void DataSourceManager::addLoadedVariables()
 
 void DataSourceManager::collectionLoadFinished(const QString &collectionName)
 {
-    if (collectionName == QLatin1String("queries"))
+    if (collectionName == QLatin1String("connections")) {
+        // Read connections are renamed in the designer like added ones: their queries follow.
+        for (const auto &connection : m_connections)
+            connectDescriptor(connection.get());
+    } else if (collectionName == QLatin1String("queries"))
         buildLoadedHolders(m_queries);
     else if (collectionName == QLatin1String("subqueries"))
         buildLoadedHolders(m_subqueries);

@@ -217,6 +217,7 @@ private:
     void putHolder(const QString &name, std::unique_ptr<IDataSourceHolder> holder);
     void throwIfExists(const QString &name);
     void afterTemplateSourceAdded(bool isQuery);
+    void connectDescriptor(ConnectionDesc *descriptor);
     void connectDescriptor(QueryDesc *descriptor);
     void connectDescriptor(CSVDesc *descriptor);
     void connectDescriptor(ProxyDesc *descriptor);
@@ -234,6 +235,7 @@ private:
     std::unique_ptr<IDataSourceHolder> createHolder(ExcelDesc *descriptor);
     void deleteHolder(const QString &key);
     void openConnections(bool onlyAutoconnect);
+    bool moveRegistration(const QString &oldName, const QString &newName);
     void invalidateQueriesAfterConnect();
 
     std::vector<std::unique_ptr<ConnectionDesc>> m_connections;

@@ -69,7 +69,7 @@ void DataSourceManager::addConnection(ConnectionDesc *connection)
     std::unique_ptr<ConnectionDesc> owned(connection);
     if (connectionIndexByName(connection->name()) != -1)
         throw ReportError(tr("Connection with name \"%1\" already exists!").arg(connection->name()));
-    connect(connection, &ConnectionDesc::nameChanged, this, &DataSourceManager::slotConnectionRenamed);
+    connectDescriptor(connection);
     m_connections.push_back(std::move(owned));
     m_hasChanges = true;
     if (!connection->autoconnect())
@@ -80,6 +80,70 @@ void DataSourceManager::addConnection(ConnectionDesc *connection)
         qDebug() << "Tabulon::DataSourceManager::addConnection: connection" << connection->name()
                  << "not opened:" << error.what();
     }
+}
+
+void DataSourceManager::connectDescriptor(ConnectionDesc *descriptor)
+{
+    connect(descriptor, &ConnectionDesc::nameChanged, this, &DataSourceManager::slotConnectionRenamed,
+            Qt::UniqueConnection);
+}
+
+// The descriptor still carries the old name while this runs.
+void DataSourceManager::slotConnectionRenamed(const QString &oldName, const QString &newName)
+{
+    const auto rename = [&](QueryDesc *query) {
+        if (query->connectionName().compare(oldName, Qt::CaseInsensitive) == 0)
+            query->setConnectionName(newName);
+    };
+    for (const auto &query : m_queries)
+        rename(query.get());
+    for (const auto &query : m_subqueries)
+        rename(query.get());
+
+    // The sources made on the old name follow it; they let go of what they read through it first,
+    // so that nothing keeps the old connection in use when it is dropped.
+    QStringList following;
+    for (const QString &source : dataSourceNames()) {
+        auto *holder = dynamic_cast<QueryHolder *>(dataSourceHolder(source));
+        if (holder && holder->connectionName().compare(oldName, Qt::CaseInsensitive) == 0) {
+            holder->setConnectionName(newName);
+            following.append(source);
+        }
+    }
+    // A registration left under the old name would pass for one of the host program's.
+    ConnectionDesc *connection = connectionByName(oldName);
+    if (!connection || !connection->isInternal() || !QSqlDatabase::contains(oldName))
+        return;
+    if (!moveRegistration(oldName, newName))
+        return;
+    for (const QString &source : following) {
+        dataSourceHolder(source)->invalidate(mode(), false);
+        invalidateChildren(source);
+    }
+}
+
+// Qt's registration under the old name goes; an open one is opened again under the new name with
+// the same settings. True when it is open under the new name.
+bool DataSourceManager::moveRegistration(const QString &oldName, const QString &newName)
+{
+    bool opened = false;
+    bool failed = false;
+    {
+        QSqlDatabase old = QSqlDatabase::database(oldName, false);
+        // A name the host program registered stays the host's.
+        if (old.isOpen() && !QSqlDatabase::contains(newName)) {
+            QSqlDatabase moved = QSqlDatabase::cloneDatabase(old, newName);
+            opened = moved.open();
+            failed = !opened;
+            if (failed)
+                setLastError(moved.lastError().text());
+        }
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(oldName);
+    if (failed)
+        QSqlDatabase::removeDatabase(newName);
+    return opened;
 }
 
 void DataSourceManager::removeConnection(const QString &connectionName)

@@ -29,6 +29,13 @@ void QueryHolder::setQueryText(const QString &text)
     m_prepared = false;
 }
 
+void QueryHolder::setConnectionName(const QString &name)
+{
+    m_connectionName = name;
+    releaseCursor();
+    m_lastError.clear();
+}
+
 void QueryHolder::setPrepared(const QString &preparedText, bool prepared)
 {
     m_preparedText = preparedText;

@@ -48,6 +48,9 @@ public:
     // Takes effect at the next run; the current rows stay until then.
     void setQueryText(const QString &text);
     QString connectionName() const { return m_connectionName; }
+    // Follows a renamed connection: the rows read through the old one are let go (nothing may
+    // keep that connection in use) and the query runs again under the new name when next asked.
+    void setConnectionName(const QString &name);
     QString preparedText() const { return m_preparedText; }
     const QMap<QString, QString> &parameters() const { return m_parameters; }
     void setLastError(const QString &text) { m_lastError = text; }

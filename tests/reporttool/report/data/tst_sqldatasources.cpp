@@ -69,6 +69,26 @@ QStringList column(IDataSource *source, const QString &name)
     return values;
 }
 
+// What Qt's SQL module warns about while it is installed: a connection dropped while still in
+// use, or registered twice.
+class SqlWarnings
+{
+public:
+    SqlWarnings() { s_previous = qInstallMessageHandler(&SqlWarnings::handle); }
+    ~SqlWarnings() { qInstallMessageHandler(s_previous); }
+    QStringList taken() const { return s_heard; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(QLatin1String("QSqlDatabasePrivate")))
+            s_heard.append(text);
+        s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_heard;
+};
+
 } // namespace
 
 class TestSqlDataSources : public QObject
@@ -413,6 +433,90 @@ private slots:
         manager().dataSourceHolder(QStringLiteral("neither"))->dataSource(RenderMode::RunMode);
         QCOMPARE(manager().dataSourceHolder(QStringLiteral("neither"))->lastError(),
                  QStringLiteral("Master datasouce \"lost\" not found! and child datasouce \"gone\" not found!"));
+    }
+
+    // Renaming an open connection moves Qt's registration to the new name: the queries, the
+    // sub-query and the proxy on it read their rows through the new one, and nothing is left
+    // registered under the old name.
+    void renamedConnectionMovesItsRegistration_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::newRow("another name") << QStringLiteral("renamed");
+        QTest::newRow("another letter case") << QStringLiteral("Main");
+    }
+    void renamedConnectionMovesItsRegistration()
+    {
+        QFETCH(QString, newName);
+        SqlWarnings warnings;
+        openMain();
+        manager().addQuery(QStringLiteral("customers"), QStringLiteral("SELECT id, name FROM customers ORDER BY id"),
+                           QStringLiteral("main"));
+        manager().addSubQuery(QStringLiteral("orders"),
+                              QStringLiteral("SELECT amount FROM orders WHERE customer_id = $D{customers.id} ORDER BY id"),
+                              QStringLiteral("main"), QStringLiteral("customers"));
+        manager().addQuery(QStringLiteral("all"), QStringLiteral("SELECT id, customer_id, buyer FROM orders ORDER BY id"),
+                           QStringLiteral("main"));
+        manager().addProxy(QStringLiteral("detail"), QStringLiteral("customers"), QStringLiteral("all"),
+                           {{QStringLiteral("id"), QStringLiteral("customer_id")}});
+        manager().dataSource(QStringLiteral("customers"))->first();
+        QCOMPARE(column(manager().dataSource(QStringLiteral("orders")), QStringLiteral("amount")),
+                 QStringList({QStringLiteral("100"), QStringLiteral("110")}));
+        QCOMPARE(column(manager().dataSource(QStringLiteral("detail")), QStringLiteral("id")),
+                 QStringList({QStringLiteral("10"), QStringLiteral("11")}));
+
+        manager().connectionByName(QStringLiteral("main"))->setName(newName);
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{newName});
+        QVERIFY(manager().isConnected(newName));
+        for (const char *name : {"customers", "orders", "all"}) {
+            auto *holder = static_cast<QueryHolder *>(manager().dataSourceHolder(QString::fromLatin1(name)));
+            QCOMPARE(holder->connectionName(), newName);
+            QCOMPARE(manager().connectionName(QString::fromLatin1(name)), newName);
+        }
+        QCOMPARE(column(manager().dataSource(QStringLiteral("customers")), QStringLiteral("name")),
+                 QStringList({QStringLiteral("Anna"), QStringLiteral("O'Brien"), QStringLiteral("Chen")}));
+        manager().dataSource(QStringLiteral("customers"))->first();
+        manager().resetDependentSubQueries(QStringLiteral("customers"));
+        QCOMPARE(column(manager().dataSource(QStringLiteral("orders")), QStringLiteral("amount")),
+                 QStringList({QStringLiteral("100"), QStringLiteral("110")}));
+        QCOMPARE(column(manager().dataSource(QStringLiteral("detail")), QStringLiteral("id")),
+                 QStringList({QStringLiteral("10"), QStringLiteral("11")}));
+        QCOMPARE(manager().dataSourceHolder(QStringLiteral("customers"))->lastError(), QString());
+
+        // A closed connection renamed registers nothing; opened, it reads under its new name.
+        manager().disconnectConnection(newName);
+        manager().connectionByName(newName)->setName(QStringLiteral("closed"));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+        QVERIFY(manager().openConnection(QStringLiteral("closed")));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QStringLiteral("closed")});
+        QCOMPARE(column(manager().dataSource(QStringLiteral("customers")), QStringLiteral("id")),
+                 QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(warnings.taken(), QStringList());
+    }
+
+    // A connection read from a template is renamed like one added: its queries follow.
+    void readConnectionRenamedCarriesItsQueries()
+    {
+        auto *connection = qobject_cast<ConnectionDesc *>(
+            manager().createCollectionItem(QStringLiteral("connections"), QStringLiteral("ConnectionDesc")));
+        QVERIFY(connection);
+        connection->setName(QStringLiteral("main"));
+        connection->setDriver(QStringLiteral("QSQLITE"));
+        connection->setDatabaseName(m_db);
+        manager().collectionLoadFinished(QStringLiteral("connections"));
+        auto *query = qobject_cast<QueryDesc *>(
+            manager().createCollectionItem(QStringLiteral("queries"), QStringLiteral("QueryDesc")));
+        QVERIFY(query);
+        query->setQueryName(QStringLiteral("customers"));
+        query->setQueryText(QStringLiteral("SELECT name FROM customers ORDER BY id"));
+        query->setConnectionName(QStringLiteral("main"));
+        manager().collectionLoadFinished(QStringLiteral("queries"));
+        QVERIFY(manager().openConnection(QStringLiteral("main")));
+
+        connection->setName(QStringLiteral("archive"));
+        QCOMPARE(manager().connectionName(QStringLiteral("customers")), QStringLiteral("archive"));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QStringLiteral("archive")});
+        QCOMPARE(column(manager().dataSource(QStringLiteral("customers")), QStringLiteral("name")),
+                 QStringList({QStringLiteral("Anna"), QStringLiteral("O'Brien"), QStringLiteral("Chen")}));
     }
 
     // Bad files and a locked database give the holder's error text.

@@ -172,6 +172,8 @@ private slots:
     void variablesTreeHasThreeFolders();
     void dragsGiveTextsThatDropAsTextItems();
     void connectionsAddedChangedAndDeleted();
+    void renamingAnOpenConnectionLeavesOneRegistration_data();
+    void renamingAnOpenConnectionLeavesOneRegistration();
     void connectingAndDisconnecting();
     void datasourcesAddedEditedAndDeleted();
     void dataWindowsShowTheRows();
@@ -445,6 +447,70 @@ void TestDataBrowser::connectionsAddedChangedAndDeleted()
     QVERIFY(!manager()->connectionByName(QStringLiteral("mended")));
     QVERIFY(!row(dataTree(), "mended"));
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("mended")));
+    QCOMPARE(prompter.unanswered(), 0);
+}
+
+void TestDataBrowser::renamingAnOpenConnectionLeavesOneRegistration_data()
+{
+    QTest::addColumn<bool>("autoconnect");
+    QTest::addColumn<bool>("fromTemplate");
+    QTest::newRow("added, auto connect") << true << false;
+    QTest::newRow("added, opened by hand") << false << false;
+    QTest::newRow("read from the template") << true << true;
+}
+
+// "ab" is open and runs "customers": renamed in the connection dialog, Qt knows it under the new
+// name only, the tree shows no host connection "ab", and the query still reads its rows.
+void TestDataBrowser::renamingAnOpenConnectionLeavesOneRegistration()
+{
+    QFETCH(bool, autoconnect);
+    QFETCH(bool, fromTemplate);
+    TestPrompter prompter;
+    if (fromTemplate) {
+        const QString file = m_dir.filePath(QStringLiteral("renamed.tbxml"));
+        for (const char *name : {"ab", "b"})
+            manager()->connectionByName(QString::fromLatin1(name))->setAutoconnect(true);
+        QVERIFY(m_report->saveToFile(file));
+        QVERIFY(m_report->loadFromFile(file));
+        m_browser->fillDataSourcesTree();
+        QVERIFY(manager()->isConnected(QStringLiteral("ab")));
+    }
+    QVERIFY(QSqlDatabase::connectionNames().contains(QStringLiteral("ab")));
+    QCOMPARE(texts(row(dataTree(), "ab")), QStringList({"customers"}));
+
+    select(dataTree(), "ab");
+    button("changeConnection")->click();
+    QPointer<ConnectionDialog> dialog = openedDialog<ConnectionDialog>();
+    QVERIFY(dialog);
+    child<QLineEdit>(dialog, "leConnectionName")->setText(QStringLiteral("shop"));
+    child<QCheckBox>(dialog, "cbAutoConnect")->setChecked(autoconnect);
+    child<QPushButton>(dialog, "pbOk")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
+    QCOMPARE(boxes(prompter, "Error"), QStringList());
+
+    QStringList registered = QSqlDatabase::connectionNames();
+    registered.sort();
+    QCOMPARE(registered, QStringList({"b", "shop"}));
+    QVERIFY(manager()->isConnected(QStringLiteral("shop")));
+    QCOMPARE(manager()->connectionName(QStringLiteral("customers")), QStringLiteral("shop"));
+    QCOMPARE(topTexts(dataTree()).mid(0, 3), QStringList({"b", "broken", "shop"}));
+    QVERIFY(!row(dataTree(), "ab"));
+    QCOMPARE(pathOf(dataTree()->currentItem()), QStringLiteral("shop"));
+    QVERIFY(hasIcon(row(dataTree(), "shop"), "database_connected"));
+    QCOMPARE(texts(row(dataTree(), "shop/customers")), QStringList({"city", "id", "name"}));
+    QVERIFY(hasIcon(row(dataTree(), "shop/customers"), "table_good"));
+    IDataSource *customers = manager()->dataSource(QStringLiteral("customers"));
+    QVERIFY(customers);
+    QCOMPARE(customers->model()->rowCount(), 3);
+
+    // The rows come through "shop": closed, the query has none; opened again, it has them back.
+    select(dataTree(), "shop");
+    button("pbConnect")->click();
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("shop")));
+    QVERIFY(hasIcon(row(dataTree(), "shop/customers"), "table_error"));
+    button("pbConnect")->click();
+    QVERIFY(hasIcon(row(dataTree(), "shop/customers"), "table_good"));
     QCOMPARE(prompter.unanswered(), 0);
 }
 
