@@ -14,10 +14,13 @@
 // Gives a test program a program folder and a session runtime folder of its own, so the window's
 // start-up (settings, database, shortcut file, the "vorn" work folder) touches nothing outside.
 // Create it before anything reads a program path.
+// The program takes the path of settings.ini once, from the first folder it is given; a later case
+// writes the file there again after that folder was removed. So every folder of a run lies inside
+// one folder of the run, removed when the program ends.
 class ProgramFolder
 {
 public:
-    ProgramFolder()
+    ProgramFolder() : m_home(runFolder().filePath(QStringLiteral("home-XXXXXX")))
     {
         QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -28,6 +31,12 @@ public:
     QString runtimeDir() const { return m_home.path() + QStringLiteral("/runtime"); }
 
 private:
+    static QTemporaryDir &runFolder()
+    {
+        static QTemporaryDir folder;
+        return folder;
+    }
+
     QTemporaryDir m_home;
 };
 
