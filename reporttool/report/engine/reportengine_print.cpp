@@ -5,12 +5,14 @@
 
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
+#include "printedtexts.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
 #include "textitem.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -45,6 +47,7 @@ public:
         // and torn down again.
         m_renderScene.setItemIndexMethod(QGraphicsScene::NoIndex);
         m_renderScene.setItemMode(PrintMode);
+        m_renderScene.addItem(&m_texts);
     }
     ~PrintProcessor() { finish(); }
 
@@ -62,10 +65,14 @@ public:
 
 private:
     void initPrinter(PageItemDesignIntf *pageItem);
+    // Only a PDF painter pays for every change of its state; others paint item by item.
+    void takeOverTexts(PageItemDesignIntf *pageItem);
     bool drawPage(PageItemDesignIntf *pageItem);
 
     QPrinter *m_printer;
     PageDesignIntf m_renderScene;
+    // In the scene while it lives: gone from it before the scene goes.
+    PrintedTexts m_texts;
     std::unique_ptr<QPainter> m_painter;
     bool m_firstPage = true;
 };
@@ -166,6 +173,14 @@ void PrintProcessor::initPrinter(PageItemDesignIntf *pageItem)
         m_printer->setPageSize(pageSizeOf(pageItem));
 }
 
+void PrintProcessor::takeOverTexts(PageItemDesignIntf *pageItem)
+{
+    const QPaintEngine *engine = m_printer->paintEngine();
+    if (engine && engine->type() == QPaintEngine::Pdf)
+        m_texts.takeOver(pageItem, m_renderScene.backgroundBrush(), m_renderScene.sceneRect(),
+                         TextItem::inkSlack(engine, QTransform()));
+}
+
 bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
 {
     if (!m_firstPage && !(m_painter && m_painter->isActive()))
@@ -179,7 +194,9 @@ bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
     bool printed = false;
     {
         const UnclippedBands unclipped(pageItem.data());
+        takeOverTexts(pageItem.data());
         printed = drawPage(pageItem.data());
+        m_texts.release();
     }
     // The page goes back where it was whether or not it reached the sheet.
     pageItem->setPos(ownPosition);

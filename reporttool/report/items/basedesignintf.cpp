@@ -434,6 +434,12 @@ QRectF BaseDesignIntf::boundingRect() const
     return m_rect.adjusted(-grow, -grow, grow, grow);
 }
 
+QRectF BaseDesignIntf::paintBounds() const
+{
+    const QRectF bounds = boundingRect();
+    return m_shadow ? bounds.united(m_rect.adjusted(0, 0, shadowSize, shadowSize)) : bounds;
+}
+
 QPainterPath BaseDesignIntf::shape() const
 {
     QPainterPath path;
@@ -974,13 +980,18 @@ void BaseDesignIntf::drawBackground(QPainter *painter)
     if (isSelected() && m_opacity == 100 && m_backgroundMode == OpaqueMode) {
         painter->fillRect(rect(), brush);
     } else if (m_backgroundMode == OpaqueMode) {
-        painter->setOpacity((m_itemMode & DesignMode) ? designFrameOpacity : m_opacity / 100.0);
+        painter->setOpacity(backgroundFillOpacity());
         painter->fillRect(rect(), brush);
     } else if ((m_itemMode & DesignMode) && m_drawEmptyPattern) {
         painter->setOpacity(emptyPatternOpacity);
         painter->fillRect(rect(), QBrush(QPixmap(QStringLiteral(":/report/images/empty"))));
     }
     painter->restore();
+}
+
+qreal BaseDesignIntf::backgroundFillOpacity() const
+{
+    return (m_itemMode & DesignMode) ? designFrameOpacity : m_opacity / 100.0;
 }
 
 void BaseDesignIntf::drawShadow(QPainter *painter, QRectF r, qreal s) const

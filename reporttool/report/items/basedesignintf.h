@@ -189,6 +189,8 @@ public:
 
     // ---- QGraphicsItem ----
     QRectF boundingRect() const override;
+    // Where the item may paint, in its own coordinates: its bounding rectangle and its shadow.
+    QRectF paintBounds() const;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -261,6 +263,8 @@ public:
     void setupPainter(QPainter *painter) const;
     static QFont toSceneFont(const QFont &font);
     void drawBackground(QPainter *painter);
+    // The opacity an opaque background is filled with.
+    qreal backgroundFillOpacity() const;
     void drawShadow(QPainter *painter, QRectF rect, qreal size) const;
     void invalidateRect(const QRectF &rect);
 

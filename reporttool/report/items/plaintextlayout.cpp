@@ -115,6 +115,13 @@ PlainTextLayout::~PlainTextLayout() = default;
 
 QRectF PlainTextLayout::inkBounds() const
 {
+    if (!m_ink)
+        m_ink = glyphOutlines();
+    return *m_ink;
+}
+
+QRectF PlainTextLayout::glyphOutlines() const
+{
     QHash<QRawFont, GlyphBoxes> *cache =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
             ? glyphBoxCache()
@@ -141,6 +148,42 @@ void PlainTextLayout::draw(QPainter *painter, const QPointF &origin) const
 {
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks)
         layout->draw(painter, origin);
+}
+
+namespace {
+
+bool sameOption(const QTextOption &a, const QTextOption &b)
+{
+    return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() && a.flags() == b.flags()
+           && a.textDirection() == b.textDirection() && a.useDesignMetrics() == b.useDesignMetrics()
+           && a.tabStopDistance() == b.tabStopDistance() && a.tabs() == b.tabs();
+}
+
+} // namespace
+
+bool PlainTextLayout::Cache::Key::operator==(const Key &other) const
+{
+    return width == other.width && text == other.text && font == other.font
+           && sameOption(option, other.option);
+}
+
+uint qHash(const PlainTextLayout::Cache::Key &key, uint seed)
+{
+    return ::qHash(key.text, seed) ^ ::qHash(key.width) ^ uint(key.font.pixelSize())
+           ^ (uint(key.option.alignment()) << 8);
+}
+
+PlainTextLayout::Cache::Cache(int capacity) : m_layouts(capacity) {}
+
+std::shared_ptr<const PlainTextLayout> PlainTextLayout::Cache::layout(const QString &text, const QFont &font,
+                                                                      const QTextOption &option, qreal width)
+{
+    Key key{text, font, option, width};
+    if (const std::shared_ptr<const PlainTextLayout> *found = m_layouts.object(key))
+        return *found;
+    auto made = std::make_shared<const PlainTextLayout>(text, font, option, width);
+    m_layouts.insert(std::move(key), new std::shared_ptr<const PlainTextLayout>(made));
+    return made;
 }
 
 } // namespace Tabulon

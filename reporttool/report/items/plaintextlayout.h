@@ -4,12 +4,14 @@
 // building the document: a printed list paints thousands of short texts, and the document costs
 // more than the text. The glyphs are shaped once and kept for drawing and for the ink box.
 
+#include <QCache>
 #include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QTextOption>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -36,14 +38,50 @@ public:
     // What QTextDocument::size() gives for the same text.
     QSizeF size() const { return m_size; }
     // The union of the glyphs' outlines, in layout coordinates; empty when nothing is inked.
+    // Worked out on first use and kept.
     QRectF inkBounds() const;
     // In the painter's pen, the layout's top left at origin.
     void draw(QPainter *painter, const QPointF &origin) const;
 
+    class Cache;
+
 private:
+    QRectF glyphOutlines() const;
+
     std::vector<std::unique_ptr<QTextLayout>> m_blocks;
     QSizeF m_size;
     bool m_valid = false;
+    mutable std::optional<QRectF> m_ink;
 };
+
+// Layouts by what they lay out, for painting the same texts again and again (a printed list
+// repeats its headers on every page and many of its values on every row): a text is handed the
+// layout of exactly its text, font, option and width. It keeps the layouts used last, at most
+// capacity of them. Glyphs are shaped with the fonts of the thread that uses them: one thread.
+class PlainTextLayout::Cache
+{
+public:
+    explicit Cache(int capacity = 1024);
+    Cache(const Cache &) = delete;
+    Cache &operator=(const Cache &) = delete;
+
+    std::shared_ptr<const PlainTextLayout> layout(const QString &text, const QFont &font,
+                                                  const QTextOption &option, qreal width);
+    int size() const { return m_layouts.size(); }
+
+    struct Key
+    {
+        QString text;
+        QFont font;
+        QTextOption option;
+        qreal width;
+        bool operator==(const Key &other) const;
+    };
+
+private:
+    QCache<Key, std::shared_ptr<const PlainTextLayout>> m_layouts;
+};
+
+uint qHash(const PlainTextLayout::Cache::Key &key, uint seed = 0);
 
 } // namespace Tabulon

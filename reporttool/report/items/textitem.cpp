@@ -754,18 +754,16 @@ void clipToRect(QPainter *painter, const QRectF &r)
         painter->setClipRect(r);
 }
 
-// How far painted glyphs may stand off their outlines, in item units: a PDF takes the outlines
-// themselves, a raster hints them by up to a device pixel.
-qreal inkSlack(QPainter *painter)
+} // namespace
+
+qreal TextItem::inkSlack(const QPaintEngine *engine, const QTransform &deviceTransform)
 {
     const qreal unit = 1;
-    if (painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf)
+    if (engine && engine->type() == QPaintEngine::Pdf)
         return unit;
-    const qreal scale = std::sqrt(std::abs(painter->deviceTransform().determinant()));
+    const qreal scale = std::sqrt(std::abs(deviceTransform.determinant()));
     return scale > 0 ? std::max(unit, 1 / scale) : unit;
 }
-
-} // namespace
 
 qreal TextItem::textTop(qreal freeHeight) const
 {
@@ -783,33 +781,77 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     ContentItemDesignIntf::paint(painter, option, widget);
 }
 
-bool TextItem::paintPlainText(QPainter *painter)
+bool TextItem::paintsPlainText() const
 {
-    if (m_allowHTML || m_angle != Angle0 || m_underlines || fitsFontToSize() || m_lineSpacing != 1
-        || m_textIndent != 0)
-        return false;
+    return !m_allowHTML && m_angle == Angle0 && !m_underlines && !fitsFontToSize() && m_lineSpacing == 1
+           && m_textIndent == 0;
+}
+
+std::shared_ptr<const PlainTextLayout> TextItem::plainTextLayout(PlainTextLayout::Cache *cache) const
+{
+    if (!paintsPlainText())
+        return nullptr;
     const QString text = shownText();
     if (!PlainTextLayout::handles(text, m_textLayoutDirection))
-        return false;
-    const PlainTextLayout layout(text, toSceneFont(font()), textOption(), layoutWidth());
-    if (!layout.valid())
+        return nullptr;
+    std::shared_ptr<const PlainTextLayout> layout =
+        cache ? cache->layout(text, toSceneFont(font()), textOption(), layoutWidth())
+              : std::make_shared<const PlainTextLayout>(text, toSceneFont(font()), textOption(), layoutWidth());
+    return layout->valid() ? layout : nullptr;
+}
+
+QPointF TextItem::plainTextOrigin(const PlainTextLayout &layout) const
+{
+    return QPointF(margin(), textTop(rect().height() - layout.size().height()));
+}
+
+bool TextItem::inkStaysInside(const PlainTextLayout &layout, qreal slack) const
+{
+    const QRectF ink = layout.inkBounds().translated(plainTextOrigin(layout));
+    return ink.isEmpty() || rect().contains(ink.adjusted(-slack, -slack, slack, slack));
+}
+
+void TextItem::drawPlainText(QPainter *painter, const PlainTextLayout &layout, const QPointF &offset) const
+{
+    painter->setOpacity(qreal(m_foregroundOpacity) / 100);
+    painter->setPen(fontColor());
+    layout.draw(painter, offset + plainTextOrigin(layout));
+}
+
+bool TextItem::paintPlainText(QPainter *painter)
+{
+    const std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(nullptr);
+    if (!layout)
         return false;
     painter->save();
     setupPainter(painter);
     drawBackground(painter);
-    const QRectF r = rect();
-    const QPointF origin(margin(), textTop(r.height() - layout.size().height()));
     // A PDF painter writes out every clip again at each restore: clip only text whose glyphs
     // reach beyond the rectangle.
-    const qreal slack = inkSlack(painter);
-    const QRectF ink = layout.inkBounds().translated(origin);
-    if (!ink.isEmpty() && !r.contains(ink.adjusted(-slack, -slack, slack, slack)))
-        clipToRect(painter, r);
-    painter->setOpacity(qreal(m_foregroundOpacity) / 100);
-    painter->setPen(fontColor());
-    layout.draw(painter, origin);
+    if (!inkStaysInside(*layout, inkSlack(painter->paintEngine(), painter->deviceTransform())))
+        clipToRect(painter, rect());
+    drawPlainText(painter, *layout, QPointF());
     painter->restore();
     return true;
+}
+
+std::shared_ptr<const PlainTextLayout> TextItem::passLayout(PlainTextLayout::Cache *cache, qreal inkSlack) const
+{
+    if ((itemMode() & DesignMode) || isShadow() || borderLines() != 0 || !childItems().isEmpty())
+        return nullptr;
+    if (backgroundMode() == OpaqueMode && backgroundBrushStyle() != SolidPattern)
+        return nullptr;
+    std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(cache);
+    return layout && inkStaysInside(*layout, inkSlack) ? layout : nullptr;
+}
+
+void TextItem::fillBackgroundPass(QPainter *painter, const QPointF &offset) const
+{
+    if (backgroundMode() != OpaqueMode)
+        return;
+    painter->setOpacity(backgroundFillOpacity());
+    painter->setBrush(backgroundColor());
+    painter->drawRect(rect().translated(offset));
 }
 
 void TextItem::paintDocument(QPainter *painter)

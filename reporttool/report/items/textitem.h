@@ -1,9 +1,12 @@
 #pragma once
 
 #include "itemdesignintf.h"
+#include "plaintextlayout.h"
 
 #include <QSharedPointer>
 #include <QTextDocument>
+
+#include <memory>
 
 class QTextBlock;
 
@@ -114,6 +117,20 @@ public:
     qreal firstLineHeight() const { return m_firstLineHeight; }
     QString getTextPart(int height, int skipHeight);
 
+    // ---- painting in passes ----
+    // For a painter of many items' backgrounds first and then of all their texts (a PDF painter
+    // writes its state out again whenever painting goes between filling and writing): the laid-out
+    // text when the item paints a plain text that nothing clips, within its rectangle, no border,
+    // shadow or pattern; null when it paints otherwise. inkSlack as for the painter's engine.
+    std::shared_ptr<const PlainTextLayout> passLayout(PlainTextLayout::Cache *cache, qreal inkSlack) const;
+    // What paint() paints of such an item, moved by offset: the background, in a painter whose pen
+    // is none, and then the text.
+    void fillBackgroundPass(QPainter *painter, const QPointF &offset) const;
+    void drawPlainText(QPainter *painter, const PlainTextLayout &layout, const QPointF &offset) const;
+    // How far painted glyphs may stand off their outlines, in item units: a PDF takes the outlines
+    // themselves, a raster hints them by up to a device pixel.
+    static qreal inkSlack(const QPaintEngine *engine, const QTransform &deviceTransform);
+
     // ---- properties ----
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -185,6 +202,12 @@ private:
     qreal textTop(qreal freeHeight) const;
     // Plain text without a document; false when the text needs one (then nothing was painted).
     bool paintPlainText(QPainter *painter);
+    bool paintsPlainText() const;
+    // Null when the text needs a document.
+    std::shared_ptr<const PlainTextLayout> plainTextLayout(PlainTextLayout::Cache *cache) const;
+    QPointF plainTextOrigin(const PlainTextLayout &layout) const;
+    // Whether the glyphs stay within the rectangle, give or take slack.
+    bool inkStaysInside(const PlainTextLayout &layout, qreal slack) const;
     void paintDocument(QPainter *painter);
 
     QString m_content;
