@@ -1,11 +1,14 @@
 // Rendered pages onto PDF-format printers and through the exporter "PDF": print ranges, the
 // sheet each page asks for, tiles of pages wider than the sheet, cancelling, the print dialog, and
-// files that cannot be written. Every PDF is read back with pdfinfo, pdftotext and qpdf.
+// files that cannot be written. Every PDF is read back with pdfinfo, pdftotext and qpdf. The plain
+// texts a page paints together draw the pixels the scene draws item by item.
 #include "enginefixtures.h"
 
 #include "banddesignintf.h"
 #include "pdfexporter.h"
+#include "printedtexts.h"
 #include "testprompter.h"
+#include "textitem.h"
 
 #include <QImage>
 #include <QPrinter>
@@ -60,6 +63,62 @@ BandDesignIntf *addDataBand(const PageItemDesignIntf::Ptr &page, const QString &
 }
 
 std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName);
+
+// A PDF's first page rasterised at the resolution.
+QImage raster(const QString &pdf, int dpi)
+{
+    const QString prefix = pdf + QStringLiteral(".%1").arg(dpi);
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TextItem *addStyledText(BaseDesignIntf *band, const QString &content, const QRectF &geometry,
+                        const QColor &background, const QColor &ink)
+{
+    auto *text = static_cast<TextItem *>(addText(band, content, geometry));
+    text->setBackgroundModeProperty(background.isValid() ? BaseDesignIntf::OpaqueMode
+                                                         : BaseDesignIntf::TransparentMode);
+    if (background.isValid())
+        text->setBackgroundColor(background);
+    text->setFontColorProperty(ink);
+    return text;
+}
+
+// A band of texts side by side in colours and opacities, and of texts that paint otherwise: a
+// border, a clip, an overlap, HTML. Its texts by what they show.
+QMap<QString, TextItem *> mixedTexts(const PageItemDesignIntf::Ptr &page)
+{
+    auto *band = qobject_cast<BandDesignIntf *>(
+        DesignElementsFactory::instance().createObject(QStringLiteral("Data"), page.data(), page.data()));
+    page->registerBand(band);
+    band->setHeight(420);
+    QMap<QString, TextItem *> texts;
+    texts[QStringLiteral("yellow")] =
+        addStyledText(band, QStringLiteral("档号 A-001 yellow"), QRectF(100, 20, 400, 80), QColor(Qt::yellow), Qt::black);
+    texts[QStringLiteral("white")] =
+        addStyledText(band, QStringLiteral("white on white"), QRectF(500, 20, 400, 80), QColor(Qt::white), Qt::darkRed);
+    TextItem *faint = addStyledText(band, QStringLiteral("faint"), QRectF(900, 20, 400, 80), QColor(), Qt::blue);
+    faint->setForegroundOpacity(50);
+    texts[QStringLiteral("faint")] = faint;
+    TextItem *tinted = addStyledText(band, QStringLiteral("tinted"), QRectF(1300, 20, 500, 80), QColor(Qt::darkGreen), Qt::white);
+    tinted->setBackgroundOpacity(40);
+    texts[QStringLiteral("tinted")] = tinted;
+    TextItem *framed = addStyledText(band, QStringLiteral("framed"), QRectF(100, 120, 400, 80), QColor(Qt::cyan), Qt::black);
+    framed->setBorderLinesFlags(BaseDesignIntf::AllLines);
+    texts[QStringLiteral("framed")] = framed;
+    texts[QStringLiteral("under")] =
+        addStyledText(band, QStringLiteral("under the other"), QRectF(600, 120, 400, 80), QColor(Qt::lightGray), Qt::black);
+    texts[QStringLiteral("over")] =
+        addStyledText(band, QStringLiteral("over it"), QRectF(900, 150, 400, 80), QColor(Qt::magenta), Qt::black);
+    TextItem *cut = addStyledText(band, QStringLiteral("Ågjpqy cut"), QRectF(100, 240, 400, 30), QColor(Qt::white), Qt::black);
+    texts[QStringLiteral("cut")] = cut;
+    TextItem *html = addStyledText(band, QStringLiteral("<b>bold</b> html"), QRectF(600, 240, 400, 80), QColor(), Qt::black);
+    html->setAllowHTML(true);
+    texts[QStringLiteral("html")] = html;
+    page->placeBands();
+    return texts;
+}
 
 // Prints the one page to a PDF file, closed once the call returns.
 bool printPage(ReportEnginePrivate &engine, const PageItemDesignIntf::Ptr &page, const QString &fileName)
@@ -317,6 +376,77 @@ private slots:
         QCOMPARE(prompter.prompts().size(), 2);
         QCOMPARE(prompter.unanswered(), 0);
         QCOMPARE(pdfPageCount(file), 1);
+    }
+
+    // Which texts a page paints together: plain ones that meet nothing else; while they are
+    // taken they paint nothing themselves, and afterwards they do again.
+    void pageTakesOverTheTextsThatMeetNothing()
+    {
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        const QMap<QString, TextItem *> texts = mixedTexts(page);
+        page->setItemMode(PrintMode);
+        // As the print marks a band without background, border or shadow.
+        page->bands().first()->setFlag(QGraphicsItem::ItemHasNoContents, true);
+        PrintedTexts together;
+        together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
+        const QStringList taken = {QStringLiteral("yellow"), QStringLiteral("white"), QStringLiteral("faint"),
+                                   QStringLiteral("tinted")};
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            QVERIFY2(together.paints(it.value()) == taken.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(bool(it.value()->flags() & QGraphicsItem::ItemHasNoContents), taken.contains(it.key()));
+        }
+        QCOMPARE(together.size(), taken.size());
+        together.release();
+        for (TextItem *text : texts)
+            QVERIFY(!(text->flags() & QGraphicsItem::ItemHasNoContents));
+
+        // A band that paints under its texts, a page with a border: none is taken.
+        page->bands().first()->setFlag(QGraphicsItem::ItemHasNoContents, false);
+        together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
+        QCOMPARE(together.size(), 0);
+        page->bands().first()->setFlag(QGraphicsItem::ItemHasNoContents, true);
+        page->setBorderLinesFlags(BaseDesignIntf::AllLines);
+        together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
+        QCOMPARE(together.size(), 0);
+    }
+
+    // Printed, the page's texts painted together give the pixels the scene gives painting the
+    // page item by item, at two resolutions, and the same text.
+    void textsPaintedTogetherDrawWhatTheSceneDraws()
+    {
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        mixedTexts(page);
+        ReportEnginePrivate engine;
+        const QString together = m_temp->filePath(QStringLiteral("together.pdf"));
+        QVERIFY(printPage(engine, page, together));
+
+        const QString apart = m_temp->filePath(QStringLiteral("apart.pdf"));
+        {
+            PageDesignIntf scene;
+            scene.setItemMode(PrintMode);
+            scene.setPageItem(page);
+            scene.setSceneRect(page->mapToScene(page->rect()).boundingRect());
+            auto printer = pdfPrinter(apart);
+            printer->setFullPage(page->fullPage());
+            printer->setPageOrientation(QPageLayout::Portrait);
+            printer->setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(printer.get());
+            scene.render(&painter, QRectF(), QRectF(), Qt::KeepAspectRatio);
+            QVERIFY(painter.end());
+            scene.removePageItem(page);
+        }
+        QVERIFY(qpdfAccepts(together));
+        QCOMPARE(pdfText(together), pdfText(apart));
+        QVERIFY(pdfText(together).contains(QStringLiteral("档号 A-001 yellow")));
+        for (int dpi : {100, 150}) {
+            const QImage painted = raster(together, dpi);
+            QVERIFY(!painted.isNull());
+            QVERIFY(painted == raster(apart, dpi));
+        }
+        // The yellow background is there, not only the page's white.
+        const QImage painted = raster(together, 100);
+        QVERIFY(painted.pixel(painted.width() * 150 / 2100, painted.height() * (100 + 20 + 5) / 2970 + 1)
+                == qRgb(255, 255, 0));
     }
 
     void pagesReturnToTheirScene()

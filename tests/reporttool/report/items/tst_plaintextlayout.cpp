@@ -1,7 +1,8 @@
 // The text item's plain layout against the text document it stands in for: over a table of texts,
 // faces, sizes, widths, alignments and wrap modes, a valid layout has the document's size and
 // paints the document's very pixels; what it refuses, and the ink box that decides whether a
-// painted text item needs its clip. The painted item keeps its text inside its rectangle.
+// painted text item needs its clip. The painted item keeps its text inside its rectangle. The
+// cache of layouts hands a text only the layout of its very text, font, option and width.
 #include "fontsubstitutions.h"
 #include "itempainting.h"
 #include "plaintextlayout.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(QTextOption)
 
 using Tabulon::PlainTextLayout;
 
@@ -213,6 +216,84 @@ private slots:
         QVERIFY(PlainTextLayout(QStringLiteral("   \n "), font, option(Qt::AlignLeft, QTextOption::WordWrap), 600)
                     .inkBounds()
                     .isEmpty());
+    }
+
+    // Each row changes one thing the layout depends on: the cache must lay it out anew, as
+    // the uncached layout does, and hand the first layout back for the first key only.
+    void cacheHandsOutOnlyTheLayoutOfItsKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QTextOption>("textOption");
+        QTest::addColumn<qreal>("width");
+        const QString text = QStringLiteral("档号 A001-00001 Wide");
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        const QTextOption wrapping = option(Qt::AlignLeft, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        auto changed = [&font](auto change) {
+            QFont other = font;
+            change(other);
+            return other;
+        };
+        QTest::newRow("same key") << text << font << wrapping << qreal(300);
+        QTest::newRow("text") << QStringLiteral("档号 A001-00002 Wide") << font << wrapping << qreal(300);
+        QTest::newRow("trailing space") << text + QLatin1Char(' ') << font << wrapping << qreal(300);
+        QTest::newRow("width") << text << font << wrapping << qreal(150);
+        QTest::newRow("pixel size") << text << changed([](QFont &f) { f.setPixelSize(31); }) << wrapping << qreal(300);
+        QTest::newRow("family") << text << changed([](QFont &f) { f.setFamily(QStringLiteral("DejaVu Serif")); })
+                                << wrapping << qreal(300);
+        QTest::newRow("bold") << text << changed([](QFont &f) { f.setBold(true); }) << wrapping << qreal(300);
+        QTest::newRow("italic") << text << changed([](QFont &f) { f.setItalic(true); }) << wrapping << qreal(300);
+        QTest::newRow("letter spacing")
+            << text << changed([](QFont &f) { f.setLetterSpacing(QFont::AbsoluteSpacing, 4); }) << wrapping
+            << qreal(300);
+        QTest::newRow("alignment") << text << font << option(Qt::AlignRight, QTextOption::WrapAtWordBoundaryOrAnywhere)
+                                   << qreal(300);
+        QTest::newRow("wrap mode") << text << font << option(Qt::AlignLeft, QTextOption::NoWrap) << qreal(300);
+    }
+    void cacheHandsOutOnlyTheLayoutOfItsKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(QTextOption, textOption);
+        QFETCH(qreal, width);
+        QFont firstFont(QStringLiteral("DejaVu Sans"));
+        firstFont.setPixelSize(30);
+        const QString firstText = QStringLiteral("档号 A001-00001 Wide");
+        const QTextOption firstOption = option(Qt::AlignLeft, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        PlainTextLayout::Cache cache;
+        const auto first = cache.layout(firstText, firstFont, firstOption, 300);
+        const auto asked = cache.layout(text, font, textOption, width);
+        const bool sameKey = QByteArray(QTest::currentDataTag()) == "same key";
+        QCOMPARE(asked == first, sameKey);
+        QCOMPARE(cache.layout(text, font, textOption, width), asked);
+        QCOMPARE(cache.size(), sameKey ? 1 : 2);
+
+        const PlainTextLayout fresh(text, font, textOption, width);
+        QCOMPARE(asked->valid(), fresh.valid());
+        QCOMPARE(asked->size(), fresh.size());
+        QCOMPARE(asked->inkBounds(), fresh.inkBounds());
+        QCOMPARE(::painted(*asked, QPointF(10, 20)), ::painted(fresh, QPointF(10, 20)));
+    }
+
+    // The cache keeps at most its capacity, the layouts used last; one handed out stays whole
+    // while it is held.
+    void cacheKeepsToItsCapacity()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(20);
+        const QTextOption wrapping = option(Qt::AlignLeft, QTextOption::WordWrap);
+        PlainTextLayout::Cache cache(4);
+        const auto held = cache.layout(QStringLiteral("held"), font, wrapping, 200);
+        const QRectF heldInk = held->inkBounds();
+        for (int i = 0; i < 10; ++i) {
+            cache.layout(QStringLiteral("text %1").arg(i), font, wrapping, 200);
+            QVERIFY(cache.size() <= 4);
+        }
+        const auto last = cache.layout(QStringLiteral("text 9"), font, wrapping, 200);
+        QCOMPARE(cache.layout(QStringLiteral("text 9"), font, wrapping, 200), last);
+        QCOMPARE(held->inkBounds(), heldInk);
+        QCOMPARE(held->size(), PlainTextLayout(QStringLiteral("held"), font, wrapping, 200).size());
     }
 
     // A text item shorter than its line: the glyphs that reach below are cut at the item's edge,
