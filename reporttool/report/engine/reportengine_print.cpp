@@ -65,8 +65,19 @@ public:
 
 private:
     void initPrinter(PageItemDesignIntf *pageItem);
-    // Only a PDF painter pays for every change of its state; others paint item by item.
-    void takeOverTexts(PageItemDesignIntf *pageItem);
+    // The page's texts painted together while the page is drawn. Only a PDF painter pays for
+    // every change of its state: for others the items paint themselves.
+    class TextsTakenOver
+    {
+    public:
+        TextsTakenOver(PrintProcessor *run, PageItemDesignIntf *pageItem);
+        ~TextsTakenOver() { m_texts.release(); }
+        TextsTakenOver(const TextsTakenOver &) = delete;
+        TextsTakenOver &operator=(const TextsTakenOver &) = delete;
+
+    private:
+        PrintedTexts &m_texts;
+    };
     bool drawPage(PageItemDesignIntf *pageItem);
 
     QPrinter *m_printer;
@@ -173,11 +184,12 @@ void PrintProcessor::initPrinter(PageItemDesignIntf *pageItem)
         m_printer->setPageSize(pageSizeOf(pageItem));
 }
 
-void PrintProcessor::takeOverTexts(PageItemDesignIntf *pageItem)
+PrintProcessor::TextsTakenOver::TextsTakenOver(PrintProcessor *run, PageItemDesignIntf *pageItem)
+    : m_texts(run->m_texts)
 {
-    const QPaintEngine *engine = m_printer->paintEngine();
+    const QPaintEngine *engine = run->m_printer->paintEngine();
     if (engine && engine->type() == QPaintEngine::Pdf)
-        m_texts.takeOver(pageItem, m_renderScene.backgroundBrush(), m_renderScene.sceneRect(),
+        m_texts.takeOver(pageItem, run->m_renderScene.backgroundBrush(), run->m_renderScene.sceneRect(),
                          TextItem::inkSlack(engine, QTransform()));
 }
 
@@ -194,9 +206,8 @@ bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
     bool printed = false;
     {
         const UnclippedBands unclipped(pageItem.data());
-        takeOverTexts(pageItem.data());
+        const TextsTakenOver together(this, pageItem.data());
         printed = drawPage(pageItem.data());
-        m_texts.release();
     }
     // The page goes back where it was whether or not it reached the sheet.
     pageItem->setPos(ownPosition);
