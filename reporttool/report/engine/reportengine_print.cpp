@@ -200,7 +200,8 @@ bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
     auto *ownScene = dynamic_cast<PageDesignIntf *>(pageItem->scene());
     const QPointF ownPosition = pageItem->pos();
     pageItem->setPos(0, 0);
-    m_renderScene.setPageItem(pageItem);
+    // Painted, not edited: the page takes the scene's mode and nothing watches its edits.
+    m_renderScene.addPageItem(pageItem);
     m_renderScene.setSceneRect(pageItem->mapToScene(pageItem->rect()).boundingRect());
     initPrinter(pageItem.data());
     bool printed = false;
@@ -211,7 +212,7 @@ bool PrintProcessor::printPage(const PageItemDesignIntf::Ptr &pageItem)
     }
     // The page goes back where it was whether or not it reached the sheet.
     pageItem->setPos(ownPosition);
-    m_renderScene.removePageItem(pageItem);
+    m_renderScene.removeItem(pageItem.data());
     if (ownScene)
         ownScene->addPageItem(pageItem);
     return printed;
