@@ -1,5 +1,6 @@
 #include "bytescanner.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace Xlsx {
@@ -17,35 +18,47 @@ bool isNameEnd(char c)
     return isSpace(c) || c == '>' || c == '/' || c == '=';
 }
 
-// One entity at text (after the '&'); false for one the scanner does not know.
-bool appendEntity(QString& out, const char*& at, const char* end)
+// The character of one entity at text (after the '&', up to its ';'); 0 for one the scanner
+// does not know.
+uint entityCode(Bytes name)
 {
-    const char* semicolon = static_cast<const char*>(memchr(at, ';', size_t(qMin<qint64>(end - at, 12))));
-    if (!semicolon)
-        return false;
-    const Bytes name{at, int(semicolon - at)};
     if (name == "amp")
-        out += QLatin1Char('&');
-    else if (name == "lt")
-        out += QLatin1Char('<');
-    else if (name == "gt")
-        out += QLatin1Char('>');
-    else if (name == "quot")
-        out += QLatin1Char('"');
-    else if (name == "apos")
-        out += QLatin1Char('\'');
-    else if (name.size > 1 && name.data[0] == '#') {
-        bool ok = false;
-        const QByteArray digits = name.data[1] == 'x' ? QByteArray(name.data + 2, name.size - 2) : QByteArray(name.data + 1, name.size - 1);
-        const uint code = digits.toUInt(&ok, name.data[1] == 'x' ? 16 : 10);
-        if (!ok || code == 0 || code > 0x10FFFF || (code < 0x20 && code != 9 && code != 10 && code != 13))
-            return false;
-        out += QString::fromUcs4(&code, 1);
-    } else {
-        return false;
-    }
-    at = semicolon + 1;
-    return true;
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size < 2 || name.data[0] != '#')
+        return 0;
+    const bool hex = name.data[1] == 'x';
+    const char* digits = name.data + (hex ? 2 : 1);
+    const char* end = name.data + name.size;
+    uint code = 0;
+    const auto parsed = std::from_chars(digits, end, code, hex ? 16 : 10);
+    if (digits == end || parsed.ec != std::errc() || parsed.ptr != end)
+        return 0;
+    if (code == 0 || code > 0x10FFFF || (code < 0x20 && code != 9 && code != 10 && code != 13))
+        return 0;
+    return code;
+}
+
+// Appends bytes without entities: ASCII as it is, anything else through the UTF-8 decoder.
+QChar* appendPlain(QChar* out, const char* at, const char* end)
+{
+    const char* run = at;
+    while (run < end && uchar(*run) < 0x80)
+        ++run;
+    for (; at < run; ++at)
+        *out++ = QLatin1Char(*at);
+    if (run == end)
+        return out;
+    const QString decoded = QString::fromUtf8(run, int(end - run));
+    memcpy(static_cast<void*>(out), decoded.constData(), size_t(decoded.size()) * sizeof(QChar));
+    return out + decoded.size();
 }
 
 } // namespace
@@ -57,15 +70,28 @@ QString ByteScanner::decoded(Bytes value)
     const char* amp = static_cast<const char*>(memchr(at, '&', size_t(value.size)));
     if (!amp)
         return QString::fromUtf8(at, value.size);
-    QString out;
+    // Neither UTF-8 nor an entity gives more UTF-16 units than it has bytes.
+    QString out(value.size, Qt::Uninitialized);
+    QChar* const start = out.data();
+    QChar* write = start;
     while (amp) {
-        out += QString::fromUtf8(at, int(amp - at));
+        write = appendPlain(write, at, amp);
         at = amp + 1;
-        if (!appendEntity(out, at, end))
+        const char* semicolon = static_cast<const char*>(memchr(at, ';', size_t(qMin<qint64>(end - at, 12))));
+        const uint code = semicolon ? entityCode(Bytes{at, int(semicolon - at)}) : 0;
+        if (!code)
             return QString(QChar(0)); // marks a failure: a NUL cannot come from XML
+        if (QChar::requiresSurrogates(code)) {
+            *write++ = QChar(QChar::highSurrogate(code));
+            *write++ = QChar(QChar::lowSurrogate(code));
+        } else {
+            *write++ = QChar(ushort(code));
+        }
+        at = semicolon + 1;
         amp = static_cast<const char*>(memchr(at, '&', size_t(end - at)));
     }
-    out += QString::fromUtf8(at, int(end - at));
+    write = appendPlain(write, at, end);
+    out.truncate(int(write - start));
     return out;
 }
 

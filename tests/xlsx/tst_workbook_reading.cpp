@@ -43,6 +43,8 @@ private slots:
     void chineseBuiltInDateFormatReadsAsDate();
     void isoDateCellsInBothDateSystems_data();
     void isoDateCellsInBothDateSystems();
+    void characterReferencesInCellText_data();
+    void characterReferencesInCellText();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +319,41 @@ void WorkbookReading::isoDateCellsInBothDateSystems()
         QVERIFY(!cell->hasValue());
     QCOMPARE(cell->readValue(), read);
     QCOMPARE(document.read(1, 2), QVariant(1.0));
+}
+
+// openpyxl writes every character outside ASCII of an inline string as a numeric reference.
+void WorkbookReading::characterReferencesInCellText_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("decimal, as openpyxl writes") << QByteArray("&#20851;&#20110;&#31532;12&#21495;") << QString("关于第12号");
+    QTest::newRow("hexadecimal") << QByteArray("A&#x6863;&#x6848;B") << QString("A档案B");
+    QTest::newRow("outside the basic plane") << QByteArray("&#128193;/&#x1F4C1;") << QString::fromUtf8("\xF0\x9F\x93\x81/\xF0\x9F\x93\x81");
+    QTest::newRow("beside UTF-8 text") << QByteArray("档案&#30446;录 (&#x4E00;)") << QString("档案目录 (一)");
+    QTest::newRow("predefined entities") << QByteArray("&lt;a&gt; &amp; &quot;b&quot; &apos;c&apos;") << QString("<a> & \"b\" 'c'");
+    QTest::newRow("tab and line break") << QByteArray("a&#9;b&#10;c") << QString("a\tb\nc");
+    QTest::newRow("only references") << QByteArray("&#26723;") << QString("档");
+}
+
+void WorkbookReading::characterReferencesInCellText()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, read);
+    QMap<QString, QByteArray> parts = partsOf(fixture("lo_csv.xlsx"));
+    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
+    const int start = sheet.indexOf("<sheetData>") + 11;
+    sheet.replace(start, sheet.indexOf("</sheetData>") - start,
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + written + "</t></is></c>"
+                  "<c r=\"B1\" t=\"str\"><f>A1</f><v>" + written + "</v></c></row>");
+    const QString path = m_dir.filePath(QStringLiteral("references-%1.xlsx").arg(QTest::currentDataTag()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(zipOf(parts));
+    file.close();
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    QCOMPARE(document.read(1, 1), QVariant(read));
+    QCOMPARE(document.read(1, 2), QVariant(read));
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)
