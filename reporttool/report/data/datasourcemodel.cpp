@@ -2,6 +2,8 @@
 
 #include "datasourcemanager.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 namespace Tabulon {
@@ -40,6 +42,8 @@ DataSourceModel::~DataSourceModel() = default;
 
 DataNode *DataSourceModel::nodeFromIndex(const QModelIndex &index) const
 {
+    if (m_stale)
+        buildTree();
     return index.isValid() ? static_cast<DataNode *>(index.internalPointer()) : m_rootNode.get();
 }
 
@@ -95,6 +99,15 @@ void DataSourceModel::slotDatasourcesChanged()
 
 void DataSourceModel::updateModel()
 {
+    m_stale = true;
+    // A view (or a proxy) keeps what it has read until the model resets: it gets the tree at once.
+    if (isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::modelReset)))
+        buildTree();
+}
+
+void DataSourceModel::buildTree() const
+{
+    m_stale = false;
     m_rootNode->clear();
     if (!m_dataManager)
         return;
@@ -120,7 +133,7 @@ void DataSourceModel::updateModel()
 
 // A query sits under its connection's node when one of exactly that name exists, otherwise
 // directly in the folder and without an icon.
-void DataSourceModel::addDatasourceNodes(DataNode *folder, const QMap<QString, DataNode *> &connections)
+void DataSourceModel::addDatasourceNodes(DataNode *folder, const QMap<QString, DataNode *> &connections) const
 {
     const QIcon table(QStringLiteral(":/report/images/table"));
     for (const QString &name : m_dataManager->dataSourceNames()) {
@@ -141,7 +154,7 @@ void DataSourceModel::addDatasourceNodes(DataNode *folder, const QMap<QString, D
     }
 }
 
-void DataSourceModel::addFieldNodes(DataNode *sourceNode, const QString &name)
+void DataSourceModel::addFieldNodes(DataNode *sourceNode, const QString &name) const
 {
     IDataSource *source = m_dataManager->dataSource(name);
     if (!source || source->isInvalid())

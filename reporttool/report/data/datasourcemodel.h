@@ -1,7 +1,8 @@
 #pragma once
 // The designer's read-only tree of one report's data: the connections with their queries, the
 // other sources with their fields, the variables and the external variables. Rebuilt whole on
-// every change the manager announces.
+// every change the manager announces: at once while a view shows it, otherwise when it is next
+// looked at (a render without a designer never builds it).
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -58,11 +59,13 @@ public slots:
     void slotDatasourcesChanged();
 
 private:
-    void addDatasourceNodes(DataNode *folder, const QMap<QString, DataNode *> &connections);
-    void addFieldNodes(DataNode *sourceNode, const QString &name);
+    void buildTree() const;
+    void addDatasourceNodes(DataNode *folder, const QMap<QString, DataNode *> &connections) const;
+    void addFieldNodes(DataNode *sourceNode, const QString &name) const;
 
     DataSourceManager *m_dataManager = nullptr;
     std::unique_ptr<DataNode> m_rootNode;
+    mutable bool m_stale = false;
 };
 
 } // namespace Tabulon

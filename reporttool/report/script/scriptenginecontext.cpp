@@ -320,9 +320,20 @@ ScriptEngineModel::ScriptEngineModel(ScriptEngineManager *manager)
 
 ScriptEngineModel::~ScriptEngineModel() = default;
 
+// Built when next looked at, at once while a view (or a proxy) shows it: a render without a
+// designer never builds it.
 void ScriptEngineModel::slotScriptEngineChanged()
 {
     beginResetModel();
+    m_stale = true;
+    if (isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::modelReset)))
+        buildTree();
+    endResetModel();
+}
+
+void ScriptEngineModel::buildTree() const
+{
+    m_stale = false;
     m_root->clear();
     QHash<QString, ScriptEngineNode *> categories;
     const QIcon folder(QStringLiteral(":/report/images/folder"));
@@ -334,11 +345,12 @@ void ScriptEngineModel::slotScriptEngineChanged()
             node = m_root->addChild(category, QString(), folder, ScriptEngineNode::Category);
         node->addChild(record.name, record.description, function, ScriptEngineNode::Function);
     }
-    endResetModel();
 }
 
 ScriptEngineNode *ScriptEngineModel::nodeFromIndex(const QModelIndex &index) const
 {
+    if (m_stale)
+        buildTree();
     return index.isValid() ? static_cast<ScriptEngineNode *>(index.internalPointer()) : m_root.get();
 }
 

@@ -155,8 +155,11 @@ public slots:
     void slotScriptEngineChanged();
 
 private:
+    void buildTree() const;
+
     ScriptEngineManager *m_scriptEngineManager;
     std::unique_ptr<ScriptEngineNode> m_root;
+    mutable bool m_stale = false;
 };
 
 } // namespace Tabulon
