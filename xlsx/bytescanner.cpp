@@ -67,6 +67,8 @@ QString ByteScanner::decoded(Bytes value)
 {
     const char* at = value.data;
     const char* end = value.data + value.size;
+    if (value.size == 0)
+        return QString(QLatin1String("")); // empty, not null, as the decoder gives it; costs no allocation
     const char* amp = static_cast<const char*>(memchr(at, '&', size_t(value.size)));
     if (!amp)
         return QString::fromUtf8(at, value.size);
