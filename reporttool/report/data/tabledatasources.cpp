@@ -11,21 +11,69 @@ namespace Tabulon {
 
 namespace {
 
-QList<QStandardItem *> textItems(const QStringList &texts)
-{
-    QList<QStandardItem *> items;
-    items.reserve(texts.size());
-    for (const QString &text : texts)
-        items.append(new QStandardItem(text));
-    return items;
-}
-
 QString excelText(const char *text)
 {
     return QCoreApplication::translate("ExcelHolder", text);
 }
 
 } // namespace
+
+int TextTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int TextTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant TextTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const QStringList &row = m_rows.at(index.row());
+    return index.column() < row.size() ? QVariant(row.at(index.column())) : QVariant();
+}
+
+bool TextTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    QStringList &row = m_rows[index.row()];
+    while (row.size() <= index.column())
+        row.append(QString());
+    row[index.column()] = value.toString();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+Qt::ItemFlags TextTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section < 0 || section >= (orientation == Qt::Horizontal ? m_columns : m_rows.size()))
+        return QVariant();
+    if (orientation == Qt::Horizontal && section < m_labels.size())
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(m_labels.at(section)) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+}
+
+void TextTableModel::setTable(QStringList labels, QVector<QStringList> rows)
+{
+    beginResetModel();
+    m_labels = std::move(labels);
+    m_rows = std::move(rows);
+    m_columns = m_labels.size();
+    for (const QStringList &row : qAsConst(m_rows))
+        m_columns = qMax(m_columns, row.size());
+    endResetModel();
+}
 
 CSVHolder::CSVHolder(const CSVDesc *descriptor, DataSourceManager *manager)
     : m_csvText(descriptor->csvText()),
@@ -52,18 +100,23 @@ void CSVHolder::setCSVText(const QString &text)
 // still separating, and on a carriage return staying at the end of a line's last field.
 void CSVHolder::updateModel()
 {
-    m_model.clear();
-    if (m_csvText.isEmpty())
+    if (m_csvText.isEmpty()) {
+        m_model.clear();
         return;
+    }
     const QString separator = m_separator == QLatin1String("\\t") ? QStringLiteral("\t") : m_separator;
     const QStringList lines = m_csvText.split(QLatin1Char('\n'));
+    QStringList labels;
+    QVector<QStringList> rows;
+    rows.reserve(lines.size());
     for (int line = 0; line < lines.size(); ++line) {
-        const QStringList fields = lines[line].split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+        QStringList fields = lines[line].split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         if (line == 0 && m_firstRowIsHeader)
-            m_model.setHorizontalHeaderLabels(fields);
+            labels = std::move(fields);
         else
-            m_model.appendRow(textItems(fields));
+            rows.append(std::move(fields));
     }
+    m_model.setTable(std::move(labels), std::move(rows));
 }
 
 ExcelHolder::ExcelHolder(const ExcelDesc *descriptor, DataSourceManager *manager)
@@ -144,32 +197,33 @@ bool ExcelHolder::readSheet()
              << range.lastColumn;
 
     int firstDataRow = 1;
+    QStringList headers;
     if (m_firstRowIsHeader) {
-        QStringList headers;
         for (int column = 1; column <= columns; ++column) {
             const QVariant value = sheet->read(1, column);
             headers.append(value.toString());
             qDebug() << "  Header col" << column << ":" << headers.last() << "(type:" << value.typeName() << ")";
         }
-        m_model.setHorizontalHeaderLabels(headers);
         qDebug() << "Headers set:" << headers;
         firstDataRow = 2;
     }
 
-    int appended = 0;
+    QVector<QStringList> rowTexts;
+    rowTexts.reserve(qMax(0, rows - firstDataRow + 1));
     QStringList texts;
     for (int row = firstDataRow; row <= rows; ++row) {
         texts.clear();
+        texts.reserve(columns);
         bool empty = true;
         for (int column = 1; column <= columns; ++column) {
             texts.append(sheet->read(row, column).toString());
             empty = empty && texts.last().isEmpty();
         }
-        if (empty)
-            continue;
-        m_model.appendRow(textItems(texts));
-        ++appended;
+        if (!empty)
+            rowTexts.append(std::move(texts));
     }
+    const int appended = rowTexts.size();
+    m_model.setTable(std::move(headers), std::move(rowTexts));
     qDebug() << "Model loaded - rows:" << m_model.rowCount() << "cols:" << m_model.columnCount();
     qDebug() << "Rows loaded (excluding empty):" << appended;
     return true;

@@ -1,15 +1,42 @@
 #pragma once
 // Sources of tabular text without a database: CSV text kept in the template, and one sheet of an
-// .xlsx file. Both fill a model of text items that the holder owns and hand out one cursor over it.
+// .xlsx file. Both fill a table of texts that the holder owns and hand out one cursor over it.
 
 #include "datasourceintf.h"
 #include "modeldatasource.h"
 
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVector>
 
 #include <memory>
 
 namespace Tabulon {
+
+// Rows of texts under optional column labels, read (and, in the designer's table window, edited)
+// as a list of plain text items: a cell reads its text for the display and the edit role, a cell a
+// short row lacks reads nothing, a column without a label is headed by its number, and the table
+// is as wide as its widest row or its labels.
+class TextTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Replaces everything at once: one reset for the readers.
+    void setTable(QStringList labels, QVector<QStringList> rows);
+    void clear() { setTable({}, {}); }
+
+private:
+    QStringList m_labels;
+    QVector<QStringList> m_rows;
+    int m_columns = 0;
+};
 
 class CSVDesc;
 class ExcelDesc;
@@ -36,7 +63,7 @@ private:
     QString m_csvText;
     QString m_separator;
     bool m_firstRowIsHeader;
-    QStandardItemModel m_model;
+    TextTableModel m_model;
     std::shared_ptr<ModelToDataSource> m_dataSource;
     DataSourceManager *m_manager;
 };
@@ -66,7 +93,7 @@ private:
     QString m_filePath;
     QString m_sheetName;
     bool m_firstRowIsHeader;
-    QStandardItemModel m_model;
+    TextTableModel m_model;
     std::unique_ptr<ModelToDataSource> m_dataSource;
     DataSourceManager *m_manager;
     QString m_lastError;

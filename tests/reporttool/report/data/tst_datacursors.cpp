@@ -127,6 +127,8 @@ private slots:
     void csvParsing_data();
     void csvParsing();
     void csvTextChangeParsesAgain();
+    void textTableReadsAsTextItems_data();
+    void textTableReadsAsTextItems();
 
     void silentSupplier();
     void supplierWithRowCount();
@@ -316,6 +318,66 @@ void TestDataCursors::csvTextChangeParsesAgain()
     QCOMPARE(holder.dataSource(), cursor); // the same cursor, not moved by the new text
     QCOMPARE(cursor->data("b").toString(), QStringLiteral("8"));
     QCOMPARE(table(holder), QStringLiteral("7/8"));
+}
+
+// The holders' table is read where a model of text items was read before (cursors, the designer's
+// table window): every reader's question is answered as that model answered it.
+void TestDataCursors::textTableReadsAsTextItems_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QVector<QStringList>>("rows");
+    QTest::newRow("labels and full rows") << QStringList({"a", "b"}) << QVector<QStringList>({{"1", "2"}, {"3", ""}});
+    QTest::newRow("short and long rows") << QStringList() << QVector<QStringList>({{"1"}, {"2", "3", "4"}, {}});
+    QTest::newRow("fewer labels than cells") << QStringList({"a", ""}) << QVector<QStringList>({{"1", "2", "3"}});
+    QTest::newRow("more labels than cells") << QStringList({"a", "b", "c"}) << QVector<QStringList>({{"1"}});
+    QTest::newRow("labels only") << QStringList({"a"}) << QVector<QStringList>();
+    QTest::newRow("nothing") << QStringList() << QVector<QStringList>();
+}
+
+void TestDataCursors::textTableReadsAsTextItems()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(QVector<QStringList>, rows);
+    QStandardItemModel items;
+    if (!labels.isEmpty())
+        items.setHorizontalHeaderLabels(labels);
+    for (const QStringList &row : qAsConst(rows)) {
+        QList<QStandardItem *> cells;
+        for (const QString &text : row)
+            cells.append(new QStandardItem(text));
+        items.appendRow(cells);
+    }
+    TextTableModel table;
+    table.setTable(labels, rows);
+    QCOMPARE(table.rowCount(), items.rowCount());
+    QCOMPARE(table.columnCount(), items.columnCount());
+    const QVector<int> roles{Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::UserRole};
+    for (int row = -1; row <= items.rowCount(); ++row) {
+        for (int column = -1; column <= items.columnCount(); ++column) {
+            const QModelIndex expected = items.index(row, column);
+            const QModelIndex actual = table.index(row, column);
+            QCOMPARE(actual.isValid(), expected.isValid());
+            QCOMPARE(table.flags(actual), items.flags(expected));
+            QCOMPARE(table.rowCount(actual), items.rowCount(expected));
+            QCOMPARE(table.columnCount(actual), items.columnCount(expected));
+            for (int role : roles)
+                QCOMPARE(table.data(actual, role), items.data(expected, role));
+        }
+    }
+    for (int role : roles) {
+        for (int section = -1; section <= items.columnCount(); ++section)
+            QCOMPARE(table.headerData(section, Qt::Horizontal, role), items.headerData(section, Qt::Horizontal, role));
+        for (int section = -1; section <= items.rowCount(); ++section)
+            QCOMPARE(table.headerData(section, Qt::Vertical, role), items.headerData(section, Qt::Vertical, role));
+    }
+    // An edit in the table window, also of a cell a short row lacks.
+    if (items.rowCount() > 0) {
+        const int column = items.columnCount() - 1;
+        QVERIFY(items.setData(items.index(0, column), QStringLiteral("x")));
+        QVERIFY(table.setData(table.index(0, column), QStringLiteral("x")));
+        QCOMPARE(table.data(table.index(0, column)), items.data(items.index(0, column)));
+        QCOMPARE(table.data(table.index(0, column), Qt::EditRole), items.data(items.index(0, column), Qt::EditRole));
+    }
 }
 
 void TestDataCursors::silentSupplier()
