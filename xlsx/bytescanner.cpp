@@ -173,7 +173,7 @@ bool ByteScanner::startTag(Tag* tag)
     return false;
 }
 
-bool ByteScanner::endTag(const char* expected)
+bool ByteScanner::endTag(Bytes expected)
 {
     skipSpace();
     if (m_end - m_at < 3 || m_at[0] != '<' || m_at[1] != '/')
@@ -181,8 +181,8 @@ bool ByteScanner::endTag(const char* expected)
     m_at += 2;
     const Bytes found = name(true);
     skipSpace();
-    if (!m_ok || m_at >= m_end || *m_at != '>' || size_t(found.size) != strlen(expected)
-        || memcmp(found.data, expected, size_t(found.size)) != 0)
+    if (!m_ok || m_at >= m_end || *m_at != '>' || found.size != expected.size
+        || memcmp(found.data, expected.data, size_t(found.size)) != 0)
         return fail();
     ++m_at;
     return true;

@@ -50,7 +50,8 @@ public:
     // True (without consuming) when the next thing after white space is an end tag.
     bool atEndTag();
     bool startTag(Tag* tag);
-    bool endTag(const char* name);
+    bool endTag(const char* name) { return endTag(Bytes{name, int(strlen(name))}); }
+    bool endTag(Bytes name);
     // Text up to the next tag, entities resolved; rawText() as written.
     QString text();
     Bytes rawText();

@@ -436,7 +436,7 @@ bool SheetXml::scanStringItem(ByteScanner& scanner, const ByteScanner::Tag& item
             scanner.skip(tag); // run properties, phonetic guides
         }
     }
-    return scanner.endTag(QByteArray(item.name.data, item.name.size).constData());
+    return scanner.endTag(item.name);
 }
 
 bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const Context& context, Cell& cell)
@@ -506,7 +506,13 @@ bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const
 bool SheetXml::scanRow(ByteScanner& scanner, const ByteScanner::Tag& tag, const Context& context, Worksheet* sheet, int* rowNumber)
 {
     QString ignored;
-    if (!startRow(sheet, attributeValue(tag, "r").toString(), rowNumber, &ignored))
+    // Row numbers as the writers write them are read from the bytes; anything else the way the
+    // full reader reads it.
+    const Bytes reference = attributeValue(tag, "r");
+    int number = 0;
+    if (parseIndex(reference, &number) && number >= 1 && number <= Worksheet::maxRows)
+        *rowNumber = number;
+    else if (!startRow(sheet, reference.toString(), rowNumber, &ignored))
         return false;
     const auto at = sheet->m_rows.try_emplace(*rowNumber).first;
     Worksheet::Row* row = &at->second;
