@@ -264,12 +264,12 @@ bool ReportEnginePrivate::choosePrinter(QPrinter **printer)
         return true;
     if (!m_printerSelected) {
         if (!QPrinterInfo::defaultPrinter().isNull())
-            m_printer->setPrinterName(QPrinterInfo::defaultPrinterName());
-        m_printerSelected = Dialogs::print(m_printer.get(), QApplication::activeWindow());
+            this->printer()->setPrinterName(QPrinterInfo::defaultPrinterName());
+        m_printerSelected = Dialogs::print(this->printer(), QApplication::activeWindow());
     }
     if (!m_printerSelected)
         return false;
-    *printer = m_printer.get();
+    *printer = this->printer();
     return true;
 }
 

@@ -28,7 +28,6 @@ ReportEnginePrivateInterface::~ReportEnginePrivateInterface() = default;
 
 ReportEnginePrivate::ReportEnginePrivate(QObject *parent)
     : QObject(parent),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       m_previewWindowTitle(tr("Preview")),
       m_passPhrase(defaultPassPhrase()),
       m_fileWatcher(new QFileSystemWatcher(this)),
@@ -65,6 +64,13 @@ ReportEnginePrivate::~ReportEnginePrivate()
     m_reportRender.reset();
     if (ScriptEngineManager::instance().context() == m_scriptContext)
         ScriptEngineManager::instance().setContext(nullptr);
+}
+
+QPrinter *ReportEnginePrivate::printer() const
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
 }
 
 QObject *ReportEnginePrivate::datasourcesManagerObject() const

@@ -144,7 +144,9 @@ public:
     // ---- printing (reportengine_print.cpp) ----
     bool printPages(ReportPages pages, QPrinter *printer = nullptr);
     void emitPrintedToPDF(const QString &fileName) { emit printedToPDF(fileName); }
-    QPrinter *printer() const { return m_printer.get(); }
+    // Made when first asked for: making it loads the system's printing and asks it for the
+    // default printer, which a render to a file never needs.
+    QPrinter *printer() const;
     // A page wider than the sheet cut into sheet-sized tiles, row by row from the top.
     static QList<QRectF> printTiles(const QSizeF &pageSize, const QSizeF &paper);
     bool isPrinterSelected() const { return m_printerSelected; }
@@ -256,7 +258,7 @@ private:
     QString m_fileName;
     QString m_lastError;
     std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<QPrinter> m_printer;
+    mutable std::unique_ptr<QPrinter> m_printer;
     bool m_printerSelected = false;
     bool m_showProgressDialog = true;
     QString m_reportsDir;
