@@ -47,6 +47,9 @@ private slots:
     void characterReferencesInCellText();
 
 private:
+    // The parts with the rows of their first sheet replaced, written as name.xlsx; empty if it cannot be written.
+    QString writeWithRows(QMap<QString, QByteArray> parts, const QByteArray& rows, const QString& name);
+
     QTemporaryDir m_dir;
 };
 
@@ -300,15 +303,10 @@ void WorkbookReading::isoDateCellsInBothDateSystems()
     QMap<QString, QByteArray> parts = partsOf(fixture("lo_csv.xlsx"));
     QByteArray& workbook = parts["xl/workbook.xml"];
     workbook.replace("date1904=\"false\"", date1904 ? "date1904=\"true\"" : "date1904=\"false\"");
-    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
-    const int start = sheet.indexOf("<sheetData>") + 11;
-    sheet.replace(start, sheet.indexOf("</sheetData>") - start,
-                  "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>" + text.toUtf8() + "</v></c><c r=\"B1\"><v>1</v></c></row>");
-    const QString path = m_dir.filePath(QStringLiteral("%1.xlsx").arg(QTest::currentDataTag()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(zipOf(parts));
-    file.close();
+    const QString path = writeWithRows(parts, "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>" + text.toUtf8()
+                                                  + "</v></c><c r=\"B1\"><v>1</v></c></row>",
+                                       QTest::currentDataTag());
+    QVERIFY(!path.isEmpty());
     Document document(path);
     QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
     const Cell* cell = document.cellAt(1, 1);
@@ -319,6 +317,18 @@ void WorkbookReading::isoDateCellsInBothDateSystems()
         QVERIFY(!cell->hasValue());
     QCOMPARE(cell->readValue(), read);
     QCOMPARE(document.read(1, 2), QVariant(1.0));
+}
+
+QString WorkbookReading::writeWithRows(QMap<QString, QByteArray> parts, const QByteArray& rows, const QString& name)
+{
+    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
+    const int start = sheet.indexOf("<sheetData>") + 11;
+    sheet.replace(start, sheet.indexOf("</sheetData>") - start, rows);
+    const QString path = m_dir.filePath(name + QStringLiteral(".xlsx"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zipOf(parts)) < 0)
+        return QString();
+    return path;
 }
 
 // openpyxl writes every character outside ASCII of an inline string as a numeric reference.
@@ -339,17 +349,11 @@ void WorkbookReading::characterReferencesInCellText()
 {
     QFETCH(QByteArray, written);
     QFETCH(QString, read);
-    QMap<QString, QByteArray> parts = partsOf(fixture("lo_csv.xlsx"));
-    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
-    const int start = sheet.indexOf("<sheetData>") + 11;
-    sheet.replace(start, sheet.indexOf("</sheetData>") - start,
-                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + written + "</t></is></c>"
-                  "<c r=\"B1\" t=\"str\"><f>A1</f><v>" + written + "</v></c></row>");
-    const QString path = m_dir.filePath(QStringLiteral("references-%1.xlsx").arg(QTest::currentDataTag()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(zipOf(parts));
-    file.close();
+    const QString path = writeWithRows(partsOf(fixture("lo_csv.xlsx")),
+                                       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + written + "</t></is></c>"
+                                       "<c r=\"B1\" t=\"str\"><f>A1</f><v>" + written + "</v></c></row>",
+                                       QStringLiteral("references-%1").arg(QTest::currentDataTag()));
+    QVERIFY(!path.isEmpty());
     Document document(path);
     QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
     QCOMPARE(document.read(1, 1), QVariant(read));
