@@ -322,6 +322,8 @@ public:
     QString sourceName() const;
     void setSourceName(const QString &name);
     QVariant &scriptValue();
+    // Whether anything listens to the signal: a fresh copy has no script handlers to drop.
+    bool hasReceivers(const QMetaMethod &signal) const;
 
     // ---- ICollectionContainer ----
     QObject *createCollectionItem(const QString &collectionName, const QString &typeName) override;

@@ -90,6 +90,11 @@ QVariant &BaseDesignIntf::scriptValue()
     return m_scriptValue;
 }
 
+bool BaseDesignIntf::hasReceivers(const QMetaMethod &signal) const
+{
+    return isSignalConnected(signal);
+}
+
 // ---- ICollectionContainer ----
 
 QObject *BaseDesignIntf::createCollectionItem(const QString &, const QString &typeName)
