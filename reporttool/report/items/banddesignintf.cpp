@@ -239,7 +239,7 @@ BandDesignIntf::BandDesignIntf(BandsType type, const QString &storageTypeName, Q
 {
     setResizeFlags(ResizeBottom);
     setMoveFlags(TopBotom);
-    if (auto *designParent = dynamic_cast<BaseDesignIntf *>(parent))
+    if (BaseDesignIntf *designParent = designObjectOf(parent))
         setWidth(designParent->width());
     setBackgroundMode(TransparentMode);
     setDrawEmptyPattern(false);
@@ -362,7 +362,7 @@ BaseDesignIntf *BandDesignIntf::cloneTopPart(int height, QObject *owner, QGraphi
     BaseDesignIntf *part = createInstance(owner, parent);
     part->copyPropertiesFrom(this);
     for (QGraphicsItem *graphicsChild : childItems()) {
-        auto *item = dynamic_cast<BaseDesignIntf *>(graphicsChild);
+        BaseDesignIntf *item = designObjectOf(graphicsChild);
         if (!item)
             continue;
         const QRect rows = item->geometry();

@@ -21,6 +21,7 @@ class BandMarker : public QGraphicsItem
 public:
     BandMarker(BandDesignIntf *band, QGraphicsItem *parent = nullptr);
     ~BandMarker() override;
+    int type() const override { return DesignDecorationType; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setHeight(qreal height);
@@ -49,6 +50,7 @@ class BandNameLabel : public QGraphicsItem
 public:
     explicit BandNameLabel(BandDesignIntf *band, QGraphicsItem *parent = nullptr);
     ~BandNameLabel() override;
+    int type() const override { return DesignDecorationType; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void updateLabel(const QString &text);

@@ -17,7 +17,7 @@ QList<BaseDesignIntf *> BaseDesignIntf::childDesignItems() const
 {
     QList<BaseDesignIntf *> children;
     for (QGraphicsItem *item : childItems()) {
-        if (auto *child = dynamic_cast<BaseDesignIntf *>(item))
+        if (BaseDesignIntf *child = designObjectOf(item))
             children.append(child);
     }
     return children;

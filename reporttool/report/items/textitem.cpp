@@ -56,7 +56,7 @@ bool isSingleFloatingFormat(const QString &format)
 PageItemDesignIntf *enclosingPageItem(QGraphicsItem *item)
 {
     for (; item; item = item->parentItem()) {
-        if (auto *page = dynamic_cast<PageItemDesignIntf *>(item))
+        if (auto *page = qobject_cast<PageItemDesignIntf *>(designObjectOf(item)))
             return page;
     }
     return nullptr;
@@ -447,11 +447,11 @@ void TextItem::resolveLinks()
 {
     if (m_followTo.isEmpty())
         return;
-    auto *parentObject = dynamic_cast<BaseDesignIntf *>(parentItem());
+    BaseDesignIntf *parentObject = designObjectOf(parentItem());
     if (!parentObject)
         return;
     for (BaseDesignIntf *child : parentObject->childDesignItems()) {
-        auto *text = dynamic_cast<TextItem *>(child);
+        auto *text = qobject_cast<TextItem *>(child);
         if (text && text->sourceName() == m_followTo && !text->m_follower)
             text->setFollower(this);
     }
