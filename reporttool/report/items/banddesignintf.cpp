@@ -188,6 +188,17 @@ void BandNameLabel::release()
 
 QRectF BandNameLabel::boundingRect() const
 {
+    return labelRect();
+}
+
+const QRectF &BandNameLabel::labelRect() const
+{
+    if (!m_measured) {
+        const QFontMetrics metrics(labelFont());
+        m_rect = QRectF(m_origin.x() + 10, m_origin.y() - (metrics.height() + 10),
+                        metrics.horizontalAdvance(m_text) + 20, metrics.height() + 10);
+        m_measured = true;
+    }
     return m_rect;
 }
 
@@ -199,11 +210,11 @@ void BandNameLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
     painter->setOpacity(1);
     painter->setPen(Qt::darkYellow);
     painter->setBrush(Qt::yellow);
-    painter->drawRoundedRect(m_rect, 8, 8);
+    painter->drawRoundedRect(labelRect(), 8, 8);
     painter->setOpacity(0.8);
     painter->setPen(Qt::black);
     if (m_band)
-        painter->drawText(m_rect, Qt::AlignCenter, m_band->bandTitle());
+        painter->drawText(labelRect(), Qt::AlignCenter, m_band->bandTitle());
     painter->restore();
 }
 
@@ -211,16 +222,16 @@ void BandNameLabel::updateLabel(const QString &text)
 {
     if (!m_band)
         return;
-    const QFontMetrics metrics(labelFont());
     prepareGeometryChange();
-    m_rect = QRectF(m_band->pos().x() + 10, m_band->pos().y() - (metrics.height() + 10),
-                    metrics.horizontalAdvance(text) + 20, metrics.height() + 10);
+    m_text = text;
+    m_origin = m_band->pos();
+    m_measured = false;
     update();
 }
 
 void BandNameLabel::setHeight(qreal height)
 {
-    if (qFuzzyCompare(m_rect.height(), height))
+    if (qFuzzyCompare(labelRect().height(), height))
         return;
     prepareGeometryChange();
     m_rect.setHeight(height);

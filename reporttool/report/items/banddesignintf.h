@@ -61,7 +61,14 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
-    QRectF m_rect = QRectF(5, 5, 30, 30);
+    const QRectF &labelRect() const;
+
+    // Measured when first asked for: every copy of every band row gets a label that only the
+    // designer shows, and measuring a text shapes it.
+    mutable QRectF m_rect = QRectF(5, 5, 30, 30);
+    mutable bool m_measured = true;
+    QString m_text;
+    QPointF m_origin;
     BandDesignIntf *m_band;
 };
 
