@@ -289,7 +289,9 @@ public:
         const T old = field;
         field = value;
         update();
-        notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
+        // Nothing is told while loading: a clone copies every property.
+        if (!isLoading())
+            notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
         return true;
     }
     void emitObjectNamePropertyChanged(const QString &oldName, const QString &newName);

@@ -142,7 +142,9 @@ void TextItem::assign(T &field, T value, const char *name, Repaint repaint, Noti
     field = value;
     if (repaint == Repaint::Yes)
         update();
-    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
+    // Nothing is told while loading: a clone copies every property.
+    if (!isLoading())
+        notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
 }
 
 void TextItem::setAutoWidth(AutoWidth value)
