@@ -200,7 +200,8 @@ public:
     QRectF boundingRect() const override;
     // Where the item may paint, in its own coordinates: its bounding rectangle and its shadow.
     QRectF paintBounds() const;
-    QPainterPath shape() const override;
+    // Final: the arrangement of a band's children relies on it (siblingsCollide).
+    QPainterPath shape() const final;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // ---- properties and their accessors ----
