@@ -60,6 +60,7 @@ private slots:
     void dialogsReachScripts();
     void itemsReachScripts();
     void latestItemReachesScripts();
+    void exposedItemsLoseTheirHandlers();
     void initScript_data();
     void initScript();
     void tableBuilder_data();
@@ -160,6 +161,36 @@ void TestScriptEngineContext::latestItemReachesScripts()
     }
     QVERIFY(run(QStringLiteral("ReportPage1_TextItem1 === null")).toBool());
     QVERIFY(run(QStringLiteral("ReportPage1 === null")).toBool());
+}
+
+// Exposing an item drops what was connected to its handler signals; other signals keep theirs, and
+// a copy nothing listens to is exposed all the same.
+void TestScriptEngineContext::exposedItemsLoseTheirHandlers()
+{
+    ScriptEngineContext context;
+    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    page->setObjectName(QStringLiteral("ReportPage1"));
+    auto *text = new TextItem(page.get(), page.get());
+    text->setObjectName(QStringLiteral("TextItem1"));
+    auto *quiet = new TextItem(page.get(), page.get());
+    quiet->setObjectName(QStringLiteral("TextItem2"));
+    quiet->setContent(QStringLiteral("quiet"));
+    int handled = 0;
+    int loaded = 0;
+    for (auto signal : {&BaseDesignIntf::beforeRender, &BaseDesignIntf::afterData, &BaseDesignIntf::afterRender})
+        QObject::connect(text, signal, [&handled] { ++handled; });
+    QObject::connect(text, &BaseDesignIntf::objectLoaded, [&loaded] { ++loaded; });
+    emit text->beforeRender();
+    QCOMPARE(handled, 1);
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), page.get());
+    emit text->beforeRender();
+    emit text->afterData();
+    emit text->afterRender();
+    QCOMPARE(handled, 1);
+    text->beginLoading();
+    text->finishLoading();
+    QCOMPARE(loaded, 1);
+    QCOMPARE(run(QStringLiteral("ReportPage1_TextItem2.content")).toString(), QStringLiteral("quiet"));
 }
 
 void TestScriptEngineContext::initScript_data()
