@@ -550,7 +550,8 @@ void BaseDesignIntf::setGeometryProperty(QRect newGeometry)
         setWidth(newGeometry.width());
     if (newGeometry.height() != old.height())
         setHeight(newGeometry.height());
-    notifyPropertyChanged(QStringLiteral("geometry"), old, geometry());
+    if (!isLoading())
+        notifyPropertyChanged(QStringLiteral("geometry"), old, geometry());
 }
 
 ACollectionProperty BaseDesignIntf::fakeCollectionReader() const

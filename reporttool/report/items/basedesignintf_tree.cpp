@@ -16,8 +16,11 @@ namespace Tabulon {
 
 QList<BaseDesignIntf *> BaseDesignIntf::childDesignItems() const
 {
+    // A const list: a loop over the temporary would copy it first.
+    const QList<QGraphicsItem *> items = childItems();
     QList<BaseDesignIntf *> children;
-    for (QGraphicsItem *item : childItems()) {
+    children.reserve(items.size());
+    for (QGraphicsItem *item : items) {
         if (BaseDesignIntf *child = designObjectOf(item))
             children.append(child);
     }
