@@ -49,6 +49,17 @@ TextItem *textIn(AbstractLayout *layout, const QString &name, const QString &con
     return item;
 }
 
+// A page "ReportPage1" holding the text item "TextItem1" with the content.
+PageItemDesignIntf::Ptr pageWithText(const QString &content)
+{
+    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    page->setObjectName(QStringLiteral("ReportPage1"));
+    auto *text = new TextItem(page.get(), page.get());
+    text->setObjectName(QStringLiteral("TextItem1"));
+    text->setContent(content);
+    return page;
+}
+
 } // namespace
 
 class TestScriptEngineContext : public QObject
@@ -120,11 +131,7 @@ void TestScriptEngineContext::dialogsReachScripts()
 void TestScriptEngineContext::itemsReachScripts()
 {
     ScriptEngineContext context;
-    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-    page->setObjectName(QStringLiteral("ReportPage1"));
-    auto *text = new TextItem(page.get(), page.get());
-    text->setObjectName(QStringLiteral("TextItem1"));
-    text->setContent(QStringLiteral("hello"));
+    PageItemDesignIntf::Ptr page = pageWithText(QStringLiteral("hello"));
     context.exposeItemToScript(QStringLiteral("ReportPage1"), page.get());
     QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("hello"));
     QCOMPARE(run(QStringLiteral("ReportPage1.objectName")).toString(), QStringLiteral("ReportPage1"));
@@ -137,16 +144,8 @@ void TestScriptEngineContext::itemsReachScripts()
 void TestScriptEngineContext::latestItemReachesScripts()
 {
     ScriptEngineContext context;
-    auto copy = [](const QString &content) {
-        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-        page->setObjectName(QStringLiteral("ReportPage1"));
-        auto *text = new TextItem(page.get(), page.get());
-        text->setObjectName(QStringLiteral("TextItem1"));
-        text->setContent(content);
-        return page;
-    };
-    PageItemDesignIntf::Ptr first = copy(QStringLiteral("first"));
-    PageItemDesignIntf::Ptr second = copy(QStringLiteral("second"));
+    PageItemDesignIntf::Ptr first = pageWithText(QStringLiteral("first"));
+    PageItemDesignIntf::Ptr second = pageWithText(QStringLiteral("second"));
     context.exposeItemToScript(QStringLiteral("ReportPage1"), first.get());
     context.exposeItemToScript(QStringLiteral("ReportPage1"), second.get());
     QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("second"));
@@ -156,7 +155,7 @@ void TestScriptEngineContext::latestItemReachesScripts()
                  .property(QStringLiteral("ReportPage1_TextItem1")).toQObject()->parent(),
              first.get());
     {
-        PageItemDesignIntf::Ptr gone = copy(QStringLiteral("gone"));
+        PageItemDesignIntf::Ptr gone = pageWithText(QStringLiteral("gone"));
         context.exposeItemToScript(QStringLiteral("ReportPage1"), gone.get());
     }
     QVERIFY(run(QStringLiteral("ReportPage1_TextItem1 === null")).toBool());
@@ -168,10 +167,8 @@ void TestScriptEngineContext::latestItemReachesScripts()
 void TestScriptEngineContext::exposedItemsLoseTheirHandlers()
 {
     ScriptEngineContext context;
-    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-    page->setObjectName(QStringLiteral("ReportPage1"));
-    auto *text = new TextItem(page.get(), page.get());
-    text->setObjectName(QStringLiteral("TextItem1"));
+    PageItemDesignIntf::Ptr page = pageWithText(QString());
+    BaseDesignIntf *text = page->childByName(QStringLiteral("TextItem1"));
     auto *quiet = new TextItem(page.get(), page.get());
     quiet->setObjectName(QStringLiteral("TextItem2"));
     quiet->setContent(QStringLiteral("quiet"));
