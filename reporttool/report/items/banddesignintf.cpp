@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
@@ -18,6 +19,10 @@
 namespace Tabulon {
 
 namespace {
+
+// A band's data-source trace, off unless QT_LOGGING_RULES asks for "tabulon.band.debug=true":
+// every row's copy is given its band's source.
+Q_LOGGING_CATEGORY(bandTrace, "tabulon.band", QtInfoMsg)
 
 const char *const bandContext = "Tabulon::BandDesignIntf";
 
@@ -953,7 +958,7 @@ QString BandDesignIntf::datasourceName() const
 
 void BandDesignIntf::setDataSourceName(const QString &name)
 {
-    qDebug() << "BandDesignIntf::setDataSourceName -" << objectName() << "datasource:" << name;
+    qCDebug(bandTrace) << "BandDesignIntf::setDataSourceName -" << objectName() << "datasource:" << name;
     m_dataSourceName = name;
 }
 

@@ -165,9 +165,10 @@ void TextItem::setTextItemFont(const QFont &font)
     QFont spaced = font;
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, m_fontLetterSpacing);
     BaseDesignIntf::setFont(spaced);
-    if (!isLoading())
+    if (!isLoading()) {
         update();
-    notifyPropertyChanged(QStringLiteral("font"), old, spaced);
+        notifyPropertyChanged(QStringLiteral("font"), old, spaced);
+    }
 }
 
 void TextItem::setBackgroundOpacity(int value)
