@@ -823,9 +823,11 @@ QString DataSourceManager::extractFieldName(const QString &fieldName)
 
 namespace {
 
+// What precedes the first ".", the whole name without one (QString::section splits the whole name).
 QString datasourcePart(const QString &fieldName)
 {
-    return fieldName.section(QLatin1Char('.'), 0, 0);
+    const int dot = fieldName.indexOf(QLatin1Char('.'));
+    return dot == -1 ? fieldName : fieldName.left(dot);
 }
 
 } // namespace
@@ -838,12 +840,20 @@ bool DataSourceManager::containsField(const QString &fieldName)
 
 QVariant DataSourceManager::fieldData(const QString &fieldName)
 {
+    QVariant value;
+    readField(fieldName, value);
+    return value;
+}
+
+bool DataSourceManager::readField(const QString &fieldName, QVariant &value)
+{
     // One look-up of the source and the column: every text of every row asks for its fields.
     IDataSource *source = dataSource(datasourcePart(fieldName));
     const QString field = extractFieldName(fieldName);
     if (!source || source->columnIndexByName(field) == -1)
-        return QVariant();
-    return source->data(field);
+        return false;
+    value = source->data(field);
+    return true;
 }
 
 QVariant DataSourceManager::fieldDataByRowIndex(const QString &fieldName, int rowIndex)

@@ -158,6 +158,8 @@ public:
     QStringList fieldNames(const QString &datasourceName);
     bool containsField(const QString &fieldName);
     QVariant fieldData(const QString &fieldName);
+    // Whether the field exists; if so its current value is put into value.
+    bool readField(const QString &fieldName, QVariant &value);
     QVariant fieldDataByRowIndex(const QString &fieldName, int rowIndex);
     QVariant fieldDataByRowIndexAndRole(const QString &fieldName, int rowIndex, int role);
     QVariant fieldDataByRowIndexAndRoleName(const QString &fieldName, int rowIndex, const QString &roleName);

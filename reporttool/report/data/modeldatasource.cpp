@@ -16,6 +16,13 @@ ModelToDataSource::ModelToDataSource(QAbstractItemModel *model, bool owned) : m_
     }
     connect(m_model, &QObject::destroyed, this, &ModelToDataSource::slotModelDestroed);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ModelToDataSource::modelStateChanged);
+    const auto forgetColumns = [this] { m_columnsByName.clear(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetColumns);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetColumns);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, forgetColumns);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, forgetColumns);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, forgetColumns);
+    connect(m_model, &QAbstractItemModel::columnsMoved, this, forgetColumns);
 }
 
 ModelToDataSource::~ModelToDataSource()
@@ -170,11 +177,22 @@ int ModelToDataSource::columnIndexByName(const QString &name)
 {
     if (isInvalid())
         return 0;
+    // Every text of every row asks for its columns by name.
+    constexpr int keptNames = 1024;
+    auto known = m_columnsByName.constFind(name);
+    if (known != m_columnsByName.cend())
+        return *known;
+    int found = -1;
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (columnNameByIndex(column).compare(name, Qt::CaseInsensitive) == 0)
-            return column;
+        if (columnNameByIndex(column).compare(name, Qt::CaseInsensitive) == 0) {
+            found = column;
+            break;
+        }
     }
-    return -1;
+    if (m_columnsByName.size() >= keptNames)
+        m_columnsByName.clear();
+    m_columnsByName.insert(name, found);
+    return found;
 }
 
 QVariant ModelToDataSource::headerData(const QString &columnName, const QString &roleName)

@@ -4,6 +4,7 @@
 
 #include "datasourceintf.h"
 
+#include <QHash>
 #include <QObject>
 
 namespace Tabulon {
@@ -56,6 +57,8 @@ private:
     bool m_owned;
     int m_currentRow = -1;
     QString m_lastError;
+    // Column names as asked, with the column found (-1 for none), until columns or headers change.
+    QHash<QString, int> m_columnsByName;
 };
 
 // The holder of a source that comes from outside the template (a host's model, a callback

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
@@ -18,6 +19,10 @@
 namespace Tabulon {
 
 namespace {
+
+// A band's data-source trace, off unless QT_LOGGING_RULES asks for "tabulon.band.debug=true":
+// every row's copy is given its band's source.
+Q_LOGGING_CATEGORY(bandTrace, "tabulon.band", QtInfoMsg)
 
 const char *const bandContext = "Tabulon::BandDesignIntf";
 
@@ -188,6 +193,17 @@ void BandNameLabel::release()
 
 QRectF BandNameLabel::boundingRect() const
 {
+    return labelRect();
+}
+
+const QRectF &BandNameLabel::labelRect() const
+{
+    if (!m_measured) {
+        const QFontMetrics metrics(labelFont());
+        m_rect = QRectF(m_origin.x() + 10, m_origin.y() - (metrics.height() + 10),
+                        metrics.horizontalAdvance(m_text) + 20, metrics.height() + 10);
+        m_measured = true;
+    }
     return m_rect;
 }
 
@@ -199,11 +215,11 @@ void BandNameLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
     painter->setOpacity(1);
     painter->setPen(Qt::darkYellow);
     painter->setBrush(Qt::yellow);
-    painter->drawRoundedRect(m_rect, 8, 8);
+    painter->drawRoundedRect(labelRect(), 8, 8);
     painter->setOpacity(0.8);
     painter->setPen(Qt::black);
     if (m_band)
-        painter->drawText(m_rect, Qt::AlignCenter, m_band->bandTitle());
+        painter->drawText(labelRect(), Qt::AlignCenter, m_band->bandTitle());
     painter->restore();
 }
 
@@ -211,16 +227,16 @@ void BandNameLabel::updateLabel(const QString &text)
 {
     if (!m_band)
         return;
-    const QFontMetrics metrics(labelFont());
     prepareGeometryChange();
-    m_rect = QRectF(m_band->pos().x() + 10, m_band->pos().y() - (metrics.height() + 10),
-                    metrics.horizontalAdvance(text) + 20, metrics.height() + 10);
+    m_text = text;
+    m_origin = m_band->pos();
+    m_measured = false;
     update();
 }
 
 void BandNameLabel::setHeight(qreal height)
 {
-    if (qFuzzyCompare(m_rect.height(), height))
+    if (qFuzzyCompare(labelRect().height(), height))
         return;
     prepareGeometryChange();
     m_rect.setHeight(height);
@@ -239,7 +255,7 @@ BandDesignIntf::BandDesignIntf(BandsType type, const QString &storageTypeName, Q
 {
     setResizeFlags(ResizeBottom);
     setMoveFlags(TopBotom);
-    if (auto *designParent = dynamic_cast<BaseDesignIntf *>(parent))
+    if (BaseDesignIntf *designParent = designObjectOf(parent))
         setWidth(designParent->width());
     setBackgroundMode(TransparentMode);
     setDrawEmptyPattern(false);
@@ -362,7 +378,7 @@ BaseDesignIntf *BandDesignIntf::cloneTopPart(int height, QObject *owner, QGraphi
     BaseDesignIntf *part = createInstance(owner, parent);
     part->copyPropertiesFrom(this);
     for (QGraphicsItem *graphicsChild : childItems()) {
-        auto *item = dynamic_cast<BaseDesignIntf *>(graphicsChild);
+        BaseDesignIntf *item = designObjectOf(graphicsChild);
         if (!item)
             continue;
         const QRect rows = item->geometry();
@@ -942,7 +958,7 @@ QString BandDesignIntf::datasourceName() const
 
 void BandDesignIntf::setDataSourceName(const QString &name)
 {
-    qDebug() << "BandDesignIntf::setDataSourceName -" << objectName() << "datasource:" << name;
+    qCDebug(bandTrace) << "BandDesignIntf::setDataSourceName -" << objectName() << "datasource:" << name;
     m_dataSourceName = name;
 }
 

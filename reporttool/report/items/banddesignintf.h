@@ -21,6 +21,7 @@ class BandMarker : public QGraphicsItem
 public:
     BandMarker(BandDesignIntf *band, QGraphicsItem *parent = nullptr);
     ~BandMarker() override;
+    int type() const override { return DesignDecorationType; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setHeight(qreal height);
@@ -49,6 +50,7 @@ class BandNameLabel : public QGraphicsItem
 public:
     explicit BandNameLabel(BandDesignIntf *band, QGraphicsItem *parent = nullptr);
     ~BandNameLabel() override;
+    int type() const override { return DesignDecorationType; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void updateLabel(const QString &text);
@@ -59,7 +61,14 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
-    QRectF m_rect = QRectF(5, 5, 30, 30);
+    const QRectF &labelRect() const;
+
+    // Measured when first asked for: every copy of every band row gets a label that only the
+    // designer shows, and measuring a text shapes it.
+    mutable QRectF m_rect = QRectF(5, 5, 30, 30);
+    mutable bool m_measured = true;
+    QString m_text;
+    QPointF m_origin;
     BandDesignIntf *m_band;
 };
 

@@ -33,7 +33,7 @@ bool interactive(int mode)
 
 BaseDesignIntf *designParent(const QGraphicsItem *item)
 {
-    return dynamic_cast<BaseDesignIntf *>(item->parentItem());
+    return designObjectOf(item->parentItem());
 }
 
 // Moves a line across its length so that it covers whole device pixels at the painter's zoom:
@@ -550,7 +550,8 @@ void BaseDesignIntf::setGeometryProperty(QRect newGeometry)
         setWidth(newGeometry.width());
     if (newGeometry.height() != old.height())
         setHeight(newGeometry.height());
-    notifyPropertyChanged(QStringLiteral("geometry"), old, geometry());
+    if (!isLoading())
+        notifyPropertyChanged(QStringLiteral("geometry"), old, geometry());
 }
 
 ACollectionProperty BaseDesignIntf::fakeCollectionReader() const
@@ -893,7 +894,7 @@ void BaseDesignIntf::parentMargins(qreal *left, qreal *right) const
 {
     *left = 0;
     *right = 0;
-    if (const auto *pageItem = dynamic_cast<const PageItemDesignIntf *>(parentItem())) {
+    if (const auto *pageItem = qobject_cast<const PageItemDesignIntf *>(designObjectOf(parentItem()))) {
         *left = pageItem->leftMargin() * unitsPerMillimetre;
         *right = pageItem->rightMargin() * unitsPerMillimetre;
     }
@@ -1047,7 +1048,7 @@ void BaseDesignIntf::emitPosChanged(QPointF newPos, QPointF oldPos)
 
 PageDesignIntf *BaseDesignIntf::page() const
 {
-    return dynamic_cast<PageDesignIntf *>(scene());
+    return qobject_cast<PageDesignIntf *>(scene());
 }
 
 QObject *BaseDesignIntf::reportEditor() const

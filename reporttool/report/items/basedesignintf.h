@@ -30,11 +30,20 @@ enum ItemMode { DesignMode = 1, PreviewMode = 2, PrintMode = 4, EditMode = 8 };
 // The renderer's passes.
 enum RenderPass { FirstPass = 1, SecondPass = 2 };
 
+// Graphics-item types of ours: walks of the tree, done for every row's copy, tell design objects
+// from the markers and labels drawn beside them without a cross cast, which climbs the whole
+// class hierarchy.
+enum DesignGraphicsType {
+    DesignObjectType = QGraphicsItem::UserType + 0x7462,
+    DesignDecorationType
+};
+
 // A rectangle drawn around an object on a designer page: the selection frame or the magnet mark.
 class Marker : public QGraphicsItem
 {
 public:
     Marker(QGraphicsItem *parent = nullptr, BaseDesignIntf *owner = nullptr);
+    int type() const override { return DesignDecorationType; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setRect(const QRectF &rect);
@@ -191,7 +200,8 @@ public:
     QRectF boundingRect() const override;
     // Where the item may paint, in its own coordinates: its bounding rectangle and its shadow.
     QRectF paintBounds() const;
-    QPainterPath shape() const override;
+    // Final: the arrangement of a band's children relies on it (siblingsCollide).
+    QPainterPath shape() const final;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // ---- properties and their accessors ----
@@ -280,7 +290,9 @@ public:
         const T old = field;
         field = value;
         update();
-        notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
+        // Nothing is told while loading: a clone copies every property.
+        if (!isLoading())
+            notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
         return true;
     }
     void emitObjectNamePropertyChanged(const QString &oldName, const QString &newName);
@@ -311,6 +323,7 @@ public:
                                 DataSourceManager *dataManager);
 
     // ---- tree ----
+    int type() const override { return DesignObjectType; }
     QList<BaseDesignIntf *> childDesignItems() const;
     QList<BaseDesignIntf *> allDescendantDesignItems() const;
     BaseDesignIntf *childByName(const QString &name) const;
@@ -322,6 +335,8 @@ public:
     QString sourceName() const;
     void setSourceName(const QString &name);
     QVariant &scriptValue();
+    // Whether anything listens to the signal: a fresh copy has no script handlers to drop.
+    bool hasReceivers(const QMetaMethod &signal) const;
 
     // ---- ICollectionContainer ----
     QObject *createCollectionItem(const QString &collectionName, const QString &typeName) override;
@@ -441,6 +456,23 @@ private:
     bool m_snapHighlight = false;
     QList<QRectF> m_handlesToRepaint;
 };
+
+// The design object a graphics item is, or null.
+inline BaseDesignIntf *designObjectOf(const QGraphicsItem *item)
+{
+    if (!item)
+        return nullptr;
+    auto *graphicsItem = const_cast<QGraphicsItem *>(item);
+    switch (item->type()) {
+    case DesignObjectType:
+        return static_cast<BaseDesignIntf *>(graphicsItem);
+    case DesignDecorationType:
+        return nullptr;
+    default:
+        // A class of ours that answers with a type of its own, or an item under destruction.
+        return dynamic_cast<BaseDesignIntf *>(graphicsItem);
+    }
+}
 
 } // namespace Tabulon
 

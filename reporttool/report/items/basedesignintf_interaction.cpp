@@ -240,7 +240,7 @@ bool BaseDesignIntf::moveByDrag(const QGraphicsSceneMouseEvent *event)
 void BaseDesignIntf::moveOtherSelected(const QPointF &offset)
 {
     for (QGraphicsItem *item : page()->selectedItems()) {
-        auto *other = dynamic_cast<BaseDesignIntf *>(item);
+        BaseDesignIntf *other = designObjectOf(item);
         if (!other || other == this || other->isBand() || other->isPositionFixed())
             continue;
         other->setItemPos(other->pos() + offset);
@@ -373,7 +373,7 @@ QVariant BaseDesignIntf::itemChange(GraphicsItemChange change, const QVariant &v
         emit geometryChanged(this, QRectF(geometry()), QRectF(geometry()));
         break;
     case ItemParentHasChanged:
-        onParentChanged(dynamic_cast<BaseDesignIntf *>(value.value<QGraphicsItem *>()));
+        onParentChanged(designObjectOf(value.value<QGraphicsItem *>()));
         break;
     default:
         break;

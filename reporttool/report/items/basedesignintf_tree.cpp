@@ -10,14 +10,18 @@
 #include <QVector>
 
 #include <cstddef>
+#include <cstring>
 
 namespace Tabulon {
 
 QList<BaseDesignIntf *> BaseDesignIntf::childDesignItems() const
 {
+    // A const list: a loop over the temporary would copy it first.
+    const QList<QGraphicsItem *> items = childItems();
     QList<BaseDesignIntf *> children;
-    for (QGraphicsItem *item : childItems()) {
-        if (auto *child = dynamic_cast<BaseDesignIntf *>(item))
+    children.reserve(items.size());
+    for (QGraphicsItem *item : items) {
+        if (BaseDesignIntf *child = designObjectOf(item))
             children.append(child);
     }
     return children;
@@ -88,6 +92,11 @@ void BaseDesignIntf::setSourceName(const QString &name)
 QVariant &BaseDesignIntf::scriptValue()
 {
     return m_scriptValue;
+}
+
+bool BaseDesignIntf::hasReceivers(const QMetaMethod &signal) const
+{
+    return isSignalConnected(signal);
 }
 
 // ---- ICollectionContainer ----
@@ -163,6 +172,8 @@ struct CopiedProperty
     int localIndex = -1;
     // The value's size when it fits the copy's stack buffer, else 0 (kept in a QVariant).
     int stackSize = 0;
+    // A number, an enumeration or a flag set: the buffer needs no constructor or destructor.
+    bool plain = false;
 };
 
 constexpr int stackValueSize = 64;
@@ -202,6 +213,8 @@ const QVector<CopiedProperty> &copiedProperties(const QMetaObject *meta)
             const int size = QMetaType::sizeOf(type);
             if (size > 0 && size <= stackValueSize)
                 copied.stackSize = size;
+            const QMetaType::TypeFlags flags = QMetaType::typeFlags(type);
+            copied.plain = !(flags & (QMetaType::NeedsConstruction | QMetaType::NeedsDestruction));
         }
         properties.append(copied);
     }
@@ -224,7 +237,10 @@ void copyTypedProperty(const CopiedProperty &property, QObject *source, QObject 
     QVariant value;
     alignas(std::max_align_t) char buffer[stackValueSize];
     void *data = nullptr;
-    if (property.stackSize) {
+    if (property.stackSize && property.plain) {
+        std::memset(buffer, 0, size_t(property.stackSize));
+        data = buffer;
+    } else if (property.stackSize) {
         data = QMetaType::construct(property.type, buffer, nullptr);
     } else {
         value = QVariant(property.type, nullptr);
@@ -236,7 +252,7 @@ void copyTypedProperty(const CopiedProperty &property, QObject *source, QObject 
     callProperty(property, source, QMetaObject::ReadProperty, readArguments);
     void *writeArguments[] = {data, &value, &status, &flags};
     callProperty(property, target, QMetaObject::WriteProperty, writeArguments);
-    if (property.stackSize)
+    if (property.stackSize && !property.plain)
         QMetaType::destruct(property.type, data);
 }
 

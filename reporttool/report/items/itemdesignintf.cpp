@@ -41,7 +41,7 @@ BaseDesignIntf *ItemDesignIntf::bandUnderItem() const
     if (!scene())
         return nullptr;
     for (QGraphicsItem *item : scene()->items(Qt::DescendingOrder)) {
-        auto *band = dynamic_cast<BaseDesignIntf *>(item);
+        BaseDesignIntf *band = designObjectOf(item);
         if (band && band != this && band->isBand() && collidesWithItem(band))
             return band;
     }

@@ -70,7 +70,65 @@ int integerRight(const BaseDesignIntf *item)
     return item->geometry().right();
 }
 
+bool untransformed(const QGraphicsItem *item)
+{
+    return item->transform().isIdentity() && item->rotation() == 0 && item->scale() == 1
+           && item->transformations().isEmpty();
+}
+
+// As QGraphicsItem widens a rectangle without width or height before testing it.
+QRectF widenedIfFlat(QRectF rect)
+{
+    if (!rect.width())
+        rect.adjust(qreal(-0.00001), 0, qreal(0.00001), 0);
+    if (!rect.height())
+        rect.adjust(0, qreal(-0.00001), 0, qreal(0.00001));
+    return rect;
+}
+
+// The control-point rectangle of a rectangle's path moved by (dx, dy), computed as QPainterPath
+// computes it from the path's corners.
+QRectF movedPathRect(const QRectF &rect, qreal dx, qreal dy)
+{
+    const qreal xs[] = {rect.x() + dx, rect.x() + rect.width() + dx};
+    const qreal ys[] = {rect.y() + dy, rect.y() + rect.height() + dy};
+    const qreal left = qMin(xs[0], xs[1]);
+    const qreal top = qMin(ys[0], ys[1]);
+    return QRectF(left, top, qMax(xs[0], xs[1]) - left, qMax(ys[0], ys[1]) - top);
+}
+
+// The path clipper's first test: the control-point rectangles meet, edges touching included.
+bool rectanglesMeet(const QRectF &a, const QRectF &b)
+{
+    return !(qMax(a.x(), b.x()) > qMin(a.x() + a.width(), b.x() + b.width())
+             || qMax(a.y(), b.y()) > qMin(a.y() + a.height(), b.y() + b.height()));
+}
+
 } // namespace
+
+bool siblingsCollide(const BaseDesignIntf *item, const BaseDesignIntf *other)
+{
+    if (item == other || !other)
+        return false;
+    const bool plain = item->parentItem() == other->parentItem()
+                       && !(item->flags() & QGraphicsItem::ItemClipsToShape)
+                       && !(other->flags() & QGraphicsItem::ItemClipsToShape) && untransformed(item)
+                       && untransformed(other);
+    if (!plain)
+        return item->collidesWithItem(other);
+    // The other's shape in the item's coordinates, then the bounding-rectangle test and the
+    // clipper's test of two rectangles, in QGraphicsItem's arithmetic.
+    const QRectF own = item->boundingRect();
+    const QRectF theirs = other->boundingRect();
+    // The path of an empty rectangle is empty, and an empty path collides with nothing.
+    if (own.isNull() || theirs.isNull())
+        return false;
+    const QPointF delta = other->pos() - item->pos();
+    const QRectF mapped = movedPathRect(theirs, delta.x(), delta.y());
+    if (!widenedIfFlat(own).intersects(widenedIfFlat(mapped)))
+        return false;
+    return rectanglesMeet(mapped, movedPathRect(own, 0, 0));
+}
 
 bool ItemsContainerDesignInft::arrangedBefore(const SortEntryPtr &a, const SortEntryPtr &b)
 {
@@ -104,7 +162,7 @@ void ItemsContainerDesignInft::pushAway(const SortEntry &grown, const SortEntry 
 {
     BaseDesignIntf *const i = grown.item;
     BaseDesignIntf *const e = other.item;
-    if (!i->collidesWithItem(e))
+    if (!siblingsCollide(i, e))
         return;
     const qreal h = horizontalOverlap(other.geometry, grown.geometry);
     const qreal v = verticalOverlap(other.geometry, grown.geometry);

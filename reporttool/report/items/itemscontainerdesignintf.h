@@ -26,6 +26,12 @@ private:
     QStringList m_bookmarkKeys;
 };
 
+// What QGraphicsItem::collidesWithItem answers for two children of one parent, without the two
+// painter paths it builds, maps and clips for every pair of every row's copy: design objects are
+// shaped as their bounding rectangles, so two untransformed siblings collide when those overlap.
+// Siblings with a transformation or their own clipping are left to QGraphicsItem.
+bool siblingsCollide(const BaseDesignIntf *item, const BaseDesignIntf *other);
+
 // Bands and the page item: while a report is rendered, children that grew push the children below
 // or beside them away, and children marked to stretch reach the lowest bottom.
 class ItemsContainerDesignInft : public BookmarkContainerDesignIntf

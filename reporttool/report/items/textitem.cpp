@@ -56,7 +56,7 @@ bool isSingleFloatingFormat(const QString &format)
 PageItemDesignIntf *enclosingPageItem(QGraphicsItem *item)
 {
     for (; item; item = item->parentItem()) {
-        if (auto *page = dynamic_cast<PageItemDesignIntf *>(item))
+        if (auto *page = qobject_cast<PageItemDesignIntf *>(designObjectOf(item)))
             return page;
     }
     return nullptr;
@@ -142,7 +142,9 @@ void TextItem::assign(T &field, T value, const char *name, Repaint repaint, Noti
     field = value;
     if (repaint == Repaint::Yes)
         update();
-    notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
+    // Nothing is told while loading: a clone copies every property.
+    if (!isLoading())
+        notifyPropertyChanged(QLatin1String(name), QVariant::fromValue(old), QVariant::fromValue(value));
 }
 
 void TextItem::setAutoWidth(AutoWidth value)
@@ -163,9 +165,10 @@ void TextItem::setTextItemFont(const QFont &font)
     QFont spaced = font;
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, m_fontLetterSpacing);
     BaseDesignIntf::setFont(spaced);
-    if (!isLoading())
+    if (!isLoading()) {
         update();
-    notifyPropertyChanged(QStringLiteral("font"), old, spaced);
+        notifyPropertyChanged(QStringLiteral("font"), old, spaced);
+    }
 }
 
 void TextItem::setBackgroundOpacity(int value)
@@ -447,11 +450,11 @@ void TextItem::resolveLinks()
 {
     if (m_followTo.isEmpty())
         return;
-    auto *parentObject = dynamic_cast<BaseDesignIntf *>(parentItem());
+    BaseDesignIntf *parentObject = designObjectOf(parentItem());
     if (!parentObject)
         return;
     for (BaseDesignIntf *child : parentObject->childDesignItems()) {
-        auto *text = dynamic_cast<TextItem *>(child);
+        auto *text = qobject_cast<TextItem *>(child);
         if (text && text->sourceName() == m_followTo && !text->m_follower)
             text->setFollower(this);
     }

@@ -228,9 +228,14 @@ const QVector<int> &handlerSignals(const QMetaObject *meta)
 void exposeItemTree(ScriptEngineManager &manager, const QString &pageName, QObject *item)
 {
     const QMetaObject *meta = item->metaObject();
-    for (int index : handlerSignals(meta))
-        QObject::disconnect(item, meta->method(index), nullptr, QMetaMethod());
     auto *designItem = qobject_cast<BaseDesignIntf *>(item);
+    for (int index : handlerSignals(meta)) {
+        // Disconnecting a signal nothing listens to costs as much as one with handlers, and every
+        // row's copy is fresh.
+        const QMetaMethod handler = meta->method(index);
+        if (!designItem || designItem->hasReceivers(handler))
+            QObject::disconnect(item, handler, nullptr, QMetaMethod());
+    }
     const QString sourceName = designItem ? designItem->sourceName() : item->objectName();
     manager.publishLater(sourceName == pageName ? pageName : pageName + QLatin1Char('_') + sourceName, item);
     if (designItem)

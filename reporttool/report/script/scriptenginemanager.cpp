@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QStringList>
@@ -39,6 +40,44 @@ int countMatches(const QRegularExpression &expression, const QString &text)
     return count;
 }
 
+// What an expression finds in a text before anything is replaced: the number of references and
+// the first one, whole and its name.
+struct FirstReference
+{
+    int references = 0;
+    QString whole;
+    QString name;
+};
+
+FirstReference findFirstReference(const QRegularExpression &expression, const QString &text)
+{
+    FirstReference first;
+    first.references = countMatches(expression, text);
+    if (first.references) {
+        const QRegularExpressionMatch match = expression.match(text);
+        first.whole = match.captured(0);
+        first.name = match.captured(1);
+    }
+    return first;
+}
+
+// A template's texts come back unchanged for every row: each is searched once per kind and thread.
+FirstReference firstReference(const QRegularExpression &expression, char kind, const QString &text)
+{
+    constexpr int longestKeptText = 4096;
+    constexpr int keptTexts = 4096;
+    if (text.size() > longestKeptText)
+        return findFirstReference(expression, text);
+    thread_local QHash<QString, FirstReference> known[2];
+    QHash<QString, FirstReference> &texts = known[kind == 'D' ? 0 : 1];
+    auto found = texts.constFind(text);
+    if (found != texts.cend())
+        return *found;
+    if (texts.size() >= keptTexts)
+        texts.clear();
+    return *texts.insert(text, findFirstReference(expression, text));
+}
+
 // Replaces the first reference left (searching from the start each time, so values that hold
 // references are expanded too) until none is left or the rounds run out; every occurrence of a
 // reference gets its replacement at once.
@@ -47,8 +86,13 @@ QString replaceReferences(const QRegularExpression &expression, char kind, QStri
 {
     if (!mayHoldReference(text, kind))
         return text;
-    const int initialReferences = countMatches(expression, text);
-    for (int round = 0; expansionMayGoOn(round, initialReferences, text); ++round) {
+    // A copy: resolving may expand other texts.
+    const FirstReference first = firstReference(expression, kind, text);
+    if (!first.references || !expansionMayGoOn(0, first.references, text))
+        return text;
+    text.replace(first.whole, resolve(first.name));
+    for (int round = 1; expansionMayGoOn(round, first.references, text) && mayHoldReference(text, kind);
+         ++round) {
         const QRegularExpressionMatch match = expression.match(text);
         if (!match.hasMatch())
             break;
@@ -345,10 +389,8 @@ QString ScriptEngineManager::missingReference(const QString &message)
 QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item)
 {
     return replaceReferences(fieldReferenceRegex(), 'D', text, [&](const QString &name) {
-        if (m_dataManager && m_dataManager->containsField(name)) {
-            lastValue = m_dataManager->fieldData(name);
+        if (m_dataManager && m_dataManager->readField(name, lastValue))
             return insertedValue(lastValue, mode, true);
-        }
         lastValue = QVariant();
         return missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName()) : QString());
     });

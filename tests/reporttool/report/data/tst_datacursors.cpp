@@ -121,6 +121,7 @@ private slots:
     void emptyModel();
     void priorAtEof();
     void lookupsByNameRowAndKey();
+    void columnNamesFollowTheModel();
     void destroyedModel();
     void fetchesEverythingUpFront();
 
@@ -197,6 +198,33 @@ void TestDataCursors::priorAtEof()
     QVERIFY(cursor.prior());
     QCOMPARE(cursor.currentRow(), 2);
     QCOMPARE(cursor.data("Name").toString(), QStringLiteral("r2"));
+}
+
+// Column names are looked up once: a renamed header, an inserted or removed column and a reset
+// model are seen by the next look-up.
+void TestDataCursors::columnNamesFollowTheModel()
+{
+    auto model = namesModel(2);
+    ModelToDataSource cursor(model.get(), false);
+    cursor.first();
+    QCOMPARE(cursor.columnIndexByName("count"), 1);
+    QCOMPARE(cursor.columnIndexByName("total"), -1);
+    model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Total"));
+    QCOMPARE(cursor.columnIndexByName("count"), -1);
+    QCOMPARE(cursor.columnIndexByName("total"), 1);
+    QCOMPARE(cursor.data("total").toString(), QStringLiteral("0"));
+    model->insertColumn(0, {new QStandardItem(QStringLiteral("a")), new QStandardItem(QStringLiteral("b"))});
+    model->setHeaderData(0, Qt::Horizontal, QStringLiteral("Code"));
+    QCOMPARE(cursor.columnIndexByName("total"), 2);
+    QCOMPARE(cursor.columnIndexByName("code"), 0);
+    QCOMPARE(cursor.data("name").toString(), QStringLiteral("r0"));
+    model->removeColumn(1);
+    QCOMPARE(cursor.columnIndexByName("name"), -1);
+    QCOMPARE(cursor.columnIndexByName("total"), 1);
+    model->clear();
+    model->setHorizontalHeaderLabels({QStringLiteral("Name")});
+    QCOMPARE(cursor.columnIndexByName("total"), -1);
+    QCOMPARE(cursor.columnIndexByName("name"), 0);
 }
 
 void TestDataCursors::lookupsByNameRowAndKey()

@@ -1,6 +1,6 @@
 // Items and containers: how a container makes room for children that grew, stretches the marked
-// ones, sorts its children (even where the comparison orders in a cycle), keeps bookmarks, and
-// moves items between band and page.
+// ones, sorts its children (even where the comparison orders in a cycle), tells colliding children
+// as QGraphicsItem does, keeps bookmarks, and moves items between band and page.
 #include "designfixtures.h"
 #include "pagedesignintf.h"
 #include "pageitemdesignintf.h"
@@ -23,6 +23,9 @@ private slots:
     void secondPassWithoutGrowthChangesNothing();
     void stretchedItemsReachTheLowestBottom();
     void cyclingComparisonSortsInBoundsAndStably();
+    void siblingsCollideAsGraphicsItemsDo_data();
+    void siblingsCollideAsGraphicsItemsDo();
+    void siblingsCollideAsGraphicsItemsDoAtRandom();
     void childExtents();
     void pageSnapshotLeavesBandsOut();
     void bookmarks();
@@ -129,6 +132,84 @@ void ItemContainersTest::cyclingComparisonSortsInBoundsAndStably()
     QCOMPARE(equalOrder, (QList<int>{34, 35, 36, 37, 38, 39}));
     band.snapshotItemsLayout(0);
     QCOMPARE(band.arrangedItems(), order);
+}
+
+void ItemContainersTest::siblingsCollideAsGraphicsItemsDo_data()
+{
+    QTest::addColumn<QRectF>("first");
+    QTest::addColumn<QRectF>("second");
+    QTest::addColumn<bool>("clippingParent");
+    QTest::addColumn<qreal>("rotation");
+    QTest::addColumn<bool>("collide");
+    const auto add = [](const char *name, QRectF a, QRectF b, bool collide) {
+        for (bool clipping : {false, true}) {
+            const QByteArray tag = QByteArray(name) + (clipping ? " in a clipping band" : "");
+            QTest::newRow(tag.constData()) << a << b << clipping << qreal(0) << collide;
+        }
+    };
+    // Bounding rectangles reach 2.5 units beyond the geometry with a one-unit pen.
+    add("far apart", QRectF(0, 0, 100, 50), QRectF(300, 0, 100, 50), false);
+    add("side by side", QRectF(0, 0, 100, 50), QRectF(100, 0, 100, 50), true);
+    add("beyond the margins", QRectF(0, 0, 100, 50), QRectF(106, 0, 100, 50), false);
+    add("margins touching", QRectF(0, 0, 100, 50), QRectF(105, 0, 100, 50), false);
+    add("margins overlapping", QRectF(0, 0, 100, 50), QRectF(104.9, 0, 100, 50), true);
+    add("one above the other", QRectF(0, 0, 100, 50), QRectF(0, 53, 100, 50), true);
+    add("overlapping", QRectF(10, 10, 100, 50), QRectF(50, 30, 100, 50), true);
+    add("inside", QRectF(0, 0, 300, 300), QRectF(50, 50, 10, 10), true);
+    add("equal", QRectF(7, 7, 40, 40), QRectF(7, 7, 40, 40), true);
+    add("without size", QRectF(0, 0, 0, 0), QRectF(0, 0, 100, 50), true);
+    add("fractional, touching", QRectF(0.1, 0.2, 33.3, 12.7), QRectF(38.4, 0.2, 10.1, 12.7), false);
+    add("fractional", QRectF(0.1, 0.2, 33.3, 12.7), QRectF(38.3, 0.2, 10.1, 12.7), true);
+    add("diagonal", QRectF(0, 0, 100, 50), QRectF(104, 54, 100, 50), true);
+    // Left to QGraphicsItem.
+    QTest::newRow("rotated apart") << QRectF(0, 0, 100, 50) << QRectF(110, 0, 100, 50) << false
+                                   << qreal(30) << false;
+    QTest::newRow("rotated") << QRectF(0, 0, 100, 50) << QRectF(60, 0, 100, 50) << false << qreal(30)
+                             << true;
+}
+
+void ItemContainersTest::siblingsCollideAsGraphicsItemsDo()
+{
+    QFETCH(QRectF, first);
+    QFETCH(QRectF, second);
+    QFETCH(bool, clippingParent);
+    QFETCH(qreal, rotation);
+    QFETCH(bool, collide);
+    TestBand band;
+    band.setSize(QSizeF(1000, 1000));
+    band.setFlag(QGraphicsItem::ItemClipsChildrenToShape, clippingParent);
+    TestItem *a = addItem(&band, first);
+    TestItem *b = addItem(&band, second);
+    a->setRotation(rotation);
+    QCOMPARE(Tabulon::siblingsCollide(a, b), a->collidesWithItem(b));
+    QCOMPARE(Tabulon::siblingsCollide(b, a), b->collidesWithItem(a));
+    QCOMPARE(Tabulon::siblingsCollide(a, b), collide);
+    QVERIFY(!Tabulon::siblingsCollide(a, a));
+}
+
+void ItemContainersTest::siblingsCollideAsGraphicsItemsDoAtRandom()
+{
+    // Near misses and near hits with fractional geometry, on both sides of every edge.
+    TestBand band;
+    band.setSize(QSizeF(1000, 1000));
+    QRandomGenerator random(45);
+    const auto coordinate = [&random](int range) {
+        return random.bounded(range * 8) / 8.0 + random.bounded(1.0) / 1e3;
+    };
+    int collisions = 0;
+    for (int i = 0; i < 3000; ++i) {
+        band.setFlag(QGraphicsItem::ItemClipsChildrenToShape, i % 2);
+        const QRectF first(coordinate(60), coordinate(60), coordinate(40), coordinate(40));
+        const QRectF second(coordinate(60), coordinate(60), coordinate(40), coordinate(40));
+        TestItem *a = addItem(&band, first);
+        TestItem *b = addItem(&band, second);
+        const bool collide = a->collidesWithItem(b);
+        collisions += collide;
+        QCOMPARE(Tabulon::siblingsCollide(a, b), collide);
+        delete a;
+        delete b;
+    }
+    QVERIFY(collisions > 300 && collisions < 2700);
 }
 
 void ItemContainersTest::childExtents()

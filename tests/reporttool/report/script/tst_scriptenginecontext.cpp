@@ -49,6 +49,17 @@ TextItem *textIn(AbstractLayout *layout, const QString &name, const QString &con
     return item;
 }
 
+// A page "ReportPage1" holding the text item "TextItem1" with the content.
+PageItemDesignIntf::Ptr pageWithText(const QString &content)
+{
+    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    page->setObjectName(QStringLiteral("ReportPage1"));
+    auto *text = new TextItem(page.get(), page.get());
+    text->setObjectName(QStringLiteral("TextItem1"));
+    text->setContent(content);
+    return page;
+}
+
 } // namespace
 
 class TestScriptEngineContext : public QObject
@@ -60,6 +71,7 @@ private slots:
     void dialogsReachScripts();
     void itemsReachScripts();
     void latestItemReachesScripts();
+    void exposedItemsLoseTheirHandlers();
     void initScript_data();
     void initScript();
     void tableBuilder_data();
@@ -119,11 +131,7 @@ void TestScriptEngineContext::dialogsReachScripts()
 void TestScriptEngineContext::itemsReachScripts()
 {
     ScriptEngineContext context;
-    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-    page->setObjectName(QStringLiteral("ReportPage1"));
-    auto *text = new TextItem(page.get(), page.get());
-    text->setObjectName(QStringLiteral("TextItem1"));
-    text->setContent(QStringLiteral("hello"));
+    PageItemDesignIntf::Ptr page = pageWithText(QStringLiteral("hello"));
     context.exposeItemToScript(QStringLiteral("ReportPage1"), page.get());
     QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("hello"));
     QCOMPARE(run(QStringLiteral("ReportPage1.objectName")).toString(), QStringLiteral("ReportPage1"));
@@ -136,16 +144,8 @@ void TestScriptEngineContext::itemsReachScripts()
 void TestScriptEngineContext::latestItemReachesScripts()
 {
     ScriptEngineContext context;
-    auto copy = [](const QString &content) {
-        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-        page->setObjectName(QStringLiteral("ReportPage1"));
-        auto *text = new TextItem(page.get(), page.get());
-        text->setObjectName(QStringLiteral("TextItem1"));
-        text->setContent(content);
-        return page;
-    };
-    PageItemDesignIntf::Ptr first = copy(QStringLiteral("first"));
-    PageItemDesignIntf::Ptr second = copy(QStringLiteral("second"));
+    PageItemDesignIntf::Ptr first = pageWithText(QStringLiteral("first"));
+    PageItemDesignIntf::Ptr second = pageWithText(QStringLiteral("second"));
     context.exposeItemToScript(QStringLiteral("ReportPage1"), first.get());
     context.exposeItemToScript(QStringLiteral("ReportPage1"), second.get());
     QCOMPARE(run(QStringLiteral("ReportPage1_TextItem1.content")).toString(), QStringLiteral("second"));
@@ -155,11 +155,39 @@ void TestScriptEngineContext::latestItemReachesScripts()
                  .property(QStringLiteral("ReportPage1_TextItem1")).toQObject()->parent(),
              first.get());
     {
-        PageItemDesignIntf::Ptr gone = copy(QStringLiteral("gone"));
+        PageItemDesignIntf::Ptr gone = pageWithText(QStringLiteral("gone"));
         context.exposeItemToScript(QStringLiteral("ReportPage1"), gone.get());
     }
     QVERIFY(run(QStringLiteral("ReportPage1_TextItem1 === null")).toBool());
     QVERIFY(run(QStringLiteral("ReportPage1 === null")).toBool());
+}
+
+// Exposing an item drops what was connected to its handler signals; other signals keep theirs, and
+// a copy nothing listens to is exposed all the same.
+void TestScriptEngineContext::exposedItemsLoseTheirHandlers()
+{
+    ScriptEngineContext context;
+    PageItemDesignIntf::Ptr page = pageWithText(QString());
+    BaseDesignIntf *text = page->childByName(QStringLiteral("TextItem1"));
+    auto *quiet = new TextItem(page.get(), page.get());
+    quiet->setObjectName(QStringLiteral("TextItem2"));
+    quiet->setContent(QStringLiteral("quiet"));
+    int handled = 0;
+    int loaded = 0;
+    for (auto signal : {&BaseDesignIntf::beforeRender, &BaseDesignIntf::afterData, &BaseDesignIntf::afterRender})
+        QObject::connect(text, signal, [&handled] { ++handled; });
+    QObject::connect(text, &BaseDesignIntf::objectLoaded, [&loaded] { ++loaded; });
+    emit text->beforeRender();
+    QCOMPARE(handled, 1);
+    context.exposeItemToScript(QStringLiteral("ReportPage1"), page.get());
+    emit text->beforeRender();
+    emit text->afterData();
+    emit text->afterRender();
+    QCOMPARE(handled, 1);
+    text->beginLoading();
+    text->finishLoading();
+    QCOMPARE(loaded, 1);
+    QCOMPARE(run(QStringLiteral("ReportPage1_TextItem2.content")).toString(), QStringLiteral("quiet"));
 }
 
 void TestScriptEngineContext::initScript_data()

@@ -44,6 +44,7 @@ private slots:
     void fieldValuesPerMode();
     void unknownFieldsAndVariables();
     void blanksAndLetterCase();
+    void oneTextOverManyRows();
     void scriptBlocks_data();
     void scriptBlocks();
     void hostileValuesComeBackExactly_data();
@@ -195,6 +196,27 @@ void TestScriptEngineManager::hostileValuesComeBackExactly()
 }
 
 // A value that names itself would be expanded for ever; the rounds are bounded.
+// A template's text comes back for every row: each row gets its own values, a value that names a
+// field expands too, and the same text read as variables finds none.
+void TestScriptEngineManager::oneTextOverManyRows()
+{
+    DataSourceManager manager;
+    RowsSource ds({QStringLiteral("f"), QStringLiteral("g")},
+                  {{QStringLiteral("a"), 1}, {QStringLiteral("<$D{ds.g}>"), 2}, {QStringLiteral("c"), 3}});
+    ds.attach(manager, QStringLiteral("ds"));
+    ScriptEngineManager &scripts = bound(manager);
+    IDataSource *source = manager.dataSource(QStringLiteral("ds"));
+    source->first();
+    const QString text = QStringLiteral("$D{ds.f}-$D{ds.g}-$D{ds.f}");
+    QStringList rows;
+    QVariant last;
+    for (; !source->eof(); source->next())
+        rows << scripts.substituteFieldReferences(text, NoEscape, last, nullptr);
+    QCOMPARE(rows, (QStringList{"a-1-a", "<2>-2-<2>", "c-3-c"}));
+    QCOMPARE(last.toInt(), 3);
+    QCOMPARE(scripts.substituteVariableReferences(text, NoEscape, last), text);
+}
+
 void TestScriptEngineManager::selfNamingValuesStop()
 {
     DataSourceManager manager;
