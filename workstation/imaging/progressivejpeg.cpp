@@ -186,45 +186,65 @@ public:
     }
 
     // Puts count codes of at most 31 bits each, next(i, bits, length) giving the i-th. The bits are
-    // gathered in locals, which byte stores cannot touch, room made a stretch of codes at a time.
+    // gathered in a local word from its top, mostly two codes at a time, and every byte they
+    // complete is stored at once, eight bytes written whatever the count: a branch on whether a
+    // word is full would go either way from code to code and be mispredicted often, while a byte of
+    // all ones, which needs stuffing, is rare. Room is made a stretch of codes at a time.
     template <typename Next>
     void putAll(size_t count, Next next)
     {
         constexpr size_t Stretch = 4096;
-        uint64_t buffer = m_buffer;
+        // filled bits at the top of word, fewer than 8 after each store and 63 at most before it.
         int filled = m_count;
+        uint64_t word = filled ? m_buffer << (64 - filled) : 0;
+        uint8_t *at = nullptr;
+        const auto add = [&word, &filled](uint32_t bits, int length) {
+            if (length)
+                word |= uint64_t(bits) << (64 - filled - length);
+            filled += length;
+        };
+        // Stores the whole bytes of the word (at most seven). Bytes past the filled bits are zero, and
+        // one partly filled ends in zeros: only whole bytes can be all ones.
+        const auto store = [&word, &filled, &at] {
+            const int whole = filled >> 3;
+            const uint64_t inverted = ~word; // a byte 0xFF is a zero byte here
+            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+                const uint64_t bigEndian = __builtin_bswap64(word);
+                std::memcpy(at, &bigEndian, 8);
+                at += whole;
+            } else {
+                for (int k = 0; k < whole; ++k) {
+                    const uint8_t byte = uint8_t(word >> (56 - 8 * k));
+                    *at++ = byte;
+                    if (byte == 0xFF)
+                        *at++ = 0;
+                }
+            }
+            word <<= 8 * whole;
+            filled -= 8 * whole;
+        };
         for (size_t from = 0; from < count; from += Stretch) {
             const size_t to = std::min(count, from + Stretch);
-            // Four bytes a code at most, each perhaps stuffed.
-            makeRoom(8 * (to - from) + 8);
-            uint8_t *at = m_bytes.get() + m_size;
-            for (size_t i = from; i < to; ++i) {
+            // Four bytes a code at most, each perhaps stuffed, and the eight stored past them.
+            makeRoom(8 * (to - from) + 16);
+            at = m_bytes.get() + m_size;
+            for (size_t i = from; i < to; i += 2) {
                 uint32_t bits = 0;
                 int length = 0;
                 next(i, bits, length);
-                buffer = buffer << length | bits;
-                filled += length;
-                if (filled < 32)
-                    continue;
-                filled -= 32;
-                const uint32_t word = uint32_t(buffer >> filled);
-                // A byte of all ones in the word needs stuffing; most words have none.
-                if (((~word - 0x01010101u) & word & 0x80808080u) == 0) {
-                    const uint32_t bigEndian = __builtin_bswap32(word);
-                    std::memcpy(at, &bigEndian, 4);
-                    at += 4;
-                } else {
-                    for (int shift = 24; shift >= 0; shift -= 8) {
-                        const uint8_t byte = uint8_t(word >> shift);
-                        *at++ = byte;
-                        if (byte == 0xFF)
-                            *at++ = 0;
-                    }
+                add(bits, length);
+                if (i + 1 < to) {
+                    next(i + 1, bits, length);
+                    // Two codes fit the word, with a byte to spare, unless both are long, which is rare.
+                    if (filled + length > 63)
+                        store();
+                    add(bits, length);
                 }
+                store();
             }
             m_size = size_t(at - m_bytes.get());
         }
-        m_buffer = buffer;
+        m_buffer = filled ? word >> (64 - filled) : 0;
         m_count = filled;
     }
 
@@ -293,6 +313,12 @@ public:
     }
 
     const std::array<uint32_t, 256> &counts(int table) const { return m_counts[size_t(table)]; }
+
+    // Where the next symbol goes, for a caller that adds many in a row into room made before: it
+    // keeps the place and the counts in hand (in registers) and hands the place back with setEnd.
+    uint32_t *end() { return m_tokens.get() + m_size; }
+    void setEnd(const uint32_t *end) { m_size = size_t(end - m_tokens.get()); }
+    std::array<uint32_t, 256> &countsOf(int table) { return m_counts[size_t(table)]; }
 
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
@@ -391,20 +417,29 @@ public:
         uint64_t set = m_scanOrder(natural);
         sendRun();
         tokens.makeRoom(80); // 63 coefficients and the ZRLs before them at most
+        uint32_t *out = tokens.end();
+        std::array<uint32_t, 256> &counts = tokens.countsOf(0);
         int last = 0;
         while (set) {
             const int k = __builtin_ctzll(set);
             set &= set - 1;
             int run = k - last - 1;
-            for (; run >= 16; run -= 16)
-                tokens.add(0, 0xF0, 0, 0);
+            for (; run >= 16; run -= 16) {
+                *out++ = Tokens::token(0, 0xF0, 0, 0);
+                ++counts[0xF0];
+            }
             const int value = coefficients[ZigZag[k]];
             const int bits = category(value);
-            if (bits > AcCategories)
+            if (bits > AcCategories) {
+                tokens.setEnd(out);
                 return false;
-            tokens.add(0, run << 4 | bits, bits, valueBits(value, bits));
+            }
+            const int symbol = run << 4 | bits;
+            *out++ = Tokens::token(0, symbol, bits, valueBits(value, bits));
+            ++counts[size_t(symbol)];
             last = k;
         }
+        tokens.setEnd(out);
         if (last != 63)
             endsInZeros();
         return true;
@@ -426,9 +461,7 @@ public:
             sendRun();
     }
 
-    Tokens tokens;
-
-private:
+    // The run of blocks that ended in zeros so far, if any, as one symbol.
     void sendRun()
     {
         if (!m_run)
@@ -439,6 +472,9 @@ private:
         m_run = 0;
     }
 
+    Tokens tokens;
+
+private:
     const ScanOrderMasks &m_scanOrder;
     int m_run = 0;
 };
@@ -519,6 +555,8 @@ public:
         const int tables[3] = {m_components[0].tables, m_components.size() > 1 ? m_components[1].tables : 0,
                                m_components.size() > 2 ? m_components[2].tables : 0};
         tokens.makeRoom(size_t(unitsAcross) * size_t(count));
+        if (count == 1 && slots[0].row && unitsAcross <= slots[0].width)
+            return single(unitsAcross, slots[0].row, stride, tables[0]);
         for (int ux = 0; ux < unitsAcross; ++ux) {
             for (int i = 0; i < count; ++i) {
                 const Slot &slot = slots[i];
@@ -542,6 +580,23 @@ public:
     Tokens tokens;
 
 private:
+    // A band of one component: a row of blocks, one a unit.
+    bool single(int blocks, const int16_t *row, size_t stride, int table)
+    {
+        int prediction = m_predictions[0];
+        for (int bx = 0; bx < blocks; ++bx) {
+            const int value = row[size_t(bx) * stride];
+            const int difference = value - prediction;
+            prediction = value;
+            const int bits = category(difference);
+            if (bits > DcCategories)
+                return false;
+            tokens.add(table, bits, bits, valueBits(difference, bits));
+        }
+        m_predictions[0] = prediction;
+        return true;
+    }
+
     const std::vector<Component> &m_components;
     std::vector<int> m_predictions;
 };
