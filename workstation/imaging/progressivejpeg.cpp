@@ -323,19 +323,23 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        // Each table's codes by table and symbol: the code above its length.
-        uint32_t packed[512];
-        for (int t = 0; t < 2; ++t) {
-            for (int i = 0; i < 256; ++i)
-                packed[t * 256 + i] = codes[t].code[i] << 8 | codes[t].length[i];
+        // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
+        // above room for those bits, then the length of both in the low 6 bits.
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 13]);
+        for (int valueBits = 0; valueBits < 16; ++valueBits) {
+            for (int t = 0; t < 2; ++t) {
+                uint64_t *entries = packed.get() + (valueBits << 9 | t << 8);
+                for (int i = 0; i < 256; ++i)
+                    entries[i] = (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
+            }
         }
         const uint32_t *tokens = m_tokens.get();
-        sink.putAll(m_size, [tokens, &packed](size_t i, uint32_t &bits, int &length) {
+        const uint64_t *codesOf = packed.get();
+        sink.putAll(m_size, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
-            const uint32_t code = packed[token & 0x1FF];
-            const int valueBits = int(token >> 9) & 0xF;
-            bits = (code >> 8) << valueBits | token >> 13;
-            length = int(code & 0xFF) + valueBits;
+            const uint64_t code = codesOf[token & 0x1FFF];
+            bits = uint32_t(code >> 6) | token >> 13;
+            length = int(code & 63);
         });
     }
 
