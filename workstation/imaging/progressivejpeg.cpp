@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -164,25 +166,73 @@ inline uint32_t valueBits(int value, int bits)
     return uint32_t(value < 0 ? value - 1 : value) & ((1u << bits) - 1);
 }
 
-// The entropy-coded bytes of a scan: bits gathered most significant first, every 0xFF byte
-// followed by a zero byte so that it cannot be read as a marker.
+// The bytes of the file being written, in the array that is handed over at the end: the scans'
+// bits are stored straight into it, never gathered apart and copied after.
+class FileBytes
+{
+public:
+    explicit FileBytes(size_t expected)
+    {
+        m_bytes.resize(int(std::min<size_t>(std::max<size_t>(expected, 64), std::numeric_limits<int>::max() / 2)));
+    }
+
+    void push_back(uint8_t byte) { *room(1) = byte; ++m_size; }
+
+    void append(const uint8_t *bytes, size_t count)
+    {
+        std::memcpy(room(count), bytes, count);
+        m_size += count;
+    }
+
+    // Where the next byte goes, with room for count bytes from there; valid until room is asked
+    // for again. setEnd then says how far the bytes were written.
+    uint8_t *room(size_t count)
+    {
+        if (m_size + count > size_t(m_bytes.size())) {
+            // An array holds less than 2 GB, as growing memory would fail.
+            constexpr size_t Largest = size_t(std::numeric_limits<int>::max()) - 64;
+            if (m_size + count > Largest)
+                throw std::bad_alloc();
+            m_bytes.resize(int(std::min(std::max(m_size + count, 2 * size_t(m_bytes.size())), Largest)));
+        }
+        return reinterpret_cast<uint8_t *>(m_bytes.data()) + m_size;
+    }
+
+    void setEnd(const uint8_t *end) { m_size = size_t(end - reinterpret_cast<const uint8_t *>(m_bytes.constData())); }
+
+    QByteArray take()
+    {
+        m_bytes.resize(int(m_size));
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes; // the bytes written, then room
+    size_t m_size = 0;
+};
+
+// The entropy-coded bytes of a scan, written at the end of the file: bits gathered most significant
+// first, every 0xFF byte followed by a zero byte so that it cannot be read as a marker.
 class BitSink
 {
 public:
-    explicit BitSink(size_t expected) : m_capacity(std::max<size_t>(expected, 64)), m_bytes(new uint8_t[m_capacity]) {}
+    explicit BitSink(FileBytes &file) : m_file(file) {}
 
-    // Pads the last byte with ones, as a scan ends, and hands the bytes over.
-    void finishInto(std::vector<uint8_t> &bytes)
+    // Pads the last byte with ones, as a scan ends.
+    void finish()
     {
         const int pad = (8 - m_count % 8) % 8;
         m_buffer = (m_buffer << pad) | ((1u << pad) - 1);
         m_count += pad;
-        makeRoom();
+        uint8_t *at = m_file.room(8);
         while (m_count >= 8) {
             m_count -= 8;
-            emitByte(uint8_t(m_buffer >> m_count));
+            const uint8_t byte = uint8_t(m_buffer >> m_count);
+            *at++ = byte;
+            if (byte == 0xFF)
+                *at++ = 0;
         }
-        bytes.insert(bytes.end(), m_bytes.get(), m_bytes.get() + m_size);
+        m_file.setEnd(at);
     }
 
     // Puts count codes of at most 31 bits each, next(i, bits, length) giving the i-th. The bits are
@@ -226,8 +276,7 @@ public:
         for (size_t from = 0; from < count; from += Stretch) {
             const size_t to = std::min(count, from + Stretch);
             // Four bytes a code at most, each perhaps stuffed, and the eight stored past them.
-            makeRoom(8 * (to - from) + 16);
-            at = m_bytes.get() + m_size;
+            at = m_file.room(8 * (to - from) + 16);
             for (size_t i = from; i < to; i += 2) {
                 uint32_t bits = 0;
                 int length = 0;
@@ -242,36 +291,66 @@ public:
                 }
                 store();
             }
-            m_size = size_t(at - m_bytes.get());
+            m_file.setEnd(at);
         }
         m_buffer = filled ? word >> (64 - filled) : 0;
         m_count = filled;
     }
 
 private:
-    // Room for one word, stuffed.
-    void makeRoom(size_t bytes = 8)
-    {
-        if (m_capacity - m_size >= bytes)
-            return;
-        m_capacity = std::max(m_capacity * 2, m_size + bytes);
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[m_capacity]);
-        std::memcpy(grown.get(), m_bytes.get(), m_size);
-        m_bytes = std::move(grown);
-    }
-
-    void emitByte(uint8_t byte)
-    {
-        m_bytes[m_size++] = byte;
-        if (byte == 0xFF)
-            m_bytes[m_size++] = 0;
-    }
-
-    size_t m_capacity;
-    std::unique_ptr<uint8_t[]> m_bytes;
-    size_t m_size = 0;
+    FileBytes &m_file;
     uint64_t m_buffer = 0;
     int m_count = 0;
+};
+
+// The arrays of symbols a thread used for its last pages, kept for its next ones: arrays of this
+// size come from the system afresh each time and go back to it when freed, so that each page's
+// symbols would fault in new memory page by page, and a page written into memory used just before
+// is quicker. A few are kept, the largest.
+class KeptTokens
+{
+public:
+    // An array of at least count symbols; capacity is set to its size.
+    static std::unique_ptr<uint32_t[]> take(size_t count, size_t &capacity)
+    {
+        std::vector<Kept> &kept = store();
+        auto fitting = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->capacity >= count && (fitting == kept.end() || it->capacity < fitting->capacity))
+                fitting = it;
+        }
+        if (fitting == kept.end()) {
+            capacity = count;
+            return std::unique_ptr<uint32_t[]>(new uint32_t[count]);
+        }
+        capacity = fitting->capacity;
+        std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
+        kept.erase(fitting);
+        return tokens;
+    }
+
+    static void give(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
+    {
+        constexpr size_t Most = 4; // the scans of a colour page
+        std::vector<Kept> &kept = store();
+        kept.push_back(Kept{std::move(tokens), capacity});
+        if (kept.size() > Most)
+            kept.erase(std::min_element(kept.begin(), kept.end(),
+                                        [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; }));
+    }
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<uint32_t[]> tokens;
+        size_t capacity;
+    };
+
+    static std::vector<Kept> &store()
+    {
+        thread_local std::vector<Kept> kept;
+        return kept;
+    }
 };
 
 // What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
@@ -279,7 +358,14 @@ private:
 class Tokens
 {
 public:
-    explicit Tokens(size_t expected) : m_capacity(std::max<size_t>(expected, 256)), m_tokens(new uint32_t[m_capacity]) {}
+    explicit Tokens(size_t expected) : m_tokens(KeptTokens::take(std::max<size_t>(expected, 256), m_capacity)) {}
+    Tokens(Tokens &&) = default;
+    Tokens &operator=(Tokens &&) = default;
+    ~Tokens()
+    {
+        if (m_tokens)
+            KeptTokens::give(std::move(m_tokens), m_capacity);
+    }
 
     // Room for count more symbols, made before they are added.
     void makeRoom(size_t count)
@@ -650,27 +736,27 @@ private:
 };
 
 // Marker segments.
-void putWord(std::vector<uint8_t> &bytes, unsigned value)
+void putWord(FileBytes &bytes, unsigned value)
 {
     bytes.push_back(uint8_t(value >> 8));
     bytes.push_back(uint8_t(value));
 }
 
-void putMarker(std::vector<uint8_t> &bytes, uint8_t marker, size_t length)
+void putMarker(FileBytes &bytes, uint8_t marker, size_t length)
 {
     bytes.push_back(0xFF);
     bytes.push_back(marker);
     putWord(bytes, unsigned(length + 2));
 }
 
-void putJfif(std::vector<uint8_t> &bytes)
+void putJfif(FileBytes &bytes)
 {
     static const uint8_t body[] = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     putMarker(bytes, 0xE0, sizeof body);
-    bytes.insert(bytes.end(), body, body + sizeof body);
+    bytes.append(body, sizeof body);
 }
 
-void putQuantisation(std::vector<uint8_t> &bytes, int index, const std::array<uint16_t, 64> &table)
+void putQuantisation(FileBytes &bytes, int index, const std::array<uint16_t, 64> &table)
 {
     const bool wide = *std::max_element(table.begin(), table.end()) > 255;
     putMarker(bytes, 0xDB, 1 + 64 * (wide ? 2 : 1));
@@ -683,15 +769,15 @@ void putQuantisation(std::vector<uint8_t> &bytes, int index, const std::array<ui
     }
 }
 
-void putHuffman(std::vector<uint8_t> &bytes, int classAndIndex, const HuffmanTable &table)
+void putHuffman(FileBytes &bytes, int classAndIndex, const HuffmanTable &table)
 {
     putMarker(bytes, 0xC4, 17 + table.symbols.size());
     bytes.push_back(uint8_t(classAndIndex));
-    bytes.insert(bytes.end(), table.counts.begin() + 1, table.counts.end());
-    bytes.insert(bytes.end(), table.symbols.begin(), table.symbols.end());
+    bytes.append(table.counts.data() + 1, 16);
+    bytes.append(table.symbols.data(), table.symbols.size());
 }
 
-void putFrame(std::vector<uint8_t> &bytes, int width, int height, const std::vector<Component> &components)
+void putFrame(FileBytes &bytes, int width, int height, const std::vector<Component> &components)
 {
     putMarker(bytes, 0xC2, 6 + 3 * components.size());
     bytes.push_back(8);
@@ -706,7 +792,7 @@ void putFrame(std::vector<uint8_t> &bytes, int width, int height, const std::vec
 }
 
 // A scan's header: the components by index, the band of coefficients from first to last.
-void putScanHeader(std::vector<uint8_t> &bytes, const std::vector<Component> &components,
+void putScanHeader(FileBytes &bytes, const std::vector<Component> &components,
                    const std::vector<size_t> &indices, int first, int last)
 {
     putMarker(bytes, 0xDA, 4 + 2 * indices.size());
@@ -793,9 +879,8 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
                     const Tokens &dc, std::vector<AcScan> &ac)
 {
     const bool colour = components.size() == 3;
-    std::vector<uint8_t> bytes;
     // Printed pages take about two bytes a block.
-    bytes.reserve(blocks * 2 + 4096);
+    FileBytes bytes(blocks * 2 + 4096);
     bytes.push_back(0xFF);
     bytes.push_back(0xD8);
     putJfif(bytes);
@@ -814,9 +899,9 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     for (size_t c = 0; c < components.size(); ++c)
         all.push_back(c);
     putScanHeader(bytes, components, all, 0, 0);
-    BitSink sink(blocks * 2);
+    BitSink sink(bytes);
     dc.sendTo(sink, codes);
-    sink.finishInto(bytes);
+    sink.finish();
     for (size_t c = 0; c < components.size(); ++c) {
         AcScan &scan = ac[c];
         scan.finish();
@@ -824,13 +909,13 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
         putHuffman(bytes, 0x10 | components[c].tables, table);
         codes[0] = codesOf(table);
         putScanHeader(bytes, components, {c}, 1, 63);
-        BitSink acSink(blocks);
+        BitSink acSink(bytes);
         scan.tokens.sendTo(acSink, codes);
-        acSink.finishInto(bytes);
+        acSink.finish();
     }
     bytes.push_back(0xFF);
     bytes.push_back(0xD9);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+    return bytes.take();
 }
 
 // A Huffman table of the scan read, for decoding: codes up to FastBits long are looked up at once,
