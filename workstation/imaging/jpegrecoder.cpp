@@ -690,12 +690,14 @@ private:
     static int16_t rounded(float value) { return int16_t(value >= 0 ? value + 0.5f : value - 0.5f); }
 
     // Of the eight blocks from bx (those before whole), the ones whose eight bytes are all 0 or all
-    // 0xFF alike: the high bit of byte j for block bx + j. Read a word of each line at a time.
+    // 0xFF alike: the high bit of byte j for block bx + j. Read a word of each line at a time (byte j
+    // of a word read is the word's j-th lowest where memory holds the lowest byte first).
     static uint64_t singleLevel(const uchar *const *lines, int bx, int whole)
     {
-        if (bx + 8 > whole) {
+        constexpr bool lowestFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+        if (bx + 8 > whole || !lowestFirst) {
             uint64_t single = 0;
-            for (int j = 0; bx + j < whole; ++j) {
+            for (int j = 0; j < 8 && bx + j < whole; ++j) {
                 const uchar first = lines[0][bx + j];
                 bool same = first == 0 || first == 0xFF;
                 for (int i = 1; i < 8 && same; ++i)
