@@ -3,10 +3,14 @@
 // by up to 3 degrees, every other one with black scan borders), the same work, and each tool run as
 // as many processes side by side as our library uses threads. Every output is checked: page count,
 // compression and resolution of the documents, and the skew of deskewed pages measured by a
-// projection profile of its own. Beside the wall times it prints the processor time of each side.
+// projection profile of its own. Each side starts with nothing left for the disk to write, and a
+// tool's PDF is synced to disk as our writer syncs its own. Beside the wall times it prints the
+// processor time of each side.
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
+//   bench_imaging --pdf threads out.pdf images...   our images-to-PDF writer alone on the files
+//                                             given, to profile it without making a corpus
 #include "benchpages.h"
 #include "benchprocess.h"
 #include "imageconversions.h"
@@ -32,9 +36,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -164,13 +170,23 @@ struct Check
     QString text;
 };
 
+// Each side starts with nothing left for the disk to write: otherwise the side run first waits for
+// the corpus just made (hundreds of megabytes at 800 pages) and the other for the first side's files
+// wherever either forces its files out.
+void settleDisk()
+{
+    ::sync();
+}
+
 void report(const QString &stage, int pages, const std::function<bool()> &ours, const std::function<Check()> &checkOurs,
             const QString &toolName, const std::function<bool()> &tool, const std::function<Check()> &checkTool)
 {
     bool oursOk = false;
     bool toolOk = false;
+    settleDisk();
     const Timing oursTime = timed(ours, oursOk);
     const Check oursCheck = checkOurs();
+    settleDisk();
     const Timing toolTime = timed(tool, toolOk);
     const Check toolCheck = checkTool();
     out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   ratio %9x\n")
@@ -192,6 +208,17 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
                .arg(toolTime.processor / oursTime.processor, 0, 'f', 2);
     out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
     out.flush();
+}
+
+// Our documents are on the disk when the writer returns (written, synced, renamed into place): a
+// tool's document is made as durable before its job counts as done, the same result on both sides.
+bool syncedToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 QString outputPath(const QString &folder, const QString &page)
@@ -345,6 +372,10 @@ int main(int argc, char **argv)
     // otherwise give our side the machine's idle cores besides the threads compared.
     cv::setNumThreads(1);
     Magick::ResourceLimits::thread(1);
+    if (argc > 3 && QByteArray(argv[1]) == "--pdf") {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
+        return ImageMagickHelper::imagesToPdf(app.arguments().mid(4), app.arguments().at(3)) ? 0 : 1;
+    }
     if (argc > 2 && QByteArray(argv[1]) == "--merge-tiff") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
         return mergeTiffAlone(app.arguments().mid(3));
@@ -385,6 +416,10 @@ int main(int argc, char **argv)
         QStringList toolPdfs;
         for (int i = 0; i < parts.size(); ++i)
             toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
+        out << QString("images to PDF: ours one document of %1 pages on %2 threads, every picture re-encoded as a progressive "
+                       "JPEG; img2pdf %3 processes side by side, each a document of about %4 pages, JPEG and PNG data "
+                       "copied as stored; each document synced to disk before it counts as written\n")
+                   .arg(count).arg(threads).arg(parts.size()).arg(parts.isEmpty() ? 0 : count / int(parts.size()));
         report("images to PDF", count, [&] { return ImageMagickHelper::imagesToPdf(pages, ours + "/all.pdf"); },
                [&] {
                    Check check = pdfPages({ours + "/all.pdf"}, count);
@@ -392,7 +427,7 @@ int main(int argc, char **argv)
                    return Check{check.ok && (count < 3 || pictures.ok), check.text + ", " + pictures.text};
                },
                "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
-                   return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)); }); },
+                   return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
                [&] { return pdfPages(toolPdfs, count); });
     }
     if (wanted("tiff")) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "jpegerrors.h"
@@ -526,6 +527,85 @@ void expandBits(const uchar *bits, const ByteLevels &table, int width, JSAMPLE *
 
 namespace {
 
+// The transform of a block of two levels from its bit patterns, the same arithmetic in the same order
+// for every coefficient whatever the width of the vectors: eight coefficients at a time, on eight
+// lanes where the processor has them (no fused multiply-add, which would round otherwise).
+namespace BitTransform {
+
+struct Levels
+{
+    float base; // of the bits clear
+    float step; // to the level of the bits set
+};
+
+using Function = void (*)(const uint8_t *pattern, uint8_t flip, Levels levels, const float (&basis)[8][8],
+                          const float (&across)[256][8], const float (&reciprocal)[64], int16_t *coefficients);
+
+using Floats = float __attribute__((vector_size(32)));
+using Ints = int32_t __attribute__((vector_size(32)));
+using Shorts = int16_t __attribute__((vector_size(16)));
+
+// sums[u][v] is the sum over the rows i of basis[u][i] times the row's transform across at v; each
+// coefficient is then step times its sum (plus the base level's own at 0, 0), quantised by its
+// reciprocal and rounded half away from zero.
+__attribute__((always_inline)) inline void transform(const uint8_t *pattern, uint8_t flip, Levels levels,
+                                                     const float (&basis)[8][8], const float (&across)[256][8],
+                                                     const float (&reciprocal)[64], int16_t *coefficients)
+{
+    Floats sums[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bits = pattern[i] ^ flip;
+        if (!bits)
+            continue;
+        Floats row;
+        std::memcpy(&row, across[bits], sizeof row);
+        for (int u = 0; u < 8; ++u) {
+            const Floats product = basis[u][i] * row;
+            sums[u] += product;
+        }
+    }
+    for (int u = 0; u < 8; ++u) {
+        Floats value = levels.step * sums[u];
+        if (u == 0)
+            value[0] += 8.0f * (levels.base - 128.0f);
+        Floats scale;
+        std::memcpy(&scale, reciprocal + 8 * u, sizeof scale);
+        const Floats scaled = value * scale;
+        // Half with the sign of the value: -0.5 below zero, 0.5 from it (and at -0, where both give 0).
+        const Ints half = (reinterpret_cast<const Ints &>(scaled) & std::numeric_limits<int32_t>::min()) | 0x3F000000;
+        const Floats rounded = scaled + reinterpret_cast<const Floats &>(half);
+        const Shorts whole = __builtin_convertvector(__builtin_convertvector(rounded, Ints), Shorts);
+        std::memcpy(coefficients + 8 * u, &whole, sizeof whole);
+    }
+}
+
+void onFourLanes(const uint8_t *pattern, uint8_t flip, Levels levels, const float (&basis)[8][8],
+                 const float (&across)[256][8], const float (&reciprocal)[64], int16_t *coefficients)
+{
+    transform(pattern, flip, levels, basis, across, reciprocal, coefficients);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void onEightLanes(const uint8_t *pattern, uint8_t flip, Levels levels,
+                                                  const float (&basis)[8][8], const float (&across)[256][8],
+                                                  const float (&reciprocal)[64], int16_t *coefficients)
+{
+    transform(pattern, flip, levels, basis, across, reciprocal, coefficients);
+}
+#endif
+
+Function best()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const Function chosen = __builtin_cpu_supports("avx2") ? onEightLanes : onFourLanes;
+    return chosen;
+#else
+    return onFourLanes;
+#endif
+}
+
+} // namespace BitTransform
+
 // The DCT coefficients of a one-bit page, made from its bits rather than from pixels: a block is
 // the dark level plus the step to the light one wherever a bit is set, so its transform is that of
 // a flat block plus the step times the transform of its bit pattern, summed row by row from a table
@@ -575,17 +655,16 @@ public:
         // Blocks before the last are whole bytes of the rows: one of a single level shows in its
         // eight bytes alone, which is most of a printed page.
         const int whole = m_tailMask == 0xFF ? widthInBlocks : widthInBlocks - 1;
+        uint64_t single = 0;
         for (int bx = 0; bx < widthInBlocks; ++bx) {
             int16_t *coefficients = m_row.data() + size_t(bx) * 64;
             if (bx < whole) {
-                const uchar first = lines[0][bx];
-                bool same = first == 0 || first == 0xFF;
-                for (int i = 1; i < 8 && same; ++i)
-                    same = lines[i][bx] == first;
-                if (same) {
+                if ((bx & 7) == 0)
+                    single = singleLevel(lines, bx, whole);
+                if ((single >> (8 * (bx & 7))) & 0x80) {
                     if (m_full[size_t(bx)])
                         std::fill(coefficients, coefficients + 64, int16_t(0));
-                    coefficients[0] = m_flatDc[m_reversed[first] ? 1 : 0];
+                    coefficients[0] = m_flatDc[m_reversed[lines[0][bx]] ? 1 : 0];
                     m_full[size_t(bx)] = 0;
                     continue;
                 }
@@ -609,6 +688,38 @@ public:
 
 private:
     static int16_t rounded(float value) { return int16_t(value >= 0 ? value + 0.5f : value - 0.5f); }
+
+    // Of the eight blocks from bx (those before whole), the ones whose eight bytes are all 0 or all
+    // 0xFF alike: the high bit of byte j for block bx + j. Read a word of each line at a time (byte j
+    // of a word read is the word's j-th lowest where memory holds the lowest byte first).
+    static uint64_t singleLevel(const uchar *const *lines, int bx, int whole)
+    {
+        constexpr bool lowestFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+        if (bx + 8 > whole || !lowestFirst) {
+            uint64_t single = 0;
+            for (int j = 0; j < 8 && bx + j < whole; ++j) {
+                const uchar first = lines[0][bx + j];
+                bool same = first == 0 || first == 0xFF;
+                for (int i = 1; i < 8 && same; ++i)
+                    same = lines[i][bx + j] == first;
+                single |= uint64_t(same ? 0x80 : 0) << (8 * j);
+            }
+            return single;
+        }
+        uint64_t first = 0;
+        std::memcpy(&first, lines[0] + bx, 8);
+        // A byte differs from its own bits turned by one unless they are all alike.
+        const uint64_t turned = ((first << 1) & 0xFEFEFEFEFEFEFEFEu) | ((first >> 7) & 0x0101010101010101u);
+        uint64_t differs = first ^ turned;
+        for (int i = 1; i < 8; ++i) {
+            uint64_t line = 0;
+            std::memcpy(&line, lines[i] + bx, 8);
+            differs |= line ^ first;
+        }
+        // The high bit of each byte that is not zero, exactly (no carry between bytes).
+        const uint64_t nonZero = (((differs & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | differs) & 0x8080808080808080u;
+        return ~nonZero & 0x8080808080808080u;
+    }
 
     // Pixels bx * 8 .. bx * 8 + 7 of a row, the first in the low bit, the last block's padding
     // repeating the page's last pixel.
@@ -639,36 +750,17 @@ private:
         for (int i = 0; i < 8; ++i)
             ones += pattern[i] == 0xFF;
         const uint8_t flip = ones > 4 ? 0xFF : 0;
-        const float base = float(m_levels[flip ? 1 : 0]);
-        const float step = float(m_levels[flip ? 0 : 1]) - base;
-        float sums[8][8] = {};
-        for (int i = 0; i < 8; ++i) {
-            const uint8_t bits = pattern[i] ^ flip;
-            if (!bits)
-                continue;
-            const float *across = m_across[bits];
-            for (int u = 0; u < 8; ++u) {
-                const float weight = m_basis[u][i];
-                for (int v = 0; v < 8; ++v)
-                    sums[u][v] += weight * across[v];
-            }
-        }
-        for (int u = 0; u < 8; ++u) {
-            for (int v = 0; v < 8; ++v) {
-                float value = step * sums[u][v];
-                if (u == 0 && v == 0)
-                    value += 8.0f * (base - 128.0f);
-                coefficients[u * 8 + v] = rounded(value * m_reciprocal[u * 8 + v]);
-            }
-        }
+        const BitTransform::Levels levels{float(m_levels[flip ? 1 : 0]), float(m_levels[flip ? 0 : 1]) - float(m_levels[flip ? 1 : 0])};
+        m_transform(pattern, flip, levels, m_basis, m_across, m_reciprocal, coefficients);
     }
 
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
     std::vector<uint8_t> m_full; // the block there last had AC coefficients
+    BitTransform::Function m_transform = BitTransform::best();
     float m_basis[8][8];
-    float m_across[256][8];
+    alignas(32) float m_across[256][8];
     uint8_t m_reversed[256];
     float m_reciprocal[64];
     uint8_t m_tailMask = 0xFF;

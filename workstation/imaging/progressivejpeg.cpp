@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -164,94 +166,191 @@ inline uint32_t valueBits(int value, int bits)
     return uint32_t(value < 0 ? value - 1 : value) & ((1u << bits) - 1);
 }
 
-// The entropy-coded bytes of a scan: bits gathered most significant first, every 0xFF byte
-// followed by a zero byte so that it cannot be read as a marker.
+// The bytes of the file being written, in the array that is handed over at the end: the scans'
+// bits are stored straight into it, never gathered apart and copied after.
+class FileBytes
+{
+public:
+    explicit FileBytes(size_t expected)
+    {
+        m_bytes.resize(int(std::min<size_t>(std::max<size_t>(expected, 64), std::numeric_limits<int>::max() / 2)));
+    }
+
+    void push_back(uint8_t byte) { *room(1) = byte; ++m_size; }
+
+    void append(const uint8_t *bytes, size_t count)
+    {
+        std::memcpy(room(count), bytes, count);
+        m_size += count;
+    }
+
+    // Where the next byte goes, with room for count bytes from there; valid until room is asked
+    // for again. setEnd then says how far the bytes were written.
+    uint8_t *room(size_t count)
+    {
+        if (m_size + count > size_t(m_bytes.size())) {
+            // An array holds less than 2 GB, as growing memory would fail.
+            constexpr size_t Largest = size_t(std::numeric_limits<int>::max()) - 64;
+            if (m_size + count > Largest)
+                throw std::bad_alloc();
+            m_bytes.resize(int(std::min(std::max(m_size + count, 2 * size_t(m_bytes.size())), Largest)));
+        }
+        return reinterpret_cast<uint8_t *>(m_bytes.data()) + m_size;
+    }
+
+    void setEnd(const uint8_t *end) { m_size = size_t(end - reinterpret_cast<const uint8_t *>(m_bytes.constData())); }
+
+    QByteArray take()
+    {
+        m_bytes.resize(int(m_size));
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes; // the bytes written, then room
+    size_t m_size = 0;
+};
+
+// The entropy-coded bytes of a scan, written at the end of the file: bits gathered most significant
+// first, every 0xFF byte followed by a zero byte so that it cannot be read as a marker.
 class BitSink
 {
 public:
-    explicit BitSink(size_t expected) : m_capacity(std::max<size_t>(expected, 64)), m_bytes(new uint8_t[m_capacity]) {}
+    explicit BitSink(FileBytes &file) : m_file(file) {}
 
-    // Pads the last byte with ones, as a scan ends, and hands the bytes over.
-    void finishInto(std::vector<uint8_t> &bytes)
+    // Pads the last byte with ones, as a scan ends.
+    void finish()
     {
         const int pad = (8 - m_count % 8) % 8;
         m_buffer = (m_buffer << pad) | ((1u << pad) - 1);
         m_count += pad;
-        makeRoom();
+        uint8_t *at = m_file.room(8);
         while (m_count >= 8) {
             m_count -= 8;
-            emitByte(uint8_t(m_buffer >> m_count));
+            const uint8_t byte = uint8_t(m_buffer >> m_count);
+            *at++ = byte;
+            if (byte == 0xFF)
+                *at++ = 0;
         }
-        bytes.insert(bytes.end(), m_bytes.get(), m_bytes.get() + m_size);
+        m_file.setEnd(at);
     }
 
     // Puts count codes of at most 31 bits each, next(i, bits, length) giving the i-th. The bits are
-    // gathered in locals, which byte stores cannot touch, room made a stretch of codes at a time.
+    // gathered in a local word from its top, mostly two codes at a time, and every byte they
+    // complete is stored at once, eight bytes written whatever the count: a branch on whether a
+    // word is full would go either way from code to code and be mispredicted often, while a byte of
+    // all ones, which needs stuffing, is rare. Room is made a stretch of codes at a time.
     template <typename Next>
     void putAll(size_t count, Next next)
     {
         constexpr size_t Stretch = 4096;
-        uint64_t buffer = m_buffer;
+        // filled bits at the top of word, fewer than 8 after each store and 63 at most before it.
         int filled = m_count;
+        uint64_t word = filled ? m_buffer << (64 - filled) : 0;
+        uint8_t *at = nullptr;
+        const auto add = [&word, &filled](uint32_t bits, int length) {
+            if (length)
+                word |= uint64_t(bits) << (64 - filled - length);
+            filled += length;
+        };
+        // Stores the whole bytes of the word (at most seven). Bytes past the filled bits are zero, and
+        // one partly filled ends in zeros: only whole bytes can be all ones.
+        const auto store = [&word, &filled, &at] {
+            const int whole = filled >> 3;
+            const uint64_t inverted = ~word; // a byte 0xFF is a zero byte here
+            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+                const uint64_t bigEndian = __builtin_bswap64(word);
+                std::memcpy(at, &bigEndian, 8);
+                at += whole;
+            } else {
+                for (int k = 0; k < whole; ++k) {
+                    const uint8_t byte = uint8_t(word >> (56 - 8 * k));
+                    *at++ = byte;
+                    if (byte == 0xFF)
+                        *at++ = 0;
+                }
+            }
+            word <<= 8 * whole;
+            filled -= 8 * whole;
+        };
         for (size_t from = 0; from < count; from += Stretch) {
             const size_t to = std::min(count, from + Stretch);
-            // Four bytes a code at most, each perhaps stuffed.
-            makeRoom(8 * (to - from) + 8);
-            uint8_t *at = m_bytes.get() + m_size;
-            for (size_t i = from; i < to; ++i) {
+            // Four bytes a code at most, each perhaps stuffed, and the eight stored past them.
+            at = m_file.room(8 * (to - from) + 16);
+            for (size_t i = from; i < to; i += 2) {
                 uint32_t bits = 0;
                 int length = 0;
                 next(i, bits, length);
-                buffer = buffer << length | bits;
-                filled += length;
-                if (filled < 32)
-                    continue;
-                filled -= 32;
-                const uint32_t word = uint32_t(buffer >> filled);
-                // A byte of all ones in the word needs stuffing; most words have none.
-                if (((~word - 0x01010101u) & word & 0x80808080u) == 0) {
-                    const uint32_t bigEndian = __builtin_bswap32(word);
-                    std::memcpy(at, &bigEndian, 4);
-                    at += 4;
-                } else {
-                    for (int shift = 24; shift >= 0; shift -= 8) {
-                        const uint8_t byte = uint8_t(word >> shift);
-                        *at++ = byte;
-                        if (byte == 0xFF)
-                            *at++ = 0;
-                    }
+                add(bits, length);
+                if (i + 1 < to) {
+                    next(i + 1, bits, length);
+                    // Two codes fit the word, with a byte to spare, unless both are long, which is rare.
+                    if (filled + length > 63)
+                        store();
+                    add(bits, length);
                 }
+                store();
             }
-            m_size = size_t(at - m_bytes.get());
+            m_file.setEnd(at);
         }
-        m_buffer = buffer;
+        m_buffer = filled ? word >> (64 - filled) : 0;
         m_count = filled;
     }
 
 private:
-    // Room for one word, stuffed.
-    void makeRoom(size_t bytes = 8)
-    {
-        if (m_capacity - m_size >= bytes)
-            return;
-        m_capacity = std::max(m_capacity * 2, m_size + bytes);
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[m_capacity]);
-        std::memcpy(grown.get(), m_bytes.get(), m_size);
-        m_bytes = std::move(grown);
-    }
-
-    void emitByte(uint8_t byte)
-    {
-        m_bytes[m_size++] = byte;
-        if (byte == 0xFF)
-            m_bytes[m_size++] = 0;
-    }
-
-    size_t m_capacity;
-    std::unique_ptr<uint8_t[]> m_bytes;
-    size_t m_size = 0;
+    FileBytes &m_file;
     uint64_t m_buffer = 0;
     int m_count = 0;
+};
+
+// The arrays of symbols a thread used for its last pages, kept for its next ones: arrays of this
+// size come from the system afresh each time and go back to it when freed, so that each page's
+// symbols would fault in new memory page by page, and a page written into memory used just before
+// is quicker. A few are kept, the largest.
+class KeptTokens
+{
+public:
+    // An array of at least count symbols; capacity is set to its size.
+    static std::unique_ptr<uint32_t[]> take(size_t count, size_t &capacity)
+    {
+        std::vector<Kept> &kept = store();
+        auto fitting = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->capacity >= count && (fitting == kept.end() || it->capacity < fitting->capacity))
+                fitting = it;
+        }
+        if (fitting == kept.end()) {
+            capacity = count;
+            return std::unique_ptr<uint32_t[]>(new uint32_t[count]);
+        }
+        capacity = fitting->capacity;
+        std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
+        kept.erase(fitting);
+        return tokens;
+    }
+
+    static void give(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
+    {
+        constexpr size_t Most = 4; // the scans of a colour page
+        std::vector<Kept> &kept = store();
+        kept.push_back(Kept{std::move(tokens), capacity});
+        if (kept.size() > Most)
+            kept.erase(std::min_element(kept.begin(), kept.end(),
+                                        [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; }));
+    }
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<uint32_t[]> tokens;
+        size_t capacity;
+    };
+
+    static std::vector<Kept> &store()
+    {
+        thread_local std::vector<Kept> kept;
+        return kept;
+    }
 };
 
 // What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
@@ -259,7 +358,14 @@ private:
 class Tokens
 {
 public:
-    explicit Tokens(size_t expected) : m_capacity(std::max<size_t>(expected, 256)), m_tokens(new uint32_t[m_capacity]) {}
+    explicit Tokens(size_t expected) : m_tokens(KeptTokens::take(std::max<size_t>(expected, 256), m_capacity)) {}
+    Tokens(Tokens &&) = default;
+    Tokens &operator=(Tokens &&) = default;
+    ~Tokens()
+    {
+        if (m_tokens)
+            KeptTokens::give(std::move(m_tokens), m_capacity);
+    }
 
     // Room for count more symbols, made before they are added.
     void makeRoom(size_t count)
@@ -294,22 +400,32 @@ public:
 
     const std::array<uint32_t, 256> &counts(int table) const { return m_counts[size_t(table)]; }
 
+    // Where the next symbol goes, for a caller that adds many in a row into room made before: it
+    // keeps the place and the counts in hand (in registers) and hands the place back with setEnd.
+    uint32_t *end() { return m_tokens.get() + m_size; }
+    void setEnd(const uint32_t *end) { m_size = size_t(end - m_tokens.get()); }
+    std::array<uint32_t, 256> &countsOf(int table) { return m_counts[size_t(table)]; }
+
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        // Each table's codes by table and symbol: the code above its length.
-        uint32_t packed[512];
-        for (int t = 0; t < 2; ++t) {
-            for (int i = 0; i < 256; ++i)
-                packed[t * 256 + i] = codes[t].code[i] << 8 | codes[t].length[i];
+        // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
+        // above room for those bits, then the length of both in the low 6 bits.
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 13]);
+        for (int valueBits = 0; valueBits < 16; ++valueBits) {
+            for (int t = 0; t < 2; ++t) {
+                uint64_t *entries = packed.get() + (valueBits << 9 | t << 8);
+                for (int i = 0; i < 256; ++i)
+                    entries[i] = (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
+            }
         }
         const uint32_t *tokens = m_tokens.get();
-        sink.putAll(m_size, [tokens, &packed](size_t i, uint32_t &bits, int &length) {
+        const uint64_t *codesOf = packed.get();
+        sink.putAll(m_size, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
-            const uint32_t code = packed[token & 0x1FF];
-            const int valueBits = int(token >> 9) & 0xF;
-            bits = (code >> 8) << valueBits | token >> 13;
-            length = int(code & 0xFF) + valueBits;
+            const uint64_t code = codesOf[token & 0x1FFF];
+            bits = uint32_t(code >> 6) | token >> 13;
+            length = int(code & 63);
         });
     }
 
@@ -391,20 +507,29 @@ public:
         uint64_t set = m_scanOrder(natural);
         sendRun();
         tokens.makeRoom(80); // 63 coefficients and the ZRLs before them at most
+        uint32_t *out = tokens.end();
+        std::array<uint32_t, 256> &counts = tokens.countsOf(0);
         int last = 0;
         while (set) {
             const int k = __builtin_ctzll(set);
             set &= set - 1;
             int run = k - last - 1;
-            for (; run >= 16; run -= 16)
-                tokens.add(0, 0xF0, 0, 0);
+            for (; run >= 16; run -= 16) {
+                *out++ = Tokens::token(0, 0xF0, 0, 0);
+                ++counts[0xF0];
+            }
             const int value = coefficients[ZigZag[k]];
             const int bits = category(value);
-            if (bits > AcCategories)
+            if (bits > AcCategories) {
+                tokens.setEnd(out);
                 return false;
-            tokens.add(0, run << 4 | bits, bits, valueBits(value, bits));
+            }
+            const int symbol = run << 4 | bits;
+            *out++ = Tokens::token(0, symbol, bits, valueBits(value, bits));
+            ++counts[size_t(symbol)];
             last = k;
         }
+        tokens.setEnd(out);
         if (last != 63)
             endsInZeros();
         return true;
@@ -426,9 +551,7 @@ public:
             sendRun();
     }
 
-    Tokens tokens;
-
-private:
+    // The run of blocks that ended in zeros so far, if any, as one symbol.
     void sendRun()
     {
         if (!m_run)
@@ -439,6 +562,9 @@ private:
         m_run = 0;
     }
 
+    Tokens tokens;
+
+private:
     const ScanOrderMasks &m_scanOrder;
     int m_run = 0;
 };
@@ -519,6 +645,8 @@ public:
         const int tables[3] = {m_components[0].tables, m_components.size() > 1 ? m_components[1].tables : 0,
                                m_components.size() > 2 ? m_components[2].tables : 0};
         tokens.makeRoom(size_t(unitsAcross) * size_t(count));
+        if (count == 1 && slots[0].row && unitsAcross <= slots[0].width)
+            return single(unitsAcross, slots[0].row, stride, tables[0]);
         for (int ux = 0; ux < unitsAcross; ++ux) {
             for (int i = 0; i < count; ++i) {
                 const Slot &slot = slots[i];
@@ -542,6 +670,23 @@ public:
     Tokens tokens;
 
 private:
+    // A band of one component: a row of blocks, one a unit.
+    bool single(int blocks, const int16_t *row, size_t stride, int table)
+    {
+        int prediction = m_predictions[0];
+        for (int bx = 0; bx < blocks; ++bx) {
+            const int value = row[size_t(bx) * stride];
+            const int difference = value - prediction;
+            prediction = value;
+            const int bits = category(difference);
+            if (bits > DcCategories)
+                return false;
+            tokens.add(table, bits, bits, valueBits(difference, bits));
+        }
+        m_predictions[0] = prediction;
+        return true;
+    }
+
     const std::vector<Component> &m_components;
     std::vector<int> m_predictions;
 };
@@ -591,27 +736,27 @@ private:
 };
 
 // Marker segments.
-void putWord(std::vector<uint8_t> &bytes, unsigned value)
+void putWord(FileBytes &bytes, unsigned value)
 {
     bytes.push_back(uint8_t(value >> 8));
     bytes.push_back(uint8_t(value));
 }
 
-void putMarker(std::vector<uint8_t> &bytes, uint8_t marker, size_t length)
+void putMarker(FileBytes &bytes, uint8_t marker, size_t length)
 {
     bytes.push_back(0xFF);
     bytes.push_back(marker);
     putWord(bytes, unsigned(length + 2));
 }
 
-void putJfif(std::vector<uint8_t> &bytes)
+void putJfif(FileBytes &bytes)
 {
     static const uint8_t body[] = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     putMarker(bytes, 0xE0, sizeof body);
-    bytes.insert(bytes.end(), body, body + sizeof body);
+    bytes.append(body, sizeof body);
 }
 
-void putQuantisation(std::vector<uint8_t> &bytes, int index, const std::array<uint16_t, 64> &table)
+void putQuantisation(FileBytes &bytes, int index, const std::array<uint16_t, 64> &table)
 {
     const bool wide = *std::max_element(table.begin(), table.end()) > 255;
     putMarker(bytes, 0xDB, 1 + 64 * (wide ? 2 : 1));
@@ -624,15 +769,15 @@ void putQuantisation(std::vector<uint8_t> &bytes, int index, const std::array<ui
     }
 }
 
-void putHuffman(std::vector<uint8_t> &bytes, int classAndIndex, const HuffmanTable &table)
+void putHuffman(FileBytes &bytes, int classAndIndex, const HuffmanTable &table)
 {
     putMarker(bytes, 0xC4, 17 + table.symbols.size());
     bytes.push_back(uint8_t(classAndIndex));
-    bytes.insert(bytes.end(), table.counts.begin() + 1, table.counts.end());
-    bytes.insert(bytes.end(), table.symbols.begin(), table.symbols.end());
+    bytes.append(table.counts.data() + 1, 16);
+    bytes.append(table.symbols.data(), table.symbols.size());
 }
 
-void putFrame(std::vector<uint8_t> &bytes, int width, int height, const std::vector<Component> &components)
+void putFrame(FileBytes &bytes, int width, int height, const std::vector<Component> &components)
 {
     putMarker(bytes, 0xC2, 6 + 3 * components.size());
     bytes.push_back(8);
@@ -647,7 +792,7 @@ void putFrame(std::vector<uint8_t> &bytes, int width, int height, const std::vec
 }
 
 // A scan's header: the components by index, the band of coefficients from first to last.
-void putScanHeader(std::vector<uint8_t> &bytes, const std::vector<Component> &components,
+void putScanHeader(FileBytes &bytes, const std::vector<Component> &components,
                    const std::vector<size_t> &indices, int first, int last)
 {
     putMarker(bytes, 0xDA, 4 + 2 * indices.size());
@@ -734,9 +879,8 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
                     const Tokens &dc, std::vector<AcScan> &ac)
 {
     const bool colour = components.size() == 3;
-    std::vector<uint8_t> bytes;
     // Printed pages take about two bytes a block.
-    bytes.reserve(blocks * 2 + 4096);
+    FileBytes bytes(blocks * 2 + 4096);
     bytes.push_back(0xFF);
     bytes.push_back(0xD8);
     putJfif(bytes);
@@ -755,9 +899,9 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     for (size_t c = 0; c < components.size(); ++c)
         all.push_back(c);
     putScanHeader(bytes, components, all, 0, 0);
-    BitSink sink(blocks * 2);
+    BitSink sink(bytes);
     dc.sendTo(sink, codes);
-    sink.finishInto(bytes);
+    sink.finish();
     for (size_t c = 0; c < components.size(); ++c) {
         AcScan &scan = ac[c];
         scan.finish();
@@ -765,13 +909,13 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
         putHuffman(bytes, 0x10 | components[c].tables, table);
         codes[0] = codesOf(table);
         putScanHeader(bytes, components, {c}, 1, 63);
-        BitSink acSink(blocks);
+        BitSink acSink(bytes);
         scan.tokens.sendTo(acSink, codes);
-        acSink.finishInto(bytes);
+        acSink.finish();
     }
     bytes.push_back(0xFF);
     bytes.push_back(0xD9);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+    return bytes.take();
 }
 
 // A Huffman table of the scan read, for decoding: codes up to FastBits long are looked up at once,
