@@ -86,26 +86,77 @@ QImage tileOf(const WMParameter &para, QSize pageSize)
     return tile;
 }
 
-// What the worker threads spent between them: processor time, and the times they had to wait
-// (voluntary context switches, such as waiting for a lock another thread holds).
+// What the worker threads spent between them: processor time; time spent ready to run but waiting
+// for a processor (the machine's other work); the times they had to wait (voluntary context
+// switches, such as waiting for a lock another thread holds) and were put off a processor
+// (involuntary ones); and minor page faults (memory the kernel maps in, under the process's one
+// memory-map lock).
+struct ThreadSample
+{
+    long long cpuNanoseconds = 0;
+    long long queuedNanoseconds = 0;
+    long waits = 0;
+    long preemptions = 0;
+    long faults = 0;
+};
+
+ThreadSample sampleThread()
+{
+    ThreadSample sample;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    sample.cpuNanoseconds = t.tv_sec * 1000000000LL + t.tv_nsec;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    sample.waits = usage.ru_nvcsw;
+    sample.preemptions = usage.ru_nivcsw;
+    sample.faults = usage.ru_minflt;
+    // Run time, run-queue time and time slices of this thread, in nanoseconds.
+    if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long run = 0, queued = 0;
+        if (std::fscanf(f, "%lld %lld", &run, &queued) == 2)
+            sample.queuedNanoseconds = queued;
+        std::fclose(f);
+    }
+    return sample;
+}
+
 struct ThreadCost
 {
     std::atomic<long long> cpuNanoseconds{0};
+    std::atomic<long long> queuedNanoseconds{0};
     std::atomic<long> waits{0};
+    std::atomic<long> preemptions{0};
+    std::atomic<long> faults{0};
+
+    void add(const ThreadSample &before, const ThreadSample &after)
+    {
+        cpuNanoseconds += after.cpuNanoseconds - before.cpuNanoseconds;
+        queuedNanoseconds += after.queuedNanoseconds - before.queuedNanoseconds;
+        waits += after.waits - before.waits;
+        preemptions += after.preemptions - before.preemptions;
+        faults += after.faults - before.faults;
+    }
 };
 
-long long threadCpuNanoseconds()
+// The share of the machine's processors the hypervisor gave to other guests (steal time), from
+// /proc/stat, between two calls.
+double stealShare()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-long threadWaits()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    static long long lastSteal = 0, lastTotal = 0;
+    long long fields[10] = {};
+    if (FILE *f = std::fopen("/proc/stat", "r")) {
+        if (std::fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &fields[0], &fields[1], &fields[2],
+                        &fields[3], &fields[4], &fields[5], &fields[6], &fields[7])
+            != 8)
+            std::fill(std::begin(fields), std::end(fields), 0);
+        std::fclose(f);
+    }
+    const long long total = std::accumulate(fields, fields + 8, 0LL);
+    const double share = total > lastTotal ? double(fields[7] - lastSteal) / (total - lastTotal) : 0;
+    lastSteal = fields[7];
+    lastTotal = total;
+    return share;
 }
 
 // A pool of the given number of threads, kept for the whole run as the batch step keeps the global
@@ -122,23 +173,26 @@ QThreadPool &poolOf(int threads)
     return *pool;
 }
 
-// Runs work(i) for i = 0 .. count - 1 on the given number of threads, each taking the next index.
-void onThreads(int threads, int count, const std::function<void(int)> &work, ThreadCost *cost = nullptr)
+// Runs work(i, t) for i = 0 .. count - 1 on the given number of threads, each taking the next index;
+// t is the thread's own number (0 .. threads - 1).
+void onThreads(int threads, int count, const std::function<void(int, int)> &work, ThreadCost *cost = nullptr)
 {
     std::atomic<int> next{0};
     QThreadPool &pool = poolOf(threads);
     for (int t = 0; t < threads; ++t)
-        pool.start([&] {
-            const long long cpuBefore = threadCpuNanoseconds();
-            const long waitsBefore = threadWaits();
+        pool.start([&, t] {
+            const ThreadSample before = sampleThread();
             for (int i = next++; i < count; i = next++)
-                work(i);
-            if (cost) {
-                cost->cpuNanoseconds += threadCpuNanoseconds() - cpuBefore;
-                cost->waits += threadWaits() - waitsBefore;
-            }
+                work(i, t);
+            if (cost)
+                cost->add(before, sampleThread());
         });
     pool.waitForDone();
+}
+
+void onThreads(int threads, int count, const std::function<void(int)> &work)
+{
+    onThreads(threads, count, [&](int i, int) { work(i); });
 }
 
 double secondsOf(const std::function<void()> &work)
@@ -202,53 +256,76 @@ long long childCpuNanoseconds()
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
 }
 
-// One side of a scaling figure: the clock per page and thread, and the processor time and the waits
-// a page of the best run.
+// One side of a scaling figure, of the best run: the clock per page and thread; per page the
+// processor time, the time ready to run but without a processor, voluntary waits, involuntary
+// switches and minor page faults; how much of the threads' time on the clock they ran; and the
+// hypervisor's steal share of the machine during the run.
 struct Scaling
 {
     double perThread[2] = {0, 0};
     double cpu[2] = {0, 0};
+    double queued[2] = {0, 0};
     double waits[2] = {0, 0};
+    double preemptions[2] = {0, 0};
+    double faults[2] = {0, 0};
+    double running[2] = {0, 0};
+    double steal[2] = {0, 0};
+    double speedUps[3] = {0, 0, 0};
 };
 
 // The best of three runs on one and on eight threads, so that a burst of other work on the machine
 // counts less. Beside the clock, the processor time a page took and the waits per page: on a busy
 // machine the clock shows the other work too, the processor time and the waits do not. prepare runs
-// before each run's clock; work(i) does page i. Processor time is the threads' own, or with
-// children that of the processes they ran.
-Scaling measure(int count, const std::function<void()> &prepare, const std::function<void(int)> &work,
+// before each run's clock; work(i, t) does page i on thread t. Processor time is the threads' own, or
+// with children that of the processes they ran.
+Scaling measure(int count, const std::function<void()> &prepare, const std::function<void(int, int)> &work,
                 bool children = false)
 {
     const int threads[2] = {1, kThreads};
     Scaling result;
     // One thread and eight take turns, so that both sides see the machine as it is at the time.
     for (int run = 0; run < 3; ++run) {
+        double runMs[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             prepare();
             ThreadCost cost;
             const long long childrenBefore = childCpuNanoseconds();
+            stealShare();
             const double s = secondsOf([&] { onThreads(threads[k], count, work, &cost); });
+            const double steal = stealShare();
             const double ms = s * 1000 * threads[k] / count;
+            runMs[k] = ms;
             if (run == 0 || ms < result.perThread[k]) {
                 result.perThread[k] = ms;
                 const long long cpu = children ? childCpuNanoseconds() - childrenBefore : cost.cpuNanoseconds.load();
                 result.cpu[k] = cpu / 1e6 / count;
+                result.queued[k] = cost.queuedNanoseconds / 1e6 / count;
                 result.waits[k] = double(cost.waits) / count;
+                result.preemptions[k] = double(cost.preemptions) / count;
+                result.faults[k] = double(cost.faults) / count;
+                result.running[k] = cost.cpuNanoseconds / 1e9 / (s * threads[k]);
+                result.steal[k] = steal;
             }
         }
+        result.speedUps[run] = runMs[0] * kThreads / runMs[1];
     }
     return result;
 }
 
-void printScaling(const char *name, const Scaling &r, bool waits = true)
+void printScaling(const char *name, const Scaling &r, bool threadFigures = true)
 {
-    std::printf("%-15s %6.1f ms a page on 1 thread, %6.1f ms a page per thread on %d (speed-up %.1f of %d)\n", name,
-                r.perThread[0], r.perThread[1], kThreads, r.perThread[0] * kThreads / r.perThread[1], kThreads);
-    std::printf("%-15s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d (x%.2f)", "", r.cpu[0], r.cpu[1],
+    std::printf("%-15s %6.1f ms a page on 1 thread, %6.1f ms a page per thread on %d (speed-up %.1f of %d;"
+                " runs %.1f %.1f %.1f)\n",
+                name, r.perThread[0], r.perThread[1], kThreads, r.perThread[0] * kThreads / r.perThread[1], kThreads,
+                r.speedUps[0], r.speedUps[1], r.speedUps[2]);
+    std::printf("%-15s   processor time a page %5.1f ms on 1 thread, %5.1f ms on %d (x%.2f)\n", "", r.cpu[0], r.cpu[1],
                 kThreads, r.cpu[1] / r.cpu[0]);
-    if (waits)
-        std::printf("; waits a page %.1f and %.1f", r.waits[0], r.waits[1]);
-    std::printf("\n");
+    if (threadFigures)
+        for (int k = 0; k < 2; ++k)
+            std::printf("%-15s   on %d: ran %3.0f %% of the clock, queued %4.2f ms, waits %.1f, switched off %.1f, "
+                        "faults %.0f a page; steal %.1f %%\n",
+                        "", k ? kThreads : 1, r.running[k] * 100, r.queued[k], r.waits[k], r.preemptions[k],
+                        r.faults[k], r.steal[k] * 100);
 }
 
 // The stamp alone, each page its own pixels before the clock starts: the copy is not part of it.
@@ -262,7 +339,7 @@ void scaling(const char *name, const WMParameter &para, const QVector<QImage> &i
                                for (QImage &copy : copies)
                                    copy.detach();
                            },
-                           [&](int i) { WatermarkTool::drawWM(copies[i], para); }));
+                           [&](int i, int) { WatermarkTool::drawWM(copies[i], para); }));
 }
 
 // What the machine itself gives eight threads, measured beside the stamps: a loop of arithmetic on
@@ -276,7 +353,7 @@ void machineControls(const QVector<QImage> &images, const WMParameter &tiled, co
     printScaling("arithmetic",
                  measure(
                      images.size(), [] {},
-                     [&](int i) {
+                     [&](int i, int) {
                          quint64 a = i + 1, b = i + 2, c = i + 3, d = i + 4;
                          for (int k = 0; k < 40000000; ++k) {
                              a = a * 6364136223846793005ULL + b;
@@ -296,15 +373,14 @@ void machineControls(const QVector<QImage> &images, const WMParameter &tiled, co
                          for (QImage &copy : copies)
                              copy.detach();
                      },
-                     [&](int i) {
+                     [&](int i, int) {
                          QImage &page = copies[i];
                          quint32 *pixels = reinterpret_cast<quint32 *>(page.bits());
                          const qsizetype count = page.sizeInBytes() / 4;
                          for (int pass = 0; pass < passes; ++pass)
                              for (qsizetype k = 0; k < count; ++k)
                                  pixels[k] = ((pixels[k] & 0xfefefefeu) >> 1) + 0x40102010u;
-                     }),
-                 false);
+                     }));
     std::printf("%-15s   (%d passes a page, each reading and writing its %.1f MB)\n", "", passes,
                 images.first().sizeInBytes() / 1e6);
 
@@ -321,7 +397,7 @@ void machineControls(const QVector<QImage> &images, const WMParameter &tiled, co
     printScaling("composite -tile",
                  measure(
                      count, [] {},
-                     [&](int i) {
+                     [&](int i, int) {
                          QProcess composite;
                          QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                          env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
