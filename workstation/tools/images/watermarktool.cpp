@@ -169,14 +169,44 @@ struct CopyTile
     std::vector<QRect> bands;
 };
 
-// Puts the tile at every copy's place, band by band.
+// Asks the processor to bring the page's memory under a band at the given place into its cache.
+void prefetchPage(const QImage &image, const QRect &place)
+{
+    const QRect onPage = place & image.rect();
+    if (onPage.isEmpty())
+        return;
+    constexpr int kLine = 64;
+    for (int y = onPage.top(); y <= onPage.bottom(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        const uchar *from = row + onPage.left() * 4;
+        const uchar *to = row + (onPage.right() + 1) * 4;
+        for (const uchar *at = from; at < to; at += kLine)
+            __builtin_prefetch(at, 1, 3);
+        __builtin_prefetch(to - 1, 1, 3);
+    }
+}
+
+// Puts the tile at every copy's place, band by band. The page's memory under a band is fetched while
+// the band before it is blended: a band's rows are short pieces of rows far apart in memory, which
+// the processor would otherwise wait for one by one.
 void putTile(QImage &image, const WMParameter &para, const CopyTile &tile)
 {
     QPainter painter(&image);
+    const QImage &page = image;
+    QPoint pendingAt;
+    const QRect *pending = nullptr;
     forEachCopyCentre(image, tile.mark, para, [&](const QPoint &centre) {
-        for (const QRect &band : tile.bands)
-            painter.drawImage(centre + tile.offset + band.topLeft(), tile.image, band);
+        for (const QRect &band : tile.bands) {
+            const QPoint at = centre + tile.offset + band.topLeft();
+            prefetchPage(page, QRect(at, band.size()));
+            if (pending)
+                painter.drawImage(pendingAt, tile.image, *pending);
+            pendingAt = at;
+            pending = &band;
+        }
     });
+    if (pending)
+        painter.drawImage(pendingAt, tile.image, *pending);
 }
 
 // Places the copies of a watermark of the given size on the page and has the copy painter paint
