@@ -273,20 +273,27 @@ public:
 
     void keep(const QImage &page, const WMParameter &para, std::shared_ptr<const CopyTile> tile)
     {
-        if (!tile)
+        if (!tile || tile->image.sizeInBytes() > kKeptBytes)
             return;
         Key key = keyOf(page, para);
         QMutexLocker lock(&m_mutex);
         for (const auto &kept : m_kept)
             if (kept.first == key)
                 return;
-        if (m_kept.size() == kKept)
+        qsizetype bytes = tile->image.sizeInBytes();
+        for (const auto &kept : m_kept)
+            bytes += kept.second->image.sizeInBytes();
+        while (!m_kept.empty() && (m_kept.size() == kKept || bytes > kKeptBytes)) {
+            bytes -= m_kept.back().second->image.sizeInBytes();
             m_kept.pop_back();
+        }
         m_kept.insert(m_kept.begin(), {std::move(key), std::move(tile)});
     }
 
 private:
+    // A few marks, in at most 64 MB: the tile of a large mark on a large page may be as large as the page.
     static constexpr std::size_t kKept = 4;
+    static constexpr qsizetype kKeptBytes = 64 << 20;
 
     // Everything a tile is made of: the parameters and what the page lends the text and the tile.
     struct Key
