@@ -497,9 +497,10 @@ std::shared_ptr<const CopyTile> stampPicture(QImage &image, const QImage &mark, 
     if (mark.isNull())
         return nullptr;
     logDistribution(para);
-    return placeCopies(image, mark.size(), para,
-                copyPainter([](QPainter &) {}, [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); },
-                            QRectF(copyRect(mark.size())), imageCopiesTile(mark, para)));
+    return placeCopies(
+        image, mark.size(), para,
+        copyPainter([](QPainter &) {}, [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); },
+                    QRectF(copyRect(mark.size())), imageCopiesTile(mark, para)));
 }
 
 // A symbol scaled to per cents of the page's long side, its aspect ratio ignored.
