@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -157,13 +159,65 @@ std::vector<QRect> inkBands(const QImage &tile)
     return bands;
 }
 
+// One copy of a mark on a transparent premultiplied tile, the tile's top left corner at offset from
+// the copy's centre, with the tile's bands of ink (see inkBands) and the size of the copy's rectangle.
+struct CopyTile
+{
+    QSize mark;
+    QPoint offset;
+    QImage image;
+    std::vector<QRect> bands;
+};
+
+// Asks the processor to bring the page's memory under a band at the given place into its cache.
+void prefetchPage(const QImage &image, const QRect &place)
+{
+    const QRect onPage = place & image.rect();
+    if (onPage.isEmpty())
+        return;
+    constexpr int kLine = 64;
+    for (int y = onPage.top(); y <= onPage.bottom(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        const uchar *from = row + onPage.left() * 4;
+        const uchar *to = row + (onPage.right() + 1) * 4;
+        for (const uchar *at = from; at < to; at += kLine)
+            __builtin_prefetch(at, 1, 3);
+        __builtin_prefetch(to - 1, 1, 3);
+    }
+}
+
+// Puts the tile at every copy's place, band by band. The page's memory under a band is fetched while
+// the band before it is blended: a band's rows are short pieces of rows far apart in memory, which
+// the processor would otherwise wait for one by one.
+void putTile(QImage &image, const WMParameter &para, const CopyTile &tile)
+{
+    QPainter painter(&image);
+    const QImage &page = image;
+    QPoint pendingAt;
+    const QRect *pending = nullptr;
+    forEachCopyCentre(image, tile.mark, para, [&](const QPoint &centre) {
+        for (const QRect &band : tile.bands) {
+            const QPoint at = centre + tile.offset + band.topLeft();
+            prefetchPage(page, QRect(at, band.size()));
+            if (pending)
+                painter.drawImage(pendingAt, tile.image, *pending);
+            pendingAt = at;
+            pending = &band;
+        }
+    });
+    if (pending)
+        painter.drawImage(pendingAt, tile.image, *pending);
+}
+
 // Places the copies of a watermark of the given size on the page and has the copy painter paint
-// them: every copy gets the same rectangle, centred on the origin.
+// them: every copy gets the same rectangle, centred on the origin. Returns the tile it put the
+// copies with, or null when it drew them one by one.
 template <typename SetUp, typename Draw>
-void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyPainter<SetUp, Draw> &copy)
+std::shared_ptr<const CopyTile> placeCopies(QImage &image, QSize mark, const WMParameter &para,
+                                            const CopyPainter<SetUp, Draw> &copy)
 {
     if (mark.width() <= 0 || mark.height() <= 0)
-        return;
+        return nullptr;
     QTransform turn;
     turn.rotate(-para.rotation);
     // Two pixels beyond the turned ink hold the antialiased edge and the rounding of image corners.
@@ -175,26 +229,115 @@ void placeCopies(QImage &image, QSize mark, const WMParameter &para, const CopyP
         painter.resetTransform();
     };
     if (copy.tileable && copiesByTile(image, tileRect, para)) {
-        QImage tile(tileRect.size(), QImage::Format_ARGB32_Premultiplied);
-        tile.fill(Qt::transparent);
+        auto tile = std::make_shared<CopyTile>();
+        tile->mark = mark;
+        tile->offset = tileRect.topLeft();
+        tile->image = QImage(tileRect.size(), QImage::Format_ARGB32_Premultiplied);
+        tile->image.fill(Qt::transparent);
         {
-            QPainter painter(&tile);
+            QPainter painter(&tile->image);
             painter.setOpacity(para.opacity / 255.0);
             copy.setUp(painter);
             turnedAbout(painter, QPointF(-tileRect.topLeft()));
         }
-        const std::vector<QRect> bands = inkBands(tile);
-        QPainter painter(&image);
-        forEachCopyCentre(image, mark, para, [&](const QPoint &centre) {
-            for (const QRect &band : bands)
-                painter.drawImage(centre + tileRect.topLeft() + band.topLeft(), tile, band);
-        });
-        return;
+        tile->bands = inkBands(tile->image);
+        putTile(image, para, *tile);
+        return tile;
     }
     QPainter painter(&image);
     painter.setOpacity(para.opacity / 255.0);
     copy.setUp(painter);
     forEachCopyCentre(image, mark, para, [&](const QPoint &centre) { turnedAbout(painter, QPointF(centre)); });
+    return nullptr;
+}
+
+// The tiles of the last few marks put on pages, for the pages after them: a batch stamps hundreds of
+// pages with one mark, and every page would otherwise lay the text out again (in the font database,
+// whose lock all threads share), build its outline, allocate, clear and fill a tile of megabytes and
+// look for its ink. A tile is a function of the mark's parameters and of the page's size, format and
+// resolution alone, so a kept tile puts the very pixels a new one would. The threads share the kept
+// tiles, read only: the processors' shared cache holds one tile, not one a thread. Picture marks are
+// not kept: their file is read again for every page, as it may change between pages.
+class KeptTiles
+{
+public:
+    std::shared_ptr<const CopyTile> find(const QImage &page, const WMParameter &para)
+    {
+        const Key key = keyOf(page, para);
+        QMutexLocker lock(&m_mutex);
+        for (const auto &kept : m_kept)
+            if (kept.first == key)
+                return kept.second;
+        return nullptr;
+    }
+
+    void keep(const QImage &page, const WMParameter &para, std::shared_ptr<const CopyTile> tile)
+    {
+        if (!tile || tile->image.sizeInBytes() > kKeptBytes)
+            return;
+        Key key = keyOf(page, para);
+        QMutexLocker lock(&m_mutex);
+        for (const auto &kept : m_kept)
+            if (kept.first == key)
+                return;
+        qsizetype bytes = tile->image.sizeInBytes();
+        for (const auto &kept : m_kept)
+            bytes += kept.second->image.sizeInBytes();
+        while (!m_kept.empty() && (m_kept.size() == kKept || bytes > kKeptBytes)) {
+            bytes -= m_kept.back().second->image.sizeInBytes();
+            m_kept.pop_back();
+        }
+        m_kept.insert(m_kept.begin(), {std::move(key), std::move(tile)});
+    }
+
+private:
+    // A few marks, in at most 64 MB: the tile of a large mark on a large page may be as large as the page.
+    static constexpr std::size_t kKept = 4;
+    static constexpr qsizetype kKeptBytes = 64 << 20;
+
+    // Everything a tile is made of: the parameters and what the page lends the text and the tile.
+    struct Key
+    {
+        WMParameter para;
+        QSize size;
+        QImage::Format format;
+        int dotsPerMeterX;
+        int dotsPerMeterY;
+        qreal pixelRatio;
+
+        bool operator==(const Key &o) const
+        {
+            const auto fields = [](const Key &k) {
+                const WMParameter &p = k.para;
+                return std::tie(p.type, p.text, p.fontFamily, p.fontSize, p.textColor, p.imagePath, p.imageWidth,
+                                p.imageHeight, p.qrcode, p.qrcodeW, p.qrcodeH, p.barcode, p.barcodeW, p.barcodeH,
+                                p.fenbuType, p.space, p.marginH, p.marginV, p.opacity, p.rotation, k.size, k.format,
+                                k.dotsPerMeterX, k.dotsPerMeterY, k.pixelRatio);
+            };
+            return fields(*this) == fields(o);
+        }
+    };
+
+    static Key keyOf(const QImage &page, const WMParameter &para)
+    {
+        return {para, page.size(), page.format(), page.dotsPerMeterX(), page.dotsPerMeterY(), page.devicePixelRatioF()};
+    }
+
+    QMutex m_mutex;
+    std::vector<std::pair<Key, std::shared_ptr<const CopyTile>>> m_kept;
+};
+
+KeptTiles &keptTiles()
+{
+    static KeptTiles tiles;
+    return tiles;
+}
+
+// Puts a tile kept from an earlier page, logging what a fresh one logs.
+void putKeptTile(QImage &image, const WMParameter &para, const CopyTile &kept)
+{
+    logDistribution(para);
+    putTile(image, para, kept);
 }
 
 // The text items QPainter hands its engine while it lays a text out, each at its baseline origin:
@@ -349,25 +492,27 @@ bool imageCopiesTile(const QImage &mark, const WMParameter &para)
     return mark.format() == QImage::Format_ARGB32_Premultiplied && para.rotation % 90 == 0;
 }
 
-void stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
+std::shared_ptr<const CopyTile> stampPicture(QImage &image, const QImage &mark, const WMParameter &para)
 {
     if (mark.isNull())
-        return;
+        return nullptr;
     logDistribution(para);
-    placeCopies(image, mark.size(), para,
-                copyPainter([](QPainter &) {}, [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); },
-                            QRectF(copyRect(mark.size())), imageCopiesTile(mark, para)));
+    return placeCopies(
+        image, mark.size(), para,
+        copyPainter([](QPainter &) {}, [&](QPainter &painter, const QRect &r) { painter.drawImage(r, mark); },
+                    QRectF(copyRect(mark.size())), imageCopiesTile(mark, para)));
 }
 
 // A symbol scaled to per cents of the page's long side, its aspect ratio ignored.
-void stampSymbol(QImage &image, const QImage &symbol, int widthPercent, int heightPercent, const WMParameter &para)
+std::shared_ptr<const CopyTile> stampSymbol(QImage &image, const QImage &symbol, int widthPercent, int heightPercent,
+                                            const WMParameter &para)
 {
     const int L = longSide(image);
     const int w = L * widthPercent / 100;
     const int h = L * heightPercent / 100;
     if (w <= 0 || h <= 0)
-        return;
-    stampPicture(image, symbol.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), para);
+        return nullptr;
+    return stampPicture(image, symbol.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), para);
 }
 
 template <typename Draw>
@@ -403,6 +548,10 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
     logValue(QStringLiteral("字体："), para.fontFamily);
     logValue(QStringLiteral("颜色："), para.textColor);
     logCommon(para);
+    if (const std::shared_ptr<const CopyTile> kept = keptTiles().find(image, para)) {
+        putKeptTile(image, para, *kept);
+        return;
+    }
     QFont font(para.fontFamily);
     const int pixelSize = longSide(image) * para.fontSize / 100;
     if (pixelSize >= 1)
@@ -412,10 +561,11 @@ void WatermarkTool::drawTextWM(QImage &image, WMParameter para)
                            .size();
     logDistribution(para);
     const PreparedText prepared(image, font, copyRect(size), para.text, QColor(para.textColor));
-    placeCopies(image, size, para,
-                copyPainter([&](QPainter &painter) { prepared.setUp(painter); },
-                            [&](QPainter &painter, const QRect &) { prepared.draw(painter); }, prepared.ink(),
-                            prepared.outlined()));
+    keptTiles().keep(image, para,
+                     placeCopies(image, size, para,
+                                 copyPainter([&](QPainter &painter) { prepared.setUp(painter); },
+                                             [&](QPainter &painter, const QRect &) { prepared.draw(painter); },
+                                             prepared.ink(), prepared.outlined())));
 }
 
 void WatermarkTool::drawImageWM(QImage &image, WMParameter para)
@@ -436,22 +586,28 @@ void WatermarkTool::drawImageWM(QImage &image, WMParameter para)
 
 void WatermarkTool::drawRencodeWM(QImage &new_image, WMParameter para)
 {
+    // A kept tile means the text was encoded before: it is not encoded again.
+    const std::shared_ptr<const CopyTile> kept = keptTiles().find(new_image, para);
     QString errorString;
-    const QImage symbol = getQrCodeImage(para.qrcode, errorString);
-    if (symbol.isNull())
+    const QImage symbol = kept ? QImage() : getQrCodeImage(para.qrcode, errorString);
+    if (!kept && symbol.isNull())
         return;
     logValue(QStringLiteral("二维码："), para.qrcode);
     logValue(QStringLiteral("宽："), para.qrcodeW);
     logValue(QStringLiteral("高："), para.qrcodeH);
     logCommon(para);
-    stampSymbol(new_image, symbol, para.qrcodeW, para.qrcodeH, para);
+    if (kept)
+        putKeptTile(new_image, para, *kept);
+    else
+        keptTiles().keep(new_image, para, stampSymbol(new_image, symbol, para.qrcodeW, para.qrcodeH, para));
 }
 
 void WatermarkTool::drawBarcodeWM(QImage &new_image, WMParameter para)
 {
+    const std::shared_ptr<const CopyTile> kept = keptTiles().find(new_image, para);
     QString errorString;
-    const QImage symbol = getBarCodeImage(para.barcode, errorString);
-    if (symbol.isNull()) {
+    const QImage symbol = kept ? QImage() : getBarCodeImage(para.barcode, errorString);
+    if (!kept && symbol.isNull()) {
         qDebug().noquote() << errorString;
         return;
     }
@@ -459,7 +615,10 @@ void WatermarkTool::drawBarcodeWM(QImage &new_image, WMParameter para)
     logValue(QStringLiteral("宽："), para.barcodeW);
     logValue(QStringLiteral("高："), para.barcodeH);
     logCommon(para);
-    stampSymbol(new_image, symbol, para.barcodeW, para.barcodeH, para);
+    if (kept)
+        putKeptTile(new_image, para, *kept);
+    else
+        keptTiles().keep(new_image, para, stampSymbol(new_image, symbol, para.barcodeW, para.barcodeH, para));
 }
 
 QPixmap WatermarkTool::drawTextWM(QPixmap pixmap, WMParameter para)

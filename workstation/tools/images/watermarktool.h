@@ -18,8 +18,9 @@ class QSpinBox;
 class QStackedWidget;
 
 // The watermark renderer and the dialog "添加水印" that sets a watermark up on a live preview.
-// The static operations draw a watermark into an image in place; they hold no state, report
-// nothing and are safe on several worker threads at once, each on its own image. The dialog
+// The static operations draw a watermark into an image in place; they report nothing and are safe
+// on several worker threads at once, each on its own image. Their pixels follow from their
+// arguments alone: the tiles of the last marks put are kept for the pages after, shared by the threads. The dialog
 // (GUI thread) edits its own copy of a WMParameter; its caller reads it after exec.
 class WatermarkTool : public QDialog
 {

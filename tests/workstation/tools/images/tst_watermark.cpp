@@ -52,6 +52,44 @@ WMParameter opaque(int type)
     return p;
 }
 
+// A tiled text (type 0) or QR mark (type 2) as drawing each copy by itself puts it on the page: the
+// text with drawText, the symbol with drawImage, each turned about its rectangle's centre.
+QImage eachCopyDrawn(const QImage &blank, const WMParameter &p, int *copies)
+{
+    QImage drawn = blank;
+    const int L = std::max(blank.width(), blank.height());
+    const int size = p.type == 0 ? p.fontSize : p.qrcodeW;
+    QFont font(p.fontFamily);
+    font.setPixelSize(L * size / 100);
+    QString error;
+    const QImage symbol = WatermarkTool::getQrCodeImage(p.qrcode, error)
+                              .scaled(L * size / 100, L * size / 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize mark = p.type == 0 ? QFontMetrics(font, &drawn)
+                                         .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, p.text)
+                                         .size()
+                                   : symbol.size();
+    const QRect copy(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
+    const int step = L * p.space / 100;
+    QPainter painter(&drawn);
+    painter.setOpacity(p.opacity / 255.0);
+    painter.setPen(QColor(p.textColor));
+    painter.setFont(font);
+    *copies = 0;
+    for (int top = -mark.width(); top <= blank.height() + mark.width(); top += mark.height() + step) {
+        for (int left = 0; left <= blank.width(); left += mark.width() + step) {
+            painter.translate(QPointF(QRect(QPoint(left, top), mark).center()));
+            painter.rotate(-p.rotation);
+            if (p.type == 0)
+                painter.drawText(copy, Qt::AlignLeft | Qt::AlignTop, p.text);
+            else
+                painter.drawImage(copy, symbol);
+            painter.resetTransform();
+            ++*copies;
+        }
+    }
+    return drawn;
+}
+
 } // namespace
 
 class TestWatermark : public QObject
@@ -70,6 +108,8 @@ private slots:
     void textCopiesAreDrawTextsPixels();
     void tiledCopiesAreEachCopysPixels_data();
     void tiledCopiesAreEachCopysPixels();
+    void keptTilesFollowTheMarkAndThePage_data();
+    void keptTilesFollowTheMarkAndThePage();
     void qrSymbols_data();
     void qrSymbols();
     void qrStretches();
@@ -351,40 +391,78 @@ void TestWatermark::tiledCopiesAreEachCopysPixels()
     QImage stamped = blank;
     WatermarkTool::drawWM(stamped, p);
 
-    QImage drawn = blank;
-    QFont font(kFont);
-    font.setPixelSize(1400 * size / 100);
-    QString error;
-    const QImage symbol = WatermarkTool::getQrCodeImage(p.qrcode, error)
-                              .scaled(1400 * size / 100, 1400 * size / 100, Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation);
-    const QSize mark = type == 0 ? QFontMetrics(font, &drawn)
-                                       .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, p.text)
-                                       .size()
-                                 : symbol.size();
-    const QRect copy(-(mark.width() / 2), -(mark.height() / 2), mark.width(), mark.height());
-    const int step = 1400 * space / 100;
-    QPainter painter(&drawn);
-    painter.setOpacity(160 / 255.0);
-    painter.setPen(QColor(p.textColor));
-    painter.setFont(font);
     int copies = 0;
-    for (int top = -mark.width(); top <= 1400 + mark.width(); top += mark.height() + step) {
-        for (int left = 0; left <= 1000; left += mark.width() + step) {
-            painter.translate(QPointF(QRect(QPoint(left, top), mark).center()));
-            painter.rotate(-rotation);
-            if (type == 0)
-                painter.drawText(copy, Qt::AlignLeft | Qt::AlignTop, p.text);
-            else
-                painter.drawImage(copy, symbol);
-            painter.resetTransform();
-            ++copies;
-        }
-    }
-    painter.end();
+    const QImage drawn = eachCopyDrawn(blank, p, &copies);
     QVERIFY(copies > 4);
     QVERIFY(drawn != blank);
     QCOMPARE(stamped, drawn);
+}
+
+// A page stamped after another with a mark that differs in one setting, or on a page of another size
+// or format, gets its own mark's pixels, not those of the tile kept from the page before; the kept
+// tile still gives the first mark's pixels after that.
+void TestWatermark::keptTilesFollowTheMarkAndThePage_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"colour", "opacity", "rotation", "text", "font size", "space", "font", "page size",
+                               "page format", "QR text", "QR size"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestWatermark::keptTilesFollowTheMarkAndThePage()
+{
+    QFETCH(QString, change);
+    WMParameter p = opaque(0);
+    p.text = QStringLiteral("档案馆 Archive");
+    p.fontSize = 6; // 84 px on a 1400-pixel page: filled from outlines, put by tile
+    p.textColor = QStringLiteral("#2050a0");
+    p.opacity = 160;
+    p.rotation = 45;
+    p.space = 5;
+    if (change.startsWith(QLatin1String("QR"))) {
+        p.type = 2;
+        p.qrcode = QStringLiteral("VORN-0001");
+        p.qrcodeW = p.qrcodeH = 10;
+        p.rotation = 90;
+    }
+    const QImage blank = page(1000, 1400, qRgb(245, 240, 225)).convertToFormat(QImage::Format_RGB32);
+    QImage first = blank;
+    WatermarkTool::drawWM(first, p);
+
+    WMParameter q = p;
+    QImage other = blank;
+    if (change == QLatin1String("colour"))
+        q.textColor = QStringLiteral("#a02050");
+    else if (change == QLatin1String("opacity"))
+        q.opacity = 200;
+    else if (change == QLatin1String("rotation"))
+        q.rotation = 30;
+    else if (change == QLatin1String("text"))
+        q.text = QStringLiteral("档案室 Archive");
+    else if (change == QLatin1String("font size"))
+        q.fontSize = 7;
+    else if (change == QLatin1String("space"))
+        q.space = 9;
+    else if (change == QLatin1String("font"))
+        q.fontFamily = QStringLiteral("DejaVu Sans");
+    else if (change == QLatin1String("page size"))
+        other = page(1000, 1500, qRgb(245, 240, 225)).convertToFormat(QImage::Format_RGB32);
+    else if (change == QLatin1String("page format"))
+        other = blank.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    else if (change == QLatin1String("QR text"))
+        q.qrcode = QStringLiteral("VORN-0002");
+    else if (change == QLatin1String("QR size"))
+        q.qrcodeW = q.qrcodeH = 11;
+    QImage second = other;
+    WatermarkTool::drawWM(second, q);
+    int copies = 0;
+    QCOMPARE(second, eachCopyDrawn(other, q, &copies));
+    QVERIFY(copies > 4);
+
+    QImage again = blank;
+    WatermarkTool::drawWM(again, p);
+    QCOMPARE(again, first);
+    QCOMPARE(first, eachCopyDrawn(blank, p, &copies));
 }
 
 void TestWatermark::qrSymbols_data()
