@@ -1,7 +1,10 @@
 // Renders a 5,000-entry catalogue list to PDF with tabulon_render and converts the same openpyxl
 // workbook with LibreOffice (soffice --headless --convert-to pdf, a profile of the run's own), each
-// as a whole process, one warm-up and three timed runs, in the same run. Prints the median seconds,
-// pages and pages per second of both sides, the ratio, and each side's peak memory. Both outputs
+// as a whole process: one warm-up each, then five timed rounds in which the two sides take turns, so
+// that both meet the machine as it is at that moment (on a shared host one processor may run the
+// same program half again as long as another). Prints the median seconds, pages and pages per second
+// of both sides, the ratio of the medians and the range of the rounds' ratios, and each side's peak
+// memory. Both outputs
 // are checked: pdfinfo reads their pages, pdftotext finds the first and the last title. Both print
 // about as many entries a page: the template's lines are as far apart as LibreOffice's rows, and
 // each side's entries per page are printed beside its pages.
@@ -23,7 +26,7 @@
 
 namespace {
 
-constexpr int timedRuns = 3;
+constexpr int timedRounds = 5;
 // Tenths of a millimetre: LibreOffice prints the workbook's default rows about 5.7 mm apart, 46 on
 // an A4 page; the template's 265 mm below its page header then holds 46 lines too.
 constexpr int rowHeight = 57;
@@ -58,32 +61,32 @@ struct Side
     QString program;
     QStringList arguments;
     QString pdf;
+    std::vector<double> times;
     double seconds = 0;
     int pages = 0;
     long peakKb = 0;
 };
 
-// One warm-up, then the median of the timed runs; false when a run failed or its output is wrong.
-bool measure(Side &side, int entries)
+// One run of a side, timed when asked; false when it failed or its output is wrong.
+bool runOnce(Side &side, int entries, bool timed)
 {
-    std::vector<double> times;
+    QFile::remove(side.pdf);
     BenchProcess::largestToolKb = 0;
-    for (int run = 0; run <= timedRuns; ++run) {
-        QFile::remove(side.pdf);
-        QElapsedTimer timer;
-        timer.start();
-        if (!BenchProcess::runTool(side.program, side.arguments, true))
-            return false;
-        if (run > 0)
-            times.push_back(timer.elapsed() / 1000.0);
-        if (!QFile::exists(side.pdf) || !holdsEntries(side.pdf, entries))
-            return false;
-    }
-    std::sort(times.begin(), times.end());
-    side.seconds = times[times.size() / 2];
-    side.pages = pageCount(side.pdf);
-    side.peakKb = BenchProcess::largestToolKb;
-    return side.pages > 0;
+    QElapsedTimer timer;
+    timer.start();
+    if (!BenchProcess::runTool(side.program, side.arguments, true))
+        return false;
+    const double seconds = timer.elapsed() / 1000.0;
+    side.peakKb = std::max(side.peakKb, BenchProcess::largestToolKb.load());
+    if (timed)
+        side.times.push_back(seconds);
+    return QFile::exists(side.pdf) && holdsEntries(side.pdf, entries);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -114,16 +117,30 @@ int main(int argc, char *argv[])
                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                  QStringLiteral("--outdir"), loOut, workbook},
                 QDir(loOut).filePath(QStringLiteral("catalogue.pdf"))};
+    for (int round = 0; round <= timedRounds; ++round) {
+        for (Side *side : {&ours, &office}) {
+            if (!runOnce(*side, entries, round > 0)) {
+                std::fprintf(stderr, "%s failed or wrote a wrong file\n", side->name);
+                return 1;
+            }
+        }
+    }
+    std::vector<double> ratios;
+    for (int round = 0; round < timedRounds; ++round)
+        ratios.push_back(office.times[size_t(round)] / ours.times[size_t(round)]);
     for (Side *side : {&ours, &office}) {
-        if (!measure(*side, entries)) {
-            std::fprintf(stderr, "%s failed or wrote a wrong file\n", side->name);
+        side->seconds = median(side->times);
+        side->pages = pageCount(side->pdf);
+        if (side->pages <= 0) {
+            std::fprintf(stderr, "%s wrote no readable pages\n", side->name);
             return 1;
         }
         std::printf("%-26s %7.2f s  %5d pages  %5.1f entries/page  %7.1f pages/s  peak %6.1f MiB\n",
                     side->name, side->seconds, side->pages, double(entries) / side->pages,
                     side->pages / side->seconds, side->peakKb / 1024.0);
     }
-    std::printf("%d entries: LibreOffice takes %.2f times as long (target at least 3)\n", entries,
-                office.seconds / ours.seconds);
+    std::printf("%d entries: LibreOffice takes %.2f times as long (rounds %.2f to %.2f; target at least 3)\n",
+                entries, office.seconds / ours.seconds, *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
