@@ -68,8 +68,8 @@ FirstReference firstReference(const QRegularExpression &expression, char kind, c
     constexpr int keptTexts = 4096;
     if (text.size() > longestKeptText)
         return findFirstReference(expression, text);
-    thread_local QHash<QString, FirstReference> known[2];
-    QHash<QString, FirstReference> &texts = known[kind == 'D' ? 0 : 1];
+    thread_local QHash<char, QHash<QString, FirstReference>> known;
+    QHash<QString, FirstReference> &texts = known[kind];
     auto found = texts.constFind(text);
     if (found != texts.cend())
         return *found;
