@@ -88,6 +88,12 @@ void faultCatcher(QtMsgType type, const QMessageLogContext &context, const QStri
         g_previousHandler(type, context, message);
 }
 
+// The node of the named object in the "Report structure" tree.
+QTreeWidgetItem *structureNode(QTreeWidget *structure, const QString &name)
+{
+    return findNode(structure->topLevelItem(0), name);
+}
+
 // The value cell of a property row of the inspector's view, grouped by class or not.
 QModelIndex valueCell(const QAbstractItemModel *model, const QString &name, const QModelIndex &parent = {})
 {
@@ -347,7 +353,7 @@ void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
 
     // Chosen in the report structure: selected on the page and shown in the inspector.
     QTreeWidget *structure = structureTree(*window);
-    QTreeWidgetItem *textNode = findNode(structure->topLevelItem(0), text->objectName());
+    QTreeWidgetItem *textNode = structureNode(structure, text->objectName());
     QVERIFY(textNode);
     QCOMPARE(textNode->parent()->text(0), QStringLiteral("DataBand1"));
     structure->setCurrentItem(textNode);
@@ -359,7 +365,7 @@ void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
     editInInspector(*window, QStringLiteral("objectName"), QStringLiteral("shelfText"));
     QCOMPARE(text->objectName(), QStringLiteral("shelfText"));
     QCOMPARE(page->historySize(), steps + 1);
-    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+    QCOMPARE(childTexts(structureNode(structure, QStringLiteral("DataBand1"))),
              QStringList{"shelfText"});
 
     // The content: one more step, on the page.
@@ -374,14 +380,14 @@ void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
     QCOMPARE(text->content(), QStringLiteral("$D{boxes.shelf}"));
     undo->trigger();
     QCOMPARE(text->objectName(), QStringLiteral("TextItem1"));
-    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+    QCOMPARE(childTexts(structureNode(structure, QStringLiteral("DataBand1"))),
              QStringList{"TextItem1"});
     QVERIFY(redo->isEnabled());
     redo->trigger();
     redo->trigger();
     QCOMPARE(text->objectName(), QStringLiteral("shelfText"));
     QCOMPARE(text->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
-    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))),
+    QCOMPARE(childTexts(structureNode(structure, QStringLiteral("DataBand1"))),
              QStringList{"shelfText"});
     QVERIFY(!redo->isEnabled());
 
@@ -428,7 +434,7 @@ void DesignerWorkflowTest::theReopenedReportIsWholeAndRendersItsRows()
     QVERIFY(text);
     QCOMPARE(text->parentItem(), band);
     QCOMPARE(text->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
-    QCOMPARE(childTexts(findNode(structureTree(*window)->topLevelItem(0), QStringLiteral("DataBand1"))),
+    QCOMPARE(childTexts(structureNode(structureTree(*window), QStringLiteral("DataBand1"))),
              QStringList{"shelfText"});
 
     // Rendered from the window and printed to PDF from the preview.
@@ -460,11 +466,11 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
     QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
-    QTreeWidgetItem *bandNode = findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"));
+    QTreeWidgetItem *bandNode = structureNode(structure, QStringLiteral("DataBand1"));
     QVERIFY(bandNode);
     structure->setCurrentItem(bandNode);
     QCOMPARE(window->inspector()->object(), page->findItemByName(QStringLiteral("DataBand1")));
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("shelfText")));
     QVERIFY(!window->designWidget()->needsSaving());
     QCOMPARE(page->historySize(), 0);
 
@@ -473,14 +479,14 @@ void DesignerWorkflowTest::theStructureTreeFollowsDeletionAndUndo()
     windowAction(window.get(), QStringLiteral("Delete item"))->trigger();
     QVERIFY(!page->findItemByName(QStringLiteral("shelfText")));
     QVERIFY(window->inspector()->object() != text.data() || !text);
-    QCOMPARE(childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1"))), QStringList());
+    QCOMPARE(childTexts(structureNode(structure, QStringLiteral("DataBand1"))), QStringList());
     QVERIFY(window->designWidget()->needsSaving());
 
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     auto *back = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
     QVERIFY(back);
     QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
-    QTreeWidgetItem *backNode = findNode(structure->topLevelItem(0), QStringLiteral("shelfText"));
+    QTreeWidgetItem *backNode = structureNode(structure, QStringLiteral("shelfText"));
     QVERIFY(backNode);
     QCOMPARE(backNode->parent()->text(0), QStringLiteral("DataBand1"));
     // The item that came back is edited as any other.
@@ -656,7 +662,7 @@ void DesignerWorkflowTest::aValueStillBeingTypedIsNeitherLostNorUnsaved()
     QVERIFY(engine->loadFromFile(file));
     auto window = openWindow(*engine);
     QTreeWidget *structure = structureTree(*window);
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("shelfText")));
     auto *text = dynamic_cast<TextItem *>(window->designWidget()->activePage()->findItemByName(QStringLiteral("shelfText")));
     QVERIFY(text);
     ObjectInspectorTreeView *view = window->inspector()->view();
@@ -745,11 +751,11 @@ void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
     const auto bandChildren = [&] {
-        return childTexts(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1")));
+        return childTexts(structureNode(structure, QStringLiteral("DataBand1")));
     };
     const auto pageChildren = [&] { return childTexts(structure->topLevelItem(0)->child(0)); };
     const QStringList pageNodes = pageChildren();
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("shelfText")));
 
     windowAction(window.get(), QStringLiteral("Cut"))->trigger();
     QVERIFY(!page->findItemByName(QStringLiteral("shelfText")));
@@ -763,14 +769,14 @@ void DesignerWorkflowTest::cutUndoAndPasteKeepTheTreeTrue()
     QCOMPARE(bandChildren(), QStringList{"shelfText"});
     QCOMPARE(pageChildren(), pageNodes);
     // The item that came back records its edits.
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("shelfText")));
     QCOMPARE(window->inspector()->object(), back);
     editInInspector(*window, QStringLiteral("content"), QStringLiteral("back again"));
     windowAction(window.get(), QStringLiteral("Undo"))->trigger();
     QCOMPARE(back->content(), QStringLiteral("Shelf $D{boxes.shelf}"));
 
     // Pasted onto the band: a second text beside it, under a name of its own.
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("DataBand1")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("DataBand1")));
     windowAction(window.get(), QStringLiteral("Paste"))->trigger();
     const QStringList pasted = bandChildren();
     QCOMPARE(pasted.size(), 2);
@@ -790,7 +796,7 @@ void DesignerWorkflowTest::aFontChosenInTheInspectorIsOneStep()
     QVERIFY(window);
     PageDesignIntf *page = window->designWidget()->activePage();
     QTreeWidget *structure = structureTree(*window);
-    structure->setCurrentItem(findNode(structure->topLevelItem(0), QStringLiteral("shelfText")));
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("shelfText")));
     auto *text = dynamic_cast<TextItem *>(page->findItemByName(QStringLiteral("shelfText")));
     QVERIFY(text);
     const QFont before = text->font();
