@@ -616,7 +616,7 @@ class BilevelBlocks
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
         : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
-          m_row(size_t(widthInBlocks) * 64), m_full(size_t(widthInBlocks), 0)
+          m_row(size_t(widthInBlocks) * 64), m_flat(size_t(widthInBlocks + 63) / 64)
     {
         const double pi = std::acos(-1.0);
         for (int k = 0; k < 8; ++k) {
@@ -644,50 +644,56 @@ public:
             m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_reciprocal[0]);
     }
 
-    // The row's blocks, in a buffer used again for every row: a flat block sets its DC coefficient
-    // alone, its AC coefficients cleared only when the block before it there was not flat.
+    // The row's blocks, in a buffer used again for every row. A flat block has its DC coefficient
+    // alone set and is marked in flat(): its AC coefficients are left as they were, never read.
     const int16_t *row(int by)
     {
         uint8_t pattern[8];
         const uchar *lines[8];
         for (int i = 0; i < 8; ++i)
             lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
+        std::fill(m_flat.begin(), m_flat.end(), uint64_t(0));
         // Blocks before the last are whole bytes of the rows: one of a single level shows in its
         // eight bytes alone, which is most of a printed page.
         const int whole = m_tailMask == 0xFF ? widthInBlocks : widthInBlocks - 1;
-        uint64_t single = 0;
-        for (int bx = 0; bx < widthInBlocks; ++bx) {
-            int16_t *coefficients = m_row.data() + size_t(bx) * 64;
-            if (bx < whole) {
-                if ((bx & 7) == 0)
-                    single = singleLevel(lines, bx, whole);
-                if ((single >> (8 * (bx & 7))) & 0x80) {
-                    if (m_full[size_t(bx)])
-                        std::fill(coefficients, coefficients + 64, int16_t(0));
-                    coefficients[0] = m_flatDc[m_reversed[lines[0][bx]] ? 1 : 0];
-                    m_full[size_t(bx)] = 0;
+        for (int bx = 0; bx < widthInBlocks; bx += 8) {
+            // The high bit of byte j for block bx + j.
+            uint64_t single = bx < whole ? singleLevel(lines, bx, whole) : 0;
+            if (single)
+                m_flat[size_t(bx / 64)] |= uint64_t(flatBits(single)) << (bx % 64);
+            for (int j = 0; j < 8 && bx + j < widthInBlocks; ++j) {
+                int16_t *coefficients = m_row.data() + size_t(bx + j) * 64;
+                if ((single >> (8 * j)) & 0x80) {
+                    coefficients[0] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
                     continue;
                 }
+                for (int i = 0; i < 8; ++i)
+                    pattern[i] = patternAt(lines[i], bx + j);
+                if (flatBlock(pattern)) {
+                    coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+                    m_flat[size_t((bx + j) / 64)] |= uint64_t(1) << ((bx + j) % 64);
+                } else {
+                    block(pattern, coefficients);
+                }
             }
-            for (int i = 0; i < 8; ++i)
-                pattern[i] = patternAt(lines[i], bx);
-            const bool flat = flatBlock(pattern);
-            if (flat && m_full[size_t(bx)])
-                std::fill(coefficients, coefficients + 64, int16_t(0));
-            if (flat)
-                coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
-            else
-                block(pattern, coefficients);
-            m_full[size_t(bx)] = !flat;
         }
         return m_row.data();
     }
+
+    // Of the row made last, the blocks of a single level: bit bx % 64 of word bx / 64.
+    const uint64_t *flat() const { return m_flat.data(); }
 
     const int widthInBlocks;
     const int heightInBlocks;
 
 private:
     static int16_t rounded(float value) { return int16_t(value >= 0 ? value + 0.5f : value - 0.5f); }
+
+    // The high bits of the eight bytes as the eight low bits.
+    static unsigned flatBits(uint64_t single)
+    {
+        return unsigned(((single >> 7) & 0x0101010101010101u) * 0x0102040810204080u >> 56);
+    }
 
     // Of the eight blocks from bx (those before whole), the ones whose eight bytes are all 0 or all
     // 0xFF alike: the high bit of byte j for block bx + j. Read a word of each line at a time (byte j
@@ -757,7 +763,7 @@ private:
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
-    std::vector<uint8_t> m_full; // the block there last had AC coefficients
+    std::vector<uint64_t> m_flat;
     BitTransform::Function m_transform = BitTransform::best();
     float m_basis[8][8];
     alignas(32) float m_across[256][8];
@@ -778,8 +784,10 @@ bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int q
     grey.widthInBlocks = blocks.widthInBlocks;
     grey.heightInBlocks = blocks.heightInBlocks;
     grey.quantisation = quantisation[0];
-    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey},
-                                             [&blocks](size_t, int row) { return blocks.row(row); });
+    QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey}, [&blocks](size_t, int row) {
+        const int16_t *coefficients = blocks.row(row);
+        return ProgressiveJpeg::BlockRow{coefficients, blocks.flat()};
+    });
     if (jpeg.isEmpty())
         return false;
     out.jpeg = std::move(jpeg);

@@ -489,13 +489,41 @@ const ScanOrderMasks &scanOrder()
     return masks;
 }
 
+// The token of each AC value blocks of 8-bit samples hold (-1023..1023), without its run of zeros:
+// the value's category as the symbol's low bits and as the count of bits that follow, then those
+// bits. Looked up, not worked out: a printed page has about half a million AC coefficients.
+struct AcValueTokens
+{
+    static constexpr int Largest = (1 << AcCategories) - 1;
+
+    AcValueTokens()
+    {
+        for (int value = -Largest; value <= Largest; ++value) {
+            const int bits = category(value);
+            tokens[value + Largest] = Tokens::token(0, bits, bits, valueBits(value, bits));
+        }
+    }
+
+    static bool holds(int value) { return unsigned(value + Largest) <= unsigned(2 * Largest); }
+    // With run zeros before the value (fewer than 16).
+    uint32_t operator()(int value, int run) const { return tokens[value + Largest] | uint32_t(run) << 4; }
+
+    uint32_t tokens[2 * Largest + 1];
+};
+
+const AcValueTokens &acValueTokens()
+{
+    static const AcValueTokens tokens;
+    return tokens;
+}
+
 // One component's AC scan: each block's coefficients as runs of zeros before each coefficient
 // (sixteen at a time as ZRL), and the blocks that end in zeros counted into runs sent as one
 // symbol each (an end-of-band run), before the next block with a coefficient and at the end.
 class AcScan
 {
 public:
-    explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()) {}
+    explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()), m_values(acValueTokens()) {}
 
     bool block(const int16_t *coefficients)
     {
@@ -505,34 +533,49 @@ public:
             return true;
         }
         uint64_t set = m_scanOrder(natural);
+        // The block ends in zeros unless its last coefficient is set.
+        const bool zerosAtEnd = !(set >> 63);
         sendRun();
         tokens.makeRoom(80); // 63 coefficients and the ZRLs before them at most
         uint32_t *out = tokens.end();
         std::array<uint32_t, 256> &counts = tokens.countsOf(0);
-        int last = 0;
+        int next = 1; // the place after the coefficient sent last
         while (set) {
             const int k = __builtin_ctzll(set);
             set &= set - 1;
-            int run = k - last - 1;
-            for (; run >= 16; run -= 16) {
-                *out++ = Tokens::token(0, 0xF0, 0, 0);
-                ++counts[0xF0];
+            int run = k - next;
+            next = k + 1;
+            if (__builtin_expect(run >= 16, 0)) {
+                for (; run >= 16; run -= 16) {
+                    *out++ = Tokens::token(0, 0xF0, 0, 0);
+                    ++counts[0xF0];
+                }
             }
             const int value = coefficients[ZigZag[k]];
-            const int bits = category(value);
-            if (bits > AcCategories) {
+            if (!AcValueTokens::holds(value)) {
                 tokens.setEnd(out);
                 return false;
             }
-            const int symbol = run << 4 | bits;
-            *out++ = Tokens::token(0, symbol, bits, valueBits(value, bits));
-            ++counts[size_t(symbol)];
-            last = k;
+            const uint32_t token = m_values(value, run);
+            *out++ = token;
+            ++counts[token & 0xFF];
         }
         tokens.setEnd(out);
-        if (last != 63)
+        if (zerosAtEnd)
             endsInZeros();
         return true;
+    }
+
+    // Blocks known to have no AC coefficient set, count of them in a row.
+    void blocksEndInZeros(int count)
+    {
+        m_run += count;
+        while (m_run >= LongestEobRun) {
+            const int rest = m_run - LongestEobRun;
+            m_run = LongestEobRun;
+            sendRun();
+            m_run = rest;
+        }
     }
 
     void finish() { sendRun(); }
@@ -566,6 +609,7 @@ public:
 
 private:
     const ScanOrderMasks &m_scanOrder;
+    const AcValueTokens &m_values;
     int m_run = 0;
 };
 
@@ -697,7 +741,7 @@ private:
 class ScanCoder
 {
 public:
-    ScanCoder(const std::vector<Component> &components, const Rows &rows, size_t blocks)
+    ScanCoder(const std::vector<Component> &components, const BlockRows &rows, size_t blocks)
         : dc(components, blocks), m_components(components), m_rows(rows)
     {
         for (size_t c = 0; c < components.size(); ++c)
@@ -710,17 +754,14 @@ public:
             const Component &component = m_components[c];
             for (int v = 0; v < component.vSampling; ++v) {
                 const int by = uy * component.vSampling + v;
-                const int16_t *row = by < component.heightInBlocks ? m_rows(c, by) : nullptr;
-                m_bandRows[c][size_t(v)] = row;
-                if (by < component.heightInBlocks && !row)
-                    return false;
-                for (int bx = 0; row && bx < component.widthInBlocks; ++bx) {
-                    // The rows are read once, block after block: fetched a few blocks ahead.
-                    __builtin_prefetch(row + size_t(bx + 8) * 64);
-                    __builtin_prefetch(row + size_t(bx + 8) * 64 + 32);
-                    if (!ac[c].block(row + size_t(bx) * 64))
-                        return false;
+                if (by >= component.heightInBlocks) {
+                    m_bandRows[c][size_t(v)] = nullptr;
+                    continue;
                 }
+                const BlockRow row = m_rows(c, by);
+                m_bandRows[c][size_t(v)] = row.coefficients;
+                if (!row.coefficients || !acRow(ac[c], row, component.widthInBlocks))
+                    return false;
             }
         }
         return dc.band(unitsAcross, m_bandRows, 64);
@@ -730,8 +771,36 @@ public:
     std::vector<AcScan> ac;
 
 private:
+    // The blocks of a row into the AC scan, 64 at a time: those known to have no AC coefficient
+    // are counted into the run of blocks that end in zeros without being read.
+    static bool acRow(AcScan &scan, const BlockRow &row, int blocks)
+    {
+        for (int from = 0; from < blocks; from += 64) {
+            const int count = std::min(64, blocks - from);
+            const uint64_t all = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+            uint64_t coded = row.acFree ? ~row.acFree[from / 64] & all : all;
+            const int16_t *first = row.coefficients + size_t(from) * 64;
+            int next = 0; // the block after the one coded last
+            while (coded) {
+                const int i = __builtin_ctzll(coded);
+                coded &= coded - 1;
+                if (i > next)
+                    scan.blocksEndInZeros(i - next);
+                next = i + 1;
+                // The rows are read once, block after block: fetched a few blocks ahead.
+                __builtin_prefetch(first + size_t(i + 8) * 64);
+                __builtin_prefetch(first + size_t(i + 8) * 64 + 32);
+                if (!scan.block(first + size_t(i) * 64))
+                    return false;
+            }
+            if (count > next)
+                scan.blocksEndInZeros(count - next);
+        }
+        return true;
+    }
+
     const std::vector<Component> &m_components;
-    const Rows &m_rows;
+    const BlockRows &m_rows;
     const int16_t *m_bandRows[3][4] = {};
 };
 
@@ -1313,6 +1382,13 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
 } // namespace
 
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
+{
+    if (!rows)
+        return QByteArray();
+    return write(width, height, components, BlockRows([&rows](size_t c, int row) { return BlockRow{rows(c, row)}; }));
+}
+
+QByteArray write(int width, int height, const std::vector<Component> &components, const BlockRows &rows)
 {
     const Layout layout = layoutOf(width, height, components);
     if (!layout.blocks || !rows)

@@ -33,10 +33,22 @@ struct Component
 // they are needed. Null fails the writing.
 using Rows = std::function<const int16_t *(size_t component, int row)>;
 
+// A row of blocks together with the blocks known to have no AC coefficient set (bit bx % 64 of
+// word bx / 64, null when none is known): those need only their DC coefficient filled in. A page
+// made from its pixels' bits knows its flat blocks, most of a printed page, without looking at 63
+// coefficients each.
+struct BlockRow
+{
+    const int16_t *coefficients = nullptr;
+    const uint64_t *acFree = nullptr;
+};
+using BlockRows = std::function<BlockRow(size_t component, int row)>;
+
 // The whole file, from its start marker to its end marker: one component is grey, three are Y, Cb
 // and Cr. Empty when a coefficient is beyond what 8-bit samples give or the components do not fit
 // the size.
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows);
+QByteArray write(int width, int height, const std::vector<Component> &components, const BlockRows &rows);
 
 // A Huffman table as a file defines it: how many codes there are of each length from 1 to 16 bits
 // (counts[0] is unused), then the symbols in the order of their codes.
