@@ -85,8 +85,6 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
     return !read.empty();
 }
 
-namespace {
-
 double toDpi(double resolution, Magick::ResolutionType units)
 {
     // PNG and BMP store pixels per metre, which ImageMagick gives per centimetre.
@@ -95,8 +93,6 @@ double toDpi(double resolution, Magick::ResolutionType units)
         return qRound(resolution * 2.54);
     return resolution;
 }
-
-} // namespace
 
 double xDpi(const Magick::Image &image)
 {

@@ -25,6 +25,8 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
 // Horizontal and vertical resolution in dots per inch, whatever unit the file stored.
 double xDpi(const Magick::Image &image);
 double yDpi(const Magick::Image &image);
+// A resolution as ImageMagick holds it, in its units, in dots per inch.
+double toDpi(double resolution, Magick::ResolutionType units);
 
 // Sets the format for the destination name and the compression (and JPEG quality) the settings
 // give for it; bilevel picks the TIFF setting for black-and-white pages.

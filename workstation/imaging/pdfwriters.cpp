@@ -1,5 +1,6 @@
 #include "pdfwriters.h"
 
+#include "greypng.h"
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
@@ -61,10 +62,15 @@ void flattenOnWhite(Magick::Image &frame)
 }
 
 // A page without a usable resolution is placed at the resolution pages are saved with.
+int pageResolution(double dpi)
+{
+    const int r = static_cast<int>(dpi);
+    return r > 0 ? r : 300;
+}
+
 int pageResolution(const Magick::Image &image)
 {
-    const int r = static_cast<int>(MagickFiles::xDpi(image));
-    return r > 0 ? r : 300;
+    return pageResolution(MagickFiles::xDpi(image));
 }
 
 PdfPicture encodePicture(Magick::Image &frame)
@@ -103,12 +109,52 @@ bool greyPng(const QByteArray &data)
     return (colourType == 0 && (depth == 1 || depth == 8)) || (colourType == 3 && depth == 1);
 }
 
+// What ImageMagick reads from a file's header for its picture: its orientation, the quality it
+// would write the picture with and its resolution in dots per inch.
+struct HeaderValues
+{
+    Magick::OrientationType orientation = Magick::UndefinedOrientation;
+    int quality = 92;
+    int resolution = 300;
+};
+
+// A plain grey PNG (GreyPng::readPlain) gives ImageMagick no orientation and no quality, and its
+// resolution in metres, which ImageMagick holds per centimetre; its size is within ImageMagick's
+// limits, past which reading the header fails. Any other file's header is read by ImageMagick.
+bool plainPngValues(const GreyPng::Plain &plain, HeaderValues &values)
+{
+    using MagickCore::GetMagickResourceLimit;
+    if (MagickCore::MagickSizeType(plain.width) > GetMagickResourceLimit(MagickCore::WidthResource)
+        || MagickCore::MagickSizeType(plain.height) > GetMagickResourceLimit(MagickCore::HeightResource))
+        return false;
+    values.orientation = Magick::UndefinedOrientation;
+    values.quality = 92;
+    values.resolution =
+        pageResolution(MagickFiles::toDpi(plain.pixelsPerMetre / 100.0, Magick::PixelsPerCentimeterResolution));
+    return true;
+}
+
+bool pingedValues(const QByteArray &data, HeaderValues &values)
+{
+    Magick::Image header;
+    try {
+        header.ping(Magick::Blob(data.constData(), static_cast<size_t>(data.size())));
+    } catch (const Magick::Exception &) {
+        return false;
+    }
+    values.orientation = header.orientation();
+    // ImageMagick's own choice when a file gives no quality.
+    values.quality = header.quality() > 0 ? static_cast<int>(header.quality()) : 92;
+    values.resolution = pageResolution(header);
+    return true;
+}
+
 // The picture of a file that stands upright as stored, without ImageMagick reading its pixels: a
 // JPEG keeps its own DCT coefficients where its tables are those of its quality, and is decoded and
-// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt and encoded by libjpeg.
-// Either is written at the quality ImageMagick reads from the file and would write it with, as
-// ImageMagick would write it (grey pages with one component). Any other file is left to
-// ImageMagick (false).
+// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt (the plainest ones
+// straight from their chunks) and encoded by libjpeg. Either is written at the quality ImageMagick
+// reads from the file and would write it with, as ImageMagick would write it (grey pages with one
+// component). Any other file is left to ImageMagick (false).
 bool encodeDirectly(const QString &path, PdfPicture &picture)
 {
     QFile file(path);
@@ -118,27 +164,30 @@ bool encodeDirectly(const QString &path, PdfPicture &picture)
     const bool jpeg = JpegRecoder::isJpeg(data);
     if (!jpeg && !greyPng(data))
         return false;
-    Magick::Image header;
-    try {
-        header.ping(Magick::Blob(data.constData(), static_cast<size_t>(data.size())));
-    } catch (const Magick::Exception &) {
+    GreyPng::Plain plain;
+    HeaderValues values;
+    const bool plainPng = !jpeg && GreyPng::readPlain(data, plain) && plainPngValues(plain, values);
+    if (!plainPng && !pingedValues(data, values))
         return false;
-    }
-    const Magick::OrientationType orientation = header.orientation();
-    if (orientation != Magick::UndefinedOrientation && orientation != Magick::TopLeftOrientation)
+    if (values.orientation != Magick::UndefinedOrientation && values.orientation != Magick::TopLeftOrientation)
         return false;
-    // ImageMagick's own choice when a file gives no quality.
-    const int quality = header.quality() > 0 ? static_cast<int>(header.quality()) : 92;
     JpegRecoder::Recoded recoded;
-    const bool encoded = jpeg ? JpegRecoder::transcodeProgressive(data, quality, recoded)
-                                    || JpegRecoder::recodeProgressive(data, quality, recoded)
-                              : JpegRecoder::encodeGreyProgressive(QImage::fromData(data, "PNG"), quality, recoded);
+    bool encoded = false;
+    if (jpeg) {
+        encoded = JpegRecoder::transcodeProgressive(data, values.quality, recoded)
+                  || JpegRecoder::recodeProgressive(data, values.quality, recoded);
+    } else {
+        QImage page;
+        if (!plainPng || !GreyPng::decode(data, plain, page))
+            page = QImage::fromData(data, "PNG");
+        encoded = JpegRecoder::encodeGreyProgressive(page, values.quality, recoded);
+    }
     if (!encoded)
         return false;
     picture.jpeg = recoded.jpeg;
     picture.width = recoded.width;
     picture.height = recoded.height;
-    picture.resolution = pageResolution(header);
+    picture.resolution = values.resolution;
     return true;
 }
 

@@ -1,0 +1,221 @@
+#include "greypng.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+namespace GreyPng {
+
+namespace {
+
+uint32_t word(const uchar *bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+bool isType(const uchar *type, const char *name)
+{
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// The header of a page taken here: its size within what a JPEG holds, samples of the kinds taken.
+bool readHeader(const uchar *body, uint32_t length, Plain &plain)
+{
+    if (length != 13)
+        return false;
+    const uint32_t width = word(body);
+    const uint32_t height = word(body + 4);
+    plain.depth = body[8];
+    plain.colourType = body[9];
+    plain.width = int(width);
+    plain.height = int(height);
+    const bool kind = (plain.colourType == 0 && (plain.depth == 1 || plain.depth == 8))
+                      || (plain.colourType == 3 && plain.depth == 1);
+    // Compression, filtering and interlacing as every reader takes them.
+    return kind && width >= 1 && width <= 65535 && height >= 1 && height <= 65535 && body[10] == 0
+           && body[11] == 0 && body[12] == 0;
+}
+
+// One row unfiltered with one byte a pixel or fewer (the left neighbour is the byte before);
+// prior is the row above unfiltered, null for the first row (all zeros).
+bool unfilter(int filter, const uchar *in, const uchar *prior, uchar *out, size_t size)
+{
+    switch (filter) {
+    case 0:
+        std::memcpy(out, in, size);
+        return true;
+    case 1: {
+        uchar left = 0;
+        for (size_t i = 0; i < size; ++i)
+            left = out[i] = uchar(in[i] + left);
+        return true;
+    }
+    case 2:
+        for (size_t i = 0; i < size; ++i)
+            out[i] = uchar(in[i] + (prior ? prior[i] : 0));
+        return true;
+    case 3: {
+        int left = 0;
+        for (size_t i = 0; i < size; ++i)
+            left = out[i] = uchar(in[i] + ((left + (prior ? prior[i] : 0)) >> 1));
+        return true;
+    }
+    case 4: {
+        int left = 0;
+        int upLeft = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const int up = prior ? prior[i] : 0;
+            const int estimate = left + up - upLeft;
+            const int toLeft = std::abs(estimate - left);
+            const int toUp = std::abs(estimate - up);
+            const int toUpLeft = std::abs(estimate - upLeft);
+            const int predicted = toLeft <= toUp && toLeft <= toUpLeft ? left : toUp <= toUpLeft ? up : upLeft;
+            left = out[i] = uchar(in[i] + predicted);
+            upLeft = up;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The rows with their filter bytes, inflated into a buffer that a thread keeps from page to page:
+// a fresh megabyte for each page would be faulted in afresh each time.
+bool inflateRows(const QByteArray &file, const Plain &plain, size_t size, std::vector<uchar> &rows)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
+    // A zlib stream of the largest window only: with a smaller one, libpng's reading row by row
+    // refuses distances that reach past the window, which inflating all at once would not see.
+    const uchar method = bytes[plain.data.front().offset];
+    if (method != 0x78)
+        return false;
+    rows.resize(size);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_out = rows.data();
+    stream.avail_out = uInt(size);
+    int status = Z_OK;
+    for (const Plain::Span &span : plain.data) {
+        if (status != Z_OK)
+            break;
+        stream.next_in = const_cast<uchar *>(bytes + span.offset);
+        stream.avail_in = uInt(span.size);
+        status = inflate(&stream, Z_NO_FLUSH);
+        // Data left over, after the stream's end or beyond the rows.
+        if (stream.avail_in)
+            status = Z_DATA_ERROR;
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END && stream.avail_out == 0;
+}
+
+} // namespace
+
+bool readPlain(const QByteArray &file, Plain &plain)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
+    const qint64 size = file.size();
+    if (size < 8 || std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    Plain read;
+    bool header = false;
+    bool palette = false;
+    bool resolution = false;
+    bool dataEnded = false;
+    bool ended = false;
+    for (qint64 at = 8; at < size;) {
+        if (ended || size - at < 12)
+            return false;
+        const uint32_t length = word(bytes + at);
+        if (length > uint32_t(size - at - 12))
+            return false;
+        const uchar *type = bytes + at + 4;
+        const uchar *body = type + 4;
+        if (uLong(word(body + length)) != crc32(0, type, length + 4))
+            return false;
+        const bool data = isType(type, "IDAT");
+        if (!header) {
+            if (!isType(type, "IHDR") || !readHeader(body, length, read))
+                return false;
+            header = true;
+        } else if (isType(type, "PLTE")) {
+            if (read.colourType != 3 || palette || !read.data.empty() || length != 6)
+                return false;
+            read.palette[0] = qRgb(body[0], body[1], body[2]);
+            read.palette[1] = qRgb(body[3], body[4], body[5]);
+            palette = true;
+        } else if (isType(type, "pHYs")) {
+            // In metres (unit 1), across not nothing.
+            if (resolution || !read.data.empty() || length != 9 || body[8] != 1 || word(body) == 0)
+                return false;
+            read.pixelsPerMetre = word(body);
+            resolution = true;
+        } else if (data) {
+            if (dataEnded || length == 0 || (read.colourType == 3 && !palette))
+                return false;
+            read.data.push_back(Plain::Span{int(at + 8), int(length)});
+        } else if (isType(type, "IEND")) {
+            if (length != 0 || read.data.empty())
+                return false;
+            ended = true;
+        } else {
+            return false;
+        }
+        if (!data && !read.data.empty())
+            dataEnded = true;
+        at += 12 + qint64(length);
+    }
+    if (!ended || !resolution)
+        return false;
+    plain = std::move(read);
+    return true;
+}
+
+bool decode(const QByteArray &file, const Plain &plain, QImage &page)
+{
+    if (plain.data.empty())
+        return false;
+    const size_t rowBytes = plain.depth == 1 ? (size_t(plain.width) + 7) / 8 : size_t(plain.width);
+    const size_t stride = rowBytes + 1;
+    const size_t size = stride * size_t(plain.height);
+    // Larger than zlib counts in one call (an 8-bit page past 4 GB): left to the usual reading.
+    if (size > (size_t(1) << 31))
+        return false;
+    thread_local std::vector<uchar> rows;
+    if (!inflateRows(file, plain, size, rows))
+        return false;
+    QImage image(plain.width, plain.height, plain.depth == 8 ? QImage::Format_Grayscale8 : QImage::Format_Mono);
+    if (image.isNull())
+        return false;
+    const uchar *prior = nullptr;
+    for (int y = 0; y < plain.height; ++y) {
+        const uchar *row = rows.data() + stride * size_t(y);
+        uchar *line = image.scanLine(y);
+        if (!unfilter(row[0], row + 1, prior, line, rowBytes))
+            return false;
+        prior = line;
+    }
+    if (plain.depth == 1) {
+        image.setColorCount(2);
+        if (plain.colourType == 3) {
+            image.setColor(0, plain.palette[0]);
+            image.setColor(1, plain.palette[1]);
+        } else {
+            // Qt has one-bit grey pages with white first: their bits inverted.
+            image.setColor(0, qRgb(255, 255, 255));
+            image.setColor(1, qRgb(0, 0, 0));
+            for (int y = 0; y < plain.height; ++y) {
+                uchar *line = image.scanLine(y);
+                for (size_t i = 0; i < rowBytes; ++i)
+                    line[i] = uchar(~line[i]);
+            }
+        }
+    }
+    page = std::move(image);
+    return true;
+}
+
+} // namespace GreyPng
