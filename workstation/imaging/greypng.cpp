@@ -1,9 +1,14 @@
 #include "greypng.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace GreyPng {
 
@@ -81,6 +86,95 @@ bool unfilter(int filter, const uchar *in, const uchar *prior, uchar *out, size_
     }
 }
 
+// The Adler-32 checksum zlib keeps of what it inflates, with the processor's vectors where it has
+// them: zlib's own sums a byte at a time and took a fifth of the inflating.
+using Checksum = uint32_t (*)(const uchar *data, size_t size);
+
+uint32_t adlerOfZlib(const uchar *data, size_t size)
+{
+    uLong sum = adler32(0, nullptr, 0);
+    while (size) {
+        const uInt part = uInt(std::min<size_t>(size, 1u << 30));
+        sum = adler32(sum, data, part);
+        data += part;
+        size -= part;
+    }
+    return uint32_t(sum);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Stretches of 32 bytes: the sum of the bytes goes up by theirs, and the sum of those sums by 32
+// times the first sum before the stretch plus the bytes weighted 32 down to 1. A stretch of as
+// many bytes as zlib sums between its reductions (5552 at most) cannot overflow 32 bits.
+__attribute__((target("ssse3"))) uint32_t adlerOfVectors(const uchar *data, size_t size)
+{
+    constexpr uint32_t Base = 65521;
+    constexpr size_t Stretch = 5552 / 32;
+    uint32_t a = 1;
+    uint32_t b = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i first = _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i second = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    while (size >= 32) {
+        size_t blocks = std::min(size / 32, Stretch);
+        size -= blocks * 32;
+        b += a * uint32_t(blocks * 32);
+        __m128i sums = zero;
+        __m128i sumsBefore = zero;
+        __m128i weighted = zero;
+        do {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16));
+            sumsBefore = _mm_add_epi32(sumsBefore, sums);
+            sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_sad_epu8(x, zero), _mm_sad_epu8(y, zero)));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(x, first), ones));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(y, second), ones));
+            data += 32;
+        } while (--blocks);
+        weighted = _mm_add_epi32(weighted, _mm_slli_epi32(sumsBefore, 5));
+        const auto total = [](__m128i v) {
+            v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+            v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+            return uint32_t(_mm_cvtsi128_si32(v));
+        };
+        a += total(sums);
+        b += total(weighted);
+        a %= Base;
+        b %= Base;
+    }
+    for (; size; --size) {
+        a += *data++;
+        b += a;
+    }
+    return (b % Base) << 16 | (a % Base);
+}
+#endif
+
+Checksum checksum()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const Checksum chosen = __builtin_cpu_supports("ssse3") ? adlerOfVectors : adlerOfZlib;
+    return chosen;
+#else
+    return adlerOfZlib;
+#endif
+}
+
+// The four bytes the image data ends with: the zlib stream's checksum when the stream ends there.
+bool trailer(const uchar *bytes, const std::vector<Plain::Span> &data, uint32_t &value)
+{
+    uchar last[4];
+    int wanted = 4;
+    for (auto span = data.rbegin(); span != data.rend() && wanted; ++span) {
+        const int count = std::min(wanted, span->size);
+        std::memcpy(last + wanted - count, bytes + span->offset + span->size - count, size_t(count));
+        wanted -= count;
+    }
+    value = word(last);
+    return wanted == 0;
+}
+
 // The rows with their filter bytes, inflated into a buffer that a thread keeps from page to page:
 // a fresh megabyte for each page would be faulted in afresh each time.
 bool inflateRows(const QByteArray &file, const Plain &plain, size_t size, std::vector<uchar> &rows)
@@ -95,6 +189,8 @@ bool inflateRows(const QByteArray &file, const Plain &plain, size_t size, std::v
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
+    // The checksum is compared below, summed far quicker than zlib does.
+    inflateValidate(&stream, 0);
     stream.next_out = rows.data();
     stream.avail_out = uInt(size);
     int status = Z_OK;
@@ -109,7 +205,9 @@ bool inflateRows(const QByteArray &file, const Plain &plain, size_t size, std::v
             status = Z_DATA_ERROR;
     }
     inflateEnd(&stream);
-    return status == Z_STREAM_END && stream.avail_out == 0;
+    uint32_t expected = 0;
+    return status == Z_STREAM_END && stream.avail_out == 0 && trailer(bytes, plain.data, expected)
+           && checksum()(rows.data(), size) == expected;
 }
 
 } // namespace

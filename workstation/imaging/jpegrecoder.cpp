@@ -652,6 +652,14 @@ public:
         const uchar *lines[8];
         for (int i = 0; i < 8; ++i)
             lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
+        // The page is larger than the processor's cache and was written just before: the next
+        // band's lines (one stretch of memory) are fetched while this band is made.
+        if (by * 8 + 15 < m_page.height()) {
+            const uchar *next = m_page.constScanLine(by * 8 + 8);
+            const uchar *end = m_page.constScanLine(by * 8 + 15) + m_page.bytesPerLine();
+            for (; next < end; next += 64)
+                __builtin_prefetch(next);
+        }
         std::fill(m_flat.begin(), m_flat.end(), uint64_t(0));
         // Blocks before the last are whole bytes of the rows: one of a single level shows in its
         // eight bytes alone, which is most of a printed page.

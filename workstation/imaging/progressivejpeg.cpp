@@ -538,7 +538,11 @@ public:
         sendRun();
         tokens.makeRoom(80); // 63 coefficients and the ZRLs before them at most
         uint32_t *out = tokens.end();
-        std::array<uint32_t, 256> &counts = tokens.countsOf(0);
+        // Symbols in a row are often the same: counted in two tables by turns, each count waits
+        // for the one before it in its own table only.
+        uint32_t *counts = tokens.countsOf(0).data();
+        uint32_t *otherCounts = m_otherCounts.data();
+        const AcValueTokens &values = m_values;
         int next = 1; // the place after the coefficient sent last
         while (set) {
             const int k = __builtin_ctzll(set);
@@ -556,9 +560,10 @@ public:
                 tokens.setEnd(out);
                 return false;
             }
-            const uint32_t token = m_values(value, run);
+            const uint32_t token = values(value, run);
             *out++ = token;
             ++counts[token & 0xFF];
+            std::swap(counts, otherCounts);
         }
         tokens.setEnd(out);
         if (zerosAtEnd)
@@ -578,7 +583,14 @@ public:
         }
     }
 
-    void finish() { sendRun(); }
+    void finish()
+    {
+        sendRun();
+        std::array<uint32_t, 256> &counts = tokens.countsOf(0);
+        for (size_t i = 0; i < counts.size(); ++i)
+            counts[i] += m_otherCounts[i];
+        m_otherCounts.fill(0);
+    }
 
     // A symbol of a block read from elsewhere, packed as Tokens packs it (room made before), after
     // the run of blocks before it that ended in zeros.
@@ -610,6 +622,7 @@ public:
 private:
     const ScanOrderMasks &m_scanOrder;
     const AcValueTokens &m_values;
+    std::array<uint32_t, 256> m_otherCounts{}; // the other half of block()'s counts, added in at the end
     int m_run = 0;
 };
 
