@@ -552,6 +552,7 @@ __attribute__((always_inline)) inline void transform(const uint8_t *pattern, uin
                                                      const float (&basis)[8][8], const float (&across)[256][8],
                                                      const float (&reciprocal)[64], int16_t *coefficients)
 {
+    // Unrolled, the sums stay in registers rather than going through memory row after row.
     Floats sums[8] = {};
     for (int i = 0; i < 8; ++i) {
         const uint8_t bits = pattern[i] ^ flip;
@@ -559,11 +560,13 @@ __attribute__((always_inline)) inline void transform(const uint8_t *pattern, uin
             continue;
         Floats row;
         std::memcpy(&row, across[bits], sizeof row);
+#pragma GCC unroll 8
         for (int u = 0; u < 8; ++u) {
             const Floats product = basis[u][i] * row;
             sums[u] += product;
         }
     }
+#pragma GCC unroll 8
     for (int u = 0; u < 8; ++u) {
         Floats value = levels.step * sums[u];
         if (u == 0)
