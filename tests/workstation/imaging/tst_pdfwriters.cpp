@@ -2,6 +2,7 @@
 // picture, and the invisible text layer.
 #include "imagemagickhelper.h"
 #include "pdfwriters.h"
+#include "pngchunks.h"
 #include "testtools.h"
 
 #include <QFile>
@@ -109,6 +110,8 @@ void setExifOrientation(const QString &path, quint16 orientation)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PngChunks::Chunk)
 
 class TestPdfWriters : public QObject
 {
@@ -294,6 +297,128 @@ private slots:
                  QString("Gray q92 JPEG gray"));
         const double difference = meanDifference(QImage(page), QImage(source));
         QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+    }
+
+    // A plain PNG page's header is read without ImageMagick: the page size and the picture come out
+    // as ImageMagick's reading of the same file gives them, which a text chunk beside the data
+    // (a file no longer plain) still makes it read.
+    void plainPngPagesAsImageMagickReadsThem_data()
+    {
+        using PngChunks::Chunk;
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<Chunk>>("chunks");
+        QTest::addColumn<QString>("size");
+        const QStringList palette{"-threshold", "50%", "-type", "Palette", "-depth", "1", "-define", "png:color-type=3"};
+        const QStringList bits{"-threshold", "50%", "-type", "Bilevel", "-depth", "1"};
+        const QStringList grey{"-colorspace", "gray", "-depth", "8"};
+        QTest::newRow("72 dpi in metres") << palette << QList<Chunk>{PngChunks::resolution(2835, 2835, 1)}
+                                          << "601 x 403";
+        QTest::newRow("150 dpi in metres") << palette << QList<Chunk>{PngChunks::resolution(5906, 5906, 1)}
+                                           << "288.48 x 193.44";
+        QTest::newRow("300 dpi in metres") << palette << QList<Chunk>{PngChunks::resolution(11811, 11811, 1)}
+                                           << "144.24 x 96.72";
+        QTest::newRow("grey bits 300 dpi") << bits << QList<Chunk>{PngChunks::resolution(11811, 11811, 1)}
+                                           << "144.24 x 96.72";
+        QTest::newRow("grey bytes 150 dpi") << grey << QList<Chunk>{PngChunks::resolution(5906, 5906, 1)}
+                                            << "288.48 x 193.44";
+        // ImageMagick gives no resolution: the pages' own 300 dpi.
+        QTest::newRow("no resolution") << palette << QList<Chunk>{} << "144.24 x 96.72";
+        QTest::newRow("no pixels per metre") << palette << QList<Chunk>{PngChunks::resolution(0, 0, 1)}
+                                             << "144.24 x 96.72";
+        QTest::newRow("resolution without unit") << palette << QList<Chunk>{PngChunks::resolution(150, 150, 0)}
+                                                 << "288.48 x 193.44";
+        // This ImageMagick reads no orientation from a PNG's EXIF chunk.
+        QTest::newRow("orientation chunk")
+            << palette << QList<Chunk>{PngChunks::resolution(11811, 11811, 1), PngChunks::exifOrientation(6)}
+            << "144.24 x 96.72";
+    }
+
+    void plainPngPagesAsImageMagickReadsThem()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<PngChunks::Chunk>, chunks);
+        QFETCH(QString, size);
+        const QString tag = "plain_" + QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + "-source.png");
+        make(QStringList{"-seed", "9", "-size", "601x403", "plasma:fractal"} + options + QStringList{source});
+        QFile made(source);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QByteArray picture = made.readAll();
+        const PngChunks::Chunk text{"tEXt", QByteArray("Comment\0page", 12)};
+        QStringList pictures;
+        for (const QString &kind : {QString("plain"), QString("read")}) {
+            const QString png = file(tag + "-" + kind + ".png");
+            QFile out(png);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            // Image data in several chunks, as large files have it.
+            out.write(PngChunks::withChunks(picture, kind == "plain" ? chunks : chunks + QList<PngChunks::Chunk>{text},
+                                            4096));
+            out.close();
+            const QString pdf = file(tag + "-" + kind + ".pdf");
+            QVERIFY2(ImageMagickHelper::imagesToPdf({png}, pdf), qPrintable(kind));
+            QCOMPARE(pageSizes(pdf), QStringList{size});
+            run("pdfimages", {"-j", pdf, file(tag + "-" + kind)});
+            pictures << file(tag + "-" + kind + "-000.jpg");
+        }
+        QCOMPARE(TestTools::digestOf(pictures[0]), TestTools::digestOf(pictures[1]));
+        QCOMPARE(run("identify", {"-format", "%[colorspace] q%Q %[interlace]", pictures[0]}), QString("Gray q92 JPEG"));
+        const double difference = meanDifference(QImage(pictures[0]), QImage(source));
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+    }
+
+    // A damaged PNG page is refused as it was before its chunks were read here, or read as Qt reads
+    // it where Qt takes no notice of the damage.
+    void damagedPngPages_data()
+    {
+        QTest::addColumn<int>("cut");      // bytes cut off the end
+        QTest::addColumn<int>("flipped");  // a byte of the image data inverted, from its end
+        QTest::addColumn<bool>("crcFixed"); // the data chunk's checksum made right again
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cut in the image data") << 5000 << 0 << false << QByteArray() << false;
+        QTest::newRow("cut in the end chunk") << 6 << 0 << false << QByteArray() << false;
+        QTest::newRow("data chunk checksum wrong") << 0 << 100 << false << QByteArray() << false;
+        QTest::newRow("zlib checksum wrong") << 0 << 1 << true << QByteArray() << false;
+        QTest::newRow("bytes after the end") << 0 << 0 << false << QByteArray("trailing") << true;
+    }
+
+    void damagedPngPages()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, flipped);
+        QFETCH(bool, crcFixed);
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, written);
+        const QString tag = "damaged_" + QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + "-source.png");
+        make({"-seed", "9", "-size", "601x403", "plasma:fractal", "-threshold", "50%", "-type", "Palette", "-depth", "1",
+              "-define", "png:color-type=3", source});
+        QFile made(source);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QByteArray picture = made.readAll();
+        QList<PngChunks::Chunk> chunks = PngChunks::chunksOf(
+            PngChunks::withChunks(picture, {PngChunks::resolution(11811, 11811, 1)}));
+        QByteArray damaged = PngChunks::fileOf(chunks);
+        if (flipped) {
+            const int dataEnd = damaged.size() - 12 - 4; // before the data chunk's checksum and IEND
+            damaged[dataEnd - flipped] = char(~damaged[dataEnd - flipped]);
+            if (crcFixed) {
+                chunks = PngChunks::chunksOf(damaged);
+                damaged = PngChunks::fileOf(chunks);
+            }
+        }
+        damaged.chop(cut);
+        damaged += tail;
+        const QString png = file(tag + ".png");
+        QFile out(png);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+        out.close();
+        const QString pdf = file(tag + ".pdf");
+        QCOMPARE(ImageMagickHelper::imagesToPdf({png}, pdf), written);
+        QCOMPARE(QFile::exists(pdf), written);
+        // Qt's own reading agrees on which files hold a page.
+        QCOMPARE(!QImage::fromData(damaged, "PNG").isNull(), written);
     }
 
     void aBadPageLeavesNoDocument()
