@@ -504,9 +504,11 @@ struct AcValueTokens
         }
     }
 
-    static bool holds(int value) { return unsigned(value + Largest) <= unsigned(2 * Largest); }
+    // The place of a value in the table, past its end for a value beyond what it holds.
+    static unsigned place(int value) { return unsigned(value + Largest); }
+    static bool holds(unsigned place) { return place <= unsigned(2 * Largest); }
     // With run zeros before the value (fewer than 16).
-    uint32_t operator()(int value, int run) const { return tokens[value + Largest] | uint32_t(run) << 4; }
+    uint32_t at(unsigned place, unsigned run) const { return tokens[place] | run << 4; }
 
     uint32_t tokens[2 * Largest + 1];
 };
@@ -525,7 +527,8 @@ class AcScan
 public:
     explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()), m_values(acValueTokens()) {}
 
-    bool block(const int16_t *coefficients)
+    // Out of line: inlined into the coder its loop runs short of registers.
+    __attribute__((noinline)) bool block(const int16_t *coefficients)
     {
         const uint64_t natural = naturalMask(coefficients) & ~uint64_t(1);
         if (!natural) {
@@ -543,11 +546,11 @@ public:
         uint32_t *counts = tokens.countsOf(0).data();
         uint32_t *otherCounts = m_otherCounts.data();
         const AcValueTokens &values = m_values;
-        int next = 1; // the place after the coefficient sent last
+        unsigned next = 1; // the place after the coefficient sent last
         while (set) {
-            const int k = __builtin_ctzll(set);
+            const unsigned k = unsigned(__builtin_ctzll(set));
             set &= set - 1;
-            int run = k - next;
+            unsigned run = k - next;
             next = k + 1;
             if (__builtin_expect(run >= 16, 0)) {
                 for (; run >= 16; run -= 16) {
@@ -555,12 +558,12 @@ public:
                     ++counts[0xF0];
                 }
             }
-            const int value = coefficients[ZigZag[k]];
-            if (!AcValueTokens::holds(value)) {
+            const unsigned place = AcValueTokens::place(coefficients[ZigZag[k]]);
+            if (!AcValueTokens::holds(place)) {
                 tokens.setEnd(out);
                 return false;
             }
-            const uint32_t token = values(value, run);
+            const uint32_t token = values.at(place, run);
             *out++ = token;
             ++counts[token & 0xFF];
             std::swap(counts, otherCounts);
