@@ -672,6 +672,12 @@ public:
             uint64_t single = bx < whole ? singleLevel(lines, bx, whole) : 0;
             if (single)
                 m_flat[size_t(bx / 64)] |= uint64_t(flatBits(single)) << (bx % 64);
+            // Eight flat blocks, as blank paper is, in a stretch without a test each.
+            if (single == 0x8080808080808080u) {
+                for (int j = 0; j < 8; ++j)
+                    m_row[size_t(bx + j) * 64] = m_flatDc[lines[0][bx + j] ? 1 : 0];
+                continue;
+            }
             for (int j = 0; j < 8 && bx + j < widthInBlocks; ++j) {
                 int16_t *coefficients = m_row.data() + size_t(bx + j) * 64;
                 if ((single >> (8 * j)) & 0x80) {
