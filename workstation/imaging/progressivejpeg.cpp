@@ -543,11 +543,12 @@ public:
         uint32_t *out = tokens.end();
         // Symbols in a row are often the same: counted in two tables by turns, each count waits
         // for the one before it in its own table only.
-        uint32_t *counts = tokens.countsOf(0).data();
-        uint32_t *otherCounts = m_otherCounts.data();
+        uint32_t *const counts = tokens.countsOf(0).data();
+        uint32_t *const otherCounts = m_otherCounts.data();
         const AcValueTokens &values = m_values;
         unsigned next = 1; // the place after the coefficient sent last
-        while (set) {
+        // The next coefficient set, counted in table; false for a value beyond the table's.
+        const auto send = [&](uint32_t *table) {
             const unsigned k = unsigned(__builtin_ctzll(set));
             set &= set - 1;
             unsigned run = k - next;
@@ -555,20 +556,26 @@ public:
             if (__builtin_expect(run >= 16, 0)) {
                 for (; run >= 16; run -= 16) {
                     *out++ = Tokens::token(0, 0xF0, 0, 0);
-                    ++counts[0xF0];
+                    ++table[0xF0];
                 }
             }
             const unsigned place = AcValueTokens::place(coefficients[ZigZag[k]]);
-            if (!AcValueTokens::holds(place)) {
-                tokens.setEnd(out);
+            if (!AcValueTokens::holds(place))
                 return false;
-            }
             const uint32_t token = values.at(place, run);
             *out++ = token;
-            ++counts[token & 0xFF];
-            std::swap(counts, otherCounts);
+            ++table[token & 0xFF];
+            return true;
+        };
+        bool sent = true;
+        while (set && sent) {
+            sent = send(counts);
+            if (set && sent)
+                sent = send(otherCounts);
         }
         tokens.setEnd(out);
+        if (!sent)
+            return false;
         if (zerosAtEnd)
             endsInZeros();
         return true;
