@@ -175,8 +175,7 @@ bool trailer(const uchar *bytes, const std::vector<Plain::Span> &data, uint32_t 
     return wanted == 0;
 }
 
-// The rows with their filter bytes, inflated into a buffer that a thread keeps from page to page:
-// a fresh megabyte for each page would be faulted in afresh each time.
+// The rows with their filter bytes, inflated into rows (resized to size).
 bool inflateRows(const QByteArray &file, const Plain &plain, size_t size, std::vector<uchar> &rows)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
@@ -282,7 +281,12 @@ bool decode(const QByteArray &file, const Plain &plain, QImage &page)
     // Larger than zlib counts in one call (an 8-bit page past 4 GB): left to the usual reading.
     if (size > (size_t(1) << 31))
         return false;
-    thread_local std::vector<uchar> rows;
+    // A bilevel A4 page's rows are about a megabyte: kept by the thread for its next page. Larger
+    // ones (grey pages, large formats) are let go with the page rather than held by every worker.
+    constexpr size_t Kept = size_t(8) << 20;
+    thread_local std::vector<uchar> kept;
+    std::vector<uchar> own;
+    std::vector<uchar> &rows = size <= Kept ? kept : own;
     if (!inflateRows(file, plain, size, rows))
         return false;
     QImage image(plain.width, plain.height, plain.depth == 8 ? QImage::Format_Grayscale8 : QImage::Format_Mono);
