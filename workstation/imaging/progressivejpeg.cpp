@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ProgressiveJpeg {
 
@@ -519,17 +522,103 @@ const AcValueTokens &acValueTokens()
     return tokens;
 }
 
+#if defined(__x86_64__)
+// A block's AC tokens on vectors of sixteen lanes, for processors that have them: the block put in
+// the order a scan sends it, its coefficients set gathered with their places, and each token made
+// from its value and the run of zeros before it, as AcValueTokens holds it. The count of tokens
+// written to out (room for 64 and 16 past them), with set the scan-order mask of the coefficients;
+// -1 for a block that needs a ZRL or holds a value beyond 8-bit samples, left to the general way.
+struct SixteenLanes
+{
+    static bool available()
+    {
+        static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        return has;
+    }
+
+    __attribute__((target("avx512f,avx512bw"))) static int tokens(const int16_t *block, uint32_t *out, uint64_t &set)
+    {
+        alignas(64) static const int16_t firstHalf[32] = {
+            0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28};
+        alignas(64) static const int16_t secondHalf[32] = {35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+        const __m512i natural0 = _mm512_loadu_si512(block);
+        const __m512i natural1 = _mm512_loadu_si512(block + 32);
+        const __m512i scan0 = _mm512_permutex2var_epi16(natural0, _mm512_load_si512(firstHalf), natural1);
+        const __m512i scan1 = _mm512_permutex2var_epi16(natural0, _mm512_load_si512(secondHalf), natural1);
+        set = (uint64_t(_mm512_test_epi16_mask(scan0, scan0)) | uint64_t(_mm512_test_epi16_mask(scan1, scan1)) << 32)
+              & ~uint64_t(1);
+        if (!set)
+            return 0;
+        const __m512i largest = _mm512_set1_epi16(int16_t((1 << AcCategories) - 1));
+        if (_mm512_cmpgt_epi16_mask(_mm512_abs_epi16(scan0), largest)
+            | _mm512_cmpgt_epi16_mask(_mm512_abs_epi16(scan1), largest))
+            return -1;
+        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m512i one = _mm512_set1_epi32(1);
+        int count = 0;
+        int previous = 0; // the place of the coefficient before, the DC's at first
+        for (int group = 0; group < 4; ++group) {
+            const auto mask = __mmask16(set >> (16 * group));
+            if (!mask)
+                continue;
+            const __m512i half = group < 2 ? scan0 : scan1;
+            const __m256i sixteen = group % 2 ? _mm512_extracti64x4_epi64(half, 1) : _mm512_castsi512_si256(half);
+            const __m512i values = _mm512_maskz_compress_epi32(mask, _mm512_cvtepi16_epi32(sixteen));
+            const __m512i places =
+                _mm512_maskz_compress_epi32(mask, _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * group)));
+            const __m512i before = _mm512_alignr_epi32(places, _mm512_set1_epi32(previous), 15);
+            const __m512i runs = _mm512_sub_epi32(_mm512_sub_epi32(places, before), one);
+            const int n = __builtin_popcount(mask);
+            const auto used = __mmask16((1u << n) - 1);
+            if (_mm512_mask_cmpgt_epi32_mask(used, runs, _mm512_set1_epi32(15)))
+                return -1;
+            previous = _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), places));
+            // The category from the exponent of the magnitude as a float (exact up to 1023).
+            const __m512i magnitude = _mm512_abs_epi32(values);
+            const __m512i bits = _mm512_sub_epi32(
+                _mm512_srli_epi32(_mm512_castps_si512(_mm512_cvtepi32_ps(magnitude)), 23), _mm512_set1_epi32(126));
+            // Negative values as their one's complement, in as many bits.
+            const __m512i adjusted = _mm512_add_epi32(values, _mm512_srai_epi32(values, 31));
+            const __m512i valueBits = _mm512_and_si512(adjusted, _mm512_sub_epi32(_mm512_sllv_epi32(one, bits), one));
+            const __m512i token = _mm512_or_si512(
+                _mm512_or_si512(bits, _mm512_slli_epi32(runs, 4)),
+                _mm512_or_si512(_mm512_slli_epi32(bits, 9), _mm512_slli_epi32(valueBits, 13)));
+            _mm512_storeu_si512(out + count, token);
+            count += n;
+        }
+        return count;
+    }
+};
+#endif
+
 // One component's AC scan: each block's coefficients as runs of zeros before each coefficient
 // (sixteen at a time as ZRL), and the blocks that end in zeros counted into runs sent as one
 // symbol each (an end-of-band run), before the next block with a coefficient and at the end.
 class AcScan
 {
 public:
-    explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()), m_values(acValueTokens()) {}
+    explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()), m_values(acValueTokens())
+    {
+#if defined(__x86_64__)
+        m_sixteenLanes = SixteenLanes::available();
+#endif
+    }
 
     // Out of line: inlined into the coder its loop runs short of registers.
     __attribute__((noinline)) bool block(const int16_t *coefficients)
     {
+#if defined(__x86_64__)
+        if (m_sixteenLanes) {
+            alignas(64) uint32_t made[80];
+            uint64_t set = 0;
+            const int count = SixteenLanes::tokens(coefficients, made, set);
+            if (count >= 0) {
+                sendTokens(made, count, set);
+                return true;
+            }
+        }
+#endif
         const uint64_t natural = naturalMask(coefficients) & ~uint64_t(1);
         if (!natural) {
             endsInZeros();
@@ -579,6 +668,31 @@ public:
         if (zerosAtEnd)
             endsInZeros();
         return true;
+    }
+
+    // The tokens of a block made elsewhere (none when it has no AC coefficient), set its
+    // coefficients in scan order.
+    void sendTokens(const uint32_t *made, int count, uint64_t set)
+    {
+        if (!count) {
+            endsInZeros();
+            return;
+        }
+        sendRun();
+        tokens.makeRoom(size_t(count));
+        uint32_t *out = tokens.end();
+        std::memcpy(out, made, size_t(count) * sizeof(uint32_t));
+        tokens.setEnd(out + count);
+        uint32_t *const counts = tokens.countsOf(0).data();
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            ++counts[made[i] & 0xFF];
+            ++m_otherCounts[made[i + 1] & 0xFF];
+        }
+        if (i < count)
+            ++counts[made[i] & 0xFF];
+        if (!(set >> 63))
+            endsInZeros();
     }
 
     // Blocks known to have no AC coefficient set, count of them in a row.
@@ -633,6 +747,7 @@ private:
     const ScanOrderMasks &m_scanOrder;
     const AcValueTokens &m_values;
     std::array<uint32_t, 256> m_otherCounts{}; // the other half of block()'s counts, added in at the end
+    bool m_sixteenLanes = false;
     int m_run = 0;
 };
 
