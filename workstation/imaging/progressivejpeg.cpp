@@ -383,7 +383,7 @@ public:
 
     // A symbol packed as the tokens hold it: the table and symbol in the low 9 bits (which index
     // the codes of both tables at once), then the number of bits that follow it, then those bits.
-    static uint32_t token(int table, int symbol, int bits, uint32_t value)
+    static constexpr uint32_t token(int table, int symbol, int bits, uint32_t value)
     {
         return uint32_t(table) << 8 | uint32_t(symbol) | uint32_t(bits) << 9 | value << 13;
     }
@@ -399,6 +399,13 @@ public:
     {
         m_tokens[m_size++] = token;
         ++m_counts[0][token & 0xFF];
+    }
+
+    // Symbols already packed as add packs them and counted by whoever packed them (room made before).
+    void addCounted(const uint32_t *tokens, size_t count)
+    {
+        std::memcpy(m_tokens.get() + m_size, tokens, count * sizeof(uint32_t));
+        m_size += count;
     }
 
     const std::array<uint32_t, 256> &counts(int table) const { return m_counts[size_t(table)]; }
@@ -438,6 +445,13 @@ private:
     std::unique_ptr<uint32_t[]> m_tokens;
     std::array<std::array<uint32_t, 256>, 2> m_counts{};
 };
+
+// The one symbol that sends a run of blocks of an AC scan ending in zeros, packed as Tokens packs it.
+inline uint32_t eobRunToken(int run)
+{
+    const int bits = 31 - __builtin_clz(unsigned(run));
+    return Tokens::token(0, bits << 4, bits, uint32_t(run) - (1u << bits));
+}
 
 // A mask of the block's coefficients that are not zero, bit n for the n-th in natural order.
 inline uint64_t naturalMask(const int16_t *block)
@@ -716,13 +730,17 @@ public:
         m_otherCounts.fill(0);
     }
 
-    // A symbol of a block read from elsewhere, packed as Tokens packs it (room made before), after
-    // the run of blocks before it that ended in zeros.
-    void send(uint32_t token)
+    // Where the symbols of a block read from elsewhere go, after the run of blocks before it that
+    // ended in zeros; endBlock then says how far they were written, each counted by the writer.
+    uint32_t *startBlock()
     {
         sendRun();
-        tokens.addPacked(token);
+        tokens.makeRoom(80);
+        return tokens.end();
     }
+
+    void endBlock(const uint32_t *end) { tokens.setEnd(end); }
+    std::array<uint32_t, 256> &counts() { return tokens.countsOf(0); }
 
     void endsInZeros()
     {
@@ -730,14 +748,25 @@ public:
             sendRun();
     }
 
+    // As many blocks ending in zeros at once: the runs sent are those sent one block at a time.
+    void endsInZeros(int blocks)
+    {
+        m_run += blocks;
+        while (m_run >= LongestEobRun) {
+            const int rest = m_run - LongestEobRun;
+            m_run = LongestEobRun;
+            sendRun();
+            m_run = rest;
+        }
+    }
+
     // The run of blocks that ended in zeros so far, if any, as one symbol.
     void sendRun()
     {
         if (!m_run)
             return;
-        const int bits = 31 - __builtin_clz(unsigned(m_run));
         tokens.makeRoom(1);
-        tokens.add(0, bits << 4, bits, uint32_t(m_run) - (1u << bits));
+        tokens.addPacked(eobRunToken(m_run));
         m_run = 0;
     }
 
@@ -1125,29 +1154,61 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     return bytes.take();
 }
 
+// A string of bits at the top of the reader's buffer: the bits, and a mask of as many. One that
+// is never found has a mask of none and a bit set.
+struct BitPattern
+{
+    uint64_t bits = 1;
+    uint64_t mask = 0;
+    int length = 0;
+};
+
+// A value read with its category: values below half the category's range are negative, their
+// bits the one's complement.
+inline int extended(uint32_t raw, int bits)
+{
+    return bits && raw < (1u << (bits - 1)) ? int(raw) - int((1u << bits) - 1) : int(raw);
+}
+
 // A Huffman table of the scan read, for decoding: codes up to FastBits long are looked up at once,
 // longer ones found by the largest code of each length.
 struct DecodingTable
 {
     static constexpr int FastBits = 10;
     uint16_t fast[1 << FastBits] = {}; // length << 8 | symbol; 0 where the code is longer
-    // For AC symbols, each looked up with the bits of its value where they fit in the bits looked
-    // at: the symbol's token, the bits the lookup takes, and the value bits still to take (0 when
-    // the token holds them). Length 0 where the code is longer.
+    // For the AC symbols a block can hold (a coefficient of up to AcCategories bits, a ZRL, the
+    // end of the block): the symbol's token, and how to take the bits of its value from the bits
+    // looked at (shifted down by valueShift, masked) and how many bits code and value take
+    // together. Length 0 where the code is longer, or the symbol is one no block holds (read the
+    // long way, which refuses it).
     struct AcEntry
     {
         uint32_t token;
+        uint16_t valueMask;
+        uint8_t valueShift;
         uint8_t length;
-        uint8_t valueBits;
     };
     AcEntry ac[1 << FastBits] = {};
+    // For DC symbols, the difference a code and its value bits give where both fit in the bits
+    // looked at, and the bits they take; length 0 where they do not, or the symbol is beyond what
+    // 8-bit samples give (read the long way, which refuses it).
+    struct DcEntry
+    {
+        int16_t difference;
+        uint8_t length;
+    };
+    DcEntry dc[1 << FastBits] = {};
     int32_t largest[17] = {};          // the largest code of each length, -1 where there is none
     int32_t offset[17] = {};           // a code of length l is symbol offset[l] + code
     uint8_t symbols[256] = {};
+    // The code of symbol 0 (a DC difference of zero, an AC block's end) and its length, 0 where
+    // the table has none.
+    uint32_t zeroCode = 0;
+    int zeroLength = 0;
 
     // False for a table libjpeg refuses: more than 256 codes, codes that do not fit their lengths
     // (or a length used up to the code of all ones), DC symbols beyond 15.
-    bool set(const HuffmanDefinition &table, bool dc)
+    bool set(const HuffmanDefinition &table, bool isDc)
     {
         int total = 0;
         for (int l = 1; l <= 16; ++l)
@@ -1160,19 +1221,25 @@ struct DecodingTable
             offset[l] = k - int32_t(code);
             for (int i = 0; i < table.counts[size_t(l)]; ++i, ++k, ++code) {
                 const uint8_t symbol = table.symbols[size_t(k)];
-                if (dc && symbol > 15)
+                if (isDc && symbol > 15)
                     return false;
                 symbols[k] = symbol;
+                if (symbol == 0 && !zeroLength) {
+                    zeroCode = code;
+                    zeroLength = l;
+                }
                 if (l <= FastBits) {
                     const uint32_t first = code << (FastBits - l);
                     for (uint32_t j = 0; j < (1u << (FastBits - l)); ++j) {
                         fast[first + j] = uint16_t(l << 8 | symbol);
                         const int size = symbol & 15;
-                        if (l + size <= FastBits) {
+                        const bool inBlock = size ? size <= AcCategories : symbol == 0 || symbol == 0xF0;
+                        if (!isDc && inBlock)
+                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, 0), uint16_t((1u << size) - 1),
+                                                    uint8_t(64 - l - size), uint8_t(l + size)};
+                        if (isDc && symbol <= DcCategories && l + size <= FastBits) {
                             const uint32_t value = (j >> (FastBits - l - size)) & ((1u << size) - 1);
-                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, value), uint8_t(l + size), 0};
-                        } else {
-                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, 0), uint8_t(l), uint8_t(size)};
+                            dc[first + j] = DcEntry{int16_t(extended(value, size)), uint8_t(l + size)};
                         }
                     }
                 }
@@ -1201,7 +1268,20 @@ public:
             fill();
     }
 
+    // As many bits as the buffer takes: at least 57.
+    void needAll()
+    {
+        if (m_count <= 56)
+            fill();
+    }
+
     uint32_t peek(int bits) const { return uint32_t(m_buffer >> (64 - bits)); }
+
+    // True when the bits in the buffer begin with the pattern (which has as many bits or fewer).
+    bool startsWith(const BitPattern &pattern) const { return (m_buffer & pattern.mask) == pattern.bits; }
+
+    // How many of the first bits are those of bits (a pattern of 63 at most).
+    int matching(uint64_t bits) const { return __builtin_clzll((m_buffer ^ bits) | 1); }
 
     void skip(int bits)
     {
@@ -1237,19 +1317,20 @@ public:
     }
 
     // An AC symbol of the table with its value bits, as a token; false for a code the table does
-    // not have.
+    // not have or a symbol no block holds.
     bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
         const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
         if (entry.length) {
+            token = entry.token | (uint32_t(m_buffer >> entry.valueShift) & entry.valueMask) << 13;
             skip(entry.length);
-            token = entry.token | take(entry.valueBits) << 13;
             return true;
         }
         const int symbol = decode(table);
-        if (symbol < 0)
+        const int size = symbol & 15;
+        if (symbol < 0 || size > AcCategories || (size == 0 && symbol != 0 && symbol != 0xF0))
             return false;
-        token = Tokens::token(0, symbol, symbol & 15, take(symbol & 15));
+        token = Tokens::token(0, symbol, size, take(size));
         return true;
     }
 
@@ -1304,75 +1385,151 @@ private:
     bool m_stopped = false;
 };
 
-// The AC symbols of a block read, packed as Tokens packs them, sent on as they come.
-struct SendNow
+// A row of a band below its first, read before the rows above it are all read: its symbols are
+// kept apart (counted into its scan's counts as they come), with the blocks that end in zeros
+// before its first symbol and after its last, so that the row joins its scan in one copy once the
+// rows above are in, those blocks adding to the runs of the rows around it. A row is far shorter
+// than the longest run, which only its scan needs to split.
+class KeptRow
 {
-    AcScan &scan;
-    void start() { scan.tokens.makeRoom(80); } // 63 coefficients, the ZRLs before them and a run
-    void put(uint32_t token) { scan.send(token); }
-    void endsInZeros() { scan.endsInZeros(); }
+public:
+    explicit KeptRow(std::array<uint32_t, 256> &counts) : m_counts(&counts) {}
+
+    uint32_t *startBlock()
+    {
+        if (!m_started) {
+            m_leading = m_run;
+            m_started = true;
+        } else if (m_run) {
+            const uint32_t token = eobRunToken(m_run);
+            makeRoom(1);
+            m_tokens[m_size++] = token;
+            ++(*m_counts)[token & 0xFF];
+        }
+        m_run = 0;
+        makeRoom(80);
+        return m_tokens.data() + m_size;
+    }
+
+    void endBlock(const uint32_t *end) { m_size = size_t(end - m_tokens.data()); }
+    std::array<uint32_t, 256> &counts() { return *m_counts; }
+    void endsInZeros(int blocks) { m_run += blocks; }
+
+    // The row at the end of its scan, and this one empty for the next band.
+    void appendTo(AcScan &scan)
+    {
+        if (m_started) {
+            scan.endsInZeros(m_leading);
+            scan.sendRun();
+            scan.tokens.makeRoom(m_size);
+            scan.tokens.addCounted(m_tokens.data(), m_size);
+        }
+        scan.endsInZeros(m_run);
+        m_size = 0;
+        m_run = 0;
+        m_started = false;
+    }
+
+private:
+    void makeRoom(size_t count)
+    {
+        if (m_size + count > m_tokens.size())
+            m_tokens.resize(2 * (m_size + count));
+    }
+
+    std::array<uint32_t, 256> *m_counts;
+    std::vector<uint32_t> m_tokens;
+    size_t m_size = 0;
+    int m_leading = 0; // blocks ending in zeros before the first symbol
+    int m_run = 0;     // since the last symbol (all the row's blocks while it has none)
+    bool m_started = false;
 };
 
-// The symbols of a block of a later row of the same band, kept until the rows above it are sent;
-// a block that ends in zeros leaves a mark (a token no symbol makes).
-constexpr uint32_t EndsInZerosMark = 0;
-
-struct SendLater
+// Where the symbols of a block past the component's own blocks go: nowhere.
+struct DroppedRow
 {
-    std::vector<uint32_t> &kept;
-    void start() {}
-    void put(uint32_t token) { kept.push_back(token); }
-    void endsInZeros() { kept.push_back(EndsInZerosMark); }
-};
+    uint32_t *startBlock() { return scratch; }
+    void endBlock(const uint32_t *) {}
+    std::array<uint32_t, 256> &counts() { return scratchCounts; }
+    void endsInZeros(int) {}
 
-// A block past the component's own blocks: read, and dropped.
-struct Drop
-{
-    void start() {}
-    void put(uint32_t) {}
-    void endsInZeros() {}
+    uint32_t scratch[80];
+    std::array<uint32_t, 256> scratchCounts{};
 };
 
 // Reads a sequential scan block by block, gathering what the progressive scans send: each block's
 // AC symbols go to its component's AC scan as read (ZRLs only before a coefficient, blocks that end
-// in zeros counted into runs), in the order of the component's rows, and its DC coefficient into a
-// plane of the component's DC coefficients, which the DC scan is made from afterwards. In a band of
-// several rows of a component, the rows below the first are kept back until the band is read.
+// in zeros counted into runs), in the order of the component's rows; in a band of several rows of
+// a component, the rows below the first are kept apart until the band is read. The DC scan sends
+// the blocks in the order they are read, so each DC difference goes straight into it; only where
+// blocks past a component's own came between (which the DC scan sends as repeating the DC before
+// them) is the difference worked out again. A page that may turn out grey keeps Y's DC
+// coefficients, as its DC scan then sends Y's blocks row by row.
+//
+// Most blocks of a printed page have a DC difference of zero and no AC coefficient: the codes of
+// such a block are one string of bits, which is looked for before a block is read symbol by
+// symbol, and those of a whole sampling unit of them, looked for as many units at once as the bits
+// read hold.
 class SequentialReader
 {
 public:
-    SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, size_t blocks)
-        : m_components(components), m_bits(scan.data, scan.size), m_predictions(components.size(), 0),
-          m_kept(components.size() * 4)
+    SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, const Layout &layout,
+                     bool keepLumaDc)
+        : dc(layout.blocks), m_components(components), m_layout(layout), m_unit(unitBlocksOf(components)),
+          m_bits(scan.data, scan.size)
     {
+        for (size_t c = 0; c < components.size(); ++c)
+            ac.emplace_back(acTokensExpected(layout.blocks));
         for (size_t c = 0; c < components.size(); ++c) {
-            ac.emplace_back(acTokensExpected(blocks));
-            dc.emplace_back(size_t(components[c].widthInBlocks) * size_t(components[c].heightInBlocks));
+            for (int v = 1; v < components[c].vSampling; ++v)
+                m_kept[c][v].reset(new KeptRow(ac[c].counts()));
         }
+        if (keepLumaDc)
+            lumaDc.resize(size_t(components[0].widthInBlocks) * size_t(components[0].heightInBlocks));
         m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
         for (size_t c = 0; m_tablesOk && c < components.size(); ++c)
             m_tablesOk = m_dcTables[c].set(scan.dc[c], true) && m_acTables[c].set(scan.ac[c], false);
+        if (m_tablesOk)
+            setEmptyPatterns();
     }
 
-    // Every block of the scan read, interleaved by units across the padded picture as layout
-    // gives them. The bits are read by a local reader, which the compiler can keep in registers
-    // (the symbols stored on the way could otherwise be a member's).
-    bool read(const Layout &layout)
+    // Every block of the scan read, interleaved by units across the padded picture. The bits are
+    // read by a local reader, which the compiler can keep in registers (the symbols stored on the
+    // way could otherwise be a member's). Bits taken past the data show at the end, and a band at a
+    // time for an early stop.
+    bool read()
     {
         if (!m_tablesOk)
             return false;
-        const UnitBlocks unit = unitBlocksOf(m_components);
         ScanBits in = m_bits;
-        for (int uy = 0; uy < layout.unitsDown; ++uy) {
-            for (int ux = 0; ux < layout.unitsAcross; ++ux) {
-                for (int i = 0; i < unit.count; ++i) {
-                    const UnitBlock &block = unit.blocks[i];
-                    if (!unitBlock(in, size_t(block.component), ux * block.hSampling + block.h,
-                                   uy * block.vSampling + block.v, block.v))
-                        return false;
+        for (int uy = 0; uy < m_layout.unitsDown; ++uy) {
+            dc.makeRoom(size_t(m_layout.unitsAcross) * size_t(m_unit.count));
+            const int inside = bandInside(uy) ? m_unitsInside : 0;
+            int empty = 0; // units found empty, not yet sent
+            for (int ux = 0; ux < m_layout.unitsAcross;) {
+                if (ux < inside && !m_outOfStep) {
+                    in.needAll();
+                    const int found = std::min<int>(m_emptyUnitsIn[in.matching(m_emptyUnits)], inside - ux);
+                    if (found) {
+                        in.skip(found * m_emptyUnitBits);
+                        empty += found;
+                        ux += found;
+                        continue;
+                    }
                 }
+                if (empty) {
+                    emptyUnits(ux - empty, uy, empty);
+                    empty = 0;
+                }
+                if (!unit(in, ux, uy))
+                    return false;
+                ++ux;
             }
-            sendKeptRows();
+            if (empty)
+                emptyUnits(m_layout.unitsAcross - empty, uy, empty);
+            appendKeptRows();
+            if (in.overrun())
+                return false;
         }
         return in.endsWithImage();
     }
@@ -1380,9 +1537,9 @@ public:
     // True when no block of Cb or Cr had a coefficient set.
     bool chromaEmpty() const
     {
+        if (m_chromaDcSet)
+            return false;
         for (size_t c = 1; c < m_components.size(); ++c) {
-            if (std::any_of(dc[c].begin(), dc[c].end(), [](int16_t value) { return value != 0; }))
-                return false;
             // Every symbol of a coefficient has its size in its low bits; runs of zeros alone have none.
             const std::array<uint32_t, 256> &counts = ac[c].tokens.counts(0);
             for (int symbol = 0; symbol < 256; ++symbol) {
@@ -1393,106 +1550,279 @@ public:
         return true;
     }
 
+    // True when the DC scan of the components as read can be sent: no difference from blocks
+    // past a component's own beyond what 8-bit samples give.
+    bool dcFits() const { return !m_dcTooWide; }
+
+    Tokens dc;
     std::vector<AcScan> ac;
-    std::vector<std::vector<int16_t>> dc;
+    std::vector<int16_t> lumaDc; // Y's DC coefficients, row by row, where kept
 
 private:
-    __attribute__((always_inline)) bool unitBlock(ScanBits &in, size_t c, int bx, int by, int v)
+    // The strings of bits of an empty block of each component and of a unit of them, as many units
+    // repeated as the buffer holds.
+    void setEmptyPatterns()
     {
-        const Component &component = m_components[c];
-        if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
-            Drop drop;
-            return block(in, c, nullptr, drop);
+        for (size_t c = 0; c < m_components.size(); ++c) {
+            const DecodingTable &dcTable = m_dcTables[c];
+            const DecodingTable &acTable = m_acTables[c];
+            if (!dcTable.zeroLength || !acTable.zeroLength)
+                return;
+            BitPattern &pattern = m_emptyBlock[c];
+            pattern.length = dcTable.zeroLength + acTable.zeroLength;
+            pattern.mask = ~uint64_t(0) << (64 - pattern.length);
+            pattern.bits = (uint64_t(dcTable.zeroCode) << acTable.zeroLength | acTable.zeroCode) << (64 - pattern.length);
         }
-        int16_t *coefficient = &dc[c][size_t(by) * size_t(component.widthInBlocks) + size_t(bx)];
-        if (v == 0) {
-            SendNow now{ac[c]};
-            return block(in, c, coefficient, now);
+        uint64_t unitBits = 0;
+        int length = 0;
+        for (int i = 0; i < m_unit.count; ++i) {
+            const BitPattern &block = m_emptyBlock[m_unit.blocks[i].component];
+            length += block.length;
+            if (length > 57)
+                return;
+            unitBits |= block.bits >> (length - block.length);
         }
-        SendLater later{m_kept[c * 4 + size_t(v)]};
-        return block(in, c, coefficient, later);
+        const int units = 57 / length;
+        for (int i = 0; i < units; ++i)
+            m_emptyUnits |= unitBits >> (i * length);
+        m_emptyUnitBits = length;
+        for (int bits = 0; bits < 64; ++bits)
+            m_emptyUnitsIn[bits] = uint8_t(std::min(bits / length, units));
+        m_unitsInside = std::numeric_limits<int>::max();
+        for (const Component &component : m_components)
+            m_unitsInside = std::min(m_unitsInside, component.widthInBlocks / component.hSampling);
+        for (int i = 0; i < m_unit.count; ++i)
+            m_emptyUnitDc[i] = Tokens::token(m_components[size_t(m_unit.blocks[i].component)].tables, 0, 0, 0);
     }
 
-    template <typename Sink>
-    __attribute__((always_inline)) bool block(ScanBits &in, size_t c, int16_t *dcCoefficient, Sink &sink)
+    // True when every block of the band's units belongs to its component.
+    bool bandInside(int uy) const
+    {
+        for (const Component &component : m_components) {
+            if ((uy + 1) * component.vSampling > component.heightInBlocks)
+                return false;
+        }
+        return true;
+    }
+
+    // Units found empty, from unit ux0 on: each block's DC difference zero, and its AC scan's run
+    // of blocks ending in zeros longer.
+    void emptyUnits(int ux0, int uy, int units)
+    {
+        uint32_t *out = dc.end();
+        if (m_unit.count == 1) {
+            std::fill_n(out, units, m_emptyUnitDc[0]);
+            out += units;
+        } else {
+            for (int u = 0; u < units; ++u) {
+                for (int i = 0; i < m_unit.count; ++i)
+                    *out++ = m_emptyUnitDc[i];
+            }
+        }
+        dc.setEnd(out);
+        for (size_t c = 0; c < m_components.size(); ++c) {
+            const Component &component = m_components[c];
+            dc.countsOf(component.tables)[0] += uint32_t(units * component.hSampling * component.vSampling);
+            ac[c].endsInZeros(units * component.hSampling);
+            for (int v = 1; v < component.vSampling; ++v)
+                m_kept[c][v]->endsInZeros(units * component.hSampling);
+        }
+        if (!lumaDc.empty()) {
+            const Component &luma = m_components[0];
+            for (int v = 0; v < luma.vSampling; ++v) {
+                int16_t *row = lumaDc.data() + size_t(uy * luma.vSampling + v) * size_t(luma.widthInBlocks);
+                std::fill_n(row + ux0 * luma.hSampling, units * luma.hSampling, int16_t(m_predictions[0]));
+            }
+        }
+    }
+
+    // The blocks of one unit, each read in full unless it is found empty.
+    __attribute__((always_inline)) bool unit(ScanBits &in, int ux, int uy)
+    {
+        for (int i = 0; i < m_unit.count; ++i) {
+            const UnitBlock &block = m_unit.blocks[i];
+            const size_t c = size_t(block.component);
+            const Component &component = m_components[c];
+            const int bx = ux * block.hSampling + block.h;
+            const int by = uy * block.vSampling + block.v;
+            bool read;
+            if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
+                read = dropped(in, c);
+            } else {
+                int16_t *lumaSlot = c == 0 && !lumaDc.empty()
+                                        ? &lumaDc[size_t(by) * size_t(component.widthInBlocks) + size_t(bx)]
+                                        : nullptr;
+                if (block.v == 0)
+                    read = ownBlock(in, c, ac[c], lumaSlot);
+                else
+                    read = ownBlock(in, c, *m_kept[c][block.v], lumaSlot);
+            }
+            if (!read)
+                return false;
+        }
+        return true;
+    }
+
+    // A block of the component's own: its DC difference sent as the DC scan sends it, its AC
+    // symbols to the row.
+    template <typename Row>
+    __attribute__((always_inline)) bool ownBlock(ScanBits &in, size_t c, Row &row, int16_t *lumaSlot)
     {
         in.need();
-        const int dcBits = in.decode(m_dcTables[c]);
-        if (dcBits < 0 || dcBits > DcCategories)
+        const int table = m_components[c].tables;
+        if (!(m_outOfStep >> c & 1) && in.startsWith(m_emptyBlock[c])) {
+            in.skip(m_emptyBlock[c].length);
+            dc.add(table, 0, 0, 0);
+            if (lumaSlot)
+                *lumaSlot = int16_t(m_predictions[c]);
+            row.endsInZeros(1);
+            return true;
+        }
+        int value = 0;
+        if (!readDc(in, c, value))
             return false;
-        const int difference = extended(in.take(dcBits), dcBits);
-        const int value = m_predictions[c] + difference;
+        const int difference = value - m_sent[c];
+        m_sent[c] = value;
+        m_outOfStep &= ~(1u << c);
+        const int bits = category(difference);
+        if (bits > DcCategories) {
+            m_dcTooWide = true;
+            dc.add(table, 0, 0, 0);
+        } else {
+            dc.add(table, bits, bits, valueBits(difference, bits));
+        }
+        if (c > 0 && value)
+            m_chromaDcSet = true;
+        if (lumaSlot)
+            *lumaSlot = int16_t(value);
+        return acOf(in, m_acTables[c], row);
+    }
+
+    // A block past the component's own: read, sent to the DC scan as repeating the DC before it.
+    bool dropped(ScanBits &in, size_t c)
+    {
+        in.need();
+        int value = 0;
+        if (!readDc(in, c, value))
+            return false;
+        if (value != m_sent[c])
+            m_outOfStep |= 1u << c;
+        else
+            m_outOfStep &= ~(1u << c);
+        dc.add(m_components[c].tables, 0, 0, 0);
+        return acOf(in, m_acTables[c], m_dropped);
+    }
+
+    // The block's DC coefficient, from its difference to the component's last.
+    __attribute__((always_inline)) bool readDc(ScanBits &in, size_t c, int &value)
+    {
+        const DecodingTable &table = m_dcTables[c];
+        const DecodingTable::DcEntry &entry = table.dc[in.peek(DecodingTable::FastBits)];
+        int difference = 0;
+        if (entry.length) {
+            in.skip(entry.length);
+            difference = entry.difference;
+        } else {
+            const int bits = in.decode(table);
+            if (bits < 0 || bits > DcCategories)
+                return false;
+            difference = extended(in.take(bits), bits);
+        }
+        value = m_predictions[c] + difference;
         if (value < -32768 || value > 32767)
             return false;
         m_predictions[c] = value;
-        if (dcCoefficient)
-            *dcCoefficient = int16_t(value);
-        sink.start();
-        const DecodingTable &table = m_acTables[c];
-        int zeroRuns = 0; // ZRLs read, sent only if a coefficient follows
-        int last = 0;
+        return true;
+    }
+
+    // The block's AC coefficients as the progressive scan sends them. Most blocks that have any
+    // have many: the loop has a function of its own, its reader a local copy, so that what it
+    // works with stays in registers. A ZRL goes out at once once the block has a coefficient and
+    // is taken back if none follows; before the first, where the block's run of blocks ending in
+    // zeros is not yet sent, it is counted.
+    template <typename Row>
+    static __attribute__((noinline)) bool acOf(ScanBits &bits, const DecodingTable &table, Row &row)
+    {
+        constexpr uint32_t Zrl = Tokens::token(0, 0xF0, 0, 0);
+        ScanBits in = bits;
+        std::array<uint32_t, 256> &counts = row.counts();
+        uint32_t *out = nullptr; // once the block has a coefficient
+        int zeroRuns = 0;        // ZRLs before the first coefficient
+        bool endsInZeros = true;
         for (int k = 1; k < 64;) {
             in.need();
             uint32_t token = 0;
             if (!in.decodeAc(table, token))
                 return false;
-            const int symbol = int(token & 0xFF);
-            const int run = symbol >> 4;
-            const int size = symbol & 15;
-            if (size == 0) {
-                if (run == 15) {
-                    ++zeroRuns;
-                    k += 16;
-                    continue;
-                }
-                if (run != 0)
+            if (token & 15) { // a coefficient, after a run of zeros
+                k += token >> 4 & 15;
+                if (k > 63)
                     return false;
-                break; // end of block
+                if (!out) {
+                    out = row.startBlock();
+                    for (; zeroRuns > 0; --zeroRuns) {
+                        *out++ = Zrl;
+                        ++counts[0xF0];
+                    }
+                }
+                *out++ = token;
+                ++counts[token & 0xFF];
+                if (++k == 64) {
+                    endsInZeros = false;
+                    break;
+                }
+            } else if (token == Zrl) {
+                if (out) {
+                    *out++ = Zrl;
+                    ++counts[0xF0];
+                } else {
+                    ++zeroRuns;
+                }
+                k += 16;
+            } else {
+                break; // the end of the block
             }
-            k += run;
-            if (k > 63 || size > AcCategories)
-                return false;
-            for (; zeroRuns > 0; --zeroRuns)
-                sink.put(Tokens::token(0, 0xF0, 0, 0));
-            sink.put(token);
-            last = k++;
         }
-        if (last != 63)
-            sink.endsInZeros();
-        return !in.overrun();
-    }
-
-    static int extended(uint32_t raw, int bits)
-    {
-        return bits && raw < (1u << (bits - 1)) ? int(raw) - int((1u << bits) - 1) : int(raw);
+        if (out) {
+            for (; out[-1] == Zrl; --out)
+                --counts[0xF0];
+            row.endBlock(out);
+        }
+        if (endsInZeros)
+            row.endsInZeros(1);
+        bits = in;
+        return true;
     }
 
     // The rows below the first of the band, sent in order once the band is read.
-    void sendKeptRows()
+    void appendKeptRows()
     {
         for (size_t c = 0; c < m_components.size(); ++c) {
-            for (int v = 1; v < m_components[c].vSampling; ++v) {
-                std::vector<uint32_t> &kept = m_kept[c * 4 + size_t(v)];
-                AcScan &scan = ac[c];
-                scan.tokens.makeRoom(2 * kept.size() + 1);
-                for (const uint32_t token : kept) {
-                    if (token == EndsInZerosMark)
-                        scan.endsInZeros();
-                    else
-                        scan.send(token);
-                }
-                kept.clear();
-            }
+            for (int v = 1; v < m_components[c].vSampling; ++v)
+                m_kept[c][v]->appendTo(ac[c]);
         }
     }
 
     const std::vector<Component> &m_components;
+    const Layout m_layout;
+    const UnitBlocks m_unit;
     ScanBits m_bits;
-    std::vector<int> m_predictions;
-    std::vector<std::vector<uint32_t>> m_kept;
+    int m_predictions[3] = {}; // the last DC coefficient read of each component
+    int m_sent[3] = {};        // the last one the DC scan sent
+    unsigned m_outOfStep = 0;  // a bit for each component whose two differ
+    bool m_dcTooWide = false;
+    bool m_chromaDcSet = false;
+    std::unique_ptr<KeptRow> m_kept[3][4];
+    DroppedRow m_dropped;
     DecodingTable m_dcTables[3];
     DecodingTable m_acTables[3];
     bool m_tablesOk = false;
+    BitPattern m_emptyBlock[3];
+    uint64_t m_emptyUnits = 0;     // the bits of as many empty units as the buffer holds
+    int m_emptyUnitBits = 0;       // of one unit; 0 where they do not fit the buffer
+    uint8_t m_emptyUnitsIn[64] = {}; // how many units so many matching bits make
+    int m_unitsInside = 0;         // units across whose blocks are all the components' own
+    uint32_t m_emptyUnitDc[3 * 16] = {};
 };
 
 // The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
@@ -1545,20 +1875,23 @@ QByteArray rewrite(int width, int height, const std::vector<Component> &componen
     const Layout layout = layoutOf(width, height, components);
     if (!layout.blocks || !scan.data)
         return QByteArray();
-    SequentialReader reader(components, scan, layout.blocks);
-    if (!reader.read(layout))
+    const bool mayBeGrey = neutralAsGrey && components.size() == 3;
+    SequentialReader reader(components, scan, layout, mayBeGrey);
+    if (!reader.read())
         return QByteArray();
-    std::vector<Component> written = components;
-    if (neutralAsGrey && components.size() == 3 && reader.chromaEmpty()) {
-        written.resize(1);
-        written[0].hSampling = 1;
-        written[0].vSampling = 1;
+    if (mayBeGrey && reader.chromaEmpty()) {
+        std::vector<Component> grey(1, components[0]);
+        grey[0].hSampling = 1;
+        grey[0].vSampling = 1;
+        const Layout greyLayout = layoutOf(width, height, grey);
+        DcScan dc(grey, greyLayout.blocks);
+        if (!greyLayout.blocks || !dcScanOf(grey, greyLayout, {std::move(reader.lumaDc)}, dc))
+            return QByteArray();
+        return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac);
     }
-    const Layout writtenLayout = layoutOf(width, height, written);
-    DcScan dc(written, writtenLayout.blocks);
-    if (!writtenLayout.blocks || !dcScanOf(written, writtenLayout, reader.dc, dc))
+    if (!reader.dcFits())
         return QByteArray();
-    return assemble(width, height, written, writtenLayout.blocks, dc.tokens, reader.ac);
+    return assemble(width, height, components, layout.blocks, reader.dc, reader.ac);
 }
 
 } // namespace ProgressiveJpeg
