@@ -238,65 +238,71 @@ public:
         m_file.setEnd(at);
     }
 
-    // Puts count codes of at most 31 bits each, next(i, bits, length) giving the i-th. The bits are
-    // gathered in a local word from its top, mostly two codes at a time, and every byte they
-    // complete is stored at once, eight bytes written whatever the count: a branch on whether a
-    // word is full would go either way from code to code and be mispredicted often, while a byte of
-    // all ones, which needs stuffing, is rare. Room is made a stretch of codes at a time.
+    // Puts count codes of 1 to 31 bits each, next(i, bits, length) giving the i-th. The bits are
+    // gathered in a local word from its bottom, two codes at a time, and every byte they complete
+    // is stored at once, eight bytes written whatever the count: a branch on whether a word is
+    // full would go either way from code to code and be mispredicted often, while a byte of all
+    // ones, which needs stuffing, is rare. Room is made a stretch of codes at a time.
     template <typename Next>
     void putAll(size_t count, Next next)
     {
         constexpr size_t Stretch = 4096;
-        // filled bits at the top of word, fewer than 8 after each store and 63 at most before it.
+        // The last filled bits of word are still to be stored: fewer than 8 after each store, and
+        // 64 at most before it (the bits above them were stored before, and are shifted out).
+        uint64_t word = m_buffer;
         int filled = m_count;
-        uint64_t word = filled ? m_buffer << (64 - filled) : 0;
         uint8_t *at = nullptr;
         const auto add = [&word, &filled](uint32_t bits, int length) {
-            if (length)
-                word |= uint64_t(bits) << (64 - filled - length);
+            word = word << length | bits;
             filled += length;
         };
-        // Stores the whole bytes of the word (at most seven). Bytes past the filled bits are zero, and
+        // Stores the whole bytes of the filled bits (at most eight). Bytes past them are zero, and
         // one partly filled ends in zeros: only whole bytes can be all ones.
         const auto store = [&word, &filled, &at] {
+            const uint64_t top = word << (64 - filled);
             const int whole = filled >> 3;
-            const uint64_t inverted = ~word; // a byte 0xFF is a zero byte here
+            const uint64_t inverted = ~top; // a byte 0xFF is a zero byte here
             if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
-                const uint64_t bigEndian = __builtin_bswap64(word);
+                const uint64_t bigEndian = __builtin_bswap64(top);
                 std::memcpy(at, &bigEndian, 8);
                 at += whole;
             } else {
                 for (int k = 0; k < whole; ++k) {
-                    const uint8_t byte = uint8_t(word >> (56 - 8 * k));
+                    const uint8_t byte = uint8_t(top >> (56 - 8 * k));
                     *at++ = byte;
                     if (byte == 0xFF)
                         *at++ = 0;
                 }
             }
-            word <<= 8 * whole;
-            filled -= 8 * whole;
+            filled &= 7;
         };
         for (size_t from = 0; from < count; from += Stretch) {
             const size_t to = std::min(count, from + Stretch);
             // Four bytes a code at most, each perhaps stuffed, and the eight stored past them.
             at = m_file.room(8 * (to - from) + 16);
-            for (size_t i = from; i < to; i += 2) {
+            size_t i = from;
+            for (; i + 1 < to; i += 2) {
                 uint32_t bits = 0;
                 int length = 0;
                 next(i, bits, length);
                 add(bits, length);
-                if (i + 1 < to) {
-                    next(i + 1, bits, length);
-                    // Two codes fit the word, with a byte to spare, unless both are long, which is rare.
-                    if (filled + length > 63)
-                        store();
-                    add(bits, length);
-                }
+                next(i + 1, bits, length);
+                // Two codes fit the word with the bits left over, unless both are long, which is rare.
+                if (filled + length > 64)
+                    store();
+                add(bits, length);
+                store();
+            }
+            if (i < to) {
+                uint32_t bits = 0;
+                int length = 0;
+                next(i, bits, length);
+                add(bits, length);
                 store();
             }
             m_file.setEnd(at);
         }
-        m_buffer = filled ? word >> (64 - filled) : 0;
+        m_buffer = word & ((uint64_t(1) << filled) - 1);
         m_count = filled;
     }
 
@@ -1253,26 +1259,80 @@ struct DecodingTable
     }
 };
 
-// The entropy-coded bits of a scan, most significant first, stuffed zero bytes dropped. At a
-// marker or the end of the data it goes on with zeros, counted, so that a scan that needed them
-// (cut short) shows.
+// A scan's entropy-coded bytes with the zero byte stuffed after each 0xFF dropped, up to the first
+// marker or the end of the data, then zeros: reading them needs no test for either, byte by byte.
+// They are copied into memory the thread keeps for its next page.
+class ScanBytes
+{
+public:
+    static constexpr size_t Zeros = 16;
+
+    ScanBytes(const uint8_t *data, size_t size)
+    {
+        std::vector<uint8_t> &bytes = kept();
+        if (bytes.size() < size + Zeros)
+            bytes.resize(size + Zeros);
+        m_begin = bytes.data();
+        uint8_t *out = bytes.data();
+        const uint8_t *at = data;
+        const uint8_t *end = data + size;
+        // 0xFF is rare in coded data: the stretches between are copied whole.
+        while (at < end) {
+            const auto *mark = static_cast<const uint8_t *>(std::memchr(at, 0xFF, size_t(end - at)));
+            const uint8_t *stop = mark ? mark : end;
+            std::memcpy(out, at, size_t(stop - at));
+            out += stop - at;
+            at = stop;
+            if (!mark || end - mark < 2 || mark[1] != 0)
+                break;
+            *out++ = 0xFF;
+            at += 2;
+        }
+        std::memset(out, 0, Zeros);
+        m_end = out;
+        m_stop = at;
+        m_stopEnd = end;
+    }
+
+    const uint8_t *begin() const { return m_begin; }
+    // Past the last byte a reader may start a word from: it stays there, in the zeros.
+    const uint8_t *limit() const { return m_end + 8; }
+    size_t bits() const { return 8 * size_t(m_end - m_begin); }
+    // True when the end-of-image marker is where the bytes stopped.
+    bool endsAtImageEnd() const { return m_stopEnd - m_stop >= 2 && m_stop[0] == 0xFF && m_stop[1] == 0xD9; }
+
+private:
+    static std::vector<uint8_t> &kept()
+    {
+        thread_local std::vector<uint8_t> bytes;
+        return bytes;
+    }
+
+    const uint8_t *m_begin;
+    const uint8_t *m_end;
+    const uint8_t *m_stop; // in the scan's data: the marker, or its end
+    const uint8_t *m_stopEnd;
+};
+
+// The bits of a scan's bytes, most significant first, from a buffer topped up before each symbol
+// without a branch: a word is read wherever the next byte not wholly in the buffer is, and the
+// bytes it fills in skipped. Past the bytes it goes on with zeros, so that a scan that needed them
+// (cut short) shows at the end.
 class ScanBits
 {
 public:
-    ScanBits(const uint8_t *data, size_t size) : m_at(data), m_end(data + size) {}
+    explicit ScanBits(const ScanBytes &bytes) : m_at(bytes.begin()), m_limit(bytes.limit()) {}
 
-    // At least 32 bits in the buffer: a code of 16 and the 11 bits of its value.
-    void need()
+    // At least 56 bits in the buffer: a DC code of 16 and the 11 bits of its value, then an AC code
+    // of 16 and its 10. Bits of a byte partly in it stay below those counted, and are put in
+    // again, the same, as the byte is read whole.
+    void refill()
     {
-        if (m_count < 32)
-            fill();
-    }
-
-    // As many bits as the buffer takes: at least 57.
-    void needAll()
-    {
-        if (m_count <= 56)
-            fill();
+        uint64_t word;
+        std::memcpy(&word, m_at, 8);
+        m_buffer |= __builtin_bswap64(word) >> m_count;
+        m_at = std::min(m_at + ((63 - m_count) >> 3), m_limit);
+        m_count |= 56;
     }
 
     uint32_t peek(int bits) const { return uint32_t(m_buffer >> (64 - bits)); }
@@ -1316,11 +1376,14 @@ public:
         return -1;
     }
 
-    // An AC symbol of the table with its value bits, as a token; false for a code the table does
-    // not have or a symbol no block holds.
+    // An AC symbol of the table with its value bits, as a token, the buffer topped up on the way
+    // (FastBits in it are enough to start with); false for a code the table does not have or a
+    // symbol no block holds. The symbol is looked up before the bits put in are there, so that
+    // the lookup, on which the next one waits, does not wait for them.
     bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
         const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
+        refill();
         if (entry.length) {
             token = entry.token | (uint32_t(m_buffer >> entry.valueShift) & entry.valueMask) << 13;
             skip(entry.length);
@@ -1334,55 +1397,24 @@ public:
         return true;
     }
 
-    // True once bits past the scan's data were taken.
-    bool overrun() const { return m_count < m_padding; }
+    // True once bits past the scan's bytes were taken.
+    bool overrun(const ScanBytes &bytes) const { return taken(bytes) > bytes.bits(); }
 
     // True after the last block when the scan's bits were all there and end in the byte read, and
     // the end-of-image marker follows at once.
-    bool endsWithImage() const
+    bool endsWithImage(const ScanBytes &bytes) const
     {
-        const int left = m_count - m_padding;
-        return left >= 0 && left < 8 && m_end - m_at >= 2 && m_at[0] == 0xFF && m_at[1] == 0xD9;
+        return taken(bytes) <= bytes.bits() && bytes.bits() - taken(bytes) < 8 && bytes.endsAtImageEnd();
     }
 
 private:
-    void fill()
-    {
-        // Most stretches of coded data hold no 0xFF byte: the bytes that fit are taken at once.
-        if (!m_stopped && m_end - m_at >= 8) {
-            uint64_t word;
-            std::memcpy(&word, m_at, 8);
-            word = __builtin_bswap64(word);
-            const int bytes = (64 - m_count) / 8;
-            const uint64_t taken = bytes == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * bytes));
-            const uint64_t inverted = ~word; // a byte 0xFF is a zero byte here
-            if ((((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) & taken) == 0) {
-                m_buffer |= (word & taken) >> m_count;
-                m_count += 8 * bytes;
-                m_at += bytes;
-                return;
-            }
-        }
-        while (m_count <= 56) {
-            uint8_t byte = 0;
-            if (!m_stopped && m_at < m_end && (*m_at != 0xFF || (m_end - m_at >= 2 && m_at[1] == 0))) {
-                byte = *m_at;
-                m_at += byte == 0xFF ? 2 : 1;
-            } else {
-                m_stopped = true; // at a marker (m_at stays on it) or the end of the data
-                m_padding += 8;
-            }
-            m_buffer |= uint64_t(byte) << (56 - m_count);
-            m_count += 8;
-        }
-    }
+    // Once the reader stays at its limit, more than all the bytes count as taken.
+    size_t taken(const ScanBytes &bytes) const { return 8 * size_t(m_at - bytes.begin()) - size_t(m_count); }
 
     const uint8_t *m_at;
-    const uint8_t *m_end;
+    const uint8_t *m_limit;
     uint64_t m_buffer = 0;
     int m_count = 0;
-    int m_padding = 0;
-    bool m_stopped = false;
 };
 
 // A row of a band below its first, read before the rows above it are all read: its symbols are
@@ -1476,7 +1508,7 @@ public:
     SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, const Layout &layout,
                      bool keepLumaDc)
         : dc(layout.blocks), m_components(components), m_layout(layout), m_unit(unitBlocksOf(components)),
-          m_bits(scan.data, scan.size)
+          m_bytes(scan.data, scan.size)
     {
         for (size_t c = 0; c < components.size(); ++c)
             ac.emplace_back(acTokensExpected(layout.blocks));
@@ -1501,14 +1533,14 @@ public:
     {
         if (!m_tablesOk)
             return false;
-        ScanBits in = m_bits;
+        ScanBits in(m_bytes);
         for (int uy = 0; uy < m_layout.unitsDown; ++uy) {
             dc.makeRoom(size_t(m_layout.unitsAcross) * size_t(m_unit.count));
             const int inside = bandInside(uy) ? m_unitsInside : 0;
             int empty = 0; // units found empty, not yet sent
             for (int ux = 0; ux < m_layout.unitsAcross;) {
                 if (ux < inside && !m_outOfStep) {
-                    in.needAll();
+                    in.refill();
                     const int found = std::min<int>(m_emptyUnitsIn[in.matching(m_emptyUnits)], inside - ux);
                     if (found) {
                         in.skip(found * m_emptyUnitBits);
@@ -1528,10 +1560,10 @@ public:
             if (empty)
                 emptyUnits(m_layout.unitsAcross - empty, uy, empty);
             appendKeptRows();
-            if (in.overrun())
+            if (in.overrun(m_bytes))
                 return false;
         }
-        return in.endsWithImage();
+        return in.endsWithImage(m_bytes);
     }
 
     // True when no block of Cb or Cr had a coefficient set.
@@ -1578,11 +1610,11 @@ private:
         for (int i = 0; i < m_unit.count; ++i) {
             const BitPattern &block = m_emptyBlock[m_unit.blocks[i].component];
             length += block.length;
-            if (length > 57)
+            if (length > 56)
                 return;
             unitBits |= block.bits >> (length - block.length);
         }
-        const int units = 57 / length;
+        const int units = 56 / length;
         for (int i = 0; i < units; ++i)
             m_emptyUnits |= unitBits >> (i * length);
         m_emptyUnitBits = length;
@@ -1668,7 +1700,7 @@ private:
     template <typename Row>
     __attribute__((always_inline)) bool ownBlock(ScanBits &in, size_t c, Row &row, int16_t *lumaSlot)
     {
-        in.need();
+        in.refill();
         const int table = m_components[c].tables;
         if (!(m_outOfStep >> c & 1) && in.startsWith(m_emptyBlock[c])) {
             in.skip(m_emptyBlock[c].length);
@@ -1701,7 +1733,7 @@ private:
     // A block past the component's own: read, sent to the DC scan as repeating the DC before it.
     bool dropped(ScanBits &in, size_t c)
     {
-        in.need();
+        in.refill();
         int value = 0;
         if (!readDc(in, c, value))
             return false;
@@ -1750,7 +1782,6 @@ private:
         int zeroRuns = 0;        // ZRLs before the first coefficient
         bool endsInZeros = true;
         for (int k = 1; k < 64;) {
-            in.need();
             uint32_t token = 0;
             if (!in.decodeAc(table, token))
                 return false;
@@ -1806,7 +1837,7 @@ private:
     const std::vector<Component> &m_components;
     const Layout m_layout;
     const UnitBlocks m_unit;
-    ScanBits m_bits;
+    ScanBytes m_bytes;
     int m_predictions[3] = {}; // the last DC coefficient read of each component
     int m_sent[3] = {};        // the last one the DC scan sent
     unsigned m_outOfStep = 0;  // a bit for each component whose two differ
