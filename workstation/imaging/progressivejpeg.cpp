@@ -62,24 +62,39 @@ Codes codesOf(const HuffmanTable &table)
 
 // Merges the two least frequent symbols (the later one first among equals) until one is left,
 // each merge making the codes of both one bit longer: others chains the symbols merged into one.
+// Only the symbols still counted are looked through, in their order: a scan sends a few dozen of
+// the 257.
 void mergeLeast(uint64_t *frequency, int *codeSize, int *others)
 {
     constexpr int Symbols = 257;
+    int counted[Symbols];
+    int count = 0;
+    for (int i = 0; i < Symbols; ++i) {
+        if (frequency[i])
+            counted[count++] = i;
+    }
     for (;;) {
         int least = -1;
-        for (int i = 0; i < Symbols; ++i) {
-            if (frequency[i] && (least < 0 || frequency[i] <= frequency[least]))
+        for (int j = 0; j < count; ++j) {
+            const int i = counted[j];
+            if (least < 0 || frequency[i] <= frequency[least])
                 least = i;
         }
         int next = -1;
-        for (int i = 0; i < Symbols; ++i) {
-            if (frequency[i] && i != least && (next < 0 || frequency[i] <= frequency[next]))
+        int nextAt = 0;
+        for (int j = 0; j < count; ++j) {
+            const int i = counted[j];
+            if (i != least && (next < 0 || frequency[i] <= frequency[next])) {
                 next = i;
+                nextAt = j;
+            }
         }
         if (next < 0)
             return;
         frequency[least] += frequency[next];
         frequency[next] = 0;
+        std::copy(counted + nextAt + 1, counted + count, counted + nextAt);
+        --count;
         for (int i = least;; i = others[i]) {
             ++codeSize[i];
             if (others[i] < 0) {
