@@ -157,6 +157,15 @@ private slots:
         // 200 x 175 blocks of one colour: longer runs than one symbol can send.
         QTest::newRow("flat colour") << "1600x1400" << flat << QStringList{"-sampling-factor", "1x1"} << 85 << 3;
         QTest::newRow("flat grey") << "1600x1400" << flat << QStringList{"-colorspace", "gray"} << 85 << 1;
+        // Codes long enough that a unit of blocks without coefficients is more than the reader
+        // looks at in one go: each block is looked for alone.
+        QTest::newRow("4:2:0 at quality 95") << "613x405" << noisy << QStringList{"-sampling-factor", "2x2"} << 95 << 3;
+        // A printed page: paper whose blocks are found empty by the unit, a noisy patch at the
+        // right and bottom edges, where blocks past the page's own come between.
+        const QStringList patch{"xc:#d8e0f0", "(", "-size", "200x150", "plasma:fractal", "+noise", "Uniform", ")",
+                                "-geometry", "+793+443", "-composite"};
+        QTest::newRow("paper with a patch") << "993x593" << patch << QStringList{"-sampling-factor", "2x2"} << 85 << 3;
+        QTest::newRow("grey paper with a patch") << "993x593" << patch << QStringList{"-colorspace", "gray"} << 85 << 1;
         // Stored as colour, but every chroma sample neutral: written as its Y component alone.
         QTest::newRow("neutral colour") << "333x211" << QStringList{"gradient:gray20-gray90"}
                                         << QStringList{"-type", "TrueColor", "-sampling-factor", "2x2"} << 85 << 1;
@@ -313,7 +322,9 @@ private slots:
         QTest::addColumn<QString>("sampling");
         QTest::addColumn<QString>("damage");
         QTest::addColumn<double>("at");
-        for (const QString sampling : {"2x2", "1x1", "gray"}) {
+        // "paper": mostly blocks without coefficients, whose codes (tables made for the page) are
+        // all zeros, as the data is after a cut.
+        for (const QString sampling : {"2x2", "1x1", "gray", "paper"}) {
             for (const double at : {0.3, 0.6, 0.95}) {
                 for (const QString damage : {"cut", "flip", "marker", "zero"})
                     QTest::addRow("%s %s at %.2f", qPrintable(sampling), qPrintable(damage), at) << sampling << damage << at;
@@ -331,7 +342,11 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(double, at);
         const QString source = file("damage_" + sampling + ".jpg");
-        if (!QFile::exists(source))
+        if (!QFile::exists(source) && sampling == "paper")
+            make({"-seed", "9", "-size", "603x405", "xc:#d8e0f0", "(", "-size", "120x90", "plasma:fractal", "+noise",
+                  "Uniform", ")", "-geometry", "+200+150", "-composite", "-depth", "8", "-sampling-factor", "2x2",
+                  "-quality", "85", source});
+        else if (!QFile::exists(source))
             make(QStringList{"-seed", "9", "-size", "301x203", "plasma:fractal", "-attenuate", "2", "+noise", "Uniform",
                              "-depth", "8"}
                  + (sampling == "gray" ? QStringList{"-colorspace", "gray"} : QStringList{"-sampling-factor", sampling})
