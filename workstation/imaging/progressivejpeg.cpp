@@ -730,7 +730,8 @@ public:
             endsInZeros();
     }
 
-    // Blocks known to have no AC coefficient set, count of them in a row.
+    // Blocks that end in zeros (most known to have no AC coefficient set), count of them in a row:
+    // the runs sent are those sent one block at a time.
     void blocksEndInZeros(int count)
     {
         m_run += count;
@@ -767,18 +768,6 @@ public:
     {
         if (++m_run == LongestEobRun)
             sendRun();
-    }
-
-    // As many blocks ending in zeros at once: the runs sent are those sent one block at a time.
-    void endsInZeros(int blocks)
-    {
-        m_run += blocks;
-        while (m_run >= LongestEobRun) {
-            const int rest = m_run - LongestEobRun;
-            m_run = LongestEobRun;
-            sendRun();
-            m_run = rest;
-        }
     }
 
     // The run of blocks that ended in zeros so far, if any, as one symbol.
@@ -1460,18 +1449,19 @@ public:
 
     void endBlock(const uint32_t *end) { m_size = size_t(end - m_tokens.data()); }
     std::array<uint32_t, 256> &counts() { return *m_counts; }
-    void endsInZeros(int blocks) { m_run += blocks; }
+    void endsInZeros() { ++m_run; }
+    void blocksEndInZeros(int count) { m_run += count; }
 
     // The row at the end of its scan, and this one empty for the next band.
     void appendTo(AcScan &scan)
     {
         if (m_started) {
-            scan.endsInZeros(m_leading);
+            scan.blocksEndInZeros(m_leading);
             scan.sendRun();
             scan.tokens.makeRoom(m_size);
             scan.tokens.addCounted(m_tokens.data(), m_size);
         }
-        scan.endsInZeros(m_run);
+        scan.blocksEndInZeros(m_run);
         m_size = 0;
         m_run = 0;
         m_started = false;
@@ -1498,7 +1488,8 @@ struct DroppedRow
     uint32_t *startBlock() { return scratch; }
     void endBlock(const uint32_t *) {}
     std::array<uint32_t, 256> &counts() { return scratchCounts; }
-    void endsInZeros(int) {}
+    void endsInZeros() {}
+    void blocksEndInZeros(int) {}
 
     uint32_t scratch[80];
     std::array<uint32_t, 256> scratchCounts{};
@@ -1670,9 +1661,9 @@ private:
         for (size_t c = 0; c < m_components.size(); ++c) {
             const Component &component = m_components[c];
             dc.countsOf(component.tables)[0] += uint32_t(units * component.hSampling * component.vSampling);
-            ac[c].endsInZeros(units * component.hSampling);
+            ac[c].blocksEndInZeros(units * component.hSampling);
             for (int v = 1; v < component.vSampling; ++v)
-                m_kept[c][v]->endsInZeros(units * component.hSampling);
+                m_kept[c][v]->blocksEndInZeros(units * component.hSampling);
         }
         if (!lumaDc.empty()) {
             const Component &luma = m_components[0];
@@ -1722,7 +1713,7 @@ private:
             dc.add(table, 0, 0, 0);
             if (lumaSlot)
                 *lumaSlot = int16_t(m_predictions[c]);
-            row.endsInZeros(1);
+            row.endsInZeros();
             return true;
         }
         int value = 0;
@@ -1795,7 +1786,7 @@ private:
         std::array<uint32_t, 256> &counts = row.counts();
         uint32_t *out = nullptr; // once the block has a coefficient
         int zeroRuns = 0;        // ZRLs before the first coefficient
-        bool endsInZeros = true;
+        bool zerosAtEnd = true;
         for (int k = 1; k < 64;) {
             uint32_t token = 0;
             if (!in.decodeAc(table, token))
@@ -1814,7 +1805,7 @@ private:
                 *out++ = token;
                 ++counts[token & 0xFF];
                 if (++k == 64) {
-                    endsInZeros = false;
+                    zerosAtEnd = false;
                     break;
                 }
             } else if (token == Zrl) {
@@ -1834,8 +1825,8 @@ private:
                 --counts[0xF0];
             row.endBlock(out);
         }
-        if (endsInZeros)
-            row.endsInZeros(1);
+        if (zerosAtEnd)
+            row.endsInZeros();
         bits = in;
         return true;
     }
