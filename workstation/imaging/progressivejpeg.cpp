@@ -440,8 +440,61 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
-        // above room for those bits, then the length of both in the low 6 bits.
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        send(sink, m_tokens.get(), m_size, packed.get());
+    }
+
+    // A DC scan's run of count zero differences (2 to LongestZeroRun) with table's codes, as one
+    // symbol: a DC symbol holds its count of value bits in its low four bits, the count of the run
+    // above them. Counted as the zero differences it stands for.
+    static constexpr int LongestZeroRun = 8;
+    static constexpr uint32_t zeroRun(int table, int count) { return token(table, (count - 1) << 4, 0, 0); }
+
+    // Sends the symbols of a DC scan, its runs of zero differences as the zero difference's code
+    // again and again, in as few runs as each code allows.
+    void sendDcTo(BitSink &sink, const Codes *codes) const
+    {
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        int longest[2] = {};
+        bool split = false;
+        for (int t = 0; t < 2; ++t) {
+            const int length = codes[t].length[0];
+            longest[t] = length ? std::min(LongestZeroRun, 31 / length) : LongestZeroRun; // none sent without
+            split = split || longest[t] < LongestZeroRun;
+            for (int count = 2; count <= longest[t]; ++count) {
+                uint64_t bits = 0;
+                for (int i = 0; i < count; ++i)
+                    bits = bits << length | codes[t].code[0];
+                packed[zeroRun(t, count) & 0x1FFF] = bits << 6 | uint64_t(count * length);
+            }
+        }
+        if (!split) {
+            send(sink, m_tokens.get(), m_size, packed.get());
+            return;
+        }
+        std::vector<uint32_t> tokens;
+        tokens.reserve(m_size);
+        for (size_t i = 0; i < m_size; ++i) {
+            const uint32_t token = m_tokens[i];
+            const int t = int(token >> 8 & 1);
+            int count = (token & 0xFF) == 0 ? 1 : int(token >> 4 & 15) + 1;
+            if (count <= longest[t] || token & 0x0F) {
+                tokens.push_back(token);
+                continue;
+            }
+            for (; count > 0; count -= longest[t]) {
+                const int part = std::min(count, longest[t]);
+                tokens.push_back(part == 1 ? Tokens::token(t, 0, 0, 0) : zeroRun(t, part));
+            }
+        }
+        send(sink, tokens.data(), tokens.size(), packed.get());
+    }
+
+private:
+    // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
+    // above room for those bits, then the length of both in the low 6 bits.
+    static std::unique_ptr<uint64_t[]> packedCodes(const Codes *codes)
+    {
         std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 13]);
         for (int valueBits = 0; valueBits < 16; ++valueBits) {
             for (int t = 0; t < 2; ++t) {
@@ -450,9 +503,12 @@ public:
                     entries[i] = (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
             }
         }
-        const uint32_t *tokens = m_tokens.get();
-        const uint64_t *codesOf = packed.get();
-        sink.putAll(m_size, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
+        return packed;
+    }
+
+    static void send(BitSink &sink, const uint32_t *tokens, size_t count, const uint64_t *codesOf)
+    {
+        sink.putAll(count, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
             const uint64_t code = codesOf[token & 0x1FFF];
             bits = uint32_t(code >> 6) | token >> 13;
@@ -460,7 +516,6 @@ public:
         });
     }
 
-private:
     size_t m_capacity;
     size_t m_size = 0;
     std::unique_ptr<uint32_t[]> m_tokens;
@@ -1146,7 +1201,7 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
         all.push_back(c);
     putScanHeader(bytes, components, all, 0, 0);
     BitSink sink(bytes);
-    dc.sendTo(sink, codes);
+    dc.sendDcTo(sink, codes);
     sink.finish();
     for (size_t c = 0; c < components.size(); ++c) {
         AcScan &scan = ac[c];
@@ -1629,8 +1684,16 @@ private:
         m_unitsInside = std::numeric_limits<int>::max();
         for (const Component &component : m_components)
             m_unitsInside = std::min(m_unitsInside, component.widthInBlocks / component.hSampling);
-        for (int i = 0; i < m_unit.count; ++i)
-            m_emptyUnitDc[i] = Tokens::token(m_components[size_t(m_unit.blocks[i].component)].tables, 0, 0, 0);
+        // The zero differences of a unit's blocks, those of one table in a row as runs.
+        for (int i = 0; i < m_unit.count;) {
+            const int table = m_components[size_t(m_unit.blocks[i].component)].tables;
+            int count = 1;
+            while (i + count < m_unit.count && count < Tokens::LongestZeroRun
+                   && m_components[size_t(m_unit.blocks[i + count].component)].tables == table)
+                ++count;
+            m_emptyUnitDc[m_emptyUnitDcCount++] = count == 1 ? Tokens::token(table, 0, 0, 0) : Tokens::zeroRun(table, count);
+            i += count;
+        }
     }
 
     // True when every block of the band's units belongs to its component.
@@ -1649,11 +1712,16 @@ private:
     {
         uint32_t *out = dc.end();
         if (m_unit.count == 1) {
-            std::fill_n(out, units, m_emptyUnitDc[0]);
-            out += units;
+            // Units of one block: the run goes on from unit to unit.
+            const int table = m_components[0].tables;
+            int left = units;
+            for (; left >= Tokens::LongestZeroRun; left -= Tokens::LongestZeroRun)
+                *out++ = Tokens::zeroRun(table, Tokens::LongestZeroRun);
+            if (left)
+                *out++ = left == 1 ? Tokens::token(table, 0, 0, 0) : Tokens::zeroRun(table, left);
         } else {
             for (int u = 0; u < units; ++u) {
-                for (int i = 0; i < m_unit.count; ++i)
+                for (int i = 0; i < m_emptyUnitDcCount; ++i)
                     *out++ = m_emptyUnitDc[i];
             }
         }
@@ -1859,7 +1927,8 @@ private:
     int m_emptyUnitBits = 0;       // of one unit; 0 where they do not fit the buffer
     uint8_t m_emptyUnitsIn[64] = {}; // how many units so many matching bits make
     int m_unitsInside = 0;         // units across whose blocks are all the components' own
-    uint32_t m_emptyUnitDc[3 * 16] = {};
+    uint32_t m_emptyUnitDc[3 * 16] = {}; // the DC symbols of an empty unit
+    int m_emptyUnitDcCount = 0;
 };
 
 // The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
