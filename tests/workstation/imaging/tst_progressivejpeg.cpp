@@ -165,6 +165,10 @@ private slots:
         const QStringList patch{"xc:#d8e0f0", "(", "-size", "200x150", "plasma:fractal", "+noise", "Uniform", ")",
                                 "-geometry", "+793+443", "-composite"};
         QTest::newRow("paper with a patch") << "993x593" << patch << QStringList{"-sampling-factor", "2x2"} << 85 << 3;
+        // Noise with a flat patch: runs of blocks of zero DC difference, whose code is long.
+        QTest::newRow("grey noise with a flat patch")
+            << "601x403" << (noisy + QStringList{"(", "-size", "160x40", "xc:gray60", ")", "-geometry", "+40+40", "-composite"})
+            << QStringList{"-colorspace", "gray"} << 85 << 1;
         QTest::newRow("grey paper with a patch") << "993x593" << patch << QStringList{"-colorspace", "gray"} << 85 << 1;
         // Stored as colour, but every chroma sample neutral: written as its Y component alone.
         QTest::newRow("neutral colour") << "333x211" << QStringList{"gradient:gray20-gray90"}
