@@ -1390,7 +1390,7 @@ public:
         uint64_t word;
         std::memcpy(&word, m_at, 8);
         m_buffer |= __builtin_bswap64(word) >> m_count;
-        m_at = std::min(m_at + ((63 - m_count) >> 3), m_limit);
+        m_at = std::min(m_at + ((unsigned(m_count) ^ 63u) >> 3), m_limit); // 63 - m_count, unsigned
         m_count |= 56;
     }
 
