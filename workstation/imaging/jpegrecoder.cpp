@@ -600,8 +600,8 @@ __attribute__((target("avx2"))) void onEightLanes(const uint8_t *pattern, uint8_
 Function best()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const Function chosen = __builtin_cpu_supports("avx2") ? onEightLanes : onFourLanes;
-    return chosen;
+    static const bool eightLanes = __builtin_cpu_supports("avx2");
+    return eightLanes && ProgressiveJpeg::wideVectorsAllowed() ? onEightLanes : onFourLanes;
 #else
     return onFourLanes;
 #endif

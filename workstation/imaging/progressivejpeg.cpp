@@ -1,6 +1,7 @@
 #include "progressivejpeg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -691,7 +692,7 @@ public:
     explicit AcScan(size_t expected) : tokens(expected), m_scanOrder(scanOrder()), m_values(acValueTokens())
     {
 #if defined(__x86_64__)
-        m_sixteenLanes = SixteenLanes::available();
+        m_sixteenLanes = SixteenLanes::available() && wideVectorsAllowed();
 #endif
     }
 
@@ -1954,6 +1955,20 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
 }
 
 } // namespace
+
+namespace {
+std::atomic<bool> wideVectors{true};
+} // namespace
+
+void allowWideVectors(bool allowed)
+{
+    wideVectors = allowed;
+}
+
+bool wideVectorsAllowed()
+{
+    return wideVectors;
+}
 
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
 {

@@ -50,6 +50,12 @@ using BlockRows = std::function<BlockRow(size_t component, int row)>;
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows);
 QByteArray write(int width, int height, const std::vector<Component> &components, const BlockRows &rows);
 
+// Whether the coders of the page library take the widest vectors the processor has (they do unless
+// told otherwise). The plainer code makes the same bytes; the switch lets the two be compared on
+// one machine. Set it before work starts, not while pages are being coded.
+void allowWideVectors(bool allowed);
+bool wideVectorsAllowed();
+
 // A Huffman table as a file defines it: how many codes there are of each length from 1 to 16 bits
 // (counts[0] is unused), then the symbols in the order of their codes.
 struct HuffmanDefinition

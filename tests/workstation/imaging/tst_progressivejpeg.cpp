@@ -5,6 +5,7 @@
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "pdfpagereader.h"
+#include "progressivejpeg.h"
 #include "testtools.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <random>
 
 namespace {
 
@@ -258,6 +261,86 @@ private slots:
         const QImage qtOurs = oursReader.pageImage(0, 1.0).convertToFormat(QImage::Format_RGB888);
         QCOMPARE(qtOurs.size(), QSize(333, 215));
         QCOMPARE(differenceOf(qtOurs, copiedReader.pageImage(0, 1.0).convertToFormat(QImage::Format_RGB888)).largest, 0);
+    }
+
+    // The coders take the processor's widest vectors where it has them; the plain code must make
+    // the same files: one-bit pages, and blocks of every kind of content (empty, a few values, runs
+    // of zeros longer than sixteen, every place set, the largest values) for grey and colour.
+    void wideAndPlainVectorsMakeTheSameFiles()
+    {
+        const auto bothWays = [](const std::function<QByteArray()> &make) {
+            ProgressiveJpeg::allowWideVectors(false);
+            const QByteArray plain = make();
+            ProgressiveJpeg::allowWideVectors(true);
+            return std::make_pair(plain, make());
+        };
+        for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+            const QImage page = bilevelPage(1240, 877, format, format == QImage::Format_MonoLSB);
+            const auto files = bothWays([&page] {
+                JpegRecoder::Recoded out;
+                return JpegRecoder::encodeGreyProgressive(page, 92, out) ? out.jpeg : QByteArray();
+            });
+            QVERIFY(!files.first.isEmpty());
+            QVERIFY(files.first == files.second);
+        }
+
+        std::mt19937 random(17);
+        const auto block = [&random](int16_t *coefficients, int largest) {
+            std::fill(coefficients, coefficients + 64, int16_t(0));
+            coefficients[0] = int16_t(std::uniform_int_distribution<int>(-1023, 1023)(random));
+            const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+            const auto value = [&random](int most) {
+                const int v = std::uniform_int_distribution<int>(1, most)(random);
+                return int16_t(random() & 1 ? v : -v);
+            };
+            if (kind == 1) { // a few values, small ones most often
+                for (int i = 0; i < 3; ++i)
+                    coefficients[std::uniform_int_distribution<int>(1, 63)(random)] = value(i == 0 ? largest : 7);
+            } else if (kind == 2) { // long runs of zeros between values
+                coefficients[1] = value(3);
+                coefficients[40] = value(3);
+                coefficients[63] = value(largest);
+            } else if (kind == 3) { // every place set
+                for (int i = 1; i < 64; ++i)
+                    coefficients[i] = value(largest);
+            } else if (kind == 4) { // the last place alone
+                coefficients[63] = value(largest);
+            }
+        };
+        for (const int components : {1, 3}) {
+            for (const int largest : {1023, 1024}) {
+                std::vector<ProgressiveJpeg::Component> frame(static_cast<size_t>(components));
+                for (int c = 0; c < components; ++c) {
+                    ProgressiveJpeg::Component &component = frame[size_t(c)];
+                    component.hSampling = component.vSampling = c == 0 && components == 3 ? 2 : 1;
+                    component.widthInBlocks = c == 0 && components == 3 ? 40 : 20;
+                    component.heightInBlocks = c == 0 && components == 3 ? 30 : 15;
+                    component.quantisation.fill(1);
+                    component.tables = c == 0 ? 0 : 1;
+                }
+                std::vector<std::vector<int16_t>> planes;
+                for (const ProgressiveJpeg::Component &component : frame) {
+                    planes.emplace_back(size_t(component.widthInBlocks) * size_t(component.heightInBlocks) * 64);
+                    for (size_t b = 0; b < planes.back().size(); b += 64)
+                        block(planes.back().data() + b, 1023);
+                }
+                // One value past what 8-bit samples give fails the file both ways.
+                if (largest > 1023)
+                    planes[0][64 * 77 + 5] = int16_t(largest);
+                const ProgressiveJpeg::Rows rows = [&](size_t c, int row) {
+                    return planes[c].data() + size_t(row) * size_t(frame[c].widthInBlocks) * 64;
+                };
+                const int width = components == 3 ? 320 : 160;
+                const int height = components == 3 ? 240 : 120;
+                const auto files = bothWays([&] { return ProgressiveJpeg::write(width, height, frame, rows); });
+                QCOMPARE(files.first.isEmpty(), largest > 1023);
+                QVERIFY(files.first == files.second);
+                if (!files.first.isEmpty()) {
+                    int w = 0, h = 0;
+                    QVERIFY(JpegRecoder::decodesWhole(files.first, w, h));
+                }
+            }
+        }
     }
 
     // One-bit pages of both bit orders and both palettes, with partial blocks at the edges (the
