@@ -1,0 +1,185 @@
+#include "pngpages.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace PngPages {
+
+namespace {
+
+// The pixels as the file stores them: one grey or three colour samples, 8 bits, or 1-bit grey
+// packed eight to a byte.
+struct Layout
+{
+    int colourType = PNG_COLOR_TYPE_GRAY;
+    int bitDepth = 8;
+    std::vector<unsigned char> rows;
+    size_t rowBytes = 0;
+};
+
+bool allGrey(const std::vector<unsigned char> &rgb)
+{
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] != rgb[i + 1] || rgb[i + 1] != rgb[i + 2])
+            return false;
+    }
+    return true;
+}
+
+bool moreThanAPalette(const std::vector<unsigned char> &rgb)
+{
+    std::unordered_set<std::uint32_t> colours;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+        if (colours.size() > 256)
+            return true;
+    }
+    return false;
+}
+
+std::vector<unsigned char> greyOf(const std::vector<unsigned char> &rgb)
+{
+    std::vector<unsigned char> grey(rgb.size() / 3);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = rgb[i * 3];
+    return grey;
+}
+
+// ImageMagick stores grey in the fewest bits that hold every level exactly: only black and white
+// take 1 bit, levels that are all multiples of 17 take 2 or 4 (left to it), the rest 8.
+bool greyLayout(std::vector<unsigned char> grey, size_t width, Layout &layout)
+{
+    bool bilevel = true;
+    bool fewBits = true;
+    for (unsigned char v : grey) {
+        bilevel = bilevel && (v == 0 || v == 255);
+        fewBits = fewBits && v % 17 == 0;
+        if (!fewBits)
+            break;
+    }
+    layout.colourType = PNG_COLOR_TYPE_GRAY;
+    if (!bilevel && fewBits)
+        return false;
+    if (!bilevel) {
+        layout.bitDepth = 8;
+        layout.rowBytes = width;
+        layout.rows = std::move(grey);
+        return true;
+    }
+    layout.bitDepth = 1;
+    layout.rowBytes = (width + 7) / 8;
+    const size_t height = grey.size() / width;
+    layout.rows.assign(layout.rowBytes * height, 0);
+    for (size_t y = 0; y < height; ++y) {
+        const unsigned char *from = grey.data() + y * width;
+        unsigned char *to = layout.rows.data() + y * layout.rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            if (from[x])
+                to[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+    }
+    return true;
+}
+
+// The layout ImageMagick's PNG coder picks for these pixels, or false where it would pick one of
+// its own: grey pixels (whatever the image type says) as grey, more than 256 colours as RGB.
+bool layoutOf(Magick::Image &image, Layout &layout)
+{
+    if (image.matte() || image.depth() > 8)
+        return false;
+    const size_t width = image.columns();
+    const size_t height = image.rows();
+    std::vector<unsigned char> rgb(width * height * 3);
+    image.write(0, 0, width, height, "RGB", Magick::CharPixel, rgb.data());
+    if (image.colorSpace() == Magick::GRAYColorspace || allGrey(rgb))
+        return greyLayout(greyOf(rgb), width, layout);
+    if (!moreThanAPalette(rgb))
+        return false;
+    layout.colourType = PNG_COLOR_TYPE_RGB;
+    layout.bitDepth = 8;
+    layout.rowBytes = width * 3;
+    layout.rows = std::move(rgb);
+    return true;
+}
+
+void writeToFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *file = static_cast<QFile *>(png_get_io_ptr(png));
+    if (file->write(reinterpret_cast<const char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
+void failed(png_structp png, png_const_charp message)
+{
+    qWarning() << "PNG not written:" << message;
+    std::longjmp(*static_cast<std::jmp_buf *>(png_get_error_ptr(png)), 1);
+}
+
+void warned(png_structp, png_const_charp message)
+{
+    qWarning() << "PNG:" << message;
+}
+
+// Only libpng runs between setjmp and a failure's longjmp: every object needing a destructor lives
+// in the caller.
+bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout &layout, size_t width,
+            size_t height, png_uint_32 pixelsPerMetre)
+{
+    if (setjmp(failure))
+        return false;
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), layout.bitDepth, layout.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // What ImageMagick writes beside the pixels: sRGB's gamma, a white background, the resolution.
+    png_set_gAMA_fixed(png, info, 45455);
+    png_color_16 white{};
+    white.gray = png_uint_16((1 << layout.bitDepth) - 1);
+    white.red = white.green = white.blue = 255;
+    png_set_bKGD(png, info, &white);
+    png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
+    // ImageMagick's default quality of 75 means zlib level 7.
+    png_set_compression_level(png, 7);
+    png_write_info(png, info);
+    for (size_t y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(layout.rows.data() + y * layout.rowBytes));
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+Written write(Magick::Image &image, const QString &path, size_t dots)
+{
+    Layout layout;
+    if (!layoutOf(image, layout))
+        return Written::LeftToImageMagick;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "PNG not written:" << path << file.errorString();
+        return Written::Failed;
+    }
+    std::jmp_buf failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, failed, warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &file, writeToFile, flushNothing);
+        // Whole pixels per metre, rounded as ImageMagick rounds them.
+        const auto pixelsPerMetre = png_uint_32((100.0 * double(dots) + 0.5) / 2.54);
+        ok = encode(png, info, failure, layout, image.columns(), image.rows(), pixelsPerMetre);
+    }
+    png_destroy_write_struct(&png, &info);
+    ok = ok && file.flush();
+    file.close();
+    return ok ? Written::Done : Written::Failed;
+}
+
+} // namespace PngPages
