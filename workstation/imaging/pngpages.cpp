@@ -24,7 +24,8 @@ struct Layout
     size_t rowBytes = 0;
 };
 
-bool allGrey(const std::vector<unsigned char> &rgb)
+template<typename Sample>
+bool allGrey(const std::vector<Sample> &rgb)
 {
     for (size_t i = 0; i < rgb.size(); i += 3) {
         if (rgb[i] != rgb[i + 1] || rgb[i + 1] != rgb[i + 2])
@@ -88,6 +89,26 @@ bool greyLayout(std::vector<unsigned char> grey, size_t width, Layout &layout)
     return true;
 }
 
+// The samples as ImageMagick holds them (16 bits) and as its PNG coder stores them at 8 bits: it
+// cuts the lower part off, where its own 8-bit export would round (the samples of a colour page
+// turned grey lie between the 8-bit steps).
+struct Samples
+{
+    std::vector<unsigned short> wide;
+    std::vector<unsigned char> narrow;
+};
+
+Samples samplesOf(Magick::Image &image)
+{
+    Samples samples;
+    samples.wide.resize(image.columns() * image.rows() * 3);
+    image.write(0, 0, image.columns(), image.rows(), "RGB", Magick::ShortPixel, samples.wide.data());
+    samples.narrow.resize(samples.wide.size());
+    for (size_t i = 0; i < samples.wide.size(); ++i)
+        samples.narrow[i] = static_cast<unsigned char>(samples.wide[i] / 257u);
+    return samples;
+}
+
 // The layout ImageMagick's PNG coder picks for these pixels, or false where it would pick one of
 // its own: grey pixels (whatever the image type says) as grey, more than 256 colours as RGB.
 bool layoutOf(Magick::Image &image, Layout &layout)
@@ -95,17 +116,15 @@ bool layoutOf(Magick::Image &image, Layout &layout)
     if (image.matte() || image.depth() > 8)
         return false;
     const size_t width = image.columns();
-    const size_t height = image.rows();
-    std::vector<unsigned char> rgb(width * height * 3);
-    image.write(0, 0, width, height, "RGB", Magick::CharPixel, rgb.data());
-    if (image.colorSpace() == Magick::GRAYColorspace || allGrey(rgb))
-        return greyLayout(greyOf(rgb), width, layout);
-    if (!moreThanAPalette(rgb))
+    Samples samples = samplesOf(image);
+    if (image.colorSpace() == Magick::GRAYColorspace || allGrey(samples.wide))
+        return greyLayout(greyOf(samples.narrow), width, layout);
+    if (!moreThanAPalette(samples.narrow))
         return false;
     layout.colourType = PNG_COLOR_TYPE_RGB;
     layout.bitDepth = 8;
     layout.rowBytes = width * 3;
-    layout.rows = std::move(rgb);
+    layout.rows = std::move(samples.narrow);
     return true;
 }
 

@@ -200,6 +200,62 @@ private slots:
             QCOMPARE(info.type, 1);
     }
 
+    // PNG pages are written without ImageMagick's coder: the file must hold what it would have
+    // written, pixel for pixel, in the same colour type and bit depth (also where its coder stores
+    // fewer bits than the image type says), read back with the same facts.
+    void savedPngIsWhatImageMagickWrites_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<int>("type");
+        const QStringList blackAndWhite{"-size", "320x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90"};
+        const QStringList fewGreys{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-posterize", "16"};
+        const QStringList fewColours{"-size", "320x200", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0,50,50"};
+        const QStringList greyAsColour = grey + QStringList{"-colorspace", "sRGB", "-type", "TrueColor"};
+        QTest::newRow("grey page") << grey << 2;
+        QTest::newRow("black and white as grey") << blackAndWhite << 2;
+        QTest::newRow("grey page made bilevel") << grey << 1;
+        QTest::newRow("colour page made bilevel") << colour << 1;
+        QTest::newRow("colour page made grey") << colour << 2;
+        QTest::newRow("colour page") << colour << 6;
+        QTest::newRow("grey pixels as colour") << greyAsColour << 6;
+        QTest::newRow("16 grey levels (4 bits)") << fewGreys << 2;
+        QTest::newRow("few colours (palette)") << fewColours << 6;
+        QTest::newRow("colour with alpha") << colour + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"} << 7;
+    }
+
+    void savedPngIsWhatImageMagickWrites()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(int, type);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + "_src.png");
+        make(at(picture, 72) << source);
+        Magick::Image ours(source.toStdString());
+        QVERIFY(ImageMagickHelper::saveImage(file(tag + "_ours.png"), ours, 300, type));
+        // What ImageMagick's own writer makes of it, set up as the save sets it up.
+        Magick::Image theirs(source.toStdString());
+        theirs.resolutionUnits(Magick::PixelsPerInchResolution);
+        theirs.density(Magick::Geometry(300, 300));
+        theirs.magick("PNG");
+        theirs.compressType(Magick::ZipCompression);
+        theirs.type(static_cast<Magick::ImageType>(type));
+        theirs.write(file(tag + "_theirs.png").toStdString());
+
+        const QStringList compare{"-metric", "AE", file(tag + "_ours.png"), file(tag + "_theirs.png"), "null:"};
+        QProcess process;
+        process.start("compare", compare);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), QString("0"));
+        const QString layout = "%[png:IHDR.color_type] %[png:IHDR.bit_depth] %x %y %U %[type]";
+        QCOMPARE(identify(layout, file(tag + "_ours.png")), identify(layout, file(tag + "_theirs.png")));
+        stImageInfo mine, reference;
+        QVERIFY(ImageMagickHelper::readImageInfo(file(tag + "_ours.png"), mine));
+        QVERIFY(ImageMagickHelper::readImageInfo(file(tag + "_theirs.png"), reference));
+        QCOMPARE(QList<int>({mine.type, mine.depth, mine.channels, mine.xResolution, mine.yResolution, mine.width}),
+                 QList<int>({reference.type, reference.depth, reference.channels, reference.xResolution,
+                             reference.yResolution, reference.width}));
+    }
+
     void saveImageFollowsTheSettings()
     {
         stCompressionSettings settings;
