@@ -130,6 +130,10 @@ void initImageLibrary(const char *argv0)
 
 bool readImageInfo(const QString &path, stImageInfo &info)
 {
+    // ImageMagick's ping of a PNG decodes every row under its PNG lock (and a palette file is
+    // read once more): pages read on several threads at once waited for each other.
+    if (PngPages::readInfo(path, info))
+        return true;
     info.path = path;
     try {
         Magick::Image image;

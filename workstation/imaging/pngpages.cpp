@@ -2,8 +2,12 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -173,7 +177,124 @@ bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout
     return true;
 }
 
+// What the chunks before the pixels say.
+struct Header
+{
+    quint32 width = 0;
+    quint32 height = 0;
+    int bitDepth = 0;
+    int colourType = -1;
+    bool greyPalette = true;
+    quint32 pixelsPerMetreX = 0;
+    quint32 pixelsPerMetreY = 0;
+    bool resolution = false;
+};
+
+// Chunks that change none of the facts read here.
+const QSet<QByteArray> &neutralChunks()
+{
+    static const QSet<QByteArray> chunks{"gAMA", "cHRM", "sRGB", "iCCP", "bKGD", "tIME", "tEXt",
+                                         "zTXt", "iTXt", "sBIT", "hIST", "sPLT"};
+    return chunks;
+}
+
+bool readChunk(QFile &file, QByteArray &type, QByteArray &body)
+{
+    const QByteArray head = file.read(8);
+    if (head.size() != 8)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(head.constData());
+    type = head.mid(4);
+    if (length > (1u << 30))
+        return false;
+    if (type != "IHDR" && type != "PLTE" && type != "pHYs" && type != "IDAT") {
+        body.clear();
+        return neutralChunks().contains(type) && file.seek(file.pos() + qint64(length) + 4);
+    }
+    if (type == "IDAT")
+        return true;
+    const QByteArray rest = file.read(qint64(length) + 4);
+    if (rest.size() != qint64(length) + 4)
+        return false;
+    body = rest.left(int(length));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
+    return crc == qFromBigEndian<quint32>(rest.constData() + length);
+}
+
+bool readHeader(const QString &path, Header &header)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    QByteArray type, body;
+    while (readChunk(file, type, body)) {
+        if (type == "IDAT")
+            return header.colourType >= 0;
+        if (type == "IHDR" && body.size() == 13) {
+            header.width = qFromBigEndian<quint32>(body.constData());
+            header.height = qFromBigEndian<quint32>(body.constData() + 4);
+            header.bitDepth = static_cast<unsigned char>(body.at(8));
+            header.colourType = static_cast<unsigned char>(body.at(9));
+        } else if (type == "PLTE") {
+            for (int i = 0; i + 2 < body.size(); i += 3)
+                header.greyPalette = header.greyPalette && body.at(i) == body.at(i + 1) && body.at(i + 1) == body.at(i + 2);
+        } else if (type == "pHYs" && body.size() == 9) {
+            // Without a unit the numbers only give the pixels' aspect.
+            if (body.at(8) != PNG_RESOLUTION_METER)
+                return false;
+            header.pixelsPerMetreX = qFromBigEndian<quint32>(body.constData());
+            header.pixelsPerMetreY = qFromBigEndian<quint32>(body.constData() + 4);
+            header.resolution = true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// ImageMagick keeps pixels per centimetre; a whole dpi is the one meant.
+int dpiOf(quint32 pixelsPerMetre)
+{
+    return qRound(double(pixelsPerMetre) / 100.0 * 2.54);
+}
+
 } // namespace
+
+bool readInfo(const QString &path, stImageInfo &info)
+{
+    Header header;
+    if (!readHeader(path, header) || header.width == 0 || header.height == 0)
+        return false;
+    // Type, bits and channels as ImageMagick reports them: grey files keep their own bit depth,
+    // palettes count as 8 bits, a palette of greys only makes a grey page.
+    int type = 0, depth = header.bitDepth, channels = 0;
+    switch (header.colourType) {
+    case PNG_COLOR_TYPE_GRAY: type = header.bitDepth == 1 ? Magick::BilevelType : Magick::GrayscaleType; channels = 1; break;
+    case PNG_COLOR_TYPE_RGB: type = Magick::TrueColorType; channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: type = Magick::GrayscaleMatteType; channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: type = Magick::TrueColorMatteType; channels = 4; break;
+    case PNG_COLOR_TYPE_PALETTE:
+        type = header.greyPalette ? Magick::GrayscaleType : Magick::PaletteType;
+        channels = header.greyPalette ? 1 : 3;
+        depth = 8;
+        break;
+    default: return false;
+    }
+    if (depth > 8 && channels != 1 && channels != 3)
+        return false;
+    info.path = path;
+    info.width = int(header.width);
+    info.height = int(header.height);
+    info.xResolution = header.resolution ? dpiOf(header.pixelsPerMetreX) : 0;
+    info.yResolution = header.resolution ? dpiOf(header.pixelsPerMetreY) : 0;
+    info.depth = depth;
+    info.type = type;
+    info.channels = channels;
+    info.orientation = Magick::UndefinedOrientation;
+    info.fileSize = quint64(QFileInfo(path).size());
+    return true;
+}
 
 Written write(Magick::Image &image, const QString &path, size_t dots)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagerecords.h"
+
 #include <QString>
 
 #include <Magick++.h>
@@ -21,5 +23,12 @@ enum class Written {
 
 // Writes the image, already of its final type, to path at dots per inch.
 Written write(Magick::Image &image, const QString &path, size_t dots);
+
+// The facts of a PNG file from its chunks before the pixels, as ImageMagick's ping gives them
+// (which decodes every row, under the same lock, and reads a palette file a second time). False
+// for anything else and for PNG files whose facts it works out in ways of its own (transparency,
+// orientation, resolution without a unit, samples of 16 bits beside an alpha or a palette):
+// those are left to it.
+bool readInfo(const QString &path, stImageInfo &info);
 
 } // namespace PngPages

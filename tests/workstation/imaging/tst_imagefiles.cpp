@@ -96,6 +96,99 @@ private slots:
         QCOMPARE(info.fileSize, quint64(QFileInfo(file(name)).size()));
     }
 
+    // The facts of PNG files of every layout, as ImageMagick's ping and full read gave them: type,
+    // bits per sample, channels, resolution, orientation.
+    void readImageInfoOfEveryPngLayout_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<QString>("expected");
+        const QStringList fewColours{"-size", "320x200", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0,50,50"};
+        const QStringList alpha{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"};
+        const auto png = [](const char *colourType, const char *bitDepth) {
+            return QStringList{"-define", QString("png:color-type=%1").arg(colourType), "-define",
+                               QString("png:bit-depth=%1").arg(bitDepth)};
+        };
+        QTest::newRow("grey 8 bits") << grey << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 16 bits") << QStringList{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-depth", "16"} << "type 2, 16 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 4 bits") << QStringList{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-posterize", "16"} << "type 2, 4 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 1 bit") << bilevel << "type 1, 1 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey with alpha") << grey + alpha + png("4", "8") << "type 3, 8 bits, 2 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour 8 bits") << colour << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour 16 bits") << QStringList{"-size", "320x200", "gradient:red-blue", "-depth", "16"} << "type 6, 16 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour with alpha") << colour + alpha << "type 7, 8 bits, 4 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of colours") << fewColours + QStringList{"-type", "Palette"} << "type 4, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of 4 bits") << fewColours + png("3", "4") << "type 4, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of black and white") << bilevel + png("3", "1") << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of greys") << grey + QStringList{"-type", "Palette"} + png("3", "8") << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("interlaced") << colour + QStringList{"-interlace", "PNG"} << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("no resolution") << colour + QStringList{"-define", "png:exclude-chunk=pHYs"} << "type 6, 8 bits, 3 channels, 0x0 dpi, orientation 0";
+    }
+
+    void readImageInfoOfEveryPngLayout()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(QString, expected);
+        const QString path = file(QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        make(at(picture, 200) << path);
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path, info));
+        QCOMPARE(QSize(info.width, info.height), QSize(320, 200));
+        QCOMPARE(QString("type %1, %2 bits, %3 channels, %4x%5 dpi, orientation %6")
+                     .arg(info.type).arg(info.depth).arg(info.channels).arg(info.xResolution).arg(info.yResolution)
+                     .arg(info.orientation),
+                 expected);
+    }
+
+    // PNG files whose facts ImageMagick works out in ways of its own still get its answers: a chunk
+    // put in after the header (transparency, orientation), a resolution without a unit, a file cut
+    // short in its pixels.
+    void readImageInfoOfPngLeftToImageMagick_data()
+    {
+        QTest::addColumn<QString>("chunk");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected");
+        // An Exif block (little-endian TIFF) whose one entry is orientation 6.
+        const QString exif = "49492a00080000000100120103000100000006000000000000000000";
+        QTest::newRow("transparent colour") << "tRNS" << "00ff00000000" << "type 7, 8 bits, 4 channels, 200x200 dpi, orientation 0, 320x200";
+        QTest::newRow("orientation") << "eXIf" << exif << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0, 320x200";
+        QTest::newRow("resolution without unit") << "pHYs" << "000000010000000100" << "type 6, 8 bits, 3 channels, 1x1 dpi, orientation 0, 320x200";
+        QTest::newRow("cut short") << "" << "" << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0, 320x200";
+    }
+
+    void readImageInfoOfPngLeftToImageMagick()
+    {
+        QFETCH(QString, chunk);
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        const QString path = file(QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        make(at(colour, 200) << path);
+        // The chunk goes right after the header (taking the place of one of its kind); without one
+        // the file loses the second half of its pixels.
+        const QString edit = R"(
+import struct, sys, zlib
+path, kind, body = sys.argv[1], sys.argv[2].encode(), bytes.fromhex(sys.argv[3])
+data = open(path, 'rb').read()
+if not kind:
+    open(path, 'wb').write(data[:len(data) // 2])
+    sys.exit()
+chunks, at = [], 8
+while at < len(data):
+    n, = struct.unpack('>I', data[at:at + 4])
+    chunks.append(data[at:at + 12 + n])
+    at += 12 + n
+chunks = [c for c in chunks if c[4:8] != kind]
+made = struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
+)";
+        run("python3", {"-c", edit, path, chunk, body});
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path, info));
+        QCOMPARE(QString("type %1, %2 bits, %3 channels, %4x%5 dpi, orientation %6, %7x%8")
+                     .arg(info.type).arg(info.depth).arg(info.channels).arg(info.xResolution).arg(info.yResolution)
+                     .arg(info.orientation).arg(info.width).arg(info.height),
+                 expected);
+    }
+
     void readImageInfoOfUnusualFiles()
     {
         stImageInfo info;
