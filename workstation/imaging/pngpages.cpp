@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <unordered_set>
@@ -27,16 +28,6 @@ struct Layout
     std::vector<unsigned char> rows;
     size_t rowBytes = 0;
 };
-
-template<typename Sample>
-bool allGrey(const std::vector<Sample> &rgb)
-{
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-        if (rgb[i] != rgb[i + 1] || rgb[i + 1] != rgb[i + 2])
-            return false;
-    }
-    return true;
-}
 
 bool moreThanAPalette(const std::vector<unsigned char> &rgb)
 {
@@ -93,23 +84,35 @@ bool greyLayout(std::vector<unsigned char> grey, size_t width, Layout &layout)
     return true;
 }
 
-// The samples as ImageMagick holds them (16 bits) and as its PNG coder stores them at 8 bits: it
-// cuts the lower part off, where its own 8-bit export would round (the samples of a colour page
-// turned grey lie between the 8-bit steps).
+// The samples at 8 bits as ImageMagick's PNG coder stores them: it cuts the lower part of its 16
+// bits off, where its own 8-bit export would round (the samples of a colour page turned grey lie
+// between the 8-bit steps). Whether every pixel is grey is told on the 16 bits, as it tells it.
 struct Samples
 {
-    std::vector<unsigned short> wide;
     std::vector<unsigned char> narrow;
+    bool grey = true;
 };
 
 Samples samplesOf(Magick::Image &image)
 {
+    const size_t width = image.columns();
+    const size_t height = image.rows();
     Samples samples;
-    samples.wide.resize(image.columns() * image.rows() * 3);
-    image.write(0, 0, image.columns(), image.rows(), "RGB", Magick::ShortPixel, samples.wide.data());
-    samples.narrow.resize(samples.wide.size());
-    for (size_t i = 0; i < samples.wide.size(); ++i)
-        samples.narrow[i] = static_cast<unsigned char>(samples.wide[i] / 257u);
+    samples.narrow.resize(width * height * 3);
+    // A band of rows at a time: the whole page at 16 bits would be twice its size once more.
+    constexpr size_t bandRows = 64;
+    std::vector<unsigned short> wide(width * bandRows * 3);
+    for (size_t y = 0; y < height; y += bandRows) {
+        const size_t rows = std::min(bandRows, height - y);
+        image.write(0, ssize_t(y), width, rows, "RGB", Magick::ShortPixel, wide.data());
+        unsigned char *to = samples.narrow.data() + y * width * 3;
+        const size_t count = rows * width * 3;
+        for (size_t i = 0; i < count; i += 3) {
+            samples.grey = samples.grey && wide[i] == wide[i + 1] && wide[i + 1] == wide[i + 2];
+            for (size_t c = 0; c < 3; ++c)
+                to[i + c] = static_cast<unsigned char>(wide[i + c] / 257u);
+        }
+    }
     return samples;
 }
 
@@ -121,7 +124,7 @@ bool layoutOf(Magick::Image &image, Layout &layout)
         return false;
     const size_t width = image.columns();
     Samples samples = samplesOf(image);
-    if (image.colorSpace() == Magick::GRAYColorspace || allGrey(samples.wide))
+    if (image.colorSpace() == Magick::GRAYColorspace || samples.grey)
         return greyLayout(greyOf(samples.narrow), width, layout);
     if (!moreThanAPalette(samples.narrow))
         return false;
