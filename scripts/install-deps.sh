@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-private-dev zlib1g-dev libqt5sql5-sqlite qtdeclarative5-dev libqt5svg5-dev
   qttools5-dev qttools5-private-dev qttranslations5-l10n qtpdf5-dev qt5-image-formats-plugins
   libopencv-dev libmagick++-dev libhpdf-dev libzint-dev libqrencode-dev
-  libsqlite3-dev libtiff-dev libjpeg-dev libzstd-dev
+  libsqlite3-dev libtiff-dev libjpeg-dev libpng-dev libzstd-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils breeze-icon-theme

@@ -11,6 +11,8 @@
 //                                             stages are deskew, borders, pdf, tiff)
 //   bench_imaging --pdf threads out.pdf images...   our images-to-PDF writer alone on the files
 //                                             given, to profile it without making a corpus
+//   bench_imaging --deskew threads folder images...  our deskew of each page alone, the pages
+//                                             written into the folder given
 #include "benchpages.h"
 #include "benchprocess.h"
 #include "imageconversions.h"
@@ -375,6 +377,11 @@ int main(int argc, char **argv)
     if (argc > 3 && QByteArray(argv[1]) == "--pdf") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
         return ImageMagickHelper::imagesToPdf(app.arguments().mid(4), app.arguments().at(3)) ? 0 : 1;
+    }
+    if (argc > 3 && QByteArray(argv[1]) == "--deskew") {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
+        return eachPage(app.arguments().mid(4), app.arguments().at(3),
+                        [](const cv::Mat &p) { return ImageHelper::deskew(p, 2); }) ? 0 : 1;
     }
     if (argc > 2 && QByteArray(argv[1]) == "--merge-tiff") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));

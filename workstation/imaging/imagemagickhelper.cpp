@@ -4,6 +4,7 @@
 #include "jpegjoin.h"
 #include "magickfiles.h"
 #include "magickmemory.h"
+#include "pngpages.h"
 #include "programpaths.h"
 #include "tiffmerge.h"
 
@@ -129,6 +130,10 @@ void initImageLibrary(const char *argv0)
 
 bool readImageInfo(const QString &path, stImageInfo &info)
 {
+    // ImageMagick's ping of a PNG decodes every row under its PNG lock (and a palette file is
+    // read once more): pages read on several threads at once waited for each other.
+    if (PngPages::readInfo(path, info))
+        return true;
     info.path = path;
     try {
         Magick::Image image;
@@ -168,6 +173,13 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
             qDebug() << "magick TIFF" << image.depth();
         applyWriteFormat(image, path, type == Magick::BilevelType, ImageSettings::compression());
         image.type(static_cast<Magick::ImageType>(type));
+        // PNG pages go to libpng directly: ImageMagick's PNG coder would let only one thread at a
+        // time write (or read) a PNG.
+        if (image.magick() == "PNG") {
+            const PngPages::Written written = PngPages::write(image, path, dots);
+            if (written != PngPages::Written::LeftToImageMagick)
+                return written == PngPages::Written::Done;
+        }
         writeFile(image, path);
         return true;
     } catch (const Magick::Exception &e) {

@@ -96,6 +96,99 @@ private slots:
         QCOMPARE(info.fileSize, quint64(QFileInfo(file(name)).size()));
     }
 
+    // The facts of PNG files of every layout, as ImageMagick's ping and full read gave them: type,
+    // bits per sample, channels, resolution, orientation.
+    void readImageInfoOfEveryPngLayout_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<QString>("expected");
+        const QStringList fewColours{"-size", "320x200", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0,50,50"};
+        const QStringList alpha{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"};
+        const auto png = [](const char *colourType, const char *bitDepth) {
+            return QStringList{"-define", QString("png:color-type=%1").arg(colourType), "-define",
+                               QString("png:bit-depth=%1").arg(bitDepth)};
+        };
+        QTest::newRow("grey 8 bits") << grey << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 16 bits") << QStringList{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-depth", "16"} << "type 2, 16 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 4 bits") << QStringList{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-posterize", "16"} << "type 2, 4 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey 1 bit") << bilevel << "type 1, 1 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("grey with alpha") << grey + alpha + png("4", "8") << "type 3, 8 bits, 2 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour 8 bits") << colour << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour 16 bits") << QStringList{"-size", "320x200", "gradient:red-blue", "-depth", "16"} << "type 6, 16 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("colour with alpha") << colour + alpha << "type 7, 8 bits, 4 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of colours") << fewColours + QStringList{"-type", "Palette"} << "type 4, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of 4 bits") << fewColours + png("3", "4") << "type 4, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of black and white") << bilevel + png("3", "1") << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("palette of greys") << grey + QStringList{"-type", "Palette"} + png("3", "8") << "type 2, 8 bits, 1 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("interlaced") << colour + QStringList{"-interlace", "PNG"} << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0";
+        QTest::newRow("no resolution") << colour + QStringList{"-define", "png:exclude-chunk=pHYs"} << "type 6, 8 bits, 3 channels, 0x0 dpi, orientation 0";
+    }
+
+    void readImageInfoOfEveryPngLayout()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(QString, expected);
+        const QString path = file(QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        make(at(picture, 200) << path);
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path, info));
+        QCOMPARE(QSize(info.width, info.height), QSize(320, 200));
+        QCOMPARE(QString("type %1, %2 bits, %3 channels, %4x%5 dpi, orientation %6")
+                     .arg(info.type).arg(info.depth).arg(info.channels).arg(info.xResolution).arg(info.yResolution)
+                     .arg(info.orientation),
+                 expected);
+    }
+
+    // PNG files whose facts ImageMagick works out in ways of its own still get its answers: a chunk
+    // put in after the header (transparency, orientation), a resolution without a unit, a file cut
+    // short in its pixels.
+    void readImageInfoOfPngLeftToImageMagick_data()
+    {
+        QTest::addColumn<QString>("chunk");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected");
+        // An Exif block (little-endian TIFF) whose one entry is orientation 6.
+        const QString exif = "49492a00080000000100120103000100000006000000000000000000";
+        QTest::newRow("transparent colour") << "tRNS" << "00ff00000000" << "type 7, 8 bits, 4 channels, 200x200 dpi, orientation 0, 320x200";
+        QTest::newRow("orientation") << "eXIf" << exif << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0, 320x200";
+        QTest::newRow("resolution without unit") << "pHYs" << "000000010000000100" << "type 6, 8 bits, 3 channels, 1x1 dpi, orientation 0, 320x200";
+        QTest::newRow("cut short") << "" << "" << "type 6, 8 bits, 3 channels, 200x200 dpi, orientation 0, 320x200";
+    }
+
+    void readImageInfoOfPngLeftToImageMagick()
+    {
+        QFETCH(QString, chunk);
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        const QString path = file(QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        make(at(colour, 200) << path);
+        // The chunk goes right after the header (taking the place of one of its kind); without one
+        // the file loses the second half of its pixels.
+        const QString edit = R"(
+import struct, sys, zlib
+path, kind, body = sys.argv[1], sys.argv[2].encode(), bytes.fromhex(sys.argv[3])
+data = open(path, 'rb').read()
+if not kind:
+    open(path, 'wb').write(data[:len(data) // 2])
+    sys.exit()
+chunks, at = [], 8
+while at < len(data):
+    n, = struct.unpack('>I', data[at:at + 4])
+    chunks.append(data[at:at + 12 + n])
+    at += 12 + n
+chunks = [c for c in chunks if c[4:8] != kind]
+made = struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
+)";
+        run("python3", {"-c", edit, path, chunk, body});
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path, info));
+        QCOMPARE(QString("type %1, %2 bits, %3 channels, %4x%5 dpi, orientation %6, %7x%8")
+                     .arg(info.type).arg(info.depth).arg(info.channels).arg(info.xResolution).arg(info.yResolution)
+                     .arg(info.orientation).arg(info.width).arg(info.height),
+                 expected);
+    }
+
     void readImageInfoOfUnusualFiles()
     {
         stImageInfo info;
@@ -198,6 +291,62 @@ private slots:
         QCOMPARE(info.yResolution, density > 0 ? int(density) : 300);
         if (type == 1)
             QCOMPARE(info.type, 1);
+    }
+
+    // PNG pages are written without ImageMagick's coder: the file must hold what it would have
+    // written, pixel for pixel, in the same colour type and bit depth (also where its coder stores
+    // fewer bits than the image type says), read back with the same facts.
+    void savedPngIsWhatImageMagickWrites_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<int>("type");
+        const QStringList blackAndWhite{"-size", "320x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90"};
+        const QStringList fewGreys{"-size", "320x200", "gradient:", "-colorspace", "Gray", "-posterize", "16"};
+        const QStringList fewColours{"-size", "320x200", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0,50,50"};
+        const QStringList greyAsColour = grey + QStringList{"-colorspace", "sRGB", "-type", "TrueColor"};
+        QTest::newRow("grey page") << grey << 2;
+        QTest::newRow("black and white as grey") << blackAndWhite << 2;
+        QTest::newRow("grey page made bilevel") << grey << 1;
+        QTest::newRow("colour page made bilevel") << colour << 1;
+        QTest::newRow("colour page made grey") << colour << 2;
+        QTest::newRow("colour page") << colour << 6;
+        QTest::newRow("grey pixels as colour") << greyAsColour << 6;
+        QTest::newRow("16 grey levels (4 bits)") << fewGreys << 2;
+        QTest::newRow("few colours (palette)") << fewColours << 6;
+        QTest::newRow("colour with alpha") << colour + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"} << 7;
+    }
+
+    void savedPngIsWhatImageMagickWrites()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(int, type);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString source = file(tag + "_src.png");
+        make(at(picture, 72) << source);
+        Magick::Image ours(source.toStdString());
+        QVERIFY(ImageMagickHelper::saveImage(file(tag + "_ours.png"), ours, 300, type));
+        // What ImageMagick's own writer makes of it, set up as the save sets it up.
+        Magick::Image theirs(source.toStdString());
+        theirs.resolutionUnits(Magick::PixelsPerInchResolution);
+        theirs.density(Magick::Geometry(300, 300));
+        theirs.magick("PNG");
+        theirs.compressType(Magick::ZipCompression);
+        theirs.type(static_cast<Magick::ImageType>(type));
+        theirs.write(file(tag + "_theirs.png").toStdString());
+
+        const QStringList compare{"-metric", "AE", file(tag + "_ours.png"), file(tag + "_theirs.png"), "null:"};
+        QProcess process;
+        process.start("compare", compare);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), QString("0"));
+        const QString layout = "%[png:IHDR.color_type] %[png:IHDR.bit_depth] %x %y %U %[type]";
+        QCOMPARE(identify(layout, file(tag + "_ours.png")), identify(layout, file(tag + "_theirs.png")));
+        stImageInfo mine, reference;
+        QVERIFY(ImageMagickHelper::readImageInfo(file(tag + "_ours.png"), mine));
+        QVERIFY(ImageMagickHelper::readImageInfo(file(tag + "_theirs.png"), reference));
+        QCOMPARE(QList<int>({mine.type, mine.depth, mine.channels, mine.xResolution, mine.yResolution, mine.width}),
+                 QList<int>({reference.type, reference.depth, reference.channels, reference.xResolution,
+                             reference.yResolution, reference.width}));
     }
 
     void saveImageFollowsTheSettings()

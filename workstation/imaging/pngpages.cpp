@@ -1,0 +1,328 @@
+#include "pngpages.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace PngPages {
+
+namespace {
+
+// The pixels as the file stores them: one grey or three colour samples, 8 bits, or 1-bit grey
+// packed eight to a byte.
+struct Layout
+{
+    int colourType = PNG_COLOR_TYPE_GRAY;
+    int bitDepth = 8;
+    std::vector<unsigned char> rows;
+    size_t rowBytes = 0;
+};
+
+bool moreThanAPalette(const std::vector<unsigned char> &rgb)
+{
+    std::unordered_set<std::uint32_t> colours;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        colours.insert(std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+        if (colours.size() > 256)
+            return true;
+    }
+    return false;
+}
+
+std::vector<unsigned char> greyOf(const std::vector<unsigned char> &rgb)
+{
+    std::vector<unsigned char> grey(rgb.size() / 3);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = rgb[i * 3];
+    return grey;
+}
+
+// ImageMagick stores grey in the fewest bits that hold every level exactly: only black and white
+// take 1 bit, levels that are all multiples of 17 take 2 or 4 (left to it), the rest 8.
+bool greyLayout(std::vector<unsigned char> grey, size_t width, Layout &layout)
+{
+    bool bilevel = true;
+    bool fewBits = true;
+    for (unsigned char v : grey) {
+        bilevel = bilevel && (v == 0 || v == 255);
+        fewBits = fewBits && v % 17 == 0;
+        if (!fewBits)
+            break;
+    }
+    layout.colourType = PNG_COLOR_TYPE_GRAY;
+    if (!bilevel && fewBits)
+        return false;
+    if (!bilevel) {
+        layout.bitDepth = 8;
+        layout.rowBytes = width;
+        layout.rows = std::move(grey);
+        return true;
+    }
+    layout.bitDepth = 1;
+    layout.rowBytes = (width + 7) / 8;
+    const size_t height = grey.size() / width;
+    layout.rows.assign(layout.rowBytes * height, 0);
+    for (size_t y = 0; y < height; ++y) {
+        const unsigned char *from = grey.data() + y * width;
+        unsigned char *to = layout.rows.data() + y * layout.rowBytes;
+        for (size_t x = 0; x < width; ++x) {
+            if (from[x])
+                to[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+    }
+    return true;
+}
+
+// The samples at 8 bits as ImageMagick's PNG coder stores them: it cuts the lower part of its 16
+// bits off, where its own 8-bit export would round (the samples of a colour page turned grey lie
+// between the 8-bit steps). Whether every pixel is grey is told on the 16 bits, as it tells it.
+struct Samples
+{
+    std::vector<unsigned char> narrow;
+    bool grey = true;
+};
+
+Samples samplesOf(Magick::Image &image)
+{
+    const size_t width = image.columns();
+    const size_t height = image.rows();
+    Samples samples;
+    samples.narrow.resize(width * height * 3);
+    // A band of rows at a time: the whole page at 16 bits would be twice its size once more.
+    constexpr size_t bandRows = 64;
+    std::vector<unsigned short> wide(width * bandRows * 3);
+    for (size_t y = 0; y < height; y += bandRows) {
+        const size_t rows = std::min(bandRows, height - y);
+        image.write(0, ssize_t(y), width, rows, "RGB", Magick::ShortPixel, wide.data());
+        unsigned char *to = samples.narrow.data() + y * width * 3;
+        const size_t count = rows * width * 3;
+        for (size_t i = 0; i < count; i += 3) {
+            samples.grey = samples.grey && wide[i] == wide[i + 1] && wide[i + 1] == wide[i + 2];
+            for (size_t c = 0; c < 3; ++c)
+                to[i + c] = static_cast<unsigned char>(wide[i + c] / 257u);
+        }
+    }
+    return samples;
+}
+
+// The layout ImageMagick's PNG coder picks for these pixels, or false where it would pick one of
+// its own: grey pixels (whatever the image type says) as grey, more than 256 colours as RGB.
+bool layoutOf(Magick::Image &image, Layout &layout)
+{
+    if (image.matte() || image.depth() > 8)
+        return false;
+    const size_t width = image.columns();
+    Samples samples = samplesOf(image);
+    if (image.colorSpace() == Magick::GRAYColorspace || samples.grey)
+        return greyLayout(greyOf(samples.narrow), width, layout);
+    if (!moreThanAPalette(samples.narrow))
+        return false;
+    layout.colourType = PNG_COLOR_TYPE_RGB;
+    layout.bitDepth = 8;
+    layout.rowBytes = width * 3;
+    layout.rows = std::move(samples.narrow);
+    return true;
+}
+
+void writeToFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *file = static_cast<QFile *>(png_get_io_ptr(png));
+    if (file->write(reinterpret_cast<const char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
+void failed(png_structp png, png_const_charp message)
+{
+    qWarning() << "PNG not written:" << message;
+    std::longjmp(*static_cast<std::jmp_buf *>(png_get_error_ptr(png)), 1);
+}
+
+void warned(png_structp, png_const_charp message)
+{
+    qWarning() << "PNG:" << message;
+}
+
+// Only libpng runs between setjmp and a failure's longjmp: every object needing a destructor lives
+// in the caller.
+bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout &layout, size_t width,
+            size_t height, png_uint_32 pixelsPerMetre)
+{
+    if (setjmp(failure))
+        return false;
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), layout.bitDepth, layout.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // What ImageMagick writes beside the pixels: sRGB's gamma, a white background, the resolution.
+    png_set_gAMA_fixed(png, info, 45455);
+    png_color_16 white{};
+    white.gray = png_uint_16((1 << layout.bitDepth) - 1);
+    white.red = white.green = white.blue = 255;
+    png_set_bKGD(png, info, &white);
+    png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
+    // ImageMagick's default quality of 75 means zlib level 7.
+    png_set_compression_level(png, 7);
+    png_write_info(png, info);
+    for (size_t y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(layout.rows.data() + y * layout.rowBytes));
+    png_write_end(png, info);
+    return true;
+}
+
+// What the chunks before the pixels say.
+struct Header
+{
+    quint32 width = 0;
+    quint32 height = 0;
+    int bitDepth = 0;
+    int colourType = -1;
+    bool greyPalette = true;
+    quint32 pixelsPerMetreX = 0;
+    quint32 pixelsPerMetreY = 0;
+    bool resolution = false;
+};
+
+// Chunks that change none of the facts read here.
+const QSet<QByteArray> &neutralChunks()
+{
+    static const QSet<QByteArray> chunks{"gAMA", "cHRM", "sRGB", "iCCP", "bKGD", "tIME", "tEXt",
+                                         "zTXt", "iTXt", "sBIT", "hIST", "sPLT"};
+    return chunks;
+}
+
+bool readChunk(QFile &file, QByteArray &type, QByteArray &body)
+{
+    const QByteArray head = file.read(8);
+    if (head.size() != 8)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(head.constData());
+    type = head.mid(4);
+    if (length > (1u << 30))
+        return false;
+    if (type != "IHDR" && type != "PLTE" && type != "pHYs" && type != "IDAT") {
+        body.clear();
+        return neutralChunks().contains(type) && file.seek(file.pos() + qint64(length) + 4);
+    }
+    if (type == "IDAT")
+        return true;
+    const QByteArray rest = file.read(qint64(length) + 4);
+    if (rest.size() != qint64(length) + 4)
+        return false;
+    body = rest.left(int(length));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
+    return crc == qFromBigEndian<quint32>(rest.constData() + length);
+}
+
+bool readHeader(const QString &path, Header &header)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    QByteArray type, body;
+    while (readChunk(file, type, body)) {
+        if (type == "IDAT")
+            return header.colourType >= 0;
+        if (type == "IHDR" && body.size() == 13) {
+            header.width = qFromBigEndian<quint32>(body.constData());
+            header.height = qFromBigEndian<quint32>(body.constData() + 4);
+            header.bitDepth = static_cast<unsigned char>(body.at(8));
+            header.colourType = static_cast<unsigned char>(body.at(9));
+        } else if (type == "PLTE") {
+            for (int i = 0; i + 2 < body.size(); i += 3)
+                header.greyPalette = header.greyPalette && body.at(i) == body.at(i + 1) && body.at(i + 1) == body.at(i + 2);
+        } else if (type == "pHYs" && body.size() == 9) {
+            // Without a unit the numbers only give the pixels' aspect.
+            if (body.at(8) != PNG_RESOLUTION_METER)
+                return false;
+            header.pixelsPerMetreX = qFromBigEndian<quint32>(body.constData());
+            header.pixelsPerMetreY = qFromBigEndian<quint32>(body.constData() + 4);
+            header.resolution = true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// ImageMagick keeps pixels per centimetre; a whole dpi is the one meant.
+int dpiOf(quint32 pixelsPerMetre)
+{
+    return qRound(double(pixelsPerMetre) / 100.0 * 2.54);
+}
+
+} // namespace
+
+bool readInfo(const QString &path, stImageInfo &info)
+{
+    Header header;
+    if (!readHeader(path, header) || header.width == 0 || header.height == 0)
+        return false;
+    // Type, bits and channels as ImageMagick reports them: grey files keep their own bit depth,
+    // palettes count as 8 bits, a palette of greys only makes a grey page.
+    int type = 0, depth = header.bitDepth, channels = 0;
+    switch (header.colourType) {
+    case PNG_COLOR_TYPE_GRAY: type = header.bitDepth == 1 ? Magick::BilevelType : Magick::GrayscaleType; channels = 1; break;
+    case PNG_COLOR_TYPE_RGB: type = Magick::TrueColorType; channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: type = Magick::GrayscaleMatteType; channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: type = Magick::TrueColorMatteType; channels = 4; break;
+    case PNG_COLOR_TYPE_PALETTE:
+        type = header.greyPalette ? Magick::GrayscaleType : Magick::PaletteType;
+        channels = header.greyPalette ? 1 : 3;
+        depth = 8;
+        break;
+    default: return false;
+    }
+    if (depth > 8 && channels != 1 && channels != 3)
+        return false;
+    info.path = path;
+    info.width = int(header.width);
+    info.height = int(header.height);
+    info.xResolution = header.resolution ? dpiOf(header.pixelsPerMetreX) : 0;
+    info.yResolution = header.resolution ? dpiOf(header.pixelsPerMetreY) : 0;
+    info.depth = depth;
+    info.type = type;
+    info.channels = channels;
+    info.orientation = Magick::UndefinedOrientation;
+    info.fileSize = quint64(QFileInfo(path).size());
+    return true;
+}
+
+Written write(Magick::Image &image, const QString &path, size_t dots)
+{
+    Layout layout;
+    if (!layoutOf(image, layout))
+        return Written::LeftToImageMagick;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "PNG not written:" << path << file.errorString();
+        return Written::Failed;
+    }
+    std::jmp_buf failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, failed, warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &file, writeToFile, flushNothing);
+        // Whole pixels per metre, rounded as ImageMagick rounds them.
+        const auto pixelsPerMetre = png_uint_32((100.0 * double(dots) + 0.5) / 2.54);
+        ok = encode(png, info, failure, layout, image.columns(), image.rows(), pixelsPerMetre);
+    }
+    png_destroy_write_struct(&png, &info);
+    ok = ok && file.flush();
+    file.close();
+    return ok ? Written::Done : Written::Failed;
+}
+
+} // namespace PngPages

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "imagerecords.h"
+
+#include <QString>
+
+#include <Magick++.h>
+
+// PNG pages written by libpng itself. ImageMagick's PNG coder holds one lock of the whole process
+// while it encodes or decodes a PNG, so pages saved on several threads at once were written one
+// after the other (a bilevel A4 page holds it for about a quarter of a second). The file written
+// here is the one ImageMagick would write: the same colour type and bit depth for the pixels, the
+// same resolution, gamma and background, the same compression level.
+namespace PngPages {
+
+enum class Written {
+    Done,
+    Failed,
+    // Pixels ImageMagick would store in a form of its own (a palette, 2 or 4-bit grey, alpha,
+    // 16 bits): those stay with it.
+    LeftToImageMagick,
+};
+
+// Writes the image, already of its final type, to path at dots per inch.
+Written write(Magick::Image &image, const QString &path, size_t dots);
+
+// The facts of a PNG file from its chunks before the pixels, as ImageMagick's ping gives them
+// (which decodes every row, under the same lock, and reads a palette file a second time). False
+// for anything else and for PNG files whose facts it works out in ways of its own (transparency,
+// orientation, resolution without a unit, samples of 16 bits beside an alpha or a palette):
+// those are left to it.
+bool readInfo(const QString &path, stImageInfo &info);
+
+} // namespace PngPages
