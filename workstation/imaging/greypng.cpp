@@ -1,4 +1,5 @@
 #include "greypng.h"
+#include "pngchunkwalk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,15 +15,7 @@ namespace GreyPng {
 
 namespace {
 
-uint32_t word(const uchar *bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
-}
-
-bool isType(const uchar *type, const char *name)
-{
-    return std::memcmp(type, name, 4) == 0;
-}
+using PngChunkWalk::word;
 
 // The header of a page taken here: its size within what a JPEG holds, samples of the kinds taken.
 bool readHeader(const uchar *body, uint32_t length, Plain &plain)
@@ -215,7 +208,7 @@ bool readPlain(const QByteArray &file, Plain &plain)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
     const qint64 size = file.size();
-    if (size < 8 || std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) != 0)
+    if (!PngChunkWalk::hasSignature(bytes, size))
         return false;
     Plain read;
     bool header = false;
@@ -223,28 +216,25 @@ bool readPlain(const QByteArray &file, Plain &plain)
     bool resolution = false;
     bool dataEnded = false;
     bool ended = false;
-    for (qint64 at = 8; at < size;) {
-        if (ended || size - at < 12)
+    PngChunkWalk::Chunk chunk;
+    for (int64_t at = 8; at < size;) {
+        const int64_t offset = at;
+        if (ended || !PngChunkWalk::next(bytes, size, at, chunk) || !chunk.checksumRight())
             return false;
-        const uint32_t length = word(bytes + at);
-        if (length > uint32_t(size - at - 12))
-            return false;
-        const uchar *type = bytes + at + 4;
-        const uchar *body = type + 4;
-        if (uLong(word(body + length)) != crc32(0, type, length + 4))
-            return false;
-        const bool data = isType(type, "IDAT");
+        const uint32_t length = chunk.length;
+        const uchar *body = chunk.body;
+        const bool data = chunk.is("IDAT");
         if (!header) {
-            if (!isType(type, "IHDR") || !readHeader(body, length, read))
+            if (!chunk.is("IHDR") || !readHeader(body, length, read))
                 return false;
             header = true;
-        } else if (isType(type, "PLTE")) {
+        } else if (chunk.is("PLTE")) {
             if (read.colourType != 3 || palette || !read.data.empty() || length != 6)
                 return false;
             read.palette[0] = qRgb(body[0], body[1], body[2]);
             read.palette[1] = qRgb(body[3], body[4], body[5]);
             palette = true;
-        } else if (isType(type, "pHYs")) {
+        } else if (chunk.is("pHYs")) {
             // In metres (unit 1), across not nothing.
             if (resolution || !read.data.empty() || length != 9 || body[8] != 1 || word(body) == 0)
                 return false;
@@ -253,8 +243,8 @@ bool readPlain(const QByteArray &file, Plain &plain)
         } else if (data) {
             if (dataEnded || length == 0 || (read.colourType == 3 && !palette))
                 return false;
-            read.data.push_back(Plain::Span{int(at + 8), int(length)});
-        } else if (isType(type, "IEND")) {
+            read.data.push_back(Plain::Span{int(offset + 8), int(length)});
+        } else if (chunk.is("IEND")) {
             if (length != 0 || read.data.empty())
                 return false;
             ended = true;
@@ -263,7 +253,6 @@ bool readPlain(const QByteArray &file, Plain &plain)
         }
         if (!data && !read.data.empty())
             dataEnded = true;
-        at += 12 + qint64(length);
     }
     if (!ended || !resolution)
         return false;

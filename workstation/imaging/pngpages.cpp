@@ -1,13 +1,12 @@
 #include "pngpages.h"
+#include "pngchunkwalk.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtEndian>
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -201,53 +200,44 @@ const QSet<QByteArray> &neutralChunks()
     return chunks;
 }
 
-bool readChunk(QFile &file, QByteArray &type, QByteArray &body)
-{
-    const QByteArray head = file.read(8);
-    if (head.size() != 8)
-        return false;
-    const quint32 length = qFromBigEndian<quint32>(head.constData());
-    type = head.mid(4);
-    if (length > (1u << 30))
-        return false;
-    if (type != "IHDR" && type != "PLTE" && type != "pHYs" && type != "IDAT") {
-        body.clear();
-        return neutralChunks().contains(type) && file.seek(file.pos() + qint64(length) + 4);
-    }
-    if (type == "IDAT")
-        return true;
-    const QByteArray rest = file.read(qint64(length) + 4);
-    if (rest.size() != qint64(length) + 4)
-        return false;
-    body = rest.left(int(length));
-    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
-    return crc == qFromBigEndian<quint32>(rest.constData() + length);
-}
-
+// The facts before the first image data, each chunk they come from with its checksum right. The
+// file is mapped rather than read: only the pages of its first chunks are touched.
 bool readHeader(const QString &path, Header &header)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray type, body;
-    while (readChunk(file, type, body)) {
-        if (type == "IDAT")
+    const qint64 size = file.size();
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes || !PngChunkWalk::hasSignature(bytes, size))
+        return false;
+    PngChunkWalk::Chunk chunk;
+    for (int64_t at = 8; PngChunkWalk::next(bytes, size, at, chunk);) {
+        if (chunk.is("IDAT"))
             return header.colourType >= 0;
-        if (type == "IHDR" && body.size() == 13) {
-            header.width = qFromBigEndian<quint32>(body.constData());
-            header.height = qFromBigEndian<quint32>(body.constData() + 4);
-            header.bitDepth = static_cast<unsigned char>(body.at(8));
-            header.colourType = static_cast<unsigned char>(body.at(9));
-        } else if (type == "PLTE") {
-            for (int i = 0; i + 2 < body.size(); i += 3)
-                header.greyPalette = header.greyPalette && body.at(i) == body.at(i + 1) && body.at(i + 1) == body.at(i + 2);
-        } else if (type == "pHYs" && body.size() == 9) {
-            // Without a unit the numbers only give the pixels' aspect.
-            if (body.at(8) != PNG_RESOLUTION_METER)
+        const QByteArray type(reinterpret_cast<const char *>(chunk.type), 4);
+        if (type != "IHDR" && type != "PLTE" && type != "pHYs") {
+            if (!neutralChunks().contains(type))
                 return false;
-            header.pixelsPerMetreX = qFromBigEndian<quint32>(body.constData());
-            header.pixelsPerMetreY = qFromBigEndian<quint32>(body.constData() + 4);
+            continue;
+        }
+        if (chunk.length > (1u << 30) || !chunk.checksumRight())
+            return false;
+        const uchar *body = chunk.body;
+        if (type == "IHDR" && chunk.length == 13) {
+            header.width = PngChunkWalk::word(body);
+            header.height = PngChunkWalk::word(body + 4);
+            header.bitDepth = body[8];
+            header.colourType = body[9];
+        } else if (type == "PLTE") {
+            for (uint32_t i = 0; i + 2 < chunk.length; i += 3)
+                header.greyPalette = header.greyPalette && body[i] == body[i + 1] && body[i + 1] == body[i + 2];
+        } else if (type == "pHYs" && chunk.length == 9) {
+            // Without a unit the numbers only give the pixels' aspect.
+            if (body[8] != PNG_RESOLUTION_METER)
+                return false;
+            header.pixelsPerMetreX = PngChunkWalk::word(body);
+            header.pixelsPerMetreY = PngChunkWalk::word(body + 4);
             header.resolution = true;
         } else {
             return false;
