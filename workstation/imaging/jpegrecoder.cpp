@@ -875,7 +875,35 @@ bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *stor
     return decodeWith(source, [&page, storage](jpeg_decompress_struct &info) { return readRows(info, page, storage); });
 }
 
+// The row lives in the caller's frame, as readRows' page does.
+bool handRows(jpeg_decompress_struct &info, std::vector<uchar> &line,
+              const std::function<bool(int width, int height, bool grey)> &start,
+              const std::function<bool(const uchar *row, int y)> &row)
+{
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (!start(int(info.output_width), int(info.output_height), grey))
+        return false;
+    line.resize(size_t(info.output_width) * (grey ? 1 : 3));
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        JSAMPROW samples = line.data();
+        jpeg_read_scanlines(&info, &samples, 1);
+        if (!row(line.data(), y))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool decodeRowByRow(const QByteArray &source, const std::function<bool(int width, int height, bool grey)> &start,
+                    const std::function<bool(const uchar *row, int y)> &row)
+{
+    std::vector<uchar> line;
+    return isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) { return handRows(info, line, start, row); });
+}
 
 bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage)
 {

@@ -296,6 +296,50 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
     return encoded;
 }
 
+// A plain JPEG page decoded row by row straight into its compressed directory, so that its pixels
+// are never held whole: about a megabyte in work instead of its samples (26 MB for a colour A4 page
+// at 300 dpi), which lets as many pages be in work as there are threads. The directory is the one
+// encodePage writes for the decoded page. Empty when libjpeg finds fault with the file, whose page
+// is then decoded the usual way.
+EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &settings)
+{
+    EncodedPage encoded;
+    QFile file(ref.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return encoded;
+    const QByteArray source = file.readAll();
+    vorn::TiffPageLayout layout;
+    layout.compression = pageCompression(settings.tifColor);
+    layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
+    layout.yCbCr = true;
+    layout.orientation = ref.orientation > 1 ? ref.orientation : 0;
+    MemoryFile memory;
+    TIFF *tif = openMemory(memory, "w");
+    if (!tif)
+        return encoded;
+    QByteArray line;
+    const bool decoded = JpegRecoder::decodeRowByRow(
+        source,
+        [&](int width, int height, bool grey) {
+            vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height),
+                                    grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
+                                    dotsPerMeter(ref.xDpi), dotsPerMeter(ref.yDpi), layout);
+            line.resize(int(TIFFScanlineSize(tif)));
+            return line.size() >= width * (grey ? 1 : 3);
+        },
+        [&](const uchar *row, int y) {
+            // libtiff may work on the row it is given: it gets a copy.
+            memcpy(line.data(), row, size_t(line.size()));
+            return TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+        });
+    const bool written = decoded && TIFFWriteDirectory(tif) == 1;
+    TIFFClose(tif);
+    encoded.ok = written;
+    if (written)
+        encoded.tiff = std::move(memory.data);
+    return encoded;
+}
+
 // ---------------------------------------------------------------- the document
 
 // Copies the one directory of a page file, strips as they are compressed, as the next page.
@@ -459,18 +503,35 @@ QString unreadable(int page, const QString &path)
     return QStringLiteral("第%1页无法读取：%2").arg(page).arg(path);
 }
 
-// Bytes a page holds while in work: its eight-bit samples, its compressed copy (about as large as
-// the samples when stored without compression, far smaller otherwise) and (when ImageMagick decodes
-// it) its sixteen-bit pixel cache of four channels.
-qint64 bytesInWork(quint64 rawBytes, bool magick, bool uncompressed)
+// Bytes a page holds while in work: its eight-bit samples, its compressed copy and (when ImageMagick
+// decodes it) its sixteen-bit pixel cache of four channels. The copy is about as large as the
+// samples when stored without compression; JPEG makes a scanned page about a fiftieth of them (a
+// sixteenth leaves room for noisy photographs at high quality), the lossless ones about a quarter.
+// Counting every JPEG page at a quarter kept two threads in three idle on a machine of many cores.
+qint64 bytesInWork(quint64 rawBytes, bool magick, PageCompression compression)
 {
     const quint64 pixels = rawBytes;
-    return qint64(pixels + (uncompressed ? pixels : pixels / 4) + (magick ? pixels * 8 / 3 : 0));
+    const quint64 copy = compression == PageCompression::None   ? pixels
+                         : compression == PageCompression::Jpeg ? pixels / 16
+                                                                : pixels / 4;
+    return qint64(pixels + copy + (magick ? pixels * 8 / 3 : 0));
+}
+
+// A JPEG page decoded row by row holds its compressed copy alone. One that libjpeg finds fault with
+// is decoded whole after all, beyond what was counted: rare, and one page.
+qint64 streamedBytesInWork(quint64 rawBytes, PageCompression compression)
+{
+    return bytesInWork(rawBytes, false, compression) - qint64(rawBytes);
+}
+
+PageCompression storedAs(const PageRef &page, const stCompressionSettings &settings)
+{
+    return pageCompression(page.bilevel ? settings.tifBw : settings.tifColor);
 }
 
 bool storedUncompressed(const PageRef &page, const stCompressionSettings &settings)
 {
-    return pageCompression(page.bilevel ? settings.tifBw : settings.tifColor) == PageCompression::None;
+    return storedAs(page, settings) == PageCompression::None;
 }
 
 } // namespace
@@ -504,12 +565,19 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     const stCompressionSettings settings = options.compression;
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        return bytesInWork(page.rawBytes, !page.jpeg, storedUncompressed(page, settings));
+        return page.jpeg ? streamedBytesInWork(page.rawBytes, storedAs(page, settings))
+                         : bytesInWork(page.rawBytes, true, storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {
+        const PageRef &page = pages[size_t(i)];
+        if (page.jpeg) {
+            EncodedPage encoded = encodeJpegRows(page, settings);
+            if (encoded.ok)
+                return encoded;
+        }
         std::vector<uchar> storage = buffers.take();
-        const EncodedPage encoded = encodePage(decodePage(pages[size_t(i)], storage), settings);
+        const EncodedPage encoded = encodePage(decodePage(page, storage), settings);
         buffers.give(std::move(storage));
         return encoded;
     };
@@ -528,7 +596,7 @@ Result writeImages(const std::vector<Magick::Image> &pages, const QString &desti
     source.count = int(pages.size());
     source.bytesInWork = [&pages](int i) {
         const Magick::Image &page = pages[size_t(i)];
-        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false, true);
+        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false, PageCompression::None);
     };
     const stCompressionSettings settings = options.compression;
     source.encode = [&pages, settings](int i) {

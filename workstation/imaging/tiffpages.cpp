@@ -62,19 +62,13 @@ uint16_t tiffCompression(PageCompression c)
 
 } // namespace
 
-bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)
+void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Format format, int dotsPerMeterX,
+                       int dotsPerMeterY, const TiffPageLayout &layout)
 {
-    const bool fax = layout.compression == PageCompression::Group3 || layout.compression == PageCompression::Group4;
     const bool jpeg = layout.compression == PageCompression::Jpeg;
-    if (fax && page.format() != QImage::Format_Mono)
-        page = blackOnes(page);
-    if (jpeg && page.format() == QImage::Format_Mono)
-        page = page.convertToFormat(QImage::Format_Grayscale8);
-    const bool mono = page.format() == QImage::Format_Mono;
-    const bool rgb = page.format() == QImage::Format_RGB888;
+    const bool mono = format == QImage::Format_Mono;
+    const bool rgb = format == QImage::Format_RGB888;
     const bool yCbCr = rgb && jpeg && layout.yCbCr;
-    const uint32_t width = uint32_t(page.width());
-    const uint32_t height = uint32_t(page.height());
 
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
@@ -90,8 +84,8 @@ bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)
     if (jpeg && layout.jpegQuality >= 0)
         TIFFSetField(tif, TIFFTAG_JPEGQUALITY, qBound(1, layout.jpegQuality, 100));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dotsPerInch(page.dotsPerMeterX())));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dotsPerInch(page.dotsPerMeterY())));
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dotsPerInch(dotsPerMeterX)));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dotsPerInch(dotsPerMeterY)));
     if (layout.orientation > 0)
         TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(layout.orientation));
     if (layout.multiPage) {
@@ -105,6 +99,19 @@ bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)
         rows = qMax<uint32_t>(block, rows - rows % block);
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+}
+
+bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)
+{
+    const bool fax = layout.compression == PageCompression::Group3 || layout.compression == PageCompression::Group4;
+    const bool jpeg = layout.compression == PageCompression::Jpeg;
+    if (fax && page.format() != QImage::Format_Mono)
+        page = blackOnes(page);
+    if (jpeg && page.format() == QImage::Format_Mono)
+        page = page.convertToFormat(QImage::Format_Grayscale8);
+    setTiffPageFields(tif, uint32_t(page.width()), uint32_t(page.height()), page.format(), page.dotsPerMeterX(),
+                      page.dotsPerMeterY(), layout);
+    const uint32_t height = uint32_t(page.height());
 
     // Pages come here normalised: in one-bit pages the set bits are black, as the file stores them.
     QByteArray line(int(TIFFScanlineSize(tif)), '\0');

@@ -35,4 +35,10 @@ QImage normalisedPage(const QImage &page);
 // Writes a normalised page (Mono with black ones, Grayscale8 or RGB888) as the next directory.
 bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout);
 
+// The tags of the next directory for a page of that size, normalised format and resolution, as
+// writeTiffPage sets them: its rows follow with TIFFWriteScanline, then TIFFWriteDirectory. For
+// pages whose rows are made while they are written, never held whole.
+void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Format format, int dotsPerMeterX,
+                       int dotsPerMeterY, const TiffPageLayout &layout);
+
 } // namespace vorn

@@ -59,4 +59,20 @@ inline bool samePixels(const cv::Mat &a, const cv::Mat &b)
     return !a.empty() && a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
+// Gives a JPEG file (one without EXIF data) an EXIF block holding only the orientation, in front
+// of its other segments.
+inline void setExifOrientation(const QString &path, quint16 orientation)
+{
+    QFile jpeg(path);
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray data = jpeg.readAll();
+    jpeg.close();
+    QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000" "4d4d002a00000008" "0001" "011200030000000100000000"
+                                          "00000000");
+    exif[4 + 6 + 8 + 2 + 8] = char(orientation >> 8);
+    exif[4 + 6 + 8 + 2 + 9] = char(orientation & 0xff);
+    QVERIFY(jpeg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    jpeg.write(data.left(2) + exif + data.mid(2));
+}
+
 } // namespace TestTools

@@ -78,21 +78,6 @@ private:
     QString m_text;
 };
 
-// Puts an EXIF block holding only the orientation tag in front of a JPEG's other segments.
-void tagOrientation(const QString &path, int orientation)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QByteArray jpeg = file.readAll();
-    file.close();
-    QByteArray exif = QByteArray::fromHex("ffe10022457869660000" "4d4d002a00000008" "0001" "011200030000000100")
-                      + char(orientation) + QByteArray::fromHex("0000" "00000000");
-    QCOMPARE(exif.size(), 36);
-    jpeg.insert(2, exif);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(jpeg);
-}
-
 } // namespace
 
 class TestMainWindowBatch : public QObject
@@ -302,7 +287,7 @@ private slots:
     void orientationTagTurnsThePageFirst()
     {
         const QString dir = folderWith({"tagged.jpg", "plain.jpg"});
-        tagOrientation(dir + "/tagged.jpg", 6);
+        TestTools::setExifOrientation(dir + "/tagged.jpg", 6);
         QCOMPARE(identify("%[orientation]", dir + "/tagged.jpg"), QStringLiteral("RightTop"));
         // Without a stored resolution a file reads 0 dpi: logged and left as it is.
         TestTools::make({"-size", "30x20", "xc:white", dir + "/0dpi.png"});

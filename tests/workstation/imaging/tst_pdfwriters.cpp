@@ -94,21 +94,6 @@ QList<Word> words(const QString &pdf)
     return found;
 }
 
-// Gives a JPEG file (one without EXIF data) an EXIF block holding only the orientation.
-void setExifOrientation(const QString &path, quint16 orientation)
-{
-    QFile jpeg(path);
-    QVERIFY(jpeg.open(QIODevice::ReadOnly));
-    const QByteArray data = jpeg.readAll();
-    jpeg.close();
-    QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000" "4d4d002a00000008" "0001" "011200030000000100000000"
-                                          "00000000");
-    exif[4 + 6 + 8 + 2 + 8] = char(orientation >> 8);
-    exif[4 + 6 + 8 + 2 + 9] = char(orientation & 0xff);
-    QVERIFY(jpeg.open(QIODevice::WriteOnly));
-    jpeg.write(data.left(2) + exif + data.mid(2));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(PngChunks::Chunk)
@@ -220,7 +205,7 @@ private slots:
                          "PixelsPerInch", "-density", "100"}
              + options + QStringList{source});
         if (turned)
-            setExifOrientation(source, 6);
+            TestTools::setExifOrientation(source, 6);
         const QString pdf = file(tag + ".pdf");
         QVERIFY(ImageMagickHelper::imagesToPdf({source}, pdf));
         QCOMPARE(pageSizes(pdf), QStringList{pageSize});

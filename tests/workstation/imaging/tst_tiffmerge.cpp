@@ -3,8 +3,10 @@
 // that cannot finish (a damaged page, a full disk) leaves no file and an earlier document untouched.
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
+#include "jpegrecoder.h"
 #include "testtools.h"
 #include "tiffmerge.h"
+#include "tiffpages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -184,6 +186,90 @@ private slots:
         QCOMPARE(listing.compressions, expected);
         QCOMPARE(listing.resolutions,
                  (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch", "600, 600 pixels/inch"}));
+    }
+
+    // JPEG pages are decoded row by row into their directories, never held whole: each comes out
+    // as the page decoded whole and written by the page writer would (pixels, tags), for colour
+    // with halved chroma at a size that leaves partial blocks, grey, a turned page, each compression.
+    void jpegPagesAsWrittenWhole_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<int>("tifColor");
+        QTest::addColumn<int>("orientation");
+        const QStringList colour{"-size", "333x215", "plasma:fractal", "-sampling-factor", "2x2"};
+        const QStringList grey{"-size", "250x131", "gradient:", "-colorspace", "Gray"};
+        QTest::newRow("colour, JPEG") << colour << 12 << 0;
+        QTest::newRow("colour, LZW") << colour << 15 << 0;
+        QTest::newRow("colour, none") << colour << 16 << 0;
+        QTest::newRow("grey, JPEG") << grey << 12 << 0;
+        QTest::newRow("colour turned, JPEG") << colour << 12 << 6;
+    }
+    void jpegPagesAsWrittenWhole()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(int, tifColor);
+        QFETCH(int, orientation);
+        const QString source = file("rows.jpg");
+        TestTools::make(picture + QStringList{"-units", "PixelsPerInch", "-density", "200", "-quality", "85", source});
+        if (orientation)
+            TestTools::setExifOrientation(source, quint16(orientation));
+        TiffMerge::Options options;
+        options.compression.tifColor = tifColor;
+        options.compression.jpegQuality = 75;
+        const TiffMerge::Result merged = TiffMerge::mergeFiles({source, source}, file("rows.tif"), options);
+        QVERIFY2(merged.ok, qPrintable(merged.error));
+
+        QFile sourceFile(source);
+        QVERIFY(sourceFile.open(QIODevice::ReadOnly));
+        QImage decoded;
+        QVERIFY(JpegRecoder::decodePixels(sourceFile.readAll(), decoded));
+        decoded.setDotsPerMeterX(qRound(200 / 0.0254));
+        decoded.setDotsPerMeterY(qRound(200 / 0.0254));
+        vorn::TiffPageLayout layout;
+        layout.compression = tifColor == 12 ? vorn::PageCompression::Jpeg
+                             : tifColor == 15 ? vorn::PageCompression::Lzw
+                                              : vorn::PageCompression::None;
+        layout.jpegQuality = 75;
+        layout.yCbCr = true;
+        layout.orientation = orientation;
+        TIFF *tif = TIFFOpen(QFile::encodeName(file("whole.tif")).constData(), "w");
+        QVERIFY(tif);
+        const bool written = vorn::writeTiffPage(tif, decoded, layout);
+        TIFFClose(tif);
+        QVERIFY(written);
+
+        // Both directories of the merge against the one written whole, tag by tag (but those that
+        // mark the pages of a document) and pixel by pixel.
+        const auto directories = [](const QString &path) {
+            QStringList found;
+            const QString text = TestTools::run(QStringLiteral("tiffinfo"), {path});
+            for (const QString &directory : text.split(QStringLiteral("TIFF Directory at offset"), Qt::SkipEmptyParts)) {
+                QStringList lines;
+                for (const QString &line : directory.split('\n').mid(1)) {
+                    if (!line.contains(QStringLiteral("Page Number")) && !line.contains(QStringLiteral("Subfile Type"))
+                        && !line.startsWith(QStringLiteral("===")))
+                        lines << line.trimmed();
+                }
+                if (!lines.join(QString()).isEmpty())
+                    found << lines.join('\n').trimmed();
+            }
+            return found;
+        };
+        const QStringList whole = directories(file("whole.tif"));
+        QCOMPARE(whole.size(), 1);
+        QVERIFY2(whole.first().contains(QStringLiteral("Resolution: 200, 200 pixels/inch")), qPrintable(whole.first()));
+        QCOMPARE(whole.first().contains(QStringLiteral("Orientation: row 0 rhs, col 0 top")), orientation == 6);
+        QCOMPARE(directories(file("rows.tif")), (QStringList{whole.first(), whole.first()}));
+        QImageReader wholeReader(file("whole.tif"));
+        wholeReader.setAutoTransform(false);
+        const QImage expected = wholeReader.read().convertToFormat(QImage::Format_RGB888);
+        QVERIFY(!expected.isNull());
+        QImageReader mergedReader(file("rows.tif"));
+        mergedReader.setAutoTransform(false);
+        for (int page = 0; page < 2; ++page) {
+            QVERIFY(mergedReader.jumpToImage(page));
+            QCOMPARE(mergedReader.read().convertToFormat(QImage::Format_RGB888), expected);
+        }
     }
 
     // A truncated page deep in the list: no file, the earlier document as it was, the page named.
