@@ -274,16 +274,23 @@ PageCompression pageCompression(int storedNumber)
     }
 }
 
+// How a page of the document is stored, as the settings give it for its kind.
+vorn::TiffPageLayout pageLayout(bool bilevel, int orientation, const stCompressionSettings &settings)
+{
+    vorn::TiffPageLayout layout;
+    layout.compression = pageCompression(bilevel ? settings.tifBw : settings.tifColor);
+    layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
+    layout.yCbCr = true;
+    layout.orientation = orientation > 1 ? orientation : 0;
+    return layout;
+}
+
 EncodedPage encodePage(const Decoded &page, const stCompressionSettings &settings)
 {
     EncodedPage encoded;
     if (page.image.isNull())
         return encoded;
-    vorn::TiffPageLayout layout;
-    layout.compression = pageCompression(page.bilevel ? settings.tifBw : settings.tifColor);
-    layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
-    layout.yCbCr = true;
-    layout.orientation = page.orientation > 1 ? page.orientation : 0;
+    const vorn::TiffPageLayout layout = pageLayout(page.bilevel, page.orientation, settings);
     MemoryFile file;
     TIFF *tif = openMemory(file, "w");
     if (!tif)
@@ -308,11 +315,7 @@ EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &sett
     if (!file.open(QIODevice::ReadOnly))
         return encoded;
     const QByteArray source = file.readAll();
-    vorn::TiffPageLayout layout;
-    layout.compression = pageCompression(settings.tifColor);
-    layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
-    layout.yCbCr = true;
-    layout.orientation = ref.orientation > 1 ? ref.orientation : 0;
+    const vorn::TiffPageLayout layout = pageLayout(false, ref.orientation, settings);
     MemoryFile memory;
     TIFF *tif = openMemory(memory, "w");
     if (!tif)
