@@ -506,25 +506,28 @@ QString unreadable(int page, const QString &path)
     return QStringLiteral("第%1页无法读取：%2").arg(page).arg(path);
 }
 
-// Bytes a page holds while in work: its eight-bit samples, its compressed copy and (when ImageMagick
-// decodes it) its sixteen-bit pixel cache of four channels. The copy is about as large as the
-// samples when stored without compression; JPEG makes a scanned page about a fiftieth of them (a
-// sixteenth leaves room for noisy photographs at high quality), the lossless ones about a quarter.
-// Counting every JPEG page at a quarter kept two threads in three idle on a machine of many cores.
-qint64 bytesInWork(quint64 rawBytes, bool magick, PageCompression compression)
+// How a page's pixels are had while it is compressed.
+enum class Decoding {
+    RowByRow,          // a plain JPEG, row by row into its directory
+    Whole,             // its eight-bit samples whole
+    ThroughImageMagick // whole, after ImageMagick's sixteen-bit pixel cache of four channels
+};
+
+// Bytes a page holds while in work: its compressed copy, and its samples (and ImageMagick's cache)
+// unless it is decoded row by row. The copy is about as large as the samples when stored without
+// compression; JPEG makes a scanned page about a fiftieth of them (a sixteenth leaves room for noisy
+// photographs at high quality), the lossless ones about a quarter. A JPEG that libjpeg finds fault
+// with is decoded whole after all, beyond what was counted: rare, and one page.
+qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression)
 {
     const quint64 pixels = rawBytes;
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
-    return qint64(pixels + copy + (magick ? pixels * 8 / 3 : 0));
-}
-
-// A JPEG page decoded row by row holds its compressed copy alone. One that libjpeg finds fault with
-// is decoded whole after all, beyond what was counted: rare, and one page.
-qint64 streamedBytesInWork(quint64 rawBytes, PageCompression compression)
-{
-    return bytesInWork(rawBytes, false, compression) - qint64(rawBytes);
+    const quint64 samples = decoding == Decoding::RowByRow           ? 0
+                            : decoding == Decoding::ThroughImageMagick ? pixels + pixels * 8 / 3
+                                                                       : pixels;
+    return qint64(copy + samples);
 }
 
 PageCompression storedAs(const PageRef &page, const stCompressionSettings &settings)
@@ -568,8 +571,8 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     const stCompressionSettings settings = options.compression;
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        return page.jpeg ? streamedBytesInWork(page.rawBytes, storedAs(page, settings))
-                         : bytesInWork(page.rawBytes, true, storedAs(page, settings));
+        return bytesInWork(page.rawBytes, page.jpeg ? Decoding::RowByRow : Decoding::ThroughImageMagick,
+                           storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {
@@ -599,7 +602,7 @@ Result writeImages(const std::vector<Magick::Image> &pages, const QString &desti
     source.count = int(pages.size());
     source.bytesInWork = [&pages](int i) {
         const Magick::Image &page = pages[size_t(i)];
-        return bytesInWork(quint64(page.columns()) * page.rows() * 3, false, PageCompression::None);
+        return bytesInWork(quint64(page.columns()) * page.rows() * 3, Decoding::Whole, PageCompression::None);
     };
     const stCompressionSettings settings = options.compression;
     source.encode = [&pages, settings](int i) {
