@@ -2,6 +2,7 @@
 
 #include "imagesettings.h"
 #include "jpegjoin.h"
+#include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "magickmemory.h"
 #include "pngpages.h"
@@ -161,6 +162,47 @@ bool readImageInfo(const QString &path, stImageInfo &info)
     return false;
 }
 
+namespace {
+
+// A TIFF page kept losslessly (LZW, Deflate, or Group 4 for a bilevel page) is written back as it
+// was stored, whatever the settings give for new TIFF pages: an edit must not turn it lossy.
+Magick::CompressionType keptTiffCompression(const QString &path, Magick::ImageType type)
+{
+    if (!QFileInfo(path).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive) || !QFileInfo(path).isFile())
+        return Magick::UndefinedCompression;
+    try {
+        Magick::Image stored;
+        stored.subRange(1);
+        stored.ping(magickPath(path));
+        const Magick::CompressionType compression = stored.compressType();
+        if (compression == Magick::LZWCompression || compression == Magick::ZipCompression
+            || (compression == Magick::Group4Compression && type == Magick::BilevelType))
+            return compression;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "stored compression not known:" << path << e.what();
+    }
+    return Magick::UndefinedCompression;
+}
+
+} // namespace
+
+bool holdsWholePage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (JpegRecoder::isJpeg(file.peek(16)))
+        return JpegRecoder::reachesEnd(file.readAll());
+    file.close();
+    try {
+        Magick::Image image;
+        return readFirstPage(path, image);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "image damaged:" << path << e.what();
+        return false;
+    }
+}
+
 bool saveImage(const QString &path, Magick::Image &image, double density, int type)
 {
     try {
@@ -169,19 +211,23 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
         const size_t dots = static_cast<size_t>(qRound(density));
         image.resolutionUnits(Magick::PixelsPerInchResolution);
         image.density(Magick::Geometry(dots, dots));
-        if (QFileInfo(path).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive))
-            qDebug() << "magick TIFF" << image.depth();
+        const auto imageType = static_cast<Magick::ImageType>(type);
+        const Magick::CompressionType kept = keptTiffCompression(path, imageType);
         applyWriteFormat(image, path, type == Magick::BilevelType, ImageSettings::compression());
-        image.type(static_cast<Magick::ImageType>(type));
-        // PNG pages go to libpng directly: ImageMagick's PNG coder would let only one thread at a
-        // time write (or read) a PNG.
+        if (kept != Magick::UndefinedCompression)
+            image.compressType(kept);
+        image.type(imageType);
+        // PNG pages are encoded by libpng directly: ImageMagick's PNG coder would let only one
+        // thread at a time write (or read) a PNG.
         if (image.magick() == "PNG") {
-            const PngPages::Written written = PngPages::write(image, path, dots);
-            if (written != PngPages::Written::LeftToImageMagick)
-                return written == PngPages::Written::Done;
+            QByteArray bytes;
+            const PngPages::Written written = PngPages::encodeFile(image, dots, bytes);
+            if (written == PngPages::Written::Done)
+                return replaceWithBytes(bytes, path, "PNG");
+            if (written == PngPages::Written::Failed)
+                return false;
         }
-        writeFile(image, path);
-        return true;
+        return replaceFile(image, path);
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;
@@ -261,8 +307,7 @@ bool joinWithImageMagick(const QStringList &paths, const QString &destination, b
         }
         canvas.resolutionUnits(Magick::PixelsPerInchResolution);
         canvas.density(Magick::Geometry(static_cast<size_t>(density), static_cast<size_t>(density)));
-        writeFile(canvas, destination);
-        return true;
+        return replaceFile(canvas, destination);
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;
@@ -317,11 +362,7 @@ bool splitImage(const QString &path, int position, bool acrossWidth)
         Magick::Image two = acrossWidth
             ? pieceOf(image, Magick::Geometry(w - at, h, static_cast<ssize_t>(at), 0))
             : pieceOf(image, Magick::Geometry(w, h - at, 0, static_cast<ssize_t>(at)));
-        writeFile(one, first);
-        if (!acrossWidth)
-            qDebug() << "ImageMagickHelper::splitByVerizontal" << "save split 1" << first;
-        writeFile(two, second);
-        return true;
+        return replaceFile(one, first) && replaceFile(two, second);
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;
@@ -415,6 +456,5 @@ bool imageFormatConvert(const QString &source, const QString &destination)
     if (toTiff)
         return writeTiffPages(pages, destination);
     applyWriteFormat(pages.front(), destination, pages.front().depth() == 1, ImageSettings::compression());
-    writeFile(pages.front(), destination);
-    return true;
+    return replaceFile(pages.front(), destination);
 }

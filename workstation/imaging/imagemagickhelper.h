@@ -19,9 +19,15 @@ namespace ImageMagickHelper {
 void initImageLibrary(const char *argv0);
 
 bool readImageInfo(const QString &path, stImageInfo &info);
+// Whether the file holds its whole page. A JPEG must run on to its end marker (decoders fill in a
+// page cut short without failing, and its header reads as that of a sound page); any other file
+// must decode without damage.
+bool holdsWholePage(const QString &path);
 
 // Writes a page: TIFF for names whose suffix contains "tif", JPEG for .jpg/.jpeg, PNG and BMP for
-// those names (every other name gets JPEG). Returns false when ImageMagick failed.
+// those names (every other name gets JPEG). A TIFF page stored losslessly keeps its compression.
+// The file is replaced in one step (MagickFiles::replaceFile): false, and the page as it was, when
+// the new one could not be written whole.
 bool saveImage(const QString &path, Magick::Image &image, double density, int type);
 
 // Writes the images of the list as the pages of one TIFF, multi-page files with all their pages,

@@ -2,10 +2,12 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QImage>
 
 #include <memory>
 
 #include "imagesettings.h"
+#include "replacingfile.h"
 #include "tiffmerge.h"
 
 namespace MagickFiles {
@@ -124,14 +126,66 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
     }
 }
 
-// A warning raised while writing comes after the file was written.
-void writeFile(Magick::Image &image, const QString &path)
+namespace {
+
+// The bytes decode as a whole page of the format: a writer that stopped short (or wrote nothing)
+// is caught before the page it was to replace is gone. PNG pages are checked by Qt's reader, which
+// takes no lock of the whole process as ImageMagick's PNG coder does.
+bool decodes(const QByteArray &bytes, const std::string &magick, const QString &path)
 {
+    if (bytes.isEmpty())
+        return false;
+    if (magick == "PNG")
+        return !QImage::fromData(bytes, "PNG").isNull();
     try {
-        image.write(magickPath(path));
+        Magick::Image check;
+        check.subRange(1);
+        check.magick(magick);
+        check.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
     } catch (const Magick::Warning &warning) {
-        qWarning() << "Caught exception: " << warning.what();
+        if (!acceptWarning(warning, path))
+            return false;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "written page does not decode:" << path << e.what();
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick)
+{
+    if (!decodes(bytes, magick, path)) {
+        qWarning() << "page not written, it would not decode:" << path;
+        return false;
+    }
+    ReplacingFile file(path);
+    return file.isOpen() && file.write(bytes.constData(), size_t(bytes.size())) && file.commit();
+}
+
+bool replaceFile(Magick::Image &image, const QString &path)
+{
+    Magick::Blob blob;
+    try {
+        // The format follows the page's name, as it did when ImageMagick wrote to the name itself.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+            image.magick("TIFF");
+        else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+            image.magick("JPEG");
+        else if (suffix == QLatin1String("png") || suffix == QLatin1String("bmp"))
+            image.magick(suffix.toUpper().toStdString());
+        image.write(&blob);
+    } catch (const Magick::Warning &warning) {
+        // A warning comes after the page was encoded.
+        qWarning() << "Caught exception: " << warning.what();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "page not encoded:" << path << e.what();
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(blob.data()), int(blob.length()));
+    return replaceWithBytes(bytes, path, image.magick());
 }
 
 bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)

@@ -2,6 +2,7 @@
 
 #include "imagerecords.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <Magick++.h>
@@ -33,8 +34,13 @@ double toDpi(double resolution, Magick::ResolutionType units);
 void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,
                       const stCompressionSettings &settings);
 
-// Writes a file; a warning raised while writing comes after the file was written and is only logged.
-void writeFile(Magick::Image &image, const QString &path);
+// The one way a page file is written or replaced: the image (its format and compression already
+// set) is encoded in memory, checked to decode, written under a temporary name in the folder of
+// path, synced and renamed over path. False, with whatever was at path left as it was and no
+// temporary file behind, when any step failed (a full disk, a folder that is not there).
+bool replaceFile(Magick::Image &image, const QString &path);
+// The same for a page already encoded in the format named as ImageMagick names it ("JPEG", "PNG").
+bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick);
 // Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
 // the destination is replaced only once every page is written. False (and the destination as it
 // was) when any page could not be written; failure, when given, gets the operator's text.

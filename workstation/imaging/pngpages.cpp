@@ -134,11 +134,9 @@ bool layoutOf(Magick::Image &image, Layout &layout)
     return true;
 }
 
-void writeToFile(png_structp png, png_bytep data, png_size_t length)
+void writeToBytes(png_structp png, png_bytep data, png_size_t length)
 {
-    auto *file = static_cast<QFile *>(png_get_io_ptr(png));
-    if (file->write(reinterpret_cast<const char *>(data), qint64(length)) != qint64(length))
-        png_error(png, "write failed");
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), int(length));
 }
 
 void flushNothing(png_structp) {}
@@ -289,29 +287,23 @@ bool readInfo(const QString &path, stImageInfo &info)
     return true;
 }
 
-Written write(Magick::Image &image, const QString &path, size_t dots)
+Written encodeFile(Magick::Image &image, size_t dots, QByteArray &bytes)
 {
     Layout layout;
     if (!layoutOf(image, layout))
         return Written::LeftToImageMagick;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "PNG not written:" << path << file.errorString();
-        return Written::Failed;
-    }
+    bytes.clear();
     std::jmp_buf failure;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, failed, warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info) {
-        png_set_write_fn(png, &file, writeToFile, flushNothing);
+        png_set_write_fn(png, &bytes, writeToBytes, flushNothing);
         // Whole pixels per metre, rounded as ImageMagick rounds them.
         const auto pixelsPerMetre = png_uint_32((100.0 * double(dots) + 0.5) / 2.54);
         ok = encode(png, info, failure, layout, image.columns(), image.rows(), pixelsPerMetre);
     }
     png_destroy_write_struct(&png, &info);
-    ok = ok && file.flush();
-    file.close();
     return ok ? Written::Done : Written::Failed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "imagerecords.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <Magick++.h>
@@ -21,8 +22,8 @@ enum class Written {
     LeftToImageMagick,
 };
 
-// Writes the image, already of its final type, to path at dots per inch.
-Written write(Magick::Image &image, const QString &path, size_t dots);
+// Encodes the image, already of its final type, at dots per inch into bytes (the whole file).
+Written encodeFile(Magick::Image &image, size_t dots, QByteArray &bytes);
 
 // The facts of a PNG file from its chunks before the pixels, as ImageMagick's ping gives them
 // (which decodes every row, under the same lock, and reads a palette file a second time). False

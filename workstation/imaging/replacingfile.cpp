@@ -90,6 +90,14 @@ bool ReplacingFile::commit()
         return false;
     }
     m_temporary.clear();
+    // The new name is on disk only once the folder is: a crash right after would bring the old
+    // file back otherwise.
+    const int folder = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(m_destination)).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 using TestTools::make;
@@ -371,6 +373,85 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
     {
         Magick::Image image(Magick::Geometry(10, 10), Magick::Color("white"));
         QVERIFY(!ImageMagickHelper::saveImage(file("no/such/folder/x.jpg"), image, 300, 6));
+    }
+
+    // A page saved on a disk without room for the new page: the save fails and the original is
+    // left byte for byte, with no temporary file beside it.
+    void saveOnAFullDiskKeepsTheOriginal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::newRow("jpeg") << "page.jpg" << 6;
+        QTest::newRow("png") << "page.png" << 6;
+        QTest::newRow("tiff") << "page.tif" << 6;
+        QTest::newRow("grey png") << "grey.png" << 2;
+    }
+
+    void saveOnAFullDiskKeepsTheOriginal()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = file("small-" + QString::number(qHash(name)));
+        QVERIFY(QDir().mkpath(mount));
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mount}), 0);
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QString path = mount + '/' + name;
+        make(at(type == 2 ? grey : colour, 300) << path);
+        const QByteArray before = TestTools::digestOf(path);
+        // Fill the disk but for a few kilobytes.
+        QFile filler(mount + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        QFile::resize(filler.fileName(), filler.size() - 8192);
+
+        // A page of noise does not compress: it cannot fit.
+        Magick::Image noise(Magick::Geometry(900, 900), Magick::Color("white"));
+        noise.addNoise(MagickCore::RandomNoise);
+        if (type == 2)
+            noise.type(Magick::GrayscaleType);
+        QVERIFY(!ImageMagickHelper::saveImage(path, noise, 300, type));
+        QCOMPARE(TestTools::digestOf(path), before);
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", name}));
+    }
+
+    // An edited TIFF page stored losslessly keeps its compression, whatever the settings give for
+    // new TIFF pages (here JPEG for colour and no compression for bilevel pages); a grey page stays
+    // grey.
+    void editedLosslessTiffKeepsItsCompression_data()
+    {
+        QTest::addColumn<QStringList>("picture");
+        QTest::addColumn<QString>("compression");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lzw colour") << colour << "LZW" << 6 << "LZW sRGB";
+        QTest::newRow("deflate colour") << colour << "Zip" << 6 << "Zip sRGB";
+        QTest::newRow("lzw grey") << grey << "LZW" << 2 << "LZW Gray";
+        QTest::newRow("group 4") << bilevel << "Group4" << 1 << "Group4 Gray";
+        QTest::newRow("jpeg stays with the settings") << colour << "JPEG" << 6 << "JPEG sRGB";
+    }
+
+    void editedLosslessTiffKeepsItsCompression()
+    {
+        QFETCH(QStringList, picture);
+        QFETCH(QString, compression);
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        stCompressionSettings settings;
+        settings.tifColor = 12;
+        settings.tifBw = 16;
+        ImageSettings::setCompression(settings);
+        const QString path = file("kept-" + compression + QString::number(type) + ".tif");
+        make(at(picture, 300) << "-compress" << compression << path);
+        Magick::Image image;
+        image.read(path.toStdString());
+        image.flop();
+        QVERIFY(ImageMagickHelper::saveImage(path, image, 300, type));
+        ImageSettings::setCompression(stCompressionSettings());
+        QCOMPARE(identify("%C %[colorspace]", path), expected);
     }
 
     void formatConversionUsesTheDestinationFormat()
