@@ -669,7 +669,20 @@ void MainWindow::on_btn_entry_save_clicked()
     const QString oldNo = index.data().toString();
     if (target.type == 0)
         qDebug() << "save" << values.size() << "fields";
-    if (!EntryTableDataMapper::instance(entry->linkTableName)->updateRow(values, {{keyField, oldNo}})) {
+    // Another workstation on the same database may have saved this record since it was read here.
+    const QVariantMap read = archiveCache.records.value(entry->id).value(oldNo);
+    EntryTableDataMapper *mapper = EntryTableDataMapper::instance(entry->linkTableName);
+    EntryTableDataMapper::Saved saved = mapper->updateRowAsRead(values, {{keyField, oldNo}}, read);
+    if (saved == EntryTableDataMapper::Saved::ChangedElsewhere) {
+        if (UiHelper::showQuestionBox(QStringLiteral("提示"),
+                                      QStringLiteral("该条目已被其他工作站修改，是否用当前内容覆盖其修改"))
+            != QMessageBox::Ok)
+            return;
+        saved = EntryTableDataMapper::instance(entry->linkTableName)->updateRow(values, {{keyField, oldNo}})
+            ? EntryTableDataMapper::Saved::Written
+            : EntryTableDataMapper::Saved::Failed;
+    }
+    if (saved != EntryTableDataMapper::Saved::Written) {
         redToast(QStringLiteral("保存失败"));
         return;
     }

@@ -139,6 +139,32 @@ bool EntryTableDataMapper::updateRow(const QVariantMap &values, const QVariantMa
     return changed > 0;
 }
 
+EntryTableDataMapper::Saved EntryTableDataMapper::updateRowAsRead(const QVariantMap &values,
+                                                                  const QVariantMap &conditions,
+                                                                  const QVariantMap &loaded)
+{
+    QVariantList bound;
+    QString sql = QStringLiteral("UPDATE %1 SET ").arg(currentTable()) + assignments(values, QStringLiteral(", "), bound);
+    sql += whereClause(conditions, bound);
+    // Values are stored and read as text; a column never written reads as empty.
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        sql += QStringLiteral(" AND CAST(COALESCE(%1, '') AS TEXT) = COALESCE(?, '')").arg(quoteIdentifier(it.key()));
+        bound << it.value().toString();
+    }
+    const int changed = runWriteCounted(sql, bound);
+    qDebug().noquote() << "update entry table data as read, rows" << changed;
+    if (changed > 0)
+        return Saved::Written;
+    if (changed < 0)
+        return Saved::Failed;
+    QVariantList keys;
+    QSqlQuery query = SqliteTool::getQuery();
+    const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(currentTable()) + whereClause(conditions, keys);
+    if (execPrepared(query, count, keys) && query.next() && query.value(0).toInt() > 0)
+        return Saved::ChangedElsewhere;
+    return Saved::Failed;
+}
+
 bool EntryTableDataMapper::deleteRows(const QVariantMap &conditions)
 {
     QVariantList bound;

@@ -28,6 +28,13 @@ public:
     // Sets the values in every row matching all conditions (column -> required value). False when
     // the statement fails or no row matched.
     bool updateRow(const QVariantMap &values, const QVariantMap &conditions);
+    // How a save of a row as it was read went.
+    enum class Saved { Written, ChangedElsewhere, Failed };
+    // Sets the values in the row matching the conditions only while its columns still hold what
+    // they held when it was read (loaded: column -> value as read), checked in the UPDATE itself:
+    // a row another workstation changed meanwhile is left as it is (ChangedElsewhere). Failed when
+    // the statement fails or no row matches the conditions.
+    Saved updateRowAsRead(const QVariantMap &values, const QVariantMap &conditions, const QVariantMap &loaded);
     bool deleteRows(const QVariantMap &conditions);
     bool deleteAll();
     QStringList getColumnNames();

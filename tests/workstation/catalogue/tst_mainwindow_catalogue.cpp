@@ -6,6 +6,7 @@
 #include "entrytabledatamapper.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QClipboard>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -245,6 +246,40 @@ private slots:
         QCOMPARE(desk.prompter.toasts().size(), toasts + 1);
         QCOMPARE(desk.prompter.toasts().last().message, QStringLiteral("保存失败"));
         QCOMPARE(desk.shell(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(desk.volumeTable)), QStringLiteral("0"));
+    }
+
+    // Two workstations on one database: the other saves the record after this one read it. The
+    // save here asks before overwriting; declined, the other's edit stays; confirmed, this one's
+    // is written. A record nobody else changed is saved without a question.
+    void recordChangedByAnotherWorkstationAsksBeforeOverwriting()
+    {
+        CataloguingDesk desk;
+        desk.makeLibrary();
+        QVERIFY(desk.enter());
+        desk.open(QStringLiteral("A1-2024-0001"));
+        desk.ui()->tabWidget->setCurrentIndex(0);
+        // The other workstation, a process of its own on the same database file.
+        desk.shell(QStringLiteral("UPDATE \"%1\" SET BZ = '他站所改' WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable));
+        qobject_cast<QLineEdit *>(desk.editor(11, "BZ"))->setText(QStringLiteral("本站所改"));
+        const int prompts = desk.prompter.prompts().size();
+        desk.prompter.answerQuestion(QMessageBox::Cancel);
+        desk.ui()->btn_entry_save->click();
+        QCOMPARE(desk.prompter.prompts().size(), prompts + 1);
+        QCOMPARE(desk.prompter.prompts().last().text, QStringLiteral("该条目已被其他工作站修改，是否用当前内容覆盖其修改"));
+        QCOMPARE(desk.shell(QStringLiteral("SELECT BZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
+                 QStringLiteral("他站所改"));
+
+        desk.prompter.answerQuestion(QMessageBox::Ok);
+        desk.ui()->btn_entry_save->click();
+        QCOMPARE(desk.shell(QStringLiteral("SELECT BZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
+                 QStringLiteral("本站所改"));
+
+        // Nobody else touched it since: saved at once.
+        qobject_cast<QLineEdit *>(desk.editor(11, "BZ"))->setText(QStringLiteral("再改"));
+        desk.ui()->btn_entry_save->click();
+        QCOMPARE(desk.prompter.prompts().size(), prompts + 2);
+        QCOMPARE(desk.shell(QStringLiteral("SELECT BZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
+                 QStringLiteral("再改"));
     }
 
     void deletingTheOnlyItemDisablesItsArea()
