@@ -66,7 +66,7 @@ std::unique_ptr<stImageQcInfo> measureImage(const QString &path, const stImageQc
     auto record = std::make_unique<stImageQcInfo>();
     record->filePath = path;
     stImageInfo info;
-    if (!ImageMagickHelper::readImageInfo(path, info)) {
+    if (!ImageMagickHelper::readImageInfo(path, info) || !ImageMagickHelper::holdsWholePage(path)) {
         record->result = corrupt;
         return record;
     }

@@ -55,6 +55,8 @@ private slots:
     void judging();
     void measuredFixtures_data();
     void measuredFixtures();
+    void truncatedPagesAreDamaged_data();
+    void truncatedPagesAreDamaged();
     void collectionOrder();
     void newWindowDefaults();
     void runShowsProgressCountsAndFilter();
@@ -219,6 +221,35 @@ void TestImageQuality::measuredFixtures()
         QVERIFY(info->dpi.isEmpty() && info->skew.isEmpty());
     else
         QCOMPARE(info->dpi, name.startsWith(QLatin1String("a3")) ? QStringLiteral("200") : QStringLiteral("300"));
+}
+
+// A page whose file was cut short (a copy broken off, a full disk) is damaged, whatever its
+// header says; the whole file is not.
+void TestImageQuality::truncatedPagesAreDamaged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    for (const char *suffix : {"jpg", "png", "tif"}) {
+        QTest::newRow(qPrintable(QStringLiteral("whole %1").arg(suffix))) << QStringLiteral("whole.%1").arg(suffix) << false;
+        QTest::newRow(qPrintable(QStringLiteral("cut %1").arg(suffix))) << QStringLiteral("cut.%1").arg(suffix) << true;
+    }
+}
+
+void TestImageQuality::truncatedPagesAreDamaged()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(magick({"-seed", "4", "-size", "600x400", "plasma:fractal", "-depth", "8", "-units", "PixelsPerInch",
+                    "-density", "300", path}));
+    if (cut) {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    const stImageQcCfg cfg = allRulesOff();
+    auto info = ImageQcRules::measureImage(path, cfg);
+    ImageQcRules::judgeResult(*info, cfg);
+    QCOMPARE(info->result, cut ? QStringLiteral("图像损坏") : QStringLiteral("正常"));
 }
 
 void TestImageQuality::collectionOrder()
