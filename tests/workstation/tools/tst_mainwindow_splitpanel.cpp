@@ -195,6 +195,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + "/J-3"));
     }
 
+    // A split killed while it filled A-1 left that subfolder marked with two of its three pages:
+    // the split again goes on with the third page and the rows after it.
+    void aSplitKilledHalfwayGoesOn()
+    {
+        QMap<QString, QByteArray> sources;
+        const QString folder = currentFolder(5, &sources);
+        QVERIFY(QDir(folder).mkdir("A-1"));
+        QFile mark(folder + "/A-1/.folder-split");
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        ui()->checkBox_fj_rename->setChecked(true);
+        QVERIFY(QFile::rename(folder + "/0001.jpg", folder + "/A-1/00000001.jpg"));
+        QVERIFY(QFile::rename(folder + "/0002.jpg", folder + "/A-1/00000002.jpg"));
+        m_window->fileTableModel->loadDirFiles(folder, 0);
+        importWorkbook(workbook({Sheet{"分件", {{"档号", "页数"}, {"A-1", 3}, {"A-2", 2}}}}));
+        setColumns(1, 1, 2, 2);
+        ui()->btn_fj_pagecount->click();
+        QCOMPARE(boxes(), QStringList{"提示: 分件完成"});
+        QCOMPARE(FileToolsTest::entries(folder + "/A-1"), (QStringList{"00000001.jpg", "00000002.jpg", "00000003.jpg"}));
+        QCOMPARE(FileToolsTest::entries(folder + "/A-2"), (QStringList{"00000001.jpg", "00000002.jpg"}));
+        QVERIFY(!QFileInfo::exists(folder + "/A-1/.folder-split"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(FileToolsTest::digestOf(folder + QStringLiteral("/A-1/%1.jpg").arg(i + 1, 8, 10, QLatin1Char('0'))),
+                     sources.value(numbered(5).at(i)));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(FileToolsTest::digestOf(folder + QStringLiteral("/A-2/%1.jpg").arg(i + 1, 8, 10, QLatin1Char('0'))),
+                     sources.value(numbered(5).at(3 + i)));
+    }
+
     void anExistingSubfolderEndsTheJobAtItsRow()
     {
         QMap<QString, QByteArray> sources;

@@ -9,11 +9,15 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace FolderSplit {
 
 namespace {
+
+// Lies in a subfolder while the split fills it.
+const char RowMark[] = ".folder-split";
 
 // A cell as a number: 0 when absent or no integer.
 int numberAt(const Xlsx::Worksheet &sheet, int row, int column)
@@ -103,30 +107,47 @@ private:
             return;
         }
         QDir dir(m_params.folder);
-        if (!dir.mkdir(archiveNo) || !dir.cd(archiveNo)) {
+        // A subfolder still marked was being filled by a split killed before the row was done: its
+        // files are the row's first pages, and the row goes on after them. Any other existing
+        // subfolder ends the job.
+        int already = 0;
+        const bool made = dir.mkdir(archiveNo);
+        const bool resumed = !made && QFileInfo::exists(dir.filePath(archiveNo + QLatin1Char('/') + QLatin1String(RowMark)));
+        if (resumed)
+            already = QDir(dir.filePath(archiveNo)).entryList(QDir::Files).size();
+        if ((!made && !resumed) || already > count || !dir.cd(archiveNo)) {
             qWarning().noquote() << dir.filePath(archiveNo);
+            end(row, QStringLiteral("子文件夹已存在或无法创建：%1").arg(archiveNo));
+            return;
+        }
+        const QString mark = dir.filePath(QLatin1String(RowMark));
+        if (made && !vorn::writeWholeFile(mark, QByteArray())) {
             end(row, QStringLiteral("子文件夹已存在或无法创建：%1").arg(archiveNo));
             return;
         }
         if (m_progress)
             m_progress(QStringLiteral("正在分件：%1").arg(archiveNo));
-        const int taken = moveFiles(dir.path(), count);
-        m_used += count;
+        const int taken = already + moveFiles(dir.path(), count - already, already);
+        m_used += count - already;
+        vorn::syncFolder(dir.path());
+        QFile::remove(mark);
         // A row that got fewer files than its pages used the last of them: nothing is left for
         // the rows below, so the job ends here.
         if (taken < count)
             end(row, QStringLiteral("超出文件数量：本行%1页只分到%2个文件").arg(count).arg(taken));
     }
 
-    // Moves the row's files into target; returns how many of its pages the list still held.
-    int moveFiles(const QString &target, int count)
+    // Moves the row's files into target, numbered on after the first already there; returns how
+    // many of its pages the list still held.
+    int moveFiles(const QString &target, int count, int first)
     {
-        for (int j = 1; j <= count; ++j) {
-            if (m_used + j - 1 >= m_params.files.size()) {
+        for (int i = 1; i <= count; ++i) {
+            if (m_used + i - 1 >= m_params.files.size()) {
                 qWarning() << "超出文件数量..";
-                return j - 1;
+                return i - 1;
             }
-            const QString source = m_params.files.at(m_used + j - 1);
+            const int j = first + i;
+            const QString source = m_params.files.at(m_used + i - 1);
             if (!QFileInfo::exists(source)) {
                 qWarning().noquote() << source << "is not found";
                 m_report.notMoved.append(source);

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -23,6 +24,38 @@ int firstStemWidth(const QString &name)
 {
     const int dot = name.indexOf(QLatin1Char('.'));
     return dot < 0 ? name.size() : dot;
+}
+
+// Whether two files hold the same bytes.
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile one(a);
+    QFile two(b);
+    if (one.size() != two.size() || !one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly))
+        return false;
+    while (!one.atEnd()) {
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// Copies from to the new name to: the copy is made whole and on disk under a temporary name beside
+// to and only then takes its name, so a kill or a full disk never leaves half a page under it. A
+// page an earlier run of the job (killed before its end) copied already is there whole and counts
+// as copied; any other file at to makes the copy fail.
+bool copyWhole(const QString &from, const QString &to, QString *error)
+{
+    if (QFileInfo::exists(to))
+        return sameContent(from, to);
+    const QFileInfo target(to);
+    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
+    QFile::remove(staging);
+    if (vorn::copyFileNoReplace(from, staging, error) && vorn::syncFile(staging)
+        && vorn::renameNoReplace(staging, to, error, false))
+        return true;
+    QFile::remove(staging);
+    return false;
 }
 
 QString entryFolder(const Params &params, int k)
@@ -110,7 +143,7 @@ private:
             }
             folderMade = true;
             QString error;
-            if (!vorn::copyFileNoReplace(from, to, &error)) {
+            if (!copyWhole(from, to, &error)) {
                 qWarning().noquote() << QStringLiteral("拷贝文件失败：%1").arg(to) << error;
                 end(QStringLiteral("拷贝文件失败：%1").arg(to));
                 break;

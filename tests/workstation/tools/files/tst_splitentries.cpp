@@ -338,6 +338,31 @@ private slots:
         QCOMPARE(FileToolsTest::folderDigests(destination.filePath("A1/A1-1")), copies);
     }
 
+    // A run killed halfway left one page copied and the next half-copied under a temporary name:
+    // the run again goes on from there, each copy whole and nothing temporary left behind.
+    void aRunAgainAfterAKillGoesOn()
+    {
+        QTemporaryDir root;
+        QTemporaryDir destination;
+        const QMap<QString, QByteArray> digests = makeVolume(root.path(), "A1", numbered(3));
+        SplitCopy::Params params = baseParams(root.path(), destination.path());
+        params.entries = entriesOf("A1/A1-1/1-3/3");
+        params.namingValues = namingOf(params.entries);
+        params.checkedFolders = QStringList{"A1"};
+        const QString item = destination.filePath("A1/A1-1");
+        QVERIFY(QDir().mkpath(item));
+        QVERIFY(QFile::copy(root.filePath("A1/0001.jpg"), item + "/0001.jpg"));
+        QFile half(item + "/.0002.jpg.copying");
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write("half a pa");
+        half.close();
+        const SplitCopy::Report report = SplitCopy::run(params, {});
+        QVERIFY(report.clean());
+        QCOMPARE(report.copied, 3);
+        QCOMPARE(FileToolsTest::folderDigests(item), digests);
+        QCOMPARE(QDir(item).entryList(QDir::Files | QDir::Hidden), (QStringList{"0001.jpg", "0002.jpg", "0003.jpg"}));
+    }
+
     void aMissingVolumeFolderEndsTheJob()
     {
         QTemporaryDir root;
