@@ -102,7 +102,7 @@ bool PackageReader::readCentralDirectory()
         declaredTotal += entry.size;
         if (declaredTotal > maxTotalSize)
             return fail(QStringLiteral("文件解压后过大（疑似压缩炸弹）"));
-        if (declaredTotal > qMax(minTotalAllowance, size * maxRatio))
+        if (declaredTotal > qMax(m_limits.minTotalAllowance, size * m_limits.maxRatio))
             return fail(QStringLiteral("压缩比异常（疑似压缩炸弹）：解压后共 %1 字节").arg(declaredTotal));
         // A zip bomb anywhere in the package refuses the whole workbook.
         if (!checkEntry(entry))
@@ -134,7 +134,7 @@ bool PackageReader::checkEntry(const Entry& entry)
         return fail(QStringLiteral("不支持的压缩方式 %1：%2").arg(entry.method).arg(entry.name));
     if (entry.size > maxPartSize)
         return fail(QStringLiteral("文件解压后过大（疑似压缩炸弹）：%1").arg(entry.name));
-    if (entry.size > (1 << 20) && entry.size > entry.compressedSize * maxRatio)
+    if (entry.size > (1 << 20) && entry.size > entry.compressedSize * m_limits.maxRatio)
         return fail(QStringLiteral("压缩比异常（疑似压缩炸弹）：%1").arg(entry.name));
     if (entry.method == 0 && entry.size != entry.compressedSize)
         return fail(QStringLiteral("zip条目损坏：%1").arg(entry.name));

@@ -18,11 +18,22 @@ public:
     static constexpr qint64 maxFileSize = 512LL << 20;
     static constexpr qint64 maxPartSize = 512LL << 20;
     static constexpr qint64 maxTotalSize = 1536LL << 20;
-    static constexpr qint64 maxRatio = 250; // inflated : compressed, for parts above one megabyte
     static constexpr int maxEntries = 20000;
-    // All parts together may inflate to at most this many times the file, or this much when that
-    // is more: parts below a megabyte escape the per-part ratio, but not this one.
-    static constexpr qint64 minTotalAllowance = 64LL << 20;
+
+    // The inflation a package may show. A workbook's parts are text, which deflates to about a
+    // tenth; other packages (pictures stored raw) may go up to what deflate itself can reach.
+    struct Limits
+    {
+        qint64 maxRatio = 250; // inflated : compressed, for parts above one megabyte
+        // All parts together may inflate to at most this many times the file, or this much when
+        // that is more: parts below a megabyte escape the per-part ratio, but not this one.
+        qint64 minTotalAllowance = 64LL << 20;
+    };
+    // Deflate gives at most about 1032 bytes for one: a higher ratio is no honest deflate stream.
+    static constexpr qint64 deflateRatio = 1100;
+
+    PackageReader() = default;
+    explicit PackageReader(const Limits& limits) : m_limits(limits) {}
 
     bool open(const QString& path);
     QString errorString() const { return m_error; }
@@ -59,6 +70,7 @@ private:
     int indexOf(const QString& name) const;
     bool inflateEntry(const Entry& entry, const char* source, QByteArray* data);
 
+    Limits m_limits;
     QByteArray m_file;
     QVector<Entry> m_entries;
     QHash<QString, int> m_index; // by lower-case name: part names are case-insensitive

@@ -119,3 +119,24 @@ Magick::Image CVMat2Magick(const cv::Mat &mat)
     }
     return Magick::Image();
 }
+
+cv::Mat Magick2BgrMat(const Magick::Image &image)
+{
+    try {
+        Magick::Image copy(image);
+        copy.magick("BGR");
+        // The samples are wanted pixel by pixel, whatever the picture was last written as.
+        copy.interlaceType(Magick::NoInterlace);
+        copy.depth(8);
+        Magick::Blob blob;
+        copy.write(&blob);
+        const int rows = static_cast<int>(copy.rows());
+        const int columns = static_cast<int>(copy.columns());
+        if (blob.length() < size_t(rows) * size_t(columns) * 3)
+            return cv::Mat();
+        return cv::Mat(rows, columns, CV_8UC3, const_cast<void *>(blob.data())).clone();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << e.what();
+    }
+    return cv::Mat();
+}

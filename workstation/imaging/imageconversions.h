@@ -15,3 +15,5 @@
 QImage CvMat2QImage(const cv::Mat &mat);
 cv::Mat QImage2CvMat(const QImage &image);
 Magick::Image CVMat2Magick(const cv::Mat &mat);
+// The picture's pixels as an 8-bit B G R matrix of its own, as the recognition takes them.
+cv::Mat Magick2BgrMat(const Magick::Image &image);

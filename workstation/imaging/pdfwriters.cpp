@@ -1,6 +1,7 @@
 #include "pdfwriters.h"
 
 #include "greypng.h"
+#include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
@@ -191,23 +192,6 @@ bool encodeDirectly(const QString &path, PdfPicture &picture)
     return true;
 }
 
-// The picture upright, for the recognition of one page of a multi-page file.
-cv::Mat bgrPixels(const Magick::Image &frame)
-{
-    Magick::Image copy(frame);
-    copy.magick("BGR");
-    // The frame was just written as a progressive JPEG: its samples are wanted pixel by pixel.
-    copy.interlaceType(Magick::NoInterlace);
-    copy.depth(8);
-    Magick::Blob blob;
-    copy.write(&blob);
-    const int rows = static_cast<int>(copy.rows());
-    const int columns = static_cast<int>(copy.columns());
-    if (blob.length() < size_t(rows) * size_t(columns) * 3)
-        return cv::Mat();
-    return cv::Mat(rows, columns, CV_8UC3, const_cast<void *>(blob.data())).clone();
-}
-
 // Recognition is the slowest step of a double-layer page, so it runs on the worker beside the
 // re-encoding rather than on the thread that writes the document. Every page of a multi-page
 // file is recognised on its own.
@@ -232,7 +216,7 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
             Magick::Image &frame = frames[size_t(i)];
             prepared.pictures.push_back(encodePicture(frame));
             if (boxes)
-                prepared.pictures.back().boxes = boxes(PageImage{path, i, count, count > 1 ? bgrPixels(frame) : cv::Mat()});
+                prepared.pictures.back().boxes = boxes(PageImage{path, i, count, count > 1 ? Magick2BgrMat(frame) : cv::Mat()});
             frame = Magick::Image();
         }
         prepared.ok = true;

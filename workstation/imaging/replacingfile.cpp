@@ -1,6 +1,7 @@
 #include "replacingfile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,20 +34,74 @@ mode_t newFileMode()
     return mode_t(0666) & ~mask;
 }
 
+const char temporaryMark[] = ".writing.";
+constexpr int randomEnd = 6; // mkstemp's XXXXXX
+constexpr int longestFileName = 255; // bytes, as the file systems in use take them
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat open {};
+    struct stat named {};
+    return fstat(fd, &open) == 0 && lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
 } // namespace
+
+QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const int room = longestFileName - 1 - int(sizeof(temporaryMark) - 1) - randomEnd;
+    QString name = info.fileName();
+    while (QFile::encodeName(name).size() > room) {
+        // Whole characters are dropped: a surrogate pair goes with its partner.
+        name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return QFile::encodeName(info.absolutePath() + QLatin1String("/.") + name) + temporaryMark;
+}
 
 ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
 {
-    const QFileInfo info(destination);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
-        + ".writing.XXXXXX";
-    m_fd = mkstemp(pattern.data());
-    if (m_fd < 0) {
-        qWarning() << "cannot write in the folder of" << destination << std::strerror(errno);
-        return;
+    const QByteArray prefix = temporaryPrefix(destination);
+    for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+        QByteArray pattern = prefix + QByteArray(randomEnd, 'X');
+        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            qWarning() << "cannot write in the folder of" << destination << std::strerror(errno);
+            return;
+        }
+        // Held until the file is renamed or dropped: the mark of a writer at work. A cleaner that
+        // took the file in the instant before the lock leaves this name naming another file.
+        if (flock(fd, LOCK_EX) != 0 || !sameFile(fd, pattern)) {
+            ::close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_temporary = pattern;
     }
-    m_temporary = pattern;
-    fchmod(m_fd, newFileMode());
+    if (m_fd >= 0)
+        fchmod(m_fd, newFileMode());
+}
+
+int ReplacingFile::removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*") + QLatin1String(temporaryMark) + QStringLiteral("??????")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    int removed = 0;
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A living writer holds its lock; the lock of a killed one went with its process.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path) && ::unlink(path.constData()) == 0) {
+            qDebug() << "removed the temporary file of an unfinished run:" << name;
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 ReplacingFile::~ReplacingFile()
@@ -80,11 +136,14 @@ bool ReplacingFile::commit()
 {
     if (m_fd < 0)
         return false;
+    // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     const bool synced = fsync(m_fd) == 0;
-    const bool closed = ::close(m_fd) == 0;
+    const bool renamed = synced && std::rename(m_temporary.constData(), m_destination.constData()) == 0;
+    const int renameError = errno;
+    ::close(m_fd); // the data is on disk already
     m_fd = -1;
-    if (!synced || !closed || std::rename(m_temporary.constData(), m_destination.constData()) != 0) {
-        qWarning() << "document not written" << QFile::decodeName(m_destination) << std::strerror(errno);
+    if (!renamed) {
+        qWarning() << "document not written" << QFile::decodeName(m_destination) << std::strerror(renameError);
         std::remove(m_temporary.constData());
         m_temporary.clear();
         return false;

@@ -8,7 +8,8 @@
 // A document written under a temporary name in its destination's folder and renamed over the
 // destination only once it is complete and on disk, so that a failed write (a damaged page, a full
 // disk) leaves neither a partial file nor a damaged earlier one. The temporary file is removed
-// unless committed.
+// unless committed. While its writer lives the temporary file is locked, so that the next run of a
+// tool can tell the leftovers of a killed run from the files of writers still at work.
 class ReplacingFile
 {
 public:
@@ -34,6 +35,13 @@ public:
     bool commit();
     // Drops the temporary file.
     void discard();
+
+    // The name a temporary file for destination starts with (before its random end), never longer
+    // than a file name may be: a long destination name is shortened at a character boundary.
+    static QByteArray temporaryPrefix(const QString &destination);
+    // Removes the temporary files left in folder by writers that were killed: those no living
+    // writer holds. Returns how many were removed.
+    static int removeLeftovers(const QString &folder);
 
 private:
     QByteArray m_destination;

@@ -3,6 +3,7 @@
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "ofdhelper.h"
+#include "ofdpictures.h"
 #include "ofdwriter.h"
 #include "utils.h"
 
@@ -24,31 +25,51 @@ namespace OfdConversion {
 
 namespace {
 
-// What one image gives its page, worked out on a worker.
+// What one page of an image gives the document, worked out on a worker.
 struct PreparedPage
 {
-    enum Outcome { Ready, NotDecoded, NoMetadata, BadResolution, NotNeeded } outcome = NotNeeded;
-    int widthMm = 0;
-    int heightMm = 0;
-    int dpi = 0;
+    enum Outcome { Ready, NotDecoded, NoMetadata, NotNeeded } outcome = NotNeeded;
+    int page = -1; // of a multi-page file; -1 for a file of one page
+    QSizeF sizeMm;
     QList<OfdWriterText> texts;
 };
 
-OfdWriterText invisibleText(const stOcrTextBox &box, const QString &text, int dpi)
+using OfdPictures::Resolution;
+
+OfdWriterText invisibleText(const stOcrTextBox &box, const QString &text, const Resolution &dpi)
 {
     OfdWriterText run;
     run.text = text;
-    run.boundary = QRectF(Utils::pixelToMm(box.x, dpi), Utils::pixelToMm(box.y, dpi),
-                          Utils::pixelToMm(box.width, dpi), Utils::pixelToMm(box.height, dpi));
+    run.boundary = QRectF(Utils::pixelToMm(box.x, dpi.x), Utils::pixelToMm(box.y, dpi.y),
+                          Utils::pixelToMm(box.width, dpi.x), Utils::pixelToMm(box.height, dpi.y));
     run.fontFamily = QStringLiteral("SimSun");
-    run.size = Utils::pixelToMm(fittedPixelSize(text, box.width, box.height), dpi);
+    // Glyphs are as high as the line: the size is measured down the page.
+    run.size = Utils::pixelToMm(fittedPixelSize(text, box.width, box.height), dpi.y);
     run.fill = false;
     run.color = Qt::black;
     run.fitToText = false;
     return run;
 }
 
-PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
+// The page's size from its pixels, and its recognised text.
+void placePage(PreparedPage &page, const QSize &pixels, const Resolution &dpi, const cv::Mat &image,
+               const MatBoxProvider &boxes)
+{
+    page.sizeMm = QSizeF(Utils::pixelToMm(pixels.width(), dpi.x), Utils::pixelToMm(pixels.height(), dpi.y));
+    page.outcome = PreparedPage::Ready;
+    if (!boxes)
+        return;
+    const QList<stOcrTextBox> found = boxes(image);
+    if (found.isEmpty())
+        qDebug() << "无ocr文本块";
+    for (const stOcrTextBox &box : found) {
+        const QString text = QString::fromUtf8(box.text).trimmed();
+        if (!text.isEmpty())
+            page.texts.append(invisibleText(box, text, dpi));
+    }
+}
+
+PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
 {
     PreparedPage page;
     QFile file(path);
@@ -79,25 +100,32 @@ PreparedPage preparePage(const QString &path, const MatBoxProvider &boxes)
         page.outcome = PreparedPage::NoMetadata;
         return page;
     }
-    page.dpi = qMin(info.xResolution, info.yResolution);
-    if (page.dpi < 1) {
-        page.outcome = PreparedPage::BadResolution;
-        return page;
-    }
-    page.widthMm = int(Utils::pixelToMm(size.width, page.dpi));
-    page.heightMm = int(Utils::pixelToMm(size.height, page.dpi));
-    page.outcome = PreparedPage::Ready;
-    if (!boxes)
-        return page;
-    const QList<stOcrTextBox> found = boxes(image);
-    if (found.isEmpty())
-        qDebug() << "无ocr文本块";
-    for (const stOcrTextBox &box : found) {
-        const QString text = QString::fromUtf8(box.text).trimmed();
-        if (!text.isEmpty())
-            page.texts.append(invisibleText(box, text, page.dpi));
-    }
+    placePage(page, QSize(size.width, size.height), OfdPictures::resolutionOf(info.xResolution, info.yResolution), image, boxes);
     return page;
+}
+
+// Every page of the file, each decoded on its own; the file ends at its first page that fails.
+QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
+{
+    const int count = OfdPictures::pageCount(path);
+    if (count <= 1)
+        return {prepareSinglePage(path, boxes)};
+    QVector<PreparedPage> pages;
+    for (int i = 0; i < count; ++i) {
+        PreparedPage page;
+        page.page = i;
+        OfdPictures::Page facts;
+        cv::Mat image;
+        if (!OfdPictures::readPage(path, i, &facts, boxes ? &image : nullptr)) {
+            qWarning() << "page not decoded:" << path << i + 1;
+            page.outcome = PreparedPage::NotDecoded;
+            pages.append(page);
+            break;
+        }
+        placePage(page, facts.pixels, OfdPictures::resolutionOf(facts.xDpi, facts.yDpi), image, boxes);
+        pages.append(page);
+    }
+    return pages;
 }
 
 // The workers that decode and recognise pages. Conversions are themselves run on the workstation's
@@ -116,28 +144,30 @@ QThreadPool &pageWorkers()
 
 // Decodes (and recognises) the pages side by side; the document is still assembled in list order,
 // and nothing past the first image that ends the conversion is worked on once that is known.
-QVector<PreparedPage> preparePages(const QStringList &images, const MatBoxProvider &boxes)
+QVector<QVector<PreparedPage>> preparePages(const QStringList &images, const MatBoxProvider &boxes)
 {
-    QVector<PreparedPage> pages(images.size());
-    PreparedPage *const results = pages.data(); // written by the workers, one slot each
+    QVector<QVector<PreparedPage>> files(images.size());
+    QVector<PreparedPage> *const results = files.data(); // written by the workers, one slot each
     std::atomic<int> firstEnd{INT_MAX};
     const bool skipsMissingMetadata = !boxes;
     const auto prepare = [&](int index) {
         if (index > firstEnd.load())
             return;
-        PreparedPage page = preparePage(images.at(index), boxes);
-        const bool ends = page.outcome == PreparedPage::NotDecoded || page.outcome == PreparedPage::BadResolution
-            || (page.outcome == PreparedPage::NoMetadata && !skipsMissingMetadata);
+        QVector<PreparedPage> pages = prepareFile(images.at(index), boxes);
+        bool ends = false;
+        for (const PreparedPage &page : pages)
+            ends = ends || page.outcome == PreparedPage::NotDecoded
+                || (page.outcome == PreparedPage::NoMetadata && !skipsMissingMetadata);
         if (ends) {
             int seen = firstEnd.load();
             while (index < seen && !firstEnd.compare_exchange_weak(seen, index)) {
             }
         }
-        results[index] = std::move(page);
+        results[index] = std::move(pages);
     };
     if (images.size() == 1) {
         prepare(0);
-        return pages;
+        return files;
     }
     QList<QFuture<void>> running;
     for (int i = 0; i < images.size(); ++i)
@@ -145,7 +175,7 @@ QVector<PreparedPage> preparePages(const QStringList &images, const MatBoxProvid
     // Waiting on a page that has not started yet runs it here.
     for (QFuture<void> &page : running)
         page.waitForFinished();
-    return pages;
+    return files;
 }
 
 } // namespace
@@ -176,35 +206,33 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
     writer.setCreator(QStringLiteral("qt-ofd"));
     writer.setPageArea(QRectF(0, 0, 210, 297));
 
-    const QVector<PreparedPage> pages = preparePages(images, boxes);
-    for (int i = 0; i < pages.size(); ++i) {
-        const PreparedPage &prepared = pages.at(i);
+    const QVector<QVector<PreparedPage>> files = preparePages(images, boxes);
+    for (int i = 0; i < files.size(); ++i) {
         const QString &path = images.at(i);
-        switch (prepared.outcome) {
-        case PreparedPage::NotDecoded:
-            qWarning() << "图像加载失败：" << path;
-            return false;
-        case PreparedPage::NoMetadata:
-            qWarning() << "获取元数据失败" << path;
-            if (boxes)
+        for (const PreparedPage &prepared : files.at(i)) {
+            switch (prepared.outcome) {
+            case PreparedPage::NotDecoded:
+                qWarning() << "图像加载失败：" << path;
                 return false;
-            continue;
-        case PreparedPage::BadResolution:
-            qWarning() << "图像dpi异常" << path;
-            return false;
-        case PreparedPage::NotNeeded:
-        case PreparedPage::Ready:
-            break;
+            case PreparedPage::NoMetadata:
+                qWarning() << "获取元数据失败" << path;
+                if (boxes)
+                    return false;
+                continue;
+            case PreparedPage::NotNeeded:
+            case PreparedPage::Ready:
+                break;
+            }
+            const QRectF box(QPointF(0, 0), prepared.sizeMm);
+            const int page = writer.addPage(box);
+            qDebug() << "add page" << page << prepared.sizeMm;
+            for (const OfdWriterText &text : prepared.texts) {
+                // Archive content stays out of the log: the page and the length only.
+                qDebug() << "addText" << page << text.text.size();
+                writer.addText(page, text);
+            }
+            writer.addImage(page, OfdWriterImage{path, box, prepared.page});
         }
-        const QRectF box(0, 0, prepared.widthMm, prepared.heightMm);
-        const int page = writer.addPage(box);
-        qDebug() << "add page" << page << prepared.widthMm << prepared.heightMm << prepared.dpi;
-        for (const OfdWriterText &text : prepared.texts) {
-            // Archive content stays out of the log: the page and the length only.
-            qDebug() << "addText" << page << text.text.size();
-            writer.addText(page, text);
-        }
-        writer.addImage(page, OfdWriterImage{path, box});
     }
 
     QString error;

@@ -19,9 +19,10 @@ namespace OfdConversion {
 // Gives the text boxes of one decoded page. Called on worker threads, several at once.
 using MatBoxProvider = std::function<QList<stOcrTextBox>(const cv::Mat &page)>;
 
-// One page per image, each the whole-millimetre size of its image at the smaller of its two
-// resolutions. Without a provider an image without metadata is left out; with one it fails the
-// conversion, and each page gets the provider's boxes as invisible text over its picture.
+// One page per page of each image (every page of a multi-page TIFF), each the size of its pixels
+// at its resolution across and down (300 dpi where the file gives none). Without a provider an
+// image without metadata is left out; with one it fails the conversion, and each page gets the
+// provider's boxes as invisible text over its picture. A page that does not decode fails it.
 bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const MatBoxProvider &boxes);
 
 // The pixel size at which the text fits its box of bw by bh pixels, measured in the application's

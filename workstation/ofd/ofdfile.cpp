@@ -119,7 +119,7 @@ bool OfdFile::unzipPackage(const QString &path)
         return false;
     }
     // The bounded reader checks declared sizes and inflation before anything is written.
-    Xlsx::detail::PackageReader reader;
+    Xlsx::detail::PackageReader reader(OfdPackage::readerLimits());
     if (!reader.open(path)) {
         qWarning() << "OFD包无法读取:" << reader.errorString();
         m_errorString = QStringLiteral("无法读取ZIP文件");

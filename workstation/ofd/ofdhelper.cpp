@@ -3,6 +3,8 @@
 #include "durablefiles.h"
 #include "imagemagickhelper.h"
 #include "ofdpackage.h"
+#include "ofdpage.h"
+#include "ofdpictures.h"
 #include "package.h"
 #include "usertempdirs.h"
 #include "utils.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QFileInfo>
 #include <QUuid>
 #include <private/qzipwriter_p.h>
@@ -21,19 +24,38 @@ namespace {
 
 const QString ofdNamespace = QStringLiteral("http://www.ofdspec.org/2016");
 
-// Opens and parses an XML part; the caller logs a file that cannot be opened as it must.
-enum class XmlRead { Ok, NotOpened, NotXml };
-XmlRead readXml(const QString &path, QDomDocument *doc)
+// An XML part read element by element (no tree: a package of deeply nested elements costs no
+// stack), elements by their local name whatever prefix the writer bound the namespace to.
+class PartReader
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return XmlRead::NotOpened;
-    if (!doc->setContent(&file)) {
-        qDebug() << "操作的不是xml文件！";
-        return XmlRead::NotXml;
+public:
+    explicit PartReader(const QString &path) : m_file(path)
+    {
+        m_opened = !path.isEmpty() && m_file.open(QIODevice::ReadOnly);
+        if (m_opened)
+            m_reader.setDevice(&m_file);
+        m_reader.setNamespaceProcessing(false);
     }
-    return XmlRead::Ok;
-}
+    bool opened() const { return m_opened; }
+    QXmlStreamReader &reader() { return m_reader; }
+    bool next() { return OfdXml::nextStart(m_reader); }
+    bool is(const char *name) const { return OfdXml::isStart(m_reader, name); }
+    QString attribute(const char *name) const { return OfdXml::attribute(m_reader, name); }
+    QString text() { return OfdXml::elementText(m_reader).trimmed(); }
+    // False (logged) for a part that is no well-formed XML.
+    bool sound() const
+    {
+        if (!m_reader.hasError())
+            return true;
+        qDebug() << "操作的不是xml文件！";
+        return false;
+    }
+
+private:
+    QFile m_file;
+    QXmlStreamReader m_reader;
+    bool m_opened = false;
+};
 
 } // namespace
 
@@ -89,7 +111,7 @@ bool OFDHelper::unzip(const QString &archivePath, const QString &targetFolder)
 {
     if (!QDir(targetFolder).exists())
         QDir().mkdir(targetFolder);
-    Xlsx::detail::PackageReader reader;
+    Xlsx::detail::PackageReader reader(OfdPackage::readerLimits());
     if (!reader.open(archivePath)) {
         qDebug() << "can't read ofd" << reader.errorString();
         return false;
@@ -105,15 +127,19 @@ bool OFDHelper::unzip(const QString &archivePath, const QString &targetFolder)
 
 void OFDHelper::readDocRoots(const QString &folder)
 {
-    QDomDocument doc;
-    const XmlRead read = readXml(folder + QStringLiteral("/OFD.xml"), &doc);
-    if (read == XmlRead::NotOpened)
+    PartReader part(folder + QStringLiteral("/OFD.xml"));
+    if (!part.opened()) {
         qDebug() << "open OFD.xml failed!";
-    if (read != XmlRead::Ok)
         return;
-    const QDomNodeList roots = doc.documentElement().elementsByTagName(QStringLiteral("ofd:DocRoot"));
-    for (int i = 0; i < roots.size(); ++i) {
-        const QString location = roots.at(i).toElement().text();
+    }
+    QStringList roots;
+    while (part.next()) {
+        if (part.is("DocRoot"))
+            roots << part.text();
+    }
+    if (!part.sound())
+        return;
+    for (const QString &location : roots) {
         qDebug() << "docRoot :" << location;
         const QString path = OfdPackage::join(unpackedFolder, folder, location);
         if (!path.isEmpty())
@@ -124,61 +150,58 @@ void OFDHelper::readDocRoots(const QString &folder)
 void OFDHelper::loadDocument(int n)
 {
     const QString path = docRoots.at(n);
-    QDomDocument doc;
-    const XmlRead read = readXml(path, &doc);
-    if (read == XmlRead::NotOpened)
+    PartReader part(path);
+    if (!part.opened()) {
         qDebug().noquote() << "open " + path + " failed!";
-    if (read != XmlRead::Ok)
         return;
-    const QString folder = QFileInfo(path).path();
-    const QDomElement root = doc.documentElement();
-    loadResources(n, root, folder);
-
-    QMap<QString, QString> templates;
-    const QDomNodeList templateNodes = root.elementsByTagName(QStringLiteral("ofd:TemplatePage"));
-    for (int i = 0; i < templateNodes.size(); ++i) {
-        const QDomElement e = templateNodes.at(i).toElement();
-        templates.insert(e.attribute(QStringLiteral("ID")), folder + QLatin1Char('/') + e.attribute(QStringLiteral("BaseLoc")));
     }
-    documentTemplatePages.insert(n, templates);
-
+    const QString folder = QFileInfo(path).path();
+    QStringList resources;
+    QMap<QString, QString> templates;
     QStringList pages;
-    const QDomNodeList pageNodes = root.elementsByTagName(QStringLiteral("ofd:Page"));
-    for (int i = 0; i < pageNodes.size(); ++i)
-        pages << folder + QLatin1Char('/') + pageNodes.at(i).toElement().attribute(QStringLiteral("BaseLoc"));
+    while (part.next()) {
+        if (part.is("PublicRes") || part.is("DocumentRes")) {
+            resources << part.text();
+        } else if (part.is("TemplatePage")) {
+            templates.insert(part.attribute("ID"),
+                             OfdPackage::join(unpackedFolder, folder, part.attribute("BaseLoc")));
+        } else if (part.is("Page")) {
+            // Counted even where its content cannot be found.
+            pages << OfdPackage::join(unpackedFolder, folder, part.attribute("BaseLoc"));
+        }
+    }
+    if (!part.sound())
+        return;
+    loadResources(n, resources, folder);
+    documentTemplatePages.insert(n, templates);
     documentPages.insert(n, pages);
 }
 
-void OFDHelper::loadResources(int n, const QDomElement &root, const QString &documentFolder)
+void OFDHelper::loadResources(int n, const QStringList &locations, const QString &documentFolder)
 {
-    const QDomElement common = root.firstChildElement(QStringLiteral("ofd:CommonData"));
-    if (common.isNull())
-        return;
     QMap<QString, QStringList> images;
-    for (const QString &tag : {QStringLiteral("ofd:PublicRes"), QStringLiteral("ofd:DocumentRes")}) {
-        const QDomElement ref = common.firstChildElement(tag);
-        if (ref.isNull())
+    for (const QString &location : locations) {
+        const QString resPath = OfdPackage::join(unpackedFolder, documentFolder, location);
+        PartReader part(resPath);
+        if (!part.opened())
             continue;
-        const QString resPath = OfdPackage::join(unpackedFolder, documentFolder, ref.text());
-        QDomDocument res;
-        if (readXml(resPath, &res) != XmlRead::Ok)
-            continue;
-        const QString base = res.documentElement().attribute(QStringLiteral("BaseLoc"));
         const QString resFolder = QFileInfo(resPath).path();
-        const QDomNodeList media = res.documentElement().elementsByTagName(QStringLiteral("ofd:MultiMedia"));
-        for (int i = 0; i < media.size(); ++i) {
-            const QDomElement m = media.at(i).toElement();
-            if (m.attribute(QStringLiteral("Type")) != QLatin1String("Image"))
-                continue;
-            QStringList files;
-            const QDomNodeList mediaFiles = m.elementsByTagName(QStringLiteral("ofd:MediaFile"));
-            for (int j = 0; j < mediaFiles.size(); ++j)
-                files << resFolder + QLatin1Char('/') + base + QLatin1Char('/') + mediaFiles.at(j).toElement().text();
-            images.insert(m.attribute(QStringLiteral("ID")), files);
+        QString base;
+        QString id;
+        bool image = false;
+        while (part.next()) {
+            if (part.is("Res")) {
+                base = part.attribute("BaseLoc");
+            } else if (part.is("MultiMedia")) {
+                id = part.attribute("ID");
+                image = part.attribute("Type") == QLatin1String("Image");
+            } else if (part.is("MediaFile") && image) {
+                images[id] << OfdPackage::join(unpackedFolder, resFolder, base + QLatin1Char('/') + part.text());
+            }
         }
     }
     documentImages.insert(n, images);
-    qDebug() << "total Res:" << documentImages;
+    qDebug() << "images in the resources:" << images.size();
 }
 
 // ---------------------------------------------------------------- merging images
@@ -258,6 +281,51 @@ QDomDocument mergedPageXml(int count, int index, float width, float height)
     return doc;
 }
 
+// One picture of the merge, stored in the package's resource folder.
+struct MergedPicture
+{
+    QString fileName;
+    QString format;
+    QSizeF sizeMm;
+};
+
+// Stores the pictures of the file at path in resources: a file of one page as it is, under its
+// name; each page of a multi-page file as a PNG named after the file and the page.
+bool mergedPictures(const QString &path, const QString &resources, QList<MergedPicture> *pictures)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
+    const int pages = OfdPictures::pageCount(path);
+    if (!OfdPictures::storedRecoded(path, pages)) {
+        // The copy lives until the package is zipped: no need to flush it to the disk.
+        if (!vorn::workingCopy(path, resources + fileName))
+            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
+        stImageInfo info;
+        if (!ImageMagickHelper::readImageInfo(path, info))
+            return fail(QStringLiteral("不支持的图片格式：") + path);
+        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(info.xResolution, info.yResolution);
+        pictures->append({fileName, OfdPictures::formatOfFile(path),
+                          QSizeF(Utils::pixelToMm(info.width, dpi.x), Utils::pixelToMm(info.height, dpi.y))});
+        return true;
+    }
+    for (int i = 0; i < pages; ++i) {
+        const QString name = pages > 1 ? QStringLiteral("%1_%2.png").arg(QFileInfo(path).completeBaseName()).arg(i + 1)
+                                       : QFileInfo(path).completeBaseName() + QStringLiteral(".png");
+        OfdPictures::Page page;
+        const QByteArray png = OfdPictures::pagePng(path, i);
+        if (png.isEmpty() || !OfdPictures::readPage(path, i, &page))
+            return fail(QStringLiteral("不支持的图片格式：") + path);
+        QFile file(resources + name);
+        if (file.exists() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
+        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
+        pictures->append({name, QStringLiteral("PNG"),
+                          QSizeF(Utils::pixelToMm(page.pixels.width(), dpi.x), Utils::pixelToMm(page.pixels.height(), dpi.y))});
+    }
+    return true;
+}
+
 } // namespace
 
 bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPath)
@@ -273,6 +341,7 @@ bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPa
         return fail(QStringLiteral("打开OFD.xml失败"));
 
     const int count = images.size();
+    QList<QSizeF> pageSizes;
     QDomElement document;
     QDomDocument documentXml = newPart(&document, QStringLiteral("ofd:Document"));
     QDomElement common = addElement(document, QStringLiteral("ofd:CommonData"));
@@ -286,50 +355,55 @@ bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPa
     res.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Res"));
     QDomElement medias = addElement(res, QStringLiteral("ofd:MultiMedias"));
 
-    for (int i = 0; i < count; ++i) {
-        const QString &path = images.at(i);
+    int page = 0;
+    for (const QString &path : images) {
         qDebug() << "遍历资源文件：" << path;
-        const QString fileName = QFileInfo(path).fileName();
-        // The copy lives until the package is zipped: no need to flush it to the disk.
-        if (!vorn::workingCopy(path, doc0 + QStringLiteral("/Res/") + fileName))
-            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-        stImageInfo info;
-        if (!ImageMagickHelper::readImageInfo(path, info))
-            return fail(QStringLiteral("不支持的图片格式：") + path);
-        if (info.xResolution < 1 || info.yResolution < 1)
-            return fail(QStringLiteral("图片分辨率异常：") + path);
-        const float width = pixelToMm(info.width, info.xResolution);
-        const float height = pixelToMm(info.height, info.yResolution);
-
-        QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
-        media.setAttribute(QStringLiteral("ID"), count + i + 1);
-        media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
-        addElement(media, QStringLiteral("ofd:MediaFile"), fileName);
-        QDomElement page = addElement(pages, QStringLiteral("ofd:Page"));
-        page.setAttribute(QStringLiteral("ID"), i + 1);
-        page.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(i));
-
+        // A file of several pages gives each its own picture and page.
+        QList<MergedPicture> pictures;
+        if (!mergedPictures(path, doc0 + QStringLiteral("/Res/"), &pictures))
+            return false;
+        for (const MergedPicture &picture : pictures) {
+            QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
+            media.setAttribute(QStringLiteral("ID"), count + page + 1);
+            media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
+            media.setAttribute(QStringLiteral("Format"), picture.format);
+            addElement(media, QStringLiteral("ofd:MediaFile"), picture.fileName);
+            QDomElement entry = addElement(pages, QStringLiteral("ofd:Page"));
+            entry.setAttribute(QStringLiteral("ID"), page + 1);
+            entry.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(page));
+            pageSizes << picture.sizeMm;
+            ++page;
+        }
+    }
+    // IDs follow from the number of pages, known only now.
+    const int pageCount = pageSizes.size();
+    if (pageCount != count) {
+        const QDomNodeList media = medias.elementsByTagName(QStringLiteral("ofd:MultiMedia"));
+        for (int i = 0; i < media.size(); ++i)
+            media.at(i).toElement().setAttribute(QStringLiteral("ID"), pageCount + i + 1);
+    }
+    for (int i = 0; i < pageCount; ++i) {
         const QString pageFolder = doc0 + QStringLiteral("/Pages/Page_%1").arg(i);
-        if (!QDir().mkpath(pageFolder) || !savePart(mergedPageXml(count, i, width, height), pageFolder + "/Content.xml"))
+        if (!QDir().mkpath(pageFolder)
+            || !savePart(mergedPageXml(pageCount, i, pageSizes.at(i).width(), pageSizes.at(i).height()),
+                         pageFolder + "/Content.xml"))
             return fail(QStringLiteral("打开文件失败：%1/Doc_0/Pages/Page_%2/Content.xml").arg(temp).arg(i));
     }
-    maxUnitId.appendChild(documentXml.createTextNode(QString::number(4 * count)));
+    maxUnitId.appendChild(documentXml.createTextNode(QString::number(4 * pageCount)));
     if (!savePart(documentXml, doc0 + QStringLiteral("/Document.xml")))
         return fail(QStringLiteral("打开文件失败：Document.xml"));
     if (!savePart(resXml, doc0 + QStringLiteral("/DocumentRes.xml")))
         return fail(QStringLiteral("打开文件失败：DocumentRes.xml"));
 
-    QZipWriter zip(ofdPath, QIODevice::WriteOnly | QIODevice::Truncate);
-    if (zip.status() != QZipWriter::NoError)
+    OfdPackage::removeLeftovers(QFileInfo(ofdPath).absolutePath());
+    OfdPackage::PackageWriter package(ofdPath);
+    if (!package.isOpen())
         return fail(QStringLiteral("无法写入文件：") + ofdPath);
-    zip.setCompressionPolicy(QZipWriter::AutoCompress);
-    zip.setCreationPermissions(QFileDevice::Permissions());
-    const bool complete = addFolderToZip(zip, temp, temp);
-    zip.close();
-    if (!complete)
+    if (!addFolderToZip(package.zip(), temp, temp))
         return fail(QStringLiteral("打包不完整，有文件未能写入：") + ofdPath);
-    if (zip.status() != QZipWriter::NoError)
-        return fail(QStringLiteral("写入OFD文件失败：") + ofdPath);
+    QString error;
+    if (!package.commit(&error))
+        return fail(error);
     return true;
 }
 

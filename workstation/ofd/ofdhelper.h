@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QDomElement;
 class QZipWriter;
 
 // OFD files for the rest of the workstation. An instance opens one package and answers how many
@@ -45,7 +44,7 @@ private:
     bool unzip(const QString &archivePath, const QString &targetFolder);
     void readDocRoots(const QString &folder);
     void loadDocument(int n);
-    void loadResources(int n, const QDomElement &root, const QString &documentFolder);
+    void loadResources(int n, const QStringList &locations, const QString &documentFolder);
 
     QString ofdPath;
     QStringList docRoots;

@@ -1,10 +1,10 @@
 #include "ofdwriter.h"
 
-#include "durablefiles.h"
+#include "ofdpackage.h"
+#include "ofdpictures.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -12,13 +12,13 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
+#include <QMap>
 #include <QMutex>
-#include <QTextStream>
 #include <QUuid>
 #include <QVector>
-#include <private/qzipwriter_p.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -42,6 +42,11 @@ QString rect(const QRectF &r)
 QString fontKey(const OfdWriterText &text)
 {
     return text.fontFamily + QLatin1Char('|') + text.fontFile;
+}
+
+QString mediaKey(const OfdWriterImage &image)
+{
+    return image.filePath + QLatin1Char('|') + QString::number(image.page);
 }
 
 QFont fontAtSize(const QString &family, double sizeMm)
@@ -204,7 +209,8 @@ bool OfdWriter::collectMedia(Package &package, QString *error) const
 {
     for (const OfdWriterPage &page : m_pages) {
         for (const OfdWriterImage &image : page.images) {
-            if (package.mediaByPath.contains(image.filePath))
+            const QString key = mediaKey(image);
+            if (package.mediaByPath.contains(key))
                 continue;
             if (!QFileInfo(image.filePath).isFile()) {
                 if (error)
@@ -213,20 +219,21 @@ bool OfdWriter::collectMedia(Package &package, QString *error) const
             }
             OfdWriterMedia media;
             media.sourcePath = image.filePath;
+            const int pages = OfdPictures::pageCount(image.filePath);
             QImageReader reader(image.filePath);
             reader.setDecideFormatFromContent(true);
-            media.pixelSize = reader.size();
-            media.packagedName = packagedFileName(QStringLiteral("Image"), package.media.size() + 1, image.filePath);
-            const QString suffix = QFileInfo(image.filePath).suffix().toLower();
-            if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-                media.format = QStringLiteral("JPEG");
-            else if (suffix == QLatin1String("bmp"))
-                media.format = QStringLiteral("BMP");
-            else if (suffix == QLatin1String("gif"))
-                media.format = QStringLiteral("GIF");
-            else
+            if (OfdPictures::storedRecoded(image.filePath, pages)) {
+                media.recodedPage = qBound(0, image.page, pages - 1);
                 media.format = QStringLiteral("PNG");
-            package.mediaByPath.insert(image.filePath, package.media.size());
+                reader.jumpToImage(media.recodedPage);
+            } else {
+                media.format = OfdPictures::formatOfFile(image.filePath);
+            }
+            media.pixelSize = reader.size();
+            media.packagedName = QStringLiteral("Image_%1.%2")
+                                     .arg(package.media.size() + 1)
+                                     .arg(OfdPictures::suffixOf(media.format));
+            package.mediaByPath.insert(key, package.media.size());
             package.media.append(media);
         }
     }
@@ -368,7 +375,7 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
     xml += QStringLiteral("<ofd:Content><ofd:Layer ID=\"%1\">").arg(package.layerIds.at(pageIndex));
     for (int i = 0; i < page.images.size(); ++i) {
         const OfdWriterImage &image = page.images.at(i);
-        const OfdWriterMedia &media = package.media.at(package.mediaByPath.value(image.filePath));
+        const OfdWriterMedia &media = package.media.at(package.mediaByPath.value(mediaKey(image)));
         xml += QStringLiteral("<ofd:ImageObject ID=\"%1\" Boundary=\"%2\" CTM=\"%3 0 0 %4 0 0\" ResourceID=\"%5\"/>")
                    .arg(package.imageObjectIds.at(pageIndex).at(i))
                    .arg(rect(image.boundary), number(image.boundary.width()), number(image.boundary.height()))
@@ -384,11 +391,12 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
                    .arg(rect(text.boundary))
                    .arg(font.id)
                    .arg(number(text.size), text.fill ? QStringLiteral("true") : QStringLiteral("false"));
-        xml += QStringLiteral("<ofd:FillColor ColorSpace=\"%1\" Value=\"%2 %3 %4\"/>")
+        xml += QStringLiteral("<ofd:FillColor ColorSpace=\"%1\" Value=\"%2 %3 %4\"%5/>")
                    .arg(package.colorSpaceId)
                    .arg(text.color.red())
                    .arg(text.color.green())
-                   .arg(text.color.blue());
+                   .arg(text.color.blue())
+                   .arg(text.fill ? QString() : QStringLiteral(" Alpha=\"0\""));
         xml += QStringLiteral("<ofd:TextCode X=\"0\" Y=\"%1\"").arg(number(metrics.ascent() * mmPerPixel));
         if (text.text.size() >= 2) {
             QStringList advances;
@@ -404,64 +412,86 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
 
 // ---------------------------------------------------------------- writing
 
-bool OfdWriter::writeTextFile(const QString &path, const QString &text, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        if (error)
-            *error = QStringLiteral("Failed to write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << text;
-    stream.flush();
-    file.close();
-    return true;
-}
-
 namespace {
 
-// The parts live only until they are zipped: QFile::copy would flush every picture to the disk.
-bool copyReplacing(const QString &source, const QString &target)
+// Entry names under a folder's name, as the package lists them.
+QString under(const QString &folder, const QString &name)
 {
-    QFile::remove(target);
-    return vorn::workingCopy(source, target);
+    return folder + QLatin1Char('/') + name;
 }
 
 } // namespace
 
-bool OfdWriter::writeParts(const Package &package, const QString &folder, QString *error) const
+// Entries in a fixed order, as a breadth-first walk of the package's folders lists them: each
+// folder's sub-folders before its files, each group by name.
+bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QString *error) const
 {
-    const QString doc = folder + QStringLiteral("/Doc_0");
-    if (!writeTextFile(folder + QStringLiteral("/OFD.xml"), buildOfdXml(), error)
-        || !writeTextFile(doc + QStringLiteral("/Document.xml"), buildDocumentXml(package), error)
-        || !writeTextFile(doc + QStringLiteral("/PublicRes.xml"), buildPublicResXml(package), error)
-        || !writeTextFile(doc + QStringLiteral("/DocumentRes.xml"), buildDocumentResXml(package), error))
+    OfdPackage::PackageWriter zip(outputPath);
+    const auto readFile = [error](const QString &path, const QString &what, QByteArray *bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            *bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                return true;
+        }
+        if (error)
+            *error = QStringLiteral("Failed to copy %1 %2").arg(what, path);
         return false;
-    for (int i = 0; i < package.pages.size(); ++i) {
-        const QString pageFolder = doc + QStringLiteral("/Pages/Page_%1").arg(i);
-        if (!QDir().mkpath(pageFolder)) {
-            if (error)
-                *error = QStringLiteral("Failed to write %1: %2").arg(pageFolder, QStringLiteral("cannot create folder"));
-            return false;
-        }
-        if (!writeTextFile(pageFolder + QStringLiteral("/Content.xml"), buildPageContentXml(package, i), error))
-            return false;
-    }
+    };
+
+    const QString doc = QStringLiteral("Doc_0");
+    zip.addDirectory(doc);
+    zip.addFile(QStringLiteral("OFD.xml"), buildOfdXml().toUtf8());
+    zip.addDirectory(under(doc, QStringLiteral("Pages")));
+    zip.addDirectory(under(doc, QStringLiteral("Res")));
+    zip.addFile(under(doc, QStringLiteral("Document.xml")), buildDocumentXml(package).toUtf8());
+    zip.addFile(under(doc, QStringLiteral("DocumentRes.xml")), buildDocumentResXml(package).toUtf8());
+    zip.addFile(under(doc, QStringLiteral("PublicRes.xml")), buildPublicResXml(package).toUtf8());
+
+    QStringList pageFolders;
+    for (int i = 0; i < package.pages.size(); ++i)
+        pageFolders << QStringLiteral("Page_%1").arg(i);
+    QStringList byName = pageFolders;
+    byName.sort();
+    for (const QString &folder : byName)
+        zip.addDirectory(under(doc, QStringLiteral("Pages/") + folder));
+
+    // The resources by name; each read (or made) only as it is written, one at a time.
+    QMap<QString, std::function<bool(QByteArray *)>> resources;
     for (const OfdWriterFont &font : package.fonts) {
-        if (!font.packagedName.isEmpty() && !copyReplacing(font.fontFile, doc + "/Res/" + font.packagedName)) {
-            if (error)
-                *error = QStringLiteral("Failed to copy font %1").arg(font.fontFile);
-            return false;
-        }
+        if (!font.packagedName.isEmpty())
+            resources.insert(font.packagedName, [&readFile, font](QByteArray *bytes) {
+                return readFile(font.fontFile, QStringLiteral("font"), bytes);
+            });
     }
     for (const OfdWriterMedia &media : package.media) {
-        if (!copyReplacing(media.sourcePath, doc + "/Res/" + media.packagedName)) {
+        resources.insert(media.packagedName, [&readFile, media, error](QByteArray *bytes) {
+            if (media.recodedPage < 0)
+                return readFile(media.sourcePath, QStringLiteral("image"), bytes);
+            *bytes = OfdPictures::pagePng(media.sourcePath, media.recodedPage);
+            if (!bytes->isEmpty())
+                return true;
             if (error)
-                *error = QStringLiteral("Failed to copy image %1").arg(media.sourcePath);
+                *error = QStringLiteral("Failed to convert page %1 of image %2").arg(media.recodedPage + 1).arg(media.sourcePath);
             return false;
-        }
+        });
+    }
+    for (auto resource = resources.cbegin(); resource != resources.cend(); ++resource) {
+        QByteArray bytes;
+        if (!resource.value()(&bytes))
+            return false;
+        zip.addFile(under(doc, QStringLiteral("Res/") + resource.key()), bytes);
+    }
+    for (const QString &folder : byName) {
+        const int index = pageFolders.indexOf(folder);
+        zip.addFile(under(doc, QStringLiteral("Pages/%1/Content.xml").arg(folder)),
+                    buildPageContentXml(package, index).toUtf8());
+    }
+    QString failure;
+    if (!zip.commit(&failure)) {
+        if (error)
+            *error = failure;
+        return false;
     }
     return true;
 }
@@ -477,61 +507,6 @@ bool OfdWriter::write(const QString &outputPath, QString *error) const
     if (!collectFonts(package) || !collectMedia(package, error) || !prepareTexts(package, error))
         return false;
     assignIds(package);
-
-    const QString folder = QFileInfo(outputPath).absolutePath() + QStringLiteral("/ofd_writer_%1")
-                               .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    QDir dir;
-    if (!dir.mkpath(folder + QStringLiteral("/Doc_0/Pages")) || !dir.mkpath(folder + QStringLiteral("/Doc_0/Res"))) {
-        QDir(folder).removeRecursively();
-        if (error)
-            *error = QStringLiteral("Failed to create temp directory: %1").arg(folder);
-        return false;
-    }
-    const bool written = writeParts(package, folder, error) && zipFolder(folder, outputPath, error);
-    QDir(folder).removeRecursively();
-    return written;
-}
-
-// Entries in a fixed order: breadth first, each folder's sub-folders before its files, each group
-// by name.
-bool OfdWriter::zipFolder(const QString &folder, const QString &outputPath, QString *error)
-{
-    QZipWriter zip(outputPath, QIODevice::WriteOnly | QIODevice::Truncate);
-    if (zip.status() != QZipWriter::NoError) {
-        if (error)
-            *error = QStringLiteral("Failed to create OFD zip: status %1").arg(int(zip.status()));
-        return false;
-    }
-    zip.setCompressionPolicy(QZipWriter::AutoCompress);
-    const QDir root(folder);
-    const auto entriesOf = [](const QString &path) {
-        const QDir dir(path);
-        return dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
-            + dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    };
-    QFileInfoList queue = entriesOf(folder);
-    while (!queue.isEmpty()) {
-        const QFileInfo entry = queue.takeFirst();
-        const QString name = root.relativeFilePath(entry.absoluteFilePath());
-        if (entry.isDir()) {
-            zip.addDirectory(name);
-            queue += entriesOf(entry.absoluteFilePath());
-            continue;
-        }
-        QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("Failed to package %1: %2").arg(entry.absoluteFilePath(), file.errorString());
-            zip.close();
-            return false;
-        }
-        zip.addFile(name, file.readAll());
-    }
-    zip.close();
-    if (zip.status() != QZipWriter::NoError) {
-        if (error)
-            *error = QStringLiteral("Failed to create OFD zip: status %1").arg(int(zip.status()));
-        return false;
-    }
-    return true;
+    OfdPackage::removeLeftovers(QFileInfo(outputPath).absolutePath());
+    return writeParts(package, outputPath, error);
 }

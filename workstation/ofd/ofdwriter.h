@@ -6,11 +6,13 @@
 #include <QSize>
 #include <QString>
 
-// One picture on a page: the file on disk and where it lies on the page (mm).
+// One picture on a page: the file on disk and where it lies on the page (mm). A file of several
+// pages gives the one of index page; -1 is the file as it is.
 struct OfdWriterImage
 {
     QString filePath;
     QRectF boundary;
+    int page = -1;
 };
 
 // One run of text on a page. Lengths are millimetres. A boundary whose width or height is not
@@ -36,7 +38,10 @@ struct OfdWriterPage
 
 // Writes pages of images and text runs as one OFD package (one document, Doc_0). The parts are
 // produced as one-line UTF-8 text from fixed templates; pictures and fonts are stored byte for
-// byte, each distinct file once. A plain value: fill it, then write; writing leaves it unchanged.
+// byte, each distinct file once, except the pages of multi-page files and pictures in formats OFD
+// does not name, which are stored as PNG (ofdpictures.h). Invisible text is also fully
+// transparent, for readers that draw it all the same. A plain value: fill it, then write; writing
+// leaves it unchanged.
 class OfdWriter
 {
 public:
@@ -53,8 +58,9 @@ public:
     void addImage(int page, const OfdWriterImage &image);
     void addText(int page, const OfdWriterText &text);
 
-    // Writes the package to outputPath, replacing a file there. On failure the first failure's
-    // message goes to error (when given).
+    // Writes the package to outputPath, replacing a file there only once it is complete; what
+    // killed writes left in that folder is removed first. On failure the first failure's message
+    // goes to error (when given) and outputPath is as it was.
     bool write(const QString &outputPath, QString *error) const;
 
     QString docId() const { return m_docId; }
@@ -80,6 +86,7 @@ private:
     {
         int id = 0;
         QString sourcePath;
+        int recodedPage = -1; // the page stored as PNG; -1 stores the file as it is
         QString packagedName;
         QString format;
         QSize pixelSize;
@@ -91,14 +98,12 @@ private:
     bool collectMedia(Package &package, QString *error) const;
     bool prepareTexts(Package &package, QString *error) const;
     void assignIds(Package &package) const;
-    bool writeParts(const Package &package, const QString &folder, QString *error) const;
+    bool writeParts(const Package &package, const QString &outputPath, QString *error) const;
     QString buildOfdXml() const;
     QString buildDocumentXml(const Package &package) const;
     QString buildPublicResXml(const Package &package) const;
     QString buildDocumentResXml(const Package &package) const;
     QString buildPageContentXml(const Package &package, int pageIndex) const;
-    static bool writeTextFile(const QString &path, const QString &text, QString *error);
-    static bool zipFolder(const QString &folder, const QString &outputPath, QString *error);
 
     QString m_docId;
     QString m_title;

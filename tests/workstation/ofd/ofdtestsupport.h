@@ -148,6 +148,32 @@ inline bool makePage(const QString &path, int width, int height, int xDpi, int y
     return image.save(path);
 }
 
+// A multi-page TIFF of four pages of different sizes and resolutions (the last one 200 x 100 dpi),
+// each page made as its own file and joined by libtiff's own tool.
+inline bool makeFourPageTiff(const QString &path)
+{
+    const QList<QList<int>> pages = {{600, 900, 300, 300}, {900, 600, 300, 300}, {300, 300, 150, 150}, {800, 400, 200, 100}};
+    QStringList arguments;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QList<int> &p = pages.at(i);
+        const QString one = path + QString(".page%1.tif").arg(i);
+        if (!makePage(one, p.at(0), p.at(1), p.at(2), p.at(3), i % 2 ? QColor(Qt::yellow) : QColor(Qt::white)))
+            return false;
+        arguments << one;
+    }
+    int code = -1;
+    runTool("tiffcp", arguments + QStringList{path}, &code);
+    for (const QString &one : arguments)
+        QFile::remove(one);
+    return code == 0;
+}
+// The page boxes of the four pages above.
+inline QStringList fourPageBoxes()
+{
+    return {"0.000 0.000 50.800 76.200", "0.000 0.000 76.200 50.800", "0.000 0.000 50.800 50.800",
+            "0.000 0.000 101.600 101.600"};
+}
+
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -187,6 +213,44 @@ inline bool makeZeroDpiBmp(const QString &path)
 inline bool makeNoise(const QString &path)
 {
     return writeBytes(path, QByteArray(4096, '\x5a'));
+}
+
+// Adds copies of the named entry's directory record to the zip, each pointing at the same data.
+inline bool makeOverlappingBomb(const QString &zip, const QByteArray &name, int copies)
+{
+    QByteArray bytes = fileBytes(zip);
+    const auto le16 = [&bytes](int at) { return int(quint8(bytes.at(at))) | int(quint8(bytes.at(at + 1))) << 8; };
+    const auto le32 = [&](int at) { return le16(at) | le16(at + 2) << 16; };
+    const auto put16 = [&bytes](int at, int value) { bytes[at] = char(value & 0xff); bytes[at + 1] = char(value >> 8); };
+    const auto put32 = [&](int at, int value) { put16(at, value & 0xffff); put16(at + 2, (value >> 16) & 0xffff); };
+    const int end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const int count = le16(end + 10);
+    const int size = le32(end + 12);
+    const int offset = le32(end + 16);
+    const int record = bytes.indexOf(QByteArray("PK\x01\x02", 4), offset);
+    int at = record;
+    QByteArray found;
+    for (int i = 0; i < count && found.isEmpty(); ++i) {
+        const int length = 46 + le16(at + 28) + le16(at + 30) + le16(at + 32);
+        if (bytes.mid(at + 46, le16(at + 28)) == name)
+            found = bytes.mid(at, length);
+        at += length;
+    }
+    if (found.isEmpty())
+        return false;
+    QByteArray extra;
+    for (int i = 0; i < copies; ++i) {
+        QByteArray copy = found;
+        const QByteArray copyName = name.left(name.size() - 3) + QByteArray::number(100 + i);
+        copy.replace(46, name.size(), copyName);
+        extra += copy;
+    }
+    bytes.insert(offset + size, extra);
+    const int newEnd = end + extra.size();
+    put16(newEnd + 8, count + copies);
+    put16(newEnd + 10, count + copies);
+    put32(newEnd + 12, size + extra.size());
+    return writeBytes(zip, bytes);
 }
 
 // A test whose fixtures and outputs live in one temporary folder.

@@ -8,6 +8,7 @@
 #include "utils.h"
 
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -75,8 +76,9 @@ private slots:
         const QString out = path("three.ofd");
         const QStringList images = {path("a4.jpg"), path("wide.png"), path("small.tif"), path("a4.jpg")};
         QVERIFY(OFDHelper::imagesToOfd(images, out));
-        QCOMPARE(pageBoxes(out), (QStringList{"0.000 0.000 209.000 297.000", "0.000 0.000 314.000 445.000",
-                                             "0.000 0.000 50.000 76.000", "0.000 0.000 209.000 297.000"}));
+        // Each at its exact size, across and down at their own resolutions.
+        QCOMPARE(pageBoxes(out), (QStringList{"0.000 0.000 209.970 297.010", "0.000 0.000 209.970 445.520",
+                                             "0.000 0.000 50.800 76.200", "0.000 0.000 209.970 297.010"}));
         // Stored byte for byte, the JPEG used twice stored once.
         const QStringList stored = entries(out).filter("Doc_0/Res/Image_");
         QCOMPARE(stored, (QStringList{"Doc_0/Res/Image_1.jpg", "Doc_0/Res/Image_2.png", "Doc_0/Res/Image_3.tif"}));
@@ -96,7 +98,7 @@ private slots:
         QVERIFY(makeTurnedJpeg(path("turned.jpg")));
         const QString out = path("turned.ofd");
         QVERIFY(OFDHelper::imagesToOfd({path("turned.jpg")}, out));
-        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 50.000 25.000"});
+        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 50.800 25.400"});
     }
 
     void imagesThatEndOrSkip_data()
@@ -111,8 +113,9 @@ private slots:
                                              << "获取元数据失败";
         QTest::newRow("no metadata, double layer") << QStringList{"small.tif", "nometa.ppm"} << true << -1
                                                    << "获取元数据失败";
-        QTest::newRow("zero dpi") << QStringList{"small.tif", "zero.bmp", "small.tif"} << false << -1 << "图像dpi异常";
-        QTest::newRow("zero dpi, double layer") << QStringList{"zero.bmp"} << true << -1 << "图像dpi异常";
+        // A page without resolution is placed at 300 dpi.
+        QTest::newRow("zero dpi") << QStringList{"small.tif", "zero.bmp", "small.tif"} << false << 3 << "QSizeF(8.47, 8.47)";
+        QTest::newRow("zero dpi, double layer") << QStringList{"zero.bmp"} << true << 1 << "QSizeF(8.47, 8.47)";
         QTest::newRow("not an image") << QStringList{"small.tif", "noise.jpg"} << false << -1 << "图像加载失败：";
         QTest::newRow("missing") << QStringList{"gone.jpg"} << true << -1 << "图像加载失败：";
     }
@@ -136,6 +139,47 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({"ofd_writer_*"}, QDir::AllEntries), QStringList());
     }
 
+    // Every page of a multi-page TIFF becomes a page, in order, at its own size; its pictures are
+    // PNG pages that decode to the TIFF's pages.
+    void multiPageTiffGivesEveryPage_data()
+    {
+        QTest::addColumn<bool>("doubleLayer");
+        QTest::newRow("single layer") << false;
+        QTest::newRow("double layer") << true;
+    }
+    void multiPageTiffGivesEveryPage()
+    {
+        QFETCH(bool, doubleLayer);
+        QVERIFY(makeFourPageTiff(path("four.tif")));
+        const QString out = path(QString("four-%1.ofd").arg(doubleLayer));
+        QVERIFY(doubleLayer ? OFDHelper::imagesToDoubleLayerOfd({path("four.tif"), path("a4.jpg")}, out)
+                            : OFDHelper::imagesToOfd({path("four.tif"), path("a4.jpg")}, out));
+        QCOMPARE(pageBoxes(out), fourPageBoxes() << "0.000 0.000 209.970 297.010");
+        QCOMPARE(OFDHelper(out).pageCount(0), 5);
+        const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
+        QCOMPARE(media.size(), 5);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(media.at(i).attribute("Format"), QString("PNG"));
+            const QImage stored = QImage::fromData(part(out, "Doc_0/Res/" + media.at(i).firstChildElement("ofd:MediaFile").text()), "PNG");
+            QImageReader reader(path("four.tif"));
+            QVERIFY(reader.jumpToImage(i));
+            const QImage original = reader.read();
+            QCOMPARE(stored.size(), original.size());
+            QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), original.convertToFormat(QImage::Format_RGB32));
+        }
+        QCOMPARE(media.at(4).attribute("Format"), QString("JPEG"));
+    }
+
+    // A single-page TIFF is stored as it is and labelled as a TIFF.
+    void tiffIsLabelledAsTiff()
+    {
+        const QString out = path("tiff.ofd");
+        QVERIFY(OFDHelper::imagesToOfd({path("small.tif")}, out));
+        const QDomElement media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia").first();
+        QCOMPARE(media.attribute("Format"), QString("TIFF"));
+        QCOMPARE(part(out, "Doc_0/Res/" + media.firstChildElement("ofd:MediaFile").text()), fileBytes(path("small.tif")));
+    }
+
     // The recognised line lies invisibly over the picture, at its box; the log names its length only.
     void doubleLayerCarriesTheRecognisedText()
     {
@@ -147,6 +191,8 @@ private slots:
         QCOMPARE(texts.size(), 1);
         const QDomElement text = texts.first();
         QCOMPARE(text.attribute("Fill"), QString("false"));
+        // Transparent too, for readers that draw it all the same.
+        QCOMPARE(text.firstChildElement("ofd:FillColor").attribute("Alpha"), QString("0"));
         const QString recognised = text.firstChildElement("ofd:TextCode").text();
         QVERIFY2(withoutBlanks(recognised).contains("ARCHIVE2024档案"), qPrintable(recognised));
         // Drawn at x = 100 px, the line's top near 150 - 64 px, at 200 dpi.

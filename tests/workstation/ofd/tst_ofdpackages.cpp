@@ -70,18 +70,34 @@ private slots:
         QTest::newRow("document not xml") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
                                                      {"Doc_0/Document.xml", "<ofd:Document"}}
                                           << QList<int>{0, -1};
+        // Elements count by their local name, whatever prefix (or none) the writer used.
         QTest::newRow("other prefix") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"}, "x:")},
                                                  {"Doc_0/Document.xml", twelve}}
-                                      << QList<int>{-1};
+                                      << QList<int>{12, -1};
         QTest::newRow("pages without prefix") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
                                                          {"Doc_0/Document.xml", documentXml(4, 0, "")}}
-                                              << QList<int>{0, -1};
+                                              << QList<int>{4, -1};
+        QTest::newRow("no prefix anywhere") << Entries{{"OFD.xml", QByteArray("<OFD xmlns=\"http://www.ofdspec.org/2016\"><DocBody>"
+                                                                              "<DocRoot>Doc_0/Document.xml</DocRoot></DocBody></OFD>")},
+                                                       {"Doc_0/Document.xml", documentXml(3, 0, "")}}
+                                            << QList<int>{3, -1};
+        // Locations from the package's root, as some writers give them.
+        QTest::newRow("absolute root") << Entries{{"OFD.xml", ofdXml({"/Doc_0/Document.xml"})},
+                                                  {"Doc_0/Document.xml", documentXml(2)}}
+                                       << QList<int>{2, -1};
+        // Elements nested far deeper than any document: read without a tree, so without the stack.
+        QTest::newRow("deeply nested") << Entries{{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                                                  {"Doc_0/Document.xml", QByteArray("<ofd:Document xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Pages><ofd:Page ID=\"1\" BaseLoc=\"P\"/>")
+                                                                             + QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000)
+                                                                             + "</ofd:Pages></ofd:Document>"}}
+                                       << QList<int>{1, -1};
         QTest::newRow("no OFD.xml") << Entries{{"Doc_0/Document.xml", twelve}} << QList<int>{-1};
-        // Document locations outside the package count as missing.
+        // Document locations outside the package count as missing; an absolute one is taken from
+        // the package's root and stays inside it.
         QTest::newRow("roots leading out") << Entries{{"OFD.xml", ofdXml({"../../Document.xml", "/etc/Document.xml",
-                                                                          "Doc_0/../Doc_0/Document.xml"})},
+                                                                          "/../Document.xml", "Doc_0/../Doc_0/Document.xml"})},
                                                       {"Doc_0/Document.xml", documentXml(2)}}
-                                           << QList<int>{2, -1};
+                                           << QList<int>{0, 2, -1};
     }
     void counting()
     {
@@ -150,13 +166,30 @@ private slots:
         QCOMPARE(helper.documentCount(), 0);
     }
 
+    // A white page stored raw deflates a thousandfold, as far as deflate goes: such a package
+    // reads back.
+    void rawPagesReadBack()
+    {
+        const QString file = path("raw.ofd");
+        QVERIFY(makeZip(file, {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
+                               {"Doc_0/Document.xml", documentXml(1)},
+                               {"Doc_0/Res/zeros.bin", QByteArray(64 << 20, '\0')}}));
+        QVERIFY(QFileInfo(file).size() < (1 << 20));
+        OFDHelper helper(file);
+        QCOMPARE(helper.documentCount(), 1);
+        QCOMPARE(helper.pageCount(0), 1);
+        QCOMPARE(QFileInfo(unpackedFolder() + "/Doc_0/Res/zeros.bin").size(), qint64(64 << 20));
+    }
+
+    // A zip bomb whose entries all share one stream of data: its declared sizes add up to far
+    // more than the file could hold.
     void zipBombIsRefused()
     {
         const QString file = path("bomb.ofd");
         QVERIFY(makeZip(file, {{"OFD.xml", ofdXml({"Doc_0/Document.xml"})},
                                {"Doc_0/Document.xml", documentXml(1)},
                                {"Doc_0/Res/zeros.bin", QByteArray(64 << 20, '\0')}}));
-        QVERIFY(QFileInfo(file).size() < (1 << 20));
+        QVERIFY(makeOverlappingBomb(file, "Doc_0/Res/zeros.bin", 40));
         LogCapture log;
         OFDHelper helper(file);
         QCOMPARE(helper.documentCount(), 0);
@@ -190,6 +223,7 @@ private slots:
         QCOMPARE(pages.size(), 3);
         const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
         const QStringList names = {"a4.jpg", "b.png", "c.tif"};
+        const QStringList formats = {"JPEG", "PNG", "TIFF"};
         // 2480 x 3508 px at 300 dpi is 209.973 x 297.011 mm; 600 x 400 px at 300 x 200 dpi; 300 px
         // at 150 dpi.
         const QStringList boxes = {"0 0 209.97 297.01", "0 0 50.8 50.8", "0 0 50.8 50.8"};
@@ -198,7 +232,7 @@ private slots:
             QCOMPARE(pages.at(i).attribute("ID"), QString::number(i + 1));
             QCOMPARE(pages.at(i).attribute("BaseLoc"), QString("Pages/Page_%1/Content.xml").arg(i));
             QCOMPARE(media.at(i).attribute("ID"), QString::number(i + 4));
-            QVERIFY(!media.at(i).hasAttribute("Format"));
+            QCOMPARE(media.at(i).attribute("Format"), formats.at(i));
             QCOMPARE(media.at(i).firstChildElement("ofd:MediaFile").text(), names.at(i));
             QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(names.at(i))));
             const QDomDocument content = xmlPart(out, QString("Doc_0/Pages/Page_%1/Content.xml").arg(i));
@@ -229,7 +263,6 @@ private slots:
         QTest::newRow("missing") << QStringList{"gone.png"} << "复制图片失败（文件不存在或重名）：%1/gone.png";
         QTest::newRow("repeated name") << QStringList{"a4.jpg", "other/a4.jpg"}
                                        << "复制图片失败（文件不存在或重名）：%1/other/a4.jpg";
-        QTest::newRow("zero dpi") << QStringList{"c.tif", "zero.bmp"} << "图片分辨率异常：%1/zero.bmp";
     }
     void failedMergeWritesNothing()
     {

@@ -1,6 +1,7 @@
 // Our packages in an independent reader (ofd.js in a headless Chromium, ofdpeer.h): what it
 // shows of our writer's and merge's packages, and what our own viewer shows of the same packages.
 #include "ocrengine.h"
+#include "ofdconversion.h"
 #include "ofdgraphicsscene.h"
 #include "ofdhelper.h"
 #include "ofditems.h"
@@ -110,6 +111,77 @@ private slots:
         checkImagePages(found, shot);
     }
 
+    // Every page of a multi-page TIFF is a page for this reader too, at its size, whichever way
+    // the package was made.
+    void multiPageTiffPackages_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("single layer") << "single";
+        QTest::newRow("double layer") << "double";
+        QTest::newRow("merge") << "merge";
+    }
+    void multiPageTiffPackages()
+    {
+        QFETCH(QString, way);
+        QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
+        if (!QFile::exists(path("four.tif")))
+            QVERIFY(makeFourPageTiff(path("four.tif")));
+        const QString ofd = path("four-" + way + ".ofd");
+        const QStringList images = {path("four.tif")};
+        QVERIFY(way == "single" ? OFDHelper::imagesToOfd(images, ofd)
+                : way == "double" ? OFDHelper::imagesToDoubleLayerOfd(images, ofd)
+                                  : OFDHelper::mergeImagesToOfd(images, ofd));
+        QString failure;
+        const QJsonObject found = render(ofd, m_dir.path(), &failure);
+        QVERIFY2(!found.isEmpty(), qPrintable(failure));
+        const QJsonArray pages = pagesOf(found);
+        QCOMPARE(pages.size(), 4);
+        const QList<QSizeF> sizes = {{50.8, 76.2}, {76.2, 50.8}, {50.8, 50.8}, {101.6, 101.6}};
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject page = pages.at(i).toObject();
+            const QJsonObject box = page.value("box").toObject();
+            const double proportion = box.value("h").toDouble() / box.value("w").toDouble();
+            QVERIFY2(qAbs(proportion - sizes.at(i).height() / sizes.at(i).width()) < 0.02, qPrintable(QString::number(proportion)));
+            QCOMPARE(page.value("images").toArray().size(), 1);
+            QVERIFY(page.value("images").toArray().at(0).toObject().value("href").toString().startsWith("data:image/png"));
+        }
+    }
+
+    // The invisible text layer stays invisible here too: a text run over a blank part of a white
+    // page leaves it white.
+    void invisibleTextIsNotShown()
+    {
+        QVERIFY(makePage(path("blank.jpg"), 1240, 1754, 150, 150));
+        const auto boxes = [](const cv::Mat &) {
+            stOcrTextBox box;
+            box.x = 300;
+            box.y = 800;
+            box.width = 600;
+            box.height = 120;
+            box.text = "档案档案档案";
+            return QList<stOcrTextBox>{box};
+        };
+        const QString ofd = path("invisible.ofd");
+        QVERIFY(OfdConversion::writeImagesOfd({path("blank.jpg")}, ofd, boxes));
+        QString failure;
+        QImage shot;
+        const QJsonObject found = render(ofd, m_dir.path(), &failure, &shot);
+        QVERIFY2(!found.isEmpty(), qPrintable(failure));
+        const QJsonObject page = pagesOf(found).at(0).toObject();
+        const QJsonArray texts = page.value("texts").toArray();
+        QVERIFY(!texts.isEmpty());
+        QVERIFY(!shot.isNull());
+        const double top = page.value("top").toDouble();
+        int dark = 0;
+        for (const QJsonValue &value : texts) {
+            const QJsonObject text = value.toObject();
+            for (int y = int(text.value("y").toDouble()); y < int(text.value("y").toDouble() + text.value("h").toDouble()); ++y)
+                for (int x = int(text.value("x").toDouble()); x < int(text.value("x").toDouble() + text.value("w").toDouble()); ++x)
+                    dark += x >= 0 && x < shot.width() && top + y < shot.height() && !isWhite(shot.pixel(x, int(top + y)));
+        }
+        QCOMPARE(dark, 0);
+    }
+
     // The recognised line comes out as the reader's text, each character placed by its advance,
     // the first at the left of its box.
     void doubleLayerText()
@@ -130,9 +202,9 @@ private slots:
         const QJsonObject found = render(ofd, m_dir.path(), &failure);
         QVERIFY2(!found.isEmpty(), qPrintable(failure));
         const QJsonObject shown = pagesOf(found).at(0).toObject();
-        // 1400 x 300 px at 200 dpi: a page of 177 x 38 mm.
-        const double scale = shown.value("box").toObject().value("w").toDouble() / 177.0; // px per mm
-        QVERIFY(qAbs(shown.value("box").toObject().value("h").toDouble() / scale - 38) < 0.01);
+        // 1400 x 300 px at 200 dpi: a page of 177.8 x 38.1 mm.
+        const double scale = shown.value("box").toObject().value("w").toDouble() / 177.8; // px per mm
+        QVERIFY(qAbs(shown.value("box").toObject().value("h").toDouble() / scale - 38.1) < 0.01);
         QString text;
         QList<double> xs;
         QList<double> lefts;

@@ -724,6 +724,7 @@ private slots:
                                          << "Failed to get document from OFD file";
         QTest::newRow("DocRoot outside") << Entries{{"OFD.xml", ofdXml("../../Doc_0/Document.xml")}} << true
                                          << "Failed to get document from OFD file";
+        // Its entries all share one stream of data (makeOverlappingBomb).
         QTest::newRow("zip bomb") << Entries{{"OFD.xml", ofdXml()}, {"Doc_0/Res/zeros.bin", QByteArray(64 << 20, '\0')}}
                                   << false << "无法读取ZIP文件";
     }
@@ -737,6 +738,8 @@ private slots:
             QVERIFY(writeBytes(file, "plain text, not a package"));
         else
             QVERIFY(makeZip(file, entries));
+        if (QByteArray(QTest::currentDataTag()) == "zip bomb")
+            QVERIFY(makeOverlappingBomb(file, "Doc_0/Res/zeros.bin", 40));
         QVERIFY(QFileInfo(file).size() < (1 << 20));
         OfdFile reader;
         QCOMPARE(reader.open(file), opens);

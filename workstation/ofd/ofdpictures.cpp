@@ -1,0 +1,111 @@
+#include "ofdpictures.h"
+
+#include "imageconversions.h"
+#include "magickfiles.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QImageReader>
+
+#include <opencv2/core.hpp>
+
+namespace OfdPictures {
+
+QString formatOf(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("JPEG");
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("PNG");
+    if (head.startsWith("BM"))
+        return QStringLiteral("BMP");
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("TIFF");
+    return QString();
+}
+
+QString formatOfFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? formatOf(file.read(16)) : QString();
+}
+
+QString suffixOf(const QString &format)
+{
+    if (format == QLatin1String("JPEG"))
+        return QStringLiteral("jpg");
+    if (format == QLatin1String("TIFF"))
+        return QStringLiteral("tif");
+    return format.toLower();
+}
+
+int pageCount(const QString &path)
+{
+    if (formatOfFile(path) != QLatin1String("TIFF"))
+        return 1;
+    QImageReader reader(path, "tiff");
+    return qMax(1, reader.imageCount());
+}
+
+bool storedRecoded(const QString &path, int pageCount)
+{
+    return pageCount > 1 || formatOfFile(path).isEmpty();
+}
+
+Resolution resolutionOf(double x, double y)
+{
+    const int across = int(x);
+    const int down = int(y);
+    if (across < 1 && down < 1)
+        return Resolution();
+    return Resolution{across >= 1 ? across : down, down >= 1 ? down : across};
+}
+
+namespace {
+
+bool decodePage(const QString &path, int index, Magick::Image &image)
+{
+    try {
+        return MagickFiles::readPage(path, index, image);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << path << index << e.what();
+    }
+    return false;
+}
+
+} // namespace
+
+bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr)
+{
+    Magick::Image image;
+    if (!decodePage(path, index, image))
+        return false;
+    page->pixels = QSize(int(image.columns()), int(image.rows()));
+    page->xDpi = MagickFiles::xDpi(image);
+    page->yDpi = MagickFiles::yDpi(image);
+    if (bgr) {
+        *bgr = Magick2BgrMat(image);
+        if (bgr->empty())
+            return false;
+    }
+    return true;
+}
+
+QByteArray pagePng(const QString &path, int index)
+{
+    Magick::Image image;
+    if (!decodePage(path, index, image))
+        return QByteArray();
+    try {
+        image.magick("PNG");
+        image.compressType(Magick::ZipCompression);
+        Magick::Blob blob;
+        image.write(&blob);
+        return QByteArray(static_cast<const char *>(blob.data()), int(blob.length()));
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << path << index << e.what();
+    }
+    return QByteArray();
+}
+
+} // namespace OfdPictures
