@@ -305,7 +305,7 @@ void twain_scan_window::do_scan_opt(stScannerOpt opt)
     const bool filing = opt.scanner_opt == SCAN_MODE_APPEND || opt.scanner_opt == SCAN_MODE_INSERT
         || opt.scanner_opt == SCAN_MODE_REPLACE;
     if (filing)
-        beginFilingJob(folder);
+        beginFilingJob(folder, opt.scanner_file_format, opt.scanQuality);
     const ScanJobOutcome outcome = runJob(opt, folder, acquireFile(&opt));
     if (filing)
         endFilingJob(folder, unfiledFolder());
