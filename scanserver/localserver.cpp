@@ -10,6 +10,14 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex readyMutex;
@@ -40,23 +48,47 @@ bool LocalServer::isReady()
     return ready;
 }
 
+int LocalServer::bindPort(QString *error)
+{
+    // The port is held alone: with address reuse another program (of any user) could bind it too
+    // and take the workstation's requests. A server that has just ended may still hold it for a
+    // moment, so a busy port is tried again for a few seconds.
+    for (int attempt = 0; attempt < BindAttempts; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        if (saved != EADDRINUSE)
+            break;
+        QThread::msleep(BindRetryMs);
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+}
+
+void LocalServer::setBoundSocket(int fd)
+{
+    m_boundFd = fd;
+}
+
 void LocalServer::startLocalServer()
 {
     qDebug() << "startLocalServer" << QThread::currentThreadId();
     m_socket = new QUdpSocket(this);
-    // The port is held alone: with address reuse another program (of any user) could bind it too
-    // and take the workstation's requests. A server that has just ended may still hold it for a
-    // moment, so a busy port is tried again for a few seconds.
-    bool bound = false;
-    for (int attempt = 0; attempt < BindAttempts && !bound; ++attempt) {
-        bound = m_socket->bind(QHostAddress::LocalHost, Port, QAbstractSocket::DontShareAddress);
-        if (!bound && m_socket->error() == QAbstractSocket::AddressInUseError)
-            QThread::msleep(BindRetryMs);
-        else if (!bound)
-            break;
-    }
-    if (!bound)
-        qWarning() << "Socket Error:" << m_socket->errorString();
+    QString error;
+    const int fd = m_boundFd >= 0 ? m_boundFd : bindPort(&error);
+    m_boundFd = -1;
+    if (fd < 0 || !m_socket->setSocketDescriptor(fd, QAbstractSocket::BoundState))
+        qWarning() << "Socket Error:" << (fd < 0 ? error : m_socket->errorString());
     connect(m_socket, &QUdpSocket::readyRead, this, &LocalServer::receiveData);
     connect(m_socket, &QUdpSocket::errorOccurred, m_socket,
             [this]() { qWarning() << "Socket Error:" << m_socket->errorString(); }, Qt::DirectConnection);

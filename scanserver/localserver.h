@@ -24,6 +24,12 @@ public:
     // The process-wide ready flag: true when a new request may be accepted.
     static bool isReady();
 
+    // Binds 127.0.0.1 on the scan port alone (no address reuse), trying again for a few seconds
+    // while it is taken. The socket, or -1 with the reason in error.
+    static int bindPort(QString *error = nullptr);
+    // The socket bindPort gave, for startLocalServer to serve; without one it binds itself.
+    void setBoundSocket(int fd);
+
 signals:
     void sigScanner(stScannerOpt scanOpt);
 
@@ -45,6 +51,7 @@ private:
     void sendReply(int opt, int status, int count, const QHostAddress &to, quint16 toPort);
 
     QUdpSocket *m_socket = nullptr;
+    int m_boundFd = -1;
     // The senders of the accepted jobs not answered yet, in the order the jobs run.
     QQueue<Requester> m_requesters;
     qint64 m_dropped = 0;

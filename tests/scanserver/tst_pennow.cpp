@@ -53,6 +53,7 @@ private slots:
 
     void startsOnceAndPublishesItsSources();
     void holdsTheScanPortAlone();
+    void secondServerOfAnotherHomeLeavesTheScanFolder();
     void filesPagesByOperation();
     void everyTypeCodeGivesItsFormat_data();
     void everyTypeCodeGivesItsFormat();
@@ -170,6 +171,31 @@ void TestPennow::startsOnceAndPublishesItsSources()
     cleanup();
     init();
     QCOMPARE(m_server->state(), QProcess::Running);
+}
+
+void TestPennow::secondServerOfAnotherHomeLeavesTheScanFolder()
+{
+    const QString folder = m_work.filePath(QStringLiteral("second"));
+    QVERIFY(QDir().mkpath(folder));
+    // A feeder job of this server is filing into the shared scan folder when a server of another
+    // program folder starts.
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 150))),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scanFolder() + "/.filing"), 20000);
+    QTemporaryDir otherHome;
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("VORN_HOME"), otherHome.path());
+    std::unique_ptr<QProcess> second = launchScanServer(env, {QStringLiteral("-ipc")});
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString otherLog = otherHome.path() + QStringLiteral("/log/log")
+        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    QVERIFY(QString::fromUtf8(readAll(otherLog)).contains(QStringLiteral("扫描端口不可用")));
+    // It moved nothing: no page went to its folder of unfiled pages, and the job files all ten.
+    QVERIFY(!QFileInfo::exists(otherHome.path() + QStringLiteral("/unfiled")));
+    compareReply(readReply(), 1, 1, 10);
+    QCOMPARE(fileNames(folder).size(), 10);
 }
 
 void TestPennow::filesPagesByOperation()
