@@ -385,8 +385,8 @@ void TestPennow::answersBusyWhileAJobRuns()
 
 void TestPennow::refusesOtherUsers()
 {
-    if (::getuid() != 0)
-        QSKIP("sending as another user needs root");
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
     const QString folder = m_work.filePath(QStringLiteral("foreign"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(scanFolder()));
@@ -416,8 +416,8 @@ void TestPennow::refusesOtherUsers()
 
 void TestPennow::forgedRequestsFromAClosedSocketChangeNothing()
 {
-    if (::getuid() != 0)
-        QSKIP("sending as another user needs root");
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
     const QString folder = m_work.filePath(QStringLiteral("forged"));
     QVERIFY(QDir().mkpath(folder));
     QMap<QString, QByteArray> before;

@@ -557,8 +557,8 @@ void TestPennowFaults::hugeCodeLengthIsRefusedAtOnce()
 
 void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
 {
-    if (::geteuid() != 0)
-        QSKIP("sending as another user needs root");
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
     startServing();
     const qint64 before = QFileInfo(logPath()).size();
     const QString script = QStringLiteral(

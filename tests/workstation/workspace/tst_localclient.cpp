@@ -171,8 +171,8 @@ private slots:
 
     void repliesFromAnotherUsersScanPortAreIgnored()
     {
-        if (::geteuid() != 0)
-            QSKIP("a socket of another user needs root");
+        if (!canRunAsOtherUser())
+            QSKIP("a socket of another user needs root outside a user namespace");
         requestAtServer(stScannerOpt());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
@@ -210,8 +210,8 @@ private slots:
 
     void forgedRepliesFromAClosedSocketAreIgnored()
     {
-        if (::geteuid() != 0)
-            QSKIP("a socket of another user needs root");
+        if (!canRunAsOtherUser())
+            QSKIP("a socket of another user needs root outside a user namespace");
         requestAtServer(stScannerOpt());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
