@@ -18,11 +18,12 @@ function(vorn_subdirectory component dir)
   endif()
 endfunction()
 
-# vorn_add_test(<name> SOURCES ... [LIBS ...] [X11] [WM] [LOCKS ...] [TIMEOUT s] [LABELS ...])
+# vorn_add_test(<name> SOURCES ... [LIBS ...] [X11] [WM] [NETNS] [LOCKS ...] [TIMEOUT s] [LABELS ...])
 # A QtTest program registered with CTest. Widget tests run offscreen; X11 tests get a
-# display of their own through xvfb-run (WM also starts a window manager there).
+# display of their own through xvfb-run (WM also starts a window manager there); NETNS tests
+# get a network namespace of their own (scripts/netns-test.sh).
 function(vorn_add_test name)
-  cmake_parse_arguments(T "X11;WM" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;WM;NETNS" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -36,6 +37,11 @@ function(vorn_add_test name)
       add_test(NAME ${name} COMMAND ${wrap} $<TARGET_FILE:${name}>)
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+  elseif(T_NETNS)
+    # Tests of the fixed scan port run in a network namespace of their own where the machine has one.
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-test.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

@@ -1,6 +1,7 @@
 #include "dailylog.h"
 #include "fontsubstitutions.h"
 #include "imagemagickhelper.h"
+#include "localserver.h"
 #include "programpaths.h"
 #include "serverstate.h"
 #include "twain_scan_window.h"
@@ -32,6 +33,14 @@ int main(int argc, char *argv[])
         // only one server can hold the scan port anyway.
         qWarning() << "单实例锁不可用:" << lock.error();
     }
+    // One server per user and port, whatever its program folder: the shared scan folder belongs
+    // to the server that holds the port, and a second one leaves before it looks at it.
+    QString portError;
+    const int scanSocket = LocalServer::bindPort(&portError);
+    if (scanSocket < 0) {
+        qWarning() << "扫描端口不可用，另一扫描服务正在运行:" << LocalServer::Port << portError;
+        return 0;
+    }
     removeOldLogs();
 
     const QStringList arguments = app.arguments().mid(1);
@@ -41,7 +50,7 @@ int main(int argc, char *argv[])
 
     installFontSubstitutions();
 
-    auto window = std::make_unique<twain_scan_window>();
+    auto window = std::make_unique<twain_scan_window>(nullptr, scanSocket);
     if (!isIpcMode())
         window->show();
     const int result = app.exec();

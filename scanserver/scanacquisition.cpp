@@ -52,15 +52,43 @@ bool isBlankSheet(const QImage &page)
     return ImageHelper::isBlankPage(QImage2CvMat(page), 0.98);
 }
 
+// The hidden name a file is written under until it is complete.
+QString partPathOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
+        + QStringLiteral(".part");
+}
+
+// The folder of a PDF's journal pages (see PageFileWriter::setPageJournal) while it is written.
+QString journalPathOf(const QString &partPath)
+{
+    return partPath + QStringLiteral("s");
+}
+
+// The pages of a multi-page TIFF that reached the disk whole, in their order.
+QList<QImage> readCompletePages(const QString &path)
+{
+    QList<QImage> pages;
+    // Named by content: the hidden name's ".part" names no image format.
+    QImageReader reader(path, "tiff");
+    const int count = reader.imageCount();
+    for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
+        QImage page;
+        if (!reader.read(&page))
+            break;
+        pages << page;
+    }
+    if (pages.size() != count)
+        qWarning() << "多页文件读回页数:" << pages.size() << "/" << count;
+    return pages;
+}
+
 // Writes one file completely under a hidden name beside its final one and only then gives it its
 // name, so a killed server or a full disk never leaves a truncated page listed.
 class DurableFile
 {
 public:
-    explicit DurableFile(const QString &path)
-        : m_path(path),
-          m_part(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
-                 + QStringLiteral(".part"))
+    explicit DurableFile(const QString &path) : m_path(path), m_part(partPathOf(path))
     {
         QFile::remove(m_part);
     }
@@ -112,6 +140,9 @@ public:
             if (!m_writer) {
                 m_file = std::make_unique<DurableFile>(firstFileName());
                 m_writer = std::make_unique<vorn::PageFileWriter>(m_file->partPath(), m_encoding);
+                // A killed server leaves the pages of a PDF here, for the next start to salvage.
+                QDir(journalPathOf(m_file->partPath())).removeRecursively();
+                m_writer->setPageJournal(journalPathOf(m_file->partPath()));
             }
             return report(m_writer->addPage(page), m_writer->errorString());
         }
@@ -133,6 +164,7 @@ public:
             return true;
         if (m_writer->finish() && m_file->commit(true)) {
             m_writer.reset();
+            removeJournal();
             m_file.reset();
             return true;
         }
@@ -142,19 +174,10 @@ public:
     // The pages of a multi-page TIFF that failed part-way, read back from what reached the disk.
     QList<QImage> salvage() const
     {
-        QList<QImage> pages;
         if (!m_file || m_encoding.format != PageFileFormat::Tiff)
-            return pages;
-        QImageReader reader(m_file->partPath());
-        const int count = reader.imageCount();
-        for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
-            QImage page;
-            if (!reader.read(&page))
-                break;
-            pages << page;
-        }
-        qWarning() << "多页文件写入失败，读回页数:" << pages.size() << "/" << count;
-        return pages;
+            return QList<QImage>();
+        qWarning() << "多页文件写入失败，读回其页面";
+        return readCompletePages(m_file->partPath());
     }
 
     // Saves a PDF that could not be saved here into another folder: its pages are still in memory.
@@ -169,12 +192,19 @@ public:
     void abandon()
     {
         m_writer.reset();
+        removeJournal();
         if (m_file)
             m_file->commit(false);
         m_file.reset();
     }
 
 private:
+    void removeJournal()
+    {
+        if (m_file)
+            QDir(journalPathOf(m_file->partPath())).removeRecursively();
+    }
+
     static bool report(bool ok, const QString &what)
     {
         if (!ok)
@@ -355,6 +385,55 @@ void applySettings(vorn::ScannerSession &scanner, const AcquisitionSettings &s)
 }
 
 } // namespace
+
+int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQuality)
+{
+    int salvaged = 0;
+    for (const QString &extension : {QStringLiteral(".tif"), QStringLiteral(".pdf")}) {
+        const QString part = partPathOf(QStringLiteral("%1/temp%2").arg(folder, extension));
+        const QString journal = journalPathOf(part);
+        if (!QFileInfo::exists(part) && !QFileInfo::exists(journal))
+            continue;
+        QString target = QStringLiteral("%1/temp%2").arg(folder, extension);
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = QStringLiteral("%1/temp-%2%3").arg(folder).arg(n).arg(extension);
+        // The pages are read before the new file is begun: its hidden name may be the old one's.
+        const QList<QImage> pages = extension == QLatin1String(".tif") ? readCompletePages(part) : QList<QImage>();
+        const QString unfinished = part + QStringLiteral(".old");
+        if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
+            continue;
+        DurableFile file(target);
+        bool written = false;
+        if (extension == QLatin1String(".pdf")) {
+            written = vorn::writePdfFromJournal(journal, file.partPath());
+        } else {
+            // The pages keep the compression of their job; an unknown job gets a lossless one.
+            PageEncoding encoding = pageEncodingForFormat(fileFormat, jpegQuality);
+            if (encoding.format != PageFileFormat::Tiff || !encoding.multiPage)
+                encoding = pageEncodingForFormat(906, jpegQuality);
+            vorn::PageFileWriter writer(file.partPath(), encoding);
+            written = !pages.isEmpty();
+            for (const QImage &page : pages)
+                written = written && writer.addPage(page);
+            written = writer.finish() && written;
+            if (written)
+                salvaged += pages.size();
+        }
+        if (written && extension == QLatin1String(".pdf"))
+            salvaged += QDir(journal).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        if (file.commit(written)) {
+            qWarning() << "中断的多页扫描已恢复:" << target;
+            QFile::remove(unfinished);
+            QDir(journal).removeRecursively();
+        } else {
+            // Kept as it is, under a name that goes with the job's other pages.
+            qWarning() << "中断的多页扫描无法恢复，原样保留:" << part;
+            if (QFileInfo::exists(unfinished))
+                vorn::renameNoReplace(unfinished, QStringLiteral("%1/unfinished%2").arg(folder, extension));
+        }
+    }
+    return salvaged;
+}
 
 AcquisitionSettings acquisitionSettingsFromRequest(const stScannerOpt &opt)
 {

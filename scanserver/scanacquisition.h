@@ -55,3 +55,10 @@ struct AcquisitionOutcome
 // keepRoot. The outcome is the set of files in the folder.
 AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QString &folder,
                                    const QString &keepRoot = QString());
+
+// Salvages what an acquisition killed part-way left in folder: the complete pages of its unfinished
+// multi-page TIFF or PDF become a complete file of their own there ("temp.tif", "temp.pdf", or
+// "temp-2.tif" ... when the name is taken), a TIFF in the compression of fileFormat (a lossless
+// one when it is no multi-page TIFF type). The unfinished file goes once its pages are safe. Returns
+// the number of pages salvaged.
+int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQuality);

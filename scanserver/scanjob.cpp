@@ -1,6 +1,7 @@
 #include "scanjob.h"
 
 #include "filenaming.h"
+#include "scanacquisition.h"
 
 #include "durablefiles.h"
 #include "usertempdirs.h"
@@ -39,6 +40,20 @@ QString baseWithoutExtension(const QString &fileName)
 {
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? fileName : fileName.left(dot);
+}
+
+// Extensions that name one kind of file ("jpg" and "JPEG", "tif" and "TIFF").
+bool sameFileKind(const QString &a, const QString &b)
+{
+    auto kind = [](const QString &suffix) {
+        const QString s = suffix.toLower();
+        if (s == QLatin1String("jpeg"))
+            return QStringLiteral("jpg");
+        if (s == QLatin1String("tiff"))
+            return QStringLiteral("tif");
+        return s;
+    };
+    return kind(a) == kind(b);
 }
 
 int indexOfPath(const QFileInfoList &listing, const QString &folder, const QString &path)
@@ -123,9 +138,14 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     shiftFollowingFiles(opt, listing, c, n);
 
-    const QString selectedName = listing.at(c).fileName();
-    const QString selectedBase = selectedName.left(selectedName.indexOf(QLatin1Char('.')));
-    const qint64 start = getFileTailNoByScannerOpt(selectedBase, opt).toLongLong();
+    // The code comes from the name without its extension alone: a prefix may hold a '.' too.
+    const QString selectedCode = getFileTailNoByScannerOpt(baseWithoutExtension(listing.at(c).fileName()), opt);
+    if (selectedCode.isEmpty()) {
+        qWarning() << "插扫文件不符合命名规则:" << opt.scanner_sel_file;
+        removeFiles(staged);
+        return {SCAN_STATUS_FAILED, 0, false};
+    }
+    const qint64 start = selectedCode.toLongLong();
     QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
@@ -144,18 +164,40 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     return {SCAN_STATUS_DONE, n, true};
 }
 
-ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquired)
+// The files a replace may overwrite: those of the scan's naming rule, in the folder's order, from
+// the selected one on; after it only those of its kind (extension), so a document of another kind
+// that sorts among the pages is never taken for one.
+QFileInfoList replaceableFiles(const stScannerOpt &opt)
 {
     const QFileInfoList listing = listImageFiles(opt.scanner_path);
+    const int selected = indexOfPath(listing, opt.scanner_path, opt.scanner_sel_file);
+    QFileInfoList files;
+    if (selected < 0)
+        return files;
+    const QString kind = listing.at(selected).suffix();
+    for (int i = selected; i < listing.size(); ++i) {
+        const QFileInfo &file = listing.at(i);
+        if (getFileTailNoByScannerOpt(baseWithoutExtension(file.fileName()), opt).isEmpty())
+            continue;
+        if (i == selected || sameFileKind(file.suffix(), kind))
+            files << file;
+    }
+    return files;
+}
+
+ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquired)
+{
+    const QFileInfoList listing = replaceableFiles(opt);
     int i = indexOfPath(listing, opt.scanner_path, opt.scanner_sel_file);
     if (i < 0) {
-        qDebug() << "未选择替扫文件" << opt.scanner_sel_file;
+        qDebug() << "未选择替扫文件，或其不符合命名规则" << opt.scanner_sel_file;
         return {};
     }
     QStringList filed;
     for (const QFileInfo &file : acquired) {
         qDebug() << "替扫文件:" << opt.scanner_sel_file;
-        // Pages past the folder's last file have nothing to replace: they are kept, unfiled.
+        // Pages past the folder's last page of this kind have nothing to replace: they are kept,
+        // unfiled.
         if (i >= listing.size())
             break;
         const QString target = opt.scanner_path + QLatin1Char('/') + listing.at(i).fileName();
@@ -211,11 +253,13 @@ void removeStaleStaging(const QString &folder)
     }
 }
 
-void beginFilingJob(const QString &scanFolder)
+void beginFilingJob(const QString &scanFolder, int fileFormat, int jpegQuality)
 {
-    // The mark has to outlive the server, not the machine: the scan folder is a temporary one.
+    // The mark has to outlive the server, not the machine: the scan folder is a temporary one. It
+    // holds the job's file type and quality, for salvaging an unfinished multi-page file.
     QFile mark(scanFolder + FilingMark);
-    if (!mark.open(QIODevice::WriteOnly))
+    if (!mark.open(QIODevice::WriteOnly)
+        || mark.write(QByteArray::number(fileFormat) + ' ' + QByteArray::number(jpegQuality)) < 0)
         qWarning() << "扫描目录无法标记:" << mark.fileName();
     mark.close();
 }
@@ -234,6 +278,10 @@ QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot)
     if (!QFileInfo::exists(scanFolder + FilingMark))
         return QString();
     qWarning() << "上次扫描未完成，保留其扫描件";
+    QFile mark(scanFolder + FilingMark);
+    const QList<QByteArray> job = mark.open(QIODevice::ReadOnly) ? mark.readAll().split(' ') : QList<QByteArray>();
+    mark.close();
+    salvageUnfinishedFiles(scanFolder, job.value(0).toInt(), job.size() > 1 ? job.at(1).toInt() : -1);
     return endFilingJob(scanFolder, keepRoot);
 }
 

@@ -19,8 +19,9 @@ struct ScanJobOutcome
 bool prepareScanFolder(const QString &scanFolder, const QString &keepRoot);
 
 // Marks the scan folder as holding the pages of a filing job until endFilingJob: if the server
-// dies in between, the next start or job keeps them instead of emptying them away.
-void beginFilingJob(const QString &scanFolder);
+// dies in between, the next start or job keeps them instead of emptying them away, the complete
+// pages of an unfinished multi-page file of fileFormat included (see salvageUnfinishedFiles).
+void beginFilingJob(const QString &scanFolder, int fileFormat = 0, int jpegQuality = -1);
 // Keeps what the job left in the scan folder under keepRoot (see keepUnfiledPages) and removes the
 // mark once nothing is left. Returns the folder the pages went to, or empty text.
 QString endFilingJob(const QString &scanFolder, const QString &keepRoot);
@@ -33,7 +34,8 @@ QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot);
 QFileInfoList acquiredFiles(const QString &scanFolder);
 
 // Files the acquired pages into the request's target folder by append, insert or replace; preview
-// and any other operation leave them in the scan folder. Each page is filed in one step (see
+// and any other operation leave them in the scan folder. A replace overwrites only files of the
+// request's naming rule: the selected one, then those of its kind (extension) after it. Each page is filed in one step (see
 // fileScannedPage) and never overwrites a file but the one it replaces; the count is the pages
 // actually filed, and any page not filed makes the status a failure. A page that was not filed
 // stays in the scan folder, for keepUnfiledPages.

@@ -169,13 +169,18 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList
     return valid;
 }
 
-QByteArray buildScanReply(int opt, int status, int count)
+QJsonObject scanReplyObject(int opt, int status, int count)
 {
     QJsonObject reply;
     reply.insert(QStringLiteral("opt"), opt);
     reply.insert(QStringLiteral("scan_count"), count);
     reply.insert(QStringLiteral("scan_status"), status);
-    return QJsonDocument(reply).toJson(QJsonDocument::Indented);
+    return reply;
+}
+
+QByteArray buildScanReply(int opt, int status, int count)
+{
+    return QJsonDocument(scanReplyObject(opt, status, count)).toJson(QJsonDocument::Indented);
 }
 
 bool isSafeScanRequest(const stScannerOpt &opt, QString *reason)

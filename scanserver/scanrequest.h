@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,8 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList
 // The first bytes of a datagram for the log, so that no request can flood it.
 QByteArray logExcerpt(const QByteArray &data);
 
-// The reply datagram: {"opt", "scan_count", "scan_status"} in indented form.
+// The reply: {"opt", "scan_count", "scan_status"}; as a datagram in indented form.
+QJsonObject scanReplyObject(int opt, int status, int count);
 QByteArray buildScanReply(int opt, int status, int count);
 
 // Checks that a request keeps to its folder and to sane values before anything is acquired: an

@@ -65,7 +65,7 @@ void fill(QComboBox *box, const QList<QPair<QString, QVariant>> &items, int curr
 
 } // namespace
 
-twain_scan_window::twain_scan_window(QWidget *parent) : QWidget(parent)
+twain_scan_window::twain_scan_window(QWidget *parent, int boundSocket) : QWidget(parent)
 {
     setupUi();
     qRegisterMetaType<stScannerOpt>("stScannerOpt");
@@ -77,7 +77,7 @@ twain_scan_window::twain_scan_window(QWidget *parent) : QWidget(parent)
     loadSourceNames();
     set_sour_list();
     connect(btn_scan, &QPushButton::clicked, this, &twain_scan_window::acquireButton);
-    startServer();
+    startServer(boundSocket);
     writeWindowInfo();
     qDebug() << "扫描进程启动" << QThread::currentThreadId();
 }
@@ -218,9 +218,10 @@ void twain_scan_window::set_sour_list()
                                    {QStringLiteral("ZIP压缩"), 13}});
 }
 
-void twain_scan_window::startServer()
+void twain_scan_window::startServer(int boundSocket)
 {
     m_server = new LocalServer;
+    m_server->setBoundSocket(boundSocket);
     m_thread = new QThread;
     m_server->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_server, &LocalServer::startLocalServer);
@@ -305,7 +306,7 @@ void twain_scan_window::do_scan_opt(stScannerOpt opt)
     const bool filing = opt.scanner_opt == SCAN_MODE_APPEND || opt.scanner_opt == SCAN_MODE_INSERT
         || opt.scanner_opt == SCAN_MODE_REPLACE;
     if (filing)
-        beginFilingJob(folder);
+        beginFilingJob(folder, opt.scanner_file_format, opt.scanQuality);
     const ScanJobOutcome outcome = runJob(opt, folder, acquireFile(&opt));
     if (filing)
         endFilingJob(folder, unfiledFolder());

@@ -22,7 +22,8 @@ class twain_scan_window : public QWidget
 {
     Q_OBJECT
 public:
-    explicit twain_scan_window(QWidget *parent = nullptr);
+    // boundSocket: the scan port as LocalServer::bindPort gave it, or -1 to bind it later.
+    explicit twain_scan_window(QWidget *parent = nullptr, int boundSocket = -1);
     ~twain_scan_window() override;
 
     // The folder the jobs acquire into and the workstation reads previews from.
@@ -44,7 +45,7 @@ private:
     void retranslateUi();
     void loadSourceNames();
     void writeWindowInfo();
-    void startServer();
+    void startServer(int boundSocket);
     AcquisitionSettings windowSettings() const;
     void finishJob(const stScannerOpt &opt, int status, int count);
     // Lists, orders and files what the acquisition left in the scan folder.

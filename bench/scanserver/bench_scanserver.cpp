@@ -13,6 +13,7 @@
 // The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs,
 // unless VORN_SCAN_PORT_HELD=1 says that its caller holds it (flock /tmp/vorn_scan_port.lock ...).
 #include "../../tests/platform/scanner/sanetestbackend.h"
+#include "scanauth.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,7 +116,8 @@ public:
         client.bind(QHostAddress(QHostAddress::LocalHost), 0);
         bool listening = false;
         for (int i = 0; i < 200 && !listening; ++i) {
-            client.writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
+            client.writeDatagram(signScanMessage(QJsonObject(), scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
+                                 59001);
             listening = client.waitForReadyRead(100);
             while (client.hasPendingDatagrams())
                 client.receiveDatagram();
@@ -128,11 +130,12 @@ public:
             timer.start();
             bool ok = true;
             for (int load = 0; load < Loads && ok; ++load) {
-                const QByteArray request = QJsonDocument(appendRequest(folder, 1 + load * SheetsPerLoad))
-                                               .toJson(QJsonDocument::Compact);
+                const QByteArray request = signScanMessage(appendRequest(folder, 1 + load * SheetsPerLoad),
+                                                           scanAuthKey(), QJsonDocument::Compact);
                 client.writeDatagram(request, QHostAddress(QHostAddress::LocalHost), 59001);
                 ok = client.waitForReadyRead(300000);
-                const QJsonObject reply = QJsonDocument::fromJson(client.receiveDatagram().data()).object();
+                QJsonObject reply;
+                ok = openScanMessage(client.receiveDatagram().data(), scanAuthKey(), &reply) && ok;
                 ok = ok && reply.value("scan_status").toInt() == 1
                     && reply.value("scan_count").toInt() == SheetsPerLoad;
                 if (!ok)

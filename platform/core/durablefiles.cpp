@@ -236,6 +236,20 @@ void startWriteback(const QString &path)
 
 namespace {
 
+bool renameOverReservedName(const QByteArray &src, const QByteArray &dst)
+{
+    const int fd = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(src.constData(), dst.constData()) == 0)
+        return true;
+    const int saved = errno;
+    ::unlink(dst.constData());
+    errno = saved;
+    return false;
+}
+
 // The folders a rename changed.
 void syncFoldersOf(const QString &from, const QString &to)
 {
@@ -254,10 +268,17 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
         if (errno != EINVAL && errno != ENOSYS)
             return fail(error, to);
         // The file system cannot rename without replacing: a link cannot take an existing name.
-        if (::link(src.constData(), dst.constData()) != 0)
+        if (::link(src.constData(), dst.constData()) == 0) {
+            if (::unlink(src.constData()) != 0)
+                return fail(error, from);
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+            // Nor can it link (FAT, exFAT, some network mounts): the name is first taken by an
+            // empty file of our own, which no one else can then take, and the rename replaces it.
+            if (!renameOverReservedName(src, dst))
+                return fail(error, to);
+        } else {
             return fail(error, to);
-        if (::unlink(src.constData()) != 0)
-            return fail(error, from);
+        }
     }
     if (flushFolders)
         syncFoldersOf(from, to);

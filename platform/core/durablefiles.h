@@ -30,7 +30,8 @@ bool workingCopy(const QString &from, const QString &to, QString *error = nullpt
 bool copyFileNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
-// link and an unlink where the file system lacks it), and flushes the folders unless the caller
+// link and an unlink where the file system lacks it; where it has no links either, to is first
+// created empty and exclusively, then replaced by the rename), and flushes the folders unless the caller
 // flushes them itself once for many renames (flushFolders false).
 bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
 

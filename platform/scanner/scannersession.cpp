@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <pthread.h>
 
@@ -457,6 +460,96 @@ QImage frameToImage(const SANE_Parameters &p, const QByteArray &data)
     return image;
 }
 
+// Buffers the size of a page, handed out again once the page that used one is gone, so that a
+// feeder run neither maps, faults in and zeroes a fresh buffer nor copies every sheet a second
+// time. It keeps a few; it lives as long as the last page that holds one of its buffers.
+class PageBufferPool
+{
+public:
+    ~PageBufferPool()
+    {
+        for (const auto &buffer : m_free)
+            std::free(buffer.first);
+    }
+
+    uchar *take(size_t size)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (it->second == size) {
+                    uchar *buffer = it->first;
+                    m_free.erase(it);
+                    return buffer;
+                }
+            }
+        }
+        return static_cast<uchar *>(std::malloc(size));
+    }
+
+    void give(uchar *buffer, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.size() < MaxKept) {
+            m_free.emplace_back(buffer, size);
+            return;
+        }
+        std::free(buffer);
+    }
+
+private:
+    static constexpr size_t MaxKept = 6;
+    std::mutex m_mutex;
+    std::vector<std::pair<uchar *, size_t>> m_free;
+};
+
+struct PooledBuffer
+{
+    std::shared_ptr<PageBufferPool> pool;
+    uchar *data;
+    size_t size;
+};
+
+void returnPooledBuffer(void *info)
+{
+    auto *buffer = static_cast<PooledBuffer *>(info);
+    buffer->pool->give(buffer->data, buffer->size);
+    delete buffer;
+}
+
+// Reads a frame of 8-bit grey or colour lines of known count straight into a page of the pool's
+// buffers. A null image when the frame ends in an error or before its first line.
+QImage readFrameInPlace(SANE_Handle handle, const SANE_Parameters &p, const std::shared_ptr<PageBufferPool> &pool,
+                        SANE_Status *status)
+{
+    const size_t size = size_t(p.lines) * size_t(p.bytes_per_line);
+    uchar *data = pool->take(size);
+    if (!data) {
+        *status = SANE_STATUS_NO_MEM;
+        return QImage();
+    }
+    size_t filled = 0;
+    SANE_Byte spill[4096];
+    for (;;) {
+        SANE_Int len = 0;
+        const bool room = filled < size;
+        const SANE_Int want = room ? SANE_Int(std::min<size_t>(size - filled, size_t(1) << 20)) : SANE_Int(sizeof spill);
+        *status = sane_read(handle, room ? data + filled : spill, want, &len);
+        if (*status != SANE_STATUS_GOOD)
+            break;
+        if (room)
+            filled += size_t(len);
+    }
+    const int lines = int(filled / size_t(p.bytes_per_line));
+    if (*status != SANE_STATUS_EOF || lines <= 0) {
+        pool->give(data, size);
+        return QImage();
+    }
+    const QImage::Format format = p.format == SANE_FRAME_RGB ? QImage::Format_RGB888 : QImage::Format_Grayscale8;
+    return QImage(data, p.pixels_per_line, lines, p.bytes_per_line, format, returnPooledBuffer,
+                  new PooledBuffer{pool, data, size});
+}
+
 } // namespace
 
 int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
@@ -466,6 +559,7 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
     double dpi = 0;
     d->readNumber(SANE_NAME_SCAN_RESOLUTION, &dpi);
     int pages = 0;
+    const auto pool = std::make_shared<PageBufferPool>();
     for (;;) {
         d->status = sane_start(d->handle);
         if (d->status != SANE_STATUS_GOOD)
@@ -475,21 +569,28 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
         if (d->status != SANE_STATUS_GOOD || !params.last_frame
             || (params.format != SANE_FRAME_GRAY && params.format != SANE_FRAME_RGB))
             break;
-        QByteArray data;
-        if (params.lines > 0)
-            data.reserve(params.lines * params.bytes_per_line);
-        QVector<SANE_Byte> buffer(64 * 1024);
-        for (;;) {
-            SANE_Int len = 0;
-            d->status = sane_read(d->handle, buffer.data(), buffer.size(), &len);
-            if (d->status != SANE_STATUS_GOOD)
-                break;
-            data.append(reinterpret_cast<const char *>(buffer.constData()), len);
+        QImage page;
+        if (params.lines > 0 && params.depth == 8 && params.pixels_per_line > 0
+            && params.bytes_per_line >= params.pixels_per_line * (params.format == SANE_FRAME_RGB ? 3 : 1)) {
+            page = readFrameInPlace(d->handle, params, pool, &d->status);
+        } else {
+            QByteArray data;
+            if (params.lines > 0)
+                data.reserve(params.lines * params.bytes_per_line);
+            QVector<SANE_Byte> buffer(64 * 1024);
+            for (;;) {
+                SANE_Int len = 0;
+                d->status = sane_read(d->handle, buffer.data(), buffer.size(), &len);
+                if (d->status != SANE_STATUS_GOOD)
+                    break;
+                data.append(reinterpret_cast<const char *>(buffer.constData()), len);
+            }
+            if (d->status == SANE_STATUS_EOF)
+                page = frameToImage(params, data);
         }
         if (d->status != SANE_STATUS_EOF)
             break;
         d->status = SANE_STATUS_GOOD;
-        QImage page = frameToImage(params, data);
         if (page.isNull())
             break;
         if (dpi > 0) {

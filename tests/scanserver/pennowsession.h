@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "../platform/core/otheruser.h"
+#include "scanauth.h"
 
 namespace pennowtest {
 
@@ -36,9 +37,22 @@ inline QJsonObject request(int opt, const QString &folder, const QString &select
                        {"scan_parameter", parameters}};
 }
 
+// A request as this user's programs send it: signed with the user's key.
 inline QByteArray compact(const QJsonObject &o)
 {
+    return signScanMessage(o, scanAuthKey(), QJsonDocument::Compact);
+}
+
+// The same request without its code, as a program without the key can send it.
+inline QByteArray unsignedCompact(const QJsonObject &o)
+{
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// A signed datagram that is not a request: the server answers it with status 3 at once.
+inline QByteArray ping()
+{
+    return compact(QJsonObject());
 }
 
 inline bool writeFile(const QString &path, const QByteArray &content)
@@ -75,7 +89,8 @@ inline std::unique_ptr<QProcess> launchScanServer(const QProcessEnvironment &env
     return process;
 }
 
-// The next reply on the client's socket from the scan port; empty when none comes in time.
+// The next reply on the client's socket from the scan port, without its code; empty when none
+// comes in time or its code is not this user's.
 inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
 {
     if (!client->hasPendingDatagrams() && !client->waitForReadyRead(timeoutMs))
@@ -84,14 +99,15 @@ inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
     QHostAddress from;
     quint16 port = 0;
     client->readDatagram(data.data(), data.size(), &from, &port);
-    return port == 59001 ? QJsonDocument::fromJson(data).object() : QJsonObject();
+    QJsonObject reply;
+    return port == 59001 && openScanMessage(data, scanAuthKey(), &reply) ? reply : QJsonObject();
 }
 
 // Waits until the server answers a datagram that is not a request (it does as soon as it listens).
 inline bool waitUntilServing(QUdpSocket *client)
 {
     for (int i = 0; i < 150; ++i) {
-        client->writeDatagram("ping", QHostAddress(QHostAddress::LocalHost), 59001);
+        client->writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
         if (client->waitForReadyRead(100))
             return readScanReply(client, 1000).value("scan_status").toInt() == 3;
     }

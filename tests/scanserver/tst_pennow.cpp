@@ -1,5 +1,6 @@
 // The scan server program as the workstation runs it: started with "-ipc", asked over real UDP
 // datagrams, scanning from the scanner library's test backend into real folders.
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ private slots:
 
     void startsOnceAndPublishesItsSources();
     void holdsTheScanPortAlone();
+    void secondServerOfAnotherHomeLeavesTheScanFolder();
     void filesPagesByOperation();
     void everyTypeCodeGivesItsFormat_data();
     void everyTypeCodeGivesItsFormat();
@@ -59,6 +61,7 @@ private slots:
     void refusesBadRequests();
     void answersBusyWhileAJobRuns();
     void refusesOtherUsers();
+    void forgedRequestsFromAClosedSocketChangeNothing();
     void keepsPagesItCannotFile();
     void handlesEveryDatagram();
     void windowModeScansWithTheWindowsSettings();
@@ -168,6 +171,31 @@ void TestPennow::startsOnceAndPublishesItsSources()
     cleanup();
     init();
     QCOMPARE(m_server->state(), QProcess::Running);
+}
+
+void TestPennow::secondServerOfAnotherHomeLeavesTheScanFolder()
+{
+    const QString folder = m_work.filePath(QStringLiteral("second"));
+    QVERIFY(QDir().mkpath(folder));
+    // A feeder job of this server is filing into the shared scan folder when a server of another
+    // program folder starts.
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 150))),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scanFolder() + "/.filing"), 20000);
+    QTemporaryDir otherHome;
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("VORN_HOME"), otherHome.path());
+    std::unique_ptr<QProcess> second = launchScanServer(env, {QStringLiteral("-ipc")});
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString otherLog = otherHome.path() + QStringLiteral("/log/log")
+        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    QVERIFY(QString::fromUtf8(readAll(otherLog)).contains(QStringLiteral("扫描端口不可用")));
+    // It moved nothing: no page went to its folder of unfiled pages, and the job files all ten.
+    QVERIFY(!QFileInfo::exists(otherHome.path() + QStringLiteral("/unfiled")));
+    compareReply(readReply(), 1, 1, 10);
+    QCOMPARE(fileNames(folder).size(), 10);
 }
 
 void TestPennow::filesPagesByOperation()
@@ -283,7 +311,16 @@ void TestPennow::refusesBadRequests_data()
 
     const QString folder = m_work.filePath(QStringLiteral("refusals"));
     const QJsonObject p = scanParameters(false, 2, 20);
-    QTest::newRow("not JSON") << QByteArray("{\"scanner_opt\": 1,") << -1 << 3;
+    // Status 0: dropped without an answer.
+    QTest::newRow("not JSON") << QByteArray("{\"scanner_opt\": 1,") << -1 << 0;
+    QTest::newRow("unsigned") << unsignedCompact(request(1, folder, "", 200, p)) << -1 << 0;
+    QByteArray wrongCode = compact(request(1, folder, "", 200, p));
+    const int code = wrongCode.indexOf("\"hmac\":\"") + 8;
+    wrongCode[code] = wrongCode.at(code) == '0' ? '1' : '0';
+    QTest::newRow("wrong code") << wrongCode << -1 << 0;
+    QJsonObject changed = QJsonDocument::fromJson(compact(request(1, folder, "", 200, p))).object();
+    changed["scanner_code_prefix"] = "B";
+    QTest::newRow("changed after signing") << unsignedCompact(changed) << -1 << 0;
     QJsonObject missing = request(1, folder, "", 200, p);
     missing.remove("scanner_code_suffix");
     QTest::newRow("key missing") << compact(missing) << 1 << 3;
@@ -314,11 +351,19 @@ void TestPennow::refusesBadRequests()
     QVERIFY(QDir().mkpath(scanFolder()));
     QVERIFY(writeFile(scanFolder() + "/marker.txt", QByteArray()));
 
-    compareReply(ask(datagram), opt, status, -1);
+    if (status == 0) {
+        m_client->writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), 59001);
+        QVERIFY(readScanReply(m_client.get(), 1500).isEmpty());
+        QVERIFY(!m_client->hasPendingDatagrams());
+        // The server is still there and answers what comes next.
+        compareReply(ask(ping()), -1, 3, -1);
+    } else {
+        compareReply(ask(datagram), opt, status, -1);
+    }
     QCOMPARE(fileNames(folder), QStringList({"A0001-s.jpg"}));
     QCOMPARE(readAll(folder + "/A0001-s.jpg"), QByteArray("page"));
     // Refused requests are refused before anything is scanned.
-    if (status == 3)
+    if (status == 3 || status == 0)
         QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
 }
 
@@ -340,30 +385,78 @@ void TestPennow::answersBusyWhileAJobRuns()
 
 void TestPennow::refusesOtherUsers()
 {
-    if (::getuid() != 0)
-        QSKIP("sending as another user needs root");
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
     const QString folder = m_work.filePath(QStringLiteral("foreign"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(scanFolder()));
     QVERIFY(writeFile(scanFolder() + "/marker.txt", QByteArray()));
-    const QByteArray datagram = compact(request(1, folder, "", 200, scanParameters(false, 2, 20)));
+    const QByteArray datagram = unsignedCompact(request(1, folder, "", 200, scanParameters(false, 2, 20)));
     const QString script = QStringLiteral(
         "import socket,sys\n"
         "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
         "s.bind(('127.0.0.1',0))\n"
-        "s.settimeout(20)\n"
+        "s.settimeout(3)\n"
         "s.sendto(sys.argv[1].encode(),('127.0.0.1',59001))\n"
-        "print(s.recvfrom(4096)[0].decode())\n");
+        "try:\n"
+        "  print(s.recvfrom(4096)[0].decode())\n"
+        "except socket.timeout:\n"
+        "  print('none')\n");
     QProcess other;
     other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, QString::fromUtf8(datagram)}));
     QVERIFY(other.waitForFinished(30000));
     QCOMPARE(other.exitCode(), 0);
-    // Nothing of another user's datagram is read: the answer carries no operation.
-    compareReply(QJsonDocument::fromJson(other.readAllStandardOutput()).object(), -1, 3, -1);
+    // Another user's datagram, which cannot carry this user's code, is dropped without an answer.
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("none"));
     QVERIFY(fileNames(folder).isEmpty());
     QVERIFY(QFileInfo::exists(scanFolder() + "/marker.txt"));
     // This user's requests are still served, and their answers still come here.
-    compareReply(ask(datagram), 1, 1, 1);
+    compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 1, 1);
+}
+
+void TestPennow::forgedRequestsFromAClosedSocketChangeNothing()
+{
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
+    const QString folder = m_work.filePath(QStringLiteral("forged"));
+    QVERIFY(QDir().mkpath(folder));
+    QMap<QString, QByteArray> before;
+    for (int j = 1; j <= 3; ++j) {
+        const QString name = QStringLiteral("A%1-s.jpg").arg(j, 4, 10, QLatin1Char('0'));
+        QVERIFY(writeFile(folder + QLatin1Char('/') + name, "page " + QByteArray::number(j)));
+        before.insert(name, QCryptographicHash::hash(readAll(folder + QLatin1Char('/') + name),
+                                                     QCryptographicHash::Sha256));
+    }
+    // This user's job runs; meanwhile another user sends from 127.0.0.2, from the very port of this
+    // user's socket, requests to replace the pages, and closes its socket at once.
+    m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 100), 4)),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    QJsonObject replace = request(3, folder, folder + "/A0001-s.jpg", 200, scanParameters(false, 2, 20));
+    QJsonObject forged = replace;
+    forged["hmac"] = QString(64, QLatin1Char('0'));
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "for d in sys.argv[2:]:\n"
+        "  s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+        "  s.bind(('127.0.0.2',int(sys.argv[1])))\n"
+        "  s.sendto(d.encode(),('127.0.0.1',59001))\n"
+        "  s.close()\n");
+    QProcess other;
+    other.start("setpriv", asNobody("/usr/bin/python3",
+                                    {"-c", script, QString::number(m_client->localPort()),
+                                     QString::fromUtf8(unsignedCompact(replace)),
+                                     QString::fromUtf8(unsignedCompact(forged))}));
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitCode(), 0);
+    // The job's answer still comes here, and nothing else was done.
+    compareReply(readReply(), 1, 1, 10);
+    QVERIFY(!m_client->waitForReadyRead(1000));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QCOMPARE(QCryptographicHash::hash(readAll(folder + QLatin1Char('/') + it.key()), QCryptographicHash::Sha256),
+                 it.value());
+    }
+    QCOMPARE(fileNames(folder).size(), 13);
+    QVERIFY(logText().contains(QStringLiteral("丢弃未认证的数据报")));
 }
 
 void TestPennow::keepsPagesItCannotFile()
@@ -397,18 +490,17 @@ void TestPennow::handlesEveryDatagram()
     compareReply(readReply(), 1, 1, 1);
     QVERIFY(logText().contains(QStringLiteral("buffersize is empty")));
 
-    // A job's answer goes to whoever of this user sent the latest datagram.
+    // A job's answer goes to the socket that asked for it, whatever came in meanwhile; a refusal
+    // goes to the socket it refuses.
     QUdpSocket other;
     QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 100), 2)),
                             QHostAddress(QHostAddress::LocalHost), 59001);
-    other.writeDatagram("not a request", QHostAddress(QHostAddress::LocalHost), 59001);
-    for (int expected : {3, 1}) {
-        QVERIFY(other.hasPendingDatagrams() || other.waitForReadyRead(30000));
-        QByteArray data(int(other.pendingDatagramSize()), '\0');
-        other.readDatagram(data.data(), data.size());
-        QCOMPARE(QJsonDocument::fromJson(data).object().value("scan_status").toInt(), expected);
-    }
+    QTest::qWait(200);
+    other.writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
+    compareReply(readScanReply(&other, 30000), -1, 3, -1);
+    compareReply(readReply(), 1, 1, 10);
+    QVERIFY(!other.hasPendingDatagrams() && !other.waitForReadyRead(500));
     QCOMPARE(fileNames(folder).size(), 11);
 }
 
@@ -418,7 +510,7 @@ void TestPennow::holdsTheScanPortAlone()
     QUdpSocket intruder;
     QVERIFY(!intruder.bind(QHostAddress(QHostAddress::LocalHost), 59001,
                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
-    compareReply(ask("ping"), -1, 3, -1);
+    compareReply(ask(ping()), -1, 3, -1);
 }
 
 void TestPennow::windowModeScansWithTheWindowsSettings()

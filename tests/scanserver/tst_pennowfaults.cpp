@@ -541,7 +541,7 @@ void TestPennowFaults::hugeCodeLengthIsRefusedAtOnce()
         compareReply(ask(compact(r)), opt, 3, -1);
     }
     // The server keeps answering, and scans as before.
-    compareReply(ask("ping"), -1, 3, -1);
+    compareReply(ask(ping()), -1, 3, -1);
     compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 20)))), 1, 1, 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"A0001-s.jpg"}));
     // A resolution the source does not offer is refused before anything is scanned.
@@ -557,8 +557,8 @@ void TestPennowFaults::hugeCodeLengthIsRefusedAtOnce()
 
 void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
 {
-    if (::geteuid() != 0)
-        QSKIP("sending as another user needs root");
+    if (!canRunAsOtherUser())
+        QSKIP("sending as another user needs root outside a user namespace");
     startServing();
     const qint64 before = QFileInfo(logPath()).size();
     const QString script = QStringLiteral(
@@ -577,11 +577,11 @@ void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
     QCOMPARE(other.exitCode(), 0);
     QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("65000"));
     // This user's datagram after the flood is handled after it: the server still answers.
-    compareReply(ask("ping"), -1, 3, -1);
+    compareReply(ask(ping()), -1, 3, -1);
     const qint64 grown = QFileInfo(logPath()).size() - before;
     QVERIFY2(grown < 4096, qPrintable(QString::number(grown)));
     const QByteArray log = readAll(logPath()).mid(int(before));
-    QVERIFY(log.contains("拒绝其他用户的请求:"));
+    QVERIFY(log.contains("丢弃未认证的数据报"));
     QVERIFY(!log.contains("yyyyyyyy"));
 }
 

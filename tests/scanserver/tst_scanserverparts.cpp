@@ -20,6 +20,15 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <functional>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +110,44 @@ QImage testPage(QImage::Format format, int dpi)
     return page;
 }
 
+// Runs step in a child process in which, as on FAT, exFAT and some network mounts, renameat2 takes
+// no flags (EINVAL) and no hard link can be made (EPERM). 0 when step returned true, 1 when not,
+// 77 when the machine cannot set such a process up.
+int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
+{
+#if defined(__x86_64__)
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 77;
+    if (pid == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(77);
+        ::_exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
+#else
+    Q_UNUSED(step)
+    return 77;
+#endif
+}
+
 } // namespace
 
 class TestScanServerParts : public QObject
@@ -138,10 +185,16 @@ private slots:
     void insertFailingPartWayKeepsEveryPage();
     void insertNeedsTheSelectedFile();
     void replacesPagesKeepingNames();
+    void replaceTouchesOnlyScannedPagesOfItsNaming_data();
+    void replaceTouchesOnlyScannedPagesOfItsNaming();
+    void insertReadsCodesOfPrefixesWithADot();
     void replaceFailingKeepsTheOriginal();
+    void filesWhereTheFileSystemHasNoLinks();
     void replaceAfterAnInterruptedOneWorks();
     void previewLeavesPagesInTheScanFolder();
     void preparesTheScanFolder();
+    void salvagesAKilledMultiPageScan_data();
+    void salvagesAKilledMultiPageScan();
 
     void acceptsOnlyThisUsersSockets();
     void selectsServiceModeExactly_data();
@@ -655,16 +708,71 @@ void TestScanServerParts::insertNeedsTheSelectedFile()
 void TestScanServerParts::replacesPagesKeepingNames()
 {
     Folders f;
-    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A001.tif", "A002.jpg"});
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A001.JPEG", "A002.jpg"});
     stScannerOpt o = naming("A", 3, "", f.target);
     o.scanner_opt = SCAN_MODE_REPLACE;
-    o.scanner_sel_file = f.target + QStringLiteral("/A001.tif");
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.JPEG");
     const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
     // The third page has no file to replace: it is kept, and the job says two of three were filed.
     QCOMPARE(out.status, 5);
     QCOMPARE(out.count, 2);
-    QCOMPARE(folderContents(f.target), QStringList({"A001.tif=new temp.jpg", "A002.jpg=new temp2.jpg"}));
+    QCOMPARE(folderContents(f.target), QStringList({"A001.JPEG=new temp.jpg", "A002.jpg=new temp2.jpg"}));
     QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp3.jpg=new temp3.jpg"}));
+}
+
+void TestScanServerParts::replaceTouchesOnlyScannedPagesOfItsNaming_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("filedCount");
+    QTest::addColumn<QStringList>("after");
+    // Two scanned JPEG pages replace from the selected page on; what sorts between or after it but is
+    // of another kind than the selected page or outside the naming is skipped or left.
+    QTest::newRow("notes after the page") << QStringList({"A001.jpg", "notes.pdf"}) << "A001.jpg" << 1
+                                          << QStringList({"A001.jpg=new temp.jpg", "notes.pdf=old notes.pdf"});
+    QTest::newRow("other kind between") << QStringList({"A001.jpg", "A002.tif", "A003.jpg"}) << "A001.jpg" << 2
+                                        << QStringList({"A001.jpg=new temp.jpg", "A002.tif=old A002.tif",
+                                                        "A003.jpg=new temp2.jpg"});
+    QTest::newRow("outside the naming between") << QStringList({"A001.jpg", "A001b.jpg", "A01.jpg", "A002.jpg"})
+                                                << "A001.jpg" << 2
+                                                << QStringList({"A001.jpg=new temp.jpg", "A001b.jpg=old A001b.jpg",
+                                                                "A002.jpg=new temp2.jpg", "A01.jpg=old A01.jpg"});
+    QTest::newRow("selected of another kind") << QStringList({"A001.pdf", "A002.jpg"}) << "A001.pdf" << 1
+                                              << QStringList({"A001.pdf=new temp.jpg", "A002.jpg=old A002.jpg"});
+    QTest::newRow("selected outside the naming") << QStringList({"cover.jpg", "notes.jpg"}) << "cover.jpg" << 0
+                                                 << QStringList({"cover.jpg=old cover.jpg", "notes.jpg=old notes.jpg"});
+}
+
+void TestScanServerParts::replaceTouchesOnlyScannedPagesOfItsNaming()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, selected);
+    QFETCH(int, filedCount);
+    QFETCH(QStringList, after);
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, existing);
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = f.target + QLatin1Char('/') + selected;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, filedCount == 2 ? 1 : 5);
+    QCOMPARE(out.count, filedCount == 0 ? -1 : filedCount);
+    QCOMPARE(folderContents(f.target), after);
+}
+
+void TestScanServerParts::insertReadsCodesOfPrefixesWithADot()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"B.7.0001-s.jpg", "B.7.0002-s.jpg"});
+    stScannerOpt o = naming("B.7.", 4, "-s", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/B.7.0002-s.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 2);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"B.7.0001-s.jpg=old B.7.0001-s.jpg", "B.7.0002-s.jpg=new temp.jpg",
+                          "B.7.0003-s.jpg=new temp2.jpg", "B.7.0004-s.jpg=old B.7.0002-s.jpg"}));
 }
 
 void TestScanServerParts::replaceFailingKeepsTheOriginal()
@@ -681,6 +789,40 @@ void TestScanServerParts::replaceFailingKeepsTheOriginal()
     QCOMPARE(out.count, 1);
     QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=new temp.jpg", "A002.jpg=old A002.jpg"}));
     QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp2.jpg=new temp2.jpg"}));
+}
+
+void TestScanServerParts::filesWhereTheFileSystemHasNoLinks()
+{
+    // Append, insert and replace, each in a process where no file can be renamed without replacing
+    // or linked: the taken name A009.jpg is still never overwritten.
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {"A009.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 8;
+    ScanJobOutcome out;
+    const int result = runWithoutRenameFlagsOrLinks([&]() {
+        out = fileAcquiredPages(o, acquiredFiles(f.scan));
+        if (out.count != 2)
+            return false;
+        QFile::remove(f.scan + QStringLiteral("/temp2.jpg"));
+        writeFile(f.scan + QStringLiteral("/temp.jpg"), "inserted");
+        o.scanner_opt = SCAN_MODE_INSERT;
+        o.scanner_sel_file = f.target + QStringLiteral("/A009.jpg");
+        if (fileAcquiredPages(o, acquiredFiles(f.scan)).status != SCAN_STATUS_DONE)
+            return false;
+        writeFile(f.scan + QStringLiteral("/temp.jpg"), "replaced");
+        o.scanner_opt = SCAN_MODE_REPLACE;
+        o.scanner_sel_file = f.target + QStringLiteral("/A008.jpg");
+        return fileAcquiredPages(o, acquiredFiles(f.scan)).status == SCAN_STATUS_DONE;
+    });
+    if (result == 77)
+        QSKIP("this machine cannot run a process without hard links and rename flags");
+    QCOMPARE(result, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A008.jpg=replaced", "A009.jpg=inserted", "A010.jpg=old A009.jpg",
+                          "A011.jpg=new temp3.jpg"}));
+    QVERIFY(folderContents(f.scan).isEmpty());
 }
 
 void TestScanServerParts::replaceAfterAnInterruptedOneWorks()
@@ -739,6 +881,66 @@ void TestScanServerParts::preparesTheScanFolder()
     const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(folderContents(keep + QLatin1Char('/') + kept.first()), QStringList({"temp.jpg=scanned"}));
+    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestScanServerParts::salvagesAKilledMultiPageScan_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("multi-page TIFF") << 900;
+    QTest::newRow("multi-page TIFF, Group 4") << 902;
+    QTest::newRow("multi-page TIFF, JPEG") << 905;
+    QTest::newRow("PDF") << 251;
+}
+
+void TestScanServerParts::salvagesAKilledMultiPageScan()
+{
+    QFETCH(int, format);
+    QTemporaryDir root;
+    const QString scan = root.filePath(QStringLiteral("vorn_img"));
+    const QString keep = root.filePath(QStringLiteral("unfiled"));
+    QVERIFY(prepareScanFolder(scan, keep));
+    beginFilingJob(scan, format, 80);
+    const QString extension = fileExtensionForFormat(format);
+    const QString part = scan + QStringLiteral("/.temp") + extension + QStringLiteral(".part");
+    // A process writing its fourth page is killed: what it wrote is all there is.
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        auto *writer = new vorn::PageFileWriter(part, pageEncodingForFormat(format, 80));
+        writer->setPageJournal(part + QStringLiteral("s"));
+        for (int i = 0; i < 3; ++i)
+            writer->addPage(testPage(QImage::Format_RGB888, 150));
+        QFile file(part);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(5000, 'x'));
+        file.close();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(QFileInfo::exists(part) || QFileInfo::exists(part + QStringLiteral("s")));
+
+    QVERIFY(prepareScanFolder(scan, keep));
+    const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    const QString folder = keep + QLatin1Char('/') + kept.first();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"temp" + extension}));
+    const QString salvaged = folder + QStringLiteral("/temp") + extension;
+    if (format == 251) {
+        QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", salvaged}).trimmed(), QStringLiteral("3"));
+        QVERIFY(run(QStringLiteral("qpdf"), {"--check", salvaged}).contains(QStringLiteral("No syntax or stream encoding errors")));
+    } else {
+        QImageReader reader(salvaged);
+        QCOMPARE(reader.imageCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(reader.jumpToImage(i));
+            compareWithTestPage(reader.read(), 150);
+        }
+        // The pages keep their job's compression.
+        const QString tags = run(QStringLiteral("tiffinfo"), {salvaged});
+        QCOMPARE(tags.count(format == 902 ? "Compression Scheme: CCITT Group 4" : format == 905 ? "Compression Scheme: JPEG" : "Compression Scheme: None"), 3);
+    }
     QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 

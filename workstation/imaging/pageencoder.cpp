@@ -2,6 +2,7 @@
 #include "tiffpages.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 
@@ -71,6 +72,7 @@ struct PageFileWriter::Private
     HPDF_Doc pdf = nullptr;
     HPDF_STATUS pdfError = HPDF_OK;
     bool finished = false;
+    QString journal;
 
     static void onPdfError(HPDF_STATUS error, HPDF_STATUS detail, void *user)
     {
@@ -81,11 +83,6 @@ struct PageFileWriter::Private
     // Each page is one JPEG picture filling a page of its own size at its resolution.
     bool addPdfPage(const QImage &page)
     {
-        if (!pdf) {
-            pdf = HPDF_New(&Private::onPdfError, this);
-            if (!pdf)
-                return false;
-        }
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
@@ -93,17 +90,51 @@ struct PageFileWriter::Private
         writer.setQuality(encoding.jpegQuality);
         if (!writer.write(forJpeg(page)))
             return false;
+        const double width = page.width() * 72.0 / dotsPerInch(page.dotsPerMeterX());
+        const double height = page.height() * 72.0 / dotsPerInch(page.dotsPerMeterY());
+        if (!addPdfPicture(jpeg, width, height))
+            return false;
+        journalPage(jpeg, width, height);
+        return true;
+    }
+
+    bool addPdfPicture(const QByteArray &jpeg, double width, double height)
+    {
+        if (!pdf) {
+            pdf = HPDF_New(&Private::onPdfError, this);
+            if (!pdf)
+                return false;
+        }
         const HPDF_Image image = HPDF_LoadJpegImageFromMem(
             pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()), HPDF_UINT(jpeg.size()));
         const HPDF_Page pdfPage = HPDF_AddPage(pdf);
         if (!image || !pdfPage)
             return false;
-        const HPDF_REAL width = HPDF_REAL(page.width() * 72.0 / dotsPerInch(page.dotsPerMeterX()));
-        const HPDF_REAL height = HPDF_REAL(page.height() * 72.0 / dotsPerInch(page.dotsPerMeterY()));
-        HPDF_Page_SetWidth(pdfPage, width);
-        HPDF_Page_SetHeight(pdfPage, height);
-        HPDF_Page_DrawImage(pdfPage, image, 0, 0, width, height);
+        HPDF_Page_SetWidth(pdfPage, HPDF_REAL(width));
+        HPDF_Page_SetHeight(pdfPage, HPDF_REAL(height));
+        HPDF_Page_DrawImage(pdfPage, image, 0, 0, HPDF_REAL(width), HPDF_REAL(height));
         return pdfError == HPDF_OK;
+    }
+
+    // A page of the journal is named by its number and its size in hundredths of a point; it takes
+    // its name only once all of it is written.
+    void journalPage(const QByteArray &jpeg, double width, double height)
+    {
+        if (journal.isEmpty())
+            return;
+        const QString name = QStringLiteral("%1-%2x%3.jpg")
+                                 .arg(pages + 1, 6, 10, QLatin1Char('0'))
+                                 .arg(qRound64(width * 100))
+                                 .arg(qRound64(height * 100));
+        const QString part = journal + QStringLiteral("/.") + name;
+        QFile file(part);
+        const bool ok = (QDir(journal).exists() || QDir().mkpath(journal))
+            && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.flush();
+        file.close();
+        if (!ok || !QFile::rename(part, journal + QLatin1Char('/') + name)) {
+            QFile::remove(part);
+            journal.clear();
+        }
     }
 
     // A document that could not be saved stays, so that it can be saved elsewhere (finishAt).
@@ -203,6 +234,35 @@ bool PageFileWriter::finish()
 QString PageFileWriter::errorString() const
 {
     return d->error;
+}
+
+void PageFileWriter::setPageJournal(const QString &folder)
+{
+    d->journal = folder;
+}
+
+bool writePdfFromJournal(const QString &folder, const QString &path)
+{
+    PageEncoding encoding;
+    encoding.format = PageFileFormat::Pdf;
+    encoding.multiPage = true;
+    PageFileWriter writer(path, encoding);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        // "000001-59528x84189.jpg": number, then width and height in hundredths of a point.
+        const QStringList size = name.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0)
+                                     .split(QLatin1Char('x'));
+        QFile file(folder + QLatin1Char('/') + name);
+        bool wide = false, high = false;
+        const double width = size.size() == 2 ? size.at(0).toLongLong(&wide) / 100.0 : 0;
+        const double height = size.size() == 2 ? size.at(1).toLongLong(&high) / 100.0 : 0;
+        if (!wide || !high || width <= 0 || height <= 0 || !file.open(QIODevice::ReadOnly))
+            continue;
+        if (!writer.d->addPdfPicture(file.readAll(), width, height))
+            return false;
+        ++writer.d->pages;
+    }
+    return writer.finish();
 }
 
 bool writePageFile(const QString &path, const QImage &page, const PageEncoding &encoding)

@@ -23,6 +23,8 @@ struct PageEncoding
     bool multiPage = false;
 };
 
+bool writePdfFromJournal(const QString &folder, const QString &path);
+
 // Writes pages into one file, page by page, so long feeder runs need not stay in memory. Each
 // page is written with its own resolution (QImage dots per metre, stored as dots per inch).
 // Black-and-white pages are Mono images whose colour table says which index is black.
@@ -43,10 +45,22 @@ public:
     bool finishAt(const QString &path);
     QString errorString() const;
 
+    // A PDF keeps its pages in memory until finish(). With a journal folder, each page's picture is
+    // also written there as it is added (see writePdfFromJournal), so that a killed process leaves
+    // its complete pages behind. A journal that cannot be written stops being written; the page
+    // still counts. No effect on other formats.
+    void setPageJournal(const QString &folder);
+
 private:
+    friend bool writePdfFromJournal(const QString &folder, const QString &path);
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Writes the pages a PDF's journal holds (see PageFileWriter::setPageJournal), in their order, as
+// one PDF at path, each picture as it was. False when the journal holds no complete page or the
+// file cannot be written.
+bool writePdfFromJournal(const QString &folder, const QString &path);
 
 // Writes one page as a file of its own.
 bool writePageFile(const QString &path, const QImage &page, const PageEncoding &encoding);

@@ -1,6 +1,6 @@
 #include "localclient.h"
 
-#include "udppeer.h"
+#include "scanauth.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -63,6 +63,10 @@ LocalClient::LocalClient(QObject *parent)
 
 QByteArray LocalClient::requestDatagram(const stScannerOpt &opt)
 {
+    QString error;
+    const QByteArray key = scanAuthKey(&error);
+    if (key.isEmpty())
+        qWarning() << "扫描密钥不可用:" << error;
     QJsonObject root;
     root.insert(QStringLiteral("scanner_opt"), opt.scanner_opt);
     root.insert(QStringLiteral("scanner_path"), opt.scanner_path);
@@ -73,7 +77,7 @@ QByteArray LocalClient::requestDatagram(const stScannerOpt &opt)
     root.insert(QStringLiteral("scanner_code_suffix"), opt.scanner_code_suffix);
     root.insert(QStringLiteral("scanner_file_format"), opt.scanner_file_format);
     root.insert(QStringLiteral("scan_parameter"), scanParameters(opt));
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return signScanMessage(root, key);
 }
 
 bool LocalClient::parseReply(const QByteArray &datagram, int *opt, int *count, int *status)
@@ -96,9 +100,7 @@ bool LocalClient::parseReply(const QByteArray &datagram, int *opt, int *count, i
 
 bool LocalClient::isScanServer(const QHostAddress &sender, quint16 senderPort)
 {
-    // Any user of this machine can bind the scan port while no scan server holds it; only a server
-    // of this user may report scans done.
-    return sender.isLoopback() && senderPort == scanServerPort && isSameUserUdpPeer(sender, senderPort);
+    return sender.isLoopback() && senderPort == scanServerPort;
 }
 
 void LocalClient::startScan(stScannerOpt opt)
@@ -118,7 +120,10 @@ void LocalClient::receiveData()
         const QByteArray data = datagram.data();
         if (data.isEmpty())
             continue;
-        if (!isScanServer(datagram.senderAddress(), quint16(datagram.senderPort()))) {
+        // Any program of this machine can send here, and any user's can bind the scan port while no
+        // scan server holds it: only a reply signed with this user's key reports a scan.
+        if (!isScanServer(datagram.senderAddress(), quint16(datagram.senderPort()))
+            || !openScanMessage(data, scanAuthKey())) {
             qWarning() << "ignored datagram from" << datagram.senderAddress().toString()
                        << datagram.senderPort();
             continue;

@@ -1,5 +1,6 @@
 // The scan client over real datagrams, against a stand-in scan server bound to the scan port.
 #include "localclient.h"
+#include "scanauth.h"
 #include "scanport.h"
 
 #include "../../platform/core/otheruser.h"
@@ -20,6 +21,14 @@
 #include <unistd.h>
 
 namespace {
+
+// A reply as the scan server sends it, signed with this user's key; text that is no JSON object
+// cannot be signed and goes as it is.
+QByteArray signedReply(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    return doc.isObject() ? signScanMessage(doc.object(), scanAuthKey()) : json;
+}
 
 QAtomicInt ignoredDatagrams;
 QtMessageHandler previousHandler = nullptr;
@@ -52,7 +61,9 @@ class TestLocalClient : public QObject
         const QNetworkDatagram datagram = m_server->receiveDatagram();
         m_clientAddress = datagram.senderAddress();
         m_clientPort = quint16(datagram.senderPort());
-        return QJsonDocument::fromJson(datagram.data()).object();
+        // Only a request signed with this user's key is taken by the scan server.
+        QJsonObject request;
+        return openScanMessage(datagram.data(), scanAuthKey(), &request) ? request : QJsonObject();
     }
 
 private slots:
@@ -113,6 +124,12 @@ private slots:
         QTest::newRow("missing status") << QByteArray(R"({"opt":1,"scan_count":1})") << QList<int>{};
         QTest::newRow("not json") << QByteArray("hello") << QList<int>{};
         QTest::newRow("array") << QByteArray("[1,2,3]") << QList<int>{};
+        QTest::newRow("unsigned") << QByteArray(R"({"opt":4,"scan_count":3,"scan_status":1,"unsigned":1})")
+                                  << QList<int>{};
+        QTest::newRow("wrong code")
+            << QByteArray(R"({"hmac":"0000000000000000000000000000000000000000000000000000000000000000",)"
+                          R"("opt":4,"scan_count":3,"scan_status":1,"unsigned":1})")
+            << QList<int>{};
     }
     void repliesOfTheServerAreReported()
     {
@@ -123,9 +140,11 @@ private slots:
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
         // An empty datagram first: dropped, the reply after it still counts.
         m_server->writeDatagram(QByteArray(), m_clientAddress, m_clientPort);
-        m_server->writeDatagram(reply, m_clientAddress, m_clientPort);
+        m_server->writeDatagram(reply.contains("\"unsigned\"") ? reply : signedReply(reply), m_clientAddress,
+                                m_clientPort);
         // A marker reply closes the burst, so the test waits for a signal either way.
-        m_server->writeDatagram(R"({"opt":9,"scan_count":0,"scan_status":0})", m_clientAddress, m_clientPort);
+        m_server->writeDatagram(signedReply(R"({"opt":9,"scan_count":0,"scan_status":0})"), m_clientAddress,
+                                m_clientPort);
         QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(0).toInt() == 9, 5000);
         QCOMPARE(spy.size(), signal.isEmpty() ? 1 : 2);
         if (!signal.isEmpty()) {
@@ -140,8 +159,10 @@ private slots:
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
         QUdpSocket intruder;
         QVERIFY(intruder.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        intruder.writeDatagram(R"({"opt":1,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
-        m_server->writeDatagram(R"({"opt":2,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
+        intruder.writeDatagram(signedReply(R"({"opt":1,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                               m_clientPort);
+        m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
         QCOMPARE(spy.first().at(0).toInt(), 2);
         QTest::qWait(100);
@@ -150,8 +171,8 @@ private slots:
 
     void repliesFromAnotherUsersScanPortAreIgnored()
     {
-        if (::geteuid() != 0)
-            QSKIP("a socket of another user needs root");
+        if (!canRunAsOtherUser())
+            QSKIP("a socket of another user needs root outside a user namespace");
         requestAtServer(stScannerOpt());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
@@ -181,7 +202,44 @@ private slots:
         QVERIFY(waitForFreeScanPort());
         m_server = std::make_unique<QUdpSocket>();
         QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
-        m_server->writeDatagram(R"({"opt":2,"scan_count":1,"scan_status":1})", m_clientAddress, m_clientPort);
+        m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+        QCOMPARE(spy.first().at(0).toInt(), 2);
+    }
+
+    void forgedRepliesFromAClosedSocketAreIgnored()
+    {
+        if (!canRunAsOtherUser())
+            QSKIP("a socket of another user needs root outside a user namespace");
+        requestAtServer(stScannerOpt());
+        QVERIFY(m_clientPort != 0);
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        ignoredDatagrams.storeRelease(0);
+        previousHandler = qInstallMessageHandler(countIgnoredDatagrams);
+        auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+        // While this user's server holds 127.0.0.1:59001, another user sends scans done from
+        // 127.0.0.2:59001, unsigned and with a made-up code, each from a socket closed at once.
+        const QString script = QStringLiteral(
+            "import socket,sys\n"
+            "for d in sys.argv[2:]:\n"
+            "  s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+            "  s.bind(('127.0.0.2',59001))\n"
+            "  s.sendto(d.encode(),('127.0.0.1',int(sys.argv[1])))\n"
+            "  s.close()\n");
+        QProcess other;
+        other.start("setpriv", asNobody("/usr/bin/python3",
+                                        {"-c", script, QString::number(m_clientPort),
+                                         R"({"opt":1,"scan_count":1,"scan_status":1})",
+                                         QStringLiteral(R"({"hmac":"%1","opt":1,"scan_count":1,"scan_status":1})")
+                                             .arg(QString(64, QLatin1Char('f')))}));
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ignoredDatagrams.loadAcquire() >= 2, 10000);
+        QVERIFY(spy.isEmpty());
+        // The server's own reply is still reported.
+        m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
         QCOMPARE(spy.first().at(0).toInt(), 2);
     }

@@ -5,6 +5,7 @@
 #include "scanport.h"
 #include "processlist.h"
 #include "programstart.h"
+#include "scanauth.h"
 #include "scanserverwatch.h"
 
 #include "../../platform/scanner/sanetestbackend.h"
@@ -12,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +38,25 @@ class TestScanServerWatch : public QObject
     // A copy of the scan server under a name no other process of this user has, so the watch
     // sees only the server of this test.
     QString programName() const { return QStringLiteral("pnw%1").arg(::getpid()); }
+
+    // Asks the scan server with a signed datagram that is no request until it answers (with
+    // status 3), for at most a minute.
+    static bool serverAnswers()
+    {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+            return false;
+        const QByteArray ping = signScanMessage(QJsonObject(), scanAuthKey());
+        for (int i = 0; i < 300; ++i) {
+            probe.writeDatagram(ping, QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort);
+            if (probe.waitForReadyRead(200)) {
+                QJsonObject reply;
+                return openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply)
+                    && reply.value("scan_status").toInt() == SCAN_STATUS_INVALID;
+            }
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -91,11 +114,11 @@ private slots:
         opt.source = QStringLiteral("Noname frontend-tester (test:0)");
         opt.pixel_type = 2;
         opt.dpi = 20;
-        // The server may still be setting up its socket: ask until it answers.
-        for (int i = 0; i < 50 && finished.isEmpty(); ++i) {
-            client.startScan(opt);
-            finished.wait(i < 10 ? 300 : 3000);
-        }
+        // The server may still be setting up its socket: the request goes once it answers, so that
+        // no second request of the same job can meet it busy.
+        QVERIFY2(serverAnswers(), "the scan server does not answer");
+        client.startScan(opt);
+        QVERIFY(finished.wait(120000));
         QCOMPARE(finished.size(), 1);
         const QList<QVariant> reply = finished.first();
         QCOMPARE(reply.at(0).toInt(), 1);
