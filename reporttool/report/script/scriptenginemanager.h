@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QJSEngine;
@@ -27,6 +28,12 @@ class ScriptFunctionsManager;
 
 // How a field or variable value goes into a text.
 enum ExpandMode { ScriptEscape = 0, NoEscape = 1, HtmlEscape = 2 };
+
+// The kinds of reference one expansion replaces; the others stay as written.
+enum ReferenceKind { FieldReferences = 1, VariableReferences = 2, ScriptReferences = 4, AllReferences = 7 };
+
+// Reads a field's value by its name (source.field); false when there is none.
+using FieldReader = std::function<bool(const QString &name, QVariant &value)>;
 
 struct ScriptFunctionRecord
 {
@@ -68,6 +75,9 @@ namespace Tabulon {
 // blocks inside the body.
 struct ScriptBlock
 {
+    // Where the block starts (its "$") and ends (after its closing brace) in the scanned text.
+    int start = 0;
+    int end = 0;
     QString lead;
     QString body;
     QVector<std::shared_ptr<ScriptBlock>> children;
@@ -105,6 +115,11 @@ public:
     // by a script: wrapping each of them for the engine would cost more than the row's rendering.
     void publishLater(const QString &name, QObject *object) { m_pendingGlobals.insert(name, object); }
 
+    // Replaces the references of the kinds given in one walk through text: what a reference is
+    // replaced by (a field's or variable's value, a script's result) is never read for references
+    // again, so data prints as it was written. Fields are read by readField when one is given.
+    QString expandReferences(const QString &text, int kinds, int mode, QVariant &lastValue, QObject *item,
+                             const FieldReader &readField = FieldReader());
     QString substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item);
     QString substituteVariableReferences(QString text, int mode, QVariant &lastValue);
     QString evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item);
@@ -114,7 +129,14 @@ public:
     static std::shared_ptr<ScriptBlock> parseScriptBlocks(const QString &text);
 
 private:
-    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item);
+    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item,
+                           const FieldReader &readField = FieldReader());
+    QString evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
+                          const FieldReader &readField);
+    // The field and variable references of a text without script blocks, in one walk.
+    QString substitutePlainReferences(const QString &text, int kinds, int mode, QVariant &lastValue,
+                                      QObject *item, const FieldReader &readField);
+    void bindThis(QObject *item);
     QString insertedValue(const QVariant &value, int mode, bool quoteTexts) const;
     QString missingReference(const QString &message);
     void registerBuiltIns();
