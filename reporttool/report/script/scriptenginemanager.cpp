@@ -2,10 +2,12 @@
 
 #include "datasourcefunctions.h"
 #include "datasourcemanager.h"
+#include "librarysettings.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
 #include "scriptenginecontext.h"
 #include "scriptfunctionsmanager.h"
+#include "scriptwatchdog.h"
 #include "tabulonconstants.h"
 
 #include <QDate>
@@ -147,6 +149,10 @@ QString translatedDescription(const char *description)
 ScriptEngineManager::ScriptEngineManager()
 {
     m_jsEngine = new QJSEngine;
+    m_watchdog = std::make_unique<ScriptWatchdog>(m_jsEngine);
+    const int seconds = openLibrarySettings()->value(QStringLiteral("ScriptTimeLimitSeconds"), 5).toInt();
+    if (seconds > 0)
+        m_timeLimit = std::chrono::seconds(seconds);
     m_functionsManager = new ScriptFunctionsManager(this);
     m_functionsManager->addWrapperCreator(QStringLiteral("QComboBox"), std::make_unique<ComboBoxWrapperCreator>());
     registerBuiltIns();
@@ -160,6 +166,7 @@ ScriptEngineManager::~ScriptEngineManager()
     m_model = nullptr;
     QObject *datasourceFunctions =
         m_jsEngine->globalObject().property(QLatin1String(datasourceFunctionsObjectName)).toQObject();
+    m_watchdog.reset();
     delete m_jsEngine;
     delete datasourceFunctions;
 }
@@ -463,7 +470,7 @@ QString ScriptEngineManager::evaluateBlock(const ScriptBlock &block, QVariant &l
     if (!block.children.isEmpty())
         body = evaluateBlocks(body, block, lastValue, item, readField);
     body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
+    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
     if (!result.isError())
         lastValue = result.toVariant();
     return result.toString();
@@ -477,6 +484,26 @@ QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &nod
         text.replace(child->lead + child->body + QLatin1Char('}'), result);
     }
     return text;
+}
+
+QJSValue ScriptEngineManager::evaluateLimited(const QString &program, const QString &owner)
+{
+    QJSEngine *engine = jsEngine();
+    // A script that calls back into a report text evaluates again inside: the outer one holds the watch.
+    const bool outermost = m_evaluationDepth++ == 0;
+    if (outermost)
+        m_watchdog->arm(m_timeLimit);
+    const QJSValue result = engine->evaluate(program, QString(), 1);
+    --m_evaluationDepth;
+    if (outermost && m_watchdog->disarm()) {
+        const QString seconds = QString::number(m_timeLimit.count() / 1000.0);
+        const QString script = program.size() > 200 ? program.left(200) + QStringLiteral("…") : program;
+        const QString message = owner.isEmpty()
+            ? tr("A script ran longer than %1 s and was stopped: %2").arg(seconds, script)
+            : tr("The script of %1 ran longer than %2 s and was stopped: %3").arg(owner, seconds, script);
+        throw ReportError(message);
+    }
+    return result;
 }
 
 void ScriptEngineManager::bindThis(QObject *item)
@@ -504,7 +531,7 @@ QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
     QVariant lastValue;
     QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
     body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
+    const QJSValue result = evaluateLimited(body, QString());
     return result.isError() ? QVariant() : result.toVariant();
 }
 

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,7 @@ class DataSourceManager;
 class ScriptEngineContext;
 class ScriptEngineModel;
 class ScriptFunctionsManager;
+class ScriptWatchdog;
 
 // How a field or variable value goes into a text.
 enum ExpandMode { ScriptEscape = 0, NoEscape = 1, HtmlEscape = 2 };
@@ -125,6 +127,13 @@ public:
     QString evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item);
     QVariant evaluateScriptExpression(const QString &text);
 
+    // Runs program in the engine under the time limit. A program still running when the limit
+    // passes is stopped, and ReportError names what ran it (owner) and the program.
+    QJSValue evaluateLimited(const QString &program, const QString &owner);
+    // How long one evaluation may run: the library setting "ScriptTimeLimitSeconds", 5 by default.
+    std::chrono::milliseconds scriptTimeLimit() const { return m_timeLimit; }
+    void setScriptTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+
     // The $S{…} blocks of a text as a tree under a root without lead or body.
     static std::shared_ptr<ScriptBlock> parseScriptBlocks(const QString &text);
 
@@ -152,6 +161,9 @@ private:
     // Forgotten when that manager goes, so no script reaches a deleted report.
     QPointer<DataSourceManager> m_dataManager;
     ScriptFunctionsManager *m_functionsManager = nullptr;
+    std::unique_ptr<ScriptWatchdog> m_watchdog;
+    std::chrono::milliseconds m_timeLimit{5000};
+    int m_evaluationDepth = 0;
 };
 
 } // namespace Tabulon

@@ -6,6 +6,7 @@
 #include "banddesignintf.h"
 #include "itemdesignintf.h"
 #include "scriptenginecontext.h"
+#include "scriptenginemanager.h"
 #include "testprompter.h"
 #include "textitem.h"
 
@@ -148,6 +149,43 @@ private slots:
         QCOMPARE(engine.renderToPages().size(), 1);
         ReportEnginePrivate empty;
         QVERIFY(empty.renderToPages().isEmpty());
+    }
+
+    // A script that never ends stops the render within the time limit with a message naming it;
+    // the engine renders again afterwards.
+    void endlessScriptsStopTheRender_data()
+    {
+        QTest::addColumn<QString>("initScript");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("init script") << "var n = 0; for (;;) { ++n; }" << "plain" << "init script";
+        QTest::newRow("text item") << "true;" << "a $S{while(true){}} b" << "endless";
+    }
+    void endlessScriptsStopTheRender()
+    {
+        QFETCH(QString, initScript);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        ScriptEngineManager &scripts = ScriptEngineManager::instance();
+        const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+        scripts.setScriptTimeLimit(std::chrono::milliseconds(300));
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 2);
+        BaseDesignIntf *band = page->pageItem()->bandByType(BandDesignIntf::Data);
+        addText(band, text, QRectF(0, 100, 800, 60));
+        band->childDesignItems().last()->setObjectName(QStringLiteral("endless"));
+        engine.scriptContext()->setInitScript(initScript);
+        engine.previewReport(ShowAllPreviewBars);
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
+        QVERIFY2(prompter.prompts().first().text.contains(named), qPrintable(prompter.prompts().first().text));
+        QVERIFY(!engine.isBusy());
+        engine.scriptContext()->setInitScript(QStringLiteral("true;"));
+        band->childDesignItems().last()->setProperty("content", QStringLiteral("$S{6*7}"));
+        QVERIFY(firstTexts(engine.renderToPages()).join(QLatin1Char(' ')).contains(QStringLiteral("42")));
+        scripts.setScriptTimeLimit(limit);
     }
 
     void watermarksOnEveryPage_data()

@@ -3,6 +3,7 @@
 // data values come back exactly without running, that self-naming values stop, and the table of
 // functions with its registration rules and the designer's tree.
 #include "datasourcemanager.h"
+#include "reporthelpers.h"
 #include "reportsettings.h"
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
@@ -51,6 +52,7 @@ private slots:
     void hostileValuesComeBackExactly();
     void valuesAreNeverExpandedAgain_data();
     void valuesAreNeverExpandedAgain();
+    void endlessScriptsAreStopped();
     void scriptExpressions();
     void functionTable();
     void registrationRules();
@@ -258,6 +260,44 @@ void TestScriptEngineManager::valuesAreNeverExpandedAgain()
                                       last, nullptr),
              value + QStringLiteral(" $V{n} $S{$D{ds.f}}"));
     QVERIFY(!pwned());
+}
+
+// A script that runs past the time limit is stopped, the message names its item and the script,
+// and the engine works on afterwards; the report's init script likewise.
+void TestScriptEngineManager::endlessScriptsAreStopped()
+{
+    DataSourceManager manager;
+    ScriptEngineManager &scripts = bound(manager);
+    const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+    QCOMPARE(limit, std::chrono::milliseconds(5000));
+    scripts.setScriptTimeLimit(std::chrono::milliseconds(200));
+    QObject item;
+    item.setObjectName(QStringLiteral("TextItem7"));
+    QVariant last;
+    QString message;
+    try {
+        scripts.expandReferences(QStringLiteral("a $S{while(true){}} b"), AllReferences, NoEscape, last, &item);
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("TextItem7")) && message.contains(QStringLiteral("while(true){}")),
+             qPrintable(message));
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{1+1}"), AllReferences, NoEscape, last, &item),
+             QStringLiteral("2"));
+
+    ScriptEngineContext context;
+    context.setInitScript(QStringLiteral("var n = 0; for (;;) { ++n; }"));
+    message.clear();
+    try {
+        context.runInitScript();
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("init script")) && message.contains(QStringLiteral("for (;;)")),
+             qPrintable(message));
+    context.setInitScript(QStringLiteral("true"));
+    QVERIFY(context.runInitScript());
+    scripts.setScriptTimeLimit(limit);
 }
 
 void TestScriptEngineManager::scriptExpressions()
