@@ -1,8 +1,10 @@
 #include "templatepreparation.h"
 
-#include "datasourceintf.h"
-
-#include <QRegularExpression>
+#include "basedesignintf.h"
+#include "datasourcemanager.h"
+#include "pagedesignintf.h"
+#include "pageitemdesignintf.h"
+#include "reportengineprivate.h"
 
 namespace Kalvit {
 
@@ -11,12 +13,22 @@ QString dataSourceName()
     return QStringLiteral("data");
 }
 
-QString bindDataSourceReferences(const QString &templateText, const QString &dataSource)
+void bindDataSourceReferences(Tabulon::ReportEnginePrivate *report, const QString &dataSource)
 {
-    static const QRegularExpression reference(QStringLiteral("<datasource\\s+Type=\"QString\">[^<]*</datasource>"));
-    QString text = templateText;
-    text.replace(reference, QStringLiteral("<datasource Type=\"QString\">%1</datasource>").arg(dataSource));
-    return text;
+    Tabulon::DataSourceManager *sources = report->dataManager();
+    const auto ownSource = [sources](const QString &name) {
+        return !name.isEmpty() && name != dataSourceName() && sources->containsDatasource(name);
+    };
+    for (int i = 0; i < report->pageCount(); ++i) {
+        Tabulon::PageItemDesignIntf *page = report->pageAt(i)->pageItem();
+        for (Tabulon::BaseDesignIntf *item : page->allDescendantDesignItems()) {
+            if (item->metaObject()->indexOfProperty("datasource") < 0)
+                continue;
+            const QString name = item->property("datasource").toString();
+            if (name != dataSource && !ownSource(name))
+                item->setProperty("datasource", dataSource);
+        }
+    }
 }
 
 void bindSheetAsData(Tabulon::IDataSourceManager *manager, const QString &workbook, const QString &sheet)
@@ -25,6 +37,15 @@ void bindSheetAsData(Tabulon::IDataSourceManager *manager, const QString &workbo
         manager->removeDatasource(dataSourceName());
     if (!workbook.isEmpty())
         manager->addExcel(dataSourceName(), workbook, sheet, true);
+}
+
+void prepareLoadedTemplate(Tabulon::ReportEnginePrivate *report, const QString &workbook, const QString &sheet)
+{
+    bindDataSourceReferences(report, workbook.isEmpty() ? QString() : dataSourceName());
+    bindSheetAsData(report->dataManager(), workbook, sheet);
+    for (int i = 0; i < report->pageCount(); ++i)
+        report->pageAt(i)->setToSaved();
+    report->dataManager()->setHasChanges(false);
 }
 
 } // namespace Kalvit

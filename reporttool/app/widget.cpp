@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpacerItem>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -45,26 +44,6 @@ QFileInfoList templateFiles(const QString &folder)
 QString withTemplateSuffix(const QString &name)
 {
     return name.endsWith(templateSuffix, Qt::CaseInsensitive) ? name : name + templateSuffix;
-}
-
-// The whole text of a file read as UTF-8; false when it cannot be opened.
-bool readText(const QString &path, QString *text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    *text = QString::fromUtf8(file.readAll());
-    return true;
-}
-
-// Replaces the file as a whole, so a failure leaves the old content and never half a template.
-bool writeText(const QString &path, const QString &text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
 }
 
 QFont boldFont(int pointSize, int weight)
@@ -252,11 +231,6 @@ void Widget::buildForm()
     labelSheet->setText(tr("Sheet 页："));
     f.btnPreview->setText(tr("预览报表"));
     f.btnDesign->setText(tr("设计报表"));
-}
-
-QString Widget::previewCopyPath()
-{
-    return vorn::programDir() + QStringLiteral("/_temp_report.tbxml");
 }
 
 void Widget::copySystemTemplates()
@@ -524,33 +498,17 @@ void Widget::onBrowseData()
 
 void Widget::onSheetChanged(int) {}
 
-std::unique_ptr<Tabulon::ReportEngine> Widget::prepareReportEngine(bool writeBack)
+std::unique_ptr<Tabulon::ReportEngine> Widget::prepareReportEngine()
 {
-    QString path = m_currentTemplatePath;
-    const auto loadFailed = [this](const QString &file) {
-        Dialogs::critical(this, errorTitle, QStringLiteral("无法加载模板: %1").arg(file));
-        return nullptr;
-    };
-    QString text;
-    if (!readText(path, &text))
-        return loadFailed(path);
-    const QString bound = Kalvit::bindDataSourceReferences(text, dataIsBound() ? Kalvit::dataSourceName() : QString());
-    if (!writeBack) {
-        path = previewCopyPath();
-        // An older copy must never be previewed as if it were this template.
-        if (!writeText(path, bound)) {
-            Dialogs::critical(this, errorTitle, QStringLiteral("无法写入预览文件: %1").arg(path));
-            return nullptr;
-        }
-    } else if (bound != text && !writeText(path, bound)) {
-        Dialogs::critical(this, errorTitle, QStringLiteral("无法写入模板: %1").arg(path));
+    const QString path = m_currentTemplatePath;
+    auto engine = std::make_unique<Tabulon::ReportEngine>(this);
+    if (!engine->loadFromFile(path, false)) {
+        Dialogs::critical(this, errorTitle, QStringLiteral("无法加载模板: %1").arg(path));
         return nullptr;
     }
-    auto engine = std::make_unique<Tabulon::ReportEngine>(this);
-    if (!engine->loadFromFile(path, false))
-        return loadFailed(path);
-    Kalvit::bindSheetAsData(engine->datasourcesManager(), dataIsBound() ? m_dataFilePath : QString(),
-                            m_form->comboSheet->currentText());
+    // The binding is made on the loaded report only: the template file changes by a save alone.
+    Kalvit::prepareLoadedTemplate(engine->d_ptr(), dataIsBound() ? m_dataFilePath : QString(),
+                                  m_form->comboSheet->currentText());
     return engine;
 }
 
@@ -567,7 +525,7 @@ void Widget::onDesign()
                 return;
         }
     }
-    if (std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine(true))
+    if (std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine())
         engine->openDesigner();
 }
 
@@ -577,6 +535,6 @@ void Widget::onPreview()
         Dialogs::warning(this, hint, QStringLiteral("请先选择一个模板"));
         return;
     }
-    if (std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine(false))
+    if (std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine())
         engine->previewReport(Tabulon::PreviewBarsUserSetting);
 }

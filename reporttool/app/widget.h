@@ -29,14 +29,11 @@ public:
 
     QString currentTemplatePath() const { return m_currentTemplatePath; }
     QString dataFilePath() const { return m_dataFilePath; }
-    // Where a preview's copy of the template is written.
-    static QString previewCopyPath();
 
-    // A fresh engine over the chosen template, its data-source references rewritten and the chosen
-    // sheet bound as "data"; null when the template could not be written or loaded (the operator has
-    // been told). writeBack: the rewrite goes into the template itself (design), else into the
-    // preview copy.
-    std::unique_ptr<Tabulon::ReportEngine> prepareReportEngine(bool writeBack);
+    // A fresh engine over the chosen template, its data-source references bound to the chosen sheet
+    // as "data" in memory (the file is left as it is); null when the template could not be loaded
+    // (the operator has been told). The designer and the preview both start from it.
+    std::unique_ptr<Tabulon::ReportEngine> prepareReportEngine();
 
     // The list's context menu, built afresh each time.
     std::unique_ptr<QMenu> templateMenu();

@@ -44,7 +44,9 @@ PreviewReportWidget::PreviewReportWidget(ReportEngine *report, QWidget *parent)
 
 PreviewReportWidget::~PreviewReportWidget()
 {
-    // The view must not paint a scene that is going.
+    // The view must not paint a scene that is going; the scroll it makes then is no page change.
+    blockSignals(true);
+    m_ui->graphicsView->verticalScrollBar()->disconnect(this);
     m_ui->graphicsView->setScene(nullptr);
 }
 

@@ -82,9 +82,11 @@ PreviewReportWindow::PreviewReportWindow(ReportEngine *report, QWidget *parent, 
 
 PreviewReportWindow::~PreviewReportWindow()
 {
-    // The scene goes with the preview widget, after this part of the window: it must not reach
-    // the window's slots any more.
+    // The preview widget and its scene go after this part of the window: they must not reach the
+    // window's slots any more (the widget's view moves back to the top when its scene goes, which
+    // announces a page change from whatever page was shown).
     m_previewWidget->scene()->disconnect(this);
+    m_previewWidget->disconnect(this);
     if (m_ownsSettings)
         delete m_settings;
 }

@@ -2,6 +2,7 @@
 
 #include "pagedesignintf.h"
 #include "reporthelpers.h"
+#include "tabulondialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -440,7 +441,7 @@ BaseDesignIntf *BandDesignIntf::cloneBottomPart(int height, QObject *owner, QGra
 
 void BandDesignIntf::restoreParentLink()
 {
-    if (!m_parentBandName.isEmpty())
+    if (!m_parentBand && !m_parentBandName.isEmpty())
         setParentBand(findParentBand());
 }
 
@@ -746,12 +747,32 @@ void BandDesignIntf::setParentBandName(const QString &name)
         setParentBand(findParentBand());
 }
 
+// A band can be neither its own parent nor the parent of a band above it: the chain of parents
+// would never end. Such a link is refused with a message and dropped, whatever the order the bands
+// were read or set in.
 void BandDesignIntf::setParentBand(BandDesignIntf *band)
 {
+    if (band == m_parentBand)
+        return;
+    if (band) {
+        for (BandDesignIntf *up = band; up; up = up->m_parentBand) {
+            if (up == this) {
+                Dialogs::warning(nullptr, tr("Band links"),
+                                 tr("The band \"%1\" cannot have \"%2\" as its parent: the bands would be "
+                                    "each other's parents. The link is dropped.")
+                                     .arg(objectName(), band->objectName()));
+                m_parentBandName.clear();
+                band = nullptr;
+                break;
+            }
+        }
+    }
     m_parentBand = band;
     if (!band)
         return;
     m_parentBandName = band->objectName();
+    if (band->m_childBands.contains(this))
+        return;
     band->m_childBands.append(this);
     connect(this, &QObject::destroyed, band, &BandDesignIntf::childBandDeleted);
 }

@@ -123,10 +123,9 @@ void BarcodeItem::setContent(const QString &content)
 
 void BarcodeItem::expandText(QString text, DataSourceManager *dataManager, RenderPass pass, bool withScripts)
 {
-    if (withScripts)
-        text = expandScripts(text, dataManager);
-    text = expandUserVariables(text, pass, NoEscape, dataManager);
-    setContent(expandDataFields(text, NoEscape, dataManager));
+    Q_UNUSED(pass)
+    const int kinds = withScripts ? AllReferences : FieldReferences | VariableReferences;
+    setContent(expandReferences(text, kinds, NoEscape, dataManager));
 }
 
 void BarcodeItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int maxHeight)

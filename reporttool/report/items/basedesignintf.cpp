@@ -1087,6 +1087,13 @@ QString BaseDesignIntf::expandScripts(QString text, DataSourceManager *dataManag
     return boundScriptManager(dataManager).evaluateScriptReferences(text, m_scriptValue, this);
 }
 
+QString BaseDesignIntf::expandReferences(const QString &text, int kinds, int escapeMode,
+                                        DataSourceManager *dataManager,
+                                        const std::function<bool(const QString &, QVariant &)> &readField)
+{
+    return boundScriptManager(dataManager).expandReferences(text, kinds, escapeMode, m_scriptValue, this, readField);
+}
+
 // Every variable is replaced whatever its pass: the pass only tells when the caller expands.
 QString BaseDesignIntf::expandUserVariables(QString text, RenderPass, int escapeMode,
                                             DataSourceManager *dataManager)

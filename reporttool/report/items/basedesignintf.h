@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QPainter;
@@ -321,6 +323,10 @@ public:
     QString expandScripts(QString text, DataSourceManager *dataManager);
     QString expandUserVariables(QString text, RenderPass pass, int escapeMode,
                                 DataSourceManager *dataManager);
+    // The references of the kinds given (ReferenceKind) in one walk: the values put in are never
+    // read for references again. Fields are read by readField when one is given.
+    QString expandReferences(const QString &text, int kinds, int escapeMode, DataSourceManager *dataManager,
+                             const std::function<bool(const QString &, QVariant &)> &readField = {});
 
     // ---- tree ----
     int type() const override { return DesignObjectType; }

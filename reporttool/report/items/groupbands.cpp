@@ -66,10 +66,8 @@ QString GroupBandHeader::groupDataSourceName() const
 
 QString GroupBandHeader::expandedCondition(DataSourceManager *dataManager)
 {
-    // Scripts first, so no variable value is run as a script.
-    QString text = expandScripts(m_condition, dataManager);
-    text = expandUserVariables(text, FirstPass, NoEscape, dataManager);
-    return expandDataFields(text, NoEscape, dataManager);
+    // One walk: no value put in is read as a reference or run as a script.
+    return expandReferences(m_condition, AllReferences, NoEscape, dataManager);
 }
 
 void GroupBandHeader::openGroup(DataSourceManager *dataManager)

@@ -258,6 +258,10 @@ void PageItemDesignIntf::collectionLoadFinished(const QString &collectionName)
             if (auto *band = qobject_cast<BandDesignIntf *>(child))
                 registerBand(band);
         }
+        // With every band there, each finds its parent wherever it was stored (a copy for a
+        // render links its bands here too).
+        for (BandDesignIntf *band : qAsConst(m_bands))
+            band->restoreParentLink();
     }
     ItemsContainerDesignInft::collectionLoadFinished(collectionName);
 }

@@ -57,8 +57,8 @@ void drawPicturePlaceholder(QPainter *painter, const QRectF &rect, const QString
 QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass pass,
                           DataSourceManager *dataManager)
 {
-    const QString withVariables = item->expandUserVariables(path, pass, NoEscape, dataManager);
-    return item->expandDataFields(withVariables, NoEscape, dataManager);
+    Q_UNUSED(pass)
+    return item->expandReferences(path, FieldReferences | VariableReferences, NoEscape, dataManager);
 }
 
 } // namespace Tabulon

@@ -295,42 +295,67 @@ void TextItem::setWatermark(bool watermark)
 // A "{" before a "}" is exactly what a braced part "{…}" (with any "$" before it) takes.
 bool TextItem::isNeedExpandContent() const
 {
-    return holdsBracedText(m_content) || expandInSecondPass;
+    if (expandInSecondPass)
+        return !m_secondPassDone;
+    return !holdsExpandedContent() && holdsBracedText(m_content);
 }
 
 void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
 {
-    QString text = content();
-    if (dataManager && pass == FirstPass && mayHoldReference(text, 'V')) {
-        for (const QString &name : dataManager->variableNamesByRenderPass(SecondPass)) {
-            if (text.contains(namedVariableRegex(name))) {
-                secondPassContent = content();
-                expandInSecondPass = true;
-                break;
+    const int escape = (!m_allowHTML || m_allowHTMLInFields) ? NoEscape : HtmlEscape;
+    // The content is expanded in one walk, and when it needs a value only the second pass has, once
+    // more in the second pass from the content as written, with the fields this row had: no value
+    // put in (a field's, a variable's, a script's result) is ever read for references again or run
+    // as a script.
+    QString text;
+    if (pass == SecondPass) {
+        if (!expandInSecondPass || m_secondPassDone)
+            return;
+        m_secondPassDone = true;
+        const auto readField = [this](const QString &name, QVariant &value) {
+            const auto found = m_firstPassFields.constFind(name);
+            if (found == m_firstPassFields.constEnd())
+                return false;
+            value = *found;
+            return true;
+        };
+        text = expandReferences(secondPassContent, AllReferences, escape, dataManager, readField);
+    } else {
+        if (holdsExpandedContent())
+            return;
+        text = content();
+        bool later = fillInSecondPass();
+        if (dataManager && !later && mayHoldReference(text, 'V')) {
+            for (const QString &name : dataManager->variableNamesByRenderPass(SecondPass)) {
+                if (text.contains(namedVariableRegex(name))) {
+                    later = true;
+                    break;
+                }
             }
         }
-    }
-    const int escape = (!m_allowHTML || m_allowHTMLInFields) ? NoEscape : HtmlEscape;
-    // Script blocks run before the values go in (they expand the references inside them escaped
-    // for scripts themselves), so no variable or field value is ever run as a script.
-    if (pass == FirstPass) {
-        if (!fillInSecondPass()) {
-            text = expandScripts(text, dataManager);
-            text = expandUserVariables(text, pass, escape, dataManager);
+        if (later) {
+            secondPassContent = text;
+            expandInSecondPass = true;
+            m_secondPassDone = false;
+            // The fields are this row's: read now, put in when the rest is known.
+            m_firstPassFields.clear();
+            if (dataManager && mayHoldReference(text, 'D')) {
+                for (auto it = fieldReferenceRegex().globalMatch(text); it.hasNext();) {
+                    const QString name = it.next().captured(1);
+                    QVariant value;
+                    if (!m_firstPassFields.contains(name) && dataManager->readField(name, value))
+                        m_firstPassFields.insert(name, value);
+                }
+            }
         }
-        text = expandDataFields(text, escape, dataManager);
-    } else if (pass == SecondPass) {
-        if (expandInSecondPass) {
-            setContent(secondPassContent);
-            text = content();
-        }
-        text = expandScripts(text, dataManager);
-        text = expandUserVariables(text, pass, escape, dataManager);
+        text = expandReferences(text, fillInSecondPass() ? FieldReferences : AllReferences, escape, dataManager);
     }
     if (escape == NoEscape && !scriptValue().isNull() && m_valueType != Default)
         setContent(formatFieldValue());
     else
         setContent(text);
+    m_expandedContent = m_content;
+    m_hasExpanded = true;
 }
 
 QString TextItem::formatFieldValue()
@@ -685,6 +710,8 @@ TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *
 {
     auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
     clone->setContent(text);
+    clone->m_hasExpanded = m_hasExpanded;
+    clone->m_expandedContent = clone->m_content;
     clone->initTextSizes();
     clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
     clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(cutSide));

@@ -3,6 +3,7 @@
 #include "itemdesignintf.h"
 #include "plaintextlayout.h"
 
+#include <QHash>
 #include <QSharedPointer>
 #include <QTextDocument>
 
@@ -225,6 +226,15 @@ private:
     bool m_allowHTMLInFields = false;
     QString m_format;
     ValueType m_valueType = Default;
+    // The row's field values, read in the first pass for a content expanded in the second.
+    QHash<QString, QVariant> m_firstPassFields;
+    // The content as its expansion left it (and the parts cut from it): while the content is that,
+    // it holds values and is never expanded again, so a value that looks like a reference prints as
+    // it is. Content set anew (a group total's text put back) is expanded again.
+    QString m_expandedContent;
+    bool m_hasExpanded = false;
+    bool m_secondPassDone = false;
+    bool holdsExpandedContent() const { return m_hasExpanded && m_content == m_expandedContent; }
     QString m_followTo;
     qreal m_textIndent = 0;
     Qt::LayoutDirection m_textLayoutDirection = Qt::LayoutDirectionAuto;

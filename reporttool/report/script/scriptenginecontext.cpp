@@ -175,7 +175,7 @@ bool ScriptEngineContext::runInitScript()
     ScriptEngineManager &manager = ScriptEngineManager::instance();
     manager.setContext(this);
     m_tableOfContents->clear();
-    const QJSValue result = manager.jsEngine()->evaluate(m_initScript, QString(), 1);
+    const QJSValue result = manager.evaluateLimited(m_initScript, tr("the report's init script"));
     if (result.isBool())
         return result.toBool();
     if (result.isError()) {

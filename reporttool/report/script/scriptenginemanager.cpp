@@ -2,10 +2,12 @@
 
 #include "datasourcefunctions.h"
 #include "datasourcemanager.h"
+#include "librarysettings.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
 #include "scriptenginecontext.h"
 #include "scriptfunctionsmanager.h"
+#include "scriptwatchdog.h"
 #include "tabulonconstants.h"
 
 #include <QDate>
@@ -20,86 +22,6 @@
 namespace Tabulon {
 
 namespace {
-
-// A value that keeps naming itself ($V{a} whose value is $V{a}) would be expanded for ever:
-// beyond the references the text held at first, this many more rounds are done, and a text that
-// grows past this size is not expanded further.
-constexpr int extraExpansionRounds = 64;
-constexpr int maxExpandedLength = 1 << 20;
-
-bool expansionMayGoOn(int round, int initialReferences, const QString &text)
-{
-    return round < initialReferences + extraExpansionRounds && text.size() <= maxExpandedLength;
-}
-
-int countMatches(const QRegularExpression &expression, const QString &text)
-{
-    int count = 0;
-    for (auto matches = expression.globalMatch(text); matches.hasNext(); matches.next())
-        ++count;
-    return count;
-}
-
-// What an expression finds in a text before anything is replaced: the number of references and
-// the first one, whole and its name.
-struct FirstReference
-{
-    int references = 0;
-    QString whole;
-    QString name;
-};
-
-FirstReference findFirstReference(const QRegularExpression &expression, const QString &text)
-{
-    FirstReference first;
-    first.references = countMatches(expression, text);
-    if (first.references) {
-        const QRegularExpressionMatch match = expression.match(text);
-        first.whole = match.captured(0);
-        first.name = match.captured(1);
-    }
-    return first;
-}
-
-// A template's texts come back unchanged for every row: each is searched once per kind and thread.
-FirstReference firstReference(const QRegularExpression &expression, char kind, const QString &text)
-{
-    constexpr int longestKeptText = 4096;
-    constexpr int keptTexts = 4096;
-    if (text.size() > longestKeptText)
-        return findFirstReference(expression, text);
-    thread_local QHash<char, QHash<QString, FirstReference>> known;
-    QHash<QString, FirstReference> &texts = known[kind];
-    auto found = texts.constFind(text);
-    if (found != texts.cend())
-        return *found;
-    if (texts.size() >= keptTexts)
-        texts.clear();
-    return *texts.insert(text, findFirstReference(expression, text));
-}
-
-// Replaces the first reference left (searching from the start each time, so values that hold
-// references are expanded too) until none is left or the rounds run out; every occurrence of a
-// reference gets its replacement at once.
-template <typename Resolve>
-QString replaceReferences(const QRegularExpression &expression, char kind, QString text, Resolve resolve)
-{
-    if (!mayHoldReference(text, kind))
-        return text;
-    // A copy: resolving may expand other texts.
-    const FirstReference first = firstReference(expression, kind, text);
-    if (!first.references || !expansionMayGoOn(0, first.references, text))
-        return text;
-    text.replace(first.whole, resolve(first.name));
-    for (int round = 1; expansionMayGoOn(round, first.references, text) && mayHoldReference(text, kind);
-         ++round) {
-        const QRegularExpressionMatch match = expression.match(text);
-        if (!match.hasMatch())
-            break;
-        text.replace(match.captured(0), resolve(match.captured(1)));
-    }
-    return text;
-}
 
 // Numbers and booleans go into a script as they are; every other value becomes a string literal,
 // so no value can become code.
@@ -227,6 +149,10 @@ QString translatedDescription(const char *description)
 ScriptEngineManager::ScriptEngineManager()
 {
     m_jsEngine = new QJSEngine;
+    m_watchdog = std::make_unique<ScriptWatchdog>(m_jsEngine);
+    const int seconds = openLibrarySettings()->value(QStringLiteral("ScriptTimeLimitSeconds"), 5).toInt();
+    if (seconds > 0)
+        m_timeLimit = std::chrono::seconds(seconds);
     m_functionsManager = new ScriptFunctionsManager(this);
     m_functionsManager->addWrapperCreator(QStringLiteral("QComboBox"), std::make_unique<ComboBoxWrapperCreator>());
     registerBuiltIns();
@@ -240,6 +166,7 @@ ScriptEngineManager::~ScriptEngineManager()
     m_model = nullptr;
     QObject *datasourceFunctions =
         m_jsEngine->globalObject().property(QLatin1String(datasourceFunctionsObjectName)).toQObject();
+    m_watchdog.reset();
     delete m_jsEngine;
     delete datasourceFunctions;
 }
@@ -386,29 +313,96 @@ QString ScriptEngineManager::missingReference(const QString &message)
     return settings && settings->suppressFieldAndVarError ? QString() : message;
 }
 
+QString ScriptEngineManager::substitutePlainReferences(const QString &text, int kinds, int mode,
+                                                      QVariant &lastValue, QObject *item,
+                                                      const FieldReader &readField)
+{
+    const bool fields = (kinds & FieldReferences) && mayHoldReference(text, 'D');
+    const bool variables = (kinds & VariableReferences) && mayHoldReference(text, 'V');
+    if (!fields && !variables)
+        return text;
+    const QRegularExpression fieldReference = fieldReferenceRegex();
+    const QRegularExpression variableReference = variableReferenceRegex();
+    QString result;
+    result.reserve(text.size());
+    int copied = 0;
+    for (int at = text.indexOf(QLatin1Char('$')); at >= 0; at = text.indexOf(QLatin1Char('$'), at)) {
+        QRegularExpressionMatch match;
+        QString value;
+        if (fields && (match = fieldReference.match(text, at, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchoredMatchOption))
+                          .hasMatch()) {
+            const QString name = match.captured(1);
+            const bool found = readField ? readField(name, lastValue)
+                                         : (m_dataManager && m_dataManager->readField(name, lastValue));
+            if (found) {
+                value = insertedValue(lastValue, mode, true);
+            } else {
+                lastValue = QVariant();
+                value = missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName())
+                                              : QString());
+            }
+        } else if (variables && (match = variableReference.match(text, at, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchoredMatchOption))
+                                    .hasMatch()) {
+            const QString name = match.captured(1);
+            try {
+                if (m_dataManager && m_dataManager->containsVariable(name)) {
+                    lastValue = m_dataManager->variable(name);
+                    value = insertedValue(lastValue, mode, false);
+                } else {
+                    value = missingReference(tr("Variable %1 not found").arg(name));
+                }
+            } catch (const ReportError &error) {
+                value = missingReference(QString::fromUtf8(error.what()));
+            }
+        } else {
+            ++at;
+            continue;
+        }
+        result += text.midRef(copied, at - copied);
+        result += value;
+        at += match.capturedLength(0);
+        copied = at;
+    }
+    result += text.midRef(copied);
+    return result;
+}
+
+QString ScriptEngineManager::expandReferences(const QString &text, int kinds, int mode, QVariant &lastValue,
+                                              QObject *item, const FieldReader &readField)
+{
+    if (!holdsBracedText(text))
+        return text;
+    QVector<std::shared_ptr<ScriptBlock>> blocks;
+    if (mayHoldReference(text, 'S'))
+        blocks = parseScriptBlocks(text)->children;
+    if (blocks.isEmpty())
+        return substitutePlainReferences(text, kinds, mode, lastValue, item, readField);
+    if (kinds & ScriptReferences)
+        bindThis(item);
+    QString result;
+    int copied = 0;
+    for (const std::shared_ptr<ScriptBlock> &block : blocks) {
+        result += substitutePlainReferences(text.mid(copied, block->start - copied), kinds, mode, lastValue,
+                                            item, readField);
+        // A block whose kind is not expanded now stays whole, its references too.
+        result += (kinds & ScriptReferences) ? evaluateBlock(*block, lastValue, item, readField)
+                                             : text.mid(block->start, block->end - block->start);
+        copied = block->end;
+    }
+    result += substitutePlainReferences(text.mid(copied), kinds, mode, lastValue, item, readField);
+    return result;
+}
+
 QString ScriptEngineManager::substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item)
 {
-    return replaceReferences(fieldReferenceRegex(), 'D', text, [&](const QString &name) {
-        if (m_dataManager && m_dataManager->readField(name, lastValue))
-            return insertedValue(lastValue, mode, true);
-        lastValue = QVariant();
-        return missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName()) : QString());
-    });
+    return substitutePlainReferences(text, FieldReferences, mode, lastValue, item, FieldReader());
 }
 
 QString ScriptEngineManager::substituteVariableReferences(QString text, int mode, QVariant &lastValue)
 {
-    return replaceReferences(variableReferenceRegex(), 'V', text, [&](const QString &name) {
-        try {
-            if (m_dataManager && m_dataManager->containsVariable(name)) {
-                lastValue = m_dataManager->variable(name);
-                return insertedValue(lastValue, mode, false);
-            }
-            return missingReference(tr("Variable %1 not found").arg(name));
-        } catch (const ReportError &error) {
-            return missingReference(QString::fromUtf8(error.what()));
-        }
-    });
+    return substitutePlainReferences(text, VariableReferences, mode, lastValue, nullptr, FieldReader());
 }
 
 std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QString &text)
@@ -452,10 +446,12 @@ std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QStrin
                 continue;
             }
             auto child = std::make_shared<ScriptBlock>();
+            child->start = i;
             child->lead = text.mid(i, brace - i + 1);
             const int end = scan(brace + 1, *child, true);
             if (end < 0)
                 return -1;
+            child->end = end + 1;
             child->body = text.mid(brace + 1, end - brace - 1);
             node.children.append(child);
             i = end + 1;
@@ -467,35 +463,62 @@ std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QStrin
     return root;
 }
 
+QString ScriptEngineManager::evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
+                                           const FieldReader &readField)
+{
+    QString body = substitutePlainReferences(block.body, FieldReferences, ScriptEscape, lastValue, item, readField);
+    if (!block.children.isEmpty())
+        body = evaluateBlocks(body, block, lastValue, item, readField);
+    body = substituteVariableReferences(body, ScriptEscape, lastValue);
+    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
+    if (!result.isError())
+        lastValue = result.toVariant();
+    return result.toString();
+}
+
 QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue,
-                                            QObject *item)
+                                            QObject *item, const FieldReader &readField)
 {
     for (const std::shared_ptr<ScriptBlock> &child : node.children) {
-        QString body = substituteFieldReferences(child->body, ScriptEscape, lastValue, item);
-        if (!child->children.isEmpty())
-            body = evaluateBlocks(body, *child, lastValue, item);
-        body = substituteVariableReferences(body, ScriptEscape, lastValue);
-        const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
-        const QString key = child->lead + child->body + QLatin1Char('}');
-        if (!result.isError())
-            lastValue = result.toVariant();
-        text.replace(key, result.toString());
+        const QString result = evaluateBlock(*child, lastValue, item, readField);
+        text.replace(child->lead + child->body + QLatin1Char('}'), result);
     }
     return text;
+}
+
+QJSValue ScriptEngineManager::evaluateLimited(const QString &program, const QString &owner)
+{
+    QJSEngine *engine = jsEngine();
+    // A script that calls back into a report text evaluates again inside: the outer one holds the watch.
+    const bool outermost = m_evaluationDepth++ == 0;
+    if (outermost)
+        m_watchdog->arm(m_timeLimit);
+    const QJSValue result = engine->evaluate(program, QString(), 1);
+    --m_evaluationDepth;
+    if (outermost && m_watchdog->disarm()) {
+        const QString seconds = QString::number(m_timeLimit.count() / 1000.0);
+        const QString script = program.size() > 200 ? program.left(200) + QStringLiteral("…") : program;
+        const QString message = owner.isEmpty()
+            ? tr("A script ran longer than %1 s and was stopped: %2").arg(seconds, script)
+            : tr("The script of %1 ran longer than %2 s and was stopped: %3").arg(owner, seconds, script);
+        throw ReportError(message);
+    }
+    return result;
+}
+
+void ScriptEngineManager::bindThis(QObject *item)
+{
+    if (!item)
+        return;
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    jsEngine()->globalObject().setProperty(QStringLiteral("THIS"), jsEngine()->newQObject(item));
 }
 
 QString ScriptEngineManager::evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item)
 {
     if (!mayHoldReference(text, 'S') || !text.contains(scriptReferenceRegex()))
         return text;
-    if (item) {
-        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-        jsEngine()->globalObject().setProperty(QStringLiteral("THIS"), jsEngine()->newQObject(item));
-    }
-    const std::shared_ptr<ScriptBlock> root = parseScriptBlocks(text);
-    if (root->children.isEmpty())
-        return text;
-    return evaluateBlocks(text, *root, lastValue, item);
+    return expandReferences(text, ScriptReferences, ScriptEscape, lastValue, item);
 }
 
 QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
@@ -508,7 +531,7 @@ QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
     QVariant lastValue;
     QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
     body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = jsEngine()->evaluate(body, QString(), 1);
+    const QJSValue result = evaluateLimited(body, QString());
     return result.isError() ? QVariant() : result.toVariant();
 }
 

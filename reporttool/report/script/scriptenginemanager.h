@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QJSEngine;
@@ -24,9 +26,16 @@ class DataSourceManager;
 class ScriptEngineContext;
 class ScriptEngineModel;
 class ScriptFunctionsManager;
+class ScriptWatchdog;
 
 // How a field or variable value goes into a text.
 enum ExpandMode { ScriptEscape = 0, NoEscape = 1, HtmlEscape = 2 };
+
+// The kinds of reference one expansion replaces; the others stay as written.
+enum ReferenceKind { FieldReferences = 1, VariableReferences = 2, ScriptReferences = 4, AllReferences = 7 };
+
+// Reads a field's value by its name (source.field); false when there is none.
+using FieldReader = std::function<bool(const QString &name, QVariant &value)>;
 
 struct ScriptFunctionRecord
 {
@@ -68,6 +77,9 @@ namespace Tabulon {
 // blocks inside the body.
 struct ScriptBlock
 {
+    // Where the block starts (its "$") and ends (after its closing brace) in the scanned text.
+    int start = 0;
+    int end = 0;
     QString lead;
     QString body;
     QVector<std::shared_ptr<ScriptBlock>> children;
@@ -105,16 +117,35 @@ public:
     // by a script: wrapping each of them for the engine would cost more than the row's rendering.
     void publishLater(const QString &name, QObject *object) { m_pendingGlobals.insert(name, object); }
 
+    // Replaces the references of the kinds given in one walk through text: what a reference is
+    // replaced by (a field's or variable's value, a script's result) is never read for references
+    // again, so data prints as it was written. Fields are read by readField when one is given.
+    QString expandReferences(const QString &text, int kinds, int mode, QVariant &lastValue, QObject *item,
+                             const FieldReader &readField = FieldReader());
     QString substituteFieldReferences(QString text, int mode, QVariant &lastValue, QObject *item);
     QString substituteVariableReferences(QString text, int mode, QVariant &lastValue);
     QString evaluateScriptReferences(QString text, QVariant &lastValue, QObject *item);
     QVariant evaluateScriptExpression(const QString &text);
 
+    // Runs program in the engine under the time limit. A program still running when the limit
+    // passes is stopped, and ReportError names what ran it (owner) and the program.
+    QJSValue evaluateLimited(const QString &program, const QString &owner);
+    // How long one evaluation may run: the library setting "ScriptTimeLimitSeconds", 5 by default.
+    std::chrono::milliseconds scriptTimeLimit() const { return m_timeLimit; }
+    void setScriptTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+
     // The $S{…} blocks of a text as a tree under a root without lead or body.
     static std::shared_ptr<ScriptBlock> parseScriptBlocks(const QString &text);
 
 private:
-    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item);
+    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item,
+                           const FieldReader &readField = FieldReader());
+    QString evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
+                          const FieldReader &readField);
+    // The field and variable references of a text without script blocks, in one walk.
+    QString substitutePlainReferences(const QString &text, int kinds, int mode, QVariant &lastValue,
+                                      QObject *item, const FieldReader &readField);
+    void bindThis(QObject *item);
     QString insertedValue(const QVariant &value, int mode, bool quoteTexts) const;
     QString missingReference(const QString &message);
     void registerBuiltIns();
@@ -130,6 +161,9 @@ private:
     // Forgotten when that manager goes, so no script reaches a deleted report.
     QPointer<DataSourceManager> m_dataManager;
     ScriptFunctionsManager *m_functionsManager = nullptr;
+    std::unique_ptr<ScriptWatchdog> m_watchdog;
+    std::chrono::milliseconds m_timeLimit{5000};
+    int m_evaluationDepth = 0;
 };
 
 } // namespace Tabulon

@@ -3,7 +3,6 @@
 // display and without an operator: exit status 0 when the file is complete; otherwise a message on
 // standard error, a status other than 0, and no file.
 #include "datasourcemanager.h"
-#include "durablefiles.h"
 #include "fontsubstitutions.h"
 #include "pdfexporter.h"
 #include "reportengine.h"
@@ -12,10 +11,8 @@
 #include "testprompter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 
 #include <cstdio>
 #include <memory>
@@ -69,20 +66,11 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (pages.isEmpty())
         return fail(QStringLiteral("the report rendered no pages"));
 
-    // Written beside the output under another name and renamed when complete, so a failure
-    // leaves no file and an earlier output is replaced only by a whole one.
-    const QFileInfo target(output);
-    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!partial.open())
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, partial.errorString()));
-    partial.close();
+    // The exporter writes beside the output under another name and renames when complete, so a
+    // failure leaves no file and an earlier output is replaced only by a whole one.
     PDFExporter exporter(report);
-    if (!exporter.exportPages(pages, partial.fileName()))
+    if (!exporter.exportPages(pages, QFileInfo(output).absoluteFilePath()))
         return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, report->lastError()));
-    QString error;
-    if (!vorn::renameReplacing(partial.fileName(), target.absoluteFilePath(), &error))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, error));
-    partial.setAutoRemove(false);
     return 0;
 }
 

@@ -8,16 +8,22 @@
 #include "reportengineprivate.h"
 #include "templatepreparation.h"
 #include "testprompter.h"
+#include "textitem.h"
 #include "widget.h"
+#include "../tools/cataloguefixture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,6 +84,96 @@ QStringList dataSourceReferences(const QString &text)
     for (auto it = reference.globalMatch(text); it.hasNext();)
         found << it.next().captured(1);
     return found;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// The data-source references of the loaded report's items, in page and item order.
+QStringList boundReferences(Tabulon::ReportEnginePrivate *report)
+{
+    QStringList found;
+    for (int i = 0; i < report->pageCount(); ++i) {
+        for (Tabulon::BaseDesignIntf *item : report->pageAt(i)->pageItem()->allDescendantDesignItems()) {
+            if (item->metaObject()->indexOfProperty("datasource") >= 0)
+                found << item->property("datasource").toString();
+        }
+    }
+    return found;
+}
+
+// Every text printed on the rendered pages, in page and item order.
+QStringList printedTexts(const Tabulon::ReportPages &pages)
+{
+    QStringList texts;
+    for (const auto &page : pages) {
+        for (Tabulon::BaseDesignIntf *item : page->allDescendantDesignItems()) {
+            if (auto *text = qobject_cast<Tabulon::TextItem *>(item))
+                texts << text->content();
+        }
+    }
+    return texts;
+}
+
+// A template whose bands read sources of its own (master-detail queries on an SQLite file, or a
+// CSV text), and one band over "data"; prints "name/title" lines, or the CSV names.
+bool writeOwnSourcesTemplate(const QString &path, const QString &kind, const QString &database)
+{
+    using CatalogueFixture::addText;
+    Tabulon::ReportEnginePrivate engine;
+    Tabulon::DataSourceManager *data = engine.dataManager();
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    if (kind == QLatin1String("sqlite")) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(database);
+            if (!db.open())
+                return false;
+            QSqlQuery run(db);
+            for (const char *statement :
+                 {"create table boxes(id integer, name text)", "create table files(box integer, title text)",
+                  "insert into boxes values (1, 'B1'), (2, 'B2')",
+                  "insert into files values (1, 'f11'), (1, 'f12'), (2, 'f21')"}) {
+                if (!run.exec(QString::fromLatin1(statement)))
+                    return false;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        auto *connection = new Tabulon::ConnectionDesc;
+        connection->setName(QStringLiteral("archive"));
+        connection->setDriver(QStringLiteral("QSQLITE"));
+        connection->setDatabaseName(database);
+        connection->setAutoconnect(true);
+        data->addConnection(connection);
+        data->addQuery(QStringLiteral("boxes"), QStringLiteral("select id, name from boxes order by id"),
+                       QStringLiteral("archive"));
+        data->addSubQuery(QStringLiteral("files"),
+                          QStringLiteral("select title from files where box = $D{boxes.id} order by title"),
+                          QStringLiteral("archive"), QStringLiteral("boxes"));
+        auto *master = static_cast<Tabulon::BandDesignIntf *>(page->addBand(Tabulon::BandDesignIntf::Data));
+        master->setProperty("datasource", QStringLiteral("boxes"));
+        addText(master, QStringLiteral("$D{boxes.name}"), QRectF(0, 0, 400, 50), QStringLiteral("DejaVu Sans"));
+        auto *detail = static_cast<Tabulon::BandDesignIntf *>(page->addBand(Tabulon::BandDesignIntf::SubDetailBand));
+        detail->setProperty("datasource", QStringLiteral("files"));
+        detail->setParentBand(master);
+        addText(detail, QStringLiteral("$D{files.title}"), QRectF(0, 0, 400, 50), QStringLiteral("DejaVu Sans"));
+    } else {
+        data->addCSV(QStringLiteral("people"), QStringLiteral("name,room\nSmith,1\nJones,2"), QStringLiteral(","), true);
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        band->setProperty("datasource", QStringLiteral("people"));
+        addText(band, QStringLiteral("$D{people.name}"), QRectF(0, 0, 400, 50), QStringLiteral("DejaVu Sans"));
+    }
+    Tabulon::BaseDesignIntf *sheet = page->addBand(Tabulon::BandDesignIntf::Data);
+    sheet->setProperty("datasource", QStringLiteral("orders"));
+    addText(sheet, QStringLiteral("$D{data.题名}"), QRectF(0, 0, 400, 50));
+    return engine.saveToFile(path);
 }
 
 } // namespace
@@ -327,20 +423,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(templatePath("b.tbxml")));
     }
 
-    void referencesAreRewrittenOnlyInTheirPlainForm()
+    // Preparing a template for the designer or the preview never writes it: its own sources keep
+    // their bands, the rest read the chosen sheet, and closing without a save leaves the file as it was.
+    void ownSourcesKeepTheirReferencesAndTheFile_data()
     {
-        const QString text = QStringLiteral(
-            "<datasource Type=\"QString\">orders</datasource>"
-            "<datasource\n  Type=\"QString\"></datasource>"
-            "<datasource Type=\"QString\">a<b</datasource>"
-            "<datasource Name=\"x\" Type=\"QString\">y</datasource>");
-        QCOMPARE(Kalvit::bindDataSourceReferences(text, QStringLiteral("data")),
-                 QStringLiteral("<datasource Type=\"QString\">data</datasource>"
-                                "<datasource Type=\"QString\">data</datasource>"
-                                "<datasource Type=\"QString\">a<b</datasource>"
-                                "<datasource Name=\"x\" Type=\"QString\">y</datasource>"));
-        QCOMPARE(dataSourceReferences(Kalvit::bindDataSourceReferences(text, QString())).mid(0, 2),
-                 (QStringList{QString(), QString()}));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("references");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("master-detail SQLite")
+            << QStringLiteral("sqlite") << QStringList{"boxes", "files", "data"}
+            << QStringList{"B1", "f11", "f12", "B2", "f21", "目录"};
+        QTest::newRow("CSV") << QStringLiteral("csv") << QStringList{"people", "data"}
+                             << QStringList{"Smith", "Jones", "目录"};
+    }
+    void ownSourcesKeepTheirReferencesAndTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, references);
+        QFETCH(QStringList, printed);
+        const QString path = templatePath(QStringLiteral("own.tbxml"));
+        QVERIFY(writeOwnSourcesTemplate(path, kind, m_home->path() + QStringLiteral("/archive.sqlite")));
+        const QByteArray before = checksum(path);
+        QVERIFY(!before.isEmpty());
+        const QString workbook = m_home->path() + QStringLiteral("/data.xlsx");
+        QVERIFY(writeWorkbook(workbook, {"目录"}));
+        TestPrompter prompter;
+        Widget w;
+        click(w, QStringLiteral("own.tbxml"));
+        chooseWorkbook(w, prompter, workbook);
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine();
+            QVERIFY(engine);
+            Tabulon::ReportEnginePrivate *report = engine->d_ptr();
+            QCOMPARE(boundReferences(report), references);
+            // Nothing to save: the designer closes without asking.
+            QVERIFY(!report->hasUnsavedChanges());
+            QCOMPARE(checksum(path), before);
+            report->setShowProgressDialog(false);
+            QCOMPARE(printedTexts(report->renderToPages()), printed);
+            engine.reset();
+            QCOMPARE(checksum(path), before);
+        }
+        QVERIFY(prompter.prompts().size() == 1);
+        QVERIFY(!QFileInfo::exists(m_home->path() + QStringLiteral("/_temp_report.tbxml")));
     }
 
     void previewBindsTheChosenSheet()
@@ -356,9 +481,9 @@ private slots:
         chooseWorkbook(w, prompter, workbook);
         QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("comboSheet"))->currentText(), QStringLiteral("目录"));
         QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("editDataFile"))->text(), workbook);
-        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine(false);
+        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine();
         QVERIFY(engine);
-        QCOMPARE(dataSourceReferences(readAll(Widget::previewCopyPath())), (QStringList{"data", "data", "data"}));
+        QCOMPARE(boundReferences(engine->d_ptr()), (QStringList{"data", "data", "data"}));
         QCOMPARE(readAll(templatePath("三带.tbxml")), original);
         Tabulon::DataSourceManager *data = engine->d_ptr()->dataManager();
         Tabulon::ExcelDesc *excel = data->excelByName(QStringLiteral("data"));
@@ -379,27 +504,21 @@ private slots:
         QCOMPARE(w.dataFilePath(), second);
     }
 
-    void designWithoutWorkbookEmptiesTheReferencesOnDisk()
+    void withoutWorkbookTheReferencesAreEmptiedInMemoryOnly()
     {
         QVERIFY(writeThreeBandTemplate(templatePath("三带.tbxml"), m_home->path() + QStringLiteral("/old.xlsx")));
+        const QString original = readAll(templatePath("三带.tbxml"));
         TestPrompter prompter;
         Widget w;
         click(w, QStringLiteral("三带.tbxml"));
-        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine(true);
+        std::unique_ptr<Tabulon::ReportEngine> engine = w.prepareReportEngine();
         QVERIFY(engine);
-        const QString written = readAll(templatePath("三带.tbxml"));
-        QCOMPARE(dataSourceReferences(written), (QStringList{"", "", ""}));
+        QCOMPARE(boundReferences(engine->d_ptr()), (QStringList{"", "", ""}));
         QVERIFY(!engine->d_ptr()->dataManager()->containsDatasource(QStringLiteral("data")));
-        // Nothing to change: the template is not written again.
-        const QDateTime stamp = QFileInfo(templatePath("三带.tbxml")).lastModified();
-        {
-            QFile file(templatePath("三带.tbxml"));
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(stamp.addSecs(-60), QFileDevice::FileModificationTime));
-        }
-        engine = w.prepareReportEngine(true);
-        QVERIFY(engine);
-        QCOMPARE(QFileInfo(templatePath("三带.tbxml")).lastModified(), stamp.addSecs(-60));
+        QVERIFY(!engine->d_ptr()->hasUnsavedChanges());
+        engine.reset();
+        QCOMPARE(readAll(templatePath("三带.tbxml")), original);
+        QCOMPARE(dataSourceReferences(original), (QStringList{"orders", "people", ""}));
     }
 
     void unreadableInputIsReported()
@@ -417,22 +536,10 @@ private slots:
         QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("comboSheet"))->count(), 1);
 
         click(w, QStringLiteral("bad.tbxml"));
-        QVERIFY(!w.prepareReportEngine(false));
+        QVERIFY(!w.prepareReportEngine());
         QCOMPARE(prompter.prompts().last().title, QStringLiteral("错误"));
-        QCOMPARE(lastText(prompter), QStringLiteral("无法加载模板: %1").arg(Widget::previewCopyPath()));
-        QVERIFY(!w.prepareReportEngine(true));
         QCOMPARE(lastText(prompter), QStringLiteral("无法加载模板: %1").arg(w.currentTemplatePath()));
         QCOMPARE(readAll(templatePath("bad.tbxml")), QStringLiteral("not a template"));
-
-        // A preview copy that cannot be written stops the preview instead of showing an older one.
-        QVERIFY(writeThreeBandTemplate(templatePath("good.tbxml")));
-        QVERIFY(QFile::remove(Widget::previewCopyPath()));
-        QVERIFY(QDir().mkpath(Widget::previewCopyPath()));
-        prompter.answerInput(QStringLiteral("x"));
-        press(w, "btnNewTemplate");
-        QVERIFY(!w.prepareReportEngine(false));
-        QCOMPARE(prompter.prompts().last().title, QStringLiteral("错误"));
-        QCOMPARE(lastText(prompter), QStringLiteral("无法写入预览文件: %1").arg(Widget::previewCopyPath()));
     }
 
     void handOffNeedsATemplate()

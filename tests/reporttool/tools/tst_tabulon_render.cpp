@@ -92,6 +92,51 @@ private slots:
         QCOMPARE(code, 0);
     }
 
+    // Cells that look like references print as they are written, in a plain field and in a field
+    // beside the page number and count (expanded when the page count is known).
+    void cellValuesPrintAsWritten()
+    {
+        const QString workbook = m_dir.filePath(QStringLiteral("hostile.xlsx"));
+        const QString python = QStringLiteral(
+            "import sys, openpyxl\n"
+            "wb = openpyxl.Workbook()\n"
+            "ws = wb.active\n"
+            "ws.title = 'cells'\n"
+            "ws.append(['code', 'other'])\n"
+            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '{x}']:\n"
+            "    ws.append([v, 'OTHER'])\n"
+            "wb.save(sys.argv[1])\n");
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook});
+        QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
+
+        const QString templateFile = m_dir.filePath(QStringLiteral("cells.tbxml"));
+        {
+            Tabulon::ReportEnginePrivate engine;
+            Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+            Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
+            rows->setProperty("datasource", QStringLiteral("data"));
+            rows->setProperty("autoHeight", false);
+            rows->setHeight(100);
+            const QString latin = QStringLiteral("DejaVu Sans");
+            CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
+            CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
+                                      QRectF(600, 0, 1200, 90), latin);
+            QVERIFY(engine.saveToFile(templateFile));
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("cells.pdf"));
+        const Run run = runCommand({templateFile, workbook, QStringLiteral("cells"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
+                                    QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
+                                    QStringLiteral("{x}")}) {
+            QVERIFY2(text.contains(QLatin1Char('<') + value + QLatin1Char('>')), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
+        }
+        QVERIFY(!text.contains(QStringLiteral("OTHER")));
+    }
+
     void failuresLeaveNoFile_data()
     {
         QTest::addColumn<QString>("templateFile");

@@ -134,6 +134,8 @@ private slots:
     void errorsAreShownOnRequest();
     void withoutTheEditModeButtonNoEditBarExists();
     void showingAgainAppliesTheInitialScale();
+    void closingFromAnyPage_data();
+    void closingFromAnyPage();
 
 private:
     QTemporaryDir m_config;
@@ -454,6 +456,37 @@ void PreviewWindowTest::buttonsPageBoxAndScrollingStayInStep()
     window.action("actionPriorPage")->trigger();
     QCOMPARE(box->value(), 1);
     QCOMPARE(changes.count(), 5);
+}
+
+// The preview closes from whatever page it shows, by the engine's run and as a window alone.
+void PreviewWindowTest::closingFromAnyPage_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("first page") << QString();
+    QTest::newRow("second page") << "actionNextPage";
+    QTest::newRow("last page") << "actionLast_Page";
+}
+
+void PreviewWindowTest::closingFromAnyPage()
+{
+    QFETCH(QString, move);
+    ThreePageReport report(m_folder.path());
+    int shown = 0;
+    runPreview(report, Tabulon::ShowAllPreviewBars, [&](PreviewReportWindow *window) {
+        if (!move.isEmpty())
+            window->findChild<QAction *>(move)->trigger();
+        shown = window->previewWidget()->currentPageNumber();
+    });
+    QCOMPARE(shown, move.isEmpty() ? 1 : move == QLatin1String("actionNextPage") ? 2 : 3);
+    QVERIFY(!report.report()->previewWindow() || !report.report()->previewWindow()->isVisible());
+
+    auto window = std::make_unique<Window>(m_folder.path());
+    if (!move.isEmpty())
+        window->action(move.toLatin1().constData())->trigger();
+    window->window->close();
+    QCoreApplication::processEvents();
+    window.reset();
+    QCoreApplication::processEvents();
 }
 
 void PreviewWindowTest::printingShowsProgressAndRefusesClosing()

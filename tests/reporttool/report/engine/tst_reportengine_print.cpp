@@ -10,10 +10,15 @@
 #include "testprompter.h"
 #include "textitem.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Tabulon;
 using namespace EngineFixtures;
@@ -350,6 +355,48 @@ private slots:
         QVERIFY(!exporter.exportPages(numberedPages(pageCount), path));
         QCOMPARE(exported.count(), 0);
         QVERIFY(path.isEmpty() || !QFile::exists(path));
+    }
+
+    // An export that stops short (the file size limit stands in for a full disk) leaves the earlier
+    // export byte for byte and no other file; a complete one replaces it with the user's permissions.
+    void anEarlierExportStaysUntilTheNewOneIsComplete()
+    {
+        const QString file = m_temp->filePath(QStringLiteral("目录.pdf"));
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QVERIFY(exporter.exportPages(numberedPages(1), file));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray earlier = written.readAll();
+        written.close();
+        QVERIFY(earlier.size() > 1000);
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(earlier.size() / 2);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool exported = exporter.exportPages(numberedPages(30), file);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!exported);
+        QVERIFY(engine.lastError().contains(file));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), earlier);
+        written.close();
+        const QDir::Filters all = QDir::Files | QDir::Hidden | QDir::System;
+        QCOMPARE(QDir(m_temp->path()).entryList(all), QStringList{"目录.pdf"});
+
+        const mode_t oldMask = ::umask(027);
+        const bool replaced = exporter.exportPages(numberedPages(3), file);
+        ::umask(oldMask);
+        QVERIFY(replaced);
+        QCOMPARE(pdfPageCount(file), 3);
+        QVERIFY(qpdfAccepts(file));
+        QCOMPARE(QFileInfo(file).permissions() & 0x0777,
+                 QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        QCOMPARE(QDir(m_temp->path()).entryList(all), QStringList{"目录.pdf"});
     }
 
     void printDialogIsAskedUntilAccepted()

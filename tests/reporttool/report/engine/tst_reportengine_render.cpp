@@ -6,9 +6,11 @@
 #include "banddesignintf.h"
 #include "itemdesignintf.h"
 #include "scriptenginecontext.h"
+#include "scriptenginemanager.h"
 #include "testprompter.h"
 #include "textitem.h"
 
+#include <QDomDocument>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,6 +150,164 @@ private slots:
         QCOMPARE(engine.renderToPages().size(), 1);
         ReportEnginePrivate empty;
         QVERIFY(empty.renderToPages().isEmpty());
+    }
+
+    // A script that never ends stops the render within the time limit with a message naming it;
+    // the engine renders again afterwards.
+    void endlessScriptsStopTheRender_data()
+    {
+        QTest::addColumn<QString>("initScript");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("init script") << "var n = 0; for (;;) { ++n; }" << "plain" << "init script";
+        QTest::newRow("text item") << "true;" << "a $S{while(true){}} b" << "endless";
+    }
+    void endlessScriptsStopTheRender()
+    {
+        QFETCH(QString, initScript);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        ScriptEngineManager &scripts = ScriptEngineManager::instance();
+        const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+        scripts.setScriptTimeLimit(std::chrono::milliseconds(300));
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 2);
+        BaseDesignIntf *band = page->pageItem()->bandByType(BandDesignIntf::Data);
+        addText(band, text, QRectF(0, 100, 800, 60));
+        band->childDesignItems().last()->setObjectName(QStringLiteral("endless"));
+        engine.scriptContext()->setInitScript(initScript);
+        engine.previewReport(ShowAllPreviewBars);
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
+        QVERIFY2(prompter.prompts().first().text.contains(named), qPrintable(prompter.prompts().first().text));
+        QVERIFY(!engine.isBusy());
+        engine.scriptContext()->setInitScript(QStringLiteral("true;"));
+        band->childDesignItems().last()->setProperty("content", QStringLiteral("$S{6*7}"));
+        QVERIFY(firstTexts(engine.renderToPages()).join(QLatin1Char(' ')).contains(QStringLiteral("42")));
+        scripts.setScriptTimeLimit(limit);
+    }
+
+    // A header, a footer and a sub-detail stored before the band they belong to are linked to it
+    // when the template is loaded and in every render copy: the header prints on every page.
+    void bandsStoredBeforeTheirParentAreLinked()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("order.tbxml"));
+        {
+            ReportEnginePrivate engine;
+            PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 3);
+            auto *rows = static_cast<BandDesignIntf *>(page->pageItem()->bandByType(BandDesignIntf::Data));
+            rows->setObjectName(QStringLiteral("rows"));
+            auto *header = static_cast<BandDesignIntf *>(page->addBand(BandDesignIntf::DataHeader));
+            header->setObjectName(QStringLiteral("head"));
+            header->setParentBand(rows);
+            header->setProperty("reprintOnEachPage", true);
+            addText(header, QStringLiteral("HEAD"), QRectF(0, 0, 800, 60));
+            QVERIFY(engine.saveToFile(file));
+        }
+        // Hand-written order: the header's element first among the page's bands.
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&stored));
+        stored.close();
+        QDomElement head;
+        const QDomElement bands = document.elementsByTagName(QStringLiteral("pageItem"))
+                                      .at(0)
+                                      .firstChildElement(QStringLiteral("children"));
+        const QDomElement first = bands.firstChildElement(QStringLiteral("item"));
+        for (QDomElement item = first; !item.isNull(); item = item.nextSiblingElement(QStringLiteral("item"))) {
+            if (item.firstChildElement(QStringLiteral("objectName")).text() == QLatin1String("head"))
+                head = item;
+        }
+        QVERIFY(!head.isNull() && !first.isNull());
+        first.parentNode().insertBefore(head, first);
+        QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stored.write(document.toByteArray());
+        stored.close();
+
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        QVERIFY(engine.loadFromFile(file));
+        auto *header = engine.pageAt(0)->pageItem()->findChild<BandDesignIntf *>(QStringLiteral("head"));
+        QVERIFY(header);
+        QVERIFY(header->parentBand());
+        QCOMPARE(header->parentBand()->objectName(), QStringLiteral("rows"));
+        const ReportPages pages = engine.renderToPages();
+        QCOMPARE(pages.size(), 3);
+        for (const PageItemDesignIntf::Ptr &page : pages)
+            QVERIFY2(textsOf(page).contains(QStringLiteral("HEAD")), qPrintable(textsOf(page).join(' ')));
+    }
+
+    // A band that is its own parent, or two bands each the other's parent, are refused with a
+    // message when loaded; the report then renders.
+    void parentCyclesAreRefused_data()
+    {
+        QTest::addColumn<QString>("firstParent");
+        QTest::addColumn<QString>("secondParent");
+        QTest::newRow("own parent") << "one" << "";
+        QTest::newRow("two-band cycle") << "two" << "one";
+    }
+    void parentCyclesAreRefused()
+    {
+        QFETCH(QString, firstParent);
+        QFETCH(QString, secondParent);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cycle.tbxml"));
+        {
+            ReportEnginePrivate engine;
+            PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 2);
+            for (const char *name : {"one", "two"}) {
+                BaseDesignIntf *band = page->addBand(BandDesignIntf::SubDetailBand);
+                band->setObjectName(QString::fromLatin1(name));
+                addText(band, QString::fromLatin1(name), QRectF(0, 0, 800, 60));
+            }
+            QVERIFY(engine.saveToFile(file));
+        }
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&stored));
+        stored.close();
+        const QDomNodeList items = document.elementsByTagName(QStringLiteral("item"));
+        for (int i = 0; i < items.count(); ++i) {
+            QDomElement item = items.at(i).toElement();
+            const QString name = item.firstChildElement(QStringLiteral("objectName")).text();
+            const QString parent = name == QLatin1String("one") ? firstParent
+                                   : name == QLatin1String("two") ? secondParent : QString();
+            if (parent.isEmpty())
+                continue;
+            QDomElement link = item.firstChildElement(QStringLiteral("parentBand"));
+            if (link.isNull()) {
+                link = document.createElement(QStringLiteral("parentBand"));
+                link.setAttribute(QStringLiteral("Type"), QStringLiteral("QString"));
+                item.appendChild(link);
+            }
+            while (link.hasChildNodes())
+                link.removeChild(link.firstChild());
+            link.appendChild(document.createTextNode(parent));
+        }
+        QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stored.write(document.toByteArray());
+        stored.close();
+
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        QVERIFY(engine.loadFromFile(file));
+        QCOMPARE(prompter.prompts().size(), 1);
+        QVERIFY2(prompter.prompts().first().text.contains(QStringLiteral("one")),
+                 qPrintable(prompter.prompts().first().text));
+        for (BandDesignIntf *band : engine.pageAt(0)->pageItem()->bands()) {
+            int steps = 0;
+            for (BandDesignIntf *up = band->parentBand(); up && steps < 10; up = up->parentBand())
+                ++steps;
+            QVERIFY(steps < 10);
+        }
+        QVERIFY(!engine.renderToPages().isEmpty());
+        QCOMPARE(prompter.prompts().size(), 1);
     }
 
     void watermarksOnEveryPage_data()

@@ -3,6 +3,7 @@
 // data values come back exactly without running, that self-naming values stop, and the table of
 // functions with its registration rules and the designer's tree.
 #include "datasourcemanager.h"
+#include "reporthelpers.h"
 #include "reportsettings.h"
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
@@ -49,7 +50,9 @@ private slots:
     void scriptBlocks();
     void hostileValuesComeBackExactly_data();
     void hostileValuesComeBackExactly();
-    void selfNamingValuesStop();
+    void valuesAreNeverExpandedAgain_data();
+    void valuesAreNeverExpandedAgain();
+    void endlessScriptsAreStopped();
     void scriptExpressions();
     void functionTable();
     void registrationRules();
@@ -195,9 +198,8 @@ void TestScriptEngineManager::hostileValuesComeBackExactly()
     QVERIFY(!pwned());
 }
 
-// A value that names itself would be expanded for ever; the rounds are bounded.
 // A template's text comes back for every row: each row gets its own values, a value that names a
-// field expands too, and the same text read as variables finds none.
+// field prints as written, and the same text read as variables finds none.
 void TestScriptEngineManager::oneTextOverManyRows()
 {
     DataSourceManager manager;
@@ -212,28 +214,90 @@ void TestScriptEngineManager::oneTextOverManyRows()
     QVariant last;
     for (; !source->eof(); source->next())
         rows << scripts.substituteFieldReferences(text, NoEscape, last, nullptr);
-    QCOMPARE(rows, (QStringList{"a-1-a", "<2>-2-<2>", "c-3-c"}));
-    QCOMPARE(last.toInt(), 3);
+    QCOMPARE(rows, (QStringList{"a-1-a", "<$D{ds.g}>-2-<$D{ds.g}>", "c-3-c"}));
+    // The last value put in, in reading order.
+    QCOMPARE(last.toString(), QStringLiteral("c"));
     QCOMPARE(scripts.substituteVariableReferences(text, NoEscape, last), text);
 }
 
-void TestScriptEngineManager::selfNamingValuesStop()
+// Values are data: a value naming a variable, a field or a script prints as written, whatever
+// kinds the walk expands, and no script in a value runs.
+void TestScriptEngineManager::valuesAreNeverExpandedAgain_data()
 {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("names itself") << QStringLiteral("$V{a}");
+    QTest::newRow("grows") << QStringLiteral("x$V{a}$V{a}");
+    QTest::newRow("another variable") << QStringLiteral("<$V{n}>");
+    QTest::newRow("another field") << QStringLiteral("$D{other.column}");
+    QTest::newRow("endless script") << QStringLiteral("$S{while(true){}}");
+    QTest::newRow("script") << QStringLiteral("$S{1+1}");
+    QTest::newRow("braces") << QStringLiteral("{$S{pwned=1}}");
+}
+
+void TestScriptEngineManager::valuesAreNeverExpandedAgain()
+{
+    QFETCH(QString, value);
     DataSourceManager manager;
-    manager.addVariable(QStringLiteral("a"), QStringLiteral("$V{a}"));
-    manager.addVariable(QStringLiteral("b"), QStringLiteral("x$V{b}"));
-    manager.addVariable(QStringLiteral("c"), QStringLiteral("$V{c}$V{c}"));
+    RowsSource ds({QStringLiteral("f")}, {{value}});
+    ds.attach(manager, QStringLiteral("ds"));
+    RowsSource other({QStringLiteral("column")}, {{QStringLiteral("OTHER")}});
+    other.attach(manager, QStringLiteral("other"));
+    manager.addVariable(QStringLiteral("a"), value);
+    manager.addVariable(QStringLiteral("n"), 7);
     ScriptEngineManager &scripts = bound(manager);
     QVariant last;
-    QCOMPARE(scripts.substituteVariableReferences(QStringLiteral("$V{a}"), NoEscape, last), QStringLiteral("$V{a}"));
-    const QString grown = scripts.substituteVariableReferences(QStringLiteral("$V{b}"), NoEscape, last);
-    QVERIFY(grown.endsWith(QStringLiteral("$V{b}")));
-    QVERIFY(grown.size() < 200);
-    QVERIFY(scripts.substituteVariableReferences(QStringLiteral("$V{c}"), NoEscape, last).size() <= 2 * (1 << 20));
-    // Ordinary nesting still expands: a value naming another variable.
-    manager.addVariable(QStringLiteral("outer"), QStringLiteral("<$V{n}>"));
-    manager.addVariable(QStringLiteral("n"), 7);
-    QCOMPARE(scripts.substituteVariableReferences(QStringLiteral("$V{outer}"), NoEscape, last), QStringLiteral("<7>"));
+    QCOMPARE(scripts.substituteVariableReferences(QStringLiteral("$V{a}"), NoEscape, last), value);
+    QCOMPARE(scripts.substituteFieldReferences(QStringLiteral("$D{ds.f}"), NoEscape, last, nullptr), value);
+    QCOMPARE(scripts.expandReferences(QStringLiteral("[$D{ds.f}|$V{a}|$S{2*3}]"), AllReferences, NoEscape, last,
+                                      nullptr),
+             QStringLiteral("[%1|%1|6]").arg(value));
+    // A script's result is data too.
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{'$V{a}'}$S{\"$\" + \"V{n}\"}"), AllReferences, NoEscape,
+                                      last, nullptr),
+             value + QStringLiteral("$V{n}"));
+    // Kinds left out stay as written, script blocks whole.
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$D{ds.f} $V{n} $S{$D{ds.f}}"), FieldReferences, NoEscape,
+                                      last, nullptr),
+             value + QStringLiteral(" $V{n} $S{$D{ds.f}}"));
+    QVERIFY(!pwned());
+}
+
+// A script that runs past the time limit is stopped, the message names its item and the script,
+// and the engine works on afterwards; the report's init script likewise.
+void TestScriptEngineManager::endlessScriptsAreStopped()
+{
+    DataSourceManager manager;
+    ScriptEngineManager &scripts = bound(manager);
+    const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+    QCOMPARE(limit, std::chrono::milliseconds(5000));
+    scripts.setScriptTimeLimit(std::chrono::milliseconds(200));
+    QObject item;
+    item.setObjectName(QStringLiteral("TextItem7"));
+    QVariant last;
+    QString message;
+    try {
+        scripts.expandReferences(QStringLiteral("a $S{while(true){}} b"), AllReferences, NoEscape, last, &item);
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("TextItem7")) && message.contains(QStringLiteral("while(true){}")),
+             qPrintable(message));
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{1+1}"), AllReferences, NoEscape, last, &item),
+             QStringLiteral("2"));
+
+    ScriptEngineContext context;
+    context.setInitScript(QStringLiteral("var n = 0; for (;;) { ++n; }"));
+    message.clear();
+    try {
+        context.runInitScript();
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("init script")) && message.contains(QStringLiteral("for (;;)")),
+             qPrintable(message));
+    context.setInitScript(QStringLiteral("true"));
+    QVERIFY(context.runInitScript());
+    scripts.setScriptTimeLimit(limit);
 }
 
 void TestScriptEngineManager::scriptExpressions()
