@@ -1,11 +1,15 @@
 #include "magickfiles.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <memory>
 
+#include "durablefiles.h"
 #include "imagesettings.h"
+#include "pagelimits.h"
 #include "tiffmerge.h"
 
 namespace MagickFiles {
@@ -37,6 +41,8 @@ bool readFirstPage(const QString &path, Magick::Image &image)
 
 bool readPage(const QString &path, int index, Magick::Image &image)
 {
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     try {
         image.subRange(1);
         // Magick++ 6 gives an empty image for a later page chosen with subImage; the page number at
@@ -57,6 +63,8 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
         MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
     std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
         MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     const std::string name = magickPath(path);
     if (name.size() >= MaxTextExtent)
         return false;
@@ -85,6 +93,13 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
     return !read.empty();
 }
 
+int storedDepth(const Magick::Image &image)
+{
+    const bool greyPng = image.attribute("png:IHDR.color-type-orig") == "0";
+    const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
+    return greyPng && pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
+}
+
 double toDpi(double resolution, Magick::ResolutionType units)
 {
     // PNG and BMP store pixels per metre, which ImageMagick gives per centimetre.
@@ -110,7 +125,7 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
     const QString suffix = QFileInfo(destination).suffix().toLower();
     if (suffix.contains(QLatin1String("tif"))) {
         image.magick("TIFF");
-        image.compressType(ImageSettings::magickCompression(bilevel ? settings.tifBw : settings.tifColor));
+        image.compressType(ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings)));
     } else if (suffix == QLatin1String("png")) {
         image.magick("PNG");
         image.compressType(Magick::ZipCompression);
@@ -132,6 +147,55 @@ void writeFile(Magick::Image &image, const QString &path)
     } catch (const Magick::Warning &warning) {
         qWarning() << "Caught exception: " << warning.what();
     }
+}
+
+namespace {
+
+// Temporaries of a file are named .name.writing.XXXXXX.suffix: the suffix last, for ImageMagick to
+// pick the format by.
+QString temporaryPattern(const QFileInfo &file)
+{
+    return QStringLiteral(".%1.writing.").arg(file.fileName());
+}
+
+void removeLeftovers(const QFileInfo &file)
+{
+    const QDir folder = file.absoluteDir();
+    const QString pattern = temporaryPattern(file) + QStringLiteral("??????.") + file.suffix();
+    for (const QString &name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        qDebug() << "removing the temporary of an unfinished write" << folder.filePath(name);
+        QFile::remove(folder.filePath(name));
+    }
+}
+
+} // namespace
+
+bool writeNewFile(Magick::Image &image, const QString &path)
+{
+    const QFileInfo file(path);
+    removeLeftovers(file);
+    if (file.exists() || file.isSymLink())
+        return false;
+    QTemporaryFile temporary(file.absoluteDir().filePath(temporaryPattern(file) + QStringLiteral("XXXXXX.")
+                                                         + file.suffix()));
+    if (!temporary.open())
+        return false;
+    temporary.close();
+    try {
+        image.write(magickPath(temporary.fileName()));
+    } catch (const Magick::Warning &warning) {
+        qWarning() << "Caught exception: " << warning.what();
+    } catch (const Magick::Exception &e) {
+        qWarning() << "cannot write" << path << e.what();
+        return false;
+    }
+    QString error;
+    if (!vorn::syncFile(temporary.fileName()) || !vorn::renameNoReplace(temporary.fileName(), path, &error)) {
+        qWarning() << "cannot put" << path << "in place" << error;
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
 }
 
 bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)

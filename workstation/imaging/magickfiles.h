@@ -22,6 +22,10 @@ bool readPage(const QString &path, int index, Magick::Image &image);
 // Reads every page of a file, with the same rule.
 bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
 
+// Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
+// (A palette PNG's bit depth counts palette entries, not sample bits.)
+int storedDepth(const Magick::Image &image);
+
 // Horizontal and vertical resolution in dots per inch, whatever unit the file stored.
 double xDpi(const Magick::Image &image);
 double yDpi(const Magick::Image &image);
@@ -35,6 +39,12 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
 
 // Writes a file; a warning raised while writing comes after the file was written and is only logged.
 void writeFile(Magick::Image &image, const QString &path);
+// Writes a file that must not replace anything: under a temporary name beside path (whose suffix still
+// gives the format), which is renamed to path only once complete and only while path is free. False,
+// nothing left behind and whatever lay at path untouched, when the name is taken or the write failed.
+// Temporaries of an earlier run that was killed on the way are removed first.
+bool writeNewFile(Magick::Image &image, const QString &path);
+
 // Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
 // the destination is replaced only once every page is written. False (and the destination as it
 // was) when any page could not be written; failure, when given, gets the operator's text.

@@ -1,5 +1,7 @@
 #include "pdfwriters.h"
 
+#include "pagelimits.h"
+
 #include "greypng.h"
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
@@ -215,6 +217,8 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
     PreparedFile prepared;
     prepared.path = path;
+    if (!PageLimits::fileWithinLimit(path))
+        return prepared;
     PdfPicture recoded;
     if (encodeDirectly(path, recoded)) {
         if (boxes)

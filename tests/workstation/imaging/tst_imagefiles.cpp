@@ -482,6 +482,36 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QCOMPARE(left.xResolution, 200);
     }
 
+    // A split onto a name already taken (by either part) is refused: the file there keeps its bytes,
+    // the other part is not written, and no temporary is left beside them.
+    void splitNeverReplacesAFile_data()
+    {
+        QTest::addColumn<int>("takenPart");
+        QTest::newRow("first part's name") << 1;
+        QTest::newRow("second part's name") << 2;
+    }
+    void splitNeverReplacesAFile()
+    {
+        QFETCH(int, takenPart);
+        const QString folder = file(QStringLiteral("taken%1").arg(takenPart));
+        QVERIFY(QDir().mkpath(folder));
+        const QString page = folder + QStringLiteral("/page.jpg");
+        make(at(colour, 300) + QStringList{"-resize", "400x300!", page});
+        const QString taken = ImageMagickHelper::partPath(page, takenPart);
+        const QString other = ImageMagickHelper::partPath(page, 3 - takenPart);
+        make(at(colour, 100) + QStringList{"-resize", "50x50!", taken});
+        const QByteArray before = TestTools::digestOf(taken);
+        QVERIFY(!ImageMagickHelper::splitByHorizontal(page, -1));
+        QVERIFY(!ImageMagickHelper::splitByVerizontal(page, 100));
+        QCOMPARE(TestTools::digestOf(taken), before);
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // With the name free again the split writes both parts, and nothing else.
+        QVERIFY(QFile::remove(taken));
+        QVERIFY(ImageMagickHelper::splitByHorizontal(page, -1));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
     void splitIntoPartsGivesTheRestToTheLastPart()
     {
         Magick::Image image(Magick::Geometry(100, 20), Magick::Color("white"));
@@ -521,13 +551,13 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
 
     void ownPolicyLiftsTheSystemLimits()
     {
-        // The limits fit A3 pages at 600 dpi and long documents; a page wider than the system
-        // policy's 16K pixels goes through.
+        // The limits fit A3 pages at 600 dpi and long documents, with a disk cache of a few GB; a
+        // page wider than the system policy's 16K pixels goes through.
         const QString policy = QString::fromLocal8Bit(qgetenv("MAGICK_CONFIGURE_PATH")).split(':').first();
         QVERIFY(QFile::exists(policy + "/policy.xml"));
         const QString limits = run("identify", {"-list", "resource"});
         QVERIFY2(limits.contains("Width: 64KP") && limits.contains("Area: 1GP") && limits.contains("Memory: 4GiB")
-                     && limits.contains("Disk: 128GiB"), qPrintable(limits));
+                     && limits.contains("Disk: 4GiB"), qPrintable(limits));
         Magick::Image wide(Magick::Geometry(17000, 300), Magick::Color("white"));
         wide.density(Magick::Geometry(600, 600));
         QVERIFY(ImageMagickHelper::saveImage(file("wide.tif"), wide, 600, 6));

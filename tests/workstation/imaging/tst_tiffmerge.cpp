@@ -159,10 +159,11 @@ private slots:
     {
         QTest::addColumn<int>("tifColor");
         QTest::addColumn<int>("tifBw");
-        QTest::addColumn<QStringList>("expected"); // colour, grey, bilevel page
-        QTest::newRow("defaults") << 12 << 8 << QStringList{"JPEG", "JPEG", "CCITT Group 4"};
-        QTest::newRow("lzw and g3") << 15 << 7 << QStringList{"LZW", "LZW", "CCITT Group 3"};
-        QTest::newRow("none") << 16 << 16 << QStringList{"None", "None", "None"};
+        // colour, grey, bilevel page, and a one-bit PNG page (which ImageMagick reports as 8-bit)
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("defaults") << 12 << 8 << QStringList{"JPEG", "JPEG", "CCITT Group 4", "CCITT Group 4"};
+        QTest::newRow("lzw and g3") << 15 << 7 << QStringList{"LZW", "LZW", "CCITT Group 3", "CCITT Group 3"};
+        QTest::newRow("none") << 16 << 16 << QStringList{"None", "None", "None", "None"};
     }
     void compressionFollowsTheSettings()
     {
@@ -174,18 +175,22 @@ private slots:
                          "200", file("g.jpg")});
         TestTools::make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90", "-type",
                          "Bilevel", "-depth", "1", "-units", "PixelsPerInch", "-density", "600", file("b.tif")});
+        TestTools::make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 40,30,220,150", "-type",
+                         "Bilevel", "-depth", "1", "-units", "PixelsPerInch", "-density", "300", file("b1.png")});
+        QVERIFY(TestTools::run(QStringLiteral("file"), {file("b1.png")}).contains(QStringLiteral("1-bit grayscale")));
         stCompressionSettings settings;
         settings.tifColor = tifColor;
         settings.tifBw = tifBw;
         ImageSettings::setCompression(settings);
-        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("c.png"), file("g.jpg"), file("b.tif")}, file("kinds.tif"));
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("c.png"), file("g.jpg"), file("b.tif"), file("b1.png")},
+                                                                 file("kinds.tif"));
         ImageSettings::setCompression(stCompressionSettings());
         QVERIFY(ok);
         const TiffListing listing = tiffinfo(file("kinds.tif"));
-        QCOMPARE(listing.directories, 3);
+        QCOMPARE(listing.directories, 4);
         QCOMPARE(listing.compressions, expected);
-        QCOMPARE(listing.resolutions,
-                 (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch", "600, 600 pixels/inch"}));
+        QCOMPARE(listing.resolutions, (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch",
+                                                   "600, 600 pixels/inch", "300, 300 pixels/inch"}));
     }
 
     // JPEG pages are decoded row by row into their directories, never held whole: each comes out
