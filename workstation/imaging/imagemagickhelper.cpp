@@ -418,6 +418,7 @@ bool imageFormatConvert(const QString &source, const QString &destination)
     if (toTiff)
         return writeTiffPages(pages, destination);
     applyWriteFormat(pages.front(), destination, pages.front().depth() == 1, ImageSettings::compression());
-    writeFile(pages.front(), destination);
-    return true;
+    // Written whole under a temporary name and renamed over the destination: a killed or failed
+    // conversion never leaves a broken file under the final name.
+    return writeThroughTemporary(pages.front(), destination, true);
 }

@@ -7,9 +7,12 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "durablefiles.h"
 #include "imagesettings.h"
 #include "pagelimits.h"
+#include "replacingfile.h"
 #include "tiffmerge.h"
 
 namespace MagickFiles {
@@ -133,6 +136,17 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
         image.magick("BMP");
         image.compressType(Magick::NoCompression);
     } else {
+        // PNG and BMP keep whole pixels per metre, which ImageMagick gives per centimetre and JPEG
+        // would store as whole pixels per centimetre (200 dpi becoming 198): the page keeps its
+        // dots per inch.
+        if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
+            const double x = xDpi(image);
+            const double y = yDpi(image);
+            image.resolutionUnits(Magick::PixelsPerInchResolution);
+            image.modifyImage();
+            image.image()->x_resolution = x;
+            image.image()->y_resolution = y;
+        }
         image.magick("JPEG");
         image.compressType(ImageSettings::magickCompression(settings.jpegCompression));
         image.quality(static_cast<size_t>(qBound(0, settings.jpegQuality, 100)));
@@ -172,14 +186,20 @@ void removeLeftovers(const QFileInfo &file)
 
 bool writeNewFile(Magick::Image &image, const QString &path)
 {
+    return writeThroughTemporary(image, path, false);
+}
+
+bool writeThroughTemporary(Magick::Image &image, const QString &path, bool mayReplace)
+{
     const QFileInfo file(path);
     removeLeftovers(file);
-    if (file.exists() || file.isSymLink())
+    if (!mayReplace && (file.exists() || file.isSymLink()))
         return false;
     QTemporaryFile temporary(file.absoluteDir().filePath(temporaryPattern(file) + QStringLiteral("XXXXXX.")
                                                          + file.suffix()));
     if (!temporary.open())
         return false;
+    fchmod(temporary.handle(), ReplacingFile::newFileMode());
     temporary.close();
     try {
         image.write(magickPath(temporary.fileName()));
@@ -190,7 +210,11 @@ bool writeNewFile(Magick::Image &image, const QString &path)
         return false;
     }
     QString error;
-    if (!vorn::syncFile(temporary.fileName()) || !vorn::renameNoReplace(temporary.fileName(), path, &error)) {
+    const bool synced = vorn::syncFile(temporary.fileName());
+    const bool renamed = synced
+                         && (mayReplace ? vorn::renameReplacing(temporary.fileName(), path, &error)
+                                        : vorn::renameNoReplace(temporary.fileName(), path, &error));
+    if (!renamed) {
         qWarning() << "cannot put" << path << "in place" << error;
         return false;
     }

@@ -44,6 +44,8 @@ void writeFile(Magick::Image &image, const QString &path);
 // nothing left behind and whatever lay at path untouched, when the name is taken or the write failed.
 // Temporaries of an earlier run that was killed on the way are removed first.
 bool writeNewFile(Magick::Image &image, const QString &path);
+// As writeNewFile; with mayReplace a file at path is replaced in one step by the complete new one.
+bool writeThroughTemporary(Magick::Image &image, const QString &path, bool mayReplace);
 
 // Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
 // the destination is replaced only once every page is written. False (and the destination as it

@@ -11,11 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// mkstemp makes the file readable by its owner alone; the finished document gets the permissions any
-// other new file of the user gets. The umask can only be read from /proc without changing it.
-mode_t newFileMode()
+// The umask can only be read from /proc without changing it.
+mode_t ReplacingFile::newFileMode()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     mode_t mask = 022;
@@ -31,8 +28,6 @@ mode_t newFileMode()
     }
     return mode_t(0666) & ~mask;
 }
-
-} // namespace
 
 ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
 {

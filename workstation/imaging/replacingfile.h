@@ -35,6 +35,10 @@ public:
     // Drops the temporary file.
     void discard();
 
+    // The permissions any other new file of the user gets. Temporary files are made readable by
+    // their owner alone; a finished file is given these before it takes its name.
+    static mode_t newFileMode();
+
 private:
     QByteArray m_destination;
     QByteArray m_temporary;

@@ -385,6 +385,39 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QCOMPARE(identify("%m %Q", file("back.jpg")), QString("JPEG 85"));
     }
 
+    // PNG and BMP store pixels per metre: converted to JPEG the page keeps its exact dots per inch
+    // (not whole pixels per centimetre, 198 for 200), and the file is put in place whole: no
+    // temporary beside it, the permissions of any new file.
+    void conversionToJpegKeepsTheDpi_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("png 200") << "png" << 200;
+        QTest::newRow("png 300") << "png" << 300;
+        QTest::newRow("bmp 200") << "bmp" << 200;
+        QTest::newRow("bmp 600") << "bmp" << 600;
+    }
+    void conversionToJpegKeepsTheDpi()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, dpi);
+        const QString folder = file(QStringLiteral("dpi_%1_%2").arg(suffix).arg(dpi));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + "/page." + suffix;
+        make(at(colour, dpi) + QStringList{"-resize", "120x80!", source});
+        const QString jpeg = folder + "/page.jpg";
+        QVERIFY(imageFormatConvert(source, jpeg));
+        QCOMPARE(identify("%m %x %y %U", jpeg), QStringLiteral("JPEG %1 %1 PixelsPerInch").arg(dpi));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(jpeg, info));
+        QCOMPARE(info.xResolution, dpi);
+        QStringList expected{"page." + suffix, "page.jpg"};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(QFileInfo(jpeg).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFileInfo(source).permissions() & (QFile::ReadOther | QFile::ReadGroup));
+    }
+
     void formatConversionKeepsEveryPageOrRefuses()
     {
         make(at(colour, 300) + QStringList{"-size", "100x50", "xc:red", "-size", "60x40", "xc:blue", file("three.tif")});

@@ -6,6 +6,7 @@
 #include "magickfiles.h"
 #include "numberednames.h"
 #include "pdfpagereader.h"
+#include "replacingfile.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <exception>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -53,6 +55,7 @@ bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
 {
     if (!file.open())
         return false;
+    fchmod(file.handle(), ReplacingFile::newFileMode());
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return written && vorn::syncFile(file.fileName());
@@ -201,6 +204,7 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
         // The name is reserved here; the TIFF writer puts its complete file there.
         written = temporary.open();
         temporary.close();
+        // The TIFF writer's complete file takes the reserved name with the permissions of a new file.
         written = written && writeTif(jpeg, temporary.fileName(), why);
     } else {
         written = writeTemporary(temporary, jpeg);
