@@ -41,6 +41,7 @@ struct PageRef
     int orientation = 0;
     bool bilevel = false;
     bool jpeg = false;
+    bool cmyk = false;
     quint64 rawBytes = 0; // eight-bit samples of the page
 };
 
@@ -93,7 +94,10 @@ FileListing listFile(const QString &path)
         page.orientation = static_cast<int>(image.orientation());
         // A one-bit grey PNG reads as eight bits in ImageMagick: its stored depth tells.
         page.bilevel = MagickFiles::storedDepth(image) == 1;
-        page.jpeg = image.magick() == "JPEG";
+        // Only grey and YCbCr JPEG files go row by row; a CMYK one is decoded by ImageMagick and
+        // counted so.
+        page.cmyk = image.colorSpace() == Magick::CMYKColorspace;
+        page.jpeg = image.magick() == "JPEG" && !page.cmyk;
         const quint64 samples = image.colorSpace() == Magick::GRAYColorspace || page.bilevel ? 1 : 3;
         page.rawBytes = quint64(image.columns()) * image.rows() * samples;
         listing.pages.push_back(page);
@@ -527,7 +531,10 @@ QString unreadable(int page, const QString &path)
 enum class Decoding {
     RowByRow,          // a plain JPEG, row by row into its directory
     Whole,             // its eight-bit samples whole
-    ThroughImageMagick // whole, after ImageMagick's sixteen-bit pixel cache of four channels
+    ThroughImageMagick, // whole, after ImageMagick's sixteen-bit pixel cache of four channels
+    // whole, after ImageMagick's cache of CMYK (five sixteen-bit channels) and its copy made
+    // while it becomes RGB, then the RGB bytes out of ImageMagick beside the samples
+    CmykThroughImageMagick
 };
 
 // Bytes a page holds while in work: its compressed copy, and its samples (and ImageMagick's cache)
@@ -541,9 +548,10 @@ qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compress
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
-    const quint64 samples = decoding == Decoding::RowByRow           ? 0
-                            : decoding == Decoding::ThroughImageMagick ? pixels + pixels * 8 / 3
-                                                                       : pixels;
+    const quint64 samples = decoding == Decoding::RowByRow               ? 0
+                            : decoding == Decoding::ThroughImageMagick     ? pixels + pixels * 8 / 3
+                            : decoding == Decoding::CmykThroughImageMagick ? 2 * pixels + 2 * (pixels * 10 / 3)
+                                                                           : pixels;
     return qint64(copy + samples);
 }
 
@@ -590,8 +598,10 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     const stCompressionSettings settings = options.compression;
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        return bytesInWork(page.rawBytes, page.jpeg ? Decoding::RowByRow : Decoding::ThroughImageMagick,
-                           storedAs(page, settings));
+        const Decoding decoding = page.jpeg   ? Decoding::RowByRow
+                                  : page.cmyk ? Decoding::CmykThroughImageMagick
+                                              : Decoding::ThroughImageMagick;
+        return bytesInWork(page.rawBytes, decoding, storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {

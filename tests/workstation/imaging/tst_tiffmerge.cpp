@@ -154,6 +154,28 @@ private slots:
         QVERIFY2(seal.red() > 150 && seal.green() < 100, qPrintable(seal.name()));
     }
 
+    // CMYK JPEG pages, which ImageMagick decodes (libjpeg's row-by-row path takes only grey and
+    // YCbCr), are counted with ImageMagick's pixel cache: 200 of them stay in a few pages' memory.
+    void cmykPagesStreamInLittleMemory()
+    {
+        TestTools::make({file("a4_0.jpg"), "-colorspace", "CMYK", "-quality", "85", file("cmyk.jpg")});
+        QVERIFY(TestTools::run(QStringLiteral("identify"), {"-format", "%[colorspace]", file("cmyk.jpg")})
+                    .contains(QStringLiteral("CMYK")));
+        QDir(m_dir.path()).mkpath(QStringLiteral("cmyk"));
+        QStringList pages;
+        for (int i = 0; i < 200; ++i) {
+            pages << file(QStringLiteral("cmyk/p%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(file("cmyk.jpg"), pages.last()));
+        }
+        QVERIFY(resetPeakResident());
+        QString failure;
+        QVERIFY2(ImageMagickHelper::imagesToMultiPageTif(pages, file("cmyk.tif"), &failure), qPrintable(failure));
+        const qint64 peak = peakResident();
+        qInfo() << "peak resident memory" << peak / (1 << 20) << "MB";
+        QVERIFY2(peak < qint64(500) << 20, qPrintable(QString::number(peak >> 20)));
+        QCOMPARE(tiffinfo(file("cmyk.tif")).directories, 200);
+    }
+
     // The compression and resolution of each kind of page follow the settings.
     void compressionFollowsTheSettings_data()
     {
