@@ -1,5 +1,6 @@
 // Skew estimate and blank-page test.
 #include "imagehelper.h"
+#include "pagelimits.h"
 
 #include <QFile>
 
@@ -183,6 +184,8 @@ bool estimateSkew(const cv::Mat &src, double &angle, double maxAngle)
 
 bool estimateFileSkew(const QString &path, float &angle)
 {
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
     if (page.empty())
         return false;

@@ -5,6 +5,7 @@
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "magickmemory.h"
+#include "pagelimits.h"
 #include "pngpages.h"
 #include "programpaths.h"
 #include "tiffmerge.h"
@@ -45,15 +46,6 @@ int channelsOf(Magick::ImageType type)
     case Magick::ColorSeparationMatteType: return 5;
     default: return 3;
     }
-}
-
-// Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
-// (A palette PNG's bit depth counts palette entries, not sample bits.)
-int storedDepth(const Magick::Image &image)
-{
-    const bool greyPng = image.attribute("png:IHDR.color-type-orig") == "0";
-    const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
-    return greyPng && pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
 }
 
 // The type as the file's header gives it; without pixels ImageMagick cannot always tell grey
@@ -131,6 +123,9 @@ void initImageLibrary(const char *argv0)
 
 bool readImageInfo(const QString &path, stImageInfo &info)
 {
+    // A page beyond the pixel limit is refused before any reader looks further than its header.
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     // ImageMagick's ping of a PNG decodes every row under its PNG lock (and a palette file is
     // read once more): pages read on several threads at once waited for each other.
     if (PngPages::readInfo(path, info))
@@ -345,6 +340,10 @@ bool splitImage(const QString &path, int position, bool acrossWidth)
         return false;
     const QString first = partPath(path, 1);
     const QString second = partPath(path, 2);
+    if (QFileInfo::exists(first) || QFileInfo::exists(second)) {
+        qWarning() << "split refused, a part's name is taken" << first << second;
+        return false;
+    }
     try {
         Magick::Image image;
         if (!readFirstPage(path, image))
@@ -362,7 +361,15 @@ bool splitImage(const QString &path, int position, bool acrossWidth)
         Magick::Image two = acrossWidth
             ? pieceOf(image, Magick::Geometry(w - at, h, static_cast<ssize_t>(at), 0))
             : pieceOf(image, Magick::Geometry(w, h - at, 0, static_cast<ssize_t>(at)));
-        return replaceFile(one, first) && replaceFile(two, second);
+        // The parts never replace a file already there (an earlier split's part, a page that
+        // happens to bear the name): the split is refused, and a first part it wrote goes again.
+        if (!writeNewFile(one, first))
+            return false;
+        if (!writeNewFile(two, second)) {
+            QFile::remove(first);
+            return false;
+        }
+        return true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;

@@ -48,8 +48,8 @@ bool joinWithImageMagick(const QStringList &paths, const QString &destination, b
 // name's first dot and suffix after its last.
 QString partPath(const QString &path, int part);
 // Cut the image in two at a column (a row), writing partPath 1 and 2 beside it; -1 cuts in the
-// middle. False when the file is no readable image, the line leaves a part empty or a part could
-// not be written.
+// middle. False when the file is no readable image, the line leaves a part empty, a file already
+// bears a part's name (it is never replaced) or a part could not be written.
 bool splitByHorizontal(const QString &path, int column);
 bool splitByVerizontal(const QString &path, int row);
 bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int direction, int count);

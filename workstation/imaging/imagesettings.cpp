@@ -61,4 +61,12 @@ Magick::CompressionType magickCompression(int storedNumber)
     }
 }
 
+int tiffCompression(bool bilevel, const stCompressionSettings &settings)
+{
+    if (bilevel)
+        return settings.tifBw;
+    const bool fax = settings.tifColor == 7 || settings.tifColor == 8;
+    return fax ? 15 : settings.tifColor;
+}
+
 } // namespace ImageSettings

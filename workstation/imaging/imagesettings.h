@@ -26,4 +26,9 @@ void setCropAfterDeskew(bool on);
 // compression rather than whatever ImageMagick 6 happens to have at that value.
 Magick::CompressionType magickCompression(int storedNumber);
 
+// The stored compression number a TIFF page of that kind is written with: the setting for its kind,
+// except that fax compression (Group 3 or 4), which holds only black and white, is taken as LZW for
+// grey and colour pages (settings.ini edited by hand may ask for it), so that no page loses its tones.
+int tiffCompression(bool bilevel, const stCompressionSettings &settings);
+
 } // namespace ImageSettings

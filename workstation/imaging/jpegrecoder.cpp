@@ -1,5 +1,7 @@
 #include "jpegrecoder.h"
 
+#include "pagelimits.h"
+
 #include "progressivejpeg.h"
 
 #include <algorithm>
@@ -65,7 +67,9 @@ bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
     jpeg_read_header(&info, TRUE);
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
     const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
-    return info.data_precision == 8 && (grey || ycc);
+    // A header of a few bytes may claim any size: pages beyond the limit are never decoded.
+    return info.data_precision == 8 && (grey || ycc)
+           && PageLimits::withinLimit(qint64(info.image_width), qint64(info.image_height));
 }
 
 // Runs body on a decompressor whose header is read and is one taken here; false when libjpeg fails

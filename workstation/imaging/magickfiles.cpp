@@ -6,7 +6,9 @@
 
 #include <memory>
 
+
 #include "imagesettings.h"
+#include "pagelimits.h"
 #include "replacingfile.h"
 #include "tiffmerge.h"
 
@@ -39,6 +41,8 @@ bool readFirstPage(const QString &path, Magick::Image &image)
 
 bool readPage(const QString &path, int index, Magick::Image &image)
 {
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     try {
         image.subRange(1);
         // Magick++ 6 gives an empty image for a later page chosen with subImage; the page number at
@@ -59,6 +63,8 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
         MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
     std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
         MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    if (!PageLimits::fileWithinLimit(path))
+        return false;
     const std::string name = magickPath(path);
     if (name.size() >= MaxTextExtent)
         return false;
@@ -87,6 +93,13 @@ bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
     return !read.empty();
 }
 
+int storedDepth(const Magick::Image &image)
+{
+    const bool greyPng = image.attribute("png:IHDR.color-type-orig") == "0";
+    const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
+    return greyPng && pngDepth > 0 ? pngDepth : static_cast<int>(image.depth());
+}
+
 double toDpi(double resolution, Magick::ResolutionType units)
 {
     // PNG and BMP store pixels per metre, which ImageMagick gives per centimetre.
@@ -112,7 +125,7 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
     const QString suffix = QFileInfo(destination).suffix().toLower();
     if (suffix.contains(QLatin1String("tif"))) {
         image.magick("TIFF");
-        image.compressType(ImageSettings::magickCompression(bilevel ? settings.tifBw : settings.tifColor));
+        image.compressType(ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings)));
     } else if (suffix == QLatin1String("png")) {
         image.magick("PNG");
         image.compressType(Magick::ZipCompression);
@@ -120,6 +133,17 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
         image.magick("BMP");
         image.compressType(Magick::NoCompression);
     } else {
+        // PNG and BMP keep whole pixels per metre, which ImageMagick gives per centimetre and JPEG
+        // would store as whole pixels per centimetre (200 dpi becoming 198): the page keeps its
+        // dots per inch.
+        if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
+            const double x = xDpi(image);
+            const double y = yDpi(image);
+            image.resolutionUnits(Magick::PixelsPerInchResolution);
+            image.modifyImage();
+            image.image()->x_resolution = x;
+            image.image()->y_resolution = y;
+        }
         image.magick("JPEG");
         image.compressType(ImageSettings::magickCompression(settings.jpegCompression));
         image.quality(static_cast<size_t>(qBound(0, settings.jpegQuality, 100)));
@@ -154,21 +178,27 @@ bool decodes(const QByteArray &bytes, const std::string &magick, const QString &
 
 } // namespace
 
-bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick)
+namespace {
+
+// Puts encoded bytes at path through a temporary file, replacing what is there or only while the
+// name is free.
+bool putBytes(const QByteArray &bytes, const QString &path, const std::string &magick, bool replace)
 {
     if (!decodes(bytes, magick, path)) {
         qWarning() << "page not written, it would not decode:" << path;
         return false;
     }
+    if (!replace && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+        return false;
     ReplacingFile file(path);
-    return file.isOpen() && file.write(bytes.constData(), size_t(bytes.size())) && file.commit();
+    return file.isOpen() && file.write(bytes.constData(), size_t(bytes.size()))
+        && (replace ? file.commit() : file.commitNew());
 }
 
-bool replaceFile(Magick::Image &image, const QString &path)
+// The page encoded in the format its name gives, as it was when ImageMagick wrote to the name itself.
+bool encode(Magick::Image &image, const QString &path, Magick::Blob &blob)
 {
-    Magick::Blob blob;
     try {
-        // The format follows the page's name, as it did when ImageMagick wrote to the name itself.
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
             image.magick("TIFF");
@@ -184,8 +214,35 @@ bool replaceFile(Magick::Image &image, const QString &path)
         qWarning() << "page not encoded:" << path << e.what();
         return false;
     }
+    return true;
+}
+
+bool putImage(Magick::Image &image, const QString &path, bool replace)
+{
+    Magick::Blob blob;
+    if (!encode(image, path, blob))
+        return false;
     const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(blob.data()), int(blob.length()));
-    return replaceWithBytes(bytes, path, image.magick());
+    return putBytes(bytes, path, image.magick(), replace);
+}
+
+} // namespace
+
+bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick)
+{
+    return putBytes(bytes, path, magick, true);
+}
+
+bool replaceFile(Magick::Image &image, const QString &path)
+{
+    return putImage(image, path, true);
+}
+
+bool writeNewFile(Magick::Image &image, const QString &path)
+{
+    // Temporaries of an earlier run that was killed on the way go first.
+    ReplacingFile::removeLeftovers(QFileInfo(path).absolutePath());
+    return putImage(image, path, false);
 }
 
 bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)

@@ -23,6 +23,10 @@ bool readPage(const QString &path, int index, Magick::Image &image);
 // Reads every page of a file, with the same rule.
 bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
 
+// Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
+// (A palette PNG's bit depth counts palette entries, not sample bits.)
+int storedDepth(const Magick::Image &image);
+
 // Horizontal and vertical resolution in dots per inch, whatever unit the file stored.
 double xDpi(const Magick::Image &image);
 double yDpi(const Magick::Image &image);
@@ -41,6 +45,11 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
 bool replaceFile(Magick::Image &image, const QString &path);
 // The same for a page already encoded in the format named as ImageMagick names it ("JPEG", "PNG").
 bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick);
+// Writes a file that must not replace anything, as replaceFile does, but renamed to path only while
+// path is free. False, nothing left behind and whatever lay at path untouched, when the name is taken
+// or the write failed. Temporaries of an earlier run in the folder that was killed are removed first.
+bool writeNewFile(Magick::Image &image, const QString &path);
+
 // Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
 // the destination is replaced only once every page is written. False (and the destination as it
 // was) when any page could not be written; failure, when given, gets the operator's text.

@@ -1,5 +1,7 @@
 #include "pdfwriters.h"
 
+#include "pagelimits.h"
+
 #include "greypng.h"
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
@@ -199,6 +201,8 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
     PreparedFile prepared;
     prepared.path = path;
+    if (!PageLimits::fileWithinLimit(path))
+        return prepared;
     PdfPicture recoded;
     if (encodeDirectly(path, recoded)) {
         if (boxes)

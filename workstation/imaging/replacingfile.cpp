@@ -1,5 +1,7 @@
 #include "replacingfile.h"
 
+#include "durablefiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -13,11 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// mkstemp makes the file readable by its owner alone; the finished document gets the permissions any
-// other new file of the user gets. The umask can only be read from /proc without changing it.
-mode_t newFileMode()
+// The umask can only be read from /proc without changing it.
+mode_t ReplacingFile::newFileMode()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     mode_t mask = 022;
@@ -33,6 +32,8 @@ mode_t newFileMode()
     }
     return mode_t(0666) & ~mask;
 }
+
+namespace {
 
 const char temporaryMark[] = ".writing.";
 constexpr int randomEnd = 6; // mkstemp's XXXXXX
@@ -134,29 +135,36 @@ bool ReplacingFile::write(const char *data, size_t size)
 
 bool ReplacingFile::commit()
 {
+    return finish(true);
+}
+
+bool ReplacingFile::commitNew()
+{
+    return finish(false);
+}
+
+bool ReplacingFile::finish(bool replace)
+{
     if (m_fd < 0)
         return false;
     // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     const bool synced = fsync(m_fd) == 0;
-    const bool renamed = synced && std::rename(m_temporary.constData(), m_destination.constData()) == 0;
-    const int renameError = errno;
+    QString error;
+    const QString from = QFile::decodeName(m_temporary);
+    const QString to = QFile::decodeName(m_destination);
+    const bool renamed = synced
+        && (replace ? vorn::renameReplacing(from, to, &error) : vorn::renameNoReplace(from, to, &error));
+    if (!synced)
+        error = QString::fromLocal8Bit(std::strerror(errno));
     ::close(m_fd); // the data is on disk already
     m_fd = -1;
     if (!renamed) {
-        qWarning() << "document not written" << QFile::decodeName(m_destination) << std::strerror(renameError);
+        qWarning() << "document not written" << to << error;
         std::remove(m_temporary.constData());
         m_temporary.clear();
         return false;
     }
     m_temporary.clear();
-    // The new name is on disk only once the folder is: a crash right after would bring the old
-    // file back otherwise.
-    const int folder = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(m_destination)).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        fsync(folder);
-        ::close(folder);
-    }
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
     // Writes the temporary file to disk and renames it over the destination; false (and the
     // temporary file gone) when any of it failed.
     bool commit();
+    // As commit, but only while no file has the destination's name: false (and nothing replaced)
+    // when the name is taken.
+    bool commitNew();
     // Drops the temporary file.
     void discard();
 
@@ -42,8 +45,13 @@ public:
     // Removes the temporary files left in folder by writers that were killed: those no living
     // writer holds. Returns how many were removed.
     static int removeLeftovers(const QString &folder);
+    // The permissions any other new file of the user gets. Temporary files are made readable by
+    // their owner alone; a finished file is given these before it takes its name.
+    static mode_t newFileMode();
 
 private:
+    bool finish(bool replace);
+
     QByteArray m_destination;
     QByteArray m_temporary;
     int m_fd = -1;

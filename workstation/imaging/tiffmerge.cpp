@@ -1,8 +1,10 @@
 #include "tiffmerge.h"
 
+#include "imagesettings.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "orderedwork.h"
+#include "pagelimits.h"
 #include "replacingfile.h"
 #include "tiffpages.h"
 
@@ -39,6 +41,7 @@ struct PageRef
     int orientation = 0;
     bool bilevel = false;
     bool jpeg = false;
+    bool cmyk = false;
     quint64 rawBytes = 0; // eight-bit samples of the page
 };
 
@@ -46,12 +49,18 @@ struct FileListing
 {
     bool ok = false;
     std::vector<PageRef> pages;
+    // Why the file was refused, when the operator is told more than that it is unreadable.
+    QString error;
 };
 
 // The pages of one file from its attributes alone (ImageMagick "ping"): nothing is decoded yet.
 FileListing listFile(const QString &path)
 {
     FileListing listing;
+    // A header claiming more pixels than any archive page has is refused before ImageMagick looks
+    // at it: its ping alone may decode rows, and the page would fill memory or the disk cache.
+    if (!PageLimits::fileWithinLimit(path, &listing.error))
+        return listing;
     std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
         MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
     std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
@@ -62,27 +71,37 @@ FileListing listFile(const QString &path)
     name.copy(info->filename, MaxTextExtent - 1);
     info->filename[name.size()] = 0;
     MagickCore::Image *frames = MagickCore::PingImage(info.get(), exception.get());
-    if (!frames || exception->severity >= MagickCore::ErrorException) {
-        if (frames)
-            MagickCore::DestroyImageList(frames);
+    std::unique_ptr<MagickCore::Image, decltype(&MagickCore::DestroyImageList)> owned(frames,
+                                                                                      &MagickCore::DestroyImageList);
+    // Damage found in the header alone (a file cut short before its pixels) fails as an error does.
+    if (!frames || exception->severity >= MagickCore::ErrorException
+        || exception->severity == MagickCore::CorruptImageWarning)
         return listing;
-    }
     int index = 0;
     for (MagickCore::Image *frame = frames; frame; frame = frame->next, ++index) {
-        Magick::Image image(MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception.get()));
+        // A page without pixels (a header that gives no size) is no page; ImageMagick cannot copy it.
+        if (frame->columns == 0 || frame->rows == 0 || !PageLimits::withinLimit(qint64(frame->columns), qint64(frame->rows)))
+            return FileListing();
+        MagickCore::Image *copy = MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception.get());
+        if (!copy)
+            return FileListing();
+        Magick::Image image(copy);
         PageRef page;
         page.path = path;
         page.frame = index;
         page.xDpi = MagickFiles::xDpi(image);
         page.yDpi = MagickFiles::yDpi(image);
         page.orientation = static_cast<int>(image.orientation());
-        page.bilevel = image.depth() == 1;
-        page.jpeg = image.magick() == "JPEG";
+        // A one-bit grey PNG reads as eight bits in ImageMagick: its stored depth tells.
+        page.bilevel = MagickFiles::storedDepth(image) == 1;
+        // Only grey and YCbCr JPEG files go row by row; a CMYK one is decoded by ImageMagick and
+        // counted so.
+        page.cmyk = image.colorSpace() == Magick::CMYKColorspace;
+        page.jpeg = image.magick() == "JPEG" && !page.cmyk;
         const quint64 samples = image.colorSpace() == Magick::GRAYColorspace || page.bilevel ? 1 : 3;
         page.rawBytes = quint64(image.columns()) * image.rows() * samples;
         listing.pages.push_back(page);
     }
-    MagickCore::DestroyImageList(frames);
     listing.ok = !listing.pages.empty();
     return listing;
 }
@@ -106,7 +125,7 @@ int dotsPerMeter(double dpi)
 // on white paper, as they look.
 QImage pixelsOf(Magick::Image image, bool &bilevel)
 {
-    bilevel = image.depth() == 1 || image.type() == Magick::BilevelType;
+    bilevel = bilevel || image.depth() == 1 || image.type() == Magick::BilevelType;
     if (image.matte()) {
         Magick::Image paper(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
         paper.composite(image, 0, 0, Magick::OverCompositeOp);
@@ -134,9 +153,11 @@ QImage pixelsOf(Magick::Image image, bool &bilevel)
     return pixels;
 }
 
-Decoded fromMagick(const Magick::Image &image, double xDpi, double yDpi)
+// A page its file stores as bilevel (bilevel) stays bilevel, whatever depth ImageMagick gives it.
+Decoded fromMagick(const Magick::Image &image, double xDpi, double yDpi, bool bilevel = false)
 {
     Decoded page;
+    page.bilevel = bilevel;
     page.image = pixelsOf(image, page.bilevel);
     if (page.bilevel && !page.image.isNull())
         page.image = vorn::blackOnes(page.image);
@@ -192,7 +213,7 @@ Decoded decodePage(const PageRef &ref, std::vector<uchar> &storage)
     try {
         Magick::Image image;
         if (MagickFiles::readPage(ref.path, ref.frame, image))
-            return fromMagick(image, ref.xDpi, ref.yDpi);
+            return fromMagick(image, ref.xDpi, ref.yDpi, ref.bilevel);
     } catch (const Magick::Exception &e) {
         qWarning() << "page unreadable" << ref.path << ref.frame << e.what();
     }
@@ -278,7 +299,7 @@ PageCompression pageCompression(int storedNumber)
 vorn::TiffPageLayout pageLayout(bool bilevel, int orientation, const stCompressionSettings &settings)
 {
     vorn::TiffPageLayout layout;
-    layout.compression = pageCompression(bilevel ? settings.tifBw : settings.tifColor);
+    layout.compression = pageCompression(ImageSettings::tiffCompression(bilevel, settings));
     layout.jpegQuality = qBound(1, settings.jpegQuality, 100);
     layout.yCbCr = true;
     layout.orientation = orientation > 1 ? orientation : 0;
@@ -510,7 +531,10 @@ QString unreadable(int page, const QString &path)
 enum class Decoding {
     RowByRow,          // a plain JPEG, row by row into its directory
     Whole,             // its eight-bit samples whole
-    ThroughImageMagick // whole, after ImageMagick's sixteen-bit pixel cache of four channels
+    ThroughImageMagick, // whole, after ImageMagick's sixteen-bit pixel cache of four channels
+    // whole, after ImageMagick's cache of CMYK (five sixteen-bit channels) and its copy made
+    // while it becomes RGB, then the RGB bytes out of ImageMagick beside the samples
+    CmykThroughImageMagick
 };
 
 // Bytes a page holds while in work: its compressed copy, and its samples (and ImageMagick's cache)
@@ -524,15 +548,16 @@ qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compress
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
-    const quint64 samples = decoding == Decoding::RowByRow           ? 0
-                            : decoding == Decoding::ThroughImageMagick ? pixels + pixels * 8 / 3
-                                                                       : pixels;
+    const quint64 samples = decoding == Decoding::RowByRow               ? 0
+                            : decoding == Decoding::ThroughImageMagick     ? pixels + pixels * 8 / 3
+                            : decoding == Decoding::CmykThroughImageMagick ? 2 * pixels + 2 * (pixels * 10 / 3)
+                                                                           : pixels;
     return qint64(copy + samples);
 }
 
 PageCompression storedAs(const PageRef &page, const stCompressionSettings &settings)
 {
-    return pageCompression(page.bilevel ? settings.tifBw : settings.tifColor);
+    return pageCompression(ImageSettings::tiffCompression(page.bilevel, settings));
 }
 
 bool storedUncompressed(const PageRef &page, const stCompressionSettings &settings)
@@ -554,6 +579,8 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
             result.failedPage = int(pages.size()) + 1;
             result.failedPath = paths.at(i);
             result.error = unreadable(result.failedPage, paths.at(i));
+            if (!listings.at(i).error.isEmpty())
+                result.error += QStringLiteral("（%1）").arg(listings.at(i).error);
             qWarning() << "merge stopped at unreadable page" << result.failedPage;
             return result;
         }
@@ -571,8 +598,10 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     const stCompressionSettings settings = options.compression;
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        return bytesInWork(page.rawBytes, page.jpeg ? Decoding::RowByRow : Decoding::ThroughImageMagick,
-                           storedAs(page, settings));
+        const Decoding decoding = page.jpeg   ? Decoding::RowByRow
+                                  : page.cmyk ? Decoding::CmykThroughImageMagick
+                                              : Decoding::ThroughImageMagick;
+        return bytesInWork(page.rawBytes, decoding, storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {

@@ -18,6 +18,7 @@
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
+#include "pagelimits.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
@@ -537,6 +538,12 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         ofdView->loadFile(currentFilePath);
         return;
     } else if (format == WorkspaceFiles::FormatImage) {
+        // A header claiming a page far beyond any archive page is not decoded at all.
+        QString tooLarge;
+        if (!PageLimits::fileWithinLimit(currentFilePath, &tooLarge)) {
+            toastFailure(tooLarge);
+            return;
+        }
         const std::string path = QFile::encodeName(currentFilePath).toStdString();
         pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));
         currentPageIndex = 0;

@@ -466,6 +466,39 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QCOMPARE(identify("%m %Q", file("back.jpg")), QString("JPEG 85"));
     }
 
+    // PNG and BMP store pixels per metre: converted to JPEG the page keeps its exact dots per inch
+    // (not whole pixels per centimetre, 198 for 200), and the file is put in place whole: no
+    // temporary beside it, the permissions of any new file.
+    void conversionToJpegKeepsTheDpi_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("png 200") << "png" << 200;
+        QTest::newRow("png 300") << "png" << 300;
+        QTest::newRow("bmp 200") << "bmp" << 200;
+        QTest::newRow("bmp 600") << "bmp" << 600;
+    }
+    void conversionToJpegKeepsTheDpi()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, dpi);
+        const QString folder = file(QStringLiteral("dpi_%1_%2").arg(suffix).arg(dpi));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + "/page." + suffix;
+        make(at(colour, dpi) + QStringList{"-resize", "120x80!", source});
+        const QString jpeg = folder + "/page.jpg";
+        QVERIFY(imageFormatConvert(source, jpeg));
+        QCOMPARE(identify("%m %x %y %U", jpeg), QStringLiteral("JPEG %1 %1 PixelsPerInch").arg(dpi));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(jpeg, info));
+        QCOMPARE(info.xResolution, dpi);
+        QStringList expected{"page." + suffix, "page.jpg"};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(QFileInfo(jpeg).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFileInfo(source).permissions() & (QFile::ReadOther | QFile::ReadGroup));
+    }
+
     void formatConversionKeepsEveryPageOrRefuses()
     {
         make(at(colour, 300) + QStringList{"-size", "100x50", "xc:red", "-size", "60x40", "xc:blue", file("three.tif")});
@@ -563,6 +596,36 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QCOMPARE(left.xResolution, 200);
     }
 
+    // A split onto a name already taken (by either part) is refused: the file there keeps its bytes,
+    // the other part is not written, and no temporary is left beside them.
+    void splitNeverReplacesAFile_data()
+    {
+        QTest::addColumn<int>("takenPart");
+        QTest::newRow("first part's name") << 1;
+        QTest::newRow("second part's name") << 2;
+    }
+    void splitNeverReplacesAFile()
+    {
+        QFETCH(int, takenPart);
+        const QString folder = file(QStringLiteral("taken%1").arg(takenPart));
+        QVERIFY(QDir().mkpath(folder));
+        const QString page = folder + QStringLiteral("/page.jpg");
+        make(at(colour, 300) + QStringList{"-resize", "400x300!", page});
+        const QString taken = ImageMagickHelper::partPath(page, takenPart);
+        const QString other = ImageMagickHelper::partPath(page, 3 - takenPart);
+        make(at(colour, 100) + QStringList{"-resize", "50x50!", taken});
+        const QByteArray before = TestTools::digestOf(taken);
+        QVERIFY(!ImageMagickHelper::splitByHorizontal(page, -1));
+        QVERIFY(!ImageMagickHelper::splitByVerizontal(page, 100));
+        QCOMPARE(TestTools::digestOf(taken), before);
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // With the name free again the split writes both parts, and nothing else.
+        QVERIFY(QFile::remove(taken));
+        QVERIFY(ImageMagickHelper::splitByHorizontal(page, -1));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
     void splitIntoPartsGivesTheRestToTheLastPart()
     {
         Magick::Image image(Magick::Geometry(100, 20), Magick::Color("white"));
@@ -602,13 +665,13 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
 
     void ownPolicyLiftsTheSystemLimits()
     {
-        // The limits fit A3 pages at 600 dpi and long documents; a page wider than the system
-        // policy's 16K pixels goes through.
+        // The limits fit A3 pages at 600 dpi and long documents, with a disk cache of a few GB; a
+        // page wider than the system policy's 16K pixels goes through.
         const QString policy = QString::fromLocal8Bit(qgetenv("MAGICK_CONFIGURE_PATH")).split(':').first();
         QVERIFY(QFile::exists(policy + "/policy.xml"));
         const QString limits = run("identify", {"-list", "resource"});
         QVERIFY2(limits.contains("Width: 64KP") && limits.contains("Area: 1GP") && limits.contains("Memory: 4GiB")
-                     && limits.contains("Disk: 128GiB"), qPrintable(limits));
+                     && limits.contains("Disk: 4GiB"), qPrintable(limits));
         Magick::Image wide(Magick::Geometry(17000, 300), Magick::Color("white"));
         wide.density(Magick::Geometry(600, 600));
         QVERIFY(ImageMagickHelper::saveImage(file("wide.tif"), wide, 600, 6));

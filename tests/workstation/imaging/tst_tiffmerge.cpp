@@ -154,15 +154,38 @@ private slots:
         QVERIFY2(seal.red() > 150 && seal.green() < 100, qPrintable(seal.name()));
     }
 
+    // CMYK JPEG pages, which ImageMagick decodes (libjpeg's row-by-row path takes only grey and
+    // YCbCr), are counted with ImageMagick's pixel cache: 200 of them stay in a few pages' memory.
+    void cmykPagesStreamInLittleMemory()
+    {
+        TestTools::make({file("a4_0.jpg"), "-colorspace", "CMYK", "-quality", "85", file("cmyk.jpg")});
+        QVERIFY(TestTools::run(QStringLiteral("identify"), {"-format", "%[colorspace]", file("cmyk.jpg")})
+                    .contains(QStringLiteral("CMYK")));
+        QDir(m_dir.path()).mkpath(QStringLiteral("cmyk"));
+        QStringList pages;
+        for (int i = 0; i < 200; ++i) {
+            pages << file(QStringLiteral("cmyk/p%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(file("cmyk.jpg"), pages.last()));
+        }
+        QVERIFY(resetPeakResident());
+        QString failure;
+        QVERIFY2(ImageMagickHelper::imagesToMultiPageTif(pages, file("cmyk.tif"), &failure), qPrintable(failure));
+        const qint64 peak = peakResident();
+        qInfo() << "peak resident memory" << peak / (1 << 20) << "MB";
+        QVERIFY2(peak < qint64(500) << 20, qPrintable(QString::number(peak >> 20)));
+        QCOMPARE(tiffinfo(file("cmyk.tif")).directories, 200);
+    }
+
     // The compression and resolution of each kind of page follow the settings.
     void compressionFollowsTheSettings_data()
     {
         QTest::addColumn<int>("tifColor");
         QTest::addColumn<int>("tifBw");
-        QTest::addColumn<QStringList>("expected"); // colour, grey, bilevel page
-        QTest::newRow("defaults") << 12 << 8 << QStringList{"JPEG", "JPEG", "CCITT Group 4"};
-        QTest::newRow("lzw and g3") << 15 << 7 << QStringList{"LZW", "LZW", "CCITT Group 3"};
-        QTest::newRow("none") << 16 << 16 << QStringList{"None", "None", "None"};
+        // colour, grey, bilevel page, and a one-bit PNG page (which ImageMagick reports as 8-bit)
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("defaults") << 12 << 8 << QStringList{"JPEG", "JPEG", "CCITT Group 4", "CCITT Group 4"};
+        QTest::newRow("lzw and g3") << 15 << 7 << QStringList{"LZW", "LZW", "CCITT Group 3", "CCITT Group 3"};
+        QTest::newRow("none") << 16 << 16 << QStringList{"None", "None", "None", "None"};
     }
     void compressionFollowsTheSettings()
     {
@@ -174,18 +197,22 @@ private slots:
                          "200", file("g.jpg")});
         TestTools::make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20,120,90", "-type",
                          "Bilevel", "-depth", "1", "-units", "PixelsPerInch", "-density", "600", file("b.tif")});
+        TestTools::make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 40,30,220,150", "-type",
+                         "Bilevel", "-depth", "1", "-units", "PixelsPerInch", "-density", "300", file("b1.png")});
+        QVERIFY(TestTools::run(QStringLiteral("file"), {file("b1.png")}).contains(QStringLiteral("1-bit grayscale")));
         stCompressionSettings settings;
         settings.tifColor = tifColor;
         settings.tifBw = tifBw;
         ImageSettings::setCompression(settings);
-        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("c.png"), file("g.jpg"), file("b.tif")}, file("kinds.tif"));
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("c.png"), file("g.jpg"), file("b.tif"), file("b1.png")},
+                                                                 file("kinds.tif"));
         ImageSettings::setCompression(stCompressionSettings());
         QVERIFY(ok);
         const TiffListing listing = tiffinfo(file("kinds.tif"));
-        QCOMPARE(listing.directories, 3);
+        QCOMPARE(listing.directories, 4);
         QCOMPARE(listing.compressions, expected);
-        QCOMPARE(listing.resolutions,
-                 (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch", "600, 600 pixels/inch"}));
+        QCOMPARE(listing.resolutions, (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch",
+                                                   "600, 600 pixels/inch", "300, 300 pixels/inch"}));
     }
 
     // JPEG pages are decoded row by row into their directories, never held whole: each comes out

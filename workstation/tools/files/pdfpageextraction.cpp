@@ -1,26 +1,74 @@
 #include "pdfpageextraction.h"
 
+#include "durablefiles.h"
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
+#include "magickfiles.h"
 #include "numberednames.h"
 #include "pdfpagereader.h"
+#include "replacingfile.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryFile>
 
 #include <exception>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 constexpr double metresPerInch = 0.0254;
 
-// The TIF page made from the page's JPEG; ImageMagick errors are the page's failure, not the run's.
-bool convertToTif(const QString &jpg, const QString &tif)
+// Pages are written as .<name>.writing.XXXXXX.<suffix> beside their final names.
+QString temporaryPattern(const QString &target)
+{
+    const QFileInfo file(target);
+    return file.absoluteDir().filePath(QStringLiteral(".%1.writing.XXXXXX.%2").arg(file.fileName(), file.suffix()));
+}
+
+// Temporaries of a run that was killed before it could rename them.
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral(".*.writing.??????.jpg"), QStringLiteral(".*.writing.??????.tif")},
+                                             QDir::Files | QDir::Hidden | QDir::System)) {
+        qDebug() << "removing the temporary of an unfinished run" << dir.filePath(name);
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+// The page as JPEG bytes.
+QByteArray jpegOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "JPG") ? bytes : QByteArray();
+}
+
+// Bytes into a temporary file, flushed to the disk; false when any of it could not be written.
+bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
+{
+    if (!file.open())
+        return false;
+    fchmod(file.handle(), ReplacingFile::newFileMode());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && vorn::syncFile(file.fileName());
+}
+
+// The TIF page made from the page's JPEG into the temporary file; ImageMagick errors are the page's
+// failure, not the run's.
+bool writeTif(const QByteArray &jpeg, const QString &tif, QString &why)
 {
     try {
-        return imageFormatConvert(jpg, tif);
+        std::vector<Magick::Image> pages(1);
+        pages.front().read(Magick::Blob(jpeg.constData(), size_t(jpeg.size())));
+        return MagickFiles::writeTiffPages(pages, tif, &why);
     } catch (const std::exception &e) {
         qWarning() << "tif convert failed" << tif << e.what();
     } catch (...) {
@@ -98,6 +146,7 @@ bool PdfPageExtraction::pdfConvertImage(const QString &pdfPath, const QString &d
         qWarning() << "文件夹创建失败" << out;
         return false;
     }
+    removeLeftovers(out);
     vorn::PdfPageReader reader(pdfPath);
     if (!reader.isValid()) {
         qWarning() << "加载pdf失败" << pdfPath;
@@ -118,13 +167,22 @@ bool PdfPageExtraction::pdfConvertImage(const QString &pdfPath, const QString &d
     return true;
 }
 
+void PdfPageExtraction::pageFailed(const QString &target, const QString &why)
+{
+    qWarning() << "page not written" << target << why;
+    ++m_failedPages;
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("写入%1失败，磁盘空间可能不足").arg(target);
+}
+
 void PdfPageExtraction::writePage(const QImage &page, const QString &out, const QString &name, int format, int dpi,
                                   const QString &pdfPath)
 {
-    const QString jpg = QStringLiteral("%1/%2.jpg").arg(out, name);
-    const QString target = format == Tif ? QStringLiteral("%1/%2.tif").arg(out, name) : jpg;
-    if (m_written.contains(target)) {
-        qWarning() << "page not written, an earlier PDF of this run wrote" << target << pdfPath;
+    const QString target = QStringLiteral("%1/%2.%3").arg(out, name, format == Tif ? "tif" : "jpg");
+    // Neither a page of this run nor a file that lay there before is ever replaced.
+    const QFileInfo existing(target);
+    if (m_written.contains(target) || existing.exists() || existing.isSymLink()) {
+        qWarning() << "page not written, its name is taken" << target << pdfPath;
         if (!m_collided.contains(pdfPath))
             m_collided << pdfPath;
         return;
@@ -134,16 +192,27 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
     const int dotsPerMetre = int(dpi / metresPerInch);
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
-    bool written = image.save(jpg, "JPG");
-    if (!written)
-        qWarning() << "page not written" << jpg;
-    if (format == Tif) {
-        // A page whose TIF cannot be made is skipped; no JPEG is left in its place.
-        written = written && convertToTif(jpg, target);
-        if (!written)
-            qWarning() << "page not converted, skipped" << target;
-        QFile::remove(jpg);
+    const QByteArray jpeg = jpegOf(image);
+    if (jpeg.isEmpty()) {
+        pageFailed(target, QString());
+        return;
     }
-    if (written)
-        ++m_pagesWritten;
+    QTemporaryFile temporary(temporaryPattern(target));
+    QString why;
+    bool written = false;
+    if (format == Tif) {
+        // The name is reserved here; the TIFF writer puts its complete file there.
+        written = temporary.open();
+        temporary.close();
+        // The TIFF writer's complete file takes the reserved name with the permissions of a new file.
+        written = written && writeTif(jpeg, temporary.fileName(), why);
+    } else {
+        written = writeTemporary(temporary, jpeg);
+    }
+    if (!written || !vorn::renameNoReplace(temporary.fileName(), target, &why)) {
+        pageFailed(target, why);
+        return;
+    }
+    temporary.setAutoRemove(false);
+    ++m_pagesWritten;
 }

@@ -29,8 +29,11 @@ struct stPdfPageNaming
 // The headless core of the PDF page extraction tool: renders every page of the PDFs of a folder
 // tree at a resolution and writes each as a JPG or TIF file into a folder named after its PDF under
 // one destination. One run on one thread; cancelled (read before each PDF) stops it after the PDF
-// in hand. A page that would replace one written earlier in the same run (two PDFs of one base
-// name) is not written, and its PDF is listed in collidedPdfs().
+// in hand. A page that would replace a file already there, whether written earlier in the same run
+// (two PDFs of one base name) or left before it, is not written, and its PDF is listed in
+// collidedPdfs(). Each page is written under a temporary name beside its own and renamed into place
+// once complete and on disk; a page that cannot be written (a full disk) is counted in
+// failedPages(), with the first reason in failure().
 class PdfPageExtraction
 {
 public:
@@ -48,6 +51,8 @@ public:
 
     QStringList collidedPdfs() const { return m_collided; }
     int pagesWritten() const { return m_pagesWritten; }
+    int failedPages() const { return m_failedPages; }
+    QString failure() const { return m_failure; }
 
     // A PDF's base name: its file name up to the first ".".
     static QString baseName(const QString &fileName);
@@ -59,6 +64,7 @@ private:
     bool samePrefix(const QString &a, const QString &b) const;
     void writePage(const QImage &image, const QString &out, const QString &name, int format, int dpi,
                    const QString &pdfPath);
+    void pageFailed(const QString &target, const QString &why);
 
     stPdfPageNaming m_naming;
     const std::atomic<bool> &m_cancelled;
@@ -67,4 +73,6 @@ private:
     QSet<QString> m_written;
     QStringList m_collided;
     int m_pagesWritten = 0;
+    int m_failedPages = 0;
+    QString m_failure;
 };

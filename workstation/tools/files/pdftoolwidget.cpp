@@ -53,7 +53,7 @@ QLineEdit *lineEdit(QWidget *form, const char *name)
 
 QString collisionText(const QStringList &pdfs)
 {
-    return QStringLiteral("以下PDF的页面与本次先写入的页面同名，未写入：\n") + pdfs.join(QLatin1Char('\n'));
+    return QStringLiteral("以下PDF的页面与已有文件或本次先写入的页面同名，未写入：\n") + pdfs.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -201,6 +201,10 @@ void PdfToolWidget::startRun(int format)
     if (isCanceled) {
         isCanceled = false;
         UiHelper::showToast(QStringLiteral("已取消"), red, white);
+    } else if (extraction.failedPages() > 0) {
+        UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("%1页未能写入：%2")
+                                                        .arg(extraction.failedPages())
+                                                        .arg(extraction.failure()));
     } else {
         UiHelper::showToast(jpg ? QStringLiteral("pdf转jpg完成") : QStringLiteral("pdf转tif完成"), blue, white);
     }

@@ -6,6 +6,7 @@
 #include "uihelper.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPainter>
 
 ImageSplitDlg::ImageSplitDlg(const QString &imagePath, QWidget *parent)
@@ -119,6 +120,14 @@ void ImageSplitDlg::showEvent(QShowEvent *event)
 void ImageSplitDlg::on_btn_confirm_clicked()
 {
     const int position = ui->spinbox_value->value();
+    // As the join does: a file under a part's name is never written over.
+    for (int part = 1; part <= 2; ++part) {
+        const QString taken = ImageMagickHelper::partPath(m_imagePath, part);
+        if (QFileInfo::exists(taken)) {
+            UiHelper::showFailureToast(QStringLiteral("文件已存在：") + taken);
+            return;
+        }
+    }
     const bool split = direction() == 1 ? ImageMagickHelper::splitByHorizontal(m_imagePath, position)
                                         : ImageMagickHelper::splitByVerizontal(m_imagePath, position);
     if (!split)

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/mount.h>
+
 using FileToolsTest::child;
 
 namespace {
@@ -62,6 +64,8 @@ private slots:
     void tifRunsLeaveNoJpeg();
     void unconvertiblePageIsSkipped();
     void pagesOfAnEarlierPdfAreNotReplaced();
+    void tifRunKeepsSameNamedJpegs();
+    void fullDiskFailsWithAMessage();
     void walksSubfoldersButNoLinks();
     void cancelStopsAfterThePdfInHand();
     void windowRefusesBadStarts_data();
@@ -233,7 +237,7 @@ void PdfPageExtractionTest::unconvertiblePageIsSkipped()
 }
 
 // a.b.pdf and a.c.pdf share the folder a: the second's pages would replace the first's, so they
-// are not written and a.c.pdf is named. A file left by an earlier run is replaced as before.
+// are not written and a.c.pdf is named. A file that lay there before the run is kept as it was.
 void PdfPageExtractionTest::pagesOfAnEarlierPdfAreNotReplaced()
 {
     const QString src = freshFolder("same_src");
@@ -249,13 +253,67 @@ void PdfPageExtractionTest::pagesOfAnEarlierPdfAreNotReplaced()
     std::atomic<bool> cancelled{false};
     PdfPageExtraction extraction(stPdfPageNaming(), cancelled);
     extraction.extractFolder(src, dst, PdfPageExtraction::Jpg, 72, true);
-    // The first PDF's three pages (0001 replacing the old file), then only the fourth page of
+    // The first PDF's pages 2 and 3 (0001 is the old file, kept), then only the fourth page of
     // a.c.pdf; deeper/a.pdf collides entirely.
     QCOMPARE(filesBelow(dst), names("a", "", 1, 4));
-    QCOMPARE(QImage(dst + "/a/0001.jpg").size(), QSize(144, 72));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("left by an earlier run"));
+    old.close();
     QCOMPARE(QImage(dst + "/a/0002.jpg").size(), QSize(144, 72));
     QCOMPARE(QImage(dst + "/a/0004.jpg").size(), QSize(72, 72));
-    QCOMPARE(extraction.collidedPdfs(), QStringList({src + "/a.c.pdf", src + "/deeper/a.pdf"}));
+    QCOMPARE(extraction.collidedPdfs(), QStringList({src + "/a.b.pdf", src + "/a.c.pdf", src + "/deeper/a.pdf"}));
+    QCOMPARE(extraction.failedPages(), 0);
+}
+
+// A TIF run never writes a JPEG of the same name in passing: a JPEG already in the folder under a
+// page's name keeps its bytes, and nothing else is added or taken away beside the pages.
+void PdfPageExtractionTest::tifRunKeepsSameNamedJpegs()
+{
+    const QString src = freshFolder("keep_src");
+    QFile::copy(m_three, src + "/a.pdf");
+    const QString dst = freshFolder("keep_dst");
+    QDir().mkpath(dst + "/a");
+    QFile jpg(dst + "/a/0002.jpg");
+    QVERIFY(jpg.open(QIODevice::WriteOnly));
+    jpg.write("an operator's own page");
+    jpg.close();
+    std::atomic<bool> cancelled{false};
+    PdfPageExtraction extraction(stPdfPageNaming(), cancelled);
+    extraction.extractFolder(src, dst, PdfPageExtraction::Tif, 50, false);
+    QCOMPARE(filesBelow(dst), QStringList({"a/0001.tif", "a/0002.jpg", "a/0002.tif", "a/0003.tif"}));
+    QVERIFY(jpg.open(QIODevice::ReadOnly));
+    QCOMPARE(jpg.readAll(), QByteArray("an operator's own page"));
+    QCOMPARE(extraction.pagesWritten(), 3);
+}
+
+// A disk that fills up on the way fails the pages that do not fit, with a reason for the operator;
+// every page under its final name reads back whole and no temporary is left. A later run with room
+// clears a temporary that a killed run left.
+void PdfPageExtractionTest::fullDiskFailsWithAMessage()
+{
+    const QString mountPoint = freshFolder("full");
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=20k") != 0)
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+    const QString src = freshFolder("full_src");
+    ToolFixtures::imagePdf(src + "/a.pdf", 8, "600x600", 300);
+    for (int format : {int(PdfPageExtraction::Jpg), int(PdfPageExtraction::Tif)}) {
+        QDir(mountPoint + "/a").removeRecursively();
+        QDir().mkpath(mountPoint + "/a");
+        QFile stale(mountPoint + "/a/.0009.jpg.writing.Ab12Cd.jpg");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        std::atomic<bool> cancelled{false};
+        PdfPageExtraction extraction(stPdfPageNaming(), cancelled);
+        extraction.extractFolder(src, mountPoint, format, 300, false);
+        QVERIFY(extraction.failedPages() > 0);
+        QVERIFY2(!extraction.failure().isEmpty(), qPrintable(extraction.failure()));
+        QCOMPARE(extraction.pagesWritten() + extraction.failedPages(), 8);
+        const QStringList left = QDir(mountPoint + "/a").entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), extraction.pagesWritten());
+        for (const QString &name : left)
+            QCOMPARE(QImage(mountPoint + "/a/" + name).size(), QSize(600, 600));
+    }
 }
 
 void PdfPageExtractionTest::walksSubfoldersButNoLinks()

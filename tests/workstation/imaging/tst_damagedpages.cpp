@@ -1,0 +1,272 @@
+// Damaged and hostile page files through the TIFF merge and the PDF writer: each is refused with its
+// page named, the process lives on, and nothing is left in the destination folder. Files that
+// claim a huge page in a few bytes are refused before anything is decoded, with no pixel cache
+// written.
+#include "imagehelper.h"
+#include "imagemagickhelper.h"
+#include "imagesettings.h"
+#include "jpegrecoder.h"
+#include "pagelimits.h"
+#include "pngchunks.h"
+#include "testtools.h"
+#include "tiffmerge.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), qint64(data.size()));
+}
+
+// The offset of a JPEG marker (0xFF then code) in the file, -1 when there is none.
+int markerAt(const QByteArray &jpeg, uchar code)
+{
+    return jpeg.indexOf(QByteArray("\xff", 1) + char(code));
+}
+
+// A PNG of a few bytes whose header claims width x height grey pixels of one bit.
+QByteArray claimingPng(quint32 width, quint32 height)
+{
+    QByteArray header = PngChunks::bigEndian(width) + PngChunks::bigEndian(height);
+    header += QByteArray("\x01\x00\x00\x00\x00", 5);
+    const QByteArray row(64, '\0');
+    QByteArray packed(128, '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(row.constData()),
+             uLong(row.size()));
+    packed.resize(int(packedSize));
+    return PngChunks::fileOf({{"IHDR", header}, {"IDAT", packed}, {"IEND", QByteArray()}});
+}
+
+// A little-endian TIFF of a few bytes whose one directory claims width x height pixels of one bit.
+QByteArray claimingTiff(quint32 width, quint32 height)
+{
+    struct Entry
+    {
+        quint16 tag;
+        quint16 type;
+        quint32 value;
+    };
+    const QList<Entry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 1},   {259, 3, 1}, {262, 3, 0},
+                               {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, 16}};
+    const quint32 dataAt = 8 + 2 + quint32(entries.size()) * 12 + 4;
+    QByteArray tiff("II\x2a\x00", 4);
+    auto put32 = [&tiff](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
+    auto put16 = [&tiff](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
+    put32(8);
+    put16(quint16(entries.size()));
+    for (const Entry &e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        if (e.type == 3) {
+            put16(quint16(e.value));
+            put16(0);
+        } else {
+            put32(e.tag == 273 ? dataAt : e.value);
+        }
+    }
+    put32(0);
+    tiff += QByteArray(16, '\0');
+    return tiff;
+}
+
+// Files in a folder and below it, hidden ones too.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+class TestDamagedPages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    // Each kind of damaged page, made from a sound JPEG page.
+    void damagedKinds()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray sound = readAll(file("sound.jpg"));
+        QVERIFY(!sound.isEmpty());
+        QTest::newRow("cut before its image data") << "cut.jpg" << sound.left(markerAt(sound, 0xda));
+        QByteArray huffman = sound;
+        const int dht = markerAt(sound, 0xc4);
+        for (int i = dht + 5; i < dht + 21; ++i)
+            huffman[i] = char(0xff);
+        QTest::newRow("bad huffman table") << "huffman.jpg" << huffman;
+        QByteArray flat = sound;
+        const int sof = markerAt(sound, 0xc0);
+        flat[sof + 5] = 0;
+        flat[sof + 6] = 0;
+        QTest::newRow("zero height") << "flat.jpg" << flat;
+        QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("minutes of the meeting\n").repeated(20);
+        QTest::newRow("empty file") << "empty.jpg" << QByteArray();
+        hugeKinds();
+    }
+
+    // Files of a few bytes whose headers claim a page of 60000x60000 pixels.
+    void hugeKinds()
+    {
+        const QByteArray sound = readAll(file("sound.jpg"));
+        const int sof = markerAt(sound, 0xc0);
+        QByteArray huge = sound;
+        huge[sof + 5] = char(0xea);
+        huge[sof + 6] = char(0x60);
+        huge[sof + 7] = char(0xea);
+        huge[sof + 8] = char(0x60);
+        QTest::newRow("jpeg claiming 60000x60000") << "huge.jpg" << huge;
+        QTest::newRow("png claiming 60000x60000") << "huge.png" << claimingPng(60000, 60000);
+        QTest::newRow("tiff claiming 60000x60000") << "huge.tif" << claimingTiff(60000, 60000);
+    }
+
+    // Runs a writer over a sound page, the damaged one and another sound page.
+    template <typename Writer>
+    void refusedBy(const QString &suffix, Writer write)
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        const QString folder = file(QStringLiteral("in_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString damaged = folder + '/' + name;
+        writeAll(damaged, data);
+        const QString out = folder + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        QString failure;
+        QVERIFY(!write(QStringList{file("sound.jpg"), damaged, file("sound.jpg")}, out + "/doc." + suffix, failure));
+        if (!failure.isNull())
+            QVERIFY2(failure.contains(QStringLiteral("第2页")) && failure.contains(damaged), qPrintable(failure));
+        QCOMPARE(filesUnder(out), QStringList());
+        QCOMPARE(filesUnder(m_cache), QStringList());
+    }
+
+    QString m_cache;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // ImageMagick's pixel cache goes where it can be watched.
+        m_cache = file("cache");
+        QVERIFY(QDir().mkpath(m_cache));
+        qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(m_cache));
+        ImageMagickHelper::initImageLibrary(nullptr);
+        ImageSettings::setCompression(stCompressionSettings());
+        TestTools::make({"-size", "320x240", "plasma:fractal", "-units", "PixelsPerInch", "-density", "200",
+                         file("sound.jpg")});
+    }
+
+    void tiffMergeRefusesDamagedPages_data() { damagedKinds(); }
+    void tiffMergeRefusesDamagedPages()
+    {
+        refusedBy(QStringLiteral("tif"), [](const QStringList &pages, const QString &destination, QString &failure) {
+            return ImageMagickHelper::imagesToMultiPageTif(pages, destination, &failure);
+        });
+    }
+
+    void pdfRefusesDamagedPages_data() { damagedKinds(); }
+    void pdfRefusesDamagedPages()
+    {
+        refusedBy(QStringLiteral("pdf"), [](const QStringList &pages, const QString &destination, QString &) {
+            return ImageMagickHelper::imagesToPdf(pages, destination);
+        });
+    }
+
+    // A colour compression for TIFF that only bilevel pages can take (hand-edited settings) is
+    // mapped to a lossless one for colour pages: the merge works and keeps the colour.
+    void faxCompressionForColourPagesIsMapped_data()
+    {
+        QTest::addColumn<int>("tifColor");
+        QTest::newRow("group 3") << 7;
+        QTest::newRow("group 4") << 8;
+    }
+    void faxCompressionForColourPagesIsMapped()
+    {
+        QFETCH(int, tifColor);
+        stCompressionSettings settings;
+        settings.tifColor = tifColor;
+        ImageSettings::setCompression(settings);
+        const QString destination = file(QStringLiteral("fax%1.tif").arg(tifColor));
+        QString failure;
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("sound.jpg"), file("sound.jpg")}, destination,
+                                                               &failure);
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY2(ok, qPrintable(failure));
+        const QString info = TestTools::run(QStringLiteral("tiffinfo"), {destination});
+        QCOMPARE(info.count(QStringLiteral("Compression Scheme: LZW")), 2);
+        QCOMPARE(info.count(QStringLiteral("Samples/Pixel: 3")), 2);
+    }
+
+    // Every reader refuses such a page at once, before decoding it: no pixel cache is written.
+    void hugeClaimsAreRefusedEverywhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        hugeKinds();
+    }
+    void hugeClaimsAreRefusedEverywhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        const QString path = file(QStringLiteral("alone_") + name);
+        writeAll(path, data);
+        stImageInfo info;
+        QVERIFY(!ImageMagickHelper::readImageInfo(path, info));
+        float angle = 0;
+        QVERIFY(!ImageHelper::estimateFileSkew(path, angle));
+        QVERIFY(!imageFormatConvert(path, file("converted.jpg")));
+        QVERIFY(!QFile::exists(file("converted.jpg")));
+        QVERIFY(!ImageMagickHelper::splitByHorizontal(path, -1));
+        QImage decoded;
+        QVERIFY(!JpegRecoder::decodePixels(data, decoded));
+        JpegRecoder::Recoded recoded;
+        QVERIFY(!JpegRecoder::recodeProgressive(data, 80, recoded));
+        QVERIFY(!JpegRecoder::transcodeProgressive(data, 80, recoded));
+        QCOMPARE(filesUnder(m_cache), QStringList());
+    }
+
+    // The limit takes an A3 page at 600 dpi with room to spare, and refuses the claims above.
+    void limitFitsArchivePages()
+    {
+        QVERIFY(PageLimits::withinLimit(QSize(7016, 9921)));
+        QVERIFY(PageLimits::withinLimit(QSize(2 * 7016, 9921)));
+        QVERIFY(!PageLimits::withinLimit(QSize(60000, 60000)));
+        writeAll(file("claims.png"), claimingPng(60000, 60000));
+        QString why;
+        QVERIFY(!PageLimits::fileWithinLimit(file("claims.png"), &why));
+        QVERIFY2(why.contains(file("claims.png")), qPrintable(why));
+        QVERIFY(PageLimits::fileWithinLimit(file("sound.jpg")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestDamagedPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_damagedpages.moc"
