@@ -99,7 +99,6 @@ public slots:
     void on_tv_folder_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_doubleClicked(QModelIndex index);
-    void fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count = 0);
     void on_btn_scan_clicked();
     void on_btn_scan_preview_clicked();
     void on_btn_scan_insert_clicked();
