@@ -330,6 +330,17 @@ void EntryDataTableWidget::clearEntries(int type)
     const std::optional<stArchiveEntryInfo> catalogue = catalogueOfType(m_entryId, type);
     if (!catalogue)
         return;
+    EntryTableDataMapper *mapper = EntryTableDataMapper::instance(catalogue->linkTableName);
+    // A table that cannot be read is not asked about: the clearing fails and says so.
+    const int rows = mapper->count(catalogue->linkTableName);
+    if (rows >= 0) {
+        const QString level = type == 0 ? QStringLiteral("案卷级") : type == 1 ? QStringLiteral("卷内级")
+                                                                            : QStringLiteral("一文一件");
+        const QString question = QStringLiteral("确定清空“%1”的%2条目吗？\n将删除%3行，删除后无法恢复。")
+                                     .arg(catalogue->name, level).arg(rows);
+        if (UiHelper::showQuestionBox(QStringLiteral("清空条目"), question, QMessageBox::Question) != QMessageBox::Ok)
+            return;
+    }
     if (EntryTableDataMapper::instance(catalogue->linkTableName)->deleteAll())
         loadEntry(m_entryId);
     else

@@ -659,6 +659,12 @@ void MainWindow::on_btn_entry_delete_clicked()
         return;
     const QString keyField = archiveCache.fieldNameByProperty(entry->id, 2);
     const QString archiveNo = index.data().toString();
+    const QString question = QStringLiteral("确定删除条目“%1”吗？\n将从%2删除1行，删除后无法恢复。")
+                                 .arg(archiveNo, target.type == 0 ? QStringLiteral("案卷级条目")
+                                                 : target.type == 1 ? QStringLiteral("卷内级条目")
+                                                                    : QStringLiteral("一文一件条目"));
+    if (UiHelper::showQuestionBox(QStringLiteral("删除条目"), question, QMessageBox::Question) != QMessageBox::Ok)
+        return;
     if (!EntryTableDataMapper::instance(entry->linkTableName)->deleteRows({{keyField, archiveNo}})) {
         redToast(QStringLiteral("删除失败"));
         return;

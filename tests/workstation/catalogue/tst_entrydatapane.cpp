@@ -183,6 +183,18 @@ private slots:
     {
         EntryDataTableWidget pane;
         pane.loadEntry(1700000000);
+        const QString rows = shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable()));
+        QVERIFY(rows.toInt() > 0);
+        // One click asks first, naming the library and how many rows go; a cancel keeps them.
+        m_home->prompter.clear();
+        m_home->prompter.answerQuestion(QMessageBox::Cancel);
+        click(&pane, "btn_jn_clear");
+        QCOMPARE(m_home->prompter.prompts().size(), 1);
+        QCOMPARE(m_home->prompter.prompts().last().title, QStringLiteral("清空条目"));
+        QVERIFY(m_home->prompter.prompts().last().text.contains(QStringLiteral("卷内级")));
+        QVERIFY(m_home->prompter.prompts().last().text.contains(QStringLiteral("将删除%1行").arg(rows)));
+        QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable())), rows);
+        m_home->prompter.answerQuestion(QMessageBox::Ok);
         click(&pane, "btn_jn_clear");
         QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable())), QStringLiteral("0"));
         QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(volumeTable())), QStringLiteral("1"));

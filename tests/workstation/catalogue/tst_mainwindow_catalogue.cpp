@@ -295,6 +295,16 @@ private slots:
         desk.open(QStringLiteral("A1-2024-0002"));
         desk.ui()->tabWidget->setCurrentIndex(1);
         QCOMPARE(column0(desk.ui()->tb_entry_jn), QStringList{QStringLiteral("A1-2024-0002-001")});
+        // The click asks first, naming the record; a cancel keeps it.
+        desk.prompter.answerQuestion(QMessageBox::Cancel);
+        desk.ui()->btn_entry_delete->click();
+        QCOMPARE(desk.prompter.prompts().last().title, QStringLiteral("删除条目"));
+        QVERIFY(desk.prompter.prompts().last().text.contains(QStringLiteral("A1-2024-0002-001")));
+        QVERIFY(desk.prompter.prompts().last().text.contains(QStringLiteral("1行")));
+        QCOMPARE(desk.shell(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE AJDH = 'A1-2024-0002'").arg(desk.itemTable)),
+                 QStringLiteral("1"));
+        QCOMPARE(text(desk.editor(12, "TM")), QStringLiteral("别"));
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         QCOMPARE(desk.shell(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE AJDH = 'A1-2024-0002'").arg(desk.itemTable)),
                  QStringLiteral("0"));
@@ -306,6 +316,7 @@ private slots:
         desk.ui()->tabWidget->setCurrentIndex(1);
         SqliteTool::exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON \"%1\" BEGIN SELECT RAISE(ABORT, 'kept'); END")
                              .arg(desk.itemTable));
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         QCOMPARE(desk.prompter.toasts().last().message, QStringLiteral("删除失败"));
         QCOMPARE(desk.prompter.toasts().last().textColor, QStringLiteral("#FF0000"));
@@ -363,6 +374,7 @@ private slots:
         desk.ui()->btn_entry_add->click();
         qobject_cast<QLineEdit *>(desk.editor(12, "TM"))->setText(QStringLiteral("秘值乙"));
         desk.ui()->btn_entry_save->click();
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         qInstallMessageHandler(previous);
         QCOMPARE(desk.shell(QStringLiteral("SELECT FZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
