@@ -374,7 +374,7 @@ void MainWindow::applyImgOperation(cv::Mat &mat, int code, QVariant param)
 // so the stamp lands on them and the page turn after it finds nothing left to write.
 void MainWindow::stampCurrentFile(int code)
 {
-    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+    if (!savePendingEdits())
         return;
     if (code == IMG_OPT_PAGE_NO)
         drawPageNumber(currentFilePath);
@@ -397,10 +397,21 @@ void MainWindow::rememberLoadedFile()
     editsPending = false;
 }
 
-void MainWindow::savePendingEdits()
+// Edits of the shown page before it is left or rewritten from its file: written in 翻页自动保存, and
+// in 手动保存 written or dropped as the operator answers. False when a write failed.
+bool MainWindow::savePendingEdits()
 {
-    if (saveMode == 2 && editsPending && !undoStacks.value(currentFilePath).isEmpty())
-        saveCurrentImage();
+    if (!editsPending || currentFilePath.isEmpty())
+        return true;
+    if (saveMode == 2)
+        return undoStacks.value(currentFilePath).isEmpty() || writeCurrentPicture();
+    if (saveMode != 3)
+        return true;
+    const QString question = QStringLiteral("图片已修改，是否保存？\n") + QFileInfo(currentFilePath).fileName();
+    if (UiHelper::showQuestionBox(QStringLiteral("保存图片"), question, QMessageBox::Question) == QMessageBox::Ok)
+        return writeCurrentPicture();
+    editsPending = false;
+    return true;
 }
 
 void MainWindow::saveCurrentImage()
@@ -667,7 +678,7 @@ void MainWindow::setImageDpi()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Edits waiting for a page turn go into the file first: the rewrite starts from the file.
-    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+    if (!savePendingEdits())
         return;
     Magick::Image image;
     if (!readPage(currentFilePath, image)) {

@@ -280,9 +280,9 @@ public:
     void clearImageInfo();
     void drawPageNumber(QString filePath);
     void drawWatermark(QString filePath);
-    // Before the display leaves the current file in save mode 2: writes its edits when the file
-    // does not hold them yet.
-    void savePendingEdits();
+    // Before the display leaves the current file: in save mode 2 writes its edits when the file does
+    // not hold them yet, in mode 3 asks whether to write them. False when a write failed.
+    bool savePendingEdits();
     // The current file has just been read from disk: its size and time are what later writes of
     // the picture check the file against.
     void rememberLoadedFile();

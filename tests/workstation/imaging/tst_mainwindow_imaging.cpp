@@ -565,6 +565,39 @@ private slots:
         QCOMPARE(dpiOf(dir + "/a.png"), 200);
     }
 
+    // In 手动保存 leaving an edited page asks: 确认 writes the edit, 取消 leaves the file as it was; a page
+    // left without an edit asks nothing.
+    void saveModeThreeAsksBeforeLeavingAnEditedPage()
+    {
+        const QString dir = folderWith({"a.png", "b.png", "c.png"});
+        openFolder(dir);
+        const cv::Mat original = m_window->currentMat.clone();
+        const QByteArray untouched = digestOf(dir + "/a.png");
+        selectRow(1);
+        QVERIFY(m_prompter->prompts().isEmpty());
+
+        selectRow(0);
+        tools()->rotateLeftAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Cancel);
+        selectRow(1);
+        QCOMPARE(m_prompter->prompts().size(), 1);
+        QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Question);
+        QVERIFY(m_prompter->prompts().last().text.contains(QStringLiteral("a.png")));
+        QCOMPARE(digestOf(dir + "/a.png"), untouched);
+        // Dropped once is dropped: passing on asks nothing more.
+        selectRow(2);
+        QCOMPARE(m_prompter->prompts().size(), 1);
+
+        selectRow(0);
+        tools()->rotateLeftAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        selectRow(1);
+        QCOMPARE(m_prompter->prompts().size(), 2);
+        QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
+        QCOMPARE(dpiOf(dir + "/a.png"), 200);
+        QCOMPARE(m_prompter->unanswered(), 0);
+    }
+
     void undoIsPerFileAndExact()
     {
         setSaveMode(1);
