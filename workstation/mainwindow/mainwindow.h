@@ -247,6 +247,8 @@ public:
     void connectImageCommands();
     void armRegionTool(int code);
     void disarmRegionTool();
+    // On leaving a page: no tool stays armed that a drag on the next page would apply to it.
+    void disarmPageTools();
     void selectFileRow(int row);
     void gotoPreviousFolder();
     void startFourPointCorrection();

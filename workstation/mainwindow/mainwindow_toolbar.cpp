@@ -329,6 +329,17 @@ void MainWindow::disarmRegionTool()
     pendingRegionOp = 0;
 }
 
+// Region OCR only reads the page, so it may stay armed from page to page.
+void MainWindow::disarmPageTools()
+{
+    if (!imageToolbar || !graphicsView)
+        return;
+    if (pendingRegionOp == ocrRegionCode && imageToolbar->ocrButton->isChecked())
+        return;
+    disarmRegionTool();
+    updateCheckedButton(0);
+}
+
 // Making a row current in the file list shows its file through the list's own row handling.
 void MainWindow::selectFileRow(int row)
 {

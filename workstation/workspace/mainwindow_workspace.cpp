@@ -310,6 +310,7 @@ void MainWindow::loadFolder(QString folderPath)
     ui->spinbox_code_next->setValue(fileTableModel->getMaxFileTailNo() + 1);
     if (rows == 0) {
         savePendingEdits();
+        disarmPageTools();
         currentImage = QImage();
         currentMat = cv::Mat();
         currentFilePath.clear();
@@ -496,6 +497,8 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         return;
     savePendingEdits();
     const stFileModelInfo info = fileTableModel->getFileModelInfo(current.row());
+    if (info.filePath() != currentFilePath)
+        disarmPageTools();
     currentFilePath = info.filePath();
 
     const WorkspaceFiles::NamingFields naming = WorkspaceFiles::namingFieldsFromFileName(info.fileName);

@@ -392,6 +392,46 @@ private slots:
         QCOMPARE(m_window->pendingRegionOp, 0);
     }
 
+    // A cropping or clearing tool armed on one page is disarmed by turning the page: a drag on the next
+    // page under 全自动保存 leaves it as it is. Region OCR, which only reads, stays armed.
+    void armedRegionToolIsDisarmedOnAPageChange_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("图像裁剪") << "crop";
+        QTest::newRow("去除框内") << "inside";
+        QTest::newRow("去除框外") << "outside";
+    }
+    void armedRegionToolIsDisarmedOnAPageChange()
+    {
+        QFETCH(QString, tool);
+        setSaveMode(1);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        if (tool == "crop")
+            tools()->cropAction->trigger();
+        else
+            (tool == "inside" ? tools()->clearInsideButton : tools()->clearOutsideButton)->click();
+        QVERIFY(m_window->pendingRegionOp != 0);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        const QByteArray untouched = digestOf(dir + "/b.png");
+        selectRow(1);
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        QVERIFY(!tools()->cropAction->isChecked());
+        QVERIFY(!tools()->clearInsideButton->isChecked());
+        QVERIFY(!tools()->clearOutsideButton->isChecked());
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        draw(sceneOf(20, 20), sceneOf(200, 150));
+        QCOMPARE(digestOf(dir + "/b.png"), untouched);
+        QCOMPARE(undoCount(), 0);
+
+        tools()->ocrButton->click();
+        QCOMPARE(m_window->pendingRegionOp, 80);
+        selectRow(0);
+        QCOMPARE(m_window->pendingRegionOp, 80);
+        QVERIFY(tools()->ocrButton->isChecked());
+        tools()->ocrButton->click();
+    }
+
     void undoRulesOfOperationsWithoutEffect()
     {
         openFolder(folderWith({"page.png"}));
