@@ -88,12 +88,13 @@ struct InsertReport
     bool positionFound = true;
     RenameReport shift;
     QStringList inserted;      // target names, in order
-    QStringList failedSources; // chosen files that could not be moved in
+    QStringList failedSources; // chosen files that could not be copied in
 };
 
 // Inserts the chosen files before currentFile (a file of folder): shifts the following entries up
-// by the number of files, then moves the chosen files in under the codes that were freed. When the
-// shift fails nothing is moved and the folder is as it was.
+// by the number of files, then copies the chosen files in under the codes that were freed; the
+// chosen files stay where they were. When the shift fails nothing is copied and the folder is as
+// it was.
 InsertReport insertFiles(const QString &folder, const QString &currentFile,
                          const QStringList &chosen, const stScannerOpt &naming);
 

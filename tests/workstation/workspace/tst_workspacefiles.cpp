@@ -172,7 +172,8 @@ private slots:
         QVERIFY(splitGroups(rows).isEmpty());
     }
 
-    void insertShiftsAndMovesChosenFiles()
+    // The chosen pages are copied in: a page inserted from another item folder or a stick stays there.
+    void insertShiftsAndCopiesChosenFiles()
     {
         QTemporaryDir folder, sources;
         const auto before = makeFiles(folder.path(), numbered(5));
@@ -192,7 +193,24 @@ private slots:
         QCOMPARE(after["0007.jpg"], before["0005.jpg"]);
         QCOMPARE(after["0003.png"], chosen["a.png"]);
         QCOMPARE(after["0004.jpg"], chosen["b.jpg"]);
-        QVERIFY(QDir(sources.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(folderDigests(sources.path()), chosen);
+    }
+
+    // A page chosen from the folder itself is the page the operator chose, wherever the shift took it.
+    void insertOfAPageOfTheSameFolderCopiesThatPage()
+    {
+        QTemporaryDir folder;
+        const auto before = makeFiles(folder.path(), numbered(4));
+        const InsertReport report = insertFiles(folder.path(), folder.path() + "/0002.jpg",
+                                                {folder.path() + "/0003.jpg"}, naming("", 4, ""));
+        QVERIFY(report.positionFound && report.shift.ok);
+        QCOMPARE(report.inserted, QStringList{"0002.jpg"});
+        const auto after = folderDigests(folder.path());
+        QCOMPARE(after.keys(), (QStringList{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg"}));
+        QCOMPARE(after["0002.jpg"], before["0003.jpg"]);
+        QCOMPARE(after["0003.jpg"], before["0002.jpg"]);
+        QCOMPARE(after["0004.jpg"], before["0003.jpg"]);
+        QCOMPARE(after["0005.jpg"], before["0004.jpg"]);
     }
 
     void insertKeepsPrefixSuffixAndSkipsStrangers()
