@@ -272,15 +272,14 @@ QStringList bookSortOrder(const QStringList &entries)
 
 RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds)
 {
-    const QStringList order = bookSortOrder(imageEntries(folder, true));
+    const QStringList entries = imageEntries(folder, true);
+    const QStringList order = bookSortOrder(entries);
     qDebug() << "书籍排序" << order;
-    const int width = order.size() < 10000 ? 4 : QString::number(order.size()).size();
     const QString temporary = QStringLiteral("kpmd-%1-").arg(epochSeconds, 0, 16);
     QList<RenameStep> toTemporary;
     QList<RenameStep> toFinal;
     for (int k = 0; k < order.size(); ++k) {
-        const QString finalName = QStringLiteral("%1").arg(k + 1, width, 10, QLatin1Char('0'))
-            + QLatin1Char('.') + textAfterLastDot(order.at(k));
+        const QString finalName = baseBeforeLastDot(entries.at(k)) + QLatin1Char('.') + textAfterLastDot(order.at(k));
         toTemporary.append({order.at(k), temporary + finalName});
         toFinal.append({temporary + finalName, finalName});
     }

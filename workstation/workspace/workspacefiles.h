@@ -106,8 +106,9 @@ QStringList copyIntoFolder(const QString &folder, const QStringList &sources);
 // positions in reverse.
 QStringList bookSortOrder(const QStringList &entries);
 
-// Renames the image entries of folder (names ignoring case) into book order as 0001.ext, 0002.ext,
-// ... (wider names from 10000 entries on), through temporary names beginning "kpmd-<hex seconds>-".
+// Puts the image entries of folder (names ignoring case) into book order under the folder's own
+// names: the k-th page of the new order takes the name the k-th entry had (J012-SBX-0002 stays
+// J012-SBX-0002) with its own extension, through temporary names beginning "kpmd-<hex seconds>-".
 RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds);
 
 } // namespace WorkspaceFiles
