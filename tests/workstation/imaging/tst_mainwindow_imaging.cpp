@@ -898,10 +898,11 @@ private slots:
 
         const QPoint from = sceneOf(20, 100);
         const QPoint to = sceneOf(320, 160);
-        draw(from, to);
-        QCOMPARE(undoCount(), 1);
+        // The image points of the line on the page as it was drawn on (the turn may grow the page).
         const QPoint a = imageOf(from);
         const QPoint b = imageOf(to);
+        draw(from, to);
+        QCOMPARE(undoCount(), 1);
         const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / 3.141592653589793;
         QVERIFY(samePixels(m_window->currentMat, ImageHelper::rotateByAngle(original, float(angle))));
         QCOMPARE(m_window->pendingRegionOp, 0);
