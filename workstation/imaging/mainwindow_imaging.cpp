@@ -560,9 +560,16 @@ void MainWindow::copyRegionTextToClipboard(const QRect &rect)
 {
     const cv::Mat region = ImageHelper::crop(currentMat, rect).clone();
     const stOcrConfig config = ocrConfig();
-    const QString text = finishOcrText(ocrMatText(region, currentOcrJoiner()), config.dateEnabled, config.dateFormat);
+    const QString recognised = ocrRegionText(region, currentOcrJoiner());
+    qDebug() << "ocr result is " << recognised.size() << "characters";
+    if (recognised.trimmed().isEmpty()) {
+        toastFailure(QStringLiteral("框选区域内未识别到文字"));
+        return;
+    }
+    const QString text = finishOcrText(recognised, config.dateEnabled, config.dateFormat);
     QApplication::clipboard()->setText(text);
-    qDebug() << "ocr result is " << text.size() << "characters";
+    UiHelper::showToast(QStringLiteral("已识别%1个字符，已复制到剪贴板").arg(text.size()), QStringLiteral("#0000FF"),
+                        QStringLiteral("#FFFFFF"));
 }
 
 void MainWindow::pasteRoiImage()

@@ -25,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -1046,6 +1047,48 @@ private slots:
             QVERIFY2(!line.contains("2024") && !line.contains("20240305"), qPrintable(line));
         }
         QVERIFY(logged.join('\n').contains("ocr result is"));
+        tools()->ocrButton->click();
+    }
+
+    // A box drawn tight round one line is read (as one block, not laid out as a page), and a box
+    // over blank paper says that it found nothing and leaves the clipboard alone.
+    void regionOcrReadsATightBoxAndSaysWhenItFindsNothing()
+    {
+        const QString dir = m_data.filePath("ocr-tight");
+        QDir().mkpath(dir);
+        QImage page(1400, 600, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(60);
+        const QString line = QStringLiteral("A1-2024-0001");
+        const QRect drawnAt(60, 200, 1300, 100);
+        QRect inked;
+        {
+            QPainter painter(&page);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(drawnAt, Qt::AlignLeft | Qt::AlignVCenter, line, &inked);
+        }
+        QVERIFY(page.save(dir + "/page.png"));
+        openFolder(dir);
+        if (m_window->ocrConfig().dateEnabled)
+            m_window->ocrSchemes->switchOcrDate();
+        // The ink of the line with two pixels of paper round it.
+        const QRect tight = QFontMetrics(font).tightBoundingRect(line).translated(inked.left(), inked.top()
+                                                                                     + QFontMetrics(font).ascent())
+                                .adjusted(-2, -2, 2, 2);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        tools()->ocrButton->click();
+        draw(sceneOf(tight.left(), tight.top()), sceneOf(tight.right(), tight.bottom()));
+        QString read = QApplication::clipboard()->text();
+        read.remove(' ');
+        QVERIFY2(read.contains(QStringLiteral("2024")), qPrintable(read));
+        QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#0000FF"));
+
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        draw(sceneOf(100, 420), sceneOf(700, 560));
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("框选区域内未识别到文字"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
         tools()->ocrButton->click();
     }
 
