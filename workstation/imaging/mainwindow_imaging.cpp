@@ -66,6 +66,28 @@ QString timeText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
 }
 
+// The kind a page is written as: the file's own, except that a 16-bit page never goes into a
+// palette or a black-and-white kind, which hold 8 bits or fewer.
+int writeTypeOf(const cv::Mat &page, int fileType)
+{
+    const bool narrow = fileType == Magick::BilevelType || fileType == Magick::PaletteType
+                        || fileType == Magick::PaletteMatteType || fileType == Magick::PaletteBilevelMatteType;
+    if (page.depth() != CV_16U || !narrow)
+        return fileType;
+    return page.channels() == 1 ? Magick::GrayscaleType
+         : page.channels() == 4 ? Magick::TrueColorMatteType
+                                : Magick::TrueColorType;
+}
+
+// ImageMagick's PNG coder would store a 16-bit page of few colours as an 8-bit palette.
+void keepSixteenBits(const cv::Mat &page, Magick::Image &image)
+{
+    if (page.depth() != CV_16U)
+        return;
+    image.defineValue("png", "bit-depth", "16");
+    image.defineValue("png", "color-type", page.channels() == 1 ? "0" : page.channels() == 4 ? "6" : "2");
+}
+
 MainWindow::FileStamp stampOf(const QString &path)
 {
     struct stat info;
@@ -403,6 +425,11 @@ bool MainWindow::savePendingEdits()
 {
     if (!editsPending || currentFilePath.isEmpty())
         return true;
+    // A page deleted meanwhile has nothing left to write to.
+    if (!QFileInfo::exists(currentFilePath)) {
+        editsPending = false;
+        return true;
+    }
     if (saveMode == 2)
         return undoStacks.value(currentFilePath).isEmpty() || writeCurrentPicture();
     if (saveMode != 3)
@@ -436,8 +463,9 @@ bool MainWindow::writeCurrentPicture()
         toastFailure(QStringLiteral("文件损坏：") + currentFilePath);
         return false;
     }
+    keepSixteenBits(currentMat, image);
     const int dpi = dpiByPath.value(currentFilePath).width();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, PageDisplay::of(this)->imageType)) {
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return false;
     }

@@ -345,7 +345,7 @@ public:
     // scheme shortcuts.
     OcrSchemeSwitcher *ocrSchemes = nullptr;
     QString currentFolderPath;
-    double imageZoom = 1.0;
+    double imageZoom = 0.0; // 0 until a zoom is chosen: the page is fitted to the view
     std::unique_ptr<LocalClient> localClient;
     QTimer scanWatchTimer;
     QProcess *scanServerProcess = nullptr;

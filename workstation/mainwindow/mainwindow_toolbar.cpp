@@ -172,8 +172,7 @@ void MainWindow::connectViewCommands()
     connect(t->nextPageButton, &QToolButton::clicked, this, &MainWindow::gotoNextFile);
 
     connect(t->originalSizeButton, &QToolButton::clicked, this, [this] {
-        // 1.0 means "fit" to the view, so the natural size is shown a little larger.
-        imageZoom = double(1.1f);
+        imageZoom = 1.0;
         updateImageView(true);
     });
     connect(t->fitScreenButton, &QToolButton::clicked, this, [this] { updateImageView(false); });

@@ -612,6 +612,7 @@ private slots:
     {
         const QString dir = folderWith({"a.png", "b.png", "c.png"});
         openFolder(dir);
+        m_prompter->clear(); // an edit an earlier case left on its page is asked about on opening
         const cv::Mat original = m_window->currentMat.clone();
         const QByteArray untouched = digestOf(dir + "/a.png");
         selectRow(1);
@@ -637,6 +638,94 @@ private slots:
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
         QCOMPARE(dpiOf(dir + "/a.png"), 200);
         QCOMPARE(m_prompter->unanswered(), 0);
+
+        // An edited page deleted behind the window has nothing to be saved to: nothing is asked.
+        tools()->rotateLeftAction->trigger();
+        QVERIFY(QFile::remove(dir + "/b.png"));
+        selectRow(2);
+        QCOMPARE(m_prompter->prompts().size(), 2);
+    }
+
+    // 16-bit grey and colour pages are shown and edited, and a save writes them in their own kind.
+    void sixteenBitPagesAreEditedAndSavedAsSixteenBit_data()
+    {
+        // As scanners write them: no transparency; colour PNG written as 48-bit, not as a palette.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("options");
+        const QStringList grey = {"-alpha", "off", "-colorspace", "Gray", "-depth", "16"};
+        const QStringList colour = {"-alpha", "off", "-type", "TrueColor", "-depth", "16"};
+        QTest::newRow("png grey") << "page.png" << "" << grey;
+        QTest::newRow("png colour") << "page.png" << "PNG48:" << colour;
+        QTest::newRow("tiff grey") << "page.tif" << "" << grey + QStringList{"-compress", "LZW"};
+        QTest::newRow("tiff colour") << "page.tif" << "" << colour + QStringList{"-compress", "LZW"};
+    }
+    void sixteenBitPagesAreEditedAndSavedAsSixteenBit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, writer);
+        QFETCH(QStringList, options);
+        setSaveMode(1);
+        const QString dir = folderWith({});
+        const QString path = dir + "/" + name;
+        makePage(writer + path, options);
+        QCOMPARE(identify("%z", path), QStringLiteral("16"));
+        const int channels = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED).channels();
+        openFolder(dir);
+        QCOMPARE(m_window->currentMat.depth(), CV_16U);
+        QCOMPARE(m_window->currentMat.channels(), channels);
+        QVERIFY(!m_window->currentImage.isNull());
+        QVERIFY(m_window->imageToolBar->isEnabled());
+        QVERIFY(!display()->pagePicture->pixmap().isNull());
+
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(identify("%w %h %z", path), QStringLiteral("300 400 16"));
+        QCOMPARE(dpiOf(path), 200);
+        const cv::Mat written = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(written.depth(), CV_16U);
+        QCOMPARE(written.channels(), channels);
+        QVERIFY(samePixels(written, m_window->currentMat));
+    }
+
+    // The status bar tells the page on screen: its size after a turn, its colour after 黑白,
+    // whether or not the edit is written yet.
+    void statusBarFollowsTheEditedPage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("全自动保存") << 1;
+        QTest::newRow("手动保存") << 3;
+    }
+    void statusBarFollowsTheEditedPage()
+    {
+        QFETCH(int, mode);
+        setSaveMode(mode);
+        openFolder(folderWith({"page.png"}));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("彩色"));
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：300x400"));
+        // 黑白 gives a smoothed page of one channel: grey, no longer colour.
+        tools()->binaryButton->click();
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("灰度"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：300x400"));
+        tools()->undoButton->click();
+        tools()->undoButton->click();
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("彩色"));
+    }
+
+    // 原始尺寸 shows the page at 100 %, one screen pixel per page pixel, and stays there on a redraw.
+    void originalSizeShowsThePageAtOneHundredPercent()
+    {
+        openFolder(folderWith({"page.png"}));
+        tools()->originalSizeButton->click();
+        QCOMPARE(m_window->imageZoom, 1.0);
+        QCOMPARE(display()->pagePicture->pixmap().size(), QSize(400, 300));
+        QCOMPARE(m_window->imageZoomLabel->text(), QStringLiteral("100%"));
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(display()->pagePicture->pixmap().size(), QSize(300, 400));
+        tools()->fitScreenButton->click();
+        QVERIFY(m_window->imageZoom != 1.0);
     }
 
     void undoIsPerFileAndExact()

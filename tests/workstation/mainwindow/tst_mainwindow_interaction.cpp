@@ -280,9 +280,9 @@ void MainWindowInteractionTest::zoomPresetsAndWheelSteps()
 {
     GraphicsView *view = m_window->graphicsView;
     m_tools->originalSizeButton->click();
-    QCOMPARE(m_window->imageZoom, 1.100000023841858);
+    QCOMPARE(m_window->imageZoom, 1.0);
     emit view->wheelModified(120);
-    QCOMPARE(m_window->imageZoom, 1.100000023841858 + 0.05);
+    QCOMPARE(m_window->imageZoom, 1.05);
 
     m_window->imageZoom = 2.5;
     emit view->wheelModified(120);
