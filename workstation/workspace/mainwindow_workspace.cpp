@@ -246,7 +246,10 @@ void MainWindow::initFileView()
     ui->btn_folder_del->setToolTip(QStringLiteral("删除文件夹"));
     connect(ui->btn_folder_del, &QToolButton::clicked, this, &MainWindow::deleteCurrentFolder);
     ui->btn_folder_open->setToolTip(QStringLiteral("打开文件夹"));
-    connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] { vorn::openWithDesktop(currentFolderPath); });
+    connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] {
+        if (!currentFolderPath.isEmpty() && !vorn::openWithDesktop(currentFolderPath))
+            toastFailure(QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
+    });
     ui->btn_rootpath->setToolTip(QStringLiteral("设置默认数据目录"));
     connect(ui->btn_rootpath, &QToolButton::clicked, this, &MainWindow::chooseRootFolder);
     ui->btn_folder_new_auto->setToolTip(QStringLiteral("根据档号自动创建文件夹"));
