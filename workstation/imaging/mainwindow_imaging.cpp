@@ -310,6 +310,7 @@ void MainWindow::processImgOperation(int code, bool apply, QVariant param)
         qDebug() << "init stack" << currentFilePath;
     }
     undoStacks[currentFilePath].push(CompressedPage(currentMat));
+    trimUndoHistory();
 
     if (code == IMG_OPT_PAGE_NO || code == IMG_OPT_WATERMARK) {
         stampCurrentFile(code);
@@ -484,12 +485,50 @@ void MainWindow::showEditedPicture(const cv::Mat &picture)
     updateImageView(true);
 }
 
+namespace {
+
+std::size_t stackBytes(const QStack<CompressedPage> &stack)
+{
+    std::size_t bytes = 0;
+    for (const CompressedPage &page : stack)
+        bytes += page.compressedBytes();
+    return bytes;
+}
+
+} // namespace
+
+void MainWindow::trimUndoHistory()
+{
+    std::size_t held = 0;
+    for (const auto &stack : qAsConst(undoStacks))
+        held += stackBytes(stack);
+    for (const auto &stack : qAsConst(redoStacks))
+        held += stackBytes(stack);
+    // Oldest first: the bottom of each stack, other pages before the current one.
+    const auto dropOldest = [&held, this](QMap<QString, QStack<CompressedPage>> &stacks, bool current) {
+        for (auto it = stacks.begin(); it != stacks.end() && held > undoHistoryLimit; ++it) {
+            if ((it.key() == currentFilePath) != current)
+                continue;
+            const int keep = current ? 1 : 0;
+            while (it->size() > keep && held > undoHistoryLimit) {
+                held -= it->first().compressedBytes();
+                it->removeFirst();
+            }
+        }
+    };
+    dropOldest(redoStacks, false);
+    dropOldest(undoStacks, false);
+    dropOldest(redoStacks, true);
+    dropOldest(undoStacks, true);
+}
+
 void MainWindow::undoImageOperation()
 {
     auto undo = undoStacks.find(currentFilePath);
     if (undo != undoStacks.end() && !undo->isEmpty()) {
         redoStacks[currentFilePath].push(CompressedPage(currentMat));
         showEditedPicture(undo->pop().toMat());
+        trimUndoHistory();
         return;
     }
     if (!batchBackup.contains(currentFilePath))
@@ -510,6 +549,7 @@ void MainWindow::redoImageOperation()
         return;
     undoStacks[currentFilePath].push(CompressedPage(currentMat));
     showEditedPicture(redo->pop().toMat());
+    trimUndoHistory();
 }
 
 // ---------------------------------------------------------------- region tools

@@ -47,6 +47,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <malloc.h>
+
 namespace {
 
 const QString red = QStringLiteral("#FF0000");
@@ -728,6 +730,8 @@ void MainWindow::clearBatchBackup()
 {
     undoStacks.clear();
     redoStacks.clear();
+    // The allocator keeps the freed pictures of a folder for itself; they go back to the system.
+    malloc_trim(0);
     const QString folder = batchBackupFolder();
     const QDir backup(folder);
     if (!folder.isEmpty() && backup.exists()) {

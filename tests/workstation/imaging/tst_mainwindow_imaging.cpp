@@ -728,6 +728,37 @@ private slots:
         QVERIFY(m_window->imageZoom != 1.0);
     }
 
+    // The undo pictures of a folder stay under their limit: the oldest of other pages go first, the
+    // current page keeps its latest, and what is kept still undoes exactly.
+    void undoHistoryStaysUnderItsLimit()
+    {
+        setSaveMode(1);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const std::size_t limit = m_window->undoHistoryLimit;
+        const std::size_t entry = CompressedPage(m_window->currentMat).compressedBytes();
+        m_window->undoHistoryLimit = entry * 3 + entry / 2;
+        tools()->flipHorizontalAction->trigger();
+        tools()->flipVerticalAction->trigger();
+        tools()->flipHorizontalAction->trigger();
+        QCOMPARE(undoCount(), 3);
+        selectRow(1);
+        const cv::Mat b0 = m_window->currentMat.clone();
+        tools()->flipHorizontalAction->trigger();
+        tools()->flipVerticalAction->trigger();
+        QCOMPARE(undoCount(), 2);
+        QCOMPARE(m_window->undoStacks.value(dir + "/a.png").size(), 1);
+        tools()->undoButton->click();
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, b0));
+        // A limit below one picture still keeps the current page's latest.
+        m_window->undoHistoryLimit = 1;
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(m_window->undoStacks.value(dir + "/a.png").size(), 0);
+        m_window->undoHistoryLimit = limit;
+    }
+
     void undoIsPerFileAndExact()
     {
         setSaveMode(1);
