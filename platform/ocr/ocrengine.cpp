@@ -177,6 +177,7 @@ struct OcrEngine::Exports
     ocr::DetectFn detect = nullptr;
     ocr::DetectByteDataFn detectByteData = nullptr;
     ocr::DetectMatFn detectMat = nullptr;
+    ocr::DetectMatBlockFn detectMatBlock = nullptr; // optional: an engine without it reads regions as pages
     ocr::FreeEngineFn freeEngine = nullptr;
 };
 
@@ -227,6 +228,7 @@ bool OcrEngine::init(const QString &appDir)
         || !resolve("DetectByteData", x.detectByteData) || !resolve("DetectMat", x.detectMat)
         || !resolve("FreeEngine", x.freeEngine))
         return false;
+    x.detectMatBlock = reinterpret_cast<ocr::DetectMatBlockFn>(x.library.resolve("DetectMatBlock"));
 
     QFile file(paramsFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -269,14 +271,15 @@ QString OcrEngine::detectFile(const QString &imagePath) const
     return result ? QString::fromUtf8(result) : QString();
 }
 
-QString OcrEngine::detectMat(const cv::Mat &image) const
+QString OcrEngine::detectMat(const cv::Mat &image, bool block) const
 {
     if (!m_ready)
         return {};
     cv::Mat copy = engineCopy(image);
     if (copy.empty())
         return {};
-    const char *result = m_exports->detectMat(&copy);
+    const char *result = block && m_exports->detectMatBlock ? m_exports->detectMatBlock(&copy)
+                                                            : m_exports->detectMat(&copy);
     return result ? QString::fromUtf8(result) : QString();
 }
 
@@ -305,6 +308,12 @@ QList<stOcrTextBox> OcrEngine::imageBoxes(const QString &imagePath) const
 QString OcrEngine::matText(const cv::Mat &image, const QString &joiner) const
 {
     const QString json = detectMat(image);
+    return json.isEmpty() ? QString() : ocrJoinTexts(json, joiner);
+}
+
+QString OcrEngine::regionText(const cv::Mat &region, const QString &joiner) const
+{
+    const QString json = detectMat(region, true);
     return json.isEmpty() ? QString() : ocrJoinTexts(json, joiner);
 }
 
@@ -360,6 +369,11 @@ QList<stOcrTextBox> ocrImageBoxes(const QString &imagePath)
 QString ocrMatText(const cv::Mat &image, const QString &joiner)
 {
     return vorn::processOcrEngine().matText(image, joiner);
+}
+
+QString ocrRegionText(const cv::Mat &region, const QString &joiner)
+{
+    return vorn::processOcrEngine().regionText(region, joiner);
 }
 
 QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image)

@@ -58,13 +58,15 @@ public:
     QString imageText(const QString &imagePath, bool raw) const;
     QList<stOcrTextBox> imageBoxes(const QString &imagePath) const;
     QString matText(const cv::Mat &image, const QString &joiner) const;
+    // A cut-out of a page read as one block of text (a line or a paragraph in a box drawn round it).
+    QString regionText(const cv::Mat &region, const QString &joiner) const;
     QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
     bool toTextFile(const QStringList &imagePaths, const QString &txtPath) const;
 
 private:
     struct Exports;
     QString detectFile(const QString &imagePath) const;
-    QString detectMat(const cv::Mat &image) const;
+    QString detectMat(const cv::Mat &image, bool block = false) const;
 
     Exports *m_exports;
     bool m_ready = false;
@@ -86,6 +88,8 @@ QList<stOcrTextBox> ocrImageBoxes(const QString &imagePath);
 // Recognises an 8-bit image in OpenCV's blue-green-red order (three or four channels; grey is accepted too).
 QString ocrMatText(const cv::Mat &image, const QString &joiner);
 QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image);
+// A cut-out of a page, read as one block of text; joined as ocrMatText joins.
+QString ocrRegionText(const cv::Mat &region, const QString &joiner);
 
 // Work on a JSON result only; they do not need the engine.
 QString ocrJoinTexts(const QString &resultJson, const QString &joiner);

@@ -50,6 +50,8 @@ using GetErrorFn = const char *(*)();
 using DetectFn = const char *(*)(const char *imagePath);
 using DetectByteDataFn = const char *(*)(const unsigned char *data, int size);
 using DetectMatFn = const char *(*)(cv::Mat *image);
+// A cut-out of a page (a box drawn round a line or a paragraph), read as one block of text.
+using DetectMatBlockFn = const char *(*)(cv::Mat *image);
 using FreeEngineFn = void (*)();
 
 } // namespace vorn::ocr

@@ -298,15 +298,21 @@ const char *finish(std::string json)
     return threadEngine.result.c_str();
 }
 
-const char *recogniseImage(const cv::Mat &image, bool bgrOrder)
+// A whole page is laid out by Tesseract itself; a cut-out the operator drew holds one block of text,
+// which the page layout analysis finds nothing in when the box is tight round it.
+const char *recogniseImage(const cv::Mat &image, bool bgrOrder,
+                           tesseract::PageSegMode mode = tesseract::PSM_AUTO)
 {
     tesseract::TessBaseAPI *api = engineForThisThread();
     cv::Mat pixels;
     if (!api || !toRecognisable(image, bgrOrder, pixels))
         return finish("[]");
+    api->SetPageSegMode(mode);
     api->SetImage(pixels.data, pixels.cols, pixels.rows, pixels.channels(), static_cast<int>(pixels.step));
     api->SetSourceResolution(kAssumedDpi);
-    return finish(recognise(*api));
+    const char *result = finish(recognise(*api));
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    return result;
 }
 
 } // namespace
@@ -375,6 +381,14 @@ VORN_OCR_EXPORT const char *DetectMat(cv::Mat *image)
     if (!image)
         return finish("[]");
     return recogniseImage(*image, false);
+}
+
+// As DetectMat, for a cut-out of a page read as one block of text.
+VORN_OCR_EXPORT const char *DetectMatBlock(cv::Mat *image)
+{
+    if (!image)
+        return finish("[]");
+    return recogniseImage(*image, false, tesseract::PSM_SINGLE_BLOCK);
 }
 
 // Releases the calling thread's Tesseract instance; the next call on this thread opens a new one.

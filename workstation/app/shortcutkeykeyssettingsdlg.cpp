@@ -111,6 +111,7 @@ void ShortcutkeykeysSettingsDlg::addControlRow(QObject *control)
     button->setStyleSheet(QStringLiteral("background-color:#ffffff;color:black;"));
     m_tableView->setIndexWidget(m_model->index(row, 1), button);
     const QPointer<QObject> guarded(control);
+    m_rows.append({guarded, button});
     connect(button, &QPushButton::clicked, this, [this, guarded, button] {
         if (guarded)
             editKey(guarded, button);
@@ -134,6 +135,16 @@ void ShortcutkeykeysSettingsDlg::editKey(QObject *control, QPushButton *button)
     const QString keys = dialog.keySequenceText();
     qDebug() << "完成修改" << keys;
     const QKeySequence key = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    // Two controls holding one key would both be ambiguous and neither would fire.
+    for (const auto &row : qAsConst(m_rows)) {
+        QObject *other = row.first;
+        if (key.isEmpty() || !other || other == control || ShortcutControl::shortcut(other) != key)
+            continue;
+        ShortcutControl::setShortcut(other, QKeySequence());
+        row.second->setText(keyName(QKeySequence()));
+        JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), other->property("actionName").toString(), QString());
+        emit shortcutChanged(other, QKeySequence());
+    }
     ShortcutControl::setShortcut(control, key);
     button->setText(keyName(key));
     JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"),

@@ -2,6 +2,8 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -13,7 +15,8 @@ class QToolButton;
 
 // The shortcut guide docked beside the main window: one row per registered control with its name
 // and a button showing its key; a click on the button captures a new key, applies it to the
-// control at once and stores it in shortcut.json.
+// control at once and stores it in shortcut.json. A key is one control's: a control that had it
+// loses it, so the new key fires the control it was given to and nothing else.
 class ShortcutkeykeysSettingsDlg : public QWidget
 {
     Q_OBJECT
@@ -43,4 +46,5 @@ private:
     QToolButton *m_toolButton = nullptr;
     QTableView *m_tableView = nullptr;
     QStandardItemModel *m_model = nullptr;
+    QList<QPair<QPointer<QObject>, QPushButton *>> m_rows; // each row's control and key button
 };

@@ -2,6 +2,7 @@
 
 #include "archivenumber.h"
 #include "cataloguesupport.h"
+#include "dictmapper.h"
 #include "entrydatabuilddialog.h"
 #include "entryimportdialog.h"
 #include "entrymapper.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -129,6 +131,15 @@ bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &cat
             exported << column;
     }
     const QList<QVariantMap> rows = EntryTableDataMapper::instance(catalogue.linkTableName)->exportData(orderField, -1, 100);
+    // A dictionary field is written as the record panel shows it: the name of a stored code.
+    QHash<int, QHash<QString, QString>> names;
+    for (int n = 0; n < exported.size(); ++n) {
+        if (exported.at(n).dictQuote.isEmpty())
+            continue;
+        QHash<QString, QString> &byCode = names[n];
+        for (const stDictInfo &item : DictMapper::instance()->getDictInfoList(exported.at(n).dictQuote))
+            byCode.insert(item.value, item.name);
+    }
 
     if (!addCatalogueSheet(workbook, catalogue.type))
         return false;
@@ -141,8 +152,13 @@ bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &cat
     for (int i = 0; written && i < rows.size(); ++i) {
         const QVariantMap &row = rows.at(i);
         written = workbook.write(i + 2, 1, i);
-        for (int n = 0; written && n < exported.size(); ++n)
-            written = workbook.write(i + 2, n + 2, row.value(exported.at(n).fieldName));
+        for (int n = 0; written && n < exported.size(); ++n) {
+            QVariant value = row.value(exported.at(n).fieldName);
+            const auto dictionary = names.constFind(n);
+            if (dictionary != names.cend() && dictionary->contains(value.toString()))
+                value = dictionary->value(value.toString());
+            written = workbook.write(i + 2, n + 2, value);
+        }
     }
     return written;
 }
@@ -330,6 +346,17 @@ void EntryDataTableWidget::clearEntries(int type)
     const std::optional<stArchiveEntryInfo> catalogue = catalogueOfType(m_entryId, type);
     if (!catalogue)
         return;
+    EntryTableDataMapper *mapper = EntryTableDataMapper::instance(catalogue->linkTableName);
+    // A table that cannot be read is not asked about: the clearing fails and says so.
+    const int rows = mapper->count(catalogue->linkTableName);
+    if (rows >= 0) {
+        const QString level = type == 0 ? QStringLiteral("案卷级") : type == 1 ? QStringLiteral("卷内级")
+                                                                            : QStringLiteral("一文一件");
+        const QString question = QStringLiteral("确定清空“%1”的%2条目吗？\n将删除%3行，删除后无法恢复。")
+                                     .arg(catalogue->name, level).arg(rows);
+        if (UiHelper::showQuestionBox(QStringLiteral("清空条目"), question, QMessageBox::Question) != QMessageBox::Ok)
+            return;
+    }
     if (EntryTableDataMapper::instance(catalogue->linkTableName)->deleteAll())
         loadEntry(m_entryId);
     else

@@ -1,6 +1,7 @@
 #include "entryimportdialog.h"
 
 #include "cataloguesupport.h"
+#include "dictmapper.h"
 #include "entrymapper.h"
 #include "entrytabledatamapper.h"
 #include "templatecolumnmapper.h"
@@ -111,6 +112,20 @@ void EntryImportDialog::initFieldRows(int catalogueRowId, const QStringList &fie
 {
     TemplateColumnMapper::tableName = entryColumnTable;
     const QMap<QString, QString> labels = TemplateColumnMapper::instance()->getFieldLabelMap(catalogueRowId);
+    for (const stTemplateColumnInfo &column : TemplateColumnMapper::instance()->getColumnInfoList(catalogueRowId)) {
+        if (column.dictQuote.isEmpty())
+            continue;
+        const QList<stDictInfo> items = DictMapper::instance()->getDictInfoList(column.dictQuote);
+        QHash<QString, QString> codes;
+        for (const stDictInfo &item : items)
+            codes.insert(item.value, item.value);
+        // A text that is some item's code stays that code even when it is another item's name.
+        for (const stDictInfo &item : items) {
+            if (!codes.contains(item.name))
+                codes.insert(item.name, item.value);
+        }
+        m_dictCodes.insert(column.fieldName, codes);
+    }
     qDebug() << "获取字段列表:" << m_targetTable << fields;
     auto *grid = qobject_cast<QGridLayout *>(scrollAreaWidgetContents->layout());
     if (!grid) {
@@ -215,7 +230,14 @@ void EntryImportDialog::on_btn_confirm_clicked()
         return;
     }
     qInfo() << "开始载入数据：";
-    const QList<QVariantMap> records = EntrySheetImport::readRecords(*sheet, m_header, mapping);
+    QList<QVariantMap> records = EntrySheetImport::readRecords(*sheet, m_header, mapping);
+    for (QVariantMap &record : records) {
+        for (auto field = m_dictCodes.cbegin(); field != m_dictCodes.cend(); ++field) {
+            const auto value = record.find(field.key());
+            if (value != record.end())
+                *value = field.value().value(value->toString(), value->toString());
+        }
+    }
     qInfo() << "条目数据载入共" << records.size() << "条";
     if (!EntryTableDataMapper::instance(m_targetTable)->insertOrReplaceRows(records)) {
         CatalogueSupport::toastFailure(QStringLiteral("失败"));

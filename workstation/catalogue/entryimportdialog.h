@@ -3,6 +3,7 @@
 #include "entrysheetimport.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QMap>
 
@@ -16,6 +17,7 @@ class QScrollArea;
 // catalogue of an entry library. Each field gets a combo of the sheet's headers, preselected by
 // its label (black: the equal header; red: a guess or none). 导入 writes every row in one
 // transaction, replacing rows of the same archive number; any failure keeps the table as it was.
+// A dictionary field is stored as the panel stores it: a name of the dictionary becomes its code.
 class EntryImportDialog : public QDialog
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ private:
     EntrySheetImport::HeaderRow m_header; // of the sheet read last
     QList<QComboBox *> m_combos;          // one per labelled field, in field order
     QMap<QString, QLabel *> m_labels;     // display label -> its label widget
+    // Dictionary fields: field name -> (code or name -> the code stored for it).
+    QHash<QString, QHash<QString, QString>> m_dictCodes;
     QLineEdit *edit_excelpath = nullptr;
     QComboBox *combox_sheet = nullptr;
     QScrollArea *scrollArea = nullptr;

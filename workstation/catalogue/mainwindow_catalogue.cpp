@@ -55,10 +55,35 @@ QString editorText(QWidget *editor)
     if (auto *text = qobject_cast<QTextEdit *>(editor))
         return text->toPlainText();
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-        const QVariant data = combo->currentData();
-        return data.isValid() ? data.toString() : combo->currentText();
+        // A code only for the item whose name is shown; text typed or kept from the record is saved as it stands.
+        const int index = combo->currentIndex();
+        const QVariant code = index >= 0 ? combo->itemData(index) : QVariant();
+        if (code.isValid() && combo->itemText(index) == combo->currentText())
+            return code.toString();
+        return combo->currentText();
     }
     return QString();
+}
+
+// The item a stored value that is not among the dictionary's entries is shown by, in a combo the
+// operator cannot type into; one at a time.
+constexpr int kStoredValueRole = Qt::UserRole + 1;
+
+void showStoredValue(QComboBox *combo, const QString &value)
+{
+    for (int i = combo->count() - 1; i >= 0; --i) {
+        if (combo->itemData(i, kStoredValueRole).toBool())
+            combo->removeItem(i);
+    }
+    int index = combo->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 && !value.isEmpty() && !combo->isEditable()) {
+        combo->addItem(value, value);
+        index = combo->count() - 1;
+        combo->setItemData(index, true, kStoredValueRole);
+    }
+    combo->setCurrentIndex(index);
+    if (index < 0)
+        combo->setEditText(value);
 }
 
 void setEditorText(QWidget *editor, const QString &value)
@@ -432,14 +457,10 @@ void MainWindow::updateEntryRecordEditView(int templateId, QVariantMap record)
         if (!editor)
             continue;
         const QString value = it.value().toString();
-        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            const int index = combo->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            combo->setCurrentIndex(index);
-            if (index < 0)
-                combo->setEditText(QString());
-        } else {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            showStoredValue(combo, value);
+        else
             setEditorText(editor, value);
-        }
     }
 }
 
@@ -453,7 +474,7 @@ void MainWindow::clearEntryRecordEditView(int entryId)
             continue;
         }
         if (auto *combo = qobject_cast<QComboBox *>(editor))
-            combo->setEditText(QString());
+            showStoredValue(combo, QString());
         else
             setEditorText(editor, QString());
     }
@@ -638,6 +659,12 @@ void MainWindow::on_btn_entry_delete_clicked()
         return;
     const QString keyField = archiveCache.fieldNameByProperty(entry->id, 2);
     const QString archiveNo = index.data().toString();
+    const QString question = QStringLiteral("确定删除条目“%1”吗？\n将从%2删除1行，删除后无法恢复。")
+                                 .arg(archiveNo, target.type == 0 ? QStringLiteral("案卷级条目")
+                                                 : target.type == 1 ? QStringLiteral("卷内级条目")
+                                                                    : QStringLiteral("一文一件条目"));
+    if (UiHelper::showQuestionBox(QStringLiteral("删除条目"), question, QMessageBox::Question) != QMessageBox::Ok)
+        return;
     if (!EntryTableDataMapper::instance(entry->linkTableName)->deleteRows({{keyField, archiveNo}})) {
         redToast(QStringLiteral("删除失败"));
         return;

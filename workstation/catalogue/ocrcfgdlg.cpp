@@ -522,8 +522,11 @@ QWidget *OcrCfgDlg::buildFooter()
     auto *save = new QPushButton(QStringLiteral(" 保存 "));
     save->setObjectName(QStringLiteral("btnPrimary"));
     connect(save, &QPushButton::clicked, this, [this] {
-        if (saveConfig())
-            accepted = true;
+        if (!saveConfig())
+            return;
+        accepted = true;
+        UiHelper::showToast(QStringLiteral("保存成功"), QStringLiteral("#0000FF"), kWhite);
+        emit configSaved();
     });
     row->addWidget(reset);
     row->addWidget(save);

@@ -29,6 +29,12 @@ public:
 
     bool exec();
 
+signals:
+    // 保存 wrote the file: the caller takes the new settings at once, the dialog still open.
+    void configSaved();
+
+public:
+
     void loadFromJson(const QJsonObject &root);
     QJsonObject toJson() const;
     // Whether the whole file was written; a failure is told in red and is no save.

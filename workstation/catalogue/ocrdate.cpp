@@ -108,9 +108,20 @@ QDate parseChineseDate(const QString &text)
     return QDate(year, month, day);
 }
 
-QDate parseOcrDate(const QString &text)
+namespace {
+
+// The recognition reads 〇 (and 0) as the letter O or o now and then: in a date it is a zero.
+QString withZeros(const QString &text)
 {
-    const QString s = text.trimmed();
+    const QChar zero = containsChineseNumeral(text) ? QChar(0x3007) : QChar('0');
+    QString s = text;
+    s.replace(QChar('O'), zero);
+    s.replace(QChar('o'), zero);
+    return s;
+}
+
+QDate parseDate(const QString &s)
+{
     if (containsChineseNumeral(s))
         return parseChineseDate(s);
     if (s.contains(QStringLiteral("年")) && s.contains(QStringLiteral("月")) && s.contains(QStringLiteral("日"))) {
@@ -128,6 +139,15 @@ QDate parseOcrDate(const QString &text)
             return d;
     }
     return {};
+}
+
+} // namespace
+
+QDate parseOcrDate(const QString &text)
+{
+    const QDate date = parseDate(withZeros(text.trimmed()));
+    // A year of fewer than four digits is no archive date.
+    return date.isValid() && date.year() >= 1000 ? date : QDate();
 }
 
 QString formatOcrDate(const QString &text, const QString &formatName)

@@ -16,6 +16,13 @@ QImage CvMat2QImage(const cv::Mat &mat)
         return QImage(mat.data, w, h, step, QImage::Format_RGB888).rgbSwapped();
     case CV_8UC4:
         return QImage(mat.data, w, h, step, QImage::Format_ARGB32);
+    case CV_16UC1:
+        return QImage(mat.data, w, h, step, QImage::Format_Grayscale16).copy();
+    case CV_16UC3: {
+        cv::Mat rgba;
+        cv::cvtColor(mat, rgba, cv::COLOR_BGR2RGBA);
+        return QImage(rgba.data, w, h, static_cast<int>(rgba.step), QImage::Format_RGBA64).copy();
+    }
     case CV_16UC4:
         return QImage(mat.data, w, h, step, QImage::Format_RGBA64).rgbSwapped();
     default:

@@ -11,7 +11,8 @@
 //
 // A grey matrix turned into a QImage, a four-channel 8-bit matrix turned into a QImage, and a
 // Format_Grayscale8 QImage turned into a matrix share the pixels of their source: keep the source
-// alive while the result is used, or copy the result.
+// alive while the result is used, or copy the result. 16-bit grey and colour matrices give 16-bit
+// images of their own.
 QImage CvMat2QImage(const cv::Mat &mat);
 cv::Mat QImage2CvMat(const QImage &image);
 Magick::Image CVMat2Magick(const cv::Mat &mat);

@@ -16,7 +16,8 @@ namespace ImageHelper {
 // Geometry
 cv::Mat rotate(const cv::Mat &src, int angle);
 cv::Mat flip(const cv::Mat &src, int flipCode);
-// Positive angles turn counter-clockwise; the canvas grows when ImageSettings::cropAfterDeskew() is on.
+// Positive angles turn counter-clockwise. A turned page is cut back to its own size when
+// ImageSettings::cropAfterDeskew() is on; otherwise the canvas grows to hold the whole page.
 cv::Mat rotateByAngle(const cv::Mat &src, float angle);
 cv::Mat deskew(const cv::Mat &src, int passes);
 // Shares the pixels of src.

@@ -16,6 +16,19 @@ namespace {
 
 const cv::Scalar white(255, 255, 255, 0);
 
+// The page on a white canvas large enough to hold all of it once turned by angle degrees about its
+// centre.
+cv::Mat roomForTurn(const cv::Mat &page, double angle)
+{
+    const cv::Rect2f box = cv::RotatedRect(cv::Point2f(), cv::Size2f(page.size()), float(angle)).boundingRect2f();
+    const int across = std::max(0, cvCeil(box.width) - page.cols);
+    const int down = std::max(0, cvCeil(box.height) - page.rows);
+    cv::Mat canvas;
+    cv::copyMakeBorder(page, canvas, down / 2, down - down / 2, across / 2, across - across / 2, cv::BORDER_CONSTANT,
+                       white);
+    return canvas;
+}
+
 } // namespace
 
 cv::Rect pageRect(const QRect &rect, const cv::Size &page)
@@ -57,7 +70,7 @@ cv::Mat rotateByAngle(const cv::Mat &src, float angle)
                              static_cast<float>(static_cast<int>(src.rows * 0.5)));
     cv::Mat matrix = cv::getRotationMatrix2D(centre, angle, 1.0);
     cv::Size size = src.size();
-    if (ImageSettings::cropAfterDeskew()) {
+    if (!ImageSettings::cropAfterDeskew()) {
         const cv::Rect2f box =
             cv::RotatedRect(cv::Point2f(), cv::Size2f(src.size()), angle).boundingRect2f();
         matrix.at<double>(0, 2) += box.width * 0.5 - src.cols * 0.5;
@@ -84,6 +97,8 @@ cv::Mat deskew(const cv::Mat &src, int passes)
         }
         if (std::fabs(angle) < 0.2)
             continue;
+        if (!ImageSettings::cropAfterDeskew())
+            result = roomForTurn(result, angle);
         const cv::Mat matrix =
             cv::getRotationMatrix2D(cv::Point2f(result.cols * 0.5f, result.rows * 0.5f), angle, 1.0);
         result = CubicRotation::warp(result, matrix, white);

@@ -66,6 +66,28 @@ QString timeText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
 }
 
+// The kind a page is written as: the file's own, except that a 16-bit page never goes into a
+// palette or a black-and-white kind, which hold 8 bits or fewer.
+int writeTypeOf(const cv::Mat &page, int fileType)
+{
+    const bool narrow = fileType == Magick::BilevelType || fileType == Magick::PaletteType
+                        || fileType == Magick::PaletteMatteType || fileType == Magick::PaletteBilevelMatteType;
+    if (page.depth() != CV_16U || !narrow)
+        return fileType;
+    return page.channels() == 1 ? Magick::GrayscaleType
+         : page.channels() == 4 ? Magick::TrueColorMatteType
+                                : Magick::TrueColorType;
+}
+
+// ImageMagick's PNG coder would store a 16-bit page of few colours as an 8-bit palette.
+void keepSixteenBits(const cv::Mat &page, Magick::Image &image)
+{
+    if (page.depth() != CV_16U)
+        return;
+    image.defineValue("png", "bit-depth", "16");
+    image.defineValue("png", "color-type", page.channels() == 1 ? "0" : page.channels() == 4 ? "6" : "2");
+}
+
 MainWindow::FileStamp stampOf(const QString &path)
 {
     struct stat info;
@@ -288,6 +310,7 @@ void MainWindow::processImgOperation(int code, bool apply, QVariant param)
         qDebug() << "init stack" << currentFilePath;
     }
     undoStacks[currentFilePath].push(CompressedPage(currentMat));
+    trimUndoHistory();
 
     if (code == IMG_OPT_PAGE_NO || code == IMG_OPT_WATERMARK) {
         stampCurrentFile(code);
@@ -374,7 +397,7 @@ void MainWindow::applyImgOperation(cv::Mat &mat, int code, QVariant param)
 // so the stamp lands on them and the page turn after it finds nothing left to write.
 void MainWindow::stampCurrentFile(int code)
 {
-    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+    if (!savePendingEdits())
         return;
     if (code == IMG_OPT_PAGE_NO)
         drawPageNumber(currentFilePath);
@@ -397,10 +420,26 @@ void MainWindow::rememberLoadedFile()
     editsPending = false;
 }
 
-void MainWindow::savePendingEdits()
+// Edits of the shown page before it is left or rewritten from its file: written in 翻页自动保存, and
+// in 手动保存 written or dropped as the operator answers. False when a write failed.
+bool MainWindow::savePendingEdits()
 {
-    if (saveMode == 2 && editsPending && !undoStacks.value(currentFilePath).isEmpty())
-        saveCurrentImage();
+    if (!editsPending || currentFilePath.isEmpty())
+        return true;
+    // A page deleted meanwhile has nothing left to write to.
+    if (!QFileInfo::exists(currentFilePath)) {
+        editsPending = false;
+        return true;
+    }
+    if (saveMode == 2)
+        return undoStacks.value(currentFilePath).isEmpty() || writeCurrentPicture();
+    if (saveMode != 3)
+        return true;
+    const QString question = QStringLiteral("图片已修改，是否保存？\n") + QFileInfo(currentFilePath).fileName();
+    if (UiHelper::showQuestionBox(QStringLiteral("保存图片"), question, QMessageBox::Question) == QMessageBox::Ok)
+        return writeCurrentPicture();
+    editsPending = false;
+    return true;
 }
 
 void MainWindow::saveCurrentImage()
@@ -425,8 +464,9 @@ bool MainWindow::writeCurrentPicture()
         toastFailure(QStringLiteral("文件损坏：") + currentFilePath);
         return false;
     }
+    keepSixteenBits(currentMat, image);
     const int dpi = dpiByPath.value(currentFilePath).width();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, PageDisplay::of(this)->imageType)) {
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return false;
     }
@@ -445,12 +485,50 @@ void MainWindow::showEditedPicture(const cv::Mat &picture)
     updateImageView(true);
 }
 
+namespace {
+
+std::size_t stackBytes(const QStack<CompressedPage> &stack)
+{
+    std::size_t bytes = 0;
+    for (const CompressedPage &page : stack)
+        bytes += page.compressedBytes();
+    return bytes;
+}
+
+} // namespace
+
+void MainWindow::trimUndoHistory()
+{
+    std::size_t held = 0;
+    for (const auto &stack : qAsConst(undoStacks))
+        held += stackBytes(stack);
+    for (const auto &stack : qAsConst(redoStacks))
+        held += stackBytes(stack);
+    // Oldest first: the bottom of each stack, other pages before the current one.
+    const auto dropOldest = [&held, this](QMap<QString, QStack<CompressedPage>> &stacks, bool current) {
+        for (auto it = stacks.begin(); it != stacks.end() && held > undoHistoryLimit; ++it) {
+            if ((it.key() == currentFilePath) != current)
+                continue;
+            const int keep = current ? 1 : 0;
+            while (it->size() > keep && held > undoHistoryLimit) {
+                held -= it->first().compressedBytes();
+                it->removeFirst();
+            }
+        }
+    };
+    dropOldest(redoStacks, false);
+    dropOldest(undoStacks, false);
+    dropOldest(redoStacks, true);
+    dropOldest(undoStacks, true);
+}
+
 void MainWindow::undoImageOperation()
 {
     auto undo = undoStacks.find(currentFilePath);
     if (undo != undoStacks.end() && !undo->isEmpty()) {
         redoStacks[currentFilePath].push(CompressedPage(currentMat));
         showEditedPicture(undo->pop().toMat());
+        trimUndoHistory();
         return;
     }
     if (!batchBackup.contains(currentFilePath))
@@ -471,6 +549,7 @@ void MainWindow::redoImageOperation()
         return;
     undoStacks[currentFilePath].push(CompressedPage(currentMat));
     showEditedPicture(redo->pop().toMat());
+    trimUndoHistory();
 }
 
 // ---------------------------------------------------------------- region tools
@@ -549,9 +628,16 @@ void MainWindow::copyRegionTextToClipboard(const QRect &rect)
 {
     const cv::Mat region = ImageHelper::crop(currentMat, rect).clone();
     const stOcrConfig config = ocrConfig();
-    const QString text = finishOcrText(ocrMatText(region, currentOcrJoiner()), config.dateEnabled, config.dateFormat);
+    const QString recognised = ocrRegionText(region, currentOcrJoiner());
+    qDebug() << "ocr result is " << recognised.size() << "characters";
+    if (recognised.trimmed().isEmpty()) {
+        toastFailure(QStringLiteral("框选区域内未识别到文字"));
+        return;
+    }
+    const QString text = finishOcrText(recognised, config.dateEnabled, config.dateFormat);
     QApplication::clipboard()->setText(text);
-    qDebug() << "ocr result is " << text.size() << "characters";
+    UiHelper::showToast(QStringLiteral("已识别%1个字符，已复制到剪贴板").arg(text.size()), QStringLiteral("#0000FF"),
+                        QStringLiteral("#FFFFFF"));
 }
 
 void MainWindow::pasteRoiImage()
@@ -667,7 +753,7 @@ void MainWindow::setImageDpi()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Edits waiting for a page turn go into the file first: the rewrite starts from the file.
-    if (saveMode == 2 && editsPending && !writeCurrentPicture())
+    if (!savePendingEdits())
         return;
     Magick::Image image;
     if (!readPage(currentFilePath, image)) {

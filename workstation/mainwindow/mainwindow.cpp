@@ -435,6 +435,7 @@ void MainWindow::initSettingsMenus()
     QAction *ocr = ui->menu_set->addAction(QStringLiteral("ocr设置"));
     connect(ocr, &QAction::triggered, this, [this] {
         OcrCfgDlg dialog;
+        connect(&dialog, &OcrCfgDlg::configSaved, this, &MainWindow::loadOcrConfig);
         if (dialog.exec())
             loadOcrConfig();
     });

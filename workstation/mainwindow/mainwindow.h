@@ -99,7 +99,6 @@ public slots:
     void on_tv_folder_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_doubleClicked(QModelIndex index);
-    void fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count = 0);
     void on_btn_scan_clicked();
     void on_btn_scan_preview_clicked();
     void on_btn_scan_insert_clicked();
@@ -248,6 +247,8 @@ public:
     void connectImageCommands();
     void armRegionTool(int code);
     void disarmRegionTool();
+    // On leaving a page: no tool stays armed that a drag on the next page would apply to it.
+    void disarmPageTools();
     void selectFileRow(int row);
     void gotoPreviousFolder();
     void startFourPointCorrection();
@@ -281,9 +282,9 @@ public:
     void clearImageInfo();
     void drawPageNumber(QString filePath);
     void drawWatermark(QString filePath);
-    // Before the display leaves the current file in save mode 2: writes its edits when the file
-    // does not hold them yet.
-    void savePendingEdits();
+    // Before the display leaves the current file: in save mode 2 writes its edits when the file does
+    // not hold them yet, in mode 3 asks whether to write them. False when a write failed.
+    bool savePendingEdits();
     // The current file has just been read from disk: its size and time are what later writes of
     // the picture check the file against.
     void rememberLoadedFile();
@@ -344,7 +345,7 @@ public:
     // scheme shortcuts.
     OcrSchemeSwitcher *ocrSchemes = nullptr;
     QString currentFolderPath;
-    double imageZoom = 1.0;
+    double imageZoom = 0.0; // 0 until a zoom is chosen: the page is fitted to the view
     std::unique_ptr<LocalClient> localClient;
     QTimer scanWatchTimer;
     QProcess *scanServerProcess = nullptr;
@@ -388,6 +389,10 @@ public:
     // Pictures before each edit and after each undo, per file path, held compressed.
     QMap<QString, QStack<CompressedPage>> undoStacks;
     QMap<QString, QStack<CompressedPage>> redoStacks;
+    // What the undo and redo pictures of a folder may take together; the oldest pictures of other
+    // pages go first, then the current page's, never its latest.
+    std::size_t undoHistoryLimit = std::size_t(256) << 20;
+    void trimUndoHistory();
     QMap<QString, QString> batchBackup;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;

@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+#include <opencv2/core.hpp>
+
 namespace {
 
 // A length of the image settings in millimetres as pixels of the page on screen.
@@ -63,6 +65,18 @@ int pageImageType(const QImage &page)
     return page.isGrayscale() ? 2 : 6;
 }
 
+// The image type of an edited page: black and white when a grey page holds only black and white.
+int editedImageType(const cv::Mat &page)
+{
+    if (page.channels() != 1)
+        return 6;
+    if (page.depth() != CV_8U)
+        return 2;
+    cv::Mat between;
+    cv::inRange(page, cv::Scalar(1), cv::Scalar(254), between);
+    return cv::countNonZero(between) == 0 ? 1 : 2;
+}
+
 } // namespace
 
 // The status bar tells the shown page's size and colour, the file's resolution and path: for a
@@ -88,10 +102,19 @@ void MainWindow::updateImageInfo()
         if (!dpiByPath.contains(currentFilePath))
             dpiByPath.insert(currentFilePath, QSize(info.xResolution, info.yResolution));
     }
+    // The file's own kind is what a save writes; the bar tells the page as it is on screen, edits
+    // that are not written yet included.
+    display->imageType = info.type;
+    int shownType = info.type;
+    if (display->fileFormat == WorkspaceFiles::FormatImage && pageCount == 1 && !currentMat.empty()) {
+        info.width = currentMat.cols;
+        info.height = currentMat.rows;
+        if (editsPending)
+            shownType = editedImageType(currentMat);
+    }
     imageDpiLabel->setText(QStringLiteral("dpi：%1x%2").arg(info.xResolution).arg(info.yResolution));
     imageZoomLabel->setText(QString::number(std::lround(imageZoom * 100)) + QStringLiteral("%"));
-    display->imageType = info.type;
-    imageColorLabel->setText(colourText(info.type));
+    imageColorLabel->setText(colourText(shownType));
     imageSizeLabel->setText(QStringLiteral("大小：%1x%2").arg(info.width).arg(info.height));
     imagePathLabel->setText(currentFilePath);
     display->xResolution = info.xResolution;
@@ -110,7 +133,7 @@ void MainWindow::updateImageView(bool keepZoom)
     }
     imageToolBar->setEnabled(pageCount == 1);
 
-    if (!keepZoom || imageZoom == 1.0) {
+    if (!keepZoom || imageZoom <= 0) {
         const QSize target = graphicsView->viewport()->size() - QSize(60, 60);
         const QSize fitted = currentImage.size().scaled(target, Qt::KeepAspectRatio);
         imageZoom = qMin(double(fitted.width()) / currentImage.width(),

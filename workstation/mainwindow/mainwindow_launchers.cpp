@@ -165,8 +165,14 @@ void MainWindow::on_action_sys_manage_triggered()
 void MainWindow::on_action_help_doc_triggered()
 {
     static const QString path = vorn::executableDir() + QStringLiteral("/Lumdex影像扫描加工系统用户手册.pdf");
+    if (!QFileInfo::exists(path)) {
+        UiHelper::showFailureToast(QStringLiteral("未找到用户手册：") + QFileInfo(path).fileName());
+        return;
+    }
     const bool opened = vorn::openWithDesktop(path);
     qDebug() << opened << path;
+    if (!opened)
+        UiHelper::showFailureToast(QStringLiteral("无法打开用户手册：系统中没有可打开PDF文件的程序"));
 }
 
 // The report tool is found beside the workstation, never in the working folder; one process

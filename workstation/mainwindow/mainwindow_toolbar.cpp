@@ -172,8 +172,7 @@ void MainWindow::connectViewCommands()
     connect(t->nextPageButton, &QToolButton::clicked, this, &MainWindow::gotoNextFile);
 
     connect(t->originalSizeButton, &QToolButton::clicked, this, [this] {
-        // 1.0 means "fit" to the view, so the natural size is shown a little larger.
-        imageZoom = double(1.1f);
+        imageZoom = 1.0;
         updateImageView(true);
     });
     connect(t->fitScreenButton, &QToolButton::clicked, this, [this] { updateImageView(false); });
@@ -327,6 +326,17 @@ void MainWindow::disarmRegionTool()
 {
     graphicsView->setRoiEnabled(selectNone);
     pendingRegionOp = 0;
+}
+
+// Region OCR only reads the page, so it may stay armed from page to page.
+void MainWindow::disarmPageTools()
+{
+    if (!imageToolbar || !graphicsView)
+        return;
+    if (pendingRegionOp == ocrRegionCode && imageToolbar->ocrButton->isChecked())
+        return;
+    disarmRegionTool();
+    updateCheckedButton(0);
 }
 
 // Making a row current in the file list shows its file through the list's own row handling.

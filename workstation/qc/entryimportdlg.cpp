@@ -451,6 +451,15 @@ void EntryImportDlg::createProject(const QStringList &columns)
 void EntryImportDlg::updateProject(const QStringList &columns)
 {
     ProjectQcModel store;
+    // The rows of the project may hold what was corrected in the quality-check panel since.
+    const int stored = store.getQcEntries(m_project.entryTable).size();
+    const QString question = QStringLiteral("将以表格中的%1行条目替换项目“%2”现有的%3行条目，"
+                                            "在质检面板中修改过的条目将被覆盖。是否继续？")
+                                 .arg(m_state.entryRows.size())
+                                 .arg(m_project.name)
+                                 .arg(stored);
+    if (UiHelper::showQuestionBox(QStringLiteral("更新条目"), question, QMessageBox::Question) != QMessageBox::Ok)
+        return;
     m_project.name = edit_project_name->text();
     m_project.notes = edit_project_notes->toPlainText();
     m_project.path = m_workPath;

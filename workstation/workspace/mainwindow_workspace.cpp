@@ -48,6 +48,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <malloc.h>
+
 namespace {
 
 const QString red = QStringLiteral("#FF0000");
@@ -247,7 +249,10 @@ void MainWindow::initFileView()
     ui->btn_folder_del->setToolTip(QStringLiteral("删除文件夹"));
     connect(ui->btn_folder_del, &QToolButton::clicked, this, &MainWindow::deleteCurrentFolder);
     ui->btn_folder_open->setToolTip(QStringLiteral("打开文件夹"));
-    connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] { vorn::openWithDesktop(currentFolderPath); });
+    connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] {
+        if (!currentFolderPath.isEmpty() && !vorn::openWithDesktop(currentFolderPath))
+            toastFailure(QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
+    });
     ui->btn_rootpath->setToolTip(QStringLiteral("设置默认数据目录"));
     connect(ui->btn_rootpath, &QToolButton::clicked, this, &MainWindow::chooseRootFolder);
     ui->btn_folder_new_auto->setToolTip(QStringLiteral("根据档号自动创建文件夹"));
@@ -311,6 +316,7 @@ void MainWindow::loadFolder(QString folderPath)
     ui->spinbox_code_next->setValue(fileTableModel->getMaxFileTailNo() + 1);
     if (rows == 0) {
         savePendingEdits();
+        disarmPageTools();
         currentImage = QImage();
         currentMat = cv::Mat();
         currentFilePath.clear();
@@ -497,6 +503,8 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         return;
     savePendingEdits();
     const stFileModelInfo info = fileTableModel->getFileModelInfo(current.row());
+    if (info.filePath() != currentFilePath)
+        disarmPageTools();
     currentFilePath = info.filePath();
 
     const WorkspaceFiles::NamingFields naming = WorkspaceFiles::namingFieldsFromFileName(info.fileName);
@@ -729,6 +737,8 @@ void MainWindow::clearBatchBackup()
 {
     undoStacks.clear();
     redoStacks.clear();
+    // The allocator keeps the freed pictures of a folder for itself; they go back to the system.
+    malloc_trim(0);
     const QString folder = batchBackupFolder();
     const QDir backup(folder);
     if (!folder.isEmpty() && backup.exists()) {

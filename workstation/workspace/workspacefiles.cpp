@@ -213,19 +213,31 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
         report.positionFound = false;
         return report;
     }
-    report.shift = runRenameChain(folder, insertShiftSteps(entries, position, chosen.size(), naming));
+    const QList<RenameStep> shift = insertShiftSteps(entries, position, chosen.size(), naming);
+    report.shift = runRenameChain(folder, shift);
     if (!report.shift.ok)
         return report;
 
     const QString currentName = QFileInfo(currentFile).fileName();
     const qint64 start =
         getFileTailNoByScannerOpt(currentName.section(QLatin1Char('.'), 0, 0), naming).toLongLong();
+    const QString folderPath = QFileInfo(folder).absoluteFilePath();
     for (int j = 0; j < chosen.size(); ++j) {
-        const QString &source = chosen.at(j);
+        QString source = chosen.at(j);
+        // A page chosen from this folder itself has just been renamed by the shift.
+        const QFileInfo chosenFile(source);
+        if (chosenFile.absolutePath() == folderPath) {
+            for (const RenameStep &step : shift) {
+                if (step.from == chosenFile.fileName()) {
+                    source = dir.filePath(step.to);
+                    break;
+                }
+            }
+        }
         const QString target =
             renumberedName(naming, start + j, QLatin1Char('.') + textAfterLastDot(QFileInfo(source).fileName()));
-        // QFile::rename moves across file systems by copy and removal, and never overwrites.
-        if (QFile::rename(source, dir.filePath(target))) {
+        // The chosen pages are copied in: they stay where the operator keeps them. A copy never overwrites.
+        if (QFile::copy(source, dir.filePath(target))) {
             qDebug() << "插入成功:" << source << "->" << target;
             report.inserted.append(target);
         } else {
@@ -260,15 +272,14 @@ QStringList bookSortOrder(const QStringList &entries)
 
 RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds)
 {
-    const QStringList order = bookSortOrder(imageEntries(folder, true));
+    const QStringList entries = imageEntries(folder, true);
+    const QStringList order = bookSortOrder(entries);
     qDebug() << "书籍排序" << order;
-    const int width = order.size() < 10000 ? 4 : QString::number(order.size()).size();
     const QString temporary = QStringLiteral("kpmd-%1-").arg(epochSeconds, 0, 16);
     QList<RenameStep> toTemporary;
     QList<RenameStep> toFinal;
     for (int k = 0; k < order.size(); ++k) {
-        const QString finalName = QStringLiteral("%1").arg(k + 1, width, 10, QLatin1Char('0'))
-            + QLatin1Char('.') + textAfterLastDot(order.at(k));
+        const QString finalName = baseBeforeLastDot(entries.at(k)) + QLatin1Char('.') + textAfterLastDot(order.at(k));
         toTemporary.append({order.at(k), temporary + finalName});
         toFinal.append({temporary + finalName, finalName});
     }

@@ -88,12 +88,13 @@ struct InsertReport
     bool positionFound = true;
     RenameReport shift;
     QStringList inserted;      // target names, in order
-    QStringList failedSources; // chosen files that could not be moved in
+    QStringList failedSources; // chosen files that could not be copied in
 };
 
 // Inserts the chosen files before currentFile (a file of folder): shifts the following entries up
-// by the number of files, then moves the chosen files in under the codes that were freed. When the
-// shift fails nothing is moved and the folder is as it was.
+// by the number of files, then copies the chosen files in under the codes that were freed; the
+// chosen files stay where they were. When the shift fails nothing is copied and the folder is as
+// it was.
 InsertReport insertFiles(const QString &folder, const QString &currentFile,
                          const QStringList &chosen, const stScannerOpt &naming);
 
@@ -105,8 +106,9 @@ QStringList copyIntoFolder(const QString &folder, const QStringList &sources);
 // positions in reverse.
 QStringList bookSortOrder(const QStringList &entries);
 
-// Renames the image entries of folder (names ignoring case) into book order as 0001.ext, 0002.ext,
-// ... (wider names from 10000 entries on), through temporary names beginning "kpmd-<hex seconds>-".
+// Puts the image entries of folder (names ignoring case) into book order under the folder's own
+// names: the k-th page of the new order takes the name the k-th entry had (J012-SBX-0002 stays
+// J012-SBX-0002) with its own extension, through temporary names beginning "kpmd-<hex seconds>-".
 RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds);
 
 } // namespace WorkspaceFiles

@@ -192,6 +192,31 @@ private slots:
         QCOMPARE(storedKey("下一页"), QStringLiteral("Shift+N"));
     }
 
+    // A key taken from another control leaves it there: only the control it was given to fires, and
+    // the file holds it for that control alone.
+    void capturedKeyTakenFromAnotherControl()
+    {
+        RegisteredControls f;
+        f.owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+        JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), QStringLiteral("撤销"), QStringLiteral("Ctrl+Z"));
+        ShortcutkeykeysSettingsDlg guide(f.controls);
+        answerCapture("Ctrl+Z", true);
+        guide.keyButton(0)->click();
+        QCOMPARE(f.rotate->shortcut(), QKeySequence("Ctrl+Z"));
+        QVERIFY(f.undo->shortcut().isEmpty());
+        QCOMPARE(guide.keyButton(2)->text(), QString());
+        QCOMPARE(storedKey("向左旋转"), QStringLiteral("Ctrl+Z"));
+        QCOMPARE(storedKey("撤销"), QString());
+        // One holder, so the key is not ambiguous: it fires the action.
+        f.owner.addAction(f.rotate);
+        f.owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.owner));
+        QSignalSpy rotated(f.rotate, &QAction::triggered);
+        QTest::keyClick(&f.owner, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rotated.count(), 1);
+    }
+
     void cancelledCaptureChangesNothing()
     {
         RegisteredControls f;

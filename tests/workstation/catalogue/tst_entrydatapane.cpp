@@ -150,6 +150,25 @@ private slots:
         QCOMPARE(texts(inVolume.at(2)).at(0) + texts(inVolume.at(2)).at(number), QStringLiteral("1V-1-2"));
     }
 
+    // A dictionary field goes out as the panel shows it: the name of its code; a text that is no code as it is.
+    void exportWritesDictionaryNames()
+    {
+        QCOMPARE(shell(QStringLiteral("UPDATE t_archive_entry_column SET dict_quote = '卷名' WHERE template_id = 1 "
+                                      "AND field_name = 'AJTM'; "
+                                      "INSERT INTO t_dict (type_name, name, value, \"order\", status) VALUES "
+                                      "('卷名', '第一卷', '卷一', 1, 0); "
+                                      "INSERT INTO %1 (DH, AJTM) VALUES ('V-2', '卷二')").arg(volumeTable())),
+                 QString());
+        const QString path = m_out.filePath(QStringLiteral("字典.xlsx"));
+        QVERIFY(EntryDataTableWidget::exportLibrary(1700000000, path));
+        const QJsonArray volume =
+            readWithOpenpyxl(path).toObject().value("rows").toObject().value("案卷条目").toArray();
+        const int column = texts(volume.at(0)).indexOf(QStringLiteral("案卷题名"));
+        QVERIFY(column > 0);
+        QCOMPARE(texts(volume.at(1)).at(column), QStringLiteral("第一卷"));
+        QCOMPARE(texts(volume.at(2)).at(column), QStringLiteral("卷二"));
+    }
+
     void exportOfTwoCataloguesOfOneType()
     {
         QCOMPARE(shell("UPDATE t_archive_entry SET type = 1 WHERE id = 1"), QString());
@@ -183,6 +202,18 @@ private slots:
     {
         EntryDataTableWidget pane;
         pane.loadEntry(1700000000);
+        const QString rows = shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable()));
+        QVERIFY(rows.toInt() > 0);
+        // One click asks first, naming the library and how many rows go; a cancel keeps them.
+        m_home->prompter.clear();
+        m_home->prompter.answerQuestion(QMessageBox::Cancel);
+        click(&pane, "btn_jn_clear");
+        QCOMPARE(m_home->prompter.prompts().size(), 1);
+        QCOMPARE(m_home->prompter.prompts().last().title, QStringLiteral("清空条目"));
+        QVERIFY(m_home->prompter.prompts().last().text.contains(QStringLiteral("卷内级")));
+        QVERIFY(m_home->prompter.prompts().last().text.contains(QStringLiteral("将删除%1行").arg(rows)));
+        QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable())), rows);
+        m_home->prompter.answerQuestion(QMessageBox::Ok);
         click(&pane, "btn_jn_clear");
         QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(inVolumeTable())), QStringLiteral("0"));
         QCOMPARE(shell(QStringLiteral("SELECT count(*) FROM %1").arg(volumeTable())), QStringLiteral("1"));

@@ -117,6 +117,31 @@ private slots:
                                         "Z-9|'留'|NULL|NULL|'1'|NULL"));
     }
 
+    // A dictionary field is stored as the record panel stores it: a name of the dictionary becomes its
+    // code, and a text the dictionary does not know is kept as it is.
+    void dictionaryNamesAreStoredAsTheirCodes()
+    {
+        QCOMPARE(shell(QStringLiteral("UPDATE t_archive_entry_column SET dict_quote = '责任人' WHERE template_id = 7 "
+                                      "AND field_name = 'ZRZ'; "
+                                      "INSERT INTO t_dict (type_name, name, value, \"order\", status) VALUES "
+                                      "('责任人', '张三', 'ZS', 1, 0), ('其他', '文一', 'W1', 1, 0)")),
+                 QString());
+        EntryImportDialog dialog(7);
+        choose(dialog, "labels.xlsx");
+        click(&dialog, "btn_confirm");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // Only the dictionary field is mapped: 题名 "文一" stays although another dictionary names it.
+        QCOMPARE(shell(QStringLiteral("SELECT DH, TM, quote(ZRZ) FROM \"%1\" ORDER BY DH").arg(m_table)),
+                 QStringLiteral("A-1|文一|'ZS'\nA-2|文二新|NULL\nZ-9|留|NULL"));
+
+        QCOMPARE(shell(QStringLiteral("UPDATE t_dict SET name = '王五' WHERE value = 'ZS'")), QString());
+        EntryImportDialog again(7);
+        choose(again, "labels.xlsx");
+        click(&again, "btn_confirm");
+        QCOMPARE(shell(QStringLiteral("SELECT quote(ZRZ) FROM \"%1\" WHERE DH = 'A-1'").arg(m_table)),
+                 QStringLiteral("'张三'"));
+    }
+
     void sheetChangeUsesRuleB()
     {
         EntryImportDialog dialog(7);

@@ -282,6 +282,45 @@ private slots:
                  QStringLiteral("再改"));
     }
 
+    void storedValueOutsideTheDictionarySurvivesSave_data()
+    {
+        QTest::addColumn<int>("showMode");
+        QTest::newRow("typed into") << 1;
+        QTest::newRow("read only") << 2;
+    }
+
+    // A sheet import stores the name "永久" where the dictionary holds codes: the record shows it and a
+    // save writes it back as it was, next to the field the operator did change.
+    void storedValueOutsideTheDictionarySurvivesSave()
+    {
+        QFETCH(int, showMode);
+        CataloguingDesk desk;
+        desk.makeLibrary();
+        SqliteTool::exec(QStringLiteral("UPDATE t_archive_entry_column SET show_mode = %1 WHERE template_id = 11 "
+                                        "AND field_name = 'BGQX'").arg(showMode));
+        SqliteTool::exec(QStringLiteral("INSERT INTO \"%1\" (DH, BGQX, BZ) VALUES ('A1-2024-0005', '永久', '旧')")
+                             .arg(desk.volumeTable));
+        QVERIFY(desk.enter());
+        desk.open(QStringLiteral("A1-2024-0001"));
+        const int items = qobject_cast<QComboBox *>(desk.editor(11, "BGQX"))->count();
+        desk.open(QStringLiteral("A1-2024-0005"));
+        desk.ui()->tabWidget->setCurrentIndex(0);
+        QCOMPARE(text(desk.editor(11, "BGQX")), QStringLiteral("永久"));
+        qobject_cast<QLineEdit *>(desk.editor(11, "BZ"))->setText(QStringLiteral("新"));
+        desk.ui()->btn_entry_save->click();
+        QCOMPARE(desk.shell(QStringLiteral("SELECT BGQX, BZ FROM \"%1\" WHERE DH = 'A1-2024-0005'").arg(desk.volumeTable)),
+                 QStringLiteral("永久|新"));
+
+        // A record holding a code shows its name again and keeps its code; the stored text is not offered there.
+        desk.open(QStringLiteral("A1-2024-0001"));
+        auto *term = qobject_cast<QComboBox *>(desk.editor(11, "BGQX"));
+        QCOMPARE(term->currentText(), QStringLiteral("长期"));
+        QCOMPARE(term->count(), items);
+        desk.ui()->btn_entry_save->click();
+        QCOMPARE(desk.shell(QStringLiteral("SELECT BGQX FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),
+                 QStringLiteral("C"));
+    }
+
     void deletingTheOnlyItemDisablesItsArea()
     {
         CataloguingDesk desk;
@@ -291,6 +330,16 @@ private slots:
         desk.open(QStringLiteral("A1-2024-0002"));
         desk.ui()->tabWidget->setCurrentIndex(1);
         QCOMPARE(column0(desk.ui()->tb_entry_jn), QStringList{QStringLiteral("A1-2024-0002-001")});
+        // The click asks first, naming the record; a cancel keeps it.
+        desk.prompter.answerQuestion(QMessageBox::Cancel);
+        desk.ui()->btn_entry_delete->click();
+        QCOMPARE(desk.prompter.prompts().last().title, QStringLiteral("删除条目"));
+        QVERIFY(desk.prompter.prompts().last().text.contains(QStringLiteral("A1-2024-0002-001")));
+        QVERIFY(desk.prompter.prompts().last().text.contains(QStringLiteral("1行")));
+        QCOMPARE(desk.shell(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE AJDH = 'A1-2024-0002'").arg(desk.itemTable)),
+                 QStringLiteral("1"));
+        QCOMPARE(text(desk.editor(12, "TM")), QStringLiteral("别"));
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         QCOMPARE(desk.shell(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE AJDH = 'A1-2024-0002'").arg(desk.itemTable)),
                  QStringLiteral("0"));
@@ -302,6 +351,7 @@ private slots:
         desk.ui()->tabWidget->setCurrentIndex(1);
         SqliteTool::exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON \"%1\" BEGIN SELECT RAISE(ABORT, 'kept'); END")
                              .arg(desk.itemTable));
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         QCOMPARE(desk.prompter.toasts().last().message, QStringLiteral("删除失败"));
         QCOMPARE(desk.prompter.toasts().last().textColor, QStringLiteral("#FF0000"));
@@ -359,6 +409,7 @@ private slots:
         desk.ui()->btn_entry_add->click();
         qobject_cast<QLineEdit *>(desk.editor(12, "TM"))->setText(QStringLiteral("秘值乙"));
         desk.ui()->btn_entry_save->click();
+        desk.prompter.answerQuestion(QMessageBox::Ok);
         desk.ui()->btn_entry_delete->click();
         qInstallMessageHandler(previous);
         QCOMPARE(desk.shell(QStringLiteral("SELECT FZ FROM \"%1\" WHERE DH = 'A1-2024-0001'").arg(desk.volumeTable)),

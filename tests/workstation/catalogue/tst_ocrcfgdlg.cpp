@@ -221,6 +221,22 @@ private slots:
         QCOMPARE(readFile(path()).value("dateFormat").toString(), QStringLiteral("yyyy/MM/dd"));
     }
 
+    // 保存 says it saved, and tells the window at once, the dialog still open.
+    void saveSaysSoAndTellsAtOnce()
+    {
+        UiHelper::TestPrompter prompter;
+        OcrCfgDlg dialog(nullptr, path());
+        QSignalSpy saved(&dialog, &OcrCfgDlg::configSaved);
+        dialog.show();
+        dialog.dateFormat = QStringLiteral("yyyy-MM-dd");
+        click(&dialog, "btnPrimary");
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(prompter.toasts().last().message, QStringLiteral("保存成功"));
+        QCOMPARE(prompter.toasts().last().textColor, QStringLiteral("#0000FF"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(readFile(path()).value("dateFormat").toString(), QStringLiteral("yyyy-MM-dd"));
+    }
+
     void resetWritesTheDefaultsAtOnce()
     {
         UiHelper::TestPrompter prompter;

@@ -42,6 +42,15 @@ void TestOcrDate::formatOcrDate_data()
     QTest::newRow("joined boxes") << "2024年 | 3月5日" << "yyyyMMdd" << "20240305";
     QTest::newRow("unknown form") << "20240305" << "dd.MM.yyyy" << "20240305";
     QTest::newRow("empty form") << "2024-3-5" << "" << "20240305";
+    QTest::newRow("numerals, ten alone") << "二〇二三年四月十日" << "yyyyMMdd" << "20230410";
+    QTest::newRow("numerals, letter O for 〇") << "二O二三年四月十日" << "yyyyMMdd" << "20230410";
+    QTest::newRow("numerals, letter o for 〇") << "二o二三年十月二十日" << "yyyy-MM-dd" << "2023-10-20";
+    QTest::newRow("digits, letter O for 0") << "2O23年4月1O日" << "yyyyMMdd" << "20230410";
+    QTest::newRow("dashes, letter o for 0") << "2o23-04-1o" << "yyyyMMdd" << "20230410";
+    QTest::newRow("three-digit year") << "223年4月10日" << "yyyyMMdd" << "223年4月10日";
+    QTest::newRow("numeral year of three digits") << "二二三年四月十日" << "yyyyMMdd" << "二二三年四月十日";
+    QTest::newRow("year 0999") << "0999-04-10" << "yyyyMMdd" << "0999-04-10";
+    QTest::newRow("letters without date stay") << "Oo" << "yyyyMMdd" << "Oo";
     QTest::newRow("no date") << "档案编号 A1-001" << "yyyyMMdd" << "档案编号 A1-001";
     QTest::newRow("empty") << "" << "yyyyMMdd" << "";
 }

@@ -95,11 +95,28 @@ private slots:
         QVERIFY(!ImageHelper::estimateSkew(cv::Mat(), angle, 15));
     }
 
+    // 纠斜后自动裁剪 cuts the straightened page back to its own size; without it the page grows to
+    // hold the whole turned sheet.
+    void deskewStraightensATurnedTextPage_data()
+    {
+        QTest::addColumn<bool>("crop");
+        QTest::newRow("cut back") << true;
+        QTest::newRow("whole sheet") << false;
+    }
     void deskewStraightensATurnedTextPage()
     {
+        QFETCH(bool, crop);
+        ImageSettings::setCropAfterDeskew(crop);
         const cv::Mat skewed = TestPages::turned(m_text, 3);
         const cv::Mat straight = ImageHelper::deskew(skewed, 2);
-        QCOMPARE(straight.size(), skewed.size());
+        ImageSettings::setCropAfterDeskew(false);
+        if (crop) {
+            QCOMPARE(straight.size(), skewed.size());
+        } else {
+            // A turn of 3 degrees adds about a twentieth of the other side to each side.
+            QVERIFY(straight.cols > skewed.cols + skewed.rows / 25);
+            QVERIFY(straight.rows > skewed.rows + skewed.cols / 25);
+        }
         double left = 99;
         QVERIFY(ImageHelper::estimateSkew(straight, left, 15));
         QVERIFY2(qAbs(left) < 0.3, qPrintable(QString::number(left)));
@@ -190,6 +207,8 @@ private slots:
     // the pixels of its input, turned or not.
     void deskewGivesTheWarpedPageAsItsOwnCopy()
     {
+        // Cut back to its own size, the page is the plain warp of each pass.
+        ImageSettings::setCropAfterDeskew(true);
         const cv::Scalar white(255, 255, 255, 0);
         cv::Mat expected = TestPages::turned(m_page200, 2.2);
         for (int pass = 0; pass < 2; ++pass) {
@@ -205,6 +224,7 @@ private slots:
         }
         const cv::Mat skewed = TestPages::turned(m_page200, 2.2);
         const cv::Mat straight = ImageHelper::deskew(skewed, 2);
+        ImageSettings::setCropAfterDeskew(false);
         QCOMPARE(differingPixels(straight, expected), 0);
         QVERIFY(straight.data != skewed.data);
 
@@ -546,13 +566,14 @@ private slots:
     void rotationByAnAngleKeepsOrGrowsTheCanvas()
     {
         const cv::Mat page(600, 1000, CV_8UC3, cv::Scalar::all(100));
-        ImageSettings::setCropAfterDeskew(true);
+        ImageSettings::setCropAfterDeskew(false);
         const cv::Mat whole = ImageHelper::rotateByAngle(page, 90);
         QCOMPARE(whole.size(), cv::Size(600, 1000));
         QCOMPARE(whole.at<cv::Vec3b>(2, 2), cv::Vec3b(100, 100, 100));
         QCOMPARE(whole.at<cv::Vec3b>(997, 597), cv::Vec3b(100, 100, 100));
-        ImageSettings::setCropAfterDeskew(false);
+        ImageSettings::setCropAfterDeskew(true);
         const cv::Mat cut = ImageHelper::rotateByAngle(page, 90);
+        ImageSettings::setCropAfterDeskew(false);
         QCOMPARE(cut.size(), cv::Size(1000, 600));
         QCOMPARE(cut.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
         QCOMPARE(cut.at<cv::Vec3b>(300, 500), cv::Vec3b(100, 100, 100));

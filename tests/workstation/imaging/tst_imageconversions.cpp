@@ -35,7 +35,25 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::newRow("two channels") << CV_8UC2;
         QTest::newRow("float") << CV_32FC1;
-        QTest::newRow("16-bit grey") << CV_16UC1;
+        QTest::newRow("16-bit two channels") << CV_16UC2;
+    }
+
+    // 16-bit pages are shown at their own depth: grey as grey, B G R as colour.
+    void sixteenBitMatricesGiveImages()
+    {
+        const cv::Mat grey(3, 4, CV_16UC1, cv::Scalar(0x8080));
+        const QImage greyImage = CvMat2QImage(grey);
+        QCOMPARE(greyImage.format(), QImage::Format_Grayscale16);
+        QCOMPARE(greyImage.size(), QSize(4, 3));
+        QCOMPARE(greyImage.pixelColor(1, 1).rgba64().red(), quint16(0x8080));
+        const cv::Mat colour(3, 4, CV_16UC3, cv::Scalar(0x1010, 0x2020, 0xF0F0));
+        const QImage colourImage = CvMat2QImage(colour);
+        QCOMPARE(colourImage.size(), QSize(4, 3));
+        const QRgba64 pixel = colourImage.pixelColor(2, 2).rgba64();
+        QCOMPARE(pixel.red(), quint16(0xF0F0));
+        QCOMPARE(pixel.green(), quint16(0x2020));
+        QCOMPARE(pixel.blue(), quint16(0x1010));
+        QCOMPARE(pixel.alpha(), quint16(0xFFFF));
     }
 
     void unsupportedMatricesGiveNullImages()

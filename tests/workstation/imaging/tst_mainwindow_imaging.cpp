@@ -25,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -392,6 +393,46 @@ private slots:
         QCOMPARE(m_window->pendingRegionOp, 0);
     }
 
+    // A cropping or clearing tool armed on one page is disarmed by turning the page: a drag on the next
+    // page under 全自动保存 leaves it as it is. Region OCR, which only reads, stays armed.
+    void armedRegionToolIsDisarmedOnAPageChange_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("图像裁剪") << "crop";
+        QTest::newRow("去除框内") << "inside";
+        QTest::newRow("去除框外") << "outside";
+    }
+    void armedRegionToolIsDisarmedOnAPageChange()
+    {
+        QFETCH(QString, tool);
+        setSaveMode(1);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        if (tool == "crop")
+            tools()->cropAction->trigger();
+        else
+            (tool == "inside" ? tools()->clearInsideButton : tools()->clearOutsideButton)->click();
+        QVERIFY(m_window->pendingRegionOp != 0);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        const QByteArray untouched = digestOf(dir + "/b.png");
+        selectRow(1);
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        QVERIFY(!tools()->cropAction->isChecked());
+        QVERIFY(!tools()->clearInsideButton->isChecked());
+        QVERIFY(!tools()->clearOutsideButton->isChecked());
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        draw(sceneOf(20, 20), sceneOf(200, 150));
+        QCOMPARE(digestOf(dir + "/b.png"), untouched);
+        QCOMPARE(undoCount(), 0);
+
+        tools()->ocrButton->click();
+        QCOMPARE(m_window->pendingRegionOp, 80);
+        selectRow(0);
+        QCOMPARE(m_window->pendingRegionOp, 80);
+        QVERIFY(tools()->ocrButton->isChecked());
+        tools()->ocrButton->click();
+    }
+
     void undoRulesOfOperationsWithoutEffect()
     {
         openFolder(folderWith({"page.png"}));
@@ -563,6 +604,159 @@ private slots:
         tools()->saveButton->click();
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
         QCOMPARE(dpiOf(dir + "/a.png"), 200);
+    }
+
+    // In 手动保存 leaving an edited page asks: 确认 writes the edit, 取消 leaves the file as it was; a page
+    // left without an edit asks nothing.
+    void saveModeThreeAsksBeforeLeavingAnEditedPage()
+    {
+        const QString dir = folderWith({"a.png", "b.png", "c.png"});
+        openFolder(dir);
+        m_prompter->clear(); // an edit an earlier case left on its page is asked about on opening
+        const cv::Mat original = m_window->currentMat.clone();
+        const QByteArray untouched = digestOf(dir + "/a.png");
+        selectRow(1);
+        QVERIFY(m_prompter->prompts().isEmpty());
+
+        selectRow(0);
+        tools()->rotateLeftAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Cancel);
+        selectRow(1);
+        QCOMPARE(m_prompter->prompts().size(), 1);
+        QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Question);
+        QVERIFY(m_prompter->prompts().last().text.contains(QStringLiteral("a.png")));
+        QCOMPARE(digestOf(dir + "/a.png"), untouched);
+        // Dropped once is dropped: passing on asks nothing more.
+        selectRow(2);
+        QCOMPARE(m_prompter->prompts().size(), 1);
+
+        selectRow(0);
+        tools()->rotateLeftAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        selectRow(1);
+        QCOMPARE(m_prompter->prompts().size(), 2);
+        QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
+        QCOMPARE(dpiOf(dir + "/a.png"), 200);
+        QCOMPARE(m_prompter->unanswered(), 0);
+
+        // An edited page deleted behind the window has nothing to be saved to: nothing is asked.
+        tools()->rotateLeftAction->trigger();
+        QVERIFY(QFile::remove(dir + "/b.png"));
+        selectRow(2);
+        QCOMPARE(m_prompter->prompts().size(), 2);
+    }
+
+    // 16-bit grey and colour pages are shown and edited, and a save writes them in their own kind.
+    void sixteenBitPagesAreEditedAndSavedAsSixteenBit_data()
+    {
+        // As scanners write them: no transparency; colour PNG written as 48-bit, not as a palette.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("options");
+        const QStringList grey = {"-alpha", "off", "-colorspace", "Gray", "-depth", "16"};
+        const QStringList colour = {"-alpha", "off", "-type", "TrueColor", "-depth", "16"};
+        QTest::newRow("png grey") << "page.png" << "" << grey;
+        QTest::newRow("png colour") << "page.png" << "PNG48:" << colour;
+        QTest::newRow("tiff grey") << "page.tif" << "" << grey + QStringList{"-compress", "LZW"};
+        QTest::newRow("tiff colour") << "page.tif" << "" << colour + QStringList{"-compress", "LZW"};
+    }
+    void sixteenBitPagesAreEditedAndSavedAsSixteenBit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, writer);
+        QFETCH(QStringList, options);
+        setSaveMode(1);
+        const QString dir = folderWith({});
+        const QString path = dir + "/" + name;
+        makePage(writer + path, options);
+        QCOMPARE(identify("%z", path), QStringLiteral("16"));
+        const int channels = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED).channels();
+        openFolder(dir);
+        QCOMPARE(m_window->currentMat.depth(), CV_16U);
+        QCOMPARE(m_window->currentMat.channels(), channels);
+        QVERIFY(!m_window->currentImage.isNull());
+        QVERIFY(m_window->imageToolBar->isEnabled());
+        QVERIFY(!display()->pagePicture->pixmap().isNull());
+
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(identify("%w %h %z", path), QStringLiteral("300 400 16"));
+        QCOMPARE(dpiOf(path), 200);
+        const cv::Mat written = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(written.depth(), CV_16U);
+        QCOMPARE(written.channels(), channels);
+        QVERIFY(samePixels(written, m_window->currentMat));
+    }
+
+    // The status bar tells the page on screen: its size after a turn, its colour after 黑白,
+    // whether or not the edit is written yet.
+    void statusBarFollowsTheEditedPage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("全自动保存") << 1;
+        QTest::newRow("手动保存") << 3;
+    }
+    void statusBarFollowsTheEditedPage()
+    {
+        QFETCH(int, mode);
+        setSaveMode(mode);
+        openFolder(folderWith({"page.png"}));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("彩色"));
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：300x400"));
+        // 黑白 gives a smoothed page of one channel: grey, no longer colour.
+        tools()->binaryButton->click();
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("灰度"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：300x400"));
+        tools()->undoButton->click();
+        tools()->undoButton->click();
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("彩色"));
+    }
+
+    // 原始尺寸 shows the page at 100 %, one screen pixel per page pixel, and stays there on a redraw.
+    void originalSizeShowsThePageAtOneHundredPercent()
+    {
+        openFolder(folderWith({"page.png"}));
+        tools()->originalSizeButton->click();
+        QCOMPARE(m_window->imageZoom, 1.0);
+        QCOMPARE(display()->pagePicture->pixmap().size(), QSize(400, 300));
+        QCOMPARE(m_window->imageZoomLabel->text(), QStringLiteral("100%"));
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(display()->pagePicture->pixmap().size(), QSize(300, 400));
+        tools()->fitScreenButton->click();
+        QVERIFY(m_window->imageZoom != 1.0);
+    }
+
+    // The undo pictures of a folder stay under their limit: the oldest of other pages go first, the
+    // current page keeps its latest, and what is kept still undoes exactly.
+    void undoHistoryStaysUnderItsLimit()
+    {
+        setSaveMode(1);
+        const QString dir = folderWith({"a.png", "b.png"});
+        openFolder(dir);
+        const std::size_t limit = m_window->undoHistoryLimit;
+        const std::size_t entry = CompressedPage(m_window->currentMat).compressedBytes();
+        m_window->undoHistoryLimit = entry * 3 + entry / 2;
+        tools()->flipHorizontalAction->trigger();
+        tools()->flipVerticalAction->trigger();
+        tools()->flipHorizontalAction->trigger();
+        QCOMPARE(undoCount(), 3);
+        selectRow(1);
+        const cv::Mat b0 = m_window->currentMat.clone();
+        tools()->flipHorizontalAction->trigger();
+        tools()->flipVerticalAction->trigger();
+        QCOMPARE(undoCount(), 2);
+        QCOMPARE(m_window->undoStacks.value(dir + "/a.png").size(), 1);
+        tools()->undoButton->click();
+        tools()->undoButton->click();
+        QVERIFY(samePixels(m_window->currentMat, b0));
+        // A limit below one picture still keeps the current page's latest.
+        m_window->undoHistoryLimit = 1;
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(undoCount(), 1);
+        QCOMPARE(m_window->undoStacks.value(dir + "/a.png").size(), 0);
+        m_window->undoHistoryLimit = limit;
     }
 
     void undoIsPerFileAndExact()
@@ -825,10 +1019,11 @@ private slots:
 
         const QPoint from = sceneOf(20, 100);
         const QPoint to = sceneOf(320, 160);
-        draw(from, to);
-        QCOMPARE(undoCount(), 1);
+        // The image points of the line on the page as it was drawn on (the turn may grow the page).
         const QPoint a = imageOf(from);
         const QPoint b = imageOf(to);
+        draw(from, to);
+        QCOMPARE(undoCount(), 1);
         const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / 3.141592653589793;
         QVERIFY(samePixels(m_window->currentMat, ImageHelper::rotateByAngle(original, float(angle))));
         QCOMPARE(m_window->pendingRegionOp, 0);
@@ -972,6 +1167,48 @@ private slots:
             QVERIFY2(!line.contains("2024") && !line.contains("20240305"), qPrintable(line));
         }
         QVERIFY(logged.join('\n').contains("ocr result is"));
+        tools()->ocrButton->click();
+    }
+
+    // A box drawn tight round one line is read (as one block, not laid out as a page), and a box
+    // over blank paper says that it found nothing and leaves the clipboard alone.
+    void regionOcrReadsATightBoxAndSaysWhenItFindsNothing()
+    {
+        const QString dir = m_data.filePath("ocr-tight");
+        QDir().mkpath(dir);
+        QImage page(1400, 600, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(60);
+        const QString line = QStringLiteral("A1-2024-0001");
+        const QRect drawnAt(60, 200, 1300, 100);
+        QRect inked;
+        {
+            QPainter painter(&page);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(drawnAt, Qt::AlignLeft | Qt::AlignVCenter, line, &inked);
+        }
+        QVERIFY(page.save(dir + "/page.png"));
+        openFolder(dir);
+        if (m_window->ocrConfig().dateEnabled)
+            m_window->ocrSchemes->switchOcrDate();
+        // The ink of the line with two pixels of paper round it.
+        const QRect tight = QFontMetrics(font).tightBoundingRect(line).translated(inked.left(), inked.top()
+                                                                                     + QFontMetrics(font).ascent())
+                                .adjusted(-2, -2, 2, 2);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        tools()->ocrButton->click();
+        draw(sceneOf(tight.left(), tight.top()), sceneOf(tight.right(), tight.bottom()));
+        QString read = QApplication::clipboard()->text();
+        read.remove(' ');
+        QVERIFY2(read.contains(QStringLiteral("2024")), qPrintable(read));
+        QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#0000FF"));
+
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        draw(sceneOf(100, 420), sceneOf(700, 560));
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("框选区域内未识别到文字"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
         tools()->ocrButton->click();
     }
 

@@ -92,6 +92,7 @@ private slots:
     void folderShortcutsTakeTheirRecordedKeys();
     void rekeyedControlWorksAtOnceAndAfterRestart();
     void rekeyedFolderStepWorksAtOnce();
+    void openingWithoutTheDesktopSaysSo();
 
 private:
     void loadFiles(int count);
@@ -280,9 +281,9 @@ void MainWindowInteractionTest::zoomPresetsAndWheelSteps()
 {
     GraphicsView *view = m_window->graphicsView;
     m_tools->originalSizeButton->click();
-    QCOMPARE(m_window->imageZoom, 1.100000023841858);
+    QCOMPARE(m_window->imageZoom, 1.0);
     emit view->wheelModified(120);
-    QCOMPARE(m_window->imageZoom, 1.100000023841858 + 0.05);
+    QCOMPARE(m_window->imageZoom, 1.05);
 
     m_window->imageZoom = 2.5;
     emit view->wheelModified(120);
@@ -655,6 +656,25 @@ void MainWindowInteractionTest::rekeyedFolderStepWorksAtOnce()
     // The hidden button only stands in the guide: the window shortcut doing the step takes the key.
     QCOMPARE(m_window->nextFolderShortcut->key(), QKeySequence(QStringLiteral("Alt+N")));
     JsonUtil::setShortcutValue(QStringLiteral("ImageProcess"), QStringLiteral("下一目录"), QString());
+}
+
+// 用户手册 without its manual beside the program, and 打开文件夹 where no file manager can be started,
+// tell the operator instead of doing nothing.
+void MainWindowInteractionTest::openingWithoutTheDesktopSaysSo()
+{
+    m_window->ui->action_help_doc->trigger();
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    QVERIFY(m_prompter->toasts().last().message.startsWith(QStringLiteral("未找到用户手册")));
+    QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#FF0000"));
+
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir nothing;
+    qputenv("PATH", nothing.path().toLocal8Bit());
+    m_window->currentFolderPath = m_files.path();
+    m_window->ui->btn_folder_open->click();
+    qputenv("PATH", path);
+    QCOMPARE(m_prompter->toasts().size(), 2);
+    QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
 }
 
 QTEST_MAIN(MainWindowInteractionTest)

@@ -261,6 +261,17 @@ private slots:
         loadWorkbook(dlg, prompter, m_book);
         click(dlg, "btn_match");
         w<QLineEdit>(&dlg, "edit_project_name")->setText("已更新");
+        // The update asks first, saying how many rows replace how many; a cancel keeps the project.
+        prompter.clear();
+        prompter.answerQuestion(QMessageBox::Cancel);
+        click(dlg, "btn_qc");
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().last().title, QStringLiteral("更新条目"));
+        QVERIFY(prompter.prompts().last().text.contains(QStringLiteral("以表格中的2行条目替换项目“待更新”现有的2行条目")));
+        QVERIFY(prompter.toasts().isEmpty());
+        QCOMPARE(shell("SELECT name, entry_table FROM t_project_qc WHERE id = " + QString::number(project.id)),
+                 "待更新|" + oldTable);
+        prompter.answerQuestion(QMessageBox::Ok);
         click(dlg, "btn_qc");
         QCOMPARE(prompter.toasts().last().message, QStringLiteral("创建完成"));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

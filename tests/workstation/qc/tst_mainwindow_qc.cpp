@@ -447,6 +447,8 @@ private slots:
             prompter->answerPath(book);
             dialog->findChild<QToolButton *>("btn_import_excel")->click();
             dialog->findChild<QPushButton *>("btn_match")->click();
+            // The update replaces the project's rows: it asks first.
+            prompter->answerQuestion(QMessageBox::Ok);
             dialog->findChild<QPushButton *>("btn_qc")->click();
         });
         desk.ui()->btn_qc_import->click();

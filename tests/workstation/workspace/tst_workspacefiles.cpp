@@ -172,7 +172,8 @@ private slots:
         QVERIFY(splitGroups(rows).isEmpty());
     }
 
-    void insertShiftsAndMovesChosenFiles()
+    // The chosen pages are copied in: a page inserted from another item folder or a stick stays there.
+    void insertShiftsAndCopiesChosenFiles()
     {
         QTemporaryDir folder, sources;
         const auto before = makeFiles(folder.path(), numbered(5));
@@ -192,7 +193,24 @@ private slots:
         QCOMPARE(after["0007.jpg"], before["0005.jpg"]);
         QCOMPARE(after["0003.png"], chosen["a.png"]);
         QCOMPARE(after["0004.jpg"], chosen["b.jpg"]);
-        QVERIFY(QDir(sources.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(folderDigests(sources.path()), chosen);
+    }
+
+    // A page chosen from the folder itself is the page the operator chose, wherever the shift took it.
+    void insertOfAPageOfTheSameFolderCopiesThatPage()
+    {
+        QTemporaryDir folder;
+        const auto before = makeFiles(folder.path(), numbered(4));
+        const InsertReport report = insertFiles(folder.path(), folder.path() + "/0002.jpg",
+                                                {folder.path() + "/0003.jpg"}, naming("", 4, ""));
+        QVERIFY(report.positionFound && report.shift.ok);
+        QCOMPARE(report.inserted, QStringList{"0002.jpg"});
+        const auto after = folderDigests(folder.path());
+        QCOMPARE(after.keys(), (QStringList{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg"}));
+        QCOMPARE(after["0002.jpg"], before["0003.jpg"]);
+        QCOMPARE(after["0003.jpg"], before["0002.jpg"]);
+        QCOMPARE(after["0004.jpg"], before["0003.jpg"]);
+        QCOMPARE(after["0005.jpg"], before["0004.jpg"]);
     }
 
     void insertKeepsPrefixSuffixAndSkipsStrangers()
@@ -284,6 +302,7 @@ private slots:
         QTEST(bookSortOrder(entries).join(','), "order");
     }
 
+    // Each page of the new order takes the name of the entry at its place, with its own extension.
     void bookSortRenamesPagesInBookOrder()
     {
         QTemporaryDir folder;
@@ -292,40 +311,59 @@ private slots:
         const RenameReport report = bookSortFiles(folder.path(), 0x5f00);
         QVERIFY(report.ok);
         const auto after = folderDigests(folder.path());
-        QCOMPARE(after.keys(), (QStringList{"0001.jpg", "0002.tif", "0003.png", "0004.jpg", "0005.jpg",
-                                            "keep.pdf"}));
-        QCOMPARE(after["0001.jpg"], before["p1.jpg"]);
-        QCOMPARE(after["0002.tif"], before["p3.tif"]);
-        QCOMPARE(after["0003.png"], before["P5.png"]);
-        QCOMPARE(after["0004.jpg"], before["p4.jpg"]);
-        QCOMPARE(after["0005.jpg"], before["p2.jpg"]);
+        QCOMPARE(after.keys(), (QStringList{"P5.jpg", "keep.pdf", "p1.jpg", "p2.tif", "p3.png", "p4.jpg"}));
+        QCOMPARE(after["p1.jpg"], before["p1.jpg"]);
+        QCOMPARE(after["p2.tif"], before["p3.tif"]);
+        QCOMPARE(after["p3.png"], before["P5.png"]);
+        QCOMPARE(after["p4.jpg"], before["p4.jpg"]);
+        QCOMPARE(after["P5.jpg"], before["p2.jpg"]);
+    }
+
+    // Pages named by a prefix, a code and a suffix keep those names: only their order changes.
+    void bookSortKeepsThePagesNames_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("count");
+        QTest::newRow("prefixed") << "J012-SBX-" << 8;
+        QTest::newRow("plain") << "" << 5;
+        QTest::newRow("wide codes") << "s" << 10001;
+    }
+    void bookSortKeepsThePagesNames()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(int, count);
+        QTemporaryDir folder;
+        const int width = count < 10000 ? 4 : 5;
+        QStringList names;
+        for (int i = 1; i <= count; ++i)
+            names << QString("%1%2.jpg").arg(prefix).arg(i, width, 10, QChar('0'));
+        QMap<QString, QByteArray> before;
+        if (count < 100) {
+            before = makeFiles(folder.path(), names);
+        } else {
+            for (const QString &name : names)
+                QVERIFY(QFile(folder.path() + "/" + name).open(QIODevice::WriteOnly));
+        }
+        QVERIFY(bookSortFiles(folder.path(), 1).ok);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), names);
+        if (before.isEmpty())
+            return;
+        const auto after = folderDigests(folder.path());
+        const QStringList order = bookSortOrder(names);
+        for (int k = 0; k < count; ++k)
+            QCOMPARE(after[names.at(k)], before[order.at(k)]);
     }
 
     void bookSortThatCannotFinishLeavesTheFolderAsItWas()
     {
         QTemporaryDir folder;
-        const auto before = makeFiles(folder.path(), {"a.jpg", "b.jpg", "c.jpg"});
-        // The final name of the second page is taken by a directory.
-        QVERIFY(QDir(folder.path()).mkdir("0002.jpg"));
+        const auto before = makeFiles(folder.path(), {"a.jpg", "b.png", "c.jpg"});
+        // The second page of the new order is c.jpg, to be named b.jpg: a directory holds that name.
+        QVERIFY(QDir(folder.path()).mkdir("b.jpg"));
         const RenameReport report = bookSortFiles(folder.path(), 0xabc);
         QVERIFY(!report.ok);
-        QCOMPARE(report.failedStep.to, QString("0002.jpg"));
+        QCOMPARE(report.failedStep.to, QString("b.jpg"));
         QCOMPARE(folderDigests(folder.path()), before);
-    }
-
-    void bookSortOfManyPagesUsesWiderNames()
-    {
-        QTemporaryDir folder;
-        QStringList names;
-        for (int i = 0; i < 10001; ++i)
-            names << QString("s%1.jpg").arg(i, 5, 10, QChar('0'));
-        for (const QString &name : names)
-            QFile(folder.path() + "/" + name).open(QIODevice::WriteOnly);
-        QVERIFY(bookSortFiles(folder.path(), 1).ok);
-        const QStringList after = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(after.size(), 10001);
-        QCOMPARE(after.first(), QString("00001.jpg"));
-        QCOMPARE(after.last(), QString("10001.jpg"));
     }
 };
 

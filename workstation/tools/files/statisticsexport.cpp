@@ -13,7 +13,7 @@ const QString overA0 = QStringLiteral("超A0");
 QVariantList folderRow(const stDirStatInfo &dir, bool gigabytes)
 {
     return {dir.name, dir.a4Equivalent, dir.a4Count, dir.a3Count, dir.a2Count, dir.a1Count, dir.a0Count,
-            dir.overA0Count, dir.fileCount, sizeText(quint64(qMax<qint64>(0, dir.totalSize)), gigabytes), dir.path};
+            dir.overA0Count, dir.fileCount, sizeNumber(quint64(qMax<qint64>(0, dir.totalSize)), gigabytes), dir.path};
 }
 
 QVariantList totalRow(const FolderStatistics &run, bool gigabytes, const QString &pathText)
@@ -22,7 +22,7 @@ QVariantList totalRow(const FolderStatistics &run, bool gigabytes, const QString
             run.pageTypeCount(QStringLiteral("A4")), run.pageTypeCount(QStringLiteral("A3")),
             run.pageTypeCount(QStringLiteral("A2")), run.pageTypeCount(QStringLiteral("A1")),
             run.pageTypeCount(QStringLiteral("A0")), run.pageTypeCount(overA0), run.totalFileCount,
-            sizeText(run.totalSize, gigabytes), pathText};
+            sizeNumber(run.totalSize, gigabytes), pathText};
 }
 
 void writeRow(Xlsx::Document &book, int row, const QVariantList &cells, const Xlsx::Format &format = Xlsx::Format())
@@ -47,6 +47,12 @@ QString sizeText(quint64 bytes, bool gigabytes)
     return QString::number(double(value), 'f', 2) + (gigabytes ? QStringLiteral("GB") : QStringLiteral("MB"));
 }
 
+double sizeNumber(quint64 bytes, bool gigabytes)
+{
+    // The rounding of the text, so that the sheet and the window agree to the last digit.
+    return sizeText(bytes, gigabytes).chopped(2).toDouble();
+}
+
 QString countText(int count)
 {
     return count == -1 ? QString() : QString::number(count);
@@ -55,10 +61,12 @@ QString countText(int count)
 bool writeWorkbook(const QString &path, const FolderStatistics &run, bool gigabytes, const QString &pathText,
                    QString *error)
 {
-    static const QVariantList headers = {
+    // Sizes are numbers; their unit is in the header.
+    const QVariantList headers = {
         QStringLiteral("目录名"), QStringLiteral("折合A4"), QStringLiteral("A4"), QStringLiteral("A3"),
         QStringLiteral("A2"),     QStringLiteral("A1"),     QStringLiteral("A0"), overA0,
-        QStringLiteral("文件个数"), QStringLiteral("大小"),   QStringLiteral("路径")};
+        QStringLiteral("文件个数"), gigabytes ? QStringLiteral("大小(GB)") : QStringLiteral("大小(MB)"),
+        QStringLiteral("路径")};
     Xlsx::Document book;
     book.addSheet(QStringLiteral("幅面统计"));
     book.setColumnWidth(1, 1, 45);

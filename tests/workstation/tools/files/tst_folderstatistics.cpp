@@ -366,7 +366,7 @@ void FolderStatisticsTest::exportsTheSheet()
     const QJsonObject cells = read["cells"].toObject();
     auto value = [&cells](const QString &cell) { return cells[cell].toArray().at(0).toVariant(); };
     auto type = [&cells](const QString &cell) { return cells[cell].toArray().at(1).toString(); };
-    const QStringList headers = {"目录名", "折合A4", "A4", "A3", "A2", "A1", "A0", "超A0", "文件个数", "大小", "路径"};
+    const QStringList headers = {"目录名", "折合A4", "A4", "A3", "A2", "A1", "A0", "超A0", "文件个数", "大小(GB)", "路径"};
     for (int c = 0; c < headers.size(); ++c)
         QCOMPARE(value(QString(QChar('A' + c)) + "1").toString(), headers.at(c));
     QCOMPARE(value("A2").toString(), QStringLiteral("统计"));
@@ -374,7 +374,10 @@ void FolderStatisticsTest::exportsTheSheet()
     QCOMPARE(type("B2"), QStringLiteral("int"));
     QCOMPARE(value("I2").toInt(), 4);
     QCOMPARE(value("K2").toString(), QStringLiteral("/typed/path"));
-    QCOMPARE(value("J2").toString(), StatisticsExport::sizeText(run.totalSize, true));
+    // Sizes are numbers a sheet can sum, rounded as the window shows them.
+    QVERIFY(type("J2") == QStringLiteral("float") || type("J2") == QStringLiteral("int"));
+    QVERIFY(type("J7") == QStringLiteral("float") || type("J7") == QStringLiteral("int"));
+    QCOMPARE(value("J2").toDouble(), StatisticsExport::sizeText(run.totalSize, true).chopped(2).toDouble());
     QCOMPARE(value("A3").toString(), QStringLiteral("export"));
     QCOMPARE(value("A4").toString(), QStringLiteral("p"));
     QCOMPARE(value("A5").toString(), QStringLiteral("p1"));
@@ -386,7 +389,7 @@ void FolderStatisticsTest::exportsTheSheet()
         QCOMPARE(value(column + QString("7")).toInt(), -1);
         QCOMPARE(type(column + QString("7")), QStringLiteral("int"));
     }
-    QCOMPARE(value("J7").toString(), QStringLiteral("0.00GB"));
+    QCOMPARE(value("J7").toDouble(), 0.0);
 
     QVERIFY(ToolFixtures::isReportHeader(read, "A1"));
     QVERIFY(ToolFixtures::isReportHeader(read, "K1"));
@@ -413,7 +416,8 @@ void FolderStatisticsTest::failedExportIsReported()
     // Before any run: one row for the empty root record, -1 kept.
     const QJsonObject cells = ToolFixtures::openpyxlRead(path("result.xlsx"))["cells"].toObject();
     QCOMPARE(cells["B3"].toArray().at(0).toInt(), -1);
-    QCOMPARE(cells["J3"].toArray().at(0).toString(), QStringLiteral("0.00MB"));
+    QCOMPARE(cells["J1"].toArray().at(0).toString(), QStringLiteral("大小(MB)"));
+    QCOMPARE(cells["J3"].toArray().at(0).toDouble(), 0.0);
 
     // A folder where the workbook should be: nothing is written and the operator is told.
     QDir().mkpath(path("taken.xlsx/inside"));
