@@ -368,9 +368,9 @@ QString ScriptEngineManager::insertedValue(const QVariant &value, int mode, bool
         return quoteTexts && !insertsAsCode(value) ? QLatin1Char('"') + escaped + QLatin1Char('"') : escaped;
     }
     case HtmlEscape:
-        return escapeHtmlAngleBrackets(value.toString());
+        return escapeHtmlAngleBrackets(valueText(value));
     default:
-        return value.toString();
+        return valueText(value);
     }
 }
 
@@ -479,7 +479,7 @@ QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &nod
         const QString key = child->lead + child->body + QLatin1Char('}');
         if (!result.isError())
             lastValue = result.toVariant();
-        text.replace(key, result.toString());
+        text.replace(key, result.isNumber() ? numberText(result.toNumber()) : result.toString());
     }
     return text;
 }
