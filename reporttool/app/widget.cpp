@@ -4,6 +4,7 @@
 #include "programpaths.h"
 #include "prompteddialogs.h"
 #include "reportengine.h"
+#include "reportengineprivate.h"
 #include "tabulondialogs.h"
 #include "templatepreparation.h"
 #include "xlsxdocument.h"
@@ -549,6 +550,8 @@ std::unique_ptr<Tabulon::ReportEngine> Widget::prepareReportEngine(bool writeBac
     auto engine = std::make_unique<Tabulon::ReportEngine>(this);
     if (!engine->loadFromFile(path, false))
         return loadFailed(path);
+    // The preview reads a working copy; the report keeps the template's own name.
+    engine->d_ptr()->setReportName(QFileInfo(m_currentTemplatePath).fileName());
     Kalvit::bindSheetAsData(engine->datasourcesManager(), dataIsBound() ? m_dataFilePath : QString(),
                             m_form->comboSheet->currentText());
     return engine;
