@@ -5,7 +5,9 @@
 #include "datasourcemanager.h"
 #include "durablefiles.h"
 #include "fontsubstitutions.h"
+#include "kalvittranslation.h"
 #include "pdfexporter.h"
+#include "programpaths.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
 #include "templatepreparation.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -42,21 +45,21 @@ QString boxesShown(const vorn::TestPrompter &prompter)
 int render(const QString &templateFile, const QString &workbook, const QString &sheet, const QString &output)
 {
     if (!QFileInfo(templateFile).isFile())
-        return fail(QStringLiteral("no template \"%1\"").arg(templateFile));
+        return fail(QCoreApplication::translate("tabulon_render", "no template \"%1\"").arg(templateFile));
     if (!QFileInfo(workbook).isFile())
-        return fail(QStringLiteral("no workbook \"%1\"").arg(workbook));
+        return fail(QCoreApplication::translate("tabulon_render", "no workbook \"%1\"").arg(workbook));
     // No operator answers here: boxes are collected, not shown.
     vorn::TestPrompter prompter;
     ReportEngine engine;
     ReportEnginePrivate *report = engine.d_ptr();
     report->setShowProgressDialog(false);
     if (!engine.loadFromFile(templateFile))
-        return fail(QStringLiteral("cannot read \"%1\": %2").arg(templateFile, report->lastError()));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot read \"%1\": %2").arg(templateFile, report->lastError()));
     IDataSourceManager *data = engine.datasourcesManager();
     Kalvit::bindSheetAsData(data, QFileInfo(workbook).absoluteFilePath(), sheet);
     IDataSourceHolder *holder = data->dataSourceHolder(Kalvit::dataSourceName());
     if (!holder || holder->isInvalid())
-        return fail(holder ? holder->lastError() : QStringLiteral("the sheet could not be bound"));
+        return fail(holder ? holder->lastError() : QCoreApplication::translate("tabulon_render", "the sheet could not be bound"));
 
     ReportPages pages;
     try {
@@ -67,21 +70,21 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (!prompter.prompts().isEmpty())
         return fail(boxesShown(prompter));
     if (pages.isEmpty())
-        return fail(QStringLiteral("the report rendered no pages"));
+        return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
 
     // Written beside the output under another name and renamed when complete, so a failure
     // leaves no file and an earlier output is replaced only by a whole one.
     const QFileInfo target(output);
     QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!partial.open())
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, partial.errorString()));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot write \"%1\": %2").arg(output, partial.errorString()));
     partial.close();
     PDFExporter exporter(report);
     if (!exporter.exportPages(pages, partial.fileName()))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, report->lastError()));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot write \"%1\": %2").arg(output, report->lastError()));
     QString error;
     if (!vorn::renameReplacing(partial.fileName(), target.absoluteFilePath(), &error))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, error));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot write \"%1\": %2").arg(output, error));
     partial.setAutoRemove(false);
     return 0;
 }
@@ -94,6 +97,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutions();
+    QTranslator translator;
+    Kalvit::installTranslation(translator, vorn::programDir());
     // The library's trace lines are for developers at a desk, not for a command's output.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
