@@ -2339,6 +2339,25 @@ This preview is no longer valid.</source>
     </message>
 </context>
 <context>
+    <name>Tabulon::XMLReader</name>
+    <message>
+        <source>elements nested too deeply</source>
+        <translation>元素嵌套过深</translation>
+    </message>
+    <message>
+        <source>a text too long</source>
+        <translation>文本过长</translation>
+    </message>
+    <message>
+        <source>no element</source>
+        <translation>没有元素</translation>
+    </message>
+    <message>
+        <source>line %1, column %2: %3</source>
+        <translation>第 %1 行，第 %2 列：%3</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::XMLWriter</name>
     <message>
         <source>The name "%1" can not be saved: a name must begin with a letter or "_" and hold only letters, digits, "_", "-" and "."</source>

@@ -671,9 +671,9 @@ void ReportDesignWindow::loadReportFile(const QString &fileName)
         updateTitle();
         updateDeletePage();
     } else {
+        // A new report, titled as one: the engine still holds the earlier report's name.
         slotNewReport();
     }
-    updateTitle();
 }
 
 void ReportDesignWindow::slotLoadReport()
