@@ -12,6 +12,10 @@ PACKAGES=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils breeze-icon-theme
+  # TrueType CJK faces: their PDF text layer reads back as drawn
+  fonts-arphic-uming fonts-arphic-ukai
+  # lrelease compiles the report library's translation
+  qttools5-dev-tools
   # tests and benchmarks
   xvfb xauth openbox xdotool x11-utils sqlite3 imagemagick img2pdf libtiff-tools poppler-utils poppler-data qpdf
   python3 python3-openpyxl xlsx2csv

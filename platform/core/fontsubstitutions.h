@@ -2,6 +2,6 @@
 
 // Stored settings, style sheets and report files name Windows font families ("Microsoft YaHei",
 // "宋体", "黑体", "楷体", "Arial", "Courier New", ...). This maps each to installed families
-// (Noto CJK, WenQuanYi, Liberation) so text renders as intended. Call once at start, after the
-// application object exists.
+// (WenQuanYi, AR PL, Liberation, then Noto CJK) so text renders as intended and a PDF's text
+// reads back as drawn. Call once at start, after the application object exists.
 void installFontSubstitutions();

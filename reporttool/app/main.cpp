@@ -1,5 +1,6 @@
 // kalvit: the report tool. It is started by the workstation with "-ipc" and does nothing otherwise.
 #include "fontsubstitutions.h"
+#include "kalvittranslation.h"
 #include "programpaths.h"
 #include "widget.h"
 
@@ -19,8 +20,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     installFontSubstitutions();
     QTranslator translator;
-    if (translator.load(vorn::programDir() + QStringLiteral("/tabulon_zh.qm")))
-        app.installTranslator(&translator);
+    Kalvit::installTranslation(translator, vorn::programDir());
     Widget window;
     window.show();
     return app.exec();

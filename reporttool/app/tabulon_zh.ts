@@ -2,6 +2,2377 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>$ClassName$</name>
+    <message>
+        <source>$ClassName$</source>
+        <translation>$ClassName$</translation>
+    </message>
+</context>
+<context>
+    <name>ImageItemEditor</name>
+    <message>
+        <source>Image Item Editor</source>
+        <translation>图像项编辑器</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>Resource path</source>
+        <translation>资源路径</translation>
+    </message>
+    <message>
+        <source>Select image file</source>
+        <translation>选择图像文件</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewReportWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewReportWindow</name>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>报表</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>MainToolBar</source>
+        <translation>主工具栏</translation>
+    </message>
+    <message>
+        <source>EditModeTools</source>
+        <translation>编辑模式工具</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Prior Page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一页</translation>
+    </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>关闭预览</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Edit Mode</source>
+        <translation>编辑模式</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>保存到文件</translation>
+    </message>
+    <message>
+        <source>Show errors</source>
+        <translation>显示错误</translation>
+    </message>
+    <message>
+        <source>First Page</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source>Last Page</source>
+        <translation>末页</translation>
+    </message>
+    <message>
+        <source>Print To PDF</source>
+        <translation>打印为 PDF</translation>
+    </message>
+    <message>
+        <source>Fit page width</source>
+        <translation>适合页宽</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>适合页面</translation>
+    </message>
+    <message>
+        <source>One to one</source>
+        <translation>原始大小</translation>
+    </message>
+    <message>
+        <source>Show Toolbar</source>
+        <translation>显示工具栏</translation>
+    </message>
+    <message>
+        <source>Show toolbar</source>
+        <translation>显示工具栏</translation>
+    </message>
+    <message>
+        <source>InsertTextItem</source>
+        <translation>插入文本项</translation>
+    </message>
+    <message>
+        <source>Add new TextItem</source>
+        <translation>添加新文本项</translation>
+    </message>
+    <message>
+        <source>Selection Mode</source>
+        <translation>选择模式</translation>
+    </message>
+    <message>
+        <source>Delete Item</source>
+        <translation>删除项目</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Dark</source>
+        <translation>深色</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>浅色</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Millimeters</source>
+        <translation>毫米</translation>
+    </message>
+    <message>
+        <source>Inches</source>
+        <translation>英寸</translation>
+    </message>
+    <message>
+        <source>An object name must not be empty!</source>
+        <translation>对象名称不能为空！</translation>
+    </message>
+    <message>
+        <source>"%1" is not a valid object name!</source>
+        <translation>“%1”不是有效的对象名称！</translation>
+    </message>
+    <message>
+        <source>Object with name %1 already exists!</source>
+        <translation>名称为 %1 的对象已存在！</translation>
+    </message>
+    <message>
+        <source>Export to PDF</source>
+        <translation>导出为 PDF</translation>
+    </message>
+    <message>
+        <source>Barcode Item</source>
+        <translation>条码项</translation>
+    </message>
+    <message>
+        <source>Chart Item</source>
+        <translation>图表项</translation>
+    </message>
+    <message>
+        <source>Image Item</source>
+        <translation>图像项</translation>
+    </message>
+    <message>
+        <source>Shape Item</source>
+        <translation>形状项</translation>
+    </message>
+    <message>
+        <source>SVG Item</source>
+        <translation>SVG 项</translation>
+    </message>
+    <message>
+        <source>Text Item</source>
+        <translation>文本项</translation>
+    </message>
+    <message>
+        <source>QString</source>
+        <translation>QString</translation>
+    </message>
+    <message>
+        <source>int</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>qreal</source>
+        <translation>实数</translation>
+    </message>
+    <message>
+        <source>bool</source>
+        <translation>布尔</translation>
+    </message>
+    <message>
+        <source>enum</source>
+        <translation>枚举</translation>
+    </message>
+    <message>
+        <source>flags</source>
+        <translation>标志</translation>
+    </message>
+    <message>
+        <source>QColor</source>
+        <translation>QColor</translation>
+    </message>
+    <message>
+        <source>itemLocation</source>
+        <translation>项目位置</translation>
+    </message>
+    <message>
+        <source>alignment</source>
+        <translation>对齐</translation>
+    </message>
+    <message>
+        <source>datasource</source>
+        <translation>数据源</translation>
+    </message>
+    <message>
+        <source>field</source>
+        <translation>字段</translation>
+    </message>
+    <message>
+        <source>content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>series</source>
+        <translation>数据系列</translation>
+    </message>
+    <message>
+        <source>X axis</source>
+        <translation>X 轴</translation>
+    </message>
+    <message>
+        <source>Y axis</source>
+        <translation>Y 轴</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>数据系列</translation>
+    </message>
+    <message>
+        <source>Axis</source>
+        <translation>坐标轴</translation>
+    </message>
+    <message>
+        <source>QFont</source>
+        <translation>QFont</translation>
+    </message>
+    <message>
+        <source>margin</source>
+        <translation>边距</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>毫米</translation>
+    </message>
+    <message>
+        <source>''</source>
+        <translation>''</translation>
+    </message>
+    <message>
+        <source>QRect</source>
+        <translation>QRect</translation>
+    </message>
+    <message>
+        <source>QRectF</source>
+        <translation>QRectF</translation>
+    </message>
+    <message>
+        <source>geometry</source>
+        <translation>几何</translation>
+    </message>
+    <message>
+        <source>QImage</source>
+        <translation>QImage</translation>
+    </message>
+    <message>
+        <source>image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>TBVariableDialog</name>
+    <message>
+        <source>Variable</source>
+        <translation>变量</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Mandatory</source>
+        <translation>必填</translation>
+    </message>
+    <message>
+        <source>variable with name </source>
+        <translation>变量 </translation>
+    </message>
+    <message>
+        <source> already exists!</source>
+        <translation> 已存在！</translation>
+    </message>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Tabulon&lt;/b&gt; is the report library of the corvane_vorn archive suite.&lt;/p&gt;&lt;p&gt;It fills report templates of bands and items with data from workbooks, text files and databases, previews and prints the pages and exports them to PDF; its designer edits the templates.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Tabulon&lt;/b&gt; 是 corvane_vorn 档案套件的报表库。&lt;/p&gt;&lt;p&gt;它用工作簿、文本文件和数据库中的数据填充由报表带和项目组成的报表模板，预览、打印页面并导出为 PDF；其设计器用于编辑模板。&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Tabulon</source>
+        <translation>Tabulon</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Written and maintained by the corvane_vorn developers.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;由 corvane_vorn 开发者编写和维护。&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>作者</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Tabulon is part of the corvane_vorn suite and is distributed with it, under the same terms as the rest of the suite.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Tabulon 是 corvane_vorn 套件的一部分，随套件一同分发，许可条款与套件其余部分相同。&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>License</source>
+        <translation>许可</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>版本 %1</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::AbstractChart</name>
+    <message>
+        <source>First</source>
+        <translation>第一</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>第二</translation>
+    </message>
+    <message>
+        <source>Thrid</source>
+        <translation>第三</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::AlignmentPropItem</name>
+    <message>
+        <source>Left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>居中</translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation>两端对齐</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>顶部</translation>
+    </message>
+    <message>
+        <source>Botom</source>
+        <translation>底部</translation>
+    </message>
+    <message>
+        <source>horizontal</source>
+        <translation>水平</translation>
+    </message>
+    <message>
+        <source>vertical</source>
+        <translation>垂直</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BaseDesignIntf</name>
+    <message>
+        <source>Bring to top</source>
+        <translation>置于顶层</translation>
+    </message>
+    <message>
+        <source>Send to back</source>
+        <translation>置于底层</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>剪切</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>粘贴</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BorderEditor</name>
+    <message>
+        <source>Edit border</source>
+        <translation>编辑边框</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>No lines</source>
+        <translation>无线条</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>轮廓</translation>
+    </message>
+    <message>
+        <source>Border</source>
+        <translation>边框</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>样式</translation>
+    </message>
+    <message>
+        <source>No style</source>
+        <translation>无样式</translation>
+    </message>
+    <message>
+        <source>Solid</source>
+        <translation>实线</translation>
+    </message>
+    <message>
+        <source>Dash</source>
+        <translation>虚线</translation>
+    </message>
+    <message>
+        <source>Dot</source>
+        <translation>点线</translation>
+    </message>
+    <message>
+        <source>Dash dot</source>
+        <translation>点划线</translation>
+    </message>
+    <message>
+        <source>Dash dot dot</source>
+        <translation>双点划线</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>宽度：</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>颜色：</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>选择</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BorderFrameEditor</name>
+    <message>
+        <source>BorderFrameEditor</source>
+        <translation>边框编辑器</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ChartAxisEditor</name>
+    <message>
+        <source>Axis editor</source>
+        <translation>坐标轴编辑器</translation>
+    </message>
+    <message>
+        <source>Reverse direction</source>
+        <translation>反向</translation>
+    </message>
+    <message>
+        <source>Enable scale calculation</source>
+        <translation>启用刻度计算</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>步长</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>X Axis</source>
+        <translation>X 轴</translation>
+    </message>
+    <message>
+        <source>Y Axis</source>
+        <translation>Y 轴</translation>
+    </message>
+    <message>
+        <source>The step must be greater than 0</source>
+        <translation>步长必须大于 0</translation>
+    </message>
+    <message>
+        <source>The minimum must be less than the maximum</source>
+        <translation>最小值必须小于最大值</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ChartItemEditor</name>
+    <message>
+        <source>Series editor</source>
+        <translation>数据系列编辑器</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>数据系列</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Values field</source>
+        <translation>数值字段</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Labels field</source>
+        <translation>标签字段</translation>
+    </message>
+    <message>
+        <source>X data field</source>
+        <translation>X 数据字段</translation>
+    </message>
+    <message>
+        <source>Series name</source>
+        <translation>系列名称</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ConnectionDesc</name>
+    <message>
+        <source>defaultConnection</source>
+        <translation>默认连接</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ConnectionDialog</name>
+    <message>
+        <source>Connection</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Connection Name</source>
+        <translation>连接名称</translation>
+    </message>
+    <message>
+        <source>Use default application connection</source>
+        <translation>使用应用程序默认连接</translation>
+    </message>
+    <message>
+        <source>Driver</source>
+        <translation>驱动</translation>
+    </message>
+    <message>
+        <source>Server </source>
+        <translation>服务器 </translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation>数据库</translation>
+    </message>
+    <message>
+        <source>Auto connect</source>
+        <translation>自动连接</translation>
+    </message>
+    <message>
+        <source>Don't keep credentials in tbxml</source>
+        <translation>不在 tbxml 中保存凭据</translation>
+    </message>
+    <message>
+        <source>Check connection</source>
+        <translation>检查连接</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Connection Name is empty</source>
+        <translation>连接名称为空</translation>
+    </message>
+    <message>
+        <source>Connection with name </source>
+        <translation>连接 </translation>
+    </message>
+    <message>
+        <source> already exists! </source>
+        <translation> 已存在！ </translation>
+    </message>
+    <message>
+        <source>Connection succsesfully established!</source>
+        <translation>连接成功建立！</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>defaultConnection</source>
+        <translation>默认连接</translation>
+    </message>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>The user name and the password will be saved in the report file, where anyone who has the file can read them. Keep them in the file?</source>
+        <translation>用户名和密码将保存在报表文件中，任何拿到该文件的人都能读取。仍要保存在文件中吗？</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataBand</name>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataBrowser</name>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Add database connection</source>
+        <translation>添加数据库连接</translation>
+    </message>
+    <message>
+        <source>Add new datasource</source>
+        <translation>添加新数据源</translation>
+    </message>
+    <message>
+        <source>View data</source>
+        <translation>查看数据</translation>
+    </message>
+    <message>
+        <source>Change datasource</source>
+        <translation>修改数据源</translation>
+    </message>
+    <message>
+        <source>Delete datasource</source>
+        <translation>删除数据源</translation>
+    </message>
+    <message>
+        <source>Show error</source>
+        <translation>显示错误</translation>
+    </message>
+    <message>
+        <source>Datasources</source>
+        <translation>数据源</translation>
+    </message>
+    <message>
+        <source>Add new variable</source>
+        <translation>添加新变量</translation>
+    </message>
+    <message>
+        <source>Edit variable</source>
+        <translation>编辑变量</translation>
+    </message>
+    <message>
+        <source>Delete variable</source>
+        <translation>删除变量</translation>
+    </message>
+    <message>
+        <source>Grab variable</source>
+        <translation>取用变量</translation>
+    </message>
+    <message>
+        <source>Variables</source>
+        <translation>变量</translation>
+    </message>
+    <message>
+        <source>Report variables</source>
+        <translation>报表变量</translation>
+    </message>
+    <message>
+        <source>System variables</source>
+        <translation>系统变量</translation>
+    </message>
+    <message>
+        <source>External variables</source>
+        <translation>外部变量</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete "%1" connection?</source>
+        <translation>确实要删除连接“%1”吗？</translation>
+    </message>
+    <message>
+        <source>No report is open</source>
+        <translation>没有打开的报表</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Datasource with name "%1" already exists!</source>
+        <translation>名称为“%1”的数据源已存在！</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete "%1" datasource?</source>
+        <translation>确实要删除数据源“%1”吗？</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete variable "%1"?</source>
+        <translation>确实要删除变量“%1”吗？</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataFooterBand</name>
+    <message>
+        <source>DataFooter</source>
+        <translation>数据页脚</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataHeaderBand</name>
+    <message>
+        <source>DataHeader</source>
+        <translation>数据页眉</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataSourceManager</name>
+    <message>
+        <source>Datasource with name "%1" already exists!</source>
+        <translation>名称为“%1”的数据源已存在！</translation>
+    </message>
+    <message>
+        <source>Datasource "%1" not found!</source>
+        <translation>未找到数据源“%1”！</translation>
+    </message>
+    <message>
+        <source>Connection with name "%1" already exists!</source>
+        <translation>名称为“%1”的连接已存在！</translation>
+    </message>
+    <message>
+        <source>Database "%1" not found</source>
+        <translation>未找到数据库“%1”</translation>
+    </message>
+    <message>
+        <source>invalid connection</source>
+        <translation>连接无效</translation>
+    </message>
+    <message>
+        <source>Variable "%1" not found!</source>
+        <translation>未找到变量“%1”！</translation>
+    </message>
+    <message>
+        <source>Unknown parameter "%1" for variable "%2" found!</source>
+        <translation>变量“%2”含有未知参数“%1”！</translation>
+    </message>
+    <message>
+        <source>Variable "%1" holds no number or name and cannot stand unbound in the query!</source>
+        <translation>变量“%1”既不是数字也不是名称，不能未绑定地出现在查询中！</translation>
+    </message>
+    <message>
+        <source>Connection "%1" is not open</source>
+        <translation>连接“%1”未打开</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DataSourceModel</name>
+    <message>
+        <source>Datasources</source>
+        <translation>数据源</translation>
+    </message>
+    <message>
+        <source>Variables</source>
+        <translation>变量</translation>
+    </message>
+    <message>
+        <source>External variables</source>
+        <translation>外部变量</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::DialogDesignerManager</name>
+    <message>
+        <source>Edit Widgets</source>
+        <translation>编辑控件</translation>
+    </message>
+    <message>
+        <source>Widget Box</source>
+        <translation>控件箱</translation>
+    </message>
+    <message>
+        <source>Object Inspector</source>
+        <translation>对象检查器</translation>
+    </message>
+    <message>
+        <source>Property Editor</source>
+        <translation>属性编辑器</translation>
+    </message>
+    <message>
+        <source>Signals &amp;&amp; Slots Editor</source>
+        <translation>信号与槽编辑器</translation>
+    </message>
+    <message>
+        <source>Resource Editor</source>
+        <translation>资源编辑器</translation>
+    </message>
+    <message>
+        <source>Action Editor</source>
+        <translation>动作编辑器</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::FontEditorWidget</name>
+    <message>
+        <source>Font bold</source>
+        <translation>粗体</translation>
+    </message>
+    <message>
+        <source>Font Italic</source>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>Font Underline</source>
+        <translation>下划线</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::GroupBandFooter</name>
+    <message>
+        <source>GroupFooter</source>
+        <translation>分组页脚</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::GroupBandHeader</name>
+    <message>
+        <source>GroupHeader</source>
+        <translation>分组页眉</translation>
+    </message>
+    <message>
+        <source>Group field not found</source>
+        <translation>未找到分组字段</translation>
+    </message>
+    <message>
+        <source>Datasource "%1" not found!</source>
+        <translation>未找到数据源“%1”！</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::GroupFunction</name>
+    <message>
+        <source>Variable "%1" not found</source>
+        <translation>未找到变量“%1”</translation>
+    </message>
+    <message>
+        <source>Field "%1" not found</source>
+        <translation>未找到字段“%1”</translation>
+    </message>
+    <message>
+        <source>Wrong script syntax "%1" </source>
+        <translation>脚本语法错误“%1” </translation>
+    </message>
+    <message>
+        <source>Item "%1" not found</source>
+        <translation>未找到项目“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ImageItem</name>
+    <message>
+        <source>Ext.</source>
+        <translation>扩展</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>Images (*.gif *.icns *.ico *.jpeg *.tga *.tiff *.wbmp *.webp *.png *.jpg *.bmp);;All(*.*)</source>
+        <translation>图像 (*.gif *.icns *.ico *.jpeg *.tga *.tiff *.wbmp *.webp *.png *.jpg *.bmp);;全部 (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ItemLocationPropItem</name>
+    <message>
+        <source>Band</source>
+        <translation>报表带</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>页面</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ItemsAlignmentEditorWidget</name>
+    <message>
+        <source>Bring to top</source>
+        <translation>置于顶层</translation>
+    </message>
+    <message>
+        <source>Send to back</source>
+        <translation>置于底层</translation>
+    </message>
+    <message>
+        <source>Align to left</source>
+        <translation>左对齐</translation>
+    </message>
+    <message>
+        <source>Align to right</source>
+        <translation>右对齐</translation>
+    </message>
+    <message>
+        <source>Align to vertical center</source>
+        <translation>垂直居中对齐</translation>
+    </message>
+    <message>
+        <source>Align to top</source>
+        <translation>顶端对齐</translation>
+    </message>
+    <message>
+        <source>Align to bottom</source>
+        <translation>底端对齐</translation>
+    </message>
+    <message>
+        <source>Align to horizontal center</source>
+        <translation>水平居中对齐</translation>
+    </message>
+    <message>
+        <source>Set same height</source>
+        <translation>设为相同高度</translation>
+    </message>
+    <message>
+        <source>Set same width</source>
+        <translation>设为相同宽度</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ItemsBordersEditorWidget</name>
+    <message>
+        <source>Top line</source>
+        <translation>上边线</translation>
+    </message>
+    <message>
+        <source>Bottom line</source>
+        <translation>下边线</translation>
+    </message>
+    <message>
+        <source>Left line</source>
+        <translation>左边线</translation>
+    </message>
+    <message>
+        <source>Right line</source>
+        <translation>右边线</translation>
+    </message>
+    <message>
+        <source>No borders</source>
+        <translation>无边框</translation>
+    </message>
+    <message>
+        <source>All borders</source>
+        <translation>全部边框</translation>
+    </message>
+    <message>
+        <source>Edit border</source>
+        <translation>编辑边框</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::LanguageSelectDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::MasterDetailProxyModel</name>
+    <message>
+        <source>Field: "%1" not found in "%2" master datasource</source>
+        <translation>在主数据源“%2”中未找到字段“%1”</translation>
+    </message>
+    <message>
+        <source>Field: "%1" not found in "%2" child datasource</source>
+        <translation>在子数据源“%2”中未找到字段“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ModelToDataSource</name>
+    <message>
+        <source>model is destroyed</source>
+        <translation>模型已销毁</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ObjectBrowser</name>
+    <message>
+        <source>Objects</source>
+        <translation>对象</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ObjectInspectorWidget</name>
+    <message>
+        <source>Filter</source>
+        <translation>筛选</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Translate properties</source>
+        <translation>翻译属性名</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PDFExporter</name>
+    <message>
+        <source>There are no pages to export</source>
+        <translation>没有可导出的页面</translation>
+    </message>
+    <message>
+        <source>Export to PDF</source>
+        <translation>导出为 PDF</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PageDesignIntf</name>
+    <message>
+        <source>Attention!</source>
+        <translation>注意！</translation>
+    </message>
+    <message>
+        <source>Selected elements have different parent containers</source>
+        <translation>所选元素属于不同的父容器</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PageEditor</name>
+    <message>
+        <source> mm</source>
+        <translation> 毫米</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>页面设置</translation>
+    </message>
+    <message>
+        <source>Paper</source>
+        <translation>纸张</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>宽度：</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>高度：</translation>
+    </message>
+    <message>
+        <source>Dimension</source>
+        <translation>尺寸</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>纵向</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>横向</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>Margins</source>
+        <translation>边距</translation>
+    </message>
+    <message>
+        <source>Top:</source>
+        <translation>上：</translation>
+    </message>
+    <message>
+        <source>Left:</source>
+        <translation>左：</translation>
+    </message>
+    <message>
+        <source>Right:</source>
+        <translation>右：</translation>
+    </message>
+    <message>
+        <source>Bottom:</source>
+        <translation>下：</translation>
+    </message>
+    <message>
+        <source>Drop printer margins</source>
+        <translation>忽略打印机边距</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>Endless Height</source>
+        <translation>无限高度</translation>
+    </message>
+    <message>
+        <source>Extended Height:</source>
+        <translation>扩展高度：</translation>
+    </message>
+    <message>
+        <source>Height options</source>
+        <translation>高度选项</translation>
+    </message>
+    <message>
+        <source>Full page</source>
+        <translation>整页</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PageFooter</name>
+    <message>
+        <source>Page Footer</source>
+        <translation>页脚</translation>
+    </message>
+    <message>
+        <source>Print on first page</source>
+        <translation>在首页打印</translation>
+    </message>
+    <message>
+        <source>Print on last page</source>
+        <translation>在末页打印</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PageHeader</name>
+    <message>
+        <source>Page Header</source>
+        <translation>页眉</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PreviewReportWidget</name>
+    <message>
+        <source>The pages did not reach the printer or the file.</source>
+        <translation>页面未能送达打印机或文件。</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>%1 file name</source>
+        <translation>%1 文件名</translation>
+    </message>
+    <message>
+        <source>Report file name</source>
+        <translation>报表文件名</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to %1.</source>
+        <translation>报表无法保存到 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PreviewReportWindow</name>
+    <message>
+        <source>Printing</source>
+        <translation>正在打印</translation>
+    </message>
+    <message>
+        <source>Page: </source>
+        <translation>页：</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Text align</source>
+        <translation>文本对齐</translation>
+    </message>
+    <message>
+        <source> of %1</source>
+        <translation> / %1</translation>
+    </message>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>The printing is in process</source>
+        <translation>正在打印</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ProxyHolder</name>
+    <message>
+        <source>Master datasouce "%1" not found!</source>
+        <translation>未找到主数据源“%1”！</translation>
+    </message>
+    <message>
+        <source>Child</source>
+        <translation>子项</translation>
+    </message>
+    <message>
+        <source> and child </source>
+        <translation> 与子数据源 </translation>
+    </message>
+    <message>
+        <source>datasouce "%1" not found!</source>
+        <translation>未找到数据源“%1”！</translation>
+    </message>
+    <message>
+        <source>Datasource has been invalidated</source>
+        <translation>数据源已失效</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::QObjectPropertyModel</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Property Name</source>
+        <translation>属性名</translation>
+    </message>
+    <message>
+        <source>Property value</source>
+        <translation>属性值</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::QueryHolder</name>
+    <message>
+        <source>Invalid connection! %1</source>
+        <translation>连接无效！%1</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportDesignWidget</name>
+    <message>
+        <source>Script</source>
+        <translation>脚本</translation>
+    </message>
+    <message>
+        <source>Translations</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to "%1".</source>
+        <translation>报表无法保存到“%1”。</translation>
+    </message>
+    <message>
+        <source>Report file name</source>
+        <translation>报表文件名</translation>
+    </message>
+    <message>
+        <source>Wrong file format</source>
+        <translation>文件格式错误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportDesignWindow</name>
+    <message>
+        <source>报表设计工具</source>
+        <translation>报表设计工具</translation>
+    </message>
+    <message>
+        <source>New Report</source>
+        <translation>新建报表</translation>
+    </message>
+    <message>
+        <source>New Report Page</source>
+        <translation>新建报表页</translation>
+    </message>
+    <message>
+        <source>Delete Report Page</source>
+        <translation>删除报表页</translation>
+    </message>
+    <message>
+        <source>Edit Mode</source>
+        <translation>编辑模式</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>剪切</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Use grid</source>
+        <translation>使用网格</translation>
+    </message>
+    <message>
+        <source>Use magnet</source>
+        <translation>使用磁吸</translation>
+    </message>
+    <message>
+        <source>Text Item</source>
+        <translation>文本项</translation>
+    </message>
+    <message>
+        <source>Save Report</source>
+        <translation>保存报表</translation>
+    </message>
+    <message>
+        <source>Save Report As</source>
+        <translation>报表另存为</translation>
+    </message>
+    <message>
+        <source>Load Report</source>
+        <translation>打开报表</translation>
+    </message>
+    <message>
+        <source>Delete item</source>
+        <translation>删除项目</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Render Report</source>
+        <translation>生成报表</translation>
+    </message>
+    <message>
+        <source>Edit layouts mode</source>
+        <translation>布局编辑模式</translation>
+    </message>
+    <message>
+        <source>Horizontal layout</source>
+        <translation>水平布局</translation>
+    </message>
+    <message>
+        <source>Vertical layout</source>
+        <translation>垂直布局</translation>
+    </message>
+    <message>
+        <source>Hide left panel | Alt+L</source>
+        <translation>隐藏左侧面板 | Alt+L</translation>
+    </message>
+    <message>
+        <source>Hide right panel | Alt+R</source>
+        <translation>隐藏右侧面板 | Alt+R</translation>
+    </message>
+    <message>
+        <source>Delete dialog</source>
+        <translation>删除对话框</translation>
+    </message>
+    <message>
+        <source>Add new dialog</source>
+        <translation>添加新对话框</translation>
+    </message>
+    <message>
+        <source>Lock selected items</source>
+        <translation>锁定所选项目</translation>
+    </message>
+    <message>
+        <source>Unlock selected items</source>
+        <translation>解锁所选项目</translation>
+    </message>
+    <message>
+        <source>Select one level items</source>
+        <translation>选择同一层级的项目</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>最近的文件</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>Report bands</source>
+        <translation>报表带</translation>
+    </message>
+    <message>
+        <source>Report Header</source>
+        <translation>报表头</translation>
+    </message>
+    <message>
+        <source>Report Footer</source>
+        <translation>报表尾</translation>
+    </message>
+    <message>
+        <source>Page Header</source>
+        <translation>页眉</translation>
+    </message>
+    <message>
+        <source>Page Footer</source>
+        <translation>页脚</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Data Header</source>
+        <translation>数据页眉</translation>
+    </message>
+    <message>
+        <source>Data Footer</source>
+        <translation>数据页脚</translation>
+    </message>
+    <message>
+        <source>SubDetail</source>
+        <translation>子明细</translation>
+    </message>
+    <message>
+        <source>SubDetailHeader</source>
+        <translation>子明细页眉</translation>
+    </message>
+    <message>
+        <source>SubDetailFooter</source>
+        <translation>子明细页脚</translation>
+    </message>
+    <message>
+        <source>GroupHeader</source>
+        <translation>分组页眉</translation>
+    </message>
+    <message>
+        <source>GroupFooter</source>
+        <translation>分组页脚</translation>
+    </message>
+    <message>
+        <source>Tear-off Band</source>
+        <translation>撕页带</translation>
+    </message>
+    <message>
+        <source>Main Tools</source>
+        <translation>主工具栏</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Text alignment</source>
+        <translation>文本对齐</translation>
+    </message>
+    <message>
+        <source>Items alignment</source>
+        <translation>项目对齐</translation>
+    </message>
+    <message>
+        <source>Borders</source>
+        <translation>边框</translation>
+    </message>
+    <message>
+        <source>Report Tools</source>
+        <translation>报表工具</translation>
+    </message>
+    <message>
+        <source>Object Inspector</source>
+        <translation>对象检查器</translation>
+    </message>
+    <message>
+        <source>Data Browser</source>
+        <translation>数据浏览器</translation>
+    </message>
+    <message>
+        <source>Script Browser</source>
+        <translation>脚本浏览器</translation>
+    </message>
+    <message>
+        <source>Report structure</source>
+        <translation>报表结构</translation>
+    </message>
+    <message>
+        <source>Widget Box</source>
+        <translation>控件箱</translation>
+    </message>
+    <message>
+        <source>Property Editor</source>
+        <translation>属性编辑器</translation>
+    </message>
+    <message>
+        <source>Action Editor</source>
+        <translation>动作编辑器</translation>
+    </message>
+    <message>
+        <source>SignalSlot Editor</source>
+        <translation>信号槽编辑器</translation>
+    </message>
+    <message>
+        <source>Resource Editor</source>
+        <translation>资源编辑器</translation>
+    </message>
+    <message>
+        <source>Dialog Designer Tools</source>
+        <translation>对话框设计工具</translation>
+    </message>
+    <message>
+        <source>报表结构</source>
+        <translation>报表结构</translation>
+    </message>
+    <message>
+        <source>Rendered %1 pages</source>
+        <translation>已生成 %1 页</translation>
+    </message>
+    <message>
+        <source>%v pages</source>
+        <translation>%v 页</translation>
+    </message>
+    <message>
+        <source>Cancel report rendering</source>
+        <translation>取消报表生成</translation>
+    </message>
+    <message>
+        <source>Report has been modified! Do you want save the report?</source>
+        <translation>报表已修改！是否保存报表？</translation>
+    </message>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>The rendering is in process</source>
+        <translation>正在生成报表</translation>
+    </message>
+    <message>
+        <source>Report file name</source>
+        <translation>报表文件名</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>File "%1" not found!</source>
+        <translation>未找到文件“%1”！</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportEngine</name>
+    <message>
+        <source>Designer not found!</source>
+        <translation>未找到设计器！</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportEnginePrivate</name>
+    <message>
+        <source>"%1" is not a credentials file and is left as it is; the report was not saved. Move that file, or keep the credentials in the template.</source>
+        <translation>“%1”不是凭据文件，已保持原样；报表未保存。请移走该文件，或把凭据保存在模板中。</translation>
+    </message>
+    <message>
+        <source>The credentials file "%1" could not be written; the report was not saved.</source>
+        <translation>无法写入凭据文件“%1”；报表未保存。</translation>
+    </message>
+    <message>
+        <source>Passwords not stored</source>
+        <translation>密码未保存</translation>
+    </message>
+    <message>
+        <source>No credential store could keep the passwords of the connections %1 (%2). They are not stored anywhere: enter them again when the report is opened.</source>
+        <translation>没有凭据存储能够保存连接 %1 的密码（%2）。密码未保存在任何地方：打开报表时请重新输入。</translation>
+    </message>
+    <message>
+        <source>The pages could not be printed to "%1"</source>
+        <translation>无法将页面打印到“%1”</translation>
+    </message>
+    <message>
+        <source>The paper size and margins of page "%1" leave no printable area</source>
+        <translation>页面“%1”的纸张大小和边距没有留下可打印区域</translation>
+    </message>
+    <message>
+        <source>正在加载</source>
+        <translation>正在加载</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source> 页面加载中</source>
+        <translation> 页面加载中</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>The report is busy rendering, loading or saving; try again when it is done</source>
+        <translation>报表正在生成、加载或保存；完成后请再试</translation>
+    </message>
+    <message>
+        <source>Report File Change</source>
+        <translation>报表文件已更改</translation>
+    </message>
+    <message>
+        <source>The report file "%1" has changed names or been deleted.
+
+This preview is no longer valid.</source>
+        <translation>报表文件“%1”已被重命名或删除。
+
+此预览已失效。</translation>
+    </message>
+    <message>
+        <source>Language %1 already exists</source>
+        <translation>语言 %1 已存在</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportFooter</name>
+    <message>
+        <source>Report Footer</source>
+        <translation>报表尾</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportHeader</name>
+    <message>
+        <source>Report Header</source>
+        <translation>报表头</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ReportRender</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Databand "%1" not found</source>
+        <translation>未找到数据带“%1”</translation>
+    </message>
+    <message>
+        <source>Wrong using function %1</source>
+        <translation>函数 %1 使用错误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SQLEditDialog</name>
+    <message>
+        <source>Datasource</source>
+        <translation>数据源</translation>
+    </message>
+    <message>
+        <source>Datasource Name</source>
+        <translation>数据源名称</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Subdetail</source>
+        <translation>子明细</translation>
+    </message>
+    <message>
+        <source>Master datasource</source>
+        <translation>主数据源</translation>
+    </message>
+    <message>
+        <source>Subquery mode</source>
+        <translation>子查询模式</translation>
+    </message>
+    <message>
+        <source>Filter mode</source>
+        <translation>筛选模式</translation>
+    </message>
+    <message>
+        <source>SQL</source>
+        <translation>SQL</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Hide Preview</source>
+        <translation>隐藏预览</translation>
+    </message>
+    <message>
+        <source>Child datasource</source>
+        <translation>子数据源</translation>
+    </message>
+    <message>
+        <source>Fields map</source>
+        <translation>字段映射</translation>
+    </message>
+    <message>
+        <source>Data preview</source>
+        <translation>数据预览</translation>
+    </message>
+    <message>
+        <source>Separator</source>
+        <translation>分隔符</translation>
+    </message>
+    <message>
+        <source>Use first row as header</source>
+        <translation>首行作为表头</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>File Path</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Sheet</source>
+        <translation>工作表</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Select Excel File</source>
+        <translation>选择 Excel 文件</translation>
+    </message>
+    <message>
+        <source>Excel Files (*.xlsx)</source>
+        <translation>Excel 文件 (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Cannot read workbook: </source>
+        <translation>无法读取工作簿：</translation>
+    </message>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Connection is not specified</source>
+        <translation>未指定连接</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Datasource Name is empty!</source>
+        <translation>数据源名称为空！</translation>
+    </message>
+    <message>
+        <source>Excel file path is empty!</source>
+        <translation>Excel 文件路径为空！</translation>
+    </message>
+    <message>
+        <source>Excel sheet is not selected!</source>
+        <translation>未选择 Excel 工作表！</translation>
+    </message>
+    <message>
+        <source>SQL is empty!</source>
+        <translation>SQL 为空！</translation>
+    </message>
+    <message>
+        <source>Datasource with name: "%1" already exists!</source>
+        <translation>名称为“%1”的数据源已存在！</translation>
+    </message>
+    <message>
+        <source>Datasource with name %1 already exist</source>
+        <translation>名称为 %1 的数据源已存在</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SVGItem</name>
+    <message>
+        <source>SVG Image</source>
+        <translation>SVG 图像</translation>
+    </message>
+    <message>
+        <source>SVG (*.svg)</source>
+        <translation>SVG (*.svg)</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ScriptBrowser</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Functions</source>
+        <translation>函数</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Dialogs</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>NO CATEGORY</source>
+        <translation>未分类</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>wrong file format</source>
+        <translation>文件格式错误</translation>
+    </message>
+    <message>
+        <source>ui file must cointain QDialog instead QWidget or QMainWindow</source>
+        <translation>ui 文件必须包含 QDialog，而不是 QWidget 或 QMainWindow</translation>
+    </message>
+    <message>
+        <source>Dialog with name: %1 already exists</source>
+        <translation>名称为 %1 的对话框已存在</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ScriptEditor</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Functions</source>
+        <translation>函数</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ScriptEngineContext</name>
+    <message>
+        <source>Dialog with name: %1 can`t be created</source>
+        <translation>无法创建名称为 %1 的对话框</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ScriptEngineManager</name>
+    <message>
+        <source>Function manager with name "%1" already exists!</source>
+        <translation>名称为“%1”的函数管理器已存在！</translation>
+    </message>
+    <message>
+        <source>GROUP FUNCTIONS</source>
+        <translation>分组函数</translation>
+    </message>
+    <message>
+        <source>FieldName</source>
+        <translation>字段名</translation>
+    </message>
+    <message>
+        <source>BandName</source>
+        <translation>报表带名称</translation>
+    </message>
+    <message>
+        <source>Field %1 not found in %2!</source>
+        <translation>在 %2 中未找到字段 %1！</translation>
+    </message>
+    <message>
+        <source>Variable %1 not found</source>
+        <translation>未找到变量 %1</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::ScriptFunctionsManager</name>
+    <message>
+        <source>Datasource manager not found</source>
+        <translation>未找到数据源管理器</translation>
+    </message>
+    <message>
+        <source>Function %1 not found or have wrong arguments</source>
+        <translation>未找到函数 %1 或其参数有误</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SettingDialog</name>
+    <message>
+        <source>Designer setting</source>
+        <translation>设计器设置</translation>
+    </message>
+    <message>
+        <source>Designer settings</source>
+        <translation>设计器设置</translation>
+    </message>
+    <message>
+        <source>Script editor settings</source>
+        <translation>脚本编辑器设置</translation>
+    </message>
+    <message>
+        <source>Report settings</source>
+        <translation>报表设置</translation>
+    </message>
+    <message>
+        <source>Default font</source>
+        <translation>默认字体</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>网格</translation>
+    </message>
+    <message>
+        <source>Vertical grid step</source>
+        <translation>垂直网格间距</translation>
+    </message>
+    <message>
+        <source>Horizontal grid step</source>
+        <translation>水平网格间距</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>主题</translation>
+    </message>
+    <message>
+        <source>Report units</source>
+        <translation>报表单位</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Indent size</source>
+        <translation>缩进大小</translation>
+    </message>
+    <message>
+        <source>Suppress absent fields and variables warning</source>
+        <translation>不提示缺少的字段和变量</translation>
+    </message>
+    <message>
+        <source>Base Item Padding: </source>
+        <translation>项目基本内边距：</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SubDetailBand</name>
+    <message>
+        <source>SubDetail</source>
+        <translation>子明细</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SubDetailHeaderBand</name>
+    <message>
+        <source>SubDetailHeader</source>
+        <translation>子明细页眉</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SubQueryHolder</name>
+    <message>
+        <source>Master datasource "%1" not found!</source>
+        <translation>未找到主数据源“%1”！</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::SvgEditor</name>
+    <message>
+        <source>Select image file</source>
+        <translation>选择图像文件</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::TearOffBand</name>
+    <message>
+        <source>Tear-off Band</source>
+        <translation>撕页带</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::TextAlignmentEditorWidget</name>
+    <message>
+        <source>Text align left</source>
+        <translation>文本左对齐</translation>
+    </message>
+    <message>
+        <source>Text align center</source>
+        <translation>文本居中</translation>
+    </message>
+    <message>
+        <source>Text align right</source>
+        <translation>文本右对齐</translation>
+    </message>
+    <message>
+        <source>Text align justify</source>
+        <translation>文本两端对齐</translation>
+    </message>
+    <message>
+        <source>Text align top</source>
+        <translation>文本顶端对齐</translation>
+    </message>
+    <message>
+        <source>Text align bottom</source>
+        <translation>文本底端对齐</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::TextItem</name>
+    <message>
+        <source>Auto height</source>
+        <translation>自动高度</translation>
+    </message>
+    <message>
+        <source>Allow HTML</source>
+        <translation>允许 HTML</translation>
+    </message>
+    <message>
+        <source>Allow HTML in fields</source>
+        <translation>字段中允许 HTML</translation>
+    </message>
+    <message>
+        <source>Stretch to max height</source>
+        <translation>拉伸到最大高度</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>水印</translation>
+    </message>
+    <message>
+        <source>Hide if empty</source>
+        <translation>为空时隐藏</translation>
+    </message>
+    <message>
+        <source>TextItem "%1": number format "%2" is not one floating conversion</source>
+        <translation>文本项“%1”：数字格式“%2”不是单个浮点转换</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>TextItem " %1 " already has folower " %2 " </source>
+        <translation>文本项“%1”已有后续项“%2”</translation>
+    </message>
+    <message>
+        <source>TextItem " %1 " not found!</source>
+        <translation>未找到文本项“%1”！</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>透明</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::TextItemEditor</name>
+    <message>
+        <source>Text Item Editor</source>
+        <translation>文本项编辑器</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Ctrl+Return</source>
+        <translation>Ctrl+Return</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::TranslationEditor</name>
+    <message>
+        <source>Report Item</source>
+        <translation>报表项目</translation>
+    </message>
+    <message>
+        <source>Property</source>
+        <translation>属性</translation>
+    </message>
+    <message>
+        <source>Source text</source>
+        <translation>原文</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>Languages</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>页面</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>Strings</source>
+        <translation>字符串</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>翻译</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::VariablesHolder</name>
+    <message>
+        <source>variable with name </source>
+        <translation>变量 </translation>
+    </message>
+    <message>
+        <source> already exists!</source>
+        <translation> 已存在！</translation>
+    </message>
+    <message>
+        <source> does not exists!</source>
+        <translation> 不存在！</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::XMLReader</name>
+    <message>
+        <source>elements nested too deeply</source>
+        <translation>元素嵌套过深</translation>
+    </message>
+    <message>
+        <source>a text too long</source>
+        <translation>文本过长</translation>
+    </message>
+    <message>
+        <source>no element</source>
+        <translation>没有元素</translation>
+    </message>
+    <message>
+        <source>line %1, column %2: %3</source>
+        <translation>第 %1 行，第 %2 列：%3</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::XMLWriter</name>
+    <message>
+        <source>The name "%1" can not be saved: a name must begin with a letter or "_" and hold only letters, digits, "_", "-" and "."</source>
+        <translation>名称“%1”无法保存：名称必须以字母或“_”开头，且只能包含字母、数字、“_”、“-”和“.”</translation>
+    </message>
+    <message>
+        <source>The value of "%1" holds a character that can not be saved</source>
+        <translation>“%1”的值含有无法保存的字符</translation>
+    </message>
+    <message>
+        <source>File %1 can not be written: %2</source>
+        <translation>无法写入文件 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>Widget</name>
     <message>
         <source>报表工具</source>
@@ -66,6 +2437,33 @@
     <message>
         <source>设计报表</source>
         <translation>设计报表</translation>
+    </message>
+</context>
+<context>
+    <name>tabulon_render</name>
+    <message>
+        <source>no template "%1"</source>
+        <translation>没有模板“%1”</translation>
+    </message>
+    <message>
+        <source>no workbook "%1"</source>
+        <translation>没有工作簿“%1”</translation>
+    </message>
+    <message>
+        <source>cannot read "%1": %2</source>
+        <translation>无法读取“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the sheet could not be bound</source>
+        <translation>无法绑定工作表</translation>
+    </message>
+    <message>
+        <source>the report rendered no pages</source>
+        <translation>报表没有生成任何页面</translation>
+    </message>
+    <message>
+        <source>cannot write "%1": %2</source>
+        <translation>无法写入“%1”：%2</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "programpaths.h"
 #include "prompteddialogs.h"
 #include "reportengine.h"
+#include "reportengineprivate.h"
 #include "tabulondialogs.h"
 #include "templatepreparation.h"
 #include "xlsxdocument.h"

@@ -708,7 +708,10 @@ bool ReportDesignWidget::save()
 bool ReportDesignWidget::loadFromFile(const QString &fileName)
 {
     if (!m_report->loadFromFile(fileName, false)) {
-        Dialogs::critical(this, tr("Error"), tr("Wrong file format"));
+        // The engine says where the file could not be read and why.
+        const auto *engine = dynamic_cast<ReportEnginePrivate *>(m_report);
+        const QString reason = engine ? engine->lastError() : QString();
+        Dialogs::critical(this, tr("Error"), reason.isEmpty() ? tr("Wrong file format") : reason);
         return false;
     }
     return true;

@@ -182,7 +182,7 @@ void ReportDesignWindow::createActions()
          &W::slotLockSelectedItems, nullptr, Plain},
         {&W::m_unlockSelectedItemsAction, QT_TR_NOOP("Unlock selected items"), "unlock", "Ctrl+Shift+L",
          &W::slotUnlockSelectedItems, nullptr, Plain},
-        {&W::m_selectOneLevelItemsAction, QT_TR_NOOP("Select one level items"), "", "Ctrl+A",
+        {&W::m_selectOneLevelItemsAction, QT_TR_NOOP("Select one level items"), "selectOneLevel", "Ctrl+A",
          &W::slotSelectOneLevelItems, nullptr, Plain},
     };
     for (const Entry &entry : entries) {
@@ -235,24 +235,26 @@ void ReportDesignWindow::createBandMenu()
         const char *text;
         int type;
         bool enabled;
+        const char *icon;
     };
     const Band bands[] = {
-        {QT_TR_NOOP("Report Header"), BandDesignIntf::ReportHeader, true},
-        {QT_TR_NOOP("Report Footer"), BandDesignIntf::ReportFooter, true},
-        {QT_TR_NOOP("Page Header"), BandDesignIntf::PageHeader, true},
-        {QT_TR_NOOP("Page Footer"), BandDesignIntf::PageFooter, true},
-        {QT_TR_NOOP("Data"), BandDesignIntf::Data, true},
-        {QT_TR_NOOP("Data Header"), BandDesignIntf::DataHeader, false},
-        {QT_TR_NOOP("Data Footer"), BandDesignIntf::DataFooter, false},
-        {QT_TR_NOOP("SubDetail"), BandDesignIntf::SubDetailBand, false},
-        {QT_TR_NOOP("SubDetailHeader"), BandDesignIntf::SubDetailHeader, false},
-        {QT_TR_NOOP("SubDetailFooter"), BandDesignIntf::SubDetailFooter, false},
-        {QT_TR_NOOP("GroupHeader"), BandDesignIntf::GroupHeader, false},
-        {QT_TR_NOOP("GroupFooter"), BandDesignIntf::GroupFooter, false},
-        {QT_TR_NOOP("Tear-off Band"), BandDesignIntf::TearOffBand, true},
+        {QT_TR_NOOP("Report Header"), BandDesignIntf::ReportHeader, true, "bandReportHeader"},
+        {QT_TR_NOOP("Report Footer"), BandDesignIntf::ReportFooter, true, "bandReportFooter"},
+        {QT_TR_NOOP("Page Header"), BandDesignIntf::PageHeader, true, "bandPageHeader"},
+        {QT_TR_NOOP("Page Footer"), BandDesignIntf::PageFooter, true, "bandPageFooter"},
+        {QT_TR_NOOP("Data"), BandDesignIntf::Data, true, "bandData"},
+        {QT_TR_NOOP("Data Header"), BandDesignIntf::DataHeader, false, "bandDataHeader"},
+        {QT_TR_NOOP("Data Footer"), BandDesignIntf::DataFooter, false, "bandDataFooter"},
+        {QT_TR_NOOP("SubDetail"), BandDesignIntf::SubDetailBand, false, "bandSubDetail"},
+        {QT_TR_NOOP("SubDetailHeader"), BandDesignIntf::SubDetailHeader, false, "bandSubDetailHeader"},
+        {QT_TR_NOOP("SubDetailFooter"), BandDesignIntf::SubDetailFooter, false, "bandSubDetailFooter"},
+        {QT_TR_NOOP("GroupHeader"), BandDesignIntf::GroupHeader, false, "bandGroupHeader"},
+        {QT_TR_NOOP("GroupFooter"), BandDesignIntf::GroupFooter, false, "bandGroupFooter"},
+        {QT_TR_NOOP("Tear-off Band"), BandDesignIntf::TearOffBand, true, "bandTearOff"},
     };
     for (const Band &band : bands) {
-        auto *action = new QAction(QIcon(), tr(band.text), this);
+        auto *action = new QAction(QIcon(QStringLiteral(":/report/images/") + QLatin1String(band.icon)),
+                                   tr(band.text), this);
         action->setEnabled(band.enabled);
         connect(action, &QAction::triggered, m_bandMapper, qOverload<>(&QSignalMapper::map));
         m_bandMapper->setMapping(action, band.type);
@@ -423,15 +425,17 @@ void ReportDesignWindow::createDocks()
         const char *text;
         QDockWidget *dock;
         void (ReportDesignWindow::*slot)(bool);
+        const char *icon;
     };
     const Shown shown[] = {
-        {QT_TR_NOOP("Object Inspector"), inspectorDock, &ReportDesignWindow::slotShowObjectInspector},
-        {QT_TR_NOOP("Data Browser"), dataDock, &ReportDesignWindow::slotShowDataBrowser},
-        {QT_TR_NOOP("报表结构"), structureDock, &ReportDesignWindow::slotShowStructureBrowser},
-        {QT_TR_NOOP("Script Browser"), scriptDock, &ReportDesignWindow::slotShowScriptBrowser},
+        {QT_TR_NOOP("Object Inspector"), inspectorDock, &ReportDesignWindow::slotShowObjectInspector, "property"},
+        {QT_TR_NOOP("Data Browser"), dataDock, &ReportDesignWindow::slotShowDataBrowser, "databases"},
+        {QT_TR_NOOP("报表结构"), structureDock, &ReportDesignWindow::slotShowStructureBrowser, "object"},
+        {QT_TR_NOOP("Script Browser"), scriptDock, &ReportDesignWindow::slotShowScriptBrowser, "function"},
     };
     for (const Shown &entry : shown) {
-        QAction *action = view->addAction(tr(entry.text));
+        QAction *action =
+            view->addAction(QIcon(QStringLiteral(":/report/images/") + QLatin1String(entry.icon)), tr(entry.text));
         action->setCheckable(true);
         action->setChecked(true);
         connect(action, &QAction::triggered, this, entry.slot);
@@ -667,9 +671,9 @@ void ReportDesignWindow::loadReportFile(const QString &fileName)
         updateTitle();
         updateDeletePage();
     } else {
+        // A new report, titled as one: the engine still holds the earlier report's name.
         slotNewReport();
     }
-    updateTitle();
 }
 
 void ReportDesignWindow::slotLoadReport()

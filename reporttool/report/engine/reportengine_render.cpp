@@ -125,6 +125,13 @@ ReportPages ReportEnginePrivate::renderToPages()
     // preview) gets nothing and leaves the running one, its renderer and its copies alone.
     if (m_busy || m_fileJobRunning)
         return {};
+    // A page whose margins take the whole sheet would come out as blank pages, one for every row.
+    for (PageDesignIntf *page : qAsConst(m_pages)) {
+        const PageItemDesignIntf *item = page->pageItem();
+        if (item->isPrintable() && (item->pageRect().width() <= 0 || item->pageRect().height() <= 0))
+            throw ReportError(tr("The paper size and margins of page \"%1\" leave no printable area")
+                                  .arg(item->objectName()));
+    }
     for (PageDesignIntf *page : qAsConst(m_pages)) {
         for (BaseDesignIntf *item : page->pageItem()->childDesignItems()) {
             if (auto *proxy = dynamic_cast<IPainterProxy *>(item))

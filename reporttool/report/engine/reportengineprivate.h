@@ -87,6 +87,8 @@ public:
     bool saveToFile(const QString &fileName = QString()) override;
     bool isSaved() override;
     QString reportName() override { return m_reportName; }
+    // The name a report loaded from a working copy goes by: its titles and proposed export names.
+    void setReportName(const QString &name) { m_reportName = name; }
     bool loadFromFile(const QString &fileName, bool autoLoadPreviewOnChange = false) override;
     bool requestLoad() override;
     void announceLoadFinished() override;

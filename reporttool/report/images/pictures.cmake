@@ -1,5 +1,5 @@
-# The report library's eight resource collections (pictures.list): neutral pictures drawn at build
-# time and the form template of a new report dialog, one compiled resource file per collection,
+# The report library's eight resource collections (pictures.list): pictures drawn at build time
+# and the form template of a new report dialog, one compiled resource file per collection,
 # registered in list order when the library loads. Sets TABULON_PICTURES_SOURCES and
 # TABULON_PICTURES_DIR.
 set(tabulon_pictures_list ${CMAKE_CURRENT_LIST_DIR}/pictures.list)
@@ -24,11 +24,16 @@ foreach(line ${picture_lines})
   string(APPEND qrc_${collection} "    <file alias=\"${path}\">c${collection}/${path}</file>\n")
 endforeach()
 
+# The pictures of commands come from the Breeze icon theme (breeze-icons.map), drawn over the
+# neutral ones by the workstation's theme renderer; the theme's licence goes with the workstation's.
+set(tabulon_breeze_map ${CMAKE_CURRENT_LIST_DIR}/breeze-icons.map)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tabulon_breeze_map})
 add_custom_command(
   OUTPUT ${drawn}
   COMMAND tabulon_draw_pictures ${tabulon_pictures_list} ${CMAKE_CURRENT_LIST_DIR} ${TABULON_PICTURES_DIR}
-  DEPENDS tabulon_draw_pictures ${tabulon_pictures_list} ${CMAKE_CURRENT_LIST_DIR}/Dialog.ui
-    ${CMAKE_CURRENT_LIST_DIR}/empty.png
+  COMMAND vorn_render_icons /usr/share/icons/breeze ${tabulon_breeze_map} ${TABULON_PICTURES_DIR}
+  DEPENDS tabulon_draw_pictures vorn_render_icons ${tabulon_pictures_list} ${tabulon_breeze_map}
+    ${CMAKE_CURRENT_LIST_DIR}/Dialog.ui ${CMAKE_CURRENT_LIST_DIR}/empty.png
   COMMENT "Drawing the report library's pictures"
   VERBATIM)
 # The form template is a resource, not a form of the library.

@@ -98,9 +98,10 @@ void AxisData::calculateValuesAndSegments()
         m_manualMaximum = m_rangeMax;
 }
 
-// Four segments of a whole-number step. A span below 1 (all values 0, or all below 1) would give
-// a step of 0 that every painter divides by: it takes four segments of 1 instead. The span is
-// rounded up to a multiple of 4 in one step, so spans of any size end.
+// Four segments of a whole-number step from zero, or from the data minimum when that is below
+// zero. A span below 1 (all values 0, or all below 1) would give a step of 0 that every painter
+// divides by: it takes four segments of 1 instead. The span is rounded up to a multiple of 4 in
+// one step, so spans of any size end.
 void AxisData::calculateSimpleScale(double dataMin, double dataMax)
 {
     if (!std::isfinite(dataMin))
@@ -114,8 +115,8 @@ void AxisData::calculateSimpleScale(double dataMin, double dataMax)
         span = 4;
     span = std::ceil(span / 4) * 4;
     m_segmentCount = 4;
-    m_rangeMin = dataMin;
-    m_rangeMax = dataMin + span;
+    m_rangeMin = std::min(dataMin, 0.0);
+    m_rangeMax = m_rangeMin + span;
     m_step = span / 4;
 }
 

@@ -31,6 +31,13 @@ QString numberText(double value)
 // would otherwise keep the painter busy for good.
 constexpr int maxLegendPasses = 1000;
 
+// The value bars stand on: zero, or the end of the axis nearest to it.
+double barBase(const AxisData *axis)
+{
+    return std::clamp(0.0, std::min(axis->rangeMin(), axis->rangeMax()),
+                      std::max(axis->rangeMin(), axis->rangeMax()));
+}
+
 } // namespace
 
 // ---- AbstractChart ----
@@ -718,13 +725,14 @@ void HorizontalBarChart::paintHorizontalBars(QPainter *painter, QRectF rect)
             painter->drawRect(QRectF(rect.left(), top0 + j * barH, designValues[j] * k, barH));
         }
     } else {
+        const double base = barBase(y);
+        const qreal x0 = rect.left() + (base - y->rangeMin()) * k;
         int s = 0;
         for (SeriesItem *item : m_chartItem->series()) {
             painter->setBrush(item->color());
             const QList<qreal> &values = item->data()->values();
             for (int m = 0; m < values.size(); ++m)
-                painter->drawRect(QRectF(rect.left() - y->dataMin() * k,
-                                         top0 + s * barH + m * series * barH, values.at(m) * k, barH));
+                painter->drawRect(QRectF(x0, top0 + s * barH + m * series * barH, (values.at(m) - base) * k, barH));
             ++s;
         }
     }
@@ -882,7 +890,8 @@ void VerticalBarChart::paintVerticalBars(QPainter *painter, QRectF rect)
                                      designValues[j] * k));
         }
     } else {
-        const qreal y0 = rect.top() + (y->delta() - (y->dataMax() - y->dataMin())) * k + y->dataMax() * k;
+        const double base = barBase(y);
+        const qreal y0 = rect.top() + (y->rangeMin() + y->delta() - base) * k;
         int h = 0;
         for (SeriesItem *series : m_chartItem->series()) {
             if (series->preferredType() != SeriesItem::Bar)
@@ -891,7 +900,7 @@ void VerticalBarChart::paintVerticalBars(QPainter *painter, QRectF rect)
             const QList<qreal> &values = series->data()->values();
             for (int m = 0; m < values.size(); ++m)
                 painter->drawRect(QRectF(rect.left() + h * barW + m * barSeries * barW,
-                                         y0 - values.at(m) * k, barW, values.at(m) * k));
+                                         y0 - (values.at(m) - base) * k, barW, (values.at(m) - base) * k));
             ++h;
         }
     }

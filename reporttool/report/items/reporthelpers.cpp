@@ -1,6 +1,10 @@
 #include "reporthelpers.h"
 
 #include <QHash>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 #include "tabulonconstants.h"
 
@@ -60,6 +64,45 @@ QString escapeHtmlAngleBrackets(const QString &text)
     escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     return escaped;
+}
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return QString::number(value);
+    // The fewest significant digits, at most 15, that give the value back but for the noise that
+    // sums of binary fractions leave in their last places.
+    int digits = 1;
+    QString shortest;
+    for (; digits <= 15; ++digits) {
+        shortest = QString::number(value, 'g', digits);
+        if (std::fabs(shortest.toDouble() - value) <= 1e-12 * std::fabs(value))
+            break;
+    }
+    digits = std::min(digits, 15);
+    if (!shortest.contains(QLatin1Char('e')))
+        return shortest;
+    // Written out in full, less the zeros that end the fraction.
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    QString fixed = QString::number(value, 'f', std::max(0, digits - 1 - exponent));
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed;
+}
+
+QString valueText(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
+    default:
+        return value.toString();
+    }
 }
 
 QString splitClassName(const QString &className)

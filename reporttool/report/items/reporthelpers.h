@@ -51,6 +51,13 @@ QVector<QString> captureGroups(const QRegularExpressionMatch &match);
 QString escapeScriptString(const QString &text);
 // "<" and ">" as entities, so a value shows as text inside HTML.
 QString escapeHtmlAngleBrackets(const QString &text);
+// A number as a report shows it: the fewest significant digits (at most 15) that give the value
+// back to one part in 10^12, so that a sum carries no noise of binary fractions (2510010.94, not
+// 2510010.9399999916), and never in exponent form.
+QString numberText(double value);
+// A value as it goes into the text of a report: numbers as numberText writes them, anything else
+// as its string form.
+QString valueText(const QVariant &value);
 // The class name without its namespaces.
 QString splitClassName(const QString &className);
 // A coordinate or length on a designer grid: the value truncated toward zero less its remainder

@@ -5,6 +5,7 @@
 #include "pagedesignintf.h"
 #include "pageitemdesignintf.h"
 #include "plaintextlayout.h"
+#include "reporthelpers.h"
 #include "reportengineprivate.h"
 #include "scriptenginemanager.h"
 #include "tabulonconstants.h"
@@ -51,6 +52,46 @@ bool isSingleFloatingFormat(const QString &format)
         return false;
     rest.remove(match.capturedStart(), match.capturedLength());
     return !rest.contains(QLatin1Char('%'));
+}
+
+// A pattern of digit places as report writers type it ("0", "0.00", "#,##0.00", "0.0%"), with
+// literal text before and after: "0" places are always written, "#" places only when needed, a
+// "," among the integer places groups the digits by thousands, a "%" in the text multiplies by a
+// hundred. Returns false when the format is no such pattern.
+bool formatByPattern(const QString &pattern, double value, const QLocale &locale, QString &text)
+{
+    static const QRegularExpression places(
+        QStringLiteral(R"(^([^#0]*?)([#0,]*[#0])(?:\.(0*)(#*))?([^#0]*)$)"));
+    const QRegularExpressionMatch match = places.match(pattern);
+    if (!match.hasMatch() || !std::isfinite(value))
+        return false;
+    const QString prefix = match.captured(1);
+    const QString integerPlaces = match.captured(2);
+    const int minFraction = match.captured(3).size();
+    const int maxFraction = minFraction + match.captured(4).size();
+    const QString suffix = match.captured(5);
+    if (prefix.contains(QLatin1Char('%')) || suffix.contains(QLatin1Char('%')))
+        value *= 100;
+    const int minInteger = integerPlaces.count(QLatin1Char('0'));
+
+    const QString digits = QString::number(std::fabs(value), 'f', maxFraction);
+    const int point = digits.indexOf(QLatin1Char('.'));
+    QString integer = point < 0 ? digits : digits.left(point);
+    QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    while (fraction.size() > minFraction && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (minInteger == 0 && integer == QLatin1String("0"))
+        integer.clear();
+    while (integer.size() < minInteger)
+        integer.prepend(QLatin1Char('0'));
+    const bool zero = !QString(integer + fraction).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (integerPlaces.contains(QLatin1Char(','))) {
+        for (int at = integer.size() - 3; at > 0; at -= 3)
+            integer.insert(at, locale.groupSeparator());
+    }
+    text = prefix + (value < 0 && !zero ? locale.negativeSign() : QString()) + integer
+           + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction) + suffix;
+    return true;
 }
 
 PageItemDesignIntf *enclosingPageItem(QGraphicsItem *item)
@@ -351,18 +392,28 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
         text = expandReferences(text, fillInSecondPass() ? FieldReferences : AllReferences, escape, dataManager);
     }
     if (escape == NoEscape && !scriptValue().isNull() && m_valueType != Default)
-        setContent(formatFieldValue());
+        setContent(withFormattedValue(text));
     else
         setContent(text);
     m_expandedContent = m_content;
     m_hasExpanded = true;
 }
 
+// The last value put into the text is shown formatted in its place; the text around it stays.
+QString TextItem::withFormattedValue(QString text)
+{
+    const QString inserted = valueText(scriptValue());
+    const int at = inserted.isEmpty() ? -1 : text.lastIndexOf(inserted);
+    if (at < 0)
+        return formatFieldValue();
+    return text.replace(at, inserted.size(), formatFieldValue());
+}
+
 QString TextItem::formatFieldValue()
 {
     const QVariant value = scriptValue();
     if (m_format.isEmpty())
-        return value.toString();
+        return valueText(value);
     QVariant typed = value;
     if (m_valueType == DateTime) {
         const QDateTime dateTime = QDateTime::fromString(value.toString(), Qt::ISODate);
@@ -391,17 +442,20 @@ QString TextItem::formatFieldValue()
 
 QString TextItem::formatNumber(double value)
 {
-    const QString plain = QString::number(value, 'g', 6);
-    if (!m_format.contains(QLatin1Char('%')))
-        return plain;
+    const QString plain = numberText(value);
+    const QLocale locale = QLocale::system();
     if (!isSingleFloatingFormat(m_format)) {
+        QString patterned;
+        if (formatByPattern(m_format, value, locale, patterned))
+            return patterned;
+        if (!m_format.contains(QLatin1Char('%')))
+            return plain;
         if (DataSourceManager *manager = ScriptEngineManager::instance().dataManager())
             manager->putError(tr("TextItem \"%1\": number format \"%2\" is not one floating conversion")
                                   .arg(objectName(), m_format));
         return plain;
     }
     QString result = QString::asprintf(m_format.toLocal8Bit().constData(), value);
-    const QLocale locale = QLocale::system();
     result.replace(QLatin1Char(','), locale.groupSeparator());
     result.replace(QLatin1Char('.'), locale.decimalPoint());
     return result;

@@ -179,6 +179,7 @@ public:
     void setFontLetterSpacing(int value);
 
 private:
+    QString withFormattedValue(QString text);
     enum class Repaint { No, Yes };
     enum Notify { OnChange, Always };
     // Stores a property value and announces it: only when it changed, or on every write.

@@ -278,7 +278,7 @@ ObjectInspectorWidget::ObjectInspectorWidget(QWidget *parent)
     settings->setIcon(QIcon(QStringLiteral(":/items/images/settings.png")));
     settings->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(settings);
-    m_translateAction = menu->addAction(tr("Translate properties"));
+    m_translateAction = menu->addAction(QIcon(QStringLiteral(":/items/images/translate.png")), tr("Translate properties"));
     m_translateAction->setCheckable(true);
     m_translateAction->setChecked(m_model->translateProperties());
     settings->setMenu(menu);

@@ -295,9 +295,9 @@ QString ScriptEngineManager::insertedValue(const QVariant &value, int mode, bool
         return quoteTexts && !insertsAsCode(value) ? QLatin1Char('"') + escaped + QLatin1Char('"') : escaped;
     }
     case HtmlEscape:
-        return escapeHtmlAngleBrackets(value.toString());
+        return escapeHtmlAngleBrackets(valueText(value));
     default:
-        return value.toString();
+        return valueText(value);
     }
 }
 
@@ -473,7 +473,7 @@ QString ScriptEngineManager::evaluateBlock(const ScriptBlock &block, QVariant &l
     const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
     if (!result.isError())
         lastValue = result.toVariant();
-    return result.toString();
+    return result.isNumber() ? numberText(result.toNumber()) : result.toString();
 }
 
 QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue,

@@ -39,25 +39,40 @@ public:
         while (!m_xml.atEnd()) {
             switch (m_xml.readNext()) {
             case QXmlStreamReader::StartElement:
-                if (!startElement())
+                if (!startElement()) {
+                    m_error = QCoreApplication::translate("Tabulon::XMLReader", "elements nested too deeply");
                     return false;
+                }
                 break;
             case QXmlStreamReader::EndElement:
                 endElement();
                 break;
             case QXmlStreamReader::Characters:
                 m_text += m_xml.text();
-                if (m_text.size() > XMLReader::maxTextLength)
+                if (m_text.size() > XMLReader::maxTextLength) {
+                    m_error = QCoreApplication::translate("Tabulon::XMLReader", "a text too long");
                     return false;
+                }
                 break;
             default:
                 break;
             }
         }
-        if (m_xml.hasError() || m_doc.documentElement().isNull())
+        if (m_xml.hasError() || m_doc.documentElement().isNull()) {
+            m_error = m_xml.hasError() ? m_xml.errorString() : QCoreApplication::translate("Tabulon::XMLReader", "no element");
             return false;
+        }
         *result = m_doc;
         return true;
+    }
+
+    // Where reading stopped and why, for a document that could not be read.
+    QString error() const
+    {
+        return QCoreApplication::translate("Tabulon::XMLReader", "line %1, column %2: %3")
+            .arg(m_xml.lineNumber())
+            .arg(m_xml.columnNumber())
+            .arg(m_error);
     }
 
 private:
@@ -96,6 +111,7 @@ private:
     QVector<QDomElement> m_open;
     QVector<bool> m_hasChildElement;
     QString m_text;
+    QString m_error;
 };
 
 QList<QDomElement> childElements(const QDomElement &element)
@@ -118,10 +134,11 @@ QString XMLReader::translate(const char *text)
     return QCoreApplication::translate("Tabulon::XMLReader", text);
 }
 
-void XMLReader::parseDocument(QIODevice *device, QDomDocument *doc)
+QString XMLReader::parseDocument(QIODevice *device, QDomDocument *doc)
 {
     QXmlStreamReader xml(device);
-    BoundedDomBuilder(xml).build(doc);
+    BoundedDomBuilder builder(xml);
+    return builder.build(doc) ? QString() : builder.error();
 }
 
 bool XMLReader::prepareReader(QDomDocument *)
@@ -295,7 +312,11 @@ bool FileXMLReader::prepareReader(QDomDocument *doc)
         setLastError(translate("File %1 not opened").arg(m_fileName));
         return false;
     }
-    parseDocument(&file, doc);
+    const QString unreadable = parseDocument(&file, doc);
+    if (!unreadable.isEmpty()) {
+        setLastError(translate("Wrong file format") + QStringLiteral(" (") + unreadable + QLatin1Char(')'));
+        return false;
+    }
     if (doc->documentElement().tagName() != QLatin1String("Report")) {
         setLastError(translate("Wrong file format"));
         return false;

@@ -54,8 +54,9 @@ public:
 protected:
     virtual bool prepareReader(QDomDocument *doc);
     void setLastError(const QString &error) { m_lastError = error; }
-    // Parses a document under the bounds into doc; on any fault doc stays empty.
-    static void parseDocument(QIODevice *device, QDomDocument *doc);
+    // Parses a document under the bounds into doc; on any fault doc stays empty and the result says
+    // where reading stopped and why ("line 3, column 7: ..."), else it is empty.
+    static QString parseDocument(QIODevice *device, QDomDocument *doc);
     static QString translate(const char *text);
 
 private:

@@ -4,7 +4,9 @@
 // standard error, a status other than 0, and no file.
 #include "datasourcemanager.h"
 #include "fontsubstitutions.h"
+#include "kalvittranslation.h"
 #include "pdfexporter.h"
+#include "programpaths.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
 #include "templatepreparation.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -39,21 +42,21 @@ QString boxesShown(const vorn::TestPrompter &prompter)
 int render(const QString &templateFile, const QString &workbook, const QString &sheet, const QString &output)
 {
     if (!QFileInfo(templateFile).isFile())
-        return fail(QStringLiteral("no template \"%1\"").arg(templateFile));
+        return fail(QCoreApplication::translate("tabulon_render", "no template \"%1\"").arg(templateFile));
     if (!QFileInfo(workbook).isFile())
-        return fail(QStringLiteral("no workbook \"%1\"").arg(workbook));
+        return fail(QCoreApplication::translate("tabulon_render", "no workbook \"%1\"").arg(workbook));
     // No operator answers here: boxes are collected, not shown.
     vorn::TestPrompter prompter;
     ReportEngine engine;
     ReportEnginePrivate *report = engine.d_ptr();
     report->setShowProgressDialog(false);
     if (!engine.loadFromFile(templateFile))
-        return fail(QStringLiteral("cannot read \"%1\": %2").arg(templateFile, report->lastError()));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot read \"%1\": %2").arg(templateFile, report->lastError()));
     IDataSourceManager *data = engine.datasourcesManager();
     Kalvit::bindSheetAsData(data, QFileInfo(workbook).absoluteFilePath(), sheet);
     IDataSourceHolder *holder = data->dataSourceHolder(Kalvit::dataSourceName());
     if (!holder || holder->isInvalid())
-        return fail(holder ? holder->lastError() : QStringLiteral("the sheet could not be bound"));
+        return fail(holder ? holder->lastError() : QCoreApplication::translate("tabulon_render", "the sheet could not be bound"));
 
     ReportPages pages;
     try {
@@ -64,13 +67,13 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (!prompter.prompts().isEmpty())
         return fail(boxesShown(prompter));
     if (pages.isEmpty())
-        return fail(QStringLiteral("the report rendered no pages"));
+        return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
 
     // The exporter writes beside the output under another name and renames when complete, so a
     // failure leaves no file and an earlier output is replaced only by a whole one.
     PDFExporter exporter(report);
     if (!exporter.exportPages(pages, QFileInfo(output).absoluteFilePath()))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(output, report->lastError()));
+        return fail(QCoreApplication::translate("tabulon_render", "cannot write \"%1\": %2").arg(output, report->lastError()));
     return 0;
 }
 
@@ -82,6 +85,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutions();
+    QTranslator translator;
+    Kalvit::installTranslation(translator, vorn::programDir());
     // The library's trace lines are for developers at a desk, not for a command's output.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();

@@ -485,6 +485,8 @@ private slots:
         QVERIFY(engine);
         QCOMPARE(boundReferences(engine->d_ptr()), (QStringList{"data", "data", "data"}));
         QCOMPARE(readAll(templatePath("三带.tbxml")), original);
+        // Titles and the proposed export file name come from the template, not the working copy.
+        QCOMPARE(engine->d_ptr()->reportName(), QStringLiteral("三带.tbxml"));
         Tabulon::DataSourceManager *data = engine->d_ptr()->dataManager();
         Tabulon::ExcelDesc *excel = data->excelByName(QStringLiteral("data"));
         QVERIFY(excel);

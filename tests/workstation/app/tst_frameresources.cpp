@@ -190,11 +190,13 @@ private slots:
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("installed");
-        QTest::newRow("yahei") << "Microsoft YaHei" << "Noto Sans CJK SC";
-        QTest::newRow("yahei ui") << "Microsoft YaHei UI" << "Noto Sans CJK SC";
-        QTest::newRow("heiti") << "黑体" << "Noto Sans CJK SC";
-        QTest::newRow("songti") << "宋体" << "Noto Serif CJK SC";
-        QTest::newRow("simsun") << "SimSun" << "Noto Serif CJK SC";
+        QTest::newRow("yahei") << "Microsoft YaHei" << "WenQuanYi Micro Hei";
+        QTest::newRow("yahei ui") << "Microsoft YaHei UI" << "WenQuanYi Micro Hei";
+        QTest::newRow("heiti") << "黑体" << "WenQuanYi Micro Hei";
+        QTest::newRow("songti") << "宋体" << "AR PL UMing CN";
+        QTest::newRow("simsun") << "SimSun" << "AR PL UMing CN";
+        QTest::newRow("fangsong") << "仿宋" << "AR PL UMing CN";
+        QTest::newRow("kaiti") << "楷体" << "AR PL UKai CN";
         QTest::newRow("arial") << "Arial" << "Liberation Sans";
         QTest::newRow("courier") << "Courier New" << "Liberation Mono";
     }

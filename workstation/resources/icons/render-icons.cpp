@@ -1,6 +1,6 @@
 // Build tool: draws the pictures listed in a map file from an SVG icon theme into resource files.
 //   vorn_render_icons <theme folder> <map file> <output folder>
-// Each map line names a resource picture (its suffix picks PNG or ICO), the theme's SVG file and
+// Each map line names a resource picture (".ico" makes an icon, anything else PNG), the theme's SVG file and
 // optionally a colour for the theme's text colour. The drawing keeps its own size (22 pixels for
 // the theme's 22 folder) and is centred on a transparent 24 x 24 picture, so it stays sharp.
 #include <QCoreApplication>
@@ -86,7 +86,13 @@ bool render(const QString &themeDir, const MapLine &line, const QString &outDir,
         renderer.render(&painter, QRectF(origin, drawn));
     }
     const QString target = QDir(outDir).filePath(line.resource);
-    QImageWriter writer(target, QFileInfo(target).suffix().toLower().toLatin1());
+    // ".ico" pictures are icons, every other one PNG whatever its suffix (resource names may have none).
+    const QByteArray format = QFileInfo(target).suffix().toLower() == QLatin1String("ico") ? "ico" : "png";
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        error = QStringLiteral("%1: cannot make its folder").arg(target);
+        return false;
+    }
+    QImageWriter writer(target, format);
     if (!writer.write(picture.convertToFormat(QImage::Format_ARGB32))) {
         error = QStringLiteral("%1: %2").arg(target, writer.errorString());
         return false;

@@ -315,7 +315,9 @@ private slots:
         QVERIFY(!widget.loadFromFile(file.fileName()));
         QCOMPARE(prompter.prompts().size(), 1);
         QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
-        QCOMPARE(prompter.prompts().first().text, QStringLiteral("Wrong file format"));
+        // Where reading stopped and why.
+        QCOMPARE(prompter.prompts().first().text,
+                 QStringLiteral("Wrong file format (line 1, column 26: Premature end of document.)"));
     }
 
     void loadingRebuildsTheTabsAndCountsAsUnchanged()

@@ -710,11 +710,14 @@ private slots:
         QVERIFY(findAction(window.get(), "Delete Report Page")->isEnabled());
 
         window->slotLoadRecentFile(bad);
-        QCOMPARE(prompter.prompts().last().text, QStringLiteral("Wrong file format"));
+        QCOMPARE(prompter.prompts().last().text,
+                 QStringLiteral("Wrong file format (line 1, column 15: Premature end of document.)"));
         QCOMPARE(report.pageCount(), 1);
         QCOMPARE(window->designWidget()->tabs()->count(), 3);
         QVERIFY(window->designWidget()->activePage());
         QVERIFY(!window->designWidget()->needsSaving());
+        // The new report that stands in for the unreadable one is not called by the earlier name.
+        QVERIFY2(!window->windowTitle().contains(QStringLiteral("good.tbxml")), qPrintable(window->windowTitle()));
     }
 
     void loadingThroughTheDialogRecordsTheFile()

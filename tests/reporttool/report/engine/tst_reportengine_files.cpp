@@ -230,7 +230,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not xml") << QByteArray("not a template") << "Wrong file format";
+        QTest::newRow("not xml") << QByteArray("not a template")
+                                 << "Wrong file format (line 1, column 1: Start tag expected.)";
         QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><object/>") << "Wrong file format";
     }
 

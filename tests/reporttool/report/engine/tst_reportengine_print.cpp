@@ -5,6 +5,7 @@
 #include "enginefixtures.h"
 
 #include "banddesignintf.h"
+#include "fontsubstitutions.h"
 #include "pdfexporter.h"
 #include "printedtexts.h"
 #include "testprompter.h"
@@ -330,6 +331,28 @@ private slots:
         QCOMPARE(pdfPageCount(file), 3);
         QVERIFY(pdfText(file).contains(QStringLiteral("sheet 3 第3页")));
         QVERIFY(qpdfAccepts(file));
+    }
+
+    // The faces reports are written in: their PDF text reads back as drawn, digits beside
+    // ideographs, and 页 户 行 黄 黑 as themselves rather than their radical twins.
+    void everyFaceReadsBackAsDrawn_data()
+    {
+        QTest::addColumn<QString>("family");
+        for (const char *family : {"SimSun", "宋体", "黑体", "楷体", "仿宋", "Microsoft YaHei", "Arial"})
+            QTest::newRow(family) << QString::fromUtf8(family);
+    }
+    void everyFaceReadsBackAsDrawn()
+    {
+        QFETCH(QString, family);
+        installFontSubstitutions();
+        const QString shown = QStringLiteral("第12页 户 行 黄 黑 Total 2,510,010.94 A-001");
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        BaseDesignIntf *text = addText(page.data(), shown, QRectF(100, 100, 1800, 100));
+        text->setProperty("font", QFont(family, 12));
+        ReportEnginePrivate engine;
+        const QString file = m_temp->filePath(QStringLiteral("face.pdf"));
+        QVERIFY(printPage(engine, page, file));
+        QCOMPARE(pdfText(file).trimmed(), shown);
     }
 
     void exportThatWritesNothingFails_data()

@@ -405,6 +405,41 @@ private slots:
         QCOMPARE(prompter.unanswered(), 0);
     }
 
+    void pageWithoutPrintableAreaIsRefused_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::newRow("side margins wider than the sheet") << 110 << 110 << 10 << 10;
+        QTest::newRow("top and bottom taking it all") << 10 << 10 << 150 << 147;
+    }
+    void pageWithoutPrintableAreaIsRefused()
+    {
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 2);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        page->pageItem()->setLeftMargin(left);
+        page->pageItem()->setRightMargin(right);
+        page->pageItem()->setTopMargin(top);
+        page->pageItem()->setBottomMargin(bottom);
+        engine.dataManager()->setDesignTime(true);
+        QSignalSpy started(&engine, &ReportEnginePrivate::renderStarted);
+        engine.previewReport(ShowAllPreviewBars);
+        QCOMPARE(engine.lastError(), QStringLiteral("The paper size and margins of page \"%1\" leave no printable area")
+                                         .arg(page->pageItem()->objectName()));
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().text, engine.lastError());
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!engine.isBusy());
+        QVERIFY(engine.dataManager()->isDesignTime());
+    }
+
     void errorThrownInARender()
     {
         vorn::TestPrompter prompter;

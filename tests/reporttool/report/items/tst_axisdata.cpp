@@ -83,10 +83,10 @@ void AxisDataTest::scale_data()
     Settings stepNegative = rounded;
     stepNegative.manualStep = -3;
 
-    QTest::newRow("simple 5..35") << 5.0 << 35.0 << simple << 5.0 << 41.0 << 9.0 << 4;
+    QTest::newRow("simple 5..35") << 5.0 << 35.0 << simple << 0.0 << 36.0 << 9.0 << 4;
     QTest::newRow("simple 0..40") << 0.0 << 40.0 << simple << 0.0 << 40.0 << 10.0 << 4;
     QTest::newRow("simple -7..23") << -7.0 << 23.0 << simple << -7.0 << 25.0 << 8.0 << 4;
-    QTest::newRow("simple 100..500") << 100.0 << 500.0 << simple << 100.0 << 600.0 << 125.0 << 4;
+    QTest::newRow("simple 100..500") << 100.0 << 500.0 << simple << 0.0 << 500.0 << 125.0 << 4;
     QTest::newRow("rounded 5..35") << 5.0 << 35.0 << rounded << 0.0 << 40.0 << 5.0 << 8;
     QTest::newRow("rounded 0..40") << 0.0 << 40.0 << rounded << 0.0 << 45.0 << 5.0 << 9;
     QTest::newRow("rounded 0..10") << 0.0 << 10.0 << rounded << 0.0 << 12.0 << 2.0 << 6;
@@ -101,8 +101,8 @@ void AxisDataTest::scale_data()
     QTest::newRow("manual minimum 20") << 12.0 << 97.0 << min20 << 12.0 << 2e13 << 2e13 << 1;
     // Spans below 1 took a step of 0, which the painters divide by.
     QTest::newRow("simple all zeros") << 0.0 << 0.0 << simple << 0.0 << 4.0 << 1.0 << 4;
-    QTest::newRow("simple 0.2..0.7") << 0.2 << 0.7 << simple << 0.2 << 4.2 << 1.0 << 4;
-    QTest::newRow("simple falling") << 3.0 << -2.0 << simple << 3.0 << 7.0 << 1.0 << 4;
+    QTest::newRow("simple 0.2..0.7") << 0.2 << 0.7 << simple << 0.0 << 4.0 << 1.0 << 4;
+    QTest::newRow("simple falling") << 3.0 << -2.0 << simple << 0.0 << 4.0 << 1.0 << 4;
     // A manual step that can never give segments is dropped as one that gives too many.
     QTest::newRow("manual step 0") << 12.0 << 97.0 << step0 << 0.0 << 120.0 << 20.0 << 6;
     QTest::newRow("manual step -3") << 12.0 << 97.0 << stepNegative << 0.0 << 120.0 << 20.0 << 6;

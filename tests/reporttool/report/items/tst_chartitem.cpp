@@ -280,6 +280,8 @@ private slots:
     void designPie();
     void barAndLineSeriesShareCategories();
     void horizontalBarsIgnoreThePreferredType();
+    void positiveBarsStandOnZero_data();
+    void positiveBarsStandOnZero();
     void pieOfOneOneTwo();
     void pieSummingToZeroDrawsNoSlice();
     void gridLinesPlaceXValues();
@@ -728,6 +730,62 @@ void ChartItemTest::horizontalBarsIgnoreThePreferredType()
         QCOMPARE(red.at(m).rect.left(), red.at(0).rect.left());
     }
     QVERIFY(linesIn(*device, Qt::blue).isEmpty());
+}
+
+void ChartItemTest::positiveBarsStandOnZero_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("rounded");
+    QTest::newRow("vertical") << int(ChartItem::VerticalBar) << false;
+    QTest::newRow("vertical, rounded scale") << int(ChartItem::VerticalBar) << true;
+    QTest::newRow("horizontal") << int(ChartItem::HorizontalBar) << false;
+}
+
+// Values 3, 4, 5: the value axis starts at 0 and every bar grows from the grid line at 0, so
+// none reaches past the plot into the category labels.
+void ChartItemTest::positiveBarsStandOnZero()
+{
+    QFETCH(int, type);
+    QFETCH(bool, rounded);
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({QStringLiteral("label"), QStringLiteral("a")});
+    for (int i = 0; i < 3; ++i)
+        model.appendRow({new QStandardItem(QStringLiteral("row%1").arg(i)), new QStandardItem(QString::number(i + 3))});
+    Tabulon::DataSourceManager manager;
+    manager.addModel(QStringLiteral("rows"), &model, false);
+    std::unique_ptr<ChartItem> chart(makeChart(ChartItem::ChartType(type)));
+    chart->yAxisData()->setCalculateAxisScale(rounded);
+    addSeries(chart.get(), QStringLiteral("a"), QStringLiteral("a"), Qt::red);
+    fetch(chart.get(), manager);
+    const auto device = record(chart.get());
+    QCOMPARE(chart->yAxisData()->rangeMin(), 0.0);
+    QVERIFY(textsOf(*device).contains(QStringLiteral("0")));
+    const bool vertical = type == ChartItem::VerticalBar;
+    // The grid line of the axis start: the lowest horizontal one, or the leftmost vertical one.
+    qreal zero = vertical ? -1e9 : 1e9;
+    for (const DrawnLine &drawn : device->engine.lines_) {
+        const QLineF &l = drawn.line;
+        if (vertical && l.y1() == l.y2() && l.length() > 100)
+            zero = std::max(zero, l.y1());
+        if (!vertical && l.x1() == l.x2() && l.length() > 100)
+            zero = std::min(zero, l.x1());
+    }
+    const QList<DrawnRect> bars = rectsIn(*device, Qt::red);
+    QCOMPARE(bars.size(), 3);
+    for (int m = 0; m < 3; ++m) {
+        const QRectF bar = bars.at(m).rect;
+        const qreal base = vertical ? bar.bottom() : bar.left();
+        QVERIFY2(std::fabs(base - zero) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(base).arg(zero)));
+        const qreal length = vertical ? bar.height() : bar.width();
+        const qreal first = vertical ? bars.at(0).rect.height() : bars.at(0).rect.width();
+        QVERIFY(std::fabs(length / first - (m + 3) / 3.0) < 0.01);
+    }
+    if (vertical) {
+        for (const DrawnText &text : device->engine.texts) {
+            if (text.text.startsWith(QLatin1String("row")))
+                QVERIFY(text.at.y() > bars.at(0).rect.bottom());
+        }
+    }
 }
 
 void ChartItemTest::pieOfOneOneTwo()

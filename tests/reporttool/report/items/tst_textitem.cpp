@@ -215,6 +215,16 @@ private slots:
         QTest::newRow("percent kept") << int(TextItem::Double) << "%.0f%%" << QVariant(12.0) << "12%" << false;
         QTest::newRow("empty format") << int(TextItem::Double) << "" << QVariant(1234.5) << "1234.5" << false;
         QTest::newRow("no percent") << int(TextItem::Double) << "x" << QVariant(1234.5) << "1234.5" << false;
+        QTest::newRow("sum without noise") << int(TextItem::Double) << "" << QVariant(2510010.9399999916) << "2510010.94" << false;
+        QTest::newRow("plain never exponent") << int(TextItem::Double) << "x" << QVariant(15000000.0) << "15000000" << false;
+        QTest::newRow("grouped fixed") << int(TextItem::Double) << "#,##0.00" << QVariant(2510010.9399999916) << "2.510.010,94" << false;
+        QTest::newRow("grouped from text") << int(TextItem::Double) << "#,##0.00" << QVariant("2510010.94") << "2.510.010,94" << false;
+        QTest::newRow("grouped integer") << int(TextItem::Double) << "#,##0" << QVariant(1234567.8) << "1.234.568" << false;
+        QTest::newRow("fixed places") << int(TextItem::Double) << "0.00" << QVariant(0.5) << "0,50" << false;
+        QTest::newRow("optional places") << int(TextItem::Double) << "0.##" << QVariant(2.5) << "2,5" << false;
+        QTest::newRow("percent pattern") << int(TextItem::Double) << "0.0%" << QVariant(0.125) << "12,5%" << false;
+        QTest::newRow("negative grouped") << int(TextItem::Double) << "#,##0.00" << QVariant(-1234.5) << "-1.234,50" << false;
+        QTest::newRow("literal text") << int(TextItem::Double) << "¥#,##0.00元" << QVariant(1234.5) << "¥1.234,50元" << false;
         QTest::newRow("date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("2024-03-05T10:00:00") << "05.03.2024" << false;
         QTest::newRow("not a date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("yesterday") << "yesterday" << false;
         QTest::newRow("string conversion") << int(TextItem::Double) << "%s" << QVariant(1234.5) << "1234.5" << true;
@@ -239,17 +249,50 @@ private slots:
         QCOMPARE(manager.errorsList().isEmpty(), !refused);
     }
 
-    void formattedFieldReplacesTheWholeText()
+    void formattedFieldKeepsTheRestOfTheText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("printf") << "%.2f" << QVariant(1234.5) << "Total: 1234,50 EUR";
+        QTest::newRow("pattern") << "#,##0.00" << QVariant(2510010.9399999916) << "Total: 2.510.010,94 EUR";
+    }
+    void formattedFieldKeepsTheRestOfTheText()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        Tabulon::DataSourceManager manager;
+        NumberSource source(value);
+        source.attach(manager, QStringLiteral("sales"));
+        TextItem item;
+        item.setValueType(TextItem::Double);
+        item.setFormat(format);
+        item.setContent(QStringLiteral("Total: $D{sales.total} EUR"));
+        item.updateItemSize(&manager, Tabulon::FirstPass);
+        QCOMPARE(item.content(), shown);
+    }
+
+    void sumsShowWithoutNoise()
+    {
+        Tabulon::DataSourceManager manager;
+        NumberSource source(2510010.9399999916);
+        source.attach(manager, QStringLiteral("sales"));
+        TextItem field;
+        field.setContent(QStringLiteral("Total: $D{sales.total}"));
+        field.updateItemSize(&manager, Tabulon::FirstPass);
+        QCOMPARE(field.content(), QStringLiteral("Total: 2510010.94"));
+        TextItem script;
+        script.setContent(QStringLiteral("Sum: $S{0.1 + 0.2}"));
+        script.updateItemSize(&manager, Tabulon::FirstPass);
+        QCOMPARE(script.content(), QStringLiteral("Sum: 0.3"));
+    }
+
+    void unformattedFieldKeepsItsText()
     {
         Tabulon::DataSourceManager manager;
         NumberSource source(1234.5);
         source.attach(manager, QStringLiteral("sales"));
-        TextItem item;
-        item.setValueType(TextItem::Double);
-        item.setFormat(QStringLiteral("%.2f"));
-        item.setContent(QStringLiteral("Total: $D{sales.total}"));
-        item.updateItemSize(&manager, Tabulon::FirstPass);
-        QCOMPARE(item.content(), QStringLiteral("1234,50"));
 
         TextItem unformatted;
         unformatted.setContent(QStringLiteral("Total: $D{sales.total}"));

@@ -129,6 +129,8 @@ private slots:
     void readerSources();
     void badFiles_data();
     void badFiles();
+    void unreadableFileSaysWhereAndWhy_data();
+    void unreadableFileSaysWhereAndWhy();
     void navigation();
 
 private:
@@ -557,6 +559,28 @@ void TestTemplateXml::badFiles_data()
     QTest::newRow("undeclared entity") << QByteArray("<Report><object Type=\"Object\">&boom;</object></Report>");
 }
 
+void TestTemplateXml::unreadableFileSaysWhereAndWhy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("tags that do not match")
+        << QByteArray("<Report>\n  <object Type=\"Object\">\n    <count Type=\"int\" Value=\"4\">\n  </object>\n</Report>\n")
+        << "Wrong file format (line 4, column 11: Opening and ending tag mismatch.)";
+    QTest::newRow("plain text") << QByteArray("plain text, not a template\n")
+                                << "Wrong file format (line 1, column 1: Start tag expected.)";
+    QTest::newRow("another root, well-formed") << QByteArray("<?xml version=\"1.0\"?><object/>") << "Wrong file format";
+}
+
+void TestTemplateXml::unreadableFileSaysWhereAndWhy()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(QStringLiteral("unreadable.tbxml"));
+    QVERIFY(writeFile(path, content));
+    Tabulon::FileXMLReader reader(path);
+    QVERIFY(!reader.first());
+    QTEST(reader.lastError(), "error");
+}
+
 void TestTemplateXml::badFiles()
 {
     QFETCH(QByteArray, content);
@@ -564,7 +588,7 @@ void TestTemplateXml::badFiles()
     QVERIFY(writeFile(path, content));
     Tabulon::FileXMLReader reader(path);
     QVERIFY(!reader.first());
-    QCOMPARE(reader.lastError(), QStringLiteral("Wrong file format"));
+    QVERIFY2(reader.lastError().startsWith(QStringLiteral("Wrong file format")), qPrintable(reader.lastError()));
     QCOMPARE(reader.itemsCount(), 0);
     Fixtures::ValueHolder holder;
     QVERIFY(!reader.readItem(&holder));

@@ -1,0 +1,123 @@
+// The Chinese translation of the report tool and its library: every text the sources offer for
+// translation (as lupdate finds them now) has a Chinese translation in tabulon_zh.ts, and under a
+// Chinese locale the built translation makes the designer's menus and the library's messages
+// Chinese, while another locale keeps them as written.
+#include "kalvittranslation.h"
+#include "reportdesignwindow.h"
+#include "reportengine.h"
+#include "reportengineprivate.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString sourceRoot = QStringLiteral(VORN_SOURCE_ROOT);
+const QString translationFile = sourceRoot + QStringLiteral("/reporttool/app/tabulon_zh.ts");
+
+// context + "\n" + source -> translation ("" for an unfinished one).
+QMap<QString, QString> messagesOf(const QString &tsFile, bool *ok)
+{
+    QMap<QString, QString> messages;
+    QFile file(tsFile);
+    QDomDocument document;
+    *ok = file.open(QIODevice::ReadOnly) && document.setContent(&file);
+    const QDomNodeList contexts = document.elementsByTagName(QStringLiteral("context"));
+    for (int i = 0; i < contexts.size(); ++i) {
+        const QDomElement context = contexts.at(i).toElement();
+        const QString name = context.firstChildElement(QStringLiteral("name")).text();
+        for (QDomElement m = context.firstChildElement(QStringLiteral("message")); !m.isNull();
+             m = m.nextSiblingElement(QStringLiteral("message"))) {
+            const QDomElement translation = m.firstChildElement(QStringLiteral("translation"));
+            const bool unfinished = translation.attribute(QStringLiteral("type")) == QLatin1String("unfinished");
+            messages.insert(name + QLatin1Char('\n') + m.firstChildElement(QStringLiteral("source")).text(),
+                            unfinished ? QString() : translation.text());
+        }
+    }
+    return messages;
+}
+
+} // namespace
+
+class TestKalvitTranslation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySourceTextIsTranslated()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fresh = dir.filePath(QStringLiteral("now.ts"));
+        QProcess lupdate;
+        lupdate.start(QStringLiteral("lupdate"),
+                      {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                       sourceRoot + QStringLiteral("/reporttool/report"), sourceRoot + QStringLiteral("/reporttool/tools"),
+                       sourceRoot + QStringLiteral("/reporttool/app"), QStringLiteral("-ts"), fresh});
+        QVERIFY(lupdate.waitForFinished(120000));
+        QCOMPARE(lupdate.exitCode(), 0);
+        bool ok = false;
+        const QMap<QString, QString> now = messagesOf(fresh, &ok);
+        QVERIFY(ok);
+        QVERIFY(now.size() > 500);
+        const QMap<QString, QString> committed = messagesOf(translationFile, &ok);
+        QVERIFY(ok);
+        QStringList untranslated;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (committed.value(it.key()).isEmpty())
+                untranslated << QString(it.key()).replace(QLatin1Char('\n'), QLatin1String(": "));
+        }
+        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QStringLiteral("; "))));
+        // An English text left as its own translation is one nobody translated (key names, type
+        // names and the library's name stay as they are).
+        static const QRegularExpression words(QStringLiteral("[a-z]{4,}"));
+        static const QRegularExpression kept(QStringLiteral(R"(^(Q\w+|Tabulon|Excel|\$\w+\$)$|[+\x{4e00}-\x{9fff}])"));
+        QStringList copied;
+        for (auto it = committed.cbegin(); it != committed.cend(); ++it) {
+            const QString source = it.key().section(QLatin1Char('\n'), 1);
+            if (it.value() == source && source.contains(words) && !source.contains(kept))
+                copied << source;
+        }
+        QVERIFY2(copied.isEmpty(), qPrintable(copied.join(QStringLiteral("; "))));
+    }
+
+    void designerMenusAreChinese()
+    {
+        QTranslator translator;
+        QVERIFY(Kalvit::installTranslation(translator, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
+        Tabulon::ReportEngine engine;
+        engine.d_ptr()->dataManager()->setDesignTime(true);
+        Tabulon::ReportDesignWindow window(engine.d_ptr(), nullptr, &settings);
+        QStringList menus;
+        for (QAction *action : window.menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus.mid(0, 3), (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("视图")}));
+        QCOMPARE(Tabulon::ReportEnginePrivate::tr("Error"), QStringLiteral("错误"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The locale an operator in China works under, read by the library when the application starts.
+    qputenv("LANG", "zh_CN.UTF-8");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestKalvitTranslation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kalvittranslation.moc"

@@ -1,0 +1,161 @@
+// The pictures of the designer's and the preview's actions, with the docks inside them (inspector,
+// data browser, script editor): every action with a text shows a picture drawn from the icon
+// theme, none of them a plain coloured tile, and actions of different texts never look alike.
+#include "previewreportwindow.h"
+#include "reportdesignwindow.h"
+#include "reportengine.h"
+#include "reportengineprivate.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDockWidget>
+#include <QDirIterator>
+#include <QImage>
+#include <QMap>
+#include <QMenu>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Tabulon;
+
+namespace {
+
+QImage pictureOf(const QIcon &icon)
+{
+    return icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray hashOf(const QImage &image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+    return hash.result().toHex();
+}
+
+// A tile: most of the square painted in one opaque colour.
+bool isTile(const QImage &image)
+{
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 255)
+                ++counts[pixel];
+        }
+    }
+    int most = 0;
+    for (int count : qAsConst(counts))
+        most = std::max(most, count);
+    return most > image.width() * image.height() / 2;
+}
+
+// Whether the action belongs to the form editor of the dialogs, whose actions come with it.
+bool isFormEditorAction(const QAction *action)
+{
+    for (const QObject *o = action; o; o = o->parent()) {
+        const QString name = QString::fromLatin1(o->metaObject()->className());
+        if (name.startsWith(QLatin1String("qdesigner_internal")) || name.startsWith(QLatin1String("QDesigner"))
+            || name == QLatin1String("Tabulon::DialogDesigner"))
+            return true;
+    }
+    return false;
+}
+
+// The window's commands: not the separators, the menus' own entries, or the entries that show and
+// hide a bar or a dock, which stand in the View menu by their names.
+QList<QAction *> actionsWithText(QWidget *window)
+{
+    QSet<QAction *> visibility;
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>())
+        visibility.insert(dock->toggleViewAction());
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        visibility.insert(bar->toggleViewAction());
+    QList<QAction *> found;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->isSeparator() || action->menu() || action->text().isEmpty() || isFormEditorAction(action)
+            || visibility.contains(action))
+            continue;
+        found << action;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestActionPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
+    }
+
+    void everyActionShowsAPictureOfItsOwn()
+    {
+        ReportEngine engine;
+        engine.d_ptr()->dataManager()->setDesignTime(true);
+        ReportDesignWindow designer(engine.d_ptr(), nullptr, m_settings.get());
+        designer.show();
+        PreviewReportWindow preview(&engine, nullptr, m_settings.get());
+        preview.show();
+
+        // The resource each picture comes from, to name it when one is wrong.
+        QMap<QByteArray, QString> pathOf;
+        QDirIterator resources(QStringLiteral(":/"), QDirIterator::Subdirectories);
+        while (resources.hasNext()) {
+            const QString path = resources.next();
+            const QIcon icon(path);
+            if (resources.fileInfo().isFile() && !icon.isNull())
+                pathOf.insert(hashOf(pictureOf(icon)), path);
+        }
+        QStringList missing;
+        QStringList tiles;
+        QMap<QByteArray, QString> textOfPicture;
+        QStringList shared;
+        for (QWidget *window : {static_cast<QWidget *>(&designer), static_cast<QWidget *>(&preview)}) {
+            for (QAction *action : actionsWithText(window)) {
+                const QString text = action->text().remove(QLatin1Char('&'));
+                const QString where = QStringLiteral("%1: %2").arg(QString::fromLatin1(window->metaObject()->className()), text);
+                if (action->icon().isNull()) {
+                    missing << where;
+                    continue;
+                }
+                const QImage picture = pictureOf(action->icon());
+                if (isTile(picture)) {
+                    tiles << where + QStringLiteral(" = ") + pathOf.value(hashOf(picture));
+                    continue;
+                }
+                const QByteArray hash = hashOf(picture);
+                const QString other = textOfPicture.value(hash);
+                if (!other.isEmpty() && other.compare(text, Qt::CaseInsensitive) != 0)
+                    shared << QStringLiteral("%1 / %2 = %3").arg(other, text, pathOf.value(hash));
+                textOfPicture.insert(hash, text);
+            }
+        }
+        for (const QString &entry : qAsConst(missing))
+            qWarning("no picture: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(tiles))
+            qWarning("a tile: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(shared))
+            qWarning("one picture: %s", qPrintable(entry));
+        QCOMPARE(missing.size() + tiles.size() + shared.size(), 0);
+        QVERIFY(textOfPicture.size() > 40);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+QTEST_MAIN(TestActionPictures)
+#include "tst_actionpictures.moc"
