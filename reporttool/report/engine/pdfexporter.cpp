@@ -1,6 +1,7 @@
 #include "pdfexporter.h"
 
 #include "reportengineprivate.h"
+#include "storedpages.h"
 
 #include <QPrinter>
 
@@ -11,6 +12,11 @@ ReportExporterInterface::~ReportExporterInterface() = default;
 PDFExporter::PDFExporter(ReportEnginePrivate *parent) : QObject(parent), m_reportEngine(parent) {}
 
 bool PDFExporter::exportPages(ReportPages pages, const QString &fileName, const QMap<QString, QVariant> &)
+{
+    return exportPages(StoredPages::fromList(pages), fileName);
+}
+
+bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
