@@ -2,6 +2,7 @@
 
 #include "durablefiles.h"
 #include "reportengineprivate.h"
+#include "storedpages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,11 @@ bool endsAsPdf(const QString &path)
 // fails or is killed leaves no half file under the target's name. The printer creates the file, so it
 // gets the permissions of any other new file of the user.
 bool PDFExporter::exportPages(ReportPages pages, const QString &fileName, const QMap<QString, QVariant> &)
+{
+    return exportPages(StoredPages::fromList(pages), fileName);
+}
+
+bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;

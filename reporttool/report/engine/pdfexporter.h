@@ -15,6 +15,7 @@
 namespace Tabulon {
 
 class ReportEnginePrivate;
+class StoredPages;
 
 class ReportExporterInterface
 {
@@ -36,6 +37,8 @@ public:
     // file that cannot be written, a page that did not reach it.
     bool exportPages(ReportPages pages, const QString &fileName,
                      const QMap<QString, QVariant> &params = {}) override;
+    // The same, with each page made live only while it is written.
+    bool exportPages(const StoredPages &pages, const QString &fileName);
     QString exporterName() override { return QStringLiteral("PDF"); }
     QString exporterFileExt() override { return QStringLiteral("pdf"); }
     QString hint() override { return tr("Export to PDF"); }

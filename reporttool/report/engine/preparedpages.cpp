@@ -64,17 +64,25 @@ bool PreparedPages::readPages(ItemsReaderIntf &reader)
         return false;
     ReportPages read;
     do {
-        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
-        // Read as the rendered page it was: in design mode the page would stack its bands anew
-        // while it loads, moving the page footer up under the last band.
-        page->setItemMode(PreviewMode);
-        if (!reader.readItem(page.data()))
+        const PageItemDesignIntf::Ptr page = readPage(reader);
+        if (!page)
             return false;
-        page->setItemMode(PreviewMode);
         read.append(page);
     } while (reader.next());
     *m_pages = read;
     return true;
+}
+
+PageItemDesignIntf::Ptr PreparedPages::readPage(ItemsReaderIntf &reader)
+{
+    PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    // Read as the rendered page it was: in design mode the page would stack its bands anew
+    // while it loads, moving the page footer up under the last band.
+    page->setItemMode(PreviewMode);
+    if (!reader.readItem(page.data()))
+        return {};
+    page->setItemMode(PreviewMode);
+    return page;
 }
 
 void PreparedPages::clear()

@@ -42,6 +42,9 @@ public:
     QByteArray writeToByteArray() override;
     void clear() override;
 
+    // The reader's current object read as a rendered page; null when it cannot be read.
+    static PageItemDesignIntf::Ptr readPage(ItemsReaderIntf &reader);
+
 private:
     bool readPages(ItemsReaderIntf &reader);
 

@@ -280,7 +280,7 @@ bool ReportEnginePrivate::printReport(QPrinter *printer)
     try {
         const bool designTime = m_datasources->isDesignTime();
         m_datasources->setDesignTime(false);
-        const ReportPages pages = renderToPages();
+        const StoredPages pages = renderToStoredPages();
         m_datasources->setDesignTime(designTime);
         return pages.isEmpty() || printPagesToPrinter(pages, printer);
     } catch (const ReportError &error) {
@@ -290,6 +290,11 @@ bool ReportEnginePrivate::printReport(QPrinter *printer)
 }
 
 bool ReportEnginePrivate::printPages(ReportPages pages, QPrinter *printer)
+{
+    return printPages(StoredPages::fromList(pages), printer);
+}
+
+bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer)
 {
     if (!choosePrinter(&printer) || !printer->isValid())
         return false;
@@ -301,7 +306,7 @@ bool ReportEnginePrivate::printPages(ReportPages pages, QPrinter *printer)
     }
 }
 
-bool ReportEnginePrivate::printPagesToPrinter(const ReportPages &pages, QPrinter *printer)
+bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
     m_cancelPrinting = false;
     PrintProcessor run(printer);
@@ -314,7 +319,8 @@ bool ReportEnginePrivate::printPagesToPrinter(const ReportPages &pages, QPrinter
             continue;
         if (!allPages && !(range && printer->fromPage() <= i && i <= printer->toPage()))
             continue;
-        if (!run.printPage(pages.at(i - 1)))
+        // A compact page lives only while it is printed.
+        if (!run.printPage(pages.page(i - 1)))
             printed = false;
         emit pagePrintingFinished(i);
         QCoreApplication::processEvents();

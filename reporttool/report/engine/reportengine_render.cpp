@@ -38,6 +38,11 @@ int anchor(int extent, Qt::Alignment alignment, Qt::Alignment start, Qt::Alignme
     return extent / 2;
 }
 
+// A compact run keeps the first pages of each page item live, as many as a list of a few thousand
+// lines fills: reading a page back costs more than drawing it, and only long reports need the
+// memory.
+constexpr int livePagesOfACompactRun = 100;
+
 } // namespace
 
 // What every way out of a render leaves behind, also when the renderer or a data source throws:
@@ -108,18 +113,28 @@ QList<BaseDesignIntf *> ReportEnginePrivate::placeWatermarks(PageDesignIntf *pag
     return placed;
 }
 
-ReportPages ReportEnginePrivate::appendPages(const ReportPages &result, const ReportPages &newPages,
+StoredPages ReportEnginePrivate::appendPages(const StoredPages &result, const StoredPages &newPages,
                                              bool mixWithPriorPage) const
 {
-    if (result.isEmpty() || result.size() != newPages.size() || !mixWithPriorPage)
-        return result + newPages;
-    ReportPages mixed;
-    for (int i = 0; i < result.size(); ++i)
-        mixed << result.at(i) << newPages.at(i);
-    return mixed;
+    if (result.isEmpty() || result.size() != newPages.size() || !mixWithPriorPage) {
+        StoredPages joined = result;
+        joined.append(newPages);
+        return joined;
+    }
+    return result.interleavedWith(newPages);
 }
 
 ReportPages ReportEnginePrivate::renderToPages()
+{
+    return renderPages(false).toList();
+}
+
+StoredPages ReportEnginePrivate::renderToStoredPages()
+{
+    return renderPages(true);
+}
+
+StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact)
 {
     // A render asked for from an event loop run by a render under way (a refresh, a second
     // preview) gets nothing and leaves the running one, its renderer and its copies alone.
@@ -140,6 +155,7 @@ ReportPages ReportEnginePrivate::renderToPages()
     }
     // The run holds its renderer itself, so nothing done meanwhile can take it away.
     const QSharedPointer<ReportRender> render = QSharedPointer<ReportRender>::create();
+    render->setLivePages(keepPagesCompact ? livePagesOfACompactRun : -1);
     m_reportRender = render;
     updateTranslations();
     connect(render.data(), &ReportRender::pageRendered, this, &ReportEnginePrivate::renderPageFinished);
@@ -147,7 +163,7 @@ ReportPages ReportEnginePrivate::renderToPages()
         return {};
     m_scriptContext->exposeDialogs();
 
-    ReportPages result;
+    StoredPages result;
     RenderRun run(this);
     render->setDatasources(m_datasources);
     render->setScriptContext(m_scriptContext);
@@ -190,9 +206,7 @@ ReportPages ReportEnginePrivate::renderToPages()
         if (m_renderCanceled || !copy->isTOC())
             continue;
         copy->applyReportSettings(&m_reportSettings);
-        const ReportPages contents = render->renderTOC(copy);
-        for (int i = 0; i < contents.size(); ++i)
-            result.insert(contentsPosition + i, contents.at(i));
+        result.insert(contentsPosition, render->renderTOC(copy));
     }
     render->secondRenderPass(result);
     run.keepDesignTime(false);

@@ -14,6 +14,7 @@
 #include "reportengineprivateinterface.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
+#include "storedpages.h"
 #include "reporttranslation.h"
 
 #include <QColor>
@@ -135,6 +136,10 @@ public:
 
     // ---- rendering (reportengine_render.cpp) ----
     ReportPages renderToPages();
+    // The same run with the finished pages after the first ones of each page item kept in compact
+    // form (see StoredPages): for reports of any length that are printed or exported page after
+    // page.
+    StoredPages renderToStoredPages();
     // The preview window; a stub until the preview lands.
     bool showPreviewWindow(ReportPages pages, PreviewHints hints);
     QWidget *designerWindowInstance();
@@ -145,6 +150,8 @@ public:
 
     // ---- printing (reportengine_print.cpp) ----
     bool printPages(ReportPages pages, QPrinter *printer = nullptr);
+    // Each page made live only while it is printed.
+    bool printPages(const StoredPages &pages, QPrinter *printer = nullptr);
     void emitPrintedToPDF(const QString &fileName) { emit printedToPDF(fileName); }
     // Made when first asked for: making it loads the system's printing and asks it for the
     // default printer, which a render to a file never needs.
@@ -240,12 +247,13 @@ private:
     QList<ConnectionDesc *> connectionsWithoutCredentials() const;
     bool storeCredentials(const QString &templateFileName);
     void restoreCredentials(const QString &templateFileName);
-    ReportPages appendPages(const ReportPages &result, const ReportPages &newPages,
+    StoredPages renderPages(bool keepPagesCompact);
+    StoredPages appendPages(const StoredPages &result, const StoredPages &newPages,
                             bool mixWithPriorPage) const;
     QList<BaseDesignIntf *> placeWatermarks(PageDesignIntf *page);
     void closeProgressDialog();
     // The print run (reportengine_print.cpp): whether every page reached the printer.
-    bool printPagesToPrinter(const ReportPages &pages, QPrinter *printer);
+    bool printPagesToPrinter(const StoredPages &pages, QPrinter *printer);
     bool choosePrinter(QPrinter **printer);
 
     ReportEngine *q = nullptr;

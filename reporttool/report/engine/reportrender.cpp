@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -220,13 +221,13 @@ void ReportRender::resetPageNumber()
     m_dataManager->setReportVariable(pageVariable, 1);
 }
 
-ReportPages ReportRender::renderPageToPages(PageItemDesignIntf *patternPage)
+StoredPages ReportRender::renderPageToPages(PageItemDesignIntf *patternPage)
 {
     renderPage(patternPage, false);
     return m_renderedPages;
 }
 
-ReportPages ReportRender::renderTOC(PageItemDesignIntf *patternPage)
+StoredPages ReportRender::renderTOC(PageItemDesignIntf *patternPage)
 {
     renderPage(patternPage, true);
     return m_renderedPages;
@@ -279,6 +280,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
         }
     }
     m_renderedPages.clear();
+    m_firstLivePage = 0;
     try {
         m_dataManager->rewindAllDataSources();
         m_dataManager->clearGroupFunctionsExpressions();
@@ -307,6 +309,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
         renderBand(tearOff, nullptr);
     savePage(true);
     closeKeptGroups(nullptr);
+    compactFinishedPages(true);
 }
 
 void ReportRender::initColumns()
@@ -357,6 +360,7 @@ void ReportRender::newPage(bool first)
         renderBand(band, nullptr, ForcedRender);
     moveHeadersToNewPage();
     placeKeptBands();
+    compactFinishedPages(false);
 }
 
 void ReportRender::breakPage()
@@ -1100,7 +1104,8 @@ void ReportRender::rearrangeColumns()
 void ReportRender::moveHeadersToNewPage()
 {
     if (!m_renderedPages.isEmpty())
-        moveTrailingHeaders(m_renderedPages.last().data());
+        if (PageItemDesignIntf *page = m_renderedPages.livePage(m_renderedPages.size() - 1))
+            moveTrailingHeaders(page);
 }
 
 void ReportRender::moveHeadersToNextColumn()
@@ -1360,35 +1365,77 @@ void ReportRender::finishPage(bool last)
 
 // ---- second pass ----
 
-void ReportRender::secondRenderPass(ReportPages pages)
+void ReportRender::secondRenderPass(StoredPages &pages)
 {
     TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
     if (contents && contents->count() > 0) {
         for (int i = 0; i < pages.size(); ++i) {
             const int number = m_ranges.pageNumber(i);
-            updateTOCPageNumbers(pages.at(i).data(), number);
-            for (BandDesignIntf *band : childBands(pages.at(i).data()))
-                updateTOCPageNumbers(band, number);
+            for (const StoredPages::Bookmark &mark : pages.bookmarks(i))
+                contents->putEntry(mark.key, mark.value.toString(), number, 0);
         }
     }
     for (int i = 0; i < pages.size(); ++i) {
+        // A compact page comes back only when something on it waits for this pass.
+        const bool compact = pages.isCompact(i);
+        if (compact && !pages.waitsForSecondPass(i))
+            continue;
+        const PageItemDesignIntf::Ptr page = compact ? pages.pageForSecondPass(i) : pages.page(i);
         m_dataManager->setReportVariable(pageVariable, m_ranges.pageNumber(i));
         m_dataManager->setReportVariable(pageCountVariable, m_ranges.pageCount(i));
-        for (BandDesignIntf *band : childBands(pages.at(i).data())) {
+        for (BandDesignIntf *band : childBands(page.data())) {
             if (band->isNeedUpdateSize(SecondPass))
                 band->updateItemSize(m_dataManager, SecondPass);
         }
+        if (compact)
+            pages.store(i, page);
     }
 }
 
-void ReportRender::updateTOCPageNumbers(BaseDesignIntf *object, int pageNumber)
+// A page stays live while the run still refers to one of its bands: a group-function copy filled in
+// when its group closes, a band kept with others, the band placed last, the scripts' current band.
+// The page closed last stays too until the next page is begun: its trailing headers move on.
+void ReportRender::compactFinishedPages(bool allOfThem)
 {
-    auto *container = qobject_cast<BookmarkContainerDesignIntf *>(object);
-    if (!container)
+    if (m_livePages < 0)
         return;
-    for (const QString &key : container->bookmarkKeys())
-        m_scriptContext->tableOfContents()->putEntry(key, container->bookmark(key).toString(),
-                                                     pageNumber, 0);
+    QSet<const QGraphicsItem *> held;
+    auto hold = [&held](const BandDesignIntf *band) {
+        const QGraphicsItem *item = band;
+        while (item && item->parentItem())
+            item = item->parentItem();
+        if (item && item != band)
+            held.insert(item);
+    };
+    int end = m_renderedPages.size();
+    if (allOfThem) {
+        // Nothing of the page item's run is used again: no pointer into its pages may stay.
+        m_groupFunctionBands.clear();
+        m_lastPlacedBand = nullptr;
+        m_renderPage = nullptr;
+        if (m_scriptContext)
+            m_scriptContext->setCurrentPage(nullptr);
+    } else {
+        --end;
+        for (BandDesignIntf *band : qAsConst(m_groupFunctionBands))
+            hold(band);
+        for (const auto &group : qAsConst(m_keptGroups)) {
+            for (BandDesignIntf *band : qAsConst(group->bands))
+                hold(band);
+        }
+        if (m_lastPlacedBand)
+            hold(m_lastPlacedBand);
+        if (m_scriptContext && m_scriptContext->currentBand())
+            hold(m_scriptContext->currentBand());
+    }
+    bool compactSoFar = true;
+    for (int i = qMax(m_firstLivePage, m_livePages); i < end; ++i) {
+        PageItemDesignIntf *page = m_renderedPages.livePage(i);
+        if (page && (held.contains(page) || !m_renderedPages.compact(i)))
+            compactSoFar = false;
+        else if (compactSoFar)
+            m_firstLivePage = i + 1;
+    }
 }
 
 void ReportRender::collectGroupFunctionItems(PageItemDesignIntf *patternPage)

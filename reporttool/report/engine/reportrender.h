@@ -6,6 +6,7 @@
 // exist. One renderer serves one render run on the GUI thread.
 
 #include "preparedpages.h"
+#include "storedpages.h"
 
 #include <QHash>
 #include <QList>
@@ -85,9 +86,13 @@ public:
     void setScriptContext(ScriptEngineContext *context);
     // Called where a table-of-contents page item stands, in place of rendering it.
     void markTOCRange(bool resetPageNumber);
-    ReportPages renderPageToPages(PageItemDesignIntf *patternPage);
-    ReportPages renderTOC(PageItemDesignIntf *patternPage);
-    void secondRenderPass(ReportPages pages);
+    StoredPages renderPageToPages(PageItemDesignIntf *patternPage);
+    StoredPages renderTOC(PageItemDesignIntf *patternPage);
+    void secondRenderPass(StoredPages &pages);
+    // How many of a page item's first pages stay live; the pages after them go into their compact
+    // form as soon as nothing of the run refers to them any more. Negative (the default): every
+    // page stays live.
+    void setLivePages(int count) { m_livePages = count; }
 
     QObject *datasourcesManager() const;
     DataSourceManager *dataManager() const { return m_dataManager; }
@@ -112,6 +117,7 @@ private:
     void breakPage();
     void resetPageNumber();
     void showError(const QString &text);
+    void compactFinishedPages(bool allOfThem);
 
     // ---- data bands ----
     void renderDataBand(BandDesignIntf *band);
@@ -173,7 +179,6 @@ private:
     void finishPage(bool last);
 
     // ---- second pass ----
-    void updateTOCPageNumbers(BaseDesignIntf *object, int pageNumber);
     void collectGroupFunctionItems(PageItemDesignIntf *patternPage);
     void replaceGroupFunctionCalls(BaseDesignIntf *object, BandDesignIntf *band);
 
@@ -182,7 +187,10 @@ private:
     ScriptEngineContext *m_scriptContext = nullptr;
     PageItemDesignIntf *m_renderPage = nullptr;
     PageItemDesignIntf *m_patternPage = nullptr;
-    ReportPages m_renderedPages;
+    StoredPages m_renderedPages;
+    int m_livePages = -1;
+    // Pages before this one are all compact.
+    int m_firstLivePage = 0;
     QMultiMap<BandDesignIntf *, std::shared_ptr<KeptBandsGroup>> m_keptGroups;
     QList<BandDesignIntf *> m_reprintedBands;
     QList<BandDesignIntf *> m_groupFunctionBands;

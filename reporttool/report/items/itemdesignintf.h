@@ -61,6 +61,16 @@ public:
     // Whether the content calls one of the manager's group functions.
     bool callsGroupFunction(DataSourceManager *dataManager) const;
     QMap<QString, QString> translatableProperties() const override;
+    // Whether the content still waits for values only the second pass has, and what it expands
+    // then: a page kept in its stored form, which holds only the first pass's text, is given it
+    // again before that pass. An empty source waits for nothing.
+    bool waitsForSecondPass() const { return expandInSecondPass; }
+    QString secondPassSource() const { return secondPassContent; }
+    void setSecondPassSource(const QString &content)
+    {
+        secondPassContent = content;
+        expandInSecondPass = !content.isEmpty();
+    }
 
 protected:
     // The unexpanded content kept in the first render pass when it refers to a variable that only

@@ -23,6 +23,7 @@ namespace Tabulon {
 class BandDesignIntf;
 class PageItemDesignIntf;
 class ScriptEngineManager;
+class StoredPages;
 using ReportPages = QList<QSharedPointer<PageItemDesignIntf>>;
 
 class DialogDescriber : public QObject
@@ -76,8 +77,8 @@ public:
     void setCurrentBand(BandDesignIntf *band) { m_currentBand = band; }
     PageItemDesignIntf *currentPage() const { return m_currentPage; }
     BandDesignIntf *currentBand() const { return m_currentBand; }
-    void setReportPages(ReportPages *pages) { m_reportPages = pages; }
-    ReportPages *reportPages() const { return m_reportPages; }
+    void setReportPages(const StoredPages *pages) { m_reportPages = pages; }
+    const StoredPages *reportPages() const { return m_reportPages; }
     TableOfContents *tableOfContents() const { return m_tableOfContents; }
     bool hasChanges() const { return m_hasChanges; }
     void setHasChanges(bool value) { m_hasChanges = value; }
@@ -108,7 +109,7 @@ private:
     PageItemDesignIntf *m_currentPage = nullptr;
     TableOfContents *m_tableOfContents;
     bool m_hasChanges = false;
-    ReportPages *m_reportPages = nullptr;
+    const StoredPages *m_reportPages = nullptr;
 };
 
 // A node of the designer's function tree: the root (0), a category (1) or a function (2).

@@ -7,6 +7,7 @@
 #include "pageitemdesignintf.h"
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
+#include "storedpages.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -272,15 +273,7 @@ int ScriptFunctionsManager::findPageIndexByBookmark(QString uniqKey)
     ScriptEngineContext *context = m_scriptEngineManager->context();
     if (!context || !context->reportPages())
         return -1;
-    const QList<QSharedPointer<PageItemDesignIntf>> &pages = *context->reportPages();
-    for (int i = 0; i < pages.size(); ++i) {
-        if (pages.at(i)->bookmark(uniqKey).isValid())
-            return i + 1;
-        for (BandDesignIntf *band : pages.at(i)->bands())
-            if (band->bookmark(uniqKey).isValid())
-                return i + 1;
-    }
-    return -1;
+    return context->reportPages()->pageWithBookmark(uniqKey);
 }
 
 void ScriptFunctionsManager::addTableOfContentsItem(QString uniqKey, QString content, int indent)

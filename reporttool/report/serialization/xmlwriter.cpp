@@ -2,12 +2,14 @@
 
 #include "durablefiles.h"
 #include "basedesignintf.h"
+#include "designelementsfactory.h"
 #include "propertymarkers.h"
 #include "reporttranslation.h"
 #include "serializators.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QMetaProperty>
 
 namespace Tabulon {
@@ -65,6 +67,27 @@ int badCharacterAt(const QString &text)
     return -1;
 }
 
+// A new object of a design type, kept to compare with; null for a type the factory cannot make.
+// Made once per type and never deleted: they live as long as the program's types do.
+const QObject *newObjectOf(QObject *object)
+{
+    static QHash<const QMetaObject *, QObject *> made;
+    const QMetaObject *meta = object->metaObject();
+    const auto found = made.constFind(meta);
+    if (found != made.constEnd())
+        return found.value();
+    QObject *fresh = nullptr;
+    if (auto *design = qobject_cast<BaseDesignIntf *>(object)) {
+        fresh = DesignElementsFactory::instance().createObject(design->storageTypeName(), nullptr, nullptr);
+        if (fresh && fresh->metaObject() != meta) {
+            delete fresh;
+            fresh = nullptr;
+        }
+    }
+    made.insert(meta, fresh);
+    return fresh;
+}
+
 } // namespace
 
 bool isXmlElementName(const QString &name)
@@ -107,8 +130,17 @@ void XMLWriter::putObject(QDomElement &parent, const QString &tag, QObject *obje
 void XMLWriter::putProperties(QDomElement &element, QObject *object)
 {
     const QMetaObject *meta = object->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i)
+    const QObject *fresh = m_leaveOutDefaults ? newObjectOf(object) : nullptr;
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        if (fresh) {
+            const QMetaProperty property = meta->property(i);
+            const int declared = property.userType();
+            if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
+                && declared != QMetaType::QObjectStar && property.read(object) == property.read(fresh))
+                continue;
+        }
         putProperty(element, object, i);
+    }
 }
 
 void XMLWriter::putProperty(QDomElement &element, QObject *object, int propertyIndex)
@@ -268,6 +300,11 @@ QString XMLWriter::saveToString()
 QByteArray XMLWriter::saveToByteArray()
 {
     return checkDocument() ? m_doc->toByteArray(2) : QByteArray();
+}
+
+QByteArray XMLWriter::saveToCompactByteArray()
+{
+    return checkDocument() ? m_doc->toByteArray(-1) : QByteArray();
 }
 
 } // namespace Tabulon

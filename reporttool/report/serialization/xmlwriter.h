@@ -39,6 +39,11 @@ public:
     QByteArray saveToByteArray() override;
     void setPassPhrase(const QString &passPhrase) override;
     QString lastError() const override;
+    // Leaves out every property of a design object that holds what a new object of its type holds
+    // (the reader, which makes new objects, then finds the same), and writes without indenting: a
+    // smaller document of the same form, for pages that are only kept to be read back.
+    void setLeaveOutDefaults(bool leaveOut) { m_leaveOutDefaults = leaveOut; }
+    QByteArray saveToCompactByteArray();
 
 private:
     void putObject(QDomElement &parent, const QString &tag, QObject *object);
@@ -54,6 +59,7 @@ private:
     QDomElement m_root;
     QString m_passPhrase;
     QString m_lastError;
+    bool m_leaveOutDefaults = false;
 };
 
 // Whether a text can stand as the name of an element: an XML name without colons.

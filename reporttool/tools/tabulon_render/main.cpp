@@ -1,7 +1,8 @@
-// tabulon_render template.tbxml data.xlsx sheet out.pdf
-// Renders a template with one workbook sheet as its data source "data" into a PDF file, without a
-// display and without an operator: exit status 0 when the file is complete; otherwise a message on
-// standard error, a status other than 0, and no file.
+// tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf
+// Renders a template with one workbook sheet, or one table of an SQLite database, as its data
+// source "data" into a PDF file, without a display and without an operator: exit status 0 when the
+// file is complete; otherwise a message on standard error, a status other than 0, and no file.
+#include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "fontsubstitutions.h"
 #include "kalvittranslation.h"
@@ -30,6 +31,30 @@ int fail(const QString &message)
     return 1;
 }
 
+bool isSqliteDatabase(const QString &file)
+{
+    QFile data(file);
+    return data.open(QIODevice::ReadOnly) && data.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The table read whole through a connection of the run's own; its name goes into the query as a
+// quoted identifier, never as SQL.
+void bindTableAsData(DataSourceManager *manager, const QString &database, const QString &table)
+{
+    if (manager->containsDatasource(Kalvit::dataSourceName()))
+        manager->removeDatasource(Kalvit::dataSourceName());
+    auto *connection = new ConnectionDesc;
+    connection->setName(QStringLiteral("tabulon_render_data"));
+    connection->setDriver(QStringLiteral("QSQLITE"));
+    connection->setDatabaseName(database);
+    connection->setAutoconnect(true);
+    manager->addConnection(connection);
+    QString identifier = table;
+    identifier.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    manager->addQuery(Kalvit::dataSourceName(), QStringLiteral("SELECT * FROM \"%1\"").arg(identifier),
+                      connection->name());
+}
+
 // Every box the library would show goes to standard error; one holding an error fails the run.
 QString boxesShown(const vorn::TestPrompter &prompter)
 {
@@ -53,14 +78,24 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (!engine.loadFromFile(templateFile))
         return fail(QCoreApplication::translate("tabulon_render", "cannot read \"%1\": %2").arg(templateFile, report->lastError()));
     IDataSourceManager *data = engine.datasourcesManager();
-    Kalvit::bindSheetAsData(data, QFileInfo(workbook).absoluteFilePath(), sheet);
+    const QString dataFile = QFileInfo(workbook).absoluteFilePath();
+    try {
+        if (isSqliteDatabase(dataFile))
+            bindTableAsData(report->dataManager(), dataFile, sheet);
+        else
+            Kalvit::bindSheetAsData(data, dataFile, sheet);
+    } catch (const ReportError &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
     IDataSourceHolder *holder = data->dataSourceHolder(Kalvit::dataSourceName());
     if (!holder || holder->isInvalid())
         return fail(holder ? holder->lastError() : QCoreApplication::translate("tabulon_render", "the sheet could not be bound"));
 
-    ReportPages pages;
+    // Pages are kept compact while they render and made live one at a time while they are
+    // written, so a catalogue of any length takes about the memory of a few pages.
+    StoredPages pages;
     try {
-        pages = report->renderToPages();
+        pages = report->renderToStoredPages();
     } catch (const ReportError &error) {
         return fail(QString::fromUtf8(error.what()));
     }
@@ -91,7 +126,7 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
     if (args.size() != 5) {
-        std::fprintf(stderr, "usage: tabulon_render template.tbxml data.xlsx sheet out.pdf\n");
+        std::fprintf(stderr, "usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf\n");
         return 2;
     }
     return render(args.at(1), args.at(2), args.at(3), args.at(4));

@@ -1,8 +1,9 @@
 #pragma once
-// The catalogue report of the render command's tests and benchmark: a page header, and a data band
-// over the data source "data" with one entry a line (档号, 题名, 页数), saved as a template. Lines
-// are rowHeight tenths of a millimetre apart; the benchmark narrows them to put as many entries on
-// a page as a spreadsheet program prints of the same workbook.
+// The catalogue report of the render command's tests and benchmark: a page header, column headers
+// over the data band on every page, one entry a line (档号, 题名, 页数) from the data source "data",
+// the total of the pages under the last entry and "Page N of M" at the foot of every page, saved as
+// a template. Lines are rowHeight tenths of a millimetre apart; the benchmark narrows them to put
+// as many entries on a page as a spreadsheet program prints of the same workbook.
 
 #include "banddesignintf.h"
 #include "designelementsfactory.h"
@@ -26,8 +27,11 @@ inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const
     item->setSize(geometry.size());
 }
 
+// The texts that pdftotext must read back are set in a Latin face: it reads digits set in the CJK
+// face as nothing.
 inline bool writeTemplate(const QString &fileName, int rowHeight = 100)
 {
+    const QString latin = QStringLiteral("DejaVu Sans");
     Tabulon::ReportEnginePrivate engine;
     Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
     Tabulon::PageItemDesignIntf *pageItem = page->pageItem();
@@ -38,14 +42,32 @@ inline bool writeTemplate(const QString &fileName, int rowHeight = 100)
     header->setHeight(120);
     addText(header, QStringLiteral("档案目录"), QRectF(0, 0, 1900, 100));
     Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
+    rows->setObjectName(QStringLiteral("entries"));
     rows->setProperty("datasource", QStringLiteral("data"));
     rows->setProperty("autoHeight", false);
     rows->setHeight(rowHeight);
     const int textHeight = rowHeight - 10;
-    // Archive numbers in a Latin face: pdftotext reads digits set in the CJK face as nothing.
-    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, textHeight), QStringLiteral("DejaVu Sans"));
+    addText(rows, QStringLiteral("$D{data.档号}"), QRectF(0, 0, 450, textHeight), latin);
     addText(rows, QStringLiteral("$D{data.题名}"), QRectF(450, 0, 1250, textHeight));
-    addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, textHeight));
+    addText(rows, QStringLiteral("$D{data.页数}"), QRectF(1700, 0, 200, textHeight), latin);
+    // Header and footer of the data band belong to the band selected as they are added.
+    Tabulon::BaseDesignIntf *columns = page->addBand(Tabulon::BandDesignIntf::DataHeader);
+    columns->setProperty("autoHeight", false);
+    columns->setProperty("reprintOnEachPage", true);
+    columns->setHeight(rowHeight);
+    addText(columns, QStringLiteral("档号"), QRectF(0, 0, 450, textHeight));
+    addText(columns, QStringLiteral("题名"), QRectF(450, 0, 1250, textHeight));
+    addText(columns, QStringLiteral("页数"), QRectF(1700, 0, 200, textHeight));
+    page->clearSelection();
+    rows->setSelected(true);
+    Tabulon::BaseDesignIntf *total = page->addBand(Tabulon::BandDesignIntf::DataFooter);
+    total->setProperty("autoHeight", false);
+    total->setHeight(rowHeight);
+    addText(total, QStringLiteral("Total $S{SUM($D{data.页数},\"entries\")}"), QRectF(0, 0, 1900, textHeight), latin);
+    Tabulon::BaseDesignIntf *footer = page->addBand(Tabulon::BandDesignIntf::PageFooter);
+    footer->setProperty("autoHeight", false);
+    footer->setHeight(60);
+    addText(footer, QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"), QRectF(0, 0, 1900, 50), latin);
     return engine.saveToFile(fileName);
 }
 

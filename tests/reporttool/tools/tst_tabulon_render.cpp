@@ -7,7 +7,37 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+extern char **environ;
+
 namespace {
+
+// Runs the command to its end as a process of its own: its exit status and the kernel's account
+// of its peak memory in kB.
+int runMeasured(const QStringList &arguments, long *peakKb)
+{
+    std::vector<QByteArray> storage{QByteArray(TABULON_RENDER)};
+    for (const QString &argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    *peakKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 struct Run
 {
@@ -135,6 +165,52 @@ private slots:
             QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
         }
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
+    }
+
+    // A long catalogue, from a workbook and from SQLite: every page is there, the first and the
+    // last entry, the total under the last one and "Page M of M" at the foot of the last page; the
+    // pages held all at once took about 230 MB here, kept compact they stay well under that.
+    void longCatalogueInBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("dataFile");
+        QTest::newRow("workbook") << QStringLiteral("long.xlsx");
+        QTest::newRow("SQLite") << QStringLiteral("long.db");
+    }
+
+    void longCatalogueInBoundedMemory()
+    {
+        constexpr int rows = 20000;
+        QFETCH(QString, dataFile);
+        const QString data = m_dir.filePath(dataFile);
+        QVERIFY(CatalogueFixture::writeWorkbook(script, data, rows));
+        const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
+        // Lines 5.5 mm apart, as many a page as the benchmark prints.
+        constexpr int rowHeight = 55;
+        const QString templateFile = m_dir.filePath(QStringLiteral("long.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(templateFile, rowHeight));
+        long peakKb = 0;
+        QCOMPARE(runMeasured({templateFile, data, QStringLiteral("目录"), pdf}, &peakKb), 0);
+        QVERIFY2(peakKb < 150 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        // Between the margins, the page header (12 mm) and the page footer (6 mm) of an A4 page
+        // lie 259 mm: the column headers and as many lines as fit under them; the total takes a
+        // line of the last page.
+        const int perPage = (2590 - rowHeight) / rowHeight;
+        QCOMPARE(pages, (rows + 1 + perPage - 1) / perPage);
+        const QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.contains(QStringLiteral("A001-00001")));
+        const QString last = QString::number(pages);
+        const QString lastPage = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), last, QStringLiteral("-l"), last, pdf,
+                                                                    QStringLiteral("-")});
+        QVERIFY2(lastPage.contains(QStringLiteral("A001-%1").arg(rows, 5, 10, QLatin1Char('0'))), qPrintable(lastPage));
+        qint64 total = 0;
+        for (int i = 1; i <= rows; ++i)
+            total += i % 97 + 1;
+        QVERIFY2(lastPage.contains(QStringLiteral("Total %1").arg(total)), qPrintable(lastPage));
+        QVERIFY2(lastPage.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(lastPage));
+        QCOMPARE(text.count(QStringLiteral("Page ")), pages);
     }
 
     void failuresLeaveNoFile_data()

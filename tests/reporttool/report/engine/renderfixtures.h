@@ -15,11 +15,14 @@
 #include "pageitemdesignintf.h"
 #include "reportrender.h"
 #include "scriptenginecontext.h"
+
+#include <QRegularExpression>
 #include "scriptenginemanager.h"
 #include "textitem.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +45,10 @@ inline QFont pinnedFont()
 class RenderFixture
 {
 public:
+    // Whether the renderer keeps finished pages compact; the renderer's tests run both ways (CTest
+    // runs them a second time with TABULON_TEST_COMPACT_PAGES set).
+    bool keepPagesCompact = qEnvironmentVariableIsSet("TABULON_TEST_COMPACT_PAGES");
+
     RenderFixture()
     {
         ScriptEngineManager::instance().setDataManager(&data);
@@ -103,13 +110,14 @@ public:
                        bool secondPass = true)
     {
         ReportRender renderer;
+        renderer.setLivePages(keepPagesCompact ? 0 : -1);
         renderer.setDatasources(&data);
         renderer.setScriptContext(&context);
         QObject::connect(&renderer, &ReportRender::pageRendered,
                          [this](int count) { pageSignals.append(count); });
         if (prepare)
             prepare(renderer);
-        ReportPages result;
+        StoredPages result;
         PageItemDesignIntf *contents = nullptr;
         int contentsAt = -1;
         for (PageItemDesignIntf *page : pages) {
@@ -118,17 +126,14 @@ public:
                 contents = page;
                 contentsAt = result.size();
             } else {
-                result += renderer.renderPageToPages(page);
+                result.append(renderer.renderPageToPages(page));
             }
         }
-        if (contents) {
-            const ReportPages contentsPages = renderer.renderTOC(contents);
-            for (int i = 0; i < contentsPages.size(); ++i)
-                result.insert(contentsAt + i, contentsPages.at(i));
-        }
+        if (contents)
+            result.insert(contentsAt, renderer.renderTOC(contents));
         if (secondPass)
             renderer.secondRenderPass(result);
-        return result;
+        return result.toList();
     }
 
     // ---- data ----
@@ -213,7 +218,12 @@ inline QStringList textsOf(BaseDesignIntf *band)
 // "pattern@y+height:text|text", with "x," before y for a band not at the left edge.
 inline QString describeBand(BandDesignIntf *band)
 {
-    QString line = band->sourceName() + QLatin1Char('@');
+    // A band read back from its compact form knows its pattern only by its own name: the pattern's
+    // with the copy's number after it.
+    QString name = band->sourceName();
+    if (!band->sourceItem())
+        name.remove(QRegularExpression(QStringLiteral("\\d+$")));
+    QString line = name + QLatin1Char('@');
     if (band->pos().x() != 0)
         line += QString::number(band->pos().x()) + QLatin1Char(',');
     line += QString::number(band->pos().y()) + QLatin1Char('+') + QString::number(band->height());

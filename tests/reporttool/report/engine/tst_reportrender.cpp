@@ -780,6 +780,41 @@ private slots:
         QCOMPARE(countsOf(pages, QStringLiteral("pf")), footers);
     }
 
+    // Pages after the live ones go compact as they finish, and the second pass numbers them in
+    // that form: read back they show their final "page of count".
+    void finishedPagesGoCompact_data()
+    {
+        QTest::addColumn<int>("livePages");
+        QTest::addColumn<QList<bool>>("compact");
+        QTest::newRow("all live") << -1 << QList<bool>({false, false, false});
+        QTest::newRow("first live") << 1 << QList<bool>({false, true, true});
+        QTest::newRow("none live") << 0 << QList<bool>({true, true, true});
+    }
+    void finishedPagesGoCompact()
+    {
+        QFETCH(int, livePages);
+        QFETCH(QList<bool>, compact);
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3 * perPage - 1));
+        f.dataBand(page, QStringLiteral("rows"));
+        f.text(f.band<PageFooter>(page, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
+        ReportRender renderer;
+        renderer.setLivePages(livePages);
+        renderer.setDatasources(&f.data);
+        renderer.setScriptContext(&f.context);
+        StoredPages pages = renderer.renderPageToPages(page);
+        QList<bool> seen;
+        for (int i = 0; i < pages.size(); ++i)
+            seen.append(pages.isCompact(i));
+        QCOMPARE(seen, compact);
+        renderer.secondRenderPass(pages);
+        const ReportPages read = pages.toList();
+        QCOMPARE(textsByPage(read, QStringLiteral("pf")), QList<QStringList>({{"1/3"}, {"2/3"}, {"3/3"}}));
+        QCOMPARE(textsByPage(read, QStringLiteral("data")).last().last(), QString::number(3 * perPage - 1));
+    }
+
     void removeGap()
     {
         RenderFixture f;

@@ -1,0 +1,96 @@
+#pragma once
+// Prepared pages of a report of any length in bounded memory. A finished page is written in the
+// prepared-pages form (the template document of its page item, compressed) to a spool file in the
+// user's own temporary folder, or kept compressed in memory where no such folder can be had; only
+// a few facts about it stay: where it lies, its bookmarks, and the texts the second pass still has
+// to expand. A page is made live again only to be numbered, shown, printed or exported, and is
+// deleted when its last holder lets it go. Pages that cannot come back whole from that form stay
+// live.
+
+#include "pageitemdesignintf.h"
+#include "scriptenginecontext.h"
+
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace Tabulon {
+
+class PageSpool;
+
+class StoredPages
+{
+public:
+    struct Bookmark
+    {
+        QString key;
+        QVariant value;
+    };
+
+    StoredPages();
+    ~StoredPages();
+    StoredPages(const StoredPages &other);
+    StoredPages &operator=(const StoredPages &other);
+
+    // Every page live, as a list of shared pages is.
+    static StoredPages fromList(const ReportPages &pages);
+    // Every page live (compact ones read back): for callers that hold all pages anyway.
+    ReportPages toList() const;
+
+    int size() const { return m_slots.size(); }
+    bool isEmpty() const { return m_slots.isEmpty(); }
+    void clear() { m_slots.clear(); }
+    void append(const PageItemDesignIntf::Ptr &page);
+    void append(const StoredPages &pages);
+    void insert(int position, const StoredPages &pages);
+    // The pages of both in turns, first a page of this one (mixed page items).
+    StoredPages interleavedWith(const StoredPages &pages) const;
+
+    // The page at a position, read back from its compact form when it has one. Throws
+    // Tabulon::ReportError when the spool cannot be read.
+    PageItemDesignIntf::Ptr page(int index) const;
+    // The page when it is live, else null.
+    PageItemDesignIntf *livePage(int index) const;
+    bool isCompact(int index) const;
+    // Puts a live page into its compact form; false (the page stays live) when it would not come
+    // back whole. Throws Tabulon::ReportError when the spool cannot be written.
+    bool compact(int index);
+    // A compact page that the second pass has to visit: its texts still wait for their values.
+    bool waitsForSecondPass(int index) const;
+    // The page live with its waiting texts armed again, for the second pass; put back with store().
+    PageItemDesignIntf::Ptr pageForSecondPass(int index) const;
+    // Puts a page made live by pageForSecondPass back into compact form at its position.
+    void store(int index, const PageItemDesignIntf::Ptr &page);
+
+    // The page's own bookmarks, then those of its bands in band order.
+    QVector<Bookmark> bookmarks(int index) const;
+    // The 1-based position of the first page carrying the bookmark (on itself or a band), else -1.
+    int pageWithBookmark(const QString &key) const;
+
+private:
+    // A text that waits for the second pass: its place in a walk over the page, its name there as
+    // a check, and the content the pass expands.
+    struct WaitingText
+    {
+        int ordinal;
+        QString name;
+        QString content;
+    };
+    struct Slot
+    {
+        PageItemDesignIntf::Ptr live;
+        QSharedPointer<PageSpool> spool;
+        qint64 offset = 0;
+        int length = 0;
+        QVector<Bookmark> bookmarks;
+        QVector<WaitingText> waiting;
+        bool secondPass = false;
+        // The page item it was made from, which the document does not hold.
+        QString sourceName;
+    };
+    QVector<Slot> m_slots;
+    QSharedPointer<PageSpool> m_spool;
+};
+
+} // namespace Tabulon
