@@ -25,7 +25,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsTextItem>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
@@ -33,6 +35,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -430,6 +433,38 @@ private slots:
         QVERIFY(w()->batchBackup.isEmpty());
         QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
         QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // On a disk without room for the new pages every save fails: the operator is told which pages,
+    // and every page keeps its bytes.
+    void batchOnAFullDiskChangesNoPage()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = m_data.filePath("full");
+        QVERIFY(QDir().mkpath(mount));
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QStringList names{"a.jpg", "b.png", "c.tif"};
+        for (const QString &name : names)
+            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
+        openFolder(mount);
+        checkActions({"向左旋转"});
+        QMap<QString, QByteArray> before = digests(mount);
+        QFile filler(mount + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        QVERIFY(QFile::resize(filler.fileName(), filler.size() - 1024));
+        w()->ui->btn_batch_process->click();
+        QMap<QString, QByteArray> after = digests(mount);
+        after.remove("filler");
+        before.remove("filler");
+        QCOMPARE(after, before);
+        QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：a.jpg，b.png，c.tif"));
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.png", "c.tif", "filler"}));
+        openFolder(m_data.path());
     }
 
     // A copy that cannot be moved back leaves file, copy and entry, and says so.
