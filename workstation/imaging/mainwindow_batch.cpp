@@ -10,6 +10,7 @@
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
+#include "replacingfile.h"
 #include "settingshelper.h"
 #include "staticdata.h"
 #include "uihelper.h"
@@ -231,6 +232,9 @@ void MainWindow::offerUnfinishedBatchUndo()
     if (!batchCopies.unfinished() || batchCopies.copies().isEmpty())
         return;
     batchBackup = batchCopies.copies();
+    // A save killed halfway left its temporary file beside the page.
+    for (const QString &page : batchBackup.keys())
+        ReplacingFile::removeLeftovers(page);
     ui->btn_batch_process_undo->setEnabled(true);
     UiHelper::showToast(QStringLiteral("上次批量处理未完成，可点击“一键撤销”恢复处理前的页面"),
                         QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));

@@ -1,6 +1,7 @@
 #include "replacingfile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,11 +35,19 @@ mode_t newFileMode()
 
 } // namespace
 
+namespace {
+
+QString temporaryPrefix(const QFileInfo &destination)
+{
+    return QLatin1Char('.') + destination.fileName() + QLatin1String(".writing.");
+}
+
+} // namespace
+
 ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
 {
     const QFileInfo info(destination);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
-        + ".writing.XXXXXX";
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + temporaryPrefix(info)) + "XXXXXX";
     m_fd = mkstemp(pattern.data());
     if (m_fd < 0) {
         qWarning() << "cannot write in the folder of" << destination << std::strerror(errno);
@@ -99,6 +108,18 @@ bool ReplacingFile::commit()
         ::close(folder);
     }
     return true;
+}
+
+void ReplacingFile::removeLeftovers(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QString prefix = temporaryPrefix(info);
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        // Only names as mkstemp makes them: the prefix and six characters.
+        if (name.size() == prefix.size() + 6)
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 void ReplacingFile::discard()

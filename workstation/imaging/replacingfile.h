@@ -35,6 +35,10 @@ public:
     // Drops the temporary file.
     void discard();
 
+    // Removes the temporary files that writers of destination killed before their commit left
+    // beside it.
+    static void removeLeftovers(const QString &destination);
+
 private:
     QByteArray m_destination;
     QByteArray m_temporary;

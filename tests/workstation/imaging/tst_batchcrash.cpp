@@ -3,7 +3,8 @@
 // while it works. Every page must then be whole: its bytes those before the batch or those a run
 // that was not killed writes. A later start of the window offers one-click undo, which brings
 // every page back byte for byte; a batch run again after the kill goes on where the killed one
-// stopped and turns no page twice. HOME is a folder of this run, so <Documents>/vorn_doc is too.
+// stopped and turns no page twice. Nothing a killed save left stays in the folder. HOME is a
+// folder of this run, so <Documents>/vorn_doc is too.
 #include "../mainwindow/mainwindowfixture.h"
 #include "../mainwindow/shownwindow.h"
 #include "testtools.h"
@@ -226,6 +227,7 @@ private slots:
                 QCOMPARE(runChild({"run", dir}), 0);
                 for (const QString &name : m_names)
                     QVERIFY2(isNew(dir, name), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(name)));
+                QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
                 QCOMPARE(runChild({"undo"}), 3);
                 QDir(backupFolder()).removeRecursively();
                 continue;
@@ -234,6 +236,8 @@ private slots:
             if (changed > 0)
                 QCOMPARE(undo, 0);
             QCOMPARE(digests(dir), m_before);
+            if (undo == 0)
+                QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
             if (undo == 0)
                 QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
             QDir(backupFolder()).removeRecursively();
