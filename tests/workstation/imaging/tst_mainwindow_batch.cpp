@@ -8,6 +8,7 @@
 #include "testtools.h"
 
 #include "actiontablemodel.h"
+#include "batchbackup.h"
 #include "backgroundtask.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
@@ -465,6 +466,45 @@ private slots:
         QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：a.jpg，b.png，c.tif"));
         QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.png", "c.tif", "filler"}));
         openFolder(m_data.path());
+    }
+
+    // The copies of a run that never came to its end (its journal says so) survive a change of
+    // folder; a run over other pages asks before it gives them up; one-click undo puts the page
+    // back byte for byte and only then empties the backup folder.
+    void anUnfinishedRunKeepsItsCopiesUntilUndone()
+    {
+        const QString dir = folderWith({"a.png", "b.png"});
+        const QByteArray original = digestOf(dir + "/a.png");
+        {
+            BatchBackup killed(backupFolder());
+            QVERIFY(killed.start());
+            QVERIFY(killed.backUp(dir + "/a.png"));
+            QVERIFY(killed.begin("edit", dir + "/a.png"));
+        }
+        TestTools::make(pageDrawing + QStringList{"-rotate", "90", dir + "/a.png"});
+        // What the start of the window does.
+        w()->offerUnfinishedBatchUndo();
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QVERIFY(lastToast().startsWith(QStringLiteral("上次批量处理未完成")));
+        const QString other = folderWith({"c.png"});
+        openFolder(other);
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{"a.png"});
+
+        checkActions({"向左旋转"});
+        const QByteArray otherPage = digestOf(other + "/c.png");
+        m_prompter->answerQuestion(QMessageBox::Cancel);
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(m_prompter->prompts().last().text,
+                 QStringLiteral("上次批量处理未完成，继续将清除其备份，无法再一键撤销，是否继续执行"));
+        QCOMPARE(digestOf(other + "/c.png"), otherPage);
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{"a.png"});
+
+        undoAll();
+        QCOMPARE(digestOf(dir + "/a.png"), original);
+        QVERIFY(w()->batchBackup.isEmpty());
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
     }
 
     // A copy that cannot be moved back leaves file, copy and entry, and says so.
