@@ -202,7 +202,6 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
     }
     batchFailures.clear();
     runTaskWithWaitingDlg([this, files] { backupBatchFiles(files); }, QString());
-    batchBackup = batchCopies.copies();
     if (!batchFailures.isEmpty()) {
         // Not one page was touched.
         batchCopies.markFinished();
@@ -444,7 +443,9 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         BackgroundTask::reportProgress(taskWatcher, QStringLiteral("正在备份：") + file.fileName);
         const QString source = file.dirPath + QLatin1Char('/') + file.fileName;
         qDebug() << "入栈：" << source;
-        if (!batchCopies.backUp(source)) {
+        const bool copied = batchCopies.backUp(source);
+        batchBackup = batchCopies.copies();
+        if (!copied) {
             qWarning() << "文件拷贝失败" << source;
             batchFailures.append(file.fileName);
             return;

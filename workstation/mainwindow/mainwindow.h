@@ -295,8 +295,8 @@ public:
     // added to batchFailures.
     void batchStampPageNumbers(QStringList paths);
     void batchStampWatermarks(QStringList paths);
-    // Copies the files aside before the run touches any; stops at the first file that cannot be
-    // copied, its name in batchFailures.
+    // Copies the files aside into the run batchCopies has started, before the run touches any;
+    // stops at the first file that cannot be copied, its name in batchFailures.
     void backupBatchFiles(const QList<stFileModelInfo> &files);
     // Puts every batch copy back over its page. True when it went through them all; the files whose
     // copy could not be put back are added to failedFiles.
