@@ -101,6 +101,9 @@ void BatchBackup::load()
 
 bool BatchBackup::append(const QStringList &fields)
 {
+    // No folder, no journal (and never one beside the root).
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
+        return false;
     QByteArray line;
     for (const QString &field : fields) {
         if (!line.isEmpty())
