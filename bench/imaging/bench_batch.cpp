@@ -194,6 +194,7 @@ int main(int argc, char **argv)
     // Backup and restore against cp of the same files.
     resetPages(source, folder, names);
     window.clearBatchBackup();
+    window.batchCopies.start();
     const double backup = seconds([&] {
         window.runTaskWithWaitingDlg([&] { window.backupBatchFiles(files); }, QString());
     });

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-
 #include "imagesettings.h"
 #include "pagelimits.h"
+#include "jpegrecoder.h"
 #include "replacingfile.h"
 #include "tiffmerge.h"
 
@@ -161,6 +161,11 @@ bool decodes(const QByteArray &bytes, const std::string &magick, const QString &
         return false;
     if (magick == "PNG")
         return !QImage::fromData(bytes, "PNG").isNull();
+    // A JPEG libjpeg vouches for, without decoding every row, and that runs on to its end.
+    int width = 0;
+    int height = 0;
+    if (magick == "JPEG" && JpegRecoder::decodesWhole(bytes, width, height) && JpegRecoder::reachesEnd(bytes))
+        return true;
     try {
         Magick::Image check;
         check.subRange(1);

@@ -10,6 +10,7 @@
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
+#include "replacingfile.h"
 #include "settingshelper.h"
 #include "staticdata.h"
 #include "uihelper.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -30,9 +32,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 
 namespace {
 
@@ -127,36 +126,10 @@ QVariant batchParameter(int code, const Resolution &dpi)
     }
 }
 
-// Copies a file to a new name; an existing file there is left and the copy fails. The kernel copies
-// the bytes, without a pass through our memory.
-bool copyToNewFile(const QString &from, const QString &to)
-{
-    std::error_code error;
-    return std::filesystem::copy_file(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
-                                      std::filesystem::copy_options::none, error)
-           && !error;
-}
-
-// Renames from over to in one step. Across file systems the copy is first brought beside the file
-// under a name of its own, so the file is still replaced in one step and never left missing.
-bool replaceFile(const QString &from, const QString &to)
-{
-    const QByteArray target = QFile::encodeName(to);
-    if (std::rename(QFile::encodeName(from).constData(), target.constData()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    const QString staged = to + QStringLiteral(".vorn_restore");
-    QFile::remove(staged);
-    if (!copyToNewFile(from, staged))
-        return false;
-    if (std::rename(QFile::encodeName(staged).constData(), target.constData()) != 0) {
-        QFile::remove(staged);
-        return false;
-    }
-    QFile::remove(from);
-    return true;
-}
+// The passes of a run, as the journal names them.
+const QString editPass = QStringLiteral("edit");
+const QString numberPass = QStringLiteral("number");
+const QString watermarkPass = QStringLiteral("watermark");
 
 } // namespace
 
@@ -205,17 +178,69 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
     }
     // Edits of the current file waiting for a page turn go into it before it is copied aside.
     savePendingEdits();
-    clearBatchBackup();
-
+    undoStacks.clear();
+    redoStacks.clear();
+    // A run killed before its end is taken up again over the same pages: its copies are those of
+    // the pages before that run, and the pages it finished are not done twice.
+    batchCopies.load();
+    bool resuming = false;
+    if (batchCopies.unfinished()) {
+        for (const stFileModelInfo &file : files)
+            resuming = resuming || batchCopies.copies().contains(file.dirPath + QLatin1Char('/') + file.fileName);
+        if (!resuming
+            && UiHelper::showQuestionBox(QStringLiteral("提示"),
+                                         QStringLiteral("上次批量处理未完成，继续将清除其备份，无法再一键撤销，是否继续执行"))
+                   != QMessageBox::Ok)
+            return;
+    }
+    if (!resuming) {
+        batchCopies.markFinished();
+        clearBatchBackup();
+        if (!batchCopies.start()) {
+            toastFailure(QStringLiteral("备份目录无法写入，批量处理未执行：") + batchCopies.folder());
+            return;
+        }
+    }
+    batchFailures.clear();
     runTaskWithWaitingDlg([this, files] { backupBatchFiles(files); }, QString());
-    if (taskCancelled)
+    if (!batchFailures.isEmpty()) {
+        // Not one page was touched.
+        batchCopies.markFinished();
+        toastFailure(QStringLiteral("备份失败，批量处理未执行：") + batchFailures.join(QStringLiteral("，")));
         return;
+    }
+    if (taskCancelled) {
+        batchCopies.markFinished();
+        return;
+    }
 
     batchPageNumberPlacement = pageNumberPlacement();
+    batchJournaling = true;
     runTaskWithWaitingDlg([this, files, actions] { batchProcessImages(files, actions); }, QString());
+    batchJournaling = false;
+    batchCopies.markFinished();
     QTimer::singleShot(300, this, &MainWindow::refreshAfterBatch);
     if (!batchBackup.isEmpty())
         ui->btn_batch_process_undo->setEnabled(true);
+    if (!batchFailures.isEmpty())
+        toastFailure(QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：") + batchFailures.join(QStringLiteral("，")));
+}
+
+void MainWindow::offerUnfinishedBatchUndo()
+{
+    batchCopies.load();
+    if (!batchCopies.unfinished() || batchCopies.copies().isEmpty())
+        return;
+    batchBackup = batchCopies.copies();
+    // A save killed halfway left its temporary file beside the page.
+    QSet<QString> folders;
+    for (const QString &page : batchBackup.keys())
+        folders.insert(QFileInfo(page).absolutePath());
+    for (const QString &folder : qAsConst(folders))
+        ReplacingFile::removeLeftovers(folder);
+    ui->btn_batch_process_undo->setEnabled(true);
+    UiHelper::showToast(QStringLiteral("上次批量处理未完成，可点击“一键撤销”恢复处理前的页面"),
+                        QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
 }
 
 void MainWindow::refreshAfterBatch()
@@ -243,6 +268,11 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         const QString path = file.dirPath + QLatin1Char('/') + file.fileName;
         qInfo() << "处理文件：" << path;
         processed.append(path);
+        if (batchJournaling && batchCopies.isDone(editPass, path)) {
+            qInfo() << "已处理，跳过:" << path;
+            ++done;
+            continue;
+        }
         stImageInfo info;
         if (!ImageMagickHelper::readImageInfo(path, info)) {
             qWarning() << "无法读取元数据:" << path;
@@ -295,7 +325,15 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                 ++done;
                 continue;
             }
-            ImageMagickHelper::saveImage(path, image, dpi.x, info.type);
+            if (batchJournaling && !batchCopies.begin(editPass, path)) {
+                qWarning() << "批量处理记录无法写入，未保存:" << path;
+                batchFailures.append(file.fileName);
+            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, info.type)) {
+                qWarning() << "保存失败:" << path;
+                batchFailures.append(file.fileName);
+            } else if (batchJournaling) {
+                batchCopies.finish(editPass, path);
+            }
         } catch (const cv::Exception &e) {
             qWarning() << "批量处理失败:" << path << e.what();
             continue;
@@ -318,7 +356,10 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         qDebug() << "start add watermark";
         batchStampWatermarks(processed);
     }
-    qDebug() << "批量修图完成：" << batchTime();
+    if (batchFailures.isEmpty())
+        qDebug() << "批量修图完成：" << batchTime();
+    else
+        qWarning() << "批量修图未完成，保存失败：" << batchFailures.size();
 }
 
 void MainWindow::batchStampPageNumbers(QStringList paths)
@@ -327,13 +368,22 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
     const PageNumberPlacement placement = batchPageNumberPlacement;
     int number = settings.startNo;
     for (const QString &path : paths) {
+        // A page numbered before a kill keeps its number, and the next page its own.
+        if (batchJournaling && batchCopies.isDone(numberPass, path)) {
+            ++number;
+            continue;
+        }
         PageStamp::Page page;
         if (!PageStamp::read(path, page))
             continue;
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
             continue;
-        if (!PageStamp::write(path, page))
+        if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page)) {
             qWarning() << "页码保存失败:" << path;
+            batchFailures.append(fileNameOf(path));
+        } else if (batchJournaling) {
+            batchCopies.finish(numberPass, path);
+        }
         BackgroundTask::reportProgress(taskWatcher, fileNameOf(path));
         ++number;
     }
@@ -343,8 +393,14 @@ void MainWindow::batchStampWatermarks(QStringList paths)
 {
     const WMParameter settings = appSettings.watermark;
     for (const QString &path : paths) {
-        if (!stampWatermark(path, settings))
+        if (batchJournaling && batchCopies.isDone(watermarkPass, path))
+            continue;
+        if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings)) {
             qWarning() << "水印保存失败:" << path;
+            batchFailures.append(fileNameOf(path));
+        } else if (batchJournaling) {
+            batchCopies.finish(watermarkPass, path);
+        }
         BackgroundTask::reportProgress(taskWatcher, fileNameOf(path));
     }
 }
@@ -368,7 +424,10 @@ void MainWindow::batchAddPageNumbers()
     if (dialog.exec() == QDialog::Accepted) {
         savePendingEdits();
         batchPageNumberPlacement = pageNumberPlacement();
+        batchFailures.clear();
         runTaskWithWaitingDlg([this, paths] { batchStampPageNumbers(paths); }, QString());
+        if (!batchFailures.isEmpty())
+            toastFailure(QStringLiteral("以下页面保存失败，保持原样：") + batchFailures.join(QStringLiteral("，")));
         reshowCurrentFile();
     }
     pageNoTextItem->hide();
@@ -379,19 +438,6 @@ void MainWindow::batchAddPageNumbers()
 
 void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
 {
-    const QString folder = batchBackupFolder();
-    QDir backup(folder);
-    if (!folder.isEmpty() && backup.exists()) {
-        qDebug() << "exists path" << folder;
-        for (const QString &name : backup.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-            QFile::remove(backup.filePath(name));
-    } else {
-        qDebug() << "not exists path" << folder;
-        if (!folder.isEmpty() && QDir().mkpath(folder))
-            qInfo() << "创建目录成功" << folder;
-        else
-            qInfo() << "创建目录失败" << folder;
-    }
     for (const stFileModelInfo &file : files) {
         qDebug() << file.fileName;
         if (taskCancelled) {
@@ -400,26 +446,26 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         }
         BackgroundTask::reportProgress(taskWatcher, QStringLiteral("正在备份：") + file.fileName);
         const QString source = file.dirPath + QLatin1Char('/') + file.fileName;
-        const QString copy = folder + QLatin1Char('/') + file.fileName;
-        qDebug() << "入栈：" << source << copy;
-        if (!folder.isEmpty() && copyToNewFile(source, copy))
-            batchBackup.insert(source, copy);
-        else
+        qDebug() << "入栈：" << source;
+        const bool copied = batchCopies.backUp(source);
+        batchBackup = batchCopies.copies();
+        if (!copied) {
             qWarning() << "文件拷贝失败" << source;
+            batchFailures.append(file.fileName);
+            return;
+        }
         QThread::msleep(pauseMs);
     }
 }
 
 bool MainWindow::restoreBatchCopy(const QString &path)
 {
-    const QString copy = batchBackup.value(path);
-    if (copy.isEmpty() || !QFileInfo::exists(copy))
+    if (!batchCopies.restore(path, batchBackup.value(path)))
         return false;
-    if (!replaceFile(copy, path)) {
-        qWarning() << "batch copy not restored" << copy << path;
-        return false;
-    }
     batchBackup.remove(path);
+    // Every page is back: the copies and the journal have done their work.
+    if (batchBackup.isEmpty())
+        batchCopies.clear();
     return true;
 }
 
@@ -447,17 +493,12 @@ void MainWindow::on_btn_batch_process_undo_clicked()
 bool MainWindow::restoreBatchBackup(QStringList &failedFiles)
 {
     taskCancelled = false;
-    if (currentFolderPath.isEmpty() || !QFileInfo(currentFolderPath).isDir())
-        return false;
-    const QStringList names =
-        QDir(currentFolderPath).entryList(imageFileFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &name : names) {
+    for (const QString &path : batchBackup.keys()) {
         if (taskCancelled)
             return false;
-        const QString path = currentFolderPath + QLatin1Char('/') + name;
-        if (QFileInfo::exists(batchBackup.value(path)) && !restoreBatchCopy(path))
-            failedFiles.append(name);
+        if (!restoreBatchCopy(path))
+            failedFiles.append(fileNameOf(path));
         QThread::msleep(pauseMs);
     }
-    return !taskCancelled;
+    return true;
 }

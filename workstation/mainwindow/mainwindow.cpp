@@ -207,6 +207,7 @@ MainWindow::MainWindow(QWidget *parent)
         area->verticalScrollBar()->setStyleSheet(verticalScrollBarStyle);
     }
     updateControlStates();
+    offerUnfinishedBatchUndo();
 }
 
 MainWindow::~MainWindow()

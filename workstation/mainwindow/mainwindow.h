@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archiveentrycache.h"
+#include "batchbackup.h"
 #include "compressedpage.h"
 #include "filetablemodel.h"
 #include "ocrschemes.h"
@@ -291,12 +292,18 @@ public:
     // Whether the current matrix is the one page of an image file, the only kind edits may write.
     bool editablePage() const;
     void batchProcessImages(const QList<stFileModelInfo> &files, const QList<stActionData> &actions);
+    // The page-number and watermark passes; the names of the pages that could not be saved are
+    // added to batchFailures.
     void batchStampPageNumbers(QStringList paths);
     void batchStampWatermarks(QStringList paths);
+    // Copies the files aside into the run batchCopies has started, before the run touches any;
+    // stops at the first file that cannot be copied, its name in batchFailures.
     void backupBatchFiles(const QList<stFileModelInfo> &files);
-    // Puts the batch copies back over the files of the current folder. True when it went through
-    // the whole folder; the files whose copy could not be put back are added to failedFiles.
+    // Puts every batch copy back over its page. True when it went through them all; the files whose
+    // copy could not be put back are added to failedFiles.
     bool restoreBatchBackup(QStringList &failedFiles);
+    // At start: the copies of a batch run that never came to its end are offered for one-click undo.
+    void offerUnfinishedBatchUndo();
     // Moves the batch copy of path over it in one step; false (file, copy and entry kept) on failure.
     bool restoreBatchCopy(const QString &path);
     // The batch run of both batch buttons, over every file or the checked ones.
@@ -394,6 +401,12 @@ public:
     std::size_t undoHistoryLimit = std::size_t(256) << 20;
     void trimUndoHistory();
     QMap<QString, QString> batchBackup;
+    // The copies on disk with their journal; batchBackup is what it holds.
+    BatchBackup batchCopies{batchBackupFolder()};
+    // Whether the running passes record each page in the journal (off for the page-number command).
+    bool batchJournaling = false;
+    // Names of the pages the running batch could not back up or save.
+    QStringList batchFailures;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;
     QMap<QString, QSize> dpiByPath;

@@ -739,12 +739,10 @@ void MainWindow::clearBatchBackup()
     redoStacks.clear();
     // The allocator keeps the freed pictures of a folder for itself; they go back to the system.
     malloc_trim(0);
-    const QString folder = batchBackupFolder();
-    const QDir backup(folder);
-    if (!folder.isEmpty() && backup.exists()) {
-        for (const QString &name : backup.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-            QFile::remove(backup.filePath(name));
-    }
+    // The copies of a run that never came to its end stay until they are put back or given up.
+    if (batchCopies.unfinished())
+        return;
+    batchCopies.clear();
     batchBackup.clear();
     ui->btn_batch_process_undo->setEnabled(false);
 }

@@ -8,6 +8,7 @@
 #include "testtools.h"
 
 #include "actiontablemodel.h"
+#include "batchbackup.h"
 #include "backgroundtask.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
@@ -25,7 +26,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsTextItem>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
@@ -33,6 +36,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -429,6 +433,77 @@ private slots:
         w()->loadFolder(dir);
         QVERIFY(w()->batchBackup.isEmpty());
         QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+    }
+
+    // On a disk without room for the new pages every save fails: the operator is told which pages,
+    // and every page keeps its bytes.
+    void batchOnAFullDiskChangesNoPage()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = m_data.filePath("full");
+        QVERIFY(QDir().mkpath(mount));
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QStringList names{"a.jpg", "b.png", "c.tif"};
+        for (const QString &name : names)
+            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
+        openFolder(mount);
+        checkActions({"向左旋转"});
+        QMap<QString, QByteArray> before = digests(mount);
+        QFile filler(mount + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        QVERIFY(QFile::resize(filler.fileName(), filler.size() - 1024));
+        w()->ui->btn_batch_process->click();
+        QMap<QString, QByteArray> after = digests(mount);
+        after.remove("filler");
+        before.remove("filler");
+        QCOMPARE(after, before);
+        QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：a.jpg，b.png，c.tif"));
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.png", "c.tif", "filler"}));
+        openFolder(m_data.path());
+    }
+
+    // The copies of a run that never came to its end (its journal says so) survive a change of
+    // folder; a run over other pages asks before it gives them up; one-click undo puts the page
+    // back byte for byte and only then empties the backup folder.
+    void anUnfinishedRunKeepsItsCopiesUntilUndone()
+    {
+        const QString dir = folderWith({"a.png", "b.png"});
+        const QByteArray original = digestOf(dir + "/a.png");
+        {
+            BatchBackup killed(backupFolder());
+            QVERIFY(killed.start());
+            QVERIFY(killed.backUp(dir + "/a.png"));
+            QVERIFY(killed.begin("edit", dir + "/a.png"));
+        }
+        TestTools::make(pageDrawing + QStringList{"-rotate", "90", dir + "/a.png"});
+        // What the start of the window does.
+        w()->offerUnfinishedBatchUndo();
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QVERIFY(lastToast().startsWith(QStringLiteral("上次批量处理未完成")));
+        const QString other = folderWith({"c.png"});
+        openFolder(other);
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{"a.png"});
+
+        checkActions({"向左旋转"});
+        const QByteArray otherPage = digestOf(other + "/c.png");
+        m_prompter->answerQuestion(QMessageBox::Cancel);
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(m_prompter->prompts().last().text,
+                 QStringLiteral("上次批量处理未完成，继续将清除其备份，无法再一键撤销，是否继续执行"));
+        QCOMPARE(digestOf(other + "/c.png"), otherPage);
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{"a.png"});
+
+        undoAll();
+        QCOMPARE(digestOf(dir + "/a.png"), original);
+        QVERIFY(w()->batchBackup.isEmpty());
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
     }
 

@@ -40,14 +40,17 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+// Lies in an entry's folder while the job fills it.
+const char EntryMark[] = ".split-copy";
+
 // Copies from to the new name to: the copy is made whole and on disk under a temporary name beside
-// to and only then takes its name, so a kill or a full disk never leaves half a page under it. A
-// page an earlier run of the job (killed before its end) copied already is there whole and counts
-// as copied; any other file at to makes the copy fail.
-bool copyWhole(const QString &from, const QString &to, QString *error)
+// to and only then takes its name, so a kill or a full disk never leaves half a page under it. When
+// resuming an entry an earlier run of the job left unfinished (killed), a page it copied already is
+// there whole and counts as copied; any other file at to makes the copy fail.
+bool copyWhole(const QString &from, const QString &to, bool resuming, QString *error)
 {
     if (QFileInfo::exists(to))
-        return sameContent(from, to);
+        return resuming && sameContent(from, to);
     const QFileInfo target(to);
     const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
     QFile::remove(staging);
@@ -122,6 +125,11 @@ private:
         const int start = m_offsets.value(entry.ajdh);
         int n = m_params.namingMode == Custom ? m_params.startNumber - 1 : 0;
         bool folderMade = false;
+        // A folder still marked was being filled by a run killed before the entry was done; a
+        // folder this run makes is marked until its pages are all there.
+        const QString mark = folder + QLatin1Char('/') + QLatin1String(EntryMark);
+        const bool resuming = QFileInfo::exists(mark);
+        const bool fresh = !QFileInfo::exists(folder);
         for (int i = start; i < start + entry.ys && !m_ended; ++i) {
             if (i >= files.size()) {
                 qWarning() << "超出文件数量..";
@@ -141,15 +149,21 @@ private:
                 end(QStringLiteral("文件夹无法创建：%1").arg(folder));
                 break;
             }
+            if (!folderMade && fresh && !vorn::writeWholeFile(mark, QByteArray())) {
+                end(QStringLiteral("文件夹无法创建：%1").arg(folder));
+                break;
+            }
             folderMade = true;
             QString error;
-            if (!copyWhole(from, to, &error)) {
+            if (!copyWhole(from, to, resuming, &error)) {
                 qWarning().noquote() << QStringLiteral("拷贝文件失败：%1").arg(to) << error;
                 end(QStringLiteral("拷贝文件失败：%1").arg(to));
                 break;
             }
             ++m_report.copied;
         }
+        if (!m_ended && (fresh || resuming))
+            QFile::remove(mark);
         m_offsets[entry.ajdh] = start + entry.ys;
     }
 

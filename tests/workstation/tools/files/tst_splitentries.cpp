@@ -338,8 +338,9 @@ private slots:
         QCOMPARE(FileToolsTest::folderDigests(destination.filePath("A1/A1-1")), copies);
     }
 
-    // A run killed halfway left one page copied and the next half-copied under a temporary name:
-    // the run again goes on from there, each copy whole and nothing temporary left behind.
+    // A run killed halfway left its entry folder marked, one page copied and the next half-copied
+    // under a temporary name: the run again goes on from there, each copy whole and nothing
+    // temporary left behind. (A second run over a finished entry still stops at its first page.)
     void aRunAgainAfterAKillGoesOn()
     {
         QTemporaryDir root;
@@ -351,6 +352,9 @@ private slots:
         params.checkedFolders = QStringList{"A1"};
         const QString item = destination.filePath("A1/A1-1");
         QVERIFY(QDir().mkpath(item));
+        QFile mark(item + "/.split-copy");
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
         QVERIFY(QFile::copy(root.filePath("A1/0001.jpg"), item + "/0001.jpg"));
         QFile half(item + "/.0002.jpg.copying");
         QVERIFY(half.open(QIODevice::WriteOnly));

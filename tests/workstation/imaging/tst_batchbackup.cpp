@@ -1,0 +1,193 @@
+// The batch copies and their journal on real folders: what a later start reads back, a journal
+// line cut short, pages saved just before a kill, and copies made and put back on full disks
+// (small tmpfs mounts, when run as root).
+#include "batchbackup.h"
+#include "testtools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+using TestTools::digestOf;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Fills the file system of folder but for about keep bytes.
+void fill(const QString &folder, qint64 keep)
+{
+    QFile filler(folder + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+    filler.close();
+    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
+
+} // namespace
+
+class TestBatchBackup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_mounts = 0;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A small file system of its own; empty when the test cannot mount one.
+    QString mountSmall(const QString &size)
+    {
+        const QString mount = path(QStringLiteral("small-%1").arg(++m_mounts));
+        QDir().mkpath(mount);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", mount}) != 0)
+            return QString();
+        return mount;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void journalOutlivesTheProgram()
+    {
+        const QString pages = path("pages");
+        QDir().mkpath(pages);
+        writeFile(pages + "/a.jpg", "page a");
+        writeFile(pages + "/b.png", "page b");
+        {
+            BatchBackup backup(path("backup"));
+            QVERIFY(backup.start());
+            QVERIFY(backup.backUp(pages + "/a.jpg"));
+            QVERIFY(backup.backUp(pages + "/b.png"));
+            QVERIFY(backup.begin("edit", pages + "/a.jpg"));
+            writeFile(pages + "/a.jpg", "page a, edited");
+            QVERIFY(backup.finish("edit", pages + "/a.jpg"));
+            QVERIFY(backup.begin("edit", pages + "/b.png"));
+        }
+        // What a start of the program after a kill finds.
+        BatchBackup later(path("backup"));
+        QVERIFY(later.unfinished());
+        QCOMPARE(later.copies().keys(), QStringList({pages + "/a.jpg", pages + "/b.png"}));
+        QCOMPARE(digestOf(later.copies().value(pages + "/a.jpg")), TestTools::digestOf(path("backup/a.jpg")));
+        QVERIFY(later.isDone("edit", pages + "/a.jpg"));
+        QVERIFY(!later.isDone("edit", pages + "/b.png"));
+        QVERIFY(!later.isDone("number", pages + "/a.jpg"));
+        // b.png saved just before the kill: its bytes are no longer those the pass began with.
+        writeFile(pages + "/b.png", "page b, edited");
+        QVERIFY(later.isDone("edit", pages + "/b.png"));
+
+        QVERIFY(later.restore(pages + "/a.jpg", later.copies().value(pages + "/a.jpg")));
+        QVERIFY(later.markFinished());
+        BatchBackup after(path("backup"));
+        QVERIFY(!after.unfinished());
+        QCOMPARE(after.copies().keys(), QStringList({pages + "/b.png"}));
+        QFile copy(pages + "/a.jpg");
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("page a"));
+        QVERIFY(after.clear());
+        QCOMPARE(QDir(path("backup")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A line the kill cut short counts for nothing; the lines before it hold.
+    void journalLineCutShortIsNoRecord()
+    {
+        const QString folder = path("cut");
+        writeFile(path("cut-page.jpg"), "page");
+        {
+            BatchBackup backup(folder);
+            QVERIFY(backup.start());
+            QVERIFY(backup.backUp(path("cut-page.jpg")));
+        }
+        QFile journal(folder + "/.batch-journal");
+        QVERIFY(journal.open(QIODevice::Append));
+        journal.write("finis");
+        journal.close();
+        BatchBackup later(folder);
+        QVERIFY(later.unfinished());
+        QCOMPARE(later.copies().size(), 1);
+    }
+
+    // A copy that does not fit fails whole: no partial copy and no record of one.
+    void backupOnAFullDiskFails()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("256k");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        writeFile(path("big.tif"), randomBytes(200 * 1024, 1));
+        BatchBackup backup(mount + "/backup");
+        QVERIFY(backup.start());
+        fill(mount, 16 * 1024);
+        QVERIFY(!backup.backUp(path("big.tif")));
+        QVERIFY(backup.copies().isEmpty());
+        QCOMPARE(QDir(mount + "/backup").entryList(QDir::Files | QDir::Hidden), QStringList({".batch-journal"}));
+        QVERIFY(BatchBackup(mount + "/backup").copies().isEmpty());
+    }
+
+    // Putting pages back on a full disk: from a copy on the same disk by rename; from a copy on
+    // another disk, whose staging cannot fit, not at all, with page and copy as they were.
+    void restoreOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("1m");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QString pages = mount + "/pages";
+        QDir().mkpath(pages);
+        const QByteArray original = randomBytes(150 * 1024, 2);
+        writeFile(pages + "/same.jpg", original);
+        writeFile(pages + "/other.jpg", original);
+        BatchBackup same(mount + "/backup");
+        QVERIFY(same.start());
+        QVERIFY(same.backUp(pages + "/same.jpg"));
+        BatchBackup other(path("other-disk"));
+        QVERIFY(other.start());
+        QVERIFY(other.backUp(pages + "/other.jpg"));
+        // The batch results, then not a page's room left.
+        writeFile(pages + "/same.jpg", randomBytes(160 * 1024, 3));
+        writeFile(pages + "/other.jpg", randomBytes(160 * 1024, 3));
+        const QByteArray processed = digestOf(pages + "/other.jpg");
+        fill(mount, 8 * 1024);
+
+        // The other disk's copy first: putting back same.jpg frees the room of its batch result.
+        const QString copy = other.copies().value(pages + "/other.jpg");
+        QVERIFY(!other.restore(pages + "/other.jpg", copy));
+        QCOMPARE(digestOf(pages + "/other.jpg"), processed);
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), original);
+        QCOMPARE(other.copies().size(), 1);
+        QVERIFY(same.restore(pages + "/same.jpg", same.copies().value(pages + "/same.jpg")));
+        QFile back(pages + "/same.jpg");
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), original);
+        QVERIFY(same.copies().isEmpty());
+
+        QCOMPARE(QDir(pages).entryList(QDir::Files | QDir::Hidden), QStringList({"other.jpg", "same.jpg"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchBackup)
+#include "tst_batchbackup.moc"

@@ -1,0 +1,259 @@
+// A batch run killed at random moments: a child process (this program, started again) opens the
+// window and runs the real batch over twelve JPEG, PNG and TIFF pages and is killed with SIGKILL
+// while it works. Every page must then be whole: its bytes those before the batch or those a run
+// that was not killed writes. A later start of the window offers one-click undo, which brings
+// every page back byte for byte; a batch run again after the kill goes on where the killed one
+// stopped and turns no page twice. Nothing a killed save left stays in the folder. HOME is a
+// folder of this run, so <Documents>/vorn_doc is too.
+#include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/shownwindow.h"
+#include "testtools.h"
+
+#include "actiontablemodel.h"
+#include "batchbackup.h"
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "uihelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using TestTools::digestOf;
+
+const QStringList actionsRun{QStringLiteral("向左旋转"), QStringLiteral("内容加深")};
+
+int rowOf(MainWindow &window, const QString &name)
+{
+    ActionTableModel *model = window.actionTableModel;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 1).data().toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+void say(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The child: "run <folder>" runs the batch over the folder; "undo" starts the window and, when it
+// offers one-click undo, takes it. Exit status 0 when the step was done, 3 when no undo was offered.
+int child(const QString &mode, const QString &folder)
+{
+    std::unique_ptr<UiHelper::TestPrompter> prompter;
+    std::unique_ptr<MainWindow> window;
+    prompter = std::make_unique<UiHelper::TestPrompter>();
+    window = std::make_unique<MainWindow>();
+    window->resize(1400, 1000);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return 2;
+    if (mode == QLatin1String("undo")) {
+        if (!window->ui->btn_batch_process_undo->isEnabled())
+            return 3;
+        prompter->answerQuestion(QMessageBox::Ok);
+        window->ui->btn_batch_process_undo->click();
+        return window->batchBackup.isEmpty() ? 0 : 4;
+    }
+    window->currentFolderPath = folder;
+    window->loadFolder(folder);
+    for (const QString &name : actionsRun)
+        window->actionTableModel->toggleChecked(rowOf(*window, name));
+    say("ready");
+    window->ui->btn_batch_process->click();
+    say("finished");
+    return 0;
+}
+
+} // namespace
+
+class TestBatchCrash : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramFolder> m_program;
+    QTemporaryDir m_data;
+    QStringList m_names;
+    // Bytes of every page before the batch and after a whole run.
+    QMap<QString, QByteArray> m_before;
+    QMap<QString, QByteArray> m_after;
+    // A TIFF page holds the time it was written: a new page is known by its pixels.
+    QMap<QString, cv::Mat> m_afterPixels;
+    qint64 m_runMs = 0;
+
+    bool isNew(const QString &dir, const QString &name) const
+    {
+        return digestOf(dir + '/' + name) == m_after.value(name)
+               || TestTools::samePixels(TestTools::pixelsOf(dir + '/' + name), m_afterPixels.value(name));
+    }
+
+    QString backupFolder() const { return m_home.path() + "/Documents/vorn_doc"; }
+
+    QString freshFolder(const QString &name)
+    {
+        const QString dir = m_data.filePath(name);
+        QDir().mkpath(dir);
+        for (const QString &page : m_names)
+            QFile::copy(m_data.filePath("originals/" + page), dir + '/' + page);
+        return dir;
+    }
+
+    QMap<QString, QByteArray> digests(const QString &dir) const
+    {
+        QMap<QString, QByteArray> sums;
+        for (const QString &name : m_names)
+            sums.insert(name, digestOf(dir + '/' + name));
+        return sums;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
+        return process;
+    }
+
+    // Runs a child to its end; its exit status.
+    int runChild(const QStringList &arguments)
+    {
+        auto process = start(arguments);
+        if (!process->waitForFinished(120000))
+            return -1;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    static bool waitForLine(QProcess &process, const QByteArray &line)
+    {
+        QByteArray seen;
+        while (!seen.contains(line + '\n')) {
+            if (!process.waitForReadyRead(60000))
+                return false;
+            seen += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_data.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        m_program = std::make_unique<ProgramFolder>();
+        const QString originals = m_data.filePath("originals");
+        QDir().mkpath(originals);
+        const QStringList suffixes{"jpg", "png", "tif"};
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("%1.%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffixes[i % 3]);
+            m_names.append(name);
+            TestTools::make({"-seed", QString::number(i + 1), "-size", "900x700", "plasma:fractal", "-depth", "8",
+                             "-units", "PixelsPerInch", "-density", "200", originals + '/' + name});
+        }
+
+        // A run that is not killed gives the new bytes; its undo the old ones.
+        const QString whole = freshFolder("whole");
+        m_before = digests(whole);
+        // The kills fall within the time the batch itself takes, from its start to its end.
+        auto run = start({"run", whole});
+        QVERIFY(waitForLine(*run, "ready"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitForLine(*run, "finished"));
+        m_runMs = clock.elapsed();
+        QVERIFY(run->waitForFinished(120000));
+        QCOMPARE(run->exitCode(), 0);
+        m_after = digests(whole);
+        for (const QString &name : m_names)
+            m_afterPixels.insert(name, TestTools::pixelsOf(whole + '/' + name));
+        for (const QString &name : m_names)
+            QVERIFY2(m_after.value(name) != m_before.value(name), qPrintable(name));
+        // A run that came to its end is undone by the window it ran in, not offered to a later one.
+        QCOMPARE(runChild({"undo"}), 3);
+        QDir(backupFolder()).removeRecursively();
+    }
+
+    void killedBatchLeavesWholePagesAndUndoBringsThemBack()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo() << "kill moments from seed" << seed << "within" << m_runMs << "ms";
+        QRandomGenerator moments(seed);
+        for (int round = 0; round < 10; ++round) {
+            const QString dir = freshFolder(QStringLiteral("killed-%1").arg(round));
+            auto process = start({"run", dir});
+            QVERIFY(waitForLine(*process, "ready"));
+            QTest::qWait(int(moments.bounded(quint32(qMax<qint64>(m_runMs, 1)))));
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                QVERIFY(process->waitForFinished(30000));
+            }
+
+            int changed = 0;
+            for (const QString &name : m_names) {
+                const bool old = digestOf(dir + '/' + name) == m_before.value(name);
+                QVERIFY2(old || isNew(dir, name),
+                         qPrintable(QStringLiteral("round %1: %2 is neither old nor new").arg(round).arg(name)));
+                changed += old ? 0 : 1;
+            }
+            // A kill after the run was recorded as ended (while the window refreshed) leaves the
+            // pages of a run that was not killed: nothing is left to undo after a restart.
+            const BatchBackup left(backupFolder());
+            if (!left.copies().isEmpty() && !left.unfinished()) {
+                qInfo() << "round" << round << "killed after the run ended";
+                QCOMPARE(changed, m_names.size());
+                QCOMPARE(runChild({"undo"}), 3);
+                QDir(backupFolder()).removeRecursively();
+                continue;
+            }
+            // Every other round the batch is run again first: it finishes the pages the killed
+            // one left and turns none twice.
+            if (round % 2 == 1) {
+                QCOMPARE(runChild({"run", dir}), 0);
+                for (const QString &name : m_names)
+                    QVERIFY2(isNew(dir, name), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(name)));
+                QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
+                QCOMPARE(runChild({"undo"}), 3);
+                QDir(backupFolder()).removeRecursively();
+                continue;
+            }
+            const int undo = runChild({"undo"});
+            if (changed > 0)
+                QCOMPARE(undo, 0);
+            QCOMPARE(digests(dir), m_before);
+            if (undo == 0)
+                QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
+            if (undo == 0)
+                QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QDir(backupFolder()).removeRecursively();
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        return child(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    QApplication app(argc, argv);
+    TestBatchCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_batchcrash.moc"
