@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -68,6 +69,18 @@ QList<BandDesignIntf *> childBands(const PageItemDesignIntf *page)
             bands.append(band);
     }
     return bands;
+}
+
+// The second pass over one page: its number and its range's count, then every band that asks for
+// it sized again.
+void numberPage(DataSourceManager *data, PageItemDesignIntf *page, int number, int count)
+{
+    data->setReportVariable(pageVariable, number);
+    data->setReportVariable(pageCountVariable, count);
+    for (BandDesignIntf *band : childBands(page)) {
+        if (band->isNeedUpdateSize(SecondPass))
+            band->updateItemSize(data, SecondPass);
+    }
 }
 
 // A part of a cut copy stands for the copy: same name, same pattern.
@@ -1375,20 +1388,31 @@ void ReportRender::secondRenderPass(StoredPages &pages)
                 contents->putEntry(mark.key, mark.value.toString(), number, 0);
         }
     }
+    // The data manager outlives the renderer: pages kept compact are numbered when they are made
+    // live, after the run. The variables are left as the last page of the run left them.
+    const QPointer<DataSourceManager> data = m_dataManager;
+    const StoredPages::Numbering numbering = [data](PageItemDesignIntf *page, int number, int count) {
+        if (!data)
+            throw ReportError(ReportRender::tr("A rendered page cannot be numbered any more"));
+        const QVariant lastNumber = data->variable(pageVariable);
+        const QVariant lastCount = data->variable(pageCountVariable);
+        numberPage(data, page, number, count);
+        data->setReportVariable(pageVariable, lastNumber);
+        data->setReportVariable(pageCountVariable, lastCount);
+    };
+    pages.setNumbering(numbering);
     for (int i = 0; i < pages.size(); ++i) {
-        // A compact page comes back only when something on it waits for this pass.
-        const bool compact = pages.isCompact(i);
-        if (compact && !pages.waitsForSecondPass(i))
-            continue;
-        const PageItemDesignIntf::Ptr page = compact ? pages.pageForSecondPass(i) : pages.page(i);
-        m_dataManager->setReportVariable(pageVariable, m_ranges.pageNumber(i));
-        m_dataManager->setReportVariable(pageCountVariable, m_ranges.pageCount(i));
-        for (BandDesignIntf *band : childBands(page.data())) {
-            if (band->isNeedUpdateSize(SecondPass))
-                band->updateItemSize(m_dataManager, SecondPass);
-        }
-        if (compact)
-            pages.store(i, page);
+        const int number = m_ranges.pageNumber(i);
+        const int count = m_ranges.pageCount(i);
+        if (!pages.isCompact(i))
+            numberPage(m_dataManager, pages.livePage(i), number, count);
+        else if (pages.waitsForSecondPass(i))
+            pages.numberWhenLive(i, number, count);
+    }
+    // The last page's numbers stay, as after a run of live pages.
+    if (!pages.isEmpty()) {
+        m_dataManager->setReportVariable(pageVariable, m_ranges.pageNumber(pages.size() - 1));
+        m_dataManager->setReportVariable(pageCountVariable, m_ranges.pageCount(pages.size() - 1));
     }
 }
 

@@ -199,6 +199,8 @@ PageItemDesignIntf::Ptr StoredPages::page(int index) const
     if (!page)
         throw ReportError(tr("A rendered page cannot be read back: %1").arg(reader.lastError()));
     page->setSourceName(slot.sourceName);
+    if (slot.numbered)
+        finishSecondPass(slot, page.data());
     return page;
 }
 
@@ -260,13 +262,28 @@ bool StoredPages::waitsForSecondPass(int index) const
     return !slot.live && slot.secondPass;
 }
 
-PageItemDesignIntf::Ptr StoredPages::pageForSecondPass(int index) const
+void StoredPages::numberWhenLive(int index, int number, int count)
 {
-    const PageItemDesignIntf::Ptr live = page(index);
-    const QVector<WaitingText> &waiting = m_slots.at(index).waiting;
+    Slot &slot = m_slots[index];
+    slot.numbered = true;
+    slot.number = number;
+    slot.count = count;
+}
+
+void StoredPages::setNumbering(const Numbering &numbering)
+{
+    m_numbering = numbering;
+}
+
+// The texts that waited for the second pass get their content back, then the pass runs.
+void StoredPages::finishSecondPass(const Slot &slot, PageItemDesignIntf *page) const
+{
+    if (!m_numbering)
+        throw ReportError(tr("A rendered page cannot be numbered any more"));
+    const QVector<WaitingText> &waiting = slot.waiting;
     int next = 0;
     int ordinal = 0;
-    forEachItem(live.data(), [&](BaseDesignIntf *item) {
+    forEachItem(page, [&](BaseDesignIntf *item) {
         if (next < waiting.size() && waiting.at(next).ordinal == ordinal) {
             auto *text = qobject_cast<ContentItemDesignIntf *>(item);
             if (!text || text->objectName() != waiting.at(next).name)
@@ -278,25 +295,7 @@ PageItemDesignIntf::Ptr StoredPages::pageForSecondPass(int index) const
     });
     if (next < waiting.size())
         throw ReportError(tr("A rendered page came back other than it was stored"));
-    return live;
-}
-
-void StoredPages::store(int index, const PageItemDesignIntf::Ptr &page)
-{
-    Slot &slot = m_slots[index];
-    slot.live = page;
-    slot.waiting.clear();
-    // What the pass expanded is final now: nothing waits any more.
-    forEachItem(page.data(), [](BaseDesignIntf *item) {
-        if (auto *text = qobject_cast<ContentItemDesignIntf *>(item))
-            text->setSecondPassSource(QString());
-    });
-    const QVector<Bookmark> bookmarks = slot.bookmarks;
-    compact(index);
-    Slot &stored = m_slots[index];
-    stored.bookmarks = bookmarks;
-    stored.waiting.clear();
-    stored.secondPass = false;
+    m_numbering(page, slot.number, slot.count);
 }
 
 QVector<StoredPages::Bookmark> StoredPages::bookmarks(int index) const

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 namespace Tabulon {
 
 class PageSpool;
@@ -58,10 +60,13 @@ public:
     bool compact(int index);
     // A compact page that the second pass has to visit: its texts still wait for their values.
     bool waitsForSecondPass(int index) const;
-    // The page live with its waiting texts armed again, for the second pass; put back with store().
-    PageItemDesignIntf::Ptr pageForSecondPass(int index) const;
-    // Puts a page made live by pageForSecondPass back into compact form at its position.
-    void store(int index, const PageItemDesignIntf::Ptr &page);
+    // The second pass over a page: given its number and the number of pages of its range, it sets
+    // the page's texts that wait for them and sizes its bands again.
+    using Numbering = std::function<void(PageItemDesignIntf *page, int number, int count)>;
+    void setNumbering(const Numbering &numbering);
+    // The second pass over a compact page, which would only write it anew, runs each time it is
+    // made live instead: with this number and count, through the numbering set.
+    void numberWhenLive(int index, int number, int count);
 
     // The page's own bookmarks, then those of its bands in band order.
     QVector<Bookmark> bookmarks(int index) const;
@@ -88,8 +93,14 @@ private:
         bool secondPass = false;
         // The page item it was made from, which the document does not hold.
         QString sourceName;
+        bool numbered = false;
+        int number = 0;
+        int count = 0;
     };
+    void finishSecondPass(const Slot &slot, PageItemDesignIntf *page) const;
+
     QVector<Slot> m_slots;
+    Numbering m_numbering;
     QSharedPointer<PageSpool> m_spool;
 };
 

@@ -68,10 +68,10 @@ int badCharacterAt(const QString &text)
 }
 
 // A new object of a design type, kept to compare with; null for a type the factory cannot make.
-// Made once per type and never deleted: they live as long as the program's types do.
+// Made once per type and thread and never deleted: they live as long as the program's types do.
 const QObject *newObjectOf(QObject *object)
 {
-    static QHash<const QMetaObject *, QObject *> made;
+    static thread_local QHash<const QMetaObject *, QObject *> made;
     const QMetaObject *meta = object->metaObject();
     const auto found = made.constFind(meta);
     if (found != made.constEnd())
@@ -86,6 +86,20 @@ const QObject *newObjectOf(QObject *object)
     }
     made.insert(meta, fresh);
     return fresh;
+}
+
+// The declared type of a property, looked up by its name once per class and property: the lookup
+// by name is what writing a page spends most on after the values themselves.
+int declaredTypeOf(const QMetaObject *meta, int propertyIndex)
+{
+    static thread_local QHash<QPair<const QMetaObject *, int>, int> known;
+    const QPair<const QMetaObject *, int> key(meta, propertyIndex);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+    const int declared = QMetaType::type(meta->property(propertyIndex).typeName());
+    known.insert(key, declared);
+    return declared;
 }
 
 } // namespace
@@ -134,7 +148,7 @@ void XMLWriter::putProperties(QDomElement &element, QObject *object)
     for (int i = 0; i < meta->propertyCount(); ++i) {
         if (fresh) {
             const QMetaProperty property = meta->property(i);
-            const int declared = property.userType();
+            const int declared = declaredTypeOf(meta, i);
             if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
                 && declared != QMetaType::QObjectStar && property.read(object) == property.read(fresh))
                 continue;
@@ -147,7 +161,7 @@ void XMLWriter::putProperty(QDomElement &element, QObject *object, int propertyI
 {
     const QMetaProperty property = object->metaObject()->property(propertyIndex);
     const QString name = QString::fromLatin1(property.name());
-    const int declared = QMetaType::type(property.typeName());
+    const int declared = declaredTypeOf(object->metaObject(), propertyIndex);
     if (declared == collectionPropertyTypeId()) {
         putCollection(element, object, name);
         return;
