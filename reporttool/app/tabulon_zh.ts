@@ -1794,6 +1794,14 @@ This preview is no longer valid.</source>
         <source>Error</source>
         <translation>错误</translation>
     </message>
+    <message>
+        <source>Unknown items left out</source>
+        <translation>未知项目已略去</translation>
+    </message>
+    <message>
+        <source>The template holds items of classes that are not known here; they were left out: %1</source>
+        <translation>模板中含有此处未知类别的项目，已略去：%1</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ReportFooter</name>

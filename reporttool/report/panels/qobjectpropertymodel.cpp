@@ -3,6 +3,7 @@
 #include "basedesignintf.h"
 #include "objectpropitem.h"
 #include "propertyitemsfactory.h"
+#include "reporthelpers.h"
 #include "tabulondialogs.h"
 #include "validatorintf.h"
 
@@ -226,19 +227,19 @@ PropertyItemCreator findPropertyCreator(const QMetaProperty &property, const QMe
     if (property.isFlagType()) {
         PropertyItemCreator creator = factory.findCreator({QStringLiteral("flags"), QString()});
         if (!creator)
-            qDebug() << "flags prop editor not found";
+            qCDebug(libraryTrace) << "flags prop editor not found";
         return creator;
     }
     if (property.isEnumType()) {
         PropertyItemCreator creator = factory.findCreator({QStringLiteral("enum"), QString()});
         if (!creator)
-            qDebug() << "enum prop editor not found";
+            qCDebug(libraryTrace) << "enum prop editor not found";
         return creator;
     }
     const QString typeName = QString::fromLatin1(property.typeName());
     PropertyItemCreator creator = factory.findCreator({typeName, QString()});
     if (!creator)
-        qDebug().noquote() << QStringLiteral("Editor for propperty name = \"") + name
+        qCDebug(libraryTrace).noquote() << QStringLiteral("Editor for propperty name = \"") + name
                                   + QStringLiteral("\" & property type =\"") + typeName
                                   + QStringLiteral("\" not found!");
     return creator;
