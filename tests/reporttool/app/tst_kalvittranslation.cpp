@@ -96,7 +96,10 @@ private slots:
     void designerMenusAreChinese()
     {
         QTranslator translator;
-        QVERIFY(Kalvit::installTranslation(translator, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        // Qt's own buttons and dialogs too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
         Tabulon::ReportEngine engine;
@@ -129,6 +132,7 @@ private slots:
         }
         QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
         QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
     }
 };
 
