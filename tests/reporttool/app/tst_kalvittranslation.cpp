@@ -131,6 +131,15 @@ private slots:
             }
         }
         QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
+        // and shows the values of its choices in Chinese.
+        inspector.setObject(text);
+        QString mode;
+        const QAbstractItemModel *model = inspector.filterModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == QStringLiteral("背景模式"))
+                mode = model->index(r, 1).data().toString();
+        }
+        QCOMPARE(mode, QStringLiteral("不透明"));
         QCoreApplication::removeTranslator(&translator);
         QCoreApplication::removeTranslator(&qtTexts);
     }
