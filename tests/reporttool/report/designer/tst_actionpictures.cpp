@@ -158,6 +158,16 @@ private slots:
         QVERIFY(textOfPicture.size() > 40);
     }
 
+    // The theme's copyright and licence go with the pictures drawn from it.
+    void theThemesLicenceGoesWithThePictures()
+    {
+        QFile licence(QStringLiteral(":/tabulon/licenses/breeze-icons.txt"));
+        QVERIFY(licence.open(QIODevice::ReadOnly));
+        const QByteArray text = licence.readAll();
+        QVERIFY(text.contains("breeze"));
+        QVERIFY(text.contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    }
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settings;
