@@ -8,8 +8,9 @@ class QTranslator;
 
 namespace Kalvit {
 
-// Loads folder/tabulon_zh.qm into translator and installs it when the system locale is Chinese;
-// under any other locale the texts stay as written. Returns whether it was installed.
-bool installTranslation(QTranslator &translator, const QString &folder);
+// When the system locale is Chinese: installs folder/tabulon_zh.qm in tool and Qt's own Chinese
+// texts (its buttons and standard dialogs, from the Qt translations folder) in qt; under any
+// other locale the texts stay as written. Returns whether the tool's translation was installed.
+bool installTranslation(QTranslator &tool, QTranslator &qt, const QString &folder);
 
 } // namespace Kalvit

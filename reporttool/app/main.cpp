@@ -20,7 +20,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     installFontSubstitutions();
     QTranslator translator;
-    Kalvit::installTranslation(translator, vorn::programDir());
+    QTranslator qtTexts;
+    Kalvit::installTranslation(translator, qtTexts, vorn::programDir());
     Widget window;
     window.show();
     return app.exec();

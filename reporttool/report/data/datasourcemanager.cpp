@@ -132,7 +132,7 @@ void DataSourceManager::throwIfExists(const QString &name)
 
 void DataSourceManager::putHolder(const QString &name, std::unique_ptr<IDataSourceHolder> holder)
 {
-    qDebug() << "Tabulon::DataSourceManager::putHolder" << name << m_datasources.keys();
+    qCDebug(libraryTrace) << "Tabulon::DataSourceManager::putHolder" << name << m_datasources.keys();
     if (m_datasources.contains(name.toLower()))
         throw ReportError(tr("Datasource with name \"%1\" already exists!").arg(name));
     m_datasources.insert(name.toLower(), holder.release());
@@ -193,12 +193,12 @@ void DataSourceManager::addTemplateSource(std::vector<std::unique_ptr<Descriptor
 {
     constexpr bool isExcel = std::is_same<Descriptor, ExcelDesc>::value;
     if (isExcel)
-        qDebug() << "putExcelDesc - name:" << name << "filePath:" << descriptor->property("filePath").toString();
+        qCDebug(libraryTrace) << "putExcelDesc - name:" << name << "filePath:" << descriptor->property("filePath").toString();
     throwIfExists(descriptorName(descriptor.get()));
     Descriptor *added = descriptor.get();
     descriptors.push_back(std::move(descriptor));
     if (isExcel)
-        qDebug() << "putExcelDesc - added to m_excels, count:" << descriptors.size();
+        qCDebug(libraryTrace) << "putExcelDesc - added to m_excels, count:" << descriptors.size();
     connectDescriptor(added);
     putHolder(name, createHolder(added));
     afterTemplateSourceAdded(std::is_base_of<QueryDesc, Descriptor>::value);
@@ -239,7 +239,7 @@ void DataSourceManager::addCSV(const QString &name, const QString &csvText, cons
 void DataSourceManager::addExcel(const QString &name, const QString &filePath, const QString &sheetName,
                                  bool firstRowIsHeader)
 {
-    qDebug() << "DataSourceManager::addExcel - name:" << name << "filePath:" << filePath
+    qCDebug(libraryTrace) << "DataSourceManager::addExcel - name:" << name << "filePath:" << filePath
              << "sheetName:" << sheetName << "firstRowIsHeader:" << firstRowIsHeader;
     addTemplateSource(m_excels, std::make_unique<ExcelDesc>(name, filePath, sheetName, firstRowIsHeader), name);
 }
@@ -561,7 +561,7 @@ void DataSourceManager::slotVariableHasBeenChanged(const QString &variableName)
 
 QObject *DataSourceManager::createCollectionItem(const QString &collectionName, const QString &)
 {
-    qDebug() << "createElement - collectionName:" << collectionName;
+    qCDebug(libraryTrace) << "createElement - collectionName:" << collectionName;
     if (collectionName == QLatin1String("connections"))
         return appendNew(m_connections);
     if (collectionName == QLatin1String("queries"))
@@ -575,7 +575,7 @@ QObject *DataSourceManager::createCollectionItem(const QString &collectionName, 
     if (collectionName == QLatin1String("csvs"))
         return appendNew(m_csvs);
     if (collectionName == QLatin1String("excels")) {
-        qDebug() << "createElement - creating ExcelDesc";
+        qCDebug(libraryTrace) << "createElement - creating ExcelDesc";
         return appendNew(m_excels);
     }
     return nullptr;
@@ -596,7 +596,7 @@ int DataSourceManager::collectionItemCount(const QString &collectionName)
     if (collectionName == QLatin1String("csvs"))
         return int(m_csvs.size());
     if (collectionName == QLatin1String("excels")) {
-        qDebug() << "elementsCount for excels:" << m_excels.size();
+        qCDebug(libraryTrace) << "elementsCount for excels:" << m_excels.size();
         return int(m_excels.size());
     }
     return 0;
@@ -627,22 +627,22 @@ void DataSourceManager::buildLoadedHolders(std::vector<std::unique_ptr<Descripto
 {
     constexpr bool isExcel = std::is_same<Descriptor, ExcelDesc>::value;
     if (isExcel)
-        qDebug() << "collectionLoadFinished - excels, count:" << descriptors.size();
+        qCDebug(libraryTrace) << "collectionLoadFinished - excels, count:" << descriptors.size();
     for (auto descriptor = descriptors.begin(); descriptor != descriptors.end();) {
         const QString name = descriptorName(descriptor->get());
         if (isExcel)
-            qDebug() << "collectionLoadFinished - processing excel:" << name << "filePath:"
+            qCDebug(libraryTrace) << "collectionLoadFinished - processing excel:" << name << "filePath:"
                      << descriptor->get()->property("filePath").toString();
         if (m_datasources.contains(name.toLower())) {
             if (isExcel)
-                qDebug() << "collectionLoadFinished - datasource already exists:" << name;
+                qCDebug(libraryTrace) << "collectionLoadFinished - datasource already exists:" << name;
             descriptor = descriptors.erase(descriptor);
             continue;
         }
         connectDescriptor(descriptor->get());
         putHolder(name, createHolder(descriptor->get()));
         if (isExcel)
-            qDebug() << "collectionLoadFinished - created ExcelHolder for:" << name;
+            qCDebug(libraryTrace) << "collectionLoadFinished - created ExcelHolder for:" << name;
         ++descriptor;
     }
 }

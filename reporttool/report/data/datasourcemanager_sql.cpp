@@ -77,7 +77,7 @@ void DataSourceManager::addConnection(ConnectionDesc *connection)
     try {
         connectConnection(connection);
     } catch (const ReportError &error) {
-        qDebug() << "Tabulon::DataSourceManager::addConnection: connection" << connection->name()
+        qCDebug(libraryTrace) << "Tabulon::DataSourceManager::addConnection: connection" << connection->name()
                  << "not opened:" << error.what();
     }
 }
@@ -306,7 +306,7 @@ void DataSourceManager::openConnections(bool onlyAutoconnect)
             const QString text = QString::fromUtf8(error.what());
             putError(text);
             setLastError(text);
-            qDebug() << "Tabulon::DataSourceManager: connection" << connection->name() << "not opened:" << text;
+            qCDebug(libraryTrace) << "Tabulon::DataSourceManager: connection" << connection->name() << "not opened:" << text;
         }
         for (const QString &error : qAsConst(m_errorsList)) {
             if (!errors.contains(error))
@@ -398,7 +398,7 @@ static QString replaceReferences(const QString &sqlText, const QRegularExpressio
         if (!match.hasMatch())
             return text;
         if (round == roundLimit) {
-            qDebug() << "Tabulon::DataSourceManager: references in an SQL text keep coming back; left as they are";
+            qCDebug(libraryTrace) << "Tabulon::DataSourceManager: references in an SQL text keep coming back; left as they are";
             return text;
         }
         text.replace(match.capturedStart(), match.capturedLength(), replacement(match));

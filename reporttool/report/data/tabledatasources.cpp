@@ -1,6 +1,7 @@
 #include "tabledatasources.h"
 
 #include "datadescriptors.h"
+#include "reporthelpers.h"
 #include "xlsxdocument.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,7 @@ void ExcelHolder::updateModel()
 
 bool ExcelHolder::readSheet()
 {
-    qDebug() << "ExcelHolder::updateModel - filePath:" << m_filePath << "sheetName:" << m_sheetName
+    qCDebug(libraryTrace) << "ExcelHolder::updateModel - filePath:" << m_filePath << "sheetName:" << m_sheetName
              << "firstRowIsHeader:" << m_firstRowIsHeader;
     if (m_filePath.isEmpty()) {
         m_lastError = excelText("Excel file path is empty");
@@ -164,11 +165,11 @@ bool ExcelHolder::readSheet()
         m_lastError = excelText("Failed to load Excel file \"%1\"").arg(m_filePath);
         return false;
     }
-    qDebug() << "Available sheets:" << workbook.sheetNames();
+    qCDebug(libraryTrace) << "Available sheets:" << workbook.sheetNames();
     if (m_sheetName.isEmpty()) {
-        qDebug() << "No sheet name specified, using default sheet";
+        qCDebug(libraryTrace) << "No sheet name specified, using default sheet";
     } else if (!workbook.selectSheet(m_sheetName)) {
-        qDebug() << "Failed to select sheet:" << m_sheetName;
+        qCDebug(libraryTrace) << "Failed to select sheet:" << m_sheetName;
         m_lastError = excelText("Sheet \"%1\" not found in Excel file").arg(m_sheetName);
         return false;
     }
@@ -183,7 +184,7 @@ bool ExcelHolder::readSheet()
     int rows = range.lastRow;
     int columns = range.lastColumn;
     if (rows < 1 || columns < 1) {
-        qDebug() << "Invalid dimension, trying to detect size...";
+        qCDebug(libraryTrace) << "Invalid dimension, trying to detect size...";
         const auto filled = [sheet](int row, int column) { return !sheet->read(row, column).toString().isEmpty(); };
         rows = 1;
         while (rows < 10000 && filled(rows + 1, 1))
@@ -192,8 +193,8 @@ bool ExcelHolder::readSheet()
         while (columns < 100 && filled(1, columns + 1))
             ++columns;
     }
-    qDebug() << "ExcelHolder::updateModel - rowCount:" << rows << "colCount:" << columns;
-    qDebug() << "Dimension range:" << range.firstRow << "-" << range.lastRow << "x" << range.firstColumn << "-"
+    qCDebug(libraryTrace) << "ExcelHolder::updateModel - rowCount:" << rows << "colCount:" << columns;
+    qCDebug(libraryTrace) << "Dimension range:" << range.firstRow << "-" << range.lastRow << "x" << range.firstColumn << "-"
              << range.lastColumn;
 
     int firstDataRow = 1;
@@ -202,9 +203,9 @@ bool ExcelHolder::readSheet()
         for (int column = 1; column <= columns; ++column) {
             const QVariant value = sheet->read(1, column);
             headers.append(value.toString());
-            qDebug() << "  Header col" << column << ":" << headers.last() << "(type:" << value.typeName() << ")";
+            qCDebug(libraryTrace) << "  Header col" << column << ":" << headers.last() << "(type:" << value.typeName() << ")";
         }
-        qDebug() << "Headers set:" << headers;
+        qCDebug(libraryTrace) << "Headers set:" << headers;
         firstDataRow = 2;
     }
 
@@ -224,8 +225,8 @@ bool ExcelHolder::readSheet()
     }
     const int appended = rowTexts.size();
     m_model.setTable(std::move(headers), std::move(rowTexts));
-    qDebug() << "Model loaded - rows:" << m_model.rowCount() << "cols:" << m_model.columnCount();
-    qDebug() << "Rows loaded (excluding empty):" << appended;
+    qCDebug(libraryTrace) << "Model loaded - rows:" << m_model.rowCount() << "cols:" << m_model.columnCount();
+    qCDebug(libraryTrace) << "Rows loaded (excluding empty):" << appended;
     return true;
 }
 

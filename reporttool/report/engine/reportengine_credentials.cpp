@@ -73,7 +73,8 @@ bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
             side.endGroup();
             const vorn::CredentialResult written =
                 m_credentialStore->writeSecret(sideFile, connection->name(), connection->password());
-            if (!written.ok()) {
+            // A connection without a password loses nothing where no store answers.
+            if (!written.ok() && !connection->password().isEmpty()) {
                 notStored.append(connection->name());
                 storeError = written.error;
             }

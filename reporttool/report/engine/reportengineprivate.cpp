@@ -6,6 +6,7 @@
 #include "pagedesignintf.h"
 #include "passwordcipher.h"
 #include "reportdesignwindow.h"
+#include "reporthelpers.h"
 #include "reportrender.h"
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
@@ -297,6 +298,10 @@ bool ReportEnginePrivate::slotLoadFromFile(const QString &fileName)
         m_lastError = reader.lastError();
         return false;
     }
+    if (!reader.droppedClasses().isEmpty())
+        Dialogs::warning(nullptr, tr("Unknown items left out"),
+                         tr("The template holds items of classes that are not known here; they were left out: %1")
+                             .arg(reader.droppedClasses().join(QStringLiteral(", "))));
     m_fileName = fileName;
     m_reportName = QFileInfo(fileName).fileName();
     restoreCredentials(fileName);
@@ -582,7 +587,7 @@ void ReportEngine::openDesigner()
 {
     QWidget *window = d->designerWindowInstance();
     if (!window) {
-        qDebug() << tr("Designer not found!");
+        qCDebug(libraryTrace) << tr("Designer not found!");
         return;
     }
     d->dataManager()->setDesignTime(true);

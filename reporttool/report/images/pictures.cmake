@@ -40,6 +40,21 @@ add_custom_command(
 set_source_files_properties(${drawn} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
 
 set(TABULON_PICTURES_SOURCES)
+# The theme's copyright notice and the licence it names go with the pictures drawn from it.
+file(READ /usr/share/doc/breeze-icon-theme/copyright tabulon_breeze_copyright)
+file(READ /usr/share/common-licenses/LGPL-3 tabulon_breeze_licence)
+file(WRITE ${TABULON_PICTURES_DIR}/breeze-icons.txt.in "${tabulon_breeze_copyright}\n\n${tabulon_breeze_licence}")
+configure_file(${TABULON_PICTURES_DIR}/breeze-icons.txt.in ${TABULON_PICTURES_DIR}/breeze-icons.txt COPYONLY)
+file(WRITE ${TABULON_PICTURES_DIR}/licenses.qrc.in "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n    <file alias=\"tabulon/licenses/breeze-icons.txt\">breeze-icons.txt</file>\n</qresource>\n</RCC>\n")
+configure_file(${TABULON_PICTURES_DIR}/licenses.qrc.in ${TABULON_PICTURES_DIR}/licenses.qrc COPYONLY)
+add_custom_command(
+  OUTPUT ${TABULON_PICTURES_DIR}/qrc_licenses.cpp
+  COMMAND Qt5::rcc --name tabulon_licenses --output ${TABULON_PICTURES_DIR}/qrc_licenses.cpp ${TABULON_PICTURES_DIR}/licenses.qrc
+  WORKING_DIRECTORY ${TABULON_PICTURES_DIR}
+  DEPENDS ${TABULON_PICTURES_DIR}/licenses.qrc ${TABULON_PICTURES_DIR}/breeze-icons.txt
+  VERBATIM)
+set_source_files_properties(${TABULON_PICTURES_DIR}/qrc_licenses.cpp PROPERTIES GENERATED TRUE SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+list(APPEND TABULON_PICTURES_SOURCES ${TABULON_PICTURES_DIR}/qrc_licenses.cpp)
 foreach(collection ${collections})
   set(qrc ${TABULON_PICTURES_DIR}/collection${collection}.qrc)
   file(WRITE ${qrc}.in "${qrc_${collection}}</qresource>\n</RCC>\n")

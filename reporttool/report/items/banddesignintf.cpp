@@ -980,7 +980,12 @@ QString BandDesignIntf::datasourceName() const
 void BandDesignIntf::setDataSourceName(const QString &name)
 {
     qCDebug(bandTrace) << "BandDesignIntf::setDataSourceName -" << objectName() << "datasource:" << name;
+    if (name == m_dataSourceName)
+        return;
+    const QString old = m_dataSourceName;
     m_dataSourceName = name;
+    // Said, so that the inspector and the history know of it, also when a dropped field sets it.
+    notifyPropertyChanged(QStringLiteral("datasource"), old, name);
 }
 
 void BandDesignIntf::setBackgroundModeProperty(BGMode mode)

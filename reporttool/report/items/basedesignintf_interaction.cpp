@@ -123,7 +123,7 @@ void SelectionMarker::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void SelectionMarker::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    qDebug() << "mouse move";
+    qCDebug(libraryTrace) << "mouse move";
     if (owner())
         owner()->mouseMoveEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "axisdata.h"
 #include "chartitem.h"
+#include "reporthelpers.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -20,11 +21,6 @@ namespace {
 int textWidth(const QFontMetrics &metrics, const QString &text)
 {
     return metrics.boundingRect(text).width();
-}
-
-QString numberText(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 // The legend entries' bottom columns are rebuilt pass by pass; a layout that never settled

@@ -66,6 +66,8 @@ QString escapeHtmlAngleBrackets(const QString &text)
     return escaped;
 }
 
+Q_LOGGING_CATEGORY(libraryTrace, "tabulon", QtInfoMsg)
+
 QString numberText(double value)
 {
     if (!std::isfinite(value) || value == 0)

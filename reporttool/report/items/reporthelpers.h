@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QString>
 #include <QVariant>
@@ -51,6 +52,10 @@ QVector<QString> captureGroups(const QRegularExpressionMatch &match);
 QString escapeScriptString(const QString &text);
 // "<" and ">" as entities, so a value shows as text inside HTML.
 QString escapeHtmlAngleBrackets(const QString &text);
+// The library's trace for developers (category "tabulon"): its debug lines are off unless the
+// logging rules turn them on (QT_LOGGING_RULES="tabulon.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(libraryTrace)
+
 // A number as a report shows it: the fewest significant digits (at most 15) that give the value
 // back to one part in 10^12, so that a sum carries no noise of binary fractions (2510010.94, not
 // 2510010.9399999916), and never in exponent form.

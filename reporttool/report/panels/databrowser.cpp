@@ -69,7 +69,7 @@ void logRefusal(const char *where, const std::function<void()> &change)
     try {
         change();
     } catch (const ReportError &error) {
-        qDebug() << where << error.what();
+        qCDebug(libraryTrace) << where << error.what();
     }
 }
 
@@ -387,7 +387,7 @@ QTreeWidgetItem *DataBrowser::addDatasourceItem(const QString &name)
             good = !source->isInvalid();
         }
     } catch (const ReportError &error) {
-        qDebug() << "Tabulon::DataBrowser: datasource" << name << "not obtained:" << error.what();
+        qCDebug(libraryTrace) << "Tabulon::DataBrowser: datasource" << name << "not obtained:" << error.what();
     }
     item->setIcon(0, browserIcon(good ? QStringLiteral("table_good") : QStringLiteral("table_error")));
     return item;
@@ -769,7 +769,7 @@ QDockWidget *DataBrowser::createDataWindow(const QString &name)
         if (IDataSource *source = dm->dataSource(name))
             view->setModel(source->model());
     } catch (const ReportError &error) {
-        qDebug() << "Tabulon::DataBrowser: rows of" << name << "not shown:" << error.what();
+        qCDebug(libraryTrace) << "Tabulon::DataBrowser: rows of" << name << "not shown:" << error.what();
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QObject::destroyed, this, &DataBrowser::slotDataWindowClosed);

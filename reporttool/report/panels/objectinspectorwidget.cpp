@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Tabulon {
 
@@ -91,11 +94,12 @@ void PropertyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize PropertyDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // As wide as the text wants (the column's own width would keep a cut name cut), and tall
+    // enough for an editor.
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    const QSize own(option.rect.width(),
-                    option.fontMetrics.height() + style->pixelMetric(QStyle::PM_ButtonMargin) + 4);
-    return base.height() >= own.height() ? base : own;
+    const int editorHeight = option.fontMetrics.height() + style->pixelMetric(QStyle::PM_ButtonMargin) + 4;
+    return QSize(base.width(), std::max(base.height(), editorHeight));
 }
 
 QWidget *PropertyDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -182,6 +186,9 @@ void ObjectInspectorTreeView::reset()
     QTreeView::reset();
     if (!model())
         return;
+    // Property names are never cut: their column is as wide as the longest of them.
+    if (header()->count() > 0)
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int r = 0; r < model()->rowCount(); ++r) {
         ObjectPropItem *item = itemAt(model()->index(r, 0));
         if (item && !item->hasValue())

@@ -429,7 +429,7 @@ void SQLEditDialog::slotBrowseExcelFile()
     m_form->cbExcelSheet->clear();
     Xlsx::Document workbook(path);
     const QStringList sheets = workbook.sheetNames();
-    qDebug() << "Available sheets:" << sheets;
+    qCDebug(libraryTrace) << "Available sheets:" << sheets;
     m_form->cbExcelSheet->addItems(sheets);
     if (!sheets.isEmpty())
         m_form->cbExcelSheet->setCurrentIndex(0);
@@ -528,7 +528,7 @@ void SQLEditDialog::check(const SQLEditResult &result) const
 void SQLEditDialog::accept()
 {
     const SQLEditResult edited = result();
-    qDebug() << "Excel settings - filePath:" << edited.excelFilePath << "sheetName:" << edited.excelSheetName
+    qCDebug(libraryTrace) << "Excel settings - filePath:" << edited.excelFilePath << "sheetName:" << edited.excelSheetName
              << "firstRowIsHeader:" << edited.firstRowIsHeader;
     try {
         check(edited);

@@ -21,7 +21,7 @@ BaseDesignIntf *DesignElementsFactory::createObject(const QString &key, QObject 
     try {
         return creator(owner, parent);
     } catch (const ReportError &error) {
-        qDebug() << error.what();
+        qCDebug(libraryTrace) << error.what();
         return nullptr;
     }
 }

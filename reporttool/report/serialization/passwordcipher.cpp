@@ -1,6 +1,7 @@
 #include "passwordcipher.h"
 
 #include "librarysettings.h"
+#include "reporthelpers.h"
 
 #include <QDebug>
 #include <QVector>
@@ -204,8 +205,9 @@ QString defaultPassPhrase()
     const QString text = value.toString();
     if (isUsablePassPhrase(text))
         return text;
-    qDebug() << "Tabulon: the setting" << passPhraseSetting
-             << "is not 16 ASCII letters; the built-in pass phrase is used";
+    // A setting an administrator got wrong: said even when the trace is off.
+    qCWarning(libraryTrace) << "Tabulon: the setting" << passPhraseSetting
+                            << "is not 16 ASCII letters; the built-in pass phrase is used";
     return builtInPassPhrase();
 }
 

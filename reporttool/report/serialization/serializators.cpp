@@ -1,6 +1,7 @@
 #include "serializators.h"
 
 #include "passwordcipher.h"
+#include "reporthelpers.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -72,7 +73,7 @@ XmlBaseSerializator::XmlBaseSerializator(QDomDocument *doc, QDomElement *node)
 QDomElement *XmlBaseSerializator::node()
 {
     if (!m_node)
-        qDebug() << "Warning node is null";
+        qCDebug(libraryTrace) << "Warning node is null";
     return m_node;
 }
 

@@ -250,11 +250,14 @@ void XMLReader::readCollection(const QDomElement &element, QObject *object)
     if (!container)
         return;
     const QString collectionName = element.tagName();
+    const bool designItem = qobject_cast<BaseDesignIntf *>(object);
     for (const QDomElement &child : childElements(element)) {
-        QObject *entry =
-            container->createCollectionItem(collectionName, child.attribute(QStringLiteral("ClassName")));
+        const QString className = child.attribute(QStringLiteral("ClassName"));
+        QObject *entry = container->createCollectionItem(collectionName, className);
         if (entry)
             readProperties(child, entry);
+        else if (designItem && !className.isEmpty() && !m_droppedClasses.contains(className))
+            m_droppedClasses.append(className);
     }
     container->collectionLoadFinished(collectionName);
 }

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     bool readItem(QObject *item) override;
     int itemsCount() override;
     QString lastError() override;
+    // The classes of items and bands the file holds that no factory knows; they were left out.
+    QStringList droppedClasses() const { return m_droppedClasses; }
     void setPassPhrase(const QString &passPhrase) override;
 
     // The longest text and the deepest nesting a document may hold.
@@ -65,6 +68,7 @@ private:
     void readTranslations(const QDomElement &element, QObject *object);
     QVariant readValue(QDomElement element);
 
+    QStringList m_droppedClasses;
     QString m_lastError;
     std::shared_ptr<QDomDocument> m_doc;
     QDomElement m_currentNode;

@@ -4,6 +4,7 @@
 #include "basedesignintf.h"
 #include "designelementsfactory.h"
 #include "propertymarkers.h"
+#include "reporthelpers.h"
 #include "reporttranslation.h"
 #include "serializators.h"
 
@@ -175,7 +176,7 @@ void XMLWriter::putProperty(QDomElement &element, QObject *object, int propertyI
         if (QObject *child = qvariant_cast<QObject *>(value))
             putObject(element, name, child);
         else
-            qDebug() << "Warnig property can`t be casted to QObject" << name;
+            qCDebug(libraryTrace) << "Warnig property can`t be casted to QObject" << name;
         return;
     }
     const QString key = property.isEnumType() || property.isFlagType()
@@ -289,7 +290,7 @@ bool XMLWriter::checkDocument()
             pending.append(child);
     }
     if (!m_lastError.isEmpty())
-        qDebug() << "Tabulon: template not saved:" << m_lastError;
+        qCDebug(libraryTrace) << "Tabulon: template not saved:" << m_lastError;
     return m_lastError.isEmpty();
 }
 

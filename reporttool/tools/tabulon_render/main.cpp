@@ -121,7 +121,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     installFontSubstitutions();
     QTranslator translator;
-    Kalvit::installTranslation(translator, vorn::programDir());
+    QTranslator qtTexts;
+    Kalvit::installTranslation(translator, qtTexts, vorn::programDir());
     // The library's trace lines are for developers at a desk, not for a command's output.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();

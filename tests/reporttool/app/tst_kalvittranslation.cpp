@@ -2,7 +2,10 @@
 // translation (as lupdate finds them now) has a Chinese translation in tabulon_zh.ts, and under a
 // Chinese locale the built translation makes the designer's menus and the library's messages
 // Chinese, while another locale keeps them as written.
+#include "banddesignintf.h"
 #include "kalvittranslation.h"
+#include "objectinspectorwidget.h"
+#include "pagedesignintf.h"
 #include "reportdesignwindow.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
@@ -93,7 +96,10 @@ private slots:
     void designerMenusAreChinese()
     {
         QTranslator translator;
-        QVERIFY(Kalvit::installTranslation(translator, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        // Qt's own buttons and dialogs too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
         Tabulon::ReportEngine engine;
@@ -104,7 +110,38 @@ private slots:
             menus << action->text();
         QCOMPARE(menus.mid(0, 3), (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("视图")}));
         QCOMPARE(Tabulon::ReportEnginePrivate::tr("Error"), QStringLiteral("错误"));
+
+        // The inspector names every property of a text item, a data band and a page in Chinese.
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        QVERIFY(text);
+        Tabulon::ObjectInspectorWidget inspector;
+        inspector.setGroupByClass(false);
+        QStringList english;
+        for (QObject *object : {static_cast<QObject *>(text), static_cast<QObject *>(band),
+                                static_cast<QObject *>(page->pageItem())}) {
+            inspector.setObject(object);
+            const QAbstractItemModel *model = inspector.filterModel();
+            QVERIFY(model->rowCount() > 5);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString name = model->index(r, 0).data().toString();
+                if (!name.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+                    english << name;
+            }
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
+        // and shows the values of its choices in Chinese.
+        inspector.setObject(text);
+        QString mode;
+        const QAbstractItemModel *model = inspector.filterModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == QStringLiteral("背景模式"))
+                mode = model->index(r, 1).data().toString();
+        }
+        QCOMPARE(mode, QStringLiteral("不透明"));
         QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
     }
 };
 

@@ -1,6 +1,7 @@
 // The pictures of the designer's and the preview's actions, with the docks inside them (inspector,
 // data browser, script editor): every action with a text shows a picture drawn from the icon
-// theme, none of them a plain coloured tile, and actions of different texts never look alike.
+// theme, none of them a plain coloured tile, and actions of different texts never look alike;
+// every one has a tooltip.
 #include "previewreportwindow.h"
 #include "reportdesignwindow.h"
 #include "reportengine.h"
@@ -119,6 +120,7 @@ private slots:
                 pathOf.insert(hashOf(pictureOf(icon)), path);
         }
         QStringList missing;
+        QStringList untipped;
         QStringList tiles;
         QMap<QByteArray, QString> textOfPicture;
         QStringList shared;
@@ -126,6 +128,8 @@ private slots:
             for (QAction *action : actionsWithText(window)) {
                 const QString text = action->text().remove(QLatin1Char('&'));
                 const QString where = QStringLiteral("%1: %2").arg(QString::fromLatin1(window->metaObject()->className()), text);
+                if (action->toolTip().isEmpty())
+                    untipped << where;
                 if (action->icon().isNull()) {
                     missing << where;
                     continue;
@@ -148,8 +152,20 @@ private slots:
             qWarning("a tile: %s", qPrintable(entry));
         for (const QString &entry : qAsConst(shared))
             qWarning("one picture: %s", qPrintable(entry));
-        QCOMPARE(missing.size() + tiles.size() + shared.size(), 0);
+        for (const QString &entry : qAsConst(untipped))
+            qWarning("no tooltip: %s", qPrintable(entry));
+        QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
         QVERIFY(textOfPicture.size() > 40);
+    }
+
+    // The theme's copyright and licence go with the pictures drawn from it.
+    void theThemesLicenceGoesWithThePictures()
+    {
+        QFile licence(QStringLiteral(":/tabulon/licenses/breeze-icons.txt"));
+        QVERIFY(licence.open(QIODevice::ReadOnly));
+        const QByteArray text = licence.readAll();
+        QVERIFY(text.contains("breeze"));
+        QVERIFY(text.contains("GNU LESSER GENERAL PUBLIC LICENSE"));
     }
 
 private:

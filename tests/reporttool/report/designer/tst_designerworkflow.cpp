@@ -350,6 +350,10 @@ void DesignerWorkflowTest::designingANewReportFromTheDataBrowser()
     QCOMPARE(text->content(), QStringLiteral("$D{boxes.shelf}"));
     QCOMPARE(band->datasourceName(), QStringLiteral("boxes"));
     QVERIFY(window->designWidget()->needsSaving());
+    // The inspector on the band shows the data source the drop gave it, at once.
+    QCOMPARE(window->inspector()->object(), band);
+    QCOMPARE(valueCell(window->inspector()->filterModel(), QStringLiteral("datasource")).data().toString(),
+             QStringLiteral("boxes"));
 
     // Chosen in the report structure: selected on the page and shown in the inspector.
     QTreeWidget *structure = structureTree(*window);

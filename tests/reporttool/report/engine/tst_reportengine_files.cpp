@@ -205,6 +205,47 @@ private slots:
         QVERIFY(!raw.readAll().contains("old clear"));
     }
 
+    // Items and bands of classes no factory knows are left out, and the operator is told which.
+    void unknownClassesAreNamed()
+    {
+        vorn::MemoryCredentialStore store;
+        Report report(&store);
+        const QString file = m_dir.filePath(QStringLiteral("unknown.tbxml"));
+        QVERIFY(report.engine.saveToFile(file));
+        QFile xml(file);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QByteArray content = xml.readAll();
+        xml.close();
+        QVERIFY(content.contains("ClassName=\"TextItem\""));
+        QVERIFY(content.contains("ClassName=\"ReportHeader\""));
+        content.replace("ClassName=\"TextItem\"", "ClassName=\"GaugeItem\"");
+        QVERIFY(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xml.write(content);
+        xml.close();
+        vorn::TestPrompter prompter;
+        ReportEnginePrivate loaded;
+        loaded.setCredentialStore(&store);
+        QVERIFY(loaded.loadFromFile(file));
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().title, QStringLiteral("Unknown items left out"));
+        QCOMPARE(prompter.prompts().first().text,
+                 QStringLiteral("The template holds items of classes that are not known here; they were left out: GaugeItem"));
+        QCOMPARE(loaded.pageCount(), 1);
+    }
+
+    void withoutStoreAndWithoutPasswordsNothingIsSaid()
+    {
+        vorn::MemoryCredentialStore store;
+        store.setAvailable(false);
+        Report report(&store);
+        report.connection(QStringLiteral("main"))->setPassword(QString());
+        vorn::TestPrompter prompter;
+        QVERIFY(report.engine.saveToFile(m_dir.filePath(QStringLiteral("nopassword.tbxml"))));
+        QCOMPARE(prompter.prompts().size(), 0);
+        QSettings side(m_dir.filePath(QStringLiteral("nopassword.db")), QSettings::IniFormat);
+        QCOMPARE(side.value(QStringLiteral("main/user")).toString(), QStringLiteral("archivist"));
+    }
+
     void withoutStoreThePasswordIsNotKeptAndTheOperatorIsTold()
     {
         vorn::MemoryCredentialStore store;

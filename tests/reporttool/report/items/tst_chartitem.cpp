@@ -880,6 +880,8 @@ void ChartItemTest::axisLabels_data()
                                           << QStringList({"-5", "-2.5", "0", "2.5", "5"});
     QTest::newRow("step 0.125") << 0.0 << 0.45 << 0.125 << none << false
                                 << QStringList({"0", "0.13", "0.25", "0.38", "0.5"});
+    QTest::newRow("millions, never in exponent form") << 0.0 << 2.0e6 << 6e5 << none << false
+        << QStringList({"0", "600000", "1200000", "1800000", "2400000"});
 }
 
 void ChartItemTest::axisLabels()

@@ -2,6 +2,8 @@
 // HTML (checked by a real script engine), class names and the dark-colour test.
 #include "reporthelpers.h"
 
+#include "datasourcemanager.h"
+
 #include <QJSEngine>
 #include <QtTest>
 
@@ -12,6 +14,31 @@ class ReportHelpersTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Loading data writes no trace lines unless the logging rules ask for them.
+    void traceIsQuietUnlessAskedFor()
+    {
+        static QStringList debugLines;
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtDebugMsg)
+                    debugLines << message;
+            });
+        {
+            Tabulon::DataSourceManager manager;
+            manager.addCSV(QStringLiteral("rows"), QStringLiteral("a;b\n1;2"), QStringLiteral(";"), true);
+        }
+        QVERIFY2(debugLines.isEmpty(), qPrintable(debugLines.join(QLatin1Char('\n'))));
+        QLoggingCategory::setFilterRules(QStringLiteral("tabulon.debug=true"));
+        {
+            Tabulon::DataSourceManager manager;
+            manager.addCSV(QStringLiteral("rows"), QStringLiteral("a;b\n1;2"), QStringLiteral(";"), true);
+        }
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QVERIFY(!debugLines.isEmpty());
+    }
+
     void referenceExpressions_data();
     void referenceExpressions();
     void quickCheckLetsEveryReferenceThrough_data();

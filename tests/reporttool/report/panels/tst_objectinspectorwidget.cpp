@@ -45,6 +45,7 @@ private slots:
     void aRebuildWhileEditingLeavesNoDanglingEditor();
     void groupsAreColouredAndSpanTheRow();
     void theTranslateToggleShowsRawNames();
+    void propertyNamesAreNeverCut();
 
 private:
     PageDesignIntf *m_scene = nullptr;
@@ -155,6 +156,30 @@ void ObjectInspectorWidgetTest::theTranslateToggleShowsRawNames()
     m_widget->slotTranslatePropertiesChecked(false);
     QVERIFY(!m_widget->translateProperties());
     QCOMPARE(topLevelNames(m_widget->filterModel()), before);
+}
+
+// The name column is as wide as its longest name, for one object and for the next one shown.
+void ObjectInspectorWidgetTest::propertyNamesAreNeverCut()
+{
+    ObjectInspectorTreeView *view = m_widget->view();
+    const auto check = [view](const char *what) {
+        const QAbstractItemModel *model = view->model();
+        const QFontMetrics metrics(view->font());
+        QString longest;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString name = model->index(r, 0).data().toString();
+            if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(longest))
+                longest = name;
+        }
+        QVERIFY2(metrics.horizontalAdvance(longest) < view->columnWidth(0),
+                 qPrintable(QStringLiteral("%1: \"%2\" in %3 pixels").arg(QLatin1String(what), longest)
+                                .arg(view->columnWidth(0))));
+    };
+    check("text item");
+    BaseDesignIntf *band = m_scene->createItemAt("Data", QPointF(0, 0), QSizeF(800, 100));
+    QVERIFY(band);
+    m_widget->setObject(band);
+    check("data band");
 }
 
 QTEST_MAIN(ObjectInspectorWidgetTest)

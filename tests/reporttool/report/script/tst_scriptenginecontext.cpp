@@ -310,7 +310,9 @@ void TestScriptEngineContext::textItemsExpand()
     formatted.setFormat(QStringLiteral("%.2f"));
     formatted.setContent(QStringLiteral("Total: $D{sales.total}"));
     formatted.updateItemSize(&manager, FirstPass);
-    QCOMPARE(formatted.content(), QLocale::system().toString(1234.5, 'f', 2).remove(QLocale::system().groupSeparator()));
+    // The formatted value stands where the field stood; the label stays.
+    QCOMPARE(formatted.content(), QStringLiteral("Total: ")
+                                      + QLocale::system().toString(1234.5, 'f', 2).remove(QLocale::system().groupSeparator()));
 
     TextItem html;
     html.setAllowHTML(true);

@@ -56,8 +56,8 @@ private slots:
     void ownVectors();
     void lengthsAndFill();
     void blankPassPhraseUsesTheSetting();
-    void unusableSettingFallsBackWithADebugLine_data();
-    void unusableSettingFallsBackWithADebugLine();
+    void unusableSettingFallsBackWithAWarning_data();
+    void unusableSettingFallsBackWithAWarning();
 };
 
 void TestPasswordCipher::publishedBlockVectors_data()
@@ -173,7 +173,7 @@ void TestPasswordCipher::blankPassPhraseUsesTheSetting()
                                                      .arg(QCoreApplication::applicationName()))));
 }
 
-void TestPasswordCipher::unusableSettingFallsBackWithADebugLine_data()
+void TestPasswordCipher::unusableSettingFallsBackWithAWarning_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("too short") << "Short";
@@ -184,11 +184,11 @@ void TestPasswordCipher::unusableSettingFallsBackWithADebugLine_data()
     QTest::newRow("empty") << "";
 }
 
-void TestPasswordCipher::unusableSettingFallsBackWithADebugLine()
+void TestPasswordCipher::unusableSettingFallsBackWithAWarning()
 {
     QFETCH(QString, value);
     setPassPhraseSetting(value);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                          "defaultPassPhrase is not 16 ASCII letters")));
     QCOMPARE(PasswordCipher(QString()).encrypt(QStringLiteral("pw")),
              PasswordCipher(QStringLiteral("PoqwuRtenmZvadsl")).encrypt(QStringLiteral("pw")));

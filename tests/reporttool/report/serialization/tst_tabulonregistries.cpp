@@ -543,7 +543,7 @@ void TestTabulonRegistries::resourceFolders_data()
     QTest::newRow("items") << ":/items" << 24
         << QStringList{"checked.png", "clear.png", "edit.ico", "unchecked.png", "Band",
                        "PageItemDesignIntf", "SVGItem", "TextItem", "SubDetailHeaderBand"};
-    QTest::newRow("item images") << ":/items/images" << 27
+    QTest::newRow("item images") << ":/items/images" << 28
         << QStringList{"check.png", "settings.png", "uncheck.png", "barcode2.png", "hlayuot_3_24.png",
                        "ReportPage.png", "shape6.png"};
     QTest::newRow("data browser") << ":/databrowser/images" << 46
@@ -555,7 +555,7 @@ void TestTabulonRegistries::resourceFolders_data()
         << QStringList{"add", "checked", "question", "remove"};
     QTest::newRow("translation editor images") << ":/translationeditor/images" << 1
         << QStringList{"checked.png"};
-    QTest::newRow("designer and preview") << ":/report/images" << 187
+    QTest::newRow("designer and preview") << ":/report/images" << 204
         << QStringList{"addBand", "addBand.png", "empty", "FitPage.png", "hlayuot_1_24.png",
                        "logo32", "prin-preview_4_24.png", "text-align-botom.png", "zoomOut"};
     QTest::newRow("arrows") << ":/images" << 3 << QStringList{"Down.png", "Up.png"};
@@ -597,7 +597,7 @@ void TestTabulonRegistries::everyListedResource()
         QVERIFY2(!QImage(path).isNull(), qPrintable(path));
         ++pictures;
     }
-    QCOMPARE(pictures, 308);
+    QCOMPARE(pictures, 326);
 }
 
 void TestTabulonRegistries::dialogTemplate()
