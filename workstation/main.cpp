@@ -4,6 +4,7 @@
 #include "imagemagickhelper.h"
 #include "loading.h"
 #include "mainwindow.h"
+#include "utils.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    Utils::returnLargeBlocksToSystem();
     QApplication app(argc, argv);
     // Our own ImageMagick policy beside the program: Debian's limits are too tight for archive pages.
     ImageMagickHelper::initImageLibrary(argv[0]);

@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <malloc.h>
+
 std::atomic<bool> taskCancelled{false};
 
 namespace BackgroundTask {
@@ -65,6 +67,8 @@ void run(QObject *watcherParent, QFutureWatcher<void> *&watcher, std::function<v
     watcher = new QFutureWatcher<void>(watcherParent);
     QFutureWatcher<void> *const current = watcher;
     execWhileRunning(dialog, *current, std::move(job));
+    // A job's pages are freed by now; the allocator's arenas keep what is freed until trimmed.
+    malloc_trim(0);
     if (!finishText.isEmpty() && !taskCancelled)
         UiHelper::showInfoBox(QStringLiteral("提示"), finishText);
 

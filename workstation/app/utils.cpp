@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace Utils {
 
 namespace {
@@ -112,6 +114,13 @@ QStringList splitDigitRuns(const QString &text)
     while (it.hasNext())
         parts.append(it.next().captured(0));
     return parts;
+}
+
+void returnLargeBlocksToSystem()
+{
+    // A fixed threshold also stops the allocator from moving it. 1 MB: far below a page, above the
+    // small objects of the widgets and models.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 } // namespace Utils

@@ -37,4 +37,10 @@ void showToast(const QString &message, const QString &textColor, const QString &
 // Alternating runs of ASCII digits and other characters: "IMG_0012a.jpg" -> IMG_, 0012, a.jpg.
 QStringList splitDigitRuns(const QString &text);
 
+// Makes the allocator give every large block (a page picture, a decoded image) back to the system
+// when it is freed. Left alone, glibc raises its threshold for that after the first such block is
+// freed and keeps later ones in its heap, where a day of editing grows resident memory by hundreds
+// of MB. Called once at start, before any page is read.
+void returnLargeBlocksToSystem();
+
 } // namespace Utils

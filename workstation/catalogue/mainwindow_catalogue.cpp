@@ -230,10 +230,19 @@ void MainWindow::onCompleteCature(QPixmap pixMap)
         return;
     }
     const stOcrConfig config = ocrConfig();
-    const QString text = finishOcrText(ocrMatText(mat, currentOcrJoiner()), config.dateEnabled, config.dateFormat);
-    QApplication::clipboard()->setText(text);
-    qDebug() << "ocr result length" << text.size();
+    const QString recognised = ocrMatText(mat, currentOcrJoiner());
+    qDebug() << "ocr result length" << recognised.size();
     screenCaptureOpen = false;
+    if (recognised.trimmed().isEmpty()) {
+        redToast(QStringLiteral("截图中未识别到文字"));
+        return;
+    }
+    const QString text = finishOcrText(recognised, config.dateEnabled, config.dateFormat);
+    QApplication::clipboard()->setText(text);
+    // The toast names the start of what was copied; the log never holds archive text.
+    const int shown = 12;
+    UiHelper::showToast(QStringLiteral("已复制：") + text.left(shown) + (text.size() > shown ? QStringLiteral("…") : QString()),
+                        kBlue, kWhite);
 }
 
 void MainWindow::on_action_ocr_triggered()

@@ -398,7 +398,7 @@ public:
     QMap<QString, QStack<CompressedPage>> redoStacks;
     // What the undo and redo pictures of a folder may take together; the oldest pictures of other
     // pages go first, then the current page's, never its latest.
-    std::size_t undoHistoryLimit = std::size_t(256) << 20;
+    std::size_t undoHistoryLimit = std::size_t(128) << 20;
     void trimUndoHistory();
     QMap<QString, QString> batchBackup;
     // The copies on disk with their journal; batchBackup is what it holds.

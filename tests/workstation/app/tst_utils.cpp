@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 void touch(const QString &path)
@@ -23,6 +26,36 @@ class TestUtils : public QObject
     Q_OBJECT
 
 private slots:
+    // A page-sized block freed goes back to the system also after an earlier one was freed (when
+    // glibc would have raised its threshold and kept the second in its heap).
+    void largeBlocksGoBackToTheSystemWhenFreed()
+    {
+        Utils::returnLargeBlocksToSystem();
+        const auto resident = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return -1.0;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            }
+            return -1.0;
+        };
+        // An A4 colour page at 300 dpi: 26 MB.
+        const std::size_t bytes = std::size_t(26) << 20;
+        for (int round = 0; round < 2; ++round) {
+            const double before = resident();
+            char *page = static_cast<char *>(std::malloc(bytes));
+            QVERIFY(page);
+            std::memset(page, round + 1, bytes);
+            // The pages are touched for real: no store may be dropped as unused.
+            asm volatile("" : : "r"(page) : "memory");
+            QVERIFY(resident() > before + 20);
+            std::free(page);
+            QVERIFY2(resident() < before + 5, qPrintable(QString::number(resident() - before)));
+        }
+    }
+
     void matchItem_data()
     {
         QTest::addColumn<QString>("text");

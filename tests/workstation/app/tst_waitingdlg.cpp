@@ -24,6 +24,8 @@ private slots:
         QCOMPARE(dlg.size(), QSize(342, 101));
         QCOMPARE(dlg.windowFlags(), Qt::Dialog | Qt::FramelessWindowHint);
         QCOMPARE(dlg.windowModality(), Qt::WindowModal);
+        // The title a task bar or window list shows for it.
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("请稍候"));
         auto *text = dlg.findChild<QLabel *>("label_2");
         auto *strip = dlg.findChild<QLabel *>("label");
         auto *button = dlg.findChild<QPushButton *>("pushButton");

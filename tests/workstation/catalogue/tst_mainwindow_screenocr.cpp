@@ -151,6 +151,10 @@ private slots:
 
         QVERIFY(dragOver());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QStringLiteral("2024/03/05"), 60000);
+        // The end is seen: a toast with the start of what was copied.
+        QTRY_VERIFY(!m_prompter->toasts().isEmpty());
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("已复制：2024/03/05"));
+        QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#0000FF"));
         QTRY_VERIFY(!window.screenCaptureOpen);
         QTRY_COMPARE(openCaptures(), 0);
 

@@ -712,6 +712,13 @@ private slots:
         tools()->undoButton->click();
         QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
         QCOMPARE(m_window->imageColorLabel->text(), QStringLiteral("彩色"));
+        // A crop: the size of what is left.
+        tools()->cropAction->trigger();
+        draw(sceneOf(20, 20), sceneOf(220, 170));
+        QVERIFY(m_window->currentMat.cols < 400);
+        QCOMPARE(m_window->imageSizeLabel->text(),
+                 QStringLiteral("大小：%1x%2").arg(m_window->currentMat.cols).arg(m_window->currentMat.rows));
+        tools()->cropAction->trigger();
     }
 
     // 原始尺寸 shows the page at 100 %, one screen pixel per page pixel, and stays there on a redraw.

@@ -84,6 +84,8 @@ StatisticsDlg::StatisticsDlg(QWidget *parent)
     qDebug() << "supported image formats" << FolderStatistics::imageFormatFilters();
     comboBox_page->addItems(FolderStatistics::pageSizeMap().keys());
     connect(comboBox_page, &QComboBox::currentTextChanged, this, &StatisticsDlg::showReference);
+    // The paper chosen when the window opens shows its sizes too, not zeros.
+    showReference(comboBox_page->currentText());
     setUpModels();
     toolButton_errInfo->hide();
     QMetaObject::connectSlotsByName(this);

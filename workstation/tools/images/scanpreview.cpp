@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -79,6 +80,18 @@ void ScanPreView::setupForm()
     m_contentsLayout->addWidget(frameView);
     m_scrollArea->setWidget(contents);
     layout->addWidget(m_scrollArea);
+
+    // The window opens maximised: it closes with Escape or its own button as well as by the frame.
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btn_close"));
+    close->setFixedSize(68, 28);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_btnPre, &QPushButton::clicked, this, &ScanPreView::on_btn_pre_clicked);
     connect(m_btnNext, &QPushButton::clicked, this, &ScanPreView::on_btn_next_clicked);

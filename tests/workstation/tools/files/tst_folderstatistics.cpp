@@ -10,6 +10,7 @@
 #include "filetoolstestsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,7 @@ private slots:
     void doesNotFollowLinksOutOrRound();
     void windowShowsTreeAndFiles();
     void sizeTexts();
+    void paperSizesShowFromTheStart();
     void exportsTheSheet();
     void failedExportIsReported();
 
@@ -342,6 +344,21 @@ void FolderStatisticsTest::sizeTexts()
     QCOMPARE(StatisticsExport::sizeText(0, false), QStringLiteral("0.00MB"));
     QCOMPARE(StatisticsExport::countText(-1), QString());
     QCOMPARE(StatisticsExport::countText(0), QStringLiteral("0"));
+}
+
+// The reference sizes show the paper selected when the window opens, and follow a new choice.
+void FolderStatisticsTest::paperSizesShowFromTheStart()
+{
+    StatisticsDlg window;
+    auto *paper = child<QComboBox>(&window, "comboBox_page");
+    auto *width = child<QSpinBox>(&window, "spinBox_page_width");
+    auto *height = child<QSpinBox>(&window, "spinBox_page_height");
+    const QMap<QString, QSize> sizes = FolderStatistics::pageSizeMap();
+    QVERIFY(!paper->currentText().isEmpty());
+    QCOMPARE(QSize(width->value(), height->value()), sizes.value(paper->currentText()));
+    QVERIFY(width->value() > 0);
+    paper->setCurrentIndex(paper->count() - 1);
+    QCOMPARE(QSize(width->value(), height->value()), sizes.value(paper->currentText()));
 }
 
 // Root, p (with p1) and q in pre-order; a folder gone before its scan keeps -1.

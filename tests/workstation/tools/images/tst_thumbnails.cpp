@@ -593,6 +593,29 @@ private slots:
         QCOMPARE(none.currentIndex(), -1);
     }
 
+    // The preview opens maximised: Escape closes it, and so does its own 关闭 button, in both forms.
+    void scanPreviewClosesWithEscapeOrItsButton()
+    {
+        const QString dir = folder("preview-close");
+        const QString page = save(dir, "1.jpg", pageOf(Text, {400, 600}, 1));
+        for (bool byKey : {true, false}) {
+            ScanPreView many(QStringList{page, page});
+            ScanPreView one(page);
+            for (ScanPreView *preview : {&many, &one}) {
+                preview->show();
+                preview->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(preview));
+                auto *close = preview->findChild<QPushButton *>(QStringLiteral("btn_close"));
+                QVERIFY(close && close->isVisible());
+                if (byKey)
+                    QTest::keyClick(preview, Qt::Key_Escape);
+                else
+                    close->click();
+                QVERIFY(!preview->isVisible());
+            }
+        }
+    }
+
     void previewPageThatDidNotLoadShowsNothing()
     {
         const QString dir = folder("preview-damaged");
