@@ -80,12 +80,13 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
         page.outcome = PreparedPage::NotDecoded;
         return page;
     }
-    // The package stores the file as it is, unrotated: so must the page size and the boxes be.
-    // Without recognition the pixels themselves are not needed, only the proof that the page
+    // The package stores the file as it is (one that its orientation turns is recoded, turned):
+    // so must the page size and the boxes be. Without recognition the pixels themselves are not needed, only the proof that the page
     // decodes and its size: a sound JPEG gives both without being decoded. Any other file is decoded.
     cv::Mat image;
     cv::Size size;
-    if (boxes || !JpegRecoder::decodesWhole(bytes, size.width, size.height)) {
+    const bool soundJpeg = JpegRecoder::decodesWhole(bytes, size.width, size.height);
+    if (boxes || !soundJpeg) {
         if (!bytes.isEmpty())
             image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
                                  cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
@@ -100,6 +101,14 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
         page.outcome = PreparedPage::NoMetadata;
         return page;
     }
+    // A picture that decodes only in part (a damaged Huffman table, rows cut off) is refused as the
+    // PDF and TIFF conversions refuse it, by the image library's own reading.
+    OfdPictures::Page whole;
+    if (!soundJpeg && !OfdPictures::readPage(path, 0, &whole)) {
+        qWarning() << "image damaged:" << path;
+        page.outcome = PreparedPage::NotDecoded;
+        return page;
+    }
     placePage(page, QSize(size.width, size.height), OfdPictures::resolutionOf(info.xResolution, info.yResolution), image, boxes);
     return page;
 }
@@ -108,12 +117,12 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
 QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
 {
     const int count = OfdPictures::pageCount(path);
-    if (count <= 1)
+    if (count <= 1 && !OfdPictures::turned(path))
         return {prepareSinglePage(path, boxes)};
     QVector<PreparedPage> pages;
     for (int i = 0; i < count; ++i) {
         PreparedPage page;
-        page.page = i;
+        page.page = count > 1 ? i : -1;
         OfdPictures::Page facts;
         cv::Mat image;
         if (!OfdPictures::readPage(path, i, &facts, boxes ? &image : nullptr)) {

@@ -1,6 +1,7 @@
 #include "ofdpictures.h"
 
 #include "imageconversions.h"
+#include "imagemagickhelper.h"
 #include "magickfiles.h"
 
 #include <QDebug>
@@ -47,18 +48,26 @@ int pageCount(const QString &path)
     return qMax(1, reader.imageCount());
 }
 
+bool turned(const QString &path)
+{
+    stImageInfo info;
+    return formatOfFile(path) == QLatin1String("JPEG") && ImageMagickHelper::readImageInfo(path, info)
+        && info.orientation > int(Magick::TopLeftOrientation);
+}
+
 bool storedRecoded(const QString &path, int pageCount)
 {
-    return pageCount > 1 || formatOfFile(path).isEmpty();
+    return pageCount > 1 || formatOfFile(path).isEmpty() || turned(path);
+}
+
+QString recodedFormat(const QString &path)
+{
+    return formatOfFile(path) == QLatin1String("JPEG") ? QStringLiteral("JPEG") : QStringLiteral("PNG");
 }
 
 Resolution resolutionOf(double x, double y)
 {
-    const int across = int(x);
-    const int down = int(y);
-    if (across < 1 && down < 1)
-        return Resolution();
-    return Resolution{across >= 1 ? across : down, down >= 1 ? down : across};
+    return MagickFiles::pageResolution(x, y);
 }
 
 namespace {
@@ -66,7 +75,13 @@ namespace {
 bool decodePage(const QString &path, int index, Magick::Image &image)
 {
     try {
-        return MagickFiles::readPage(path, index, image);
+        if (!MagickFiles::readPage(path, index, image))
+            return false;
+        if (image.orientation() > Magick::TopLeftOrientation) {
+            image.autoOrient();
+            image.orientation(Magick::TopLeftOrientation);
+        }
+        return true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << path << index << e.what();
     }
@@ -91,14 +106,20 @@ bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr)
     return true;
 }
 
-QByteArray pagePng(const QString &path, int index)
+QByteArray recodedPage(const QString &path, int index)
 {
     Magick::Image image;
     if (!decodePage(path, index, image))
         return QByteArray();
     try {
-        image.magick("PNG");
-        image.compressType(Magick::ZipCompression);
+        if (recodedFormat(path) == QLatin1String("JPEG")) {
+            // ImageMagick's own choice when a file gives no quality.
+            image.quality(image.quality() > 0 ? image.quality() : 92);
+            image.magick("JPEG");
+        } else {
+            image.magick("PNG");
+            image.compressType(Magick::ZipCompression);
+        }
         Magick::Blob blob;
         image.write(&blob);
         return QByteArray(static_cast<const char *>(blob.data()), int(blob.length()));

@@ -224,8 +224,9 @@ bool OfdWriter::collectMedia(Package &package, QString *error) const
             reader.setDecideFormatFromContent(true);
             if (OfdPictures::storedRecoded(image.filePath, pages)) {
                 media.recodedPage = qBound(0, image.page, pages - 1);
-                media.format = QStringLiteral("PNG");
+                media.format = OfdPictures::recodedFormat(image.filePath);
                 reader.jumpToImage(media.recodedPage);
+                reader.setAutoTransform(true);
             } else {
                 media.format = OfdPictures::formatOfFile(image.filePath);
             }
@@ -468,7 +469,7 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
         resources.insert(media.packagedName, [&readFile, media, error](QByteArray *bytes) {
             if (media.recodedPage < 0)
                 return readFile(media.sourcePath, QStringLiteral("image"), bytes);
-            *bytes = OfdPictures::pagePng(media.sourcePath, media.recodedPage);
+            *bytes = OfdPictures::recodedPage(media.sourcePath, media.recodedPage);
             if (!bytes->isEmpty())
                 return true;
             if (error)

@@ -5,6 +5,7 @@
 #include "ofdfile.h"
 #include "ofdgraphicsscene.h"
 #include "ofdgraphicsview.h"
+#include "ofdhelper.h"
 #include "ofditems.h"
 #include "ofdpage.h"
 #include "ofdview.h"
@@ -13,6 +14,7 @@
 #include "usertempdirs.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -400,6 +402,82 @@ private slots:
     }
 
     // ------------------------------------------------------------ scene and view
+
+    // A package of two documents: the page bar offers each, the first shown first.
+    void severalDocumentsAreOffered()
+    {
+        Entries entries = package({contentXml(filledRect(5, QRectF(0, 0, 50, 50), "0 0 255"))});
+        entries[0].second = "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" Version=\"1.1\" DocType=\"OFD\">"
+                            "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody>"
+                            "<ofd:DocBody><ofd:DocRoot>Doc_1/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>";
+        entries << qMakePair(QString("Doc_1/Document.xml"), documentXml({1, 2, 3}))
+                << qMakePair(QString("Doc_1/PublicRes.xml"), resXml(""))
+                << qMakePair(QString("Doc_1/DocumentRes.xml"), resXml(""));
+        for (int i = 1; i <= 3; ++i)
+            entries << qMakePair(QString("Doc_1/Pages/Page_%1/Content.xml").arg(i), contentXml(""));
+        const QString file = zipped("two-documents.ofd", entries);
+        OfdView view;
+        view.loadFile(file);
+        OfdGraphicsScene *scene = view.graphicsView()->ofdScene();
+        QCOMPARE(scene->documentCount(), 2);
+        QComboBox *chooser = view.documentChooser();
+        QCOMPARE(chooser->count(), 2);
+        QVERIFY(!chooser->isHidden());
+        QCOMPARE(view.pageCount(), 1);
+        QCOMPARE(view.findChild<QLabel *>("label_pageCnt")->text(), QString("1"));
+        chooser->setCurrentIndex(1);
+        emit chooser->activated(1);
+        QCOMPARE(scene->currentDocument(), 1);
+        QCOMPARE(view.pageCount(), 3);
+        QCOMPARE(view.findChild<QLabel *>("label_pageCnt")->text(), QString("3"));
+        QCOMPARE(view.findChild<QSpinBox *>("spinBox_pageNo")->maximum(), 3);
+        // A package of one document offers no choice.
+        view.loadFile(zipped("one-document.ofd", package({contentXml("")})));
+        QCOMPARE(chooser->count(), 1);
+        QVERIFY(chooser->isHidden());
+    }
+
+    // Packages of other writers: parts named from the package root, elements without a prefix.
+    void foreignPackagesOpen_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<bool>("prefixed");
+        QTest::newRow("absolute locations") << true << true;
+        QTest::newRow("no prefix") << false << false;
+        QTest::newRow("both") << true << false;
+    }
+    void foreignPackagesOpen()
+    {
+        QFETCH(bool, absolute);
+        QFETCH(bool, prefixed);
+        Entries entries = package({contentXml(filledRect(5, QRectF(10, 10, 50, 50), "0 0 255"))});
+        for (auto &entry : entries) {
+            QString xml = QString::fromUtf8(entry.second);
+            if (absolute) {
+                xml.replace("<ofd:DocRoot>Doc_0/", "<ofd:DocRoot>/Doc_0/");
+                xml.replace("BaseLoc=\"Pages/", "BaseLoc=\"/Doc_0/Pages/");
+                xml.replace("<ofd:PublicRes>", "<ofd:PublicRes>/Doc_0/").replace("<ofd:DocumentRes>", "<ofd:DocumentRes>/Doc_0/");
+            }
+            if (!prefixed)
+                xml.replace("xmlns:ofd=", "xmlns=").replace("<ofd:", "<").replace("</ofd:", "</");
+            entry.second = xml.toUtf8();
+        }
+        const QString file = zipped("foreign.ofd", entries);
+        OfdGraphicsScene scene;
+        QVERIFY(scene.loadFile(file));
+        QCOMPARE(scene.pageCount(), 1);
+        QCOMPARE(scene.sceneRect().size().toSize(), QSize(378, 378));
+        QImage shown(378, 378, QImage::Format_RGB32);
+        QPainter painter(&shown);
+        scene.render(&painter, QRectF(0, 0, 378, 378), scene.sceneRect());
+        painter.end();
+        QCOMPARE(QColor(shown.pixel(120, 120)), QColor(0, 0, 255));
+        QCOMPARE(QColor(shown.pixel(20, 20)), QColor(Qt::white));
+        // The page counter agrees.
+        OFDHelper counter(file);
+        QCOMPARE(counter.documentCount(), 1);
+        QCOMPARE(counter.pageCount(0), 1);
+    }
 
     void pageBarAndNavigation()
     {
