@@ -85,28 +85,30 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
     // decodes and its size: a sound JPEG gives both without being decoded. Any other file is decoded.
     cv::Mat image;
     cv::Size size;
-    const bool soundJpeg = JpegRecoder::decodesWhole(bytes, size.width, size.height);
-    if (boxes || !soundJpeg) {
-        if (!bytes.isEmpty())
-            image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
-                                 cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        if (image.empty()) {
-            page.outcome = PreparedPage::NotDecoded;
-            return page;
+    if (boxes || !JpegRecoder::decodesWhole(bytes, size.width, size.height)) {
+        if (OfdPictures::formatOf(bytes.left(16)) == QLatin1String("TIFF")) {
+            // Once the image library has read a TIFF, libtiff reports into its handlers: a damaged
+            // TIFF decoded by OpenCV would abort the process there. The library decodes TIFFs.
+            OfdPictures::Page facts;
+            if (!OfdPictures::readPage(path, 0, &facts, boxes ? &image : nullptr)) {
+                page.outcome = PreparedPage::NotDecoded;
+                return page;
+            }
+            size = cv::Size(facts.pixels.width(), facts.pixels.height());
+        } else {
+            if (!bytes.isEmpty())
+                image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
+                                     cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+            if (image.empty()) {
+                page.outcome = PreparedPage::NotDecoded;
+                return page;
+            }
+            size = image.size();
         }
-        size = image.size();
     }
     stImageInfo info;
     if (!ImageMagickHelper::readImageInfo(path, info)) {
         page.outcome = PreparedPage::NoMetadata;
-        return page;
-    }
-    // A picture that decodes only in part (a damaged Huffman table, rows cut off) is refused as the
-    // PDF and TIFF conversions refuse it, by the image library's own reading.
-    OfdPictures::Page whole;
-    if (!soundJpeg && !OfdPictures::readPage(path, 0, &whole)) {
-        qWarning() << "image damaged:" << path;
-        page.outcome = PreparedPage::NotDecoded;
         return page;
     }
     placePage(page, QSize(size.width, size.height), OfdPictures::resolutionOf(info.xResolution, info.yResolution), image, boxes);

@@ -3,6 +3,7 @@
 #include "imageconversions.h"
 #include "ofddocument.h"
 #include "ofdpage.h"
+#include "ofdpictures.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -309,9 +310,12 @@ void OfdTextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 namespace {
 
+// TIFFs, by name or by content, are read by the image library: once it has read one, libtiff
+// reports into its handlers, and another reader meeting a damaged TIFF would abort the process.
 bool readByMatrixReader(const QString &path)
 {
-    return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"));
+    return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"), Qt::CaseInsensitive)
+        || OfdPictures::formatOfFile(path) == QLatin1String("TIFF");
 }
 
 QPixmap placeholder(const QRectF &pixelRect, int resourceId)
@@ -335,8 +339,9 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             qDebug() << "load image" << path;
             if (readByMatrixReader(path)) {
-                const cv::Mat mat = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
-                if (mat.empty()) {
+                OfdPictures::Page facts;
+                cv::Mat mat;
+                if (!OfdPictures::readPage(path, 0, &facts, &mat) || mat.empty()) {
                     qWarning() << "imread failed";
                     read.failed = true;
                 } else {

@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
+
 namespace OfdPictures {
 
 QString formatOf(const QByteArray &head)
@@ -40,12 +42,48 @@ QString suffixOf(const QString &format)
     return format.toLower();
 }
 
+// TIFFs are read by the image library alone: once it has read one, libtiff reports every error and
+// warning into its handlers, which abort the process when another reader (Qt's, OpenCV's) meets one.
 int pageCount(const QString &path)
 {
     if (formatOfFile(path) != QLatin1String("TIFF"))
         return 1;
-    QImageReader reader(path, "tiff");
-    return qMax(1, reader.imageCount());
+    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
+        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
+    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
+        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    const std::string name = MagickFiles::magickPath(path);
+    if (name.size() >= MaxTextExtent)
+        return 1;
+    name.copy(info->filename, MaxTextExtent - 1);
+    info->filename[name.size()] = 0;
+    MagickCore::Image *pages = MagickCore::PingImages(info.get(), exception.get());
+    const int count = pages ? int(MagickCore::GetImageListLength(pages)) : 1;
+    if (pages)
+        MagickCore::DestroyImageList(pages);
+    return qMax(1, count);
+}
+
+QSize pixelSize(const QString &path, int index)
+{
+    if (turned(path)) {
+        Page page;
+        return readPage(path, index, &page) ? page.pixels : QSize();
+    }
+    if (formatOfFile(path) != QLatin1String("TIFF")) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        return reader.size();
+    }
+    try {
+        Magick::Image image;
+        image.subRange(1);
+        image.ping(index == 0 ? MagickFiles::magickPath(path) : MagickFiles::magickPath(path) + "[" + std::to_string(index) + "]");
+        return QSize(int(image.columns()), int(image.rows()));
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << path << index << e.what();
+    }
+    return QSize();
 }
 
 bool turned(const QString &path)

@@ -27,6 +27,8 @@ QString suffixOf(const QString &format);
 
 // How many pages the file holds (1 for a file of one page or one that cannot be read).
 int pageCount(const QString &path);
+// The pixel size of a page as stored in the package (turned as shown); invalid when unknown.
+QSize pixelSize(const QString &path, int index);
 // Whether the file is a JPEG its EXIF orientation turns.
 bool turned(const QString &path);
 // Whether a page of the file is stored re-encoded rather than as the file is, and in which format.

@@ -68,8 +68,8 @@ private slots:
         QImage(50, 50, QImage::Format_RGB32).save(path("nometa.ppm"), "PPM");
         QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
         QVERIFY(makeNoise(path("noise.jpg")));
-        // Damaged as the PDF and TIFF conversions refuse them: a Huffman table whose counts add up
-        // to more codes than it holds, and a frame of no rows.
+        // Damaged as the PDF and TIFF conversions refuse them, refused here too: a Huffman table
+        // whose counts add up to more codes than it holds, and a frame of no rows.
         QByteArray jpeg = fileBytes(path("a4.jpg"));
         QByteArray huffman = jpeg;
         const int table = huffman.indexOf(QByteArray::fromHex("ffc4"));
@@ -81,6 +81,13 @@ private slots:
         QVERIFY(frame > 0);
         flat.replace(frame + 5, 2, QByteArray(2, '\0'));
         QVERIFY(writeBytes(path("flat.jpg"), flat));
+        // Cut off in the middle of their picture data.
+        QVERIFY(makePage(path("whole.png"), 600, 900, 300, 300));
+        QVERIFY(makePage(path("whole.bmp"), 600, 900, 300, 300));
+        for (const QString &name : {QString("whole.png"), QString("whole.bmp"), QString("small.tif")}) {
+            const QByteArray bytes = fileBytes(path(name));
+            QVERIFY(writeBytes(path("cut-" + name), bytes.left(bytes.size() * 2 / 3)));
+        }
         QVERIFY(makeTextPage(path("text.png"), QStringLiteral("ARCHIVE 2024 档案")));
         QVERIFY(makeTextPage(path("blank.png"), QString()));
     }
@@ -174,6 +181,9 @@ private slots:
         QTest::newRow("not an image") << QStringList{"small.tif", "noise.jpg"} << false << -1 << "图像加载失败：";
         QTest::newRow("bad Huffman table") << QStringList{"small.tif", "huffman.jpg"} << false << -1 << "图像加载失败：";
         QTest::newRow("no rows") << QStringList{"flat.jpg", "small.tif"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut png") << QStringList{"cut-whole.png"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut bmp") << QStringList{"cut-whole.bmp"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut tif") << QStringList{"cut-small.tif"} << false << -1 << "图像加载失败：";
         QTest::newRow("missing") << QStringList{"gone.jpg"} << true << -1 << "图像加载失败：";
     }
     void imagesThatEndOrSkip()

@@ -159,6 +159,7 @@ private slots:
 int main(int argc, char **argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--open") {
+        ImageMagickHelper::initImageLibrary(argv[0]);
         QApplication app(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
         return openEverything(QString::fromLocal8Bit(argv[2]));

@@ -1,6 +1,7 @@
 // The OFD viewer on hand-written and written packages: the graphic items of text, image and path
 // objects, the scene and view with the page bar, zoom and text selection, seal stamps from
 // signature values, and hostile packages.
+#include "imagemagickhelper.h"
 #include "ofddocument.h"
 #include "ofdfile.h"
 #include "ofdgraphicsscene.h"
@@ -282,9 +283,10 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("matrixReader");
-        QTest::newRow(".TIF by Qt") << "TIF" << false;
-        QTest::newRow(".TIFF by OpenCV") << "TIFF" << true;
-        QTest::newRow(".tif by OpenCV") << "tif" << true;
+        // TIFFs by the image library, whatever the case of their suffix.
+        QTest::newRow(".TIF") << "TIF" << true;
+        QTest::newRow(".TIFF") << "TIFF" << true;
+        QTest::newRow(".tif") << "tif" << true;
         QTest::newRow(".png by Qt") << "png" << false;
     }
     void imageFiles()
@@ -332,6 +334,17 @@ private slots:
         OfdImageItem failed(&object, path("noise.tiff"));
         QVERIFY(failed.pixmap().isNull());
         QVERIFY(log.contains("imread failed"));
+        // A TIFF cut short, once the image library has read a TIFF (as the workstation has by
+        // then): the item is empty and the process goes on.
+        QImage whole(600, 400, QImage::Format_RGB32);
+        whole.fill(Qt::darkCyan);
+        QVERIFY(whole.save(path("whole.tif"), "TIFF"));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path("whole.tif"), info));
+        QVERIFY(writeBytes(path("cut.tif"), fileBytes(path("whole.tif")).left(int(QFileInfo(path("whole.tif")).size() / 2))));
+        QVERIFY(OfdImageItem(&object, path("cut.tif")).pixmap().isNull());
+        QVERIFY(QFile::copy(path("cut.tif"), path("cut.TIF")));
+        QVERIFY(OfdImageItem(&object, path("cut.TIF")).pixmap().isNull());
         // Less than a pixel wide: nothing to show.
         object.boundary = QRectF(0, 0, 0.2, 20);
         QVERIFY(OfdImageItem(&object, path("red.png")).pixmap().isNull());
