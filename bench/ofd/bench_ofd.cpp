@@ -1,9 +1,11 @@
 // OFD writing throughput on the same generated A4 JPEG pages at 300 dpi: the pages into one OFD,
 // one OFD per page (as the batch conversion tool runs them, on the worker pool) and the merge of
 // all pages, beside `zip -r` of the same files (the floor: every OFD stores the pictures deflated
-// as they are) and `img2pdf` (which also copies JPEG data unchanged). Every output is checked.
+// as they are) and `img2pdf` (which also copies JPEG data unchanged). Every output is checked, and
+// a ratio to a peer is printed only when both outputs passed their checks and ours ran on as many
+// cores as the peers (one: zip and img2pdf use one); on more threads the figures stand alone.
 //
-//   bench_ofd [pages] [threads]   (200 pages and all cores by default)
+//   bench_ofd [pages] [threads]   (200 pages and one worker thread by default)
 #include "imagemagickhelper.h"
 #include "ofdhelper.h"
 #include "benchenv.h"
@@ -86,8 +88,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     qSetMessagePattern("%{if-critical}%{message}%{endif}");
     const int count = argc > 1 ? QString(argv[1]).toInt() : 200;
-    if (argc > 2 && QString(argv[2]).toInt() > 0)
-        QThreadPool::globalInstance()->setMaxThreadCount(QString(argv[2]).toInt());
+    // Set before any conversion starts: the conversions size their own page workers by it.
+    QThreadPool::globalInstance()->setMaxThreadCount(argc > 2 && QString(argv[2]).toInt() > 0 ? QString(argv[2]).toInt() : 1);
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
 
     QTemporaryDir dir;
@@ -142,13 +144,27 @@ int main(int argc, char **argv)
         return QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", {pdf})).captured(1).toInt() == count;
     });
 
-    const double floor = results.first().seconds;
+    // The peers run on one core: a ratio compares like with like only when ours did too, and only
+    // outputs that passed their checks are compared at all.
+    const Result &floor = results.first();
+    const Result &img2pdf = results.last();
+    const auto ratio = [threads](const Result &ours, const Result &peer) {
+        if (&ours == &peer)
+            return QString();
+        if (threads != 1)
+            return QStringLiteral("  (no ratio to %1: %2 threads against its one)").arg(peer.name.section(' ', 0, 0)).arg(threads);
+        if (!ours.checked || !peer.checked)
+            return QStringLiteral("  (no ratio to %1: an output failed its check)").arg(peer.name.section(' ', 0, 0));
+        return QStringLiteral("  %1x the time of %2").arg(ours.seconds / peer.seconds, 0, 'f', 2).arg(peer.name.section(' ', 0, 1));
+    };
     for (const Result &result : results) {
-        out << QString("%1 %2 pages/s (%3 s)  %4x the time of zip -r%5\n")
+        const bool peer = &result == &floor || &result == &img2pdf;
+        out << QString("%1 %2 pages/s (%3 s)%4%5%6\n")
                    .arg(result.name, -22)
                    .arg(count / result.seconds, 7, 'f', 1)
                    .arg(result.seconds, 0, 'f', 2)
-                   .arg(result.seconds / floor, 0, 'f', 2)
+                   .arg(peer ? QString() : ratio(result, floor))
+                   .arg(peer ? QString() : ratio(result, img2pdf))
                    .arg(result.checked ? "" : "   OUTPUT CHECK FAILED");
     }
     out.flush();

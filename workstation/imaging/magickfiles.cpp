@@ -109,6 +109,15 @@ double toDpi(double resolution, Magick::ResolutionType units)
     return resolution;
 }
 
+PageResolution pageResolution(double xDpi, double yDpi)
+{
+    const int across = int(xDpi);
+    const int down = int(yDpi);
+    if (across < 1 && down < 1)
+        return PageResolution();
+    return PageResolution{across >= 1 ? across : down, down >= 1 ? down : across};
+}
+
 double xDpi(const Magick::Image &image)
 {
     return toDpi(image.xResolution(), image.resolutionUnits());

@@ -33,6 +33,15 @@ double yDpi(const Magick::Image &image);
 // A resolution as ImageMagick holds it, in its units, in dots per inch.
 double toDpi(double resolution, Magick::ResolutionType units);
 
+// The whole dots per inch a page is laid out at, across and down. An axis the file gives none for
+// takes the other one's; a page without any is placed at 300 dpi, the resolution pages are saved with.
+struct PageResolution
+{
+    int x = 300;
+    int y = 300;
+};
+PageResolution pageResolution(double xDpi, double yDpi);
+
 // Sets the format for the destination name and the compression (and JPEG quality) the settings
 // give for it; bilevel picks the TIFF setting for black-and-white pages.
 void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,

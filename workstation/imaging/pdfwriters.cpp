@@ -32,13 +32,17 @@ QString now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-// One page picture, re-encoded as progressive JPEG, with the resolution that sets its page size.
+// The smallest page side PDF readers take, in points.
+constexpr float minimumPageSide = 3.0f;
+
+// One page picture, re-encoded as progressive JPEG, with the resolution across and down that sets
+// its page size.
 struct PdfPicture
 {
     QByteArray jpeg;
     int width = 0;
     int height = 0;
-    int resolution = 300;
+    MagickFiles::PageResolution resolution;
     // The recognised text of the picture, when a text layer is asked for.
     QList<stOcrTextBox> boxes;
 };
@@ -64,16 +68,9 @@ void flattenOnWhite(Magick::Image &frame)
     frame = paper;
 }
 
-// A page without a usable resolution is placed at the resolution pages are saved with.
-int pageResolution(double dpi)
+MagickFiles::PageResolution pageResolution(const Magick::Image &image)
 {
-    const int r = static_cast<int>(dpi);
-    return r > 0 ? r : 300;
-}
-
-int pageResolution(const Magick::Image &image)
-{
-    return pageResolution(MagickFiles::xDpi(image));
+    return MagickFiles::pageResolution(MagickFiles::xDpi(image), MagickFiles::yDpi(image));
 }
 
 PdfPicture encodePicture(Magick::Image &frame)
@@ -118,7 +115,7 @@ struct HeaderValues
 {
     Magick::OrientationType orientation = Magick::UndefinedOrientation;
     int quality = 92;
-    int resolution = 300;
+    MagickFiles::PageResolution resolution;
 };
 
 // A plain grey PNG (GreyPng::readPlain) gives ImageMagick no orientation and no quality, and its
@@ -132,8 +129,8 @@ bool plainPngValues(const GreyPng::Plain &plain, HeaderValues &values)
         return false;
     values.orientation = Magick::UndefinedOrientation;
     values.quality = 92;
-    values.resolution =
-        pageResolution(MagickFiles::toDpi(plain.pixelsPerMetre / 100.0, Magick::PixelsPerCentimeterResolution));
+    const double dpi = MagickFiles::toDpi(plain.pixelsPerMetre / 100.0, Magick::PixelsPerCentimeterResolution);
+    values.resolution = MagickFiles::pageResolution(dpi, dpi);
     return true;
 }
 
@@ -218,9 +215,13 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
         const int count = int(frames.size());
         for (int i = 0; i < count; ++i) {
             Magick::Image &frame = frames[size_t(i)];
+            // A picture its orientation turns is placed turned: its text is recognised on the
+            // picture as shown, not on the file.
+            const bool turned = frame.orientation() > Magick::TopLeftOrientation;
             prepared.pictures.push_back(encodePicture(frame));
             if (boxes)
-                prepared.pictures.back().boxes = boxes(PageImage{path, i, count, count > 1 ? Magick2BgrMat(frame) : cv::Mat()});
+                prepared.pictures.back().boxes =
+                    boxes(PageImage{path, i, count, count > 1 || turned ? Magick2BgrMat(frame) : cv::Mat()});
             frame = Magick::Image();
         }
         prepared.ok = true;
@@ -286,21 +287,22 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
     HPDF_Page_GSave(page);
     HPDF_Page_SetExtGState(page, state);
     HPDF_Page_SetRGBFill(page, 1, 0, 0);
-    const double r = picture.resolution;
+    const double rx = picture.resolution.x;
+    const double ry = picture.resolution.y;
     for (const stOcrTextBox &box : picture.boxes) {
         const QString text = QString::fromUtf8(box.text).trimmed();
         if (text.isEmpty())
             continue;
         // The font's encoding is GBK whatever the system's own 8-bit encoding is.
         const QByteArray encoded = encoding.encode(text);
-        const double s = std::min(box.width, box.height) / r * 72;
+        const double s = std::min(box.width / rx, box.height / ry) * 72;
         if (s > 200 || s <= 1)
             continue;
-        const float target = static_cast<float>(box.width / r * 72);
+        const float target = static_cast<float>(box.width / rx * 72);
         const float size = fitText(page, font, encoded.constData(), static_cast<float>(s), target);
         HPDF_Page_BeginText(page);
-        HPDF_Page_TextOut(page, static_cast<float>(box.x / r * 72),
-                          static_cast<float>(pageHeight - box.y / r * 72 - size), encoded.constData());
+        HPDF_Page_TextOut(page, static_cast<float>(box.x / rx * 72),
+                          static_cast<float>(pageHeight - box.y / ry * 72 - size), encoded.constData());
         HPDF_Page_EndText(page);
     }
     HPDF_Page_GRestore(page);
@@ -420,17 +422,18 @@ bool addPicturePage(HPDF_Doc pdf, HPDF_Font font, PdfTextEncoding *encoding, con
         qDebug() << "Failed to load image" << path;
         return false;
     }
-    const float r = static_cast<float>(picture.resolution);
-    const float width = picture.width / r * 72;
-    const float height = picture.height / r * 72;
-    HPDF_Page_SetWidth(page, width);
-    HPDF_Page_SetHeight(page, height);
-    HPDF_Page_DrawImage(page, image, 0, 0, width, height);
+    const float width = picture.width * 72.0f / float(picture.resolution.x);
+    const float height = picture.height * 72.0f / float(picture.resolution.y);
+    // Readers take no page under 3 pt: a smaller picture lies on the smallest page, at its top.
+    const float pageHeight = std::max(height, minimumPageSide);
+    HPDF_Page_SetWidth(page, std::max(width, minimumPageSide));
+    HPDF_Page_SetHeight(page, pageHeight);
+    HPDF_Page_DrawImage(page, image, 0, pageHeight - height, width, height);
     if (HPDF_GetError(pdf) != HPDF_OK) {
         qWarning() << "page cannot be laid out" << path << width << height << HPDF_GetError(pdf);
         return false;
     }
-    if (encoding && !addTextLayer(pdf, page, font, *encoding, picture, height))
+    if (encoding && !addTextLayer(pdf, page, font, *encoding, picture, pageHeight))
         return false;
     return HPDF_GetError(pdf) == HPDF_OK;
 }
@@ -538,13 +541,16 @@ public:
                                   : frame.components == 3 ? "/DeviceRGB"
                                   : frame.components == 4 ? "/DeviceCMYK"
                                                           : nullptr;
-        if (!frame.end || frame.precision != 8 || !colourSpace || picture.resolution <= 0)
+        if (!frame.end || frame.precision != 8 || !colourSpace || picture.resolution.x <= 0 || picture.resolution.y <= 0)
             return false;
-        const double width = picture.width * 72.0 / picture.resolution;
-        const double height = picture.height * 72.0 / picture.resolution;
-        // The page sizes readers take, as the text-layer writer's library holds them.
-        if (width < 3 || width > 14400 || height < 3 || height > 14400)
+        const double width = picture.width * 72.0 / picture.resolution.x;
+        const double height = picture.height * 72.0 / picture.resolution.y;
+        // The page sizes readers take, as the text-layer writer's library holds them; a smaller
+        // picture lies on the smallest page, at its top.
+        if (width > 14400 || height > 14400)
             return false;
+        const double pageWidth = std::max(width, double(minimumPageSide));
+        const double pageHeight = std::max(height, double(minimumPageSide));
         const int image = startObject();
         QByteArray dictionary = "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.width)
                                 + " /Height " + QByteArray::number(picture.height) + " /ColorSpace " + colourSpace
@@ -555,11 +561,12 @@ public:
         put(dictionary + " /Length " + QByteArray::number(picture.jpeg.size()) + " >>\nstream\n");
         put(picture.jpeg);
         put("\nendstream\nendobj\n");
-        const QByteArray content = "q\n" + pdfNumber(width) + " 0 0 " + pdfNumber(height) + " 0 0 cm\n/Im1 Do\nQ\n";
+        const QByteArray content = "q\n" + pdfNumber(width) + " 0 0 " + pdfNumber(height) + " 0 "
+                                   + pdfNumber(pageHeight - height) + " cm\n/Im1 Do\nQ\n";
         const int contents = startObject();
         put("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
         m_pages.push_back(startObject());
-        put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfNumber(width) + " " + pdfNumber(height)
+        put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfNumber(pageWidth) + " " + pdfNumber(pageHeight)
             + "] /Resources << /XObject << /Im1 " + reference(image) + " >> /ProcSet [/PDF /ImageB /ImageC] >> /Contents "
             + reference(contents) + " >>\nendobj\n");
         return !m_failed;

@@ -14,8 +14,8 @@
 // the text boxes open, so that a caller (or a test) can lay boxes of its own over the pictures.
 namespace PdfWriters {
 
-// One page to be recognised: the file, which of its pages, and (for files of more than one page) the
-// page's picture upright in blue-green-red order.
+// One page to be recognised: the file, which of its pages, and (for files of more than one page, and
+// pictures their orientation turns) the page's picture upright in blue-green-red order.
 struct PageImage
 {
     QString path;

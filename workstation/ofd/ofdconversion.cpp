@@ -80,20 +80,31 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
         page.outcome = PreparedPage::NotDecoded;
         return page;
     }
-    // The package stores the file as it is, unrotated: so must the page size and the boxes be.
-    // Without recognition the pixels themselves are not needed, only the proof that the page
+    // The package stores the file as it is (one that its orientation turns is recoded, turned):
+    // so must the page size and the boxes be. Without recognition the pixels themselves are not needed, only the proof that the page
     // decodes and its size: a sound JPEG gives both without being decoded. Any other file is decoded.
     cv::Mat image;
     cv::Size size;
     if (boxes || !JpegRecoder::decodesWhole(bytes, size.width, size.height)) {
-        if (!bytes.isEmpty())
-            image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
-                                 cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        if (image.empty()) {
-            page.outcome = PreparedPage::NotDecoded;
-            return page;
+        if (OfdPictures::formatOf(bytes.left(16)) == QLatin1String("TIFF")) {
+            // Once the image library has read a TIFF, libtiff reports into its handlers: a damaged
+            // TIFF decoded by OpenCV would abort the process there. The library decodes TIFFs.
+            OfdPictures::Page facts;
+            if (!OfdPictures::readPage(path, 0, &facts, boxes ? &image : nullptr)) {
+                page.outcome = PreparedPage::NotDecoded;
+                return page;
+            }
+            size = cv::Size(facts.pixels.width(), facts.pixels.height());
+        } else {
+            if (!bytes.isEmpty())
+                image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
+                                     cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+            if (image.empty()) {
+                page.outcome = PreparedPage::NotDecoded;
+                return page;
+            }
+            size = image.size();
         }
-        size = image.size();
     }
     stImageInfo info;
     if (!ImageMagickHelper::readImageInfo(path, info)) {
@@ -108,12 +119,12 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
 QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
 {
     const int count = OfdPictures::pageCount(path);
-    if (count <= 1)
+    if (count <= 1 && !OfdPictures::turned(path))
         return {prepareSinglePage(path, boxes)};
     QVector<PreparedPage> pages;
     for (int i = 0; i < count; ++i) {
         PreparedPage page;
-        page.page = i;
+        page.page = count > 1 ? i : -1;
         OfdPictures::Page facts;
         cv::Mat image;
         if (!OfdPictures::readPage(path, i, &facts, boxes ? &image : nullptr)) {

@@ -73,8 +73,10 @@ void OfdFile::clear()
 {
     qDeleteAll(m_documents);
     m_documents.clear();
-    qDeleteAll(m_signatures);
+    for (const QList<OfdSignature *> &signatures : qAsConst(m_signatures))
+        qDeleteAll(signatures);
     m_signatures.clear();
+    m_bodies.clear();
     m_filePath.clear();
     m_signaturesLoc.clear();
     m_errorString.clear();
@@ -95,13 +97,19 @@ bool OfdFile::open(const QString &path)
     m_filePath = path;
     if (!unzipPackage(path) || !parseOfdXml())
         return false;
-    auto *document = new OfdDocument(this);
-    if (document->load(joined(m_tempDir, m_docRoot), m_tempDir))
+    // A package may hold several documents; those that cannot be loaded are left out.
+    for (const auto &body : qAsConst(m_bodies)) {
+        auto *document = new OfdDocument(this);
+        if (!document->load(joined(m_tempDir, body.first), m_tempDir)) {
+            delete document;
+            continue;
+        }
         m_documents.append(document);
-    else
-        delete document;
-    if (!m_signaturesLoc.isEmpty())
-        parseSignatures(joined(m_tempDir, m_signaturesLoc));
+        QList<OfdSignature *> signatures;
+        if (!body.second.isEmpty())
+            parseSignatures(joined(m_tempDir, body.second), &signatures);
+        m_signatures.append(signatures);
+    }
     return true;
 }
 
@@ -149,9 +157,19 @@ bool OfdFile::parseOfdXml()
             m_docType = attribute(reader, "DocType");
             continue;
         }
+        if (isStart(reader, "DocBody")) {
+            m_bodies.append(QPair<QString, QString>());
+            continue;
+        }
         for (const auto &text : texts) {
             if (isStart(reader, text.first)) {
                 *text.second = elementText(reader);
+                if (m_bodies.isEmpty())
+                    m_bodies.append(QPair<QString, QString>());
+                if (text.second == &m_docRoot)
+                    m_bodies.last().first = m_docRoot;
+                else if (text.second == &m_signaturesLoc)
+                    m_bodies.last().second = m_signaturesLoc;
                 break;
             }
         }
@@ -163,7 +181,7 @@ bool OfdFile::parseOfdXml()
     return true;
 }
 
-bool OfdFile::parseSignatures(const QString &path)
+bool OfdFile::parseSignatures(const QString &path, QList<OfdSignature *> *signatures)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -176,14 +194,18 @@ bool OfdFile::parseSignatures(const QString &path)
     while (nextStart(reader)) {
         if (!isStart(reader, "Signature"))
             continue;
+        if (signatures->size() >= maxSignatures) {
+            qWarning() << "签名过多，只读取前" << maxSignatures << "个";
+            break;
+        }
         const QString baseLoc = attribute(reader, "BaseLoc");
         if (!baseLoc.isEmpty())
-            parseSignature(joined(folder, baseLoc), intAttribute(reader, "ID"), attribute(reader, "Type"));
+            parseSignature(joined(folder, baseLoc), intAttribute(reader, "ID"), attribute(reader, "Type"), signatures);
     }
     return true;
 }
 
-bool OfdFile::parseSignature(const QString &path, int id, const QString &type)
+bool OfdFile::parseSignature(const QString &path, int id, const QString &type, QList<OfdSignature *> *signatures)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -215,7 +237,7 @@ bool OfdFile::parseSignature(const QString &path, int id, const QString &type)
             signature->signedValuePath = joined(folder, signature->signedValue);
         }
     }
-    m_signatures.append(signature);
+    signatures->append(signature);
     qDebug() << "解析签名: ID=" << id << "类型=" << type << "提供者=" << signature->providerName << "印章数="
              << signature->stamps.size();
     return true;

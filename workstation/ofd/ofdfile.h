@@ -39,8 +39,8 @@ struct OfdSealSearch
 };
 
 // The viewer's reader of one OFD package: unpacks it into a folder of its own (under the user's
-// private "ofd_cache", emptied by the first package of a run), reads OFD.xml, the one document it
-// names and the signatures, whose seal pictures the viewer lays over the signed pages. Signatures
+// private "ofd_cache", emptied by the first package of a run), reads OFD.xml, every document it
+// names and their signatures, whose seal pictures the viewer lays over the signed pages. Signatures
 // are shown, never verified.
 class OfdFile : public QObject
 {
@@ -52,8 +52,15 @@ public:
     // True also when no document could be loaded; errorString tells why it failed.
     bool open(const QString &path);
     QString errorString() const { return m_errorString; }
+    // Signatures read per document: a document from outside may list any number.
+    static constexpr int maxSignatures = 1000;
+
+    // The documents that could be loaded, in the package's order.
+    int documentCount() const { return m_documents.size(); }
     OfdDocument *document(int index) const;
-    QList<OfdSignature *> signatures() const { return m_signatures; }
+    // The signatures of the first document, or of the one of that index.
+    QList<OfdSignature *> signatures() const { return signatures(0); }
+    QList<OfdSignature *> signatures(int document) const { return m_signatures.value(document); }
 
     QString filePath() const { return m_filePath; }
     QString tempDir() const { return m_tempDir; }
@@ -65,6 +72,7 @@ public:
     QString creationDate() const { return m_creationDate; }
     QString modDate() const { return m_modDate; }
     QString creator() const { return m_creator; }
+    // The last document body's locations.
     QString docRoot() const { return m_docRoot; }
     QString signaturesLoc() const { return m_signaturesLoc; }
 
@@ -82,8 +90,8 @@ public:
 private:
     bool unzipPackage(const QString &path);
     bool parseOfdXml();
-    bool parseSignatures(const QString &path);
-    bool parseSignature(const QString &path, int id, const QString &type);
+    bool parseSignatures(const QString &path, QList<OfdSignature *> *signatures);
+    bool parseSignature(const QString &path, int id, const QString &type, QList<OfdSignature *> *signatures);
     QString joined(const QString &folder, const QString &location) const;
     void clear();
 
@@ -100,6 +108,9 @@ private:
     QString m_docRoot;
     QString m_signaturesLoc;
     QString m_errorString;
+    // Each document body's root and signature list, in the package's order.
+    QList<QPair<QString, QString>> m_bodies;
     QList<OfdDocument *> m_documents;
-    QList<OfdSignature *> m_signatures;
+    QList<QList<OfdSignature *>> m_signatures; // by document
+
 };

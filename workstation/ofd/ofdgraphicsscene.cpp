@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QGraphicsPixmapItem>
+#include <QHash>
 #include <QImage>
 
 OfdGraphicsScene::OfdGraphicsScene(QObject *parent) : QGraphicsScene(parent)
@@ -35,6 +36,7 @@ void OfdGraphicsScene::closeFile()
 {
     m_file.reset();
     m_document = nullptr;
+    m_documentIndex = 0;
     m_pageCount = 0;
     m_currentPage = 0;
 }
@@ -54,7 +56,22 @@ bool OfdGraphicsScene::loadFile(const QString &path)
         return false;
     }
     m_file = std::move(file);
+    return showDocument(0);
+}
+
+int OfdGraphicsScene::documentCount() const
+{
+    return m_file ? m_file->documentCount() : 0;
+}
+
+bool OfdGraphicsScene::showDocument(int index)
+{
+    OfdDocument *document = m_file ? m_file->document(index) : nullptr;
+    if (!document)
+        return false;
+    clearPage();
     m_document = document;
+    m_documentIndex = index;
     m_pageCount = document->pageCount();
     m_currentPage = 0;
     if (m_pageCount > 0)
@@ -66,6 +83,7 @@ void OfdGraphicsScene::clearPage()
 {
     m_textItems.clear();
     clear();
+    m_pictures = OfdPictureCache();
 }
 
 void OfdGraphicsScene::goToPage(int page)
@@ -138,8 +156,7 @@ void OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publ
         case OfdLayerObject::Image: {
             const OfdImageObject *object = entry.image();
             const OfdMultiMedia *media = documentRes->multiMedia(object->resourceId);
-            auto *item = new OfdImageItem(object, media ? media->mediaFile : QString());
-            qDebug() << "addImageItem" << object->id << object->boundary.x() << object->boundary.y();
+            auto *item = new OfdImageItem(object, media ? media->mediaFile : QString(), m_pictures);
             addItem(item);
             break;
         }
@@ -160,14 +177,20 @@ void OfdGraphicsScene::addSealStamps(int index)
     if (!m_file)
         return;
     const int pageId = m_document->page(index)->id();
-    for (const OfdSignature *signature : m_file->signatures()) {
+    // Each seal picture made once per size, however many stamps show it.
+    QHash<QString, QPixmap> seals;
+    for (const OfdSignature *signature : m_file->signatures(m_documentIndex)) {
         for (const OfdStampAnnot &stamp : signature->stamps) {
             if (stamp.pageRef != pageId)
                 continue;
             const QRectF box = mmRectToPx(stamp.boundary);
             if (box.width() <= 0 || box.height() <= 0)
                 continue;
-            const QPixmap picture = OfdFile::loadSealImage(signature->signedValuePath, box.size());
+            const QString key = QStringLiteral("%1|%2x%3").arg(signature->signedValuePath).arg(box.width()).arg(box.height());
+            auto made = seals.constFind(key);
+            if (made == seals.constEnd())
+                made = seals.insert(key, OfdFile::loadSealImage(signature->signedValuePath, box.size()));
+            const QPixmap picture = made.value();
             if (picture.isNull()) {
                 qDebug() << "印章渲染失败: 签名ID=" << signature->id << "文件=" << signature->signedValuePath;
                 continue;

@@ -2,6 +2,8 @@
 
 #include <QGraphicsScene>
 #include <QList>
+
+#include "ofditems.h"
 #include <memory>
 
 class OfdDocument;
@@ -10,7 +12,8 @@ class OfdLayer;
 class OfdResources;
 class OfdTextItem;
 
-// The scene of the OFD viewer: opens one file and shows one page of it at 96 pixels per inch, the
+// The scene of the OFD viewer: opens one file and shows one page of one of its documents (the
+// first, until another is chosen) at 96 pixels per inch, the
 // items built again from the reading model on every page change. In seal mode it draws a seal
 // package for a stamp picture: no paper, a transparent background and no stamps of its own.
 class OfdGraphicsScene : public QGraphicsScene
@@ -21,6 +24,10 @@ public:
     ~OfdGraphicsScene() override;
 
     bool loadFile(const QString &path);
+    int documentCount() const;
+    int currentDocument() const { return m_documentIndex; }
+    // Shows the first page of the document of that index (from 0); false for none.
+    bool showDocument(int index);
     void setSealMode(bool on);
     bool sealMode() const { return m_sealMode; }
     int pageCount() const { return m_pageCount; }
@@ -48,8 +55,10 @@ private:
 
     std::unique_ptr<OfdFile> m_file;
     OfdDocument *m_document = nullptr;
+    int m_documentIndex = 0;
     int m_pageCount = 0;
     int m_currentPage = 0;
     bool m_sealMode = false;
     QList<OfdTextItem *> m_textItems;
+    OfdPictureCache m_pictures; // of the page shown
 };

@@ -309,18 +309,20 @@ bool mergedPictures(const QString &path, const QString &resources, QList<MergedP
                           QSizeF(Utils::pixelToMm(info.width, dpi.x), Utils::pixelToMm(info.height, dpi.y))});
         return true;
     }
+    const QString format = OfdPictures::recodedFormat(path);
+    const QString suffix = QLatin1Char('.') + OfdPictures::suffixOf(format);
     for (int i = 0; i < pages; ++i) {
-        const QString name = pages > 1 ? QStringLiteral("%1_%2.png").arg(QFileInfo(path).completeBaseName()).arg(i + 1)
-                                       : QFileInfo(path).completeBaseName() + QStringLiteral(".png");
+        const QString name = pages > 1 ? QStringLiteral("%1_%2").arg(QFileInfo(path).completeBaseName()).arg(i + 1) + suffix
+                                       : QFileInfo(path).completeBaseName() + suffix;
         OfdPictures::Page page;
-        const QByteArray png = OfdPictures::pagePng(path, i);
+        const QByteArray png = OfdPictures::recodedPage(path, i);
         if (png.isEmpty() || !OfdPictures::readPage(path, i, &page))
             return fail(QStringLiteral("不支持的图片格式：") + path);
         QFile file(resources + name);
         if (file.exists() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
             return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
         const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
-        pictures->append({name, QStringLiteral("PNG"),
+        pictures->append({name, format,
                           QSizeF(Utils::pixelToMm(page.pixels.width(), dpi.x), Utils::pixelToMm(page.pixels.height(), dpi.y))});
     }
     return true;

@@ -3,6 +3,7 @@
 #include "imageconversions.h"
 #include "ofddocument.h"
 #include "ofdpage.h"
+#include "ofdpictures.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -309,9 +310,12 @@ void OfdTextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 namespace {
 
+// TIFFs, by name or by content, are read by the image library: once it has read one, libtiff
+// reports into its handlers, and another reader meeting a damaged TIFF would abort the process.
 bool readByMatrixReader(const QString &path)
 {
-    return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"));
+    return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"), Qt::CaseInsensitive)
+        || OfdPictures::formatOfFile(path) == QLatin1String("TIFF");
 }
 
 QPixmap placeholder(const QRectF &pixelRect, int resourceId)
@@ -327,34 +331,69 @@ QPixmap placeholder(const QRectF &pixelRect, int resourceId)
 
 } // namespace
 
+QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, int resourceId)
+{
+    auto decoded = m_decoded.find(path);
+    if (decoded == m_decoded.end()) {
+        Decoded read;
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            qDebug() << "load image" << path;
+            if (readByMatrixReader(path)) {
+                OfdPictures::Page facts;
+                cv::Mat mat;
+                if (!OfdPictures::readPage(path, 0, &facts, &mat) || mat.empty()) {
+                    qWarning() << "imread failed";
+                    read.failed = true;
+                } else {
+                    read.image = MatToQImage(mat);
+                    qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
+                }
+            } else {
+                read.image = QImage(path);
+            }
+        }
+        decoded = m_decoded.insert(path, read);
+    }
+    if (decoded->failed)
+        return QPixmap();
+    const QImage &picture = decoded->image;
+    const bool shown = !picture.isNull() && picture.width() > 0 && picture.height() > 0;
+    const QSize size = shown ? QSize(int(pixelRect.width()), int(pixelRect.height()))
+                             : QSize(qMax(1, roundHalfUp(pixelRect.width())), qMax(1, roundHalfUp(pixelRect.height())));
+    const QString key = (shown ? path : QStringLiteral("placeholder %1").arg(resourceId)) + QLatin1Char('|')
+                        + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    const auto scaled = m_scaled.constFind(key);
+    if (scaled != m_scaled.constEnd())
+        return scaled.value();
+    const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
+    if (pixels > maxPixels - m_pixels) {
+        qWarning() << "picture left out: the page's pictures are too large" << resourceId << size;
+        return QPixmap();
+    }
+    m_pixels += pixels;
+    const QPixmap made = shown ? QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                               : placeholder(pixelRect, resourceId);
+    m_scaled.insert(key, made);
+    return made;
+}
+
 OfdImageItem::OfdImageItem(const OfdImageObject *object, const QString &imagePath, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent), m_object(object)
 {
+    OfdPictureCache pictures;
     const QRectF pixelRect = mmRectToPx(object->boundary);
-    QImage picture;
-    if (!imagePath.isEmpty() && QFileInfo::exists(imagePath)) {
-        qDebug() << "load image" << imagePath;
-        if (readByMatrixReader(imagePath)) {
-            const cv::Mat mat = cv::imread(QFile::encodeName(imagePath).toStdString(), cv::IMREAD_COLOR);
-            if (mat.empty()) {
-                qWarning() << "imread failed";
-                return;
-            }
-            picture = MatToQImage(mat);
-            qDebug() << "MatToQImage" << picture.isNull() << picture.width() << picture.height();
-            qDebug() << "MatToQImage" << (!picture.isNull() && picture.width() != 0 && picture.height() != 0);
-        } else {
-            picture = QImage(imagePath);
-        }
-    }
-    QPixmap shown;
-    if (!picture.isNull() && picture.width() > 0 && picture.height() > 0)
-        shown = QPixmap::fromImage(picture.scaled(int(pixelRect.width()), int(pixelRect.height()),
-                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    else
-        shown = placeholder(pixelRect, object->resourceId);
     setPos(pixelRect.topLeft());
-    setPixmap(shown);
+    setPixmap(pictures.picture(imagePath, pixelRect, object->resourceId));
+    setFlags(GraphicsItemFlags());
+}
+
+OfdImageItem::OfdImageItem(const OfdImageObject *object, const QString &imagePath, OfdPictureCache &pictures,
+                           QGraphicsItem *parent)
+    : QGraphicsPixmapItem(parent), m_object(object)
+{
+    const QRectF pixelRect = mmRectToPx(object->boundary);
+    setPos(pixelRect.topLeft());
+    setPixmap(pictures.picture(imagePath, pixelRect, object->resourceId));
     setFlags(GraphicsItemFlags());
 }
 

@@ -4,6 +4,7 @@
 #include <QGraphicsObject>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
+#include <QHash>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
@@ -87,12 +88,36 @@ private:
     int m_selectionEnd = 0;
 };
 
+// The pictures of one page: each file decoded once and scaled once per size, the pixmap shared by
+// every object that shows it, so a page of thousands of objects over one picture costs one
+// picture. The scaled pixmaps of a page are bounded in total; past the bound objects show nothing.
+class OfdPictureCache
+{
+public:
+    static constexpr qint64 maxPixels = 256LL << 20;
+    // The picture of path at size, null (and logged) past the bound or when the file does not
+    // decode as a picture it names; a grey placeholder when it cannot be had at all.
+    QPixmap picture(const QString &path, const QRectF &pixelRect, int resourceId);
+
+private:
+    struct Decoded
+    {
+        QImage image;
+        bool failed = false;
+    };
+    QHash<QString, Decoded> m_decoded;
+    QHash<QString, QPixmap> m_scaled;
+    qint64 m_pixels = 0;
+};
+
 // One image object, its picture scaled to the boundary once; a grey placeholder when the
 // picture cannot be had.
 class OfdImageItem : public QGraphicsPixmapItem
 {
 public:
     OfdImageItem(const OfdImageObject *object, const QString &imagePath, QGraphicsItem *parent = nullptr);
+    OfdImageItem(const OfdImageObject *object, const QString &imagePath, OfdPictureCache &pictures,
+                 QGraphicsItem *parent = nullptr);
     const OfdImageObject *object() const { return m_object; }
 
 private:

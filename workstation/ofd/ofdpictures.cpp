@@ -1,6 +1,7 @@
 #include "ofdpictures.h"
 
 #include "imageconversions.h"
+#include "imagemagickhelper.h"
 #include "magickfiles.h"
 
 #include <QDebug>
@@ -8,6 +9,8 @@
 #include <QImageReader>
 
 #include <opencv2/core.hpp>
+
+#include <memory>
 
 namespace OfdPictures {
 
@@ -39,26 +42,70 @@ QString suffixOf(const QString &format)
     return format.toLower();
 }
 
+// TIFFs are read by the image library alone: once it has read one, libtiff reports every error and
+// warning into its handlers, which abort the process when another reader (Qt's, OpenCV's) meets one.
 int pageCount(const QString &path)
 {
     if (formatOfFile(path) != QLatin1String("TIFF"))
         return 1;
-    QImageReader reader(path, "tiff");
-    return qMax(1, reader.imageCount());
+    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
+        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
+    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
+        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    const std::string name = MagickFiles::magickPath(path);
+    if (name.size() >= MaxTextExtent)
+        return 1;
+    name.copy(info->filename, MaxTextExtent - 1);
+    info->filename[name.size()] = 0;
+    MagickCore::Image *pages = MagickCore::PingImages(info.get(), exception.get());
+    const int count = pages ? int(MagickCore::GetImageListLength(pages)) : 1;
+    if (pages)
+        MagickCore::DestroyImageList(pages);
+    return qMax(1, count);
+}
+
+QSize pixelSize(const QString &path, int index)
+{
+    if (turned(path)) {
+        Page page;
+        return readPage(path, index, &page) ? page.pixels : QSize();
+    }
+    if (formatOfFile(path) != QLatin1String("TIFF")) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        return reader.size();
+    }
+    try {
+        Magick::Image image;
+        image.subRange(1);
+        image.ping(index == 0 ? MagickFiles::magickPath(path) : MagickFiles::magickPath(path) + "[" + std::to_string(index) + "]");
+        return QSize(int(image.columns()), int(image.rows()));
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << path << index << e.what();
+    }
+    return QSize();
+}
+
+bool turned(const QString &path)
+{
+    stImageInfo info;
+    return formatOfFile(path) == QLatin1String("JPEG") && ImageMagickHelper::readImageInfo(path, info)
+        && info.orientation > int(Magick::TopLeftOrientation);
 }
 
 bool storedRecoded(const QString &path, int pageCount)
 {
-    return pageCount > 1 || formatOfFile(path).isEmpty();
+    return pageCount > 1 || formatOfFile(path).isEmpty() || turned(path);
+}
+
+QString recodedFormat(const QString &path)
+{
+    return formatOfFile(path) == QLatin1String("JPEG") ? QStringLiteral("JPEG") : QStringLiteral("PNG");
 }
 
 Resolution resolutionOf(double x, double y)
 {
-    const int across = int(x);
-    const int down = int(y);
-    if (across < 1 && down < 1)
-        return Resolution();
-    return Resolution{across >= 1 ? across : down, down >= 1 ? down : across};
+    return MagickFiles::pageResolution(x, y);
 }
 
 namespace {
@@ -66,7 +113,13 @@ namespace {
 bool decodePage(const QString &path, int index, Magick::Image &image)
 {
     try {
-        return MagickFiles::readPage(path, index, image);
+        if (!MagickFiles::readPage(path, index, image))
+            return false;
+        if (image.orientation() > Magick::TopLeftOrientation) {
+            image.autoOrient();
+            image.orientation(Magick::TopLeftOrientation);
+        }
+        return true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << path << index << e.what();
     }
@@ -91,14 +144,20 @@ bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr)
     return true;
 }
 
-QByteArray pagePng(const QString &path, int index)
+QByteArray recodedPage(const QString &path, int index)
 {
     Magick::Image image;
     if (!decodePage(path, index, image))
         return QByteArray();
     try {
-        image.magick("PNG");
-        image.compressType(Magick::ZipCompression);
+        if (recodedFormat(path) == QLatin1String("JPEG")) {
+            // ImageMagick's own choice when a file gives no quality.
+            image.quality(image.quality() > 0 ? image.quality() : 92);
+            image.magick("JPEG");
+        } else {
+            image.magick("PNG");
+            image.compressType(Magick::ZipCompression);
+        }
         Magick::Blob blob;
         image.write(&blob);
         return QByteArray(static_cast<const char *>(blob.data()), int(blob.length()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "magickfiles.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -11,7 +13,9 @@ class Mat;
 // The pictures a source file gives the pages of an OFD package. A file of one page in a format
 // OFD names (JPEG, PNG, BMP, TIFF) is stored as it is and labelled by what its content is; each
 // page of a multi-page file (a TIFF of several directories), and a page in any other format, is
-// stored on its own as a lossless PNG, which every reader shows.
+// stored on its own as a lossless PNG, which every reader shows. A JPEG whose EXIF orientation
+// turns it is stored turned as it is shown, as a JPEG of its own quality: readers differ on
+// whether they follow the orientation, and its page, boxes and text must lie as it is shown.
 namespace OfdPictures {
 
 // The package's name for the format of a picture file by its first bytes; empty for a format
@@ -23,20 +27,21 @@ QString suffixOf(const QString &format);
 
 // How many pages the file holds (1 for a file of one page or one that cannot be read).
 int pageCount(const QString &path);
-// Whether a page of the file is stored re-encoded rather than as the file is.
+// The pixel size of a page as stored in the package (turned as shown); invalid when unknown.
+QSize pixelSize(const QString &path, int index);
+// Whether the file is a JPEG its EXIF orientation turns.
+bool turned(const QString &path);
+// Whether a page of the file is stored re-encoded rather than as the file is, and in which format.
 bool storedRecoded(const QString &path, int pageCount);
+QString recodedFormat(const QString &path);
 
-// Resolution in dots per inch, across and down. An axis the file gives none for takes the other
-// one's; a page without any is placed at 300 dpi, as the PDF conversion places it.
-struct Resolution
-{
-    int x = 300;
-    int y = 300;
-};
+// Resolution in dots per inch, across and down, as the PDF conversion lays pages out.
+using Resolution = MagickFiles::PageResolution;
 Resolution resolutionOf(double x, double y);
 
-// One page of a file, decoded: its pixel size and resolution (0 where the file gives none) and,
-// when bgr is given, its pixels. False for a page that cannot be decoded whole.
+// One page of a file, decoded and turned as its orientation says: its pixel size and resolution
+// (0 where the file gives none) and, when bgr is given, its pixels. False for a page that cannot
+// be decoded whole.
 struct Page
 {
     QSize pixels;
@@ -44,7 +49,8 @@ struct Page
     double yDpi = 0;
 };
 bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr = nullptr);
-// The page as a PNG file's bytes, at its resolution; empty when it cannot be decoded whole.
-QByteArray pagePng(const QString &path, int index);
+// The page, turned as shown, as a file's bytes in recodedFormat at its resolution; empty when it
+// cannot be decoded whole.
+QByteArray recodedPage(const QString &path, int index);
 
 } // namespace OfdPictures

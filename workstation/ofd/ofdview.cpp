@@ -4,9 +4,16 @@
 #include "ofdgraphicsview.h"
 #include "ui_ofdview.h"
 
+#include <QComboBox>
+
 OfdView::OfdView(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::OfdView>())
 {
     ui->setupUi(this);
+    m_documents = new QComboBox(ui->frame);
+    m_documents->setObjectName(QStringLiteral("comboBox_document"));
+    m_documents->setVisible(false);
+    ui->horizontalLayout->insertWidget(1, m_documents);
+    connect(m_documents, QOverload<int>::of(&QComboBox::activated), this, &OfdView::documentChosen);
     connect(ui->spinBox_pageNo, QOverload<int>::of(&QSpinBox::valueChanged), this, &OfdView::pageNumberChanged);
 }
 
@@ -26,6 +33,25 @@ void OfdView::pageNumberChanged(int value)
 void OfdView::loadFile(const QString &path)
 {
     ui->graphicsView->loadFile(path);
+    OfdGraphicsScene *scene = ui->graphicsView->ofdScene();
+    {
+        const QSignalBlocker quiet(m_documents);
+        m_documents->clear();
+        for (int i = 0; i < scene->documentCount(); ++i)
+            m_documents->addItem(QStringLiteral("文档 %1").arg(i + 1));
+        m_documents->setVisible(scene->documentCount() > 1);
+    }
+    showPageCount();
+}
+
+void OfdView::documentChosen(int index)
+{
+    ui->graphicsView->ofdScene()->showDocument(index);
+    showPageCount();
+}
+
+void OfdView::showPageCount()
+{
     OfdGraphicsScene *scene = ui->graphicsView->ofdScene();
     m_pageCount = scene->pageCount();
     ui->label_pageCnt->setText(QString::number(m_pageCount));

@@ -7,9 +7,10 @@ namespace Ui {
 class OfdView;
 }
 class OfdGraphicsView;
+class QComboBox;
 
 // The OFD page of the main window: the OFD file chosen in the file list, one page at a time, with
-// a page bar below it.
+// a page bar below it; for a package of several documents the bar offers each.
 class OfdView : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     void loadFile(const QString &path);
     int pageCount() const { return m_pageCount; }
     OfdGraphicsView *graphicsView() const;
+    QComboBox *documentChooser() const { return m_documents; }
 
 private slots:
     void on_btn_page_next_clicked();
@@ -27,8 +29,11 @@ private slots:
 
 private:
     void pageNumberChanged(int value);
+    void documentChosen(int index);
+    void showPageCount();
     void followPage();
 
     std::unique_ptr<Ui::OfdView> ui;
+    QComboBox *m_documents = nullptr;
     int m_pageCount = 0;
 };

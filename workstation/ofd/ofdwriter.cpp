@@ -11,7 +11,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImageReader>
 #include <QMap>
 #include <QMutex>
 #include <QUuid>
@@ -220,16 +219,13 @@ bool OfdWriter::collectMedia(Package &package, QString *error) const
             OfdWriterMedia media;
             media.sourcePath = image.filePath;
             const int pages = OfdPictures::pageCount(image.filePath);
-            QImageReader reader(image.filePath);
-            reader.setDecideFormatFromContent(true);
             if (OfdPictures::storedRecoded(image.filePath, pages)) {
                 media.recodedPage = qBound(0, image.page, pages - 1);
-                media.format = QStringLiteral("PNG");
-                reader.jumpToImage(media.recodedPage);
+                media.format = OfdPictures::recodedFormat(image.filePath);
             } else {
                 media.format = OfdPictures::formatOfFile(image.filePath);
             }
-            media.pixelSize = reader.size();
+            media.pixelSize = OfdPictures::pixelSize(image.filePath, qMax(0, media.recodedPage));
             media.packagedName = QStringLiteral("Image_%1.%2")
                                      .arg(package.media.size() + 1)
                                      .arg(OfdPictures::suffixOf(media.format));
@@ -468,7 +464,7 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
         resources.insert(media.packagedName, [&readFile, media, error](QByteArray *bytes) {
             if (media.recodedPage < 0)
                 return readFile(media.sourcePath, QStringLiteral("image"), bytes);
-            *bytes = OfdPictures::pagePng(media.sourcePath, media.recodedPage);
+            *bytes = OfdPictures::recodedPage(media.sourcePath, media.recodedPage);
             if (!bytes->isEmpty())
                 return true;
             if (error)

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +71,50 @@ private slots:
         const QString qtPdf = reader.pageText(0);
         for (const QString &word : {"Records", "2023", "Archive", "1987", "档案", "目录"})
             QVERIFY2(qtPdf.contains(word), qPrintable(qtPdf));
+    }
+
+    // A picture stored turned, with the EXIF orientation that turns it back: its text layer lies on
+    // the text as the page shows it.
+    void turnedPageTextLiesOnItsText()
+    {
+        QTemporaryDir dir;
+        const QString shown = dir.filePath(QStringLiteral("shown.png"));
+        QVERIFY(textPage({QStringLiteral("Records 2023 档案")}).save(shown));
+        const QString jpg = dir.filePath(QStringLiteral("turned.jpg"));
+        TestTools::make({shown, "-rotate", "-90", "-quality", "95", jpg});
+        // Orientation 6 in an EXIF block: turn a quarter to the right to show.
+        QFile file(jpg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray jpeg = file.readAll();
+        file.close();
+        const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+        const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray app1 = QByteArray::fromHex("ffe1");
+        app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
+        jpeg.insert(2, app1);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(jpeg);
+        file.close();
+        const QString pdf = dir.filePath(QStringLiteral("turned.pdf"));
+        QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf({jpg}, pdf));
+        // Drawn from x = 100 px, its line's top near 160 - 56 px, at 150 dpi: 48 pt and 50 pt.
+        const QString words = run(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"});
+        const QRegularExpression word(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"|"
+                                                     "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Records<"));
+        QRegularExpressionMatchIterator found = word.globalMatch(words);
+        QStringList page;
+        QStringList records;
+        while (found.hasNext()) {
+            const QRegularExpressionMatch m = found.next();
+            if (!m.captured(1).isEmpty())
+                page = QStringList{m.captured(1), m.captured(2)};
+            else
+                records = QStringList{m.captured(3), m.captured(4)};
+        }
+        QCOMPARE(page.size(), 2);
+        QVERIFY2(qAbs(page.at(0).toDouble() - 595.2) < 0.01 && qAbs(page.at(1).toDouble() - 148.8) < 0.01, qPrintable(page.join(' ')));
+        QVERIFY2(!records.isEmpty(), qPrintable(words));
+        QVERIFY2(qAbs(records.at(0).toDouble() - 48) < 6 && qAbs(records.at(1).toDouble() - 50) < 8, qPrintable(records.join(' ')));
     }
 
     // Each page of a multi-page TIFF gets its own text layer.

@@ -142,6 +142,35 @@ private slots:
         QCOMPARE(run("pdftotext", {pdf, "-"}).trimmed(), QString());
     }
 
+    // A page of different resolutions across and down is as large as its pixels at each; a
+    // picture under the smallest page PDF readers take lies on that page instead of failing the
+    // document. With and without a text layer (each written by its own writer).
+    void anisotropicAndTinyPages_data()
+    {
+        QTest::addColumn<bool>("doubleLayer");
+        QTest::newRow("pictures only") << false;
+        QTest::newRow("text layer") << true;
+    }
+    void anisotropicAndTinyPages()
+    {
+        QFETCH(bool, doubleLayer);
+        make({"-size", "600x300", "xc:white", "-units", "PixelsPerInch", "-density", "200x100", file("wide.jpg")});
+        make({"-size", "8x8", "xc:gray", "-units", "PixelsPerInch", "-density", "300", file("speck.jpg")});
+        const QString pdf = file(doubleLayer ? "odd-double.pdf" : "odd.pdf");
+        const QStringList pages = {file("wide.jpg"), file("speck.jpg"), file("a4.jpg")};
+        QVERIFY(doubleLayer ? ImageMagickHelper::imagesToDoubleLayerPdf(pages, pdf) : ImageMagickHelper::imagesToPdf(pages, pdf));
+        QCOMPARE(pageCount(pdf), 3);
+        const QStringList sizes = pageSizes(pdf);
+        QCOMPARE(sizes.size(), 3);
+        const auto side = [&sizes](int page, int index) { return sizes.at(page).split(" x ").at(index).toDouble(); };
+        // 600 px at 200 dpi across, 300 px at 100 dpi down: 216 pt each way.
+        QVERIFY2(qAbs(side(0, 0) - 216) < 0.01 && qAbs(side(0, 1) - 216) < 0.01, qPrintable(sizes.at(0)));
+        QVERIFY2(qAbs(side(1, 0) - 3) < 0.01 && qAbs(side(1, 1) - 3) < 0.01, qPrintable(sizes.at(1)));
+        QVERIFY2(qAbs(side(2, 0) - 595.2) < 0.01, qPrintable(sizes.at(2)));
+        const QString check = run("qpdf", {"--check", pdf});
+        QVERIFY2(check.contains("No syntax or stream encoding errors found"), qPrintable(check));
+    }
+
     void pagesOfUnusualImages()
     {
         // Several pages in one file, a turned page, no resolution, transparency.

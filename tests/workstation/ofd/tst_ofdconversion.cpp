@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -67,6 +68,26 @@ private slots:
         QImage(50, 50, QImage::Format_RGB32).save(path("nometa.ppm"), "PPM");
         QVERIFY(makeZeroDpiBmp(path("zero.bmp")));
         QVERIFY(makeNoise(path("noise.jpg")));
+        // Damaged as the PDF and TIFF conversions refuse them, refused here too: a Huffman table
+        // whose counts add up to more codes than it holds, and a frame of no rows.
+        QByteArray jpeg = fileBytes(path("a4.jpg"));
+        QByteArray huffman = jpeg;
+        const int table = huffman.indexOf(QByteArray::fromHex("ffc4"));
+        QVERIFY(table > 0);
+        huffman.replace(table + 5, 16, QByteArray(16, '\xff'));
+        QVERIFY(writeBytes(path("huffman.jpg"), huffman));
+        QByteArray flat = jpeg;
+        const int frame = flat.indexOf(QByteArray::fromHex("ffc0"));
+        QVERIFY(frame > 0);
+        flat.replace(frame + 5, 2, QByteArray(2, '\0'));
+        QVERIFY(writeBytes(path("flat.jpg"), flat));
+        // Cut off in the middle of their picture data.
+        QVERIFY(makePage(path("whole.png"), 600, 900, 300, 300));
+        QVERIFY(makePage(path("whole.bmp"), 600, 900, 300, 300));
+        for (const QString &name : {QString("whole.png"), QString("whole.bmp"), QString("small.tif")}) {
+            const QByteArray bytes = fileBytes(path(name));
+            QVERIFY(writeBytes(path("cut-" + name), bytes.left(bytes.size() * 2 / 3)));
+        }
         QVERIFY(makeTextPage(path("text.png"), QStringLiteral("ARCHIVE 2024 档案")));
         QVERIFY(makeTextPage(path("blank.png"), QString()));
     }
@@ -92,13 +113,54 @@ private slots:
                  QString("0.000 0.000 210.000 297.000"));
     }
 
-    // The stored file is the unrotated one, and so is the page.
-    void exifOrientationIsIgnored()
+    // A page its EXIF orientation turns is stored turned, as it is shown, and so is its page; its
+    // recognised text lies on the text as shown.
+    void exifOrientationIsApplied()
     {
         QVERIFY(makeTurnedJpeg(path("turned.jpg")));
         const QString out = path("turned.ofd");
         QVERIFY(OFDHelper::imagesToOfd({path("turned.jpg")}, out));
-        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 50.800 25.400"});
+        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 25.400 50.800"});
+        const QDomElement media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia").first();
+        QCOMPARE(media.attribute("Format"), QString("JPEG"));
+        const QImage stored = QImage::fromData(part(out, "Doc_0/Res/" + media.firstChildElement("ofd:MediaFile").text()), "JPEG");
+        QCOMPARE(stored.size(), QSize(300, 600));
+        // Turned clockwise: the red block near the top left is now near the top right.
+        const QRgb mark = stored.pixel(300 - 50, 100);
+        QVERIFY2(qRed(mark) > 180 && qGreen(mark) < 90, qPrintable(QColor(mark).name()));
+        QCOMPARE(OFDHelper::mergeImagesToOfd({path("turned.jpg")}, path("turned-merged.ofd")), true);
+        QCOMPARE(elements(xmlPart(path("turned-merged.ofd"), "Doc_0/Pages/Page_0/Content.xml"), "ofd:PhysicalBox").first().text(),
+                 QString("0 0 25.4 50.8"));
+    }
+
+    // The text layer of a turned page: a line of text as shown, stored turned a quarter to the
+    // left with the orientation that turns it back, is recognised and placed where it is shown.
+    void turnedPageTextLiesOnItsText()
+    {
+        QVERIFY(makeTextPage(path("shown.png"), QStringLiteral("ARCHIVE 2024 档案")));
+        QImage stored = QImage(path("shown.png")).transformed(QTransform().rotate(-90));
+        stored.setDotsPerMeterX(7874);
+        stored.setDotsPerMeterY(7874);
+        QVERIFY(stored.save(path("sideways.jpg"), "JPEG", 95));
+        QByteArray jpeg = fileBytes(path("sideways.jpg"));
+        const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+        const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray app1 = QByteArray::fromHex("ffe1");
+        app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
+        jpeg.insert(2, app1);
+        QVERIFY(writeBytes(path("sideways.jpg"), jpeg));
+        const QString out = path("sideways.ofd");
+        QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("sideways.jpg")}, out));
+        // 1400 x 300 px as shown, at 200 dpi.
+        QCOMPARE(pageBoxes(out), QStringList{"0.000 0.000 177.800 38.100"});
+        const QList<QDomElement> texts = elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:TextObject");
+        QCOMPARE(texts.size(), 1);
+        const QString recognised = texts.first().firstChildElement("ofd:TextCode").text();
+        QVERIFY2(withoutBlanks(recognised).contains("ARCHIVE2024"), qPrintable(recognised));
+        // Drawn at x = 100 px, the line's top near 150 - 64 px.
+        const QStringList box = texts.first().attribute("Boundary").split(' ');
+        QVERIFY2(qAbs(box.at(0).toDouble() - 12.7) < 2.0, qPrintable(texts.first().attribute("Boundary")));
+        QVERIFY2(qAbs(box.at(1).toDouble() - 11.0) < 3.0, qPrintable(texts.first().attribute("Boundary")));
     }
 
     void imagesThatEndOrSkip_data()
@@ -117,6 +179,11 @@ private slots:
         QTest::newRow("zero dpi") << QStringList{"small.tif", "zero.bmp", "small.tif"} << false << 3 << "QSizeF(8.47, 8.47)";
         QTest::newRow("zero dpi, double layer") << QStringList{"zero.bmp"} << true << 1 << "QSizeF(8.47, 8.47)";
         QTest::newRow("not an image") << QStringList{"small.tif", "noise.jpg"} << false << -1 << "图像加载失败：";
+        QTest::newRow("bad Huffman table") << QStringList{"small.tif", "huffman.jpg"} << false << -1 << "图像加载失败：";
+        QTest::newRow("no rows") << QStringList{"flat.jpg", "small.tif"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut png") << QStringList{"cut-whole.png"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut bmp") << QStringList{"cut-whole.bmp"} << false << -1 << "图像加载失败：";
+        QTest::newRow("cut tif") << QStringList{"cut-small.tif"} << false << -1 << "图像加载失败：";
         QTest::newRow("missing") << QStringList{"gone.jpg"} << true << -1 << "图像加载失败：";
     }
     void imagesThatEndOrSkip()

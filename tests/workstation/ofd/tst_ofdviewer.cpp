@@ -1,10 +1,12 @@
 // The OFD viewer on hand-written and written packages: the graphic items of text, image and path
 // objects, the scene and view with the page bar, zoom and text selection, seal stamps from
 // signature values, and hostile packages.
+#include "imagemagickhelper.h"
 #include "ofddocument.h"
 #include "ofdfile.h"
 #include "ofdgraphicsscene.h"
 #include "ofdgraphicsview.h"
+#include "ofdhelper.h"
 #include "ofditems.h"
 #include "ofdpage.h"
 #include "ofdview.h"
@@ -13,6 +15,7 @@
 #include "usertempdirs.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -280,9 +283,10 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("matrixReader");
-        QTest::newRow(".TIF by Qt") << "TIF" << false;
-        QTest::newRow(".TIFF by OpenCV") << "TIFF" << true;
-        QTest::newRow(".tif by OpenCV") << "tif" << true;
+        // TIFFs by the image library, whatever the case of their suffix.
+        QTest::newRow(".TIF") << "TIF" << true;
+        QTest::newRow(".TIFF") << "TIFF" << true;
+        QTest::newRow(".tif") << "tif" << true;
         QTest::newRow(".png by Qt") << "png" << false;
     }
     void imageFiles()
@@ -330,6 +334,17 @@ private slots:
         OfdImageItem failed(&object, path("noise.tiff"));
         QVERIFY(failed.pixmap().isNull());
         QVERIFY(log.contains("imread failed"));
+        // A TIFF cut short, once the image library has read a TIFF (as the workstation has by
+        // then): the item is empty and the process goes on.
+        QImage whole(600, 400, QImage::Format_RGB32);
+        whole.fill(Qt::darkCyan);
+        QVERIFY(whole.save(path("whole.tif"), "TIFF"));
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(path("whole.tif"), info));
+        QVERIFY(writeBytes(path("cut.tif"), fileBytes(path("whole.tif")).left(int(QFileInfo(path("whole.tif")).size() / 2))));
+        QVERIFY(OfdImageItem(&object, path("cut.tif")).pixmap().isNull());
+        QVERIFY(QFile::copy(path("cut.tif"), path("cut.TIF")));
+        QVERIFY(OfdImageItem(&object, path("cut.TIF")).pixmap().isNull());
         // Less than a pixel wide: nothing to show.
         object.boundary = QRectF(0, 0, 0.2, 20);
         QVERIFY(OfdImageItem(&object, path("red.png")).pixmap().isNull());
@@ -400,6 +415,82 @@ private slots:
     }
 
     // ------------------------------------------------------------ scene and view
+
+    // A package of two documents: the page bar offers each, the first shown first.
+    void severalDocumentsAreOffered()
+    {
+        Entries entries = package({contentXml(filledRect(5, QRectF(0, 0, 50, 50), "0 0 255"))});
+        entries[0].second = "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" Version=\"1.1\" DocType=\"OFD\">"
+                            "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody>"
+                            "<ofd:DocBody><ofd:DocRoot>Doc_1/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>";
+        entries << qMakePair(QString("Doc_1/Document.xml"), documentXml({1, 2, 3}))
+                << qMakePair(QString("Doc_1/PublicRes.xml"), resXml(""))
+                << qMakePair(QString("Doc_1/DocumentRes.xml"), resXml(""));
+        for (int i = 1; i <= 3; ++i)
+            entries << qMakePair(QString("Doc_1/Pages/Page_%1/Content.xml").arg(i), contentXml(""));
+        const QString file = zipped("two-documents.ofd", entries);
+        OfdView view;
+        view.loadFile(file);
+        OfdGraphicsScene *scene = view.graphicsView()->ofdScene();
+        QCOMPARE(scene->documentCount(), 2);
+        QComboBox *chooser = view.documentChooser();
+        QCOMPARE(chooser->count(), 2);
+        QVERIFY(!chooser->isHidden());
+        QCOMPARE(view.pageCount(), 1);
+        QCOMPARE(view.findChild<QLabel *>("label_pageCnt")->text(), QString("1"));
+        chooser->setCurrentIndex(1);
+        emit chooser->activated(1);
+        QCOMPARE(scene->currentDocument(), 1);
+        QCOMPARE(view.pageCount(), 3);
+        QCOMPARE(view.findChild<QLabel *>("label_pageCnt")->text(), QString("3"));
+        QCOMPARE(view.findChild<QSpinBox *>("spinBox_pageNo")->maximum(), 3);
+        // A package of one document offers no choice.
+        view.loadFile(zipped("one-document.ofd", package({contentXml("")})));
+        QCOMPARE(chooser->count(), 1);
+        QVERIFY(chooser->isHidden());
+    }
+
+    // Packages of other writers: parts named from the package root, elements without a prefix.
+    void foreignPackagesOpen_data()
+    {
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<bool>("prefixed");
+        QTest::newRow("absolute locations") << true << true;
+        QTest::newRow("no prefix") << false << false;
+        QTest::newRow("both") << true << false;
+    }
+    void foreignPackagesOpen()
+    {
+        QFETCH(bool, absolute);
+        QFETCH(bool, prefixed);
+        Entries entries = package({contentXml(filledRect(5, QRectF(10, 10, 50, 50), "0 0 255"))});
+        for (auto &entry : entries) {
+            QString xml = QString::fromUtf8(entry.second);
+            if (absolute) {
+                xml.replace("<ofd:DocRoot>Doc_0/", "<ofd:DocRoot>/Doc_0/");
+                xml.replace("BaseLoc=\"Pages/", "BaseLoc=\"/Doc_0/Pages/");
+                xml.replace("<ofd:PublicRes>", "<ofd:PublicRes>/Doc_0/").replace("<ofd:DocumentRes>", "<ofd:DocumentRes>/Doc_0/");
+            }
+            if (!prefixed)
+                xml.replace("xmlns:ofd=", "xmlns=").replace("<ofd:", "<").replace("</ofd:", "</");
+            entry.second = xml.toUtf8();
+        }
+        const QString file = zipped("foreign.ofd", entries);
+        OfdGraphicsScene scene;
+        QVERIFY(scene.loadFile(file));
+        QCOMPARE(scene.pageCount(), 1);
+        QCOMPARE(scene.sceneRect().size().toSize(), QSize(378, 378));
+        QImage shown(378, 378, QImage::Format_RGB32);
+        QPainter painter(&shown);
+        scene.render(&painter, QRectF(0, 0, 378, 378), scene.sceneRect());
+        painter.end();
+        QCOMPARE(QColor(shown.pixel(120, 120)), QColor(0, 0, 255));
+        QCOMPARE(QColor(shown.pixel(20, 20)), QColor(Qt::white));
+        // The page counter agrees.
+        OFDHelper counter(file);
+        QCOMPARE(counter.documentCount(), 1);
+        QCOMPARE(counter.pageCount(0), 1);
+    }
 
     void pageBarAndNavigation()
     {

@@ -116,6 +116,25 @@ private slots:
             QCOMPARE(pdfPageWidths(output), (QList<int>{216, 72, 144}));
     }
 
+    // Every page of a multi-page TIFF in the list becomes a page of the merged OFD, in order.
+    void multiPageTiffGivesEveryPage()
+    {
+        QStringList parts;
+        for (int width : {300, 600, 900, 1200}) {
+            QImage image(width, 400, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            image.setDotsPerMeterX(11811);
+            image.setDotsPerMeterY(11811);
+            parts << m_dir.filePath(QString("part%1.tif").arg(width));
+            QVERIFY(image.save(parts.last()));
+        }
+        const QString tif = m_dir.filePath("four.tif");
+        run("tiffcp", parts + QStringList{tif});
+        const QString output = m_dir.filePath("four.ofd");
+        QVERIFY(DocumentMerge::mergeFiles(DocumentMerge::Ofd, {m_pages.at(1), tif}, output));
+        QCOMPARE(ofdPageWidths(output), (QStringList{"25.4", "25.4", "50.8", "76.2", "101.6"}));
+    }
+
     void failedMergeIsNoSuccess()
     {
         const QString output = m_dir.filePath("none.pdf");

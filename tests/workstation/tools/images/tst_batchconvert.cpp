@@ -74,6 +74,8 @@ private slots:
     void initTestCase();
     void everyModeWritesItsFiles_data();
     void everyModeWritesItsFiles();
+    void multiPageTiffGivesEveryPage_data();
+    void multiPageTiffGivesEveryPage();
     void moreImagesThanWorkersConvertSideBySide();
     void mirrorFolderStaysInsideTheSaveFolder_data();
     void mirrorFolderStaysInsideTheSaveFolder();
@@ -153,6 +155,41 @@ void TestBatchConvert::everyModeWritesItsFiles_data()
     QTest::newRow("10 merge ofd") << "btn_merge2ofd" << named(perFolder, ".ofd") << "合并为OFD文件已完成";
     QTest::newRow("11 merge double ofd") << "btn_merge2ofd2" << named(perFolder, ".ofd") << "合并为双层OFD文件已完成";
     QTest::newRow("12 merge txt") << "btn_merge2txt" << named(perFolder, ".txt") << "合并输出为TXT格式已完成";
+}
+
+// A four-page TIFF becomes a four-page OFD in every OFD mode, as it becomes a four-page PDF.
+void TestBatchConvert::multiPageTiffGivesEveryPage_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::newRow("ofd") << "btn_convert2ofd";
+    QTest::newRow("double ofd") << "btn_convert2ofd2";
+    QTest::newRow("merge ofd") << "btn_merge2ofd";
+    QTest::newRow("merge double ofd") << "btn_merge2ofd2";
+    QTest::newRow("pdf") << "btn_convert2pdf";
+}
+
+void TestBatchConvert::multiPageTiffGivesEveryPage()
+{
+    QFETCH(QString, buttonName);
+    const QString root = path("multipage/four");
+    if (!QFile::exists(root + "/four.tif")) {
+        QVERIFY(QDir().mkpath(root));
+        QStringList parts;
+        for (int i = 0; i < 4; ++i) {
+            parts << path(QString("multipage/part%1.tif").arg(i));
+            run("convert", {"-size", "1240x300", "xc:white", "-units", "PixelsPerInch", "-density", "150", parts.last()});
+        }
+        run("tiffcp", parts + QStringList{root + "/four.tif"});
+    }
+    const QString save = path("multipage-out-" + buttonName);
+    QVERIFY(QDir().mkpath(save));
+    QStringList failures;
+    runButton(qPrintable(buttonName), root, save, &failures);
+    QCOMPARE(failures, QStringList());
+    const QStringList written = filesBelow(save);
+    QCOMPARE(written.size(), 1);
+    const QString file = save + "/" + written.first();
+    QCOMPARE(file.endsWith(".pdf") ? pdfPages(file) : ofdPages(file), 4);
 }
 
 // Per-file outputs mirror the tree (a.b.png gives a.b.*); per-folder outputs are named after their
