@@ -1,9 +1,61 @@
 #include "pagelimits.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QImageReader>
 
+#include <tiffio.h>
+
+#include <climits>
+
 namespace PageLimits {
+
+namespace {
+
+// libtiff reports through handlers of the whole process, which ImageMagick's TIFF coder takes for
+// its own: they hand a later read's errors on the same thread to an exception that is gone, and
+// abort. A TIFF's header is therefore read with handlers of its own open, which keep the message.
+int keepQuiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+bool isTiff(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
+        || head == QByteArray("MM\0+", 4);
+}
+
+// Sizes of every directory; an unreadable file is left to the decoder to judge.
+bool tiffWithinLimit(const QString &path, QSize *tooLargeSize)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, keepQuiet, nullptr);
+    TIFF *tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    bool within = true;
+    if (tiff) {
+        do {
+            uint32_t width = 0;
+            uint32_t height = 0;
+            TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+            if (!withinLimit(qint64(width), qint64(height))) {
+                *tooLargeSize = QSize(int(qMin<uint32_t>(width, INT_MAX)), int(qMin<uint32_t>(height, INT_MAX)));
+                within = false;
+            }
+        } while (within && TIFFReadDirectory(tiff));
+        TIFFClose(tiff);
+    }
+    TIFFOpenOptionsFree(options);
+    return within;
+}
+
+} // namespace
 
 bool withinLimit(qint64 width, qint64 height)
 {
@@ -24,6 +76,15 @@ QString tooLarge(const QString &path, const QSize &size)
 
 bool fileWithinLimit(const QString &path, QString *why)
 {
+    if (isTiff(path)) {
+        QSize size;
+        if (tiffWithinLimit(path, &size))
+            return true;
+        qWarning() << "page beyond the pixel limit" << path << size;
+        if (why)
+            *why = tooLarge(path, size);
+        return false;
+    }
     // Qt's readers look at the header alone; the format is judged by the content, whatever the name.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
