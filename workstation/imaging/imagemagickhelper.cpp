@@ -256,8 +256,9 @@ bool joinWithImageMagick(const QStringList &paths, const QString &destination, b
         }
         canvas.resolutionUnits(Magick::PixelsPerInchResolution);
         canvas.density(Magick::Geometry(static_cast<size_t>(density), static_cast<size_t>(density)));
-        writeFile(canvas, destination);
-        return true;
+        // Whole under a temporary name, then renamed into place: a full disk or a killed join
+        // leaves no broken file under the destination's name.
+        return writeThroughTemporary(canvas, destination, true);
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;

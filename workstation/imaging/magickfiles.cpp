@@ -174,12 +174,7 @@ QString temporaryPattern(const QFileInfo &file)
 
 void removeLeftovers(const QFileInfo &file)
 {
-    const QDir folder = file.absoluteDir();
-    const QString pattern = temporaryPattern(file) + QStringLiteral("??????.") + file.suffix();
-    for (const QString &name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
-        qDebug() << "removing the temporary of an unfinished write" << folder.filePath(name);
-        QFile::remove(folder.filePath(name));
-    }
+    ReplacingFile::removeUnfinished(file.absolutePath(), temporaryPattern(file), QLatin1Char('.') + file.suffix());
 }
 
 } // namespace

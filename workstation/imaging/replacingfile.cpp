@@ -1,6 +1,7 @@
 #include "replacingfile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,9 +30,25 @@ mode_t ReplacingFile::newFileMode()
     return mode_t(0666) & ~mask;
 }
 
+void ReplacingFile::removeUnfinished(const QString &folder, const QString &prefix, const QString &suffix)
+{
+    constexpr int randomPart = 6;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() != prefix.size() + randomPart + suffix.size() || !name.startsWith(prefix)
+            || !name.endsWith(suffix))
+            continue;
+        qDebug() << "removing the temporary of an unfinished write" << dir.filePath(name);
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
 {
     const QFileInfo info(destination);
+    // A run killed before its commit left its temporary file: the next write of the document
+    // removes it.
+    removeUnfinished(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1String(".writing."));
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
         + ".writing.XXXXXX";
     m_fd = mkstemp(pattern.data());

@@ -39,6 +39,10 @@ public:
     // their owner alone; a finished file is given these before it takes its name.
     static mode_t newFileMode();
 
+    // Removes the temporary files a killed run left in folder: those named prefix, six random
+    // characters (as mkstemp and QTemporaryFile make them) and suffix.
+    static void removeUnfinished(const QString &folder, const QString &prefix, const QString &suffix = QString());
+
 private:
     QByteArray m_destination;
     QByteArray m_temporary;
