@@ -355,6 +355,8 @@ bool splitImage(const QString &path, int position, bool acrossWidth)
         return false;
     const QString first = partPath(path, 1);
     const QString second = partPath(path, 2);
+    removeUnfinishedWrites(first);
+    removeUnfinishedWrites(second);
     if (QFileInfo::exists(first) || QFileInfo::exists(second)) {
         qWarning() << "split refused, a part's name is taken" << first << second;
         return false;

@@ -172,12 +172,13 @@ QString temporaryPattern(const QFileInfo &file)
     return QStringLiteral(".%1.writing.").arg(file.fileName());
 }
 
-void removeLeftovers(const QFileInfo &file)
+} // namespace
+
+void removeUnfinishedWrites(const QString &path)
 {
+    const QFileInfo file(path);
     ReplacingFile::removeUnfinished(file.absolutePath(), temporaryPattern(file), QLatin1Char('.') + file.suffix());
 }
-
-} // namespace
 
 bool writeNewFile(Magick::Image &image, const QString &path)
 {
@@ -187,7 +188,7 @@ bool writeNewFile(Magick::Image &image, const QString &path)
 bool writeThroughTemporary(Magick::Image &image, const QString &path, bool mayReplace)
 {
     const QFileInfo file(path);
-    removeLeftovers(file);
+    removeUnfinishedWrites(path);
     if (!mayReplace && (file.exists() || file.isSymLink()))
         return false;
     QTemporaryFile temporary(file.absoluteDir().filePath(temporaryPattern(file) + QStringLiteral("XXXXXX.")

@@ -44,6 +44,8 @@ void writeFile(Magick::Image &image, const QString &path);
 // nothing left behind and whatever lay at path untouched, when the name is taken or the write failed.
 // Temporaries of an earlier run that was killed on the way are removed first.
 bool writeNewFile(Magick::Image &image, const QString &path);
+// Removes what writes of path through a temporary name, killed on the way, left beside it.
+void removeUnfinishedWrites(const QString &path);
 // As writeNewFile; with mayReplace a file at path is replaced in one step by the complete new one.
 bool writeThroughTemporary(Magick::Image &image, const QString &path, bool mayReplace);
 
