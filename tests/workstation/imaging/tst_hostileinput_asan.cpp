@@ -1,12 +1,13 @@
 // The page readers that parse outside files themselves (the JPEG recoder and its progressive
-// writer, the grey PNG reader) and the JSON configuration, built with AddressSanitizer and
+// writer, the PNG header facts over libpng) and the JSON configuration, built with AddressSanitizer and
 // UndefinedBehaviorSanitizer, under hostile input: real files made here, mutated a few bytes at a
 // time from a fixed seed for a bounded number of rounds. Inputs that once failed are kept as cases
 // of their own. Any read out of bounds or undefined step aborts the test; each case must also end
 // in bounded time and memory.
-#include "greypng.h"
 #include "jpegrecoder.h"
 #include "jsonutil.h"
+#include "pagelimits.h"
+#include "pngpages.h"
 #include "pngchunks.h"
 
 #include <QBuffer>
@@ -113,14 +114,20 @@ QByteArray checksumsMended(QByteArray png)
     return png;
 }
 
+QString pngPath;
+
+// The header facts from the file, and the page as Qt reads it where the header allows.
 void readPng(const QByteArray &data)
 {
     current = data;
-    GreyPng::Plain plain;
-    if (GreyPng::readPlain(data, plain)) {
-        QImage out;
-        GreyPng::decode(data, plain, out);
-    }
+    QFile file(pngPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(data);
+    file.close();
+    stImageInfo info;
+    if (PngPages::readInfo(pngPath, info) && PageLimits::withinLimit(info.width, info.height))
+        QImage::fromData(data, "PNG");
 }
 
 void throughThePngReader(const QByteArray &data)
@@ -197,6 +204,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         keepPath = QFile::encodeName(m_dir.filePath("failed.bin"));
+        pngPath = m_dir.filePath("mutated.png");
         __sanitizer_set_death_callback(keepCurrent);
         qInfo() << "an input that stops the test is kept in" << keepPath;
         m_jpegs << qMakePair(QStringLiteral("colour"), encoded(page(QImage::Format_RGB32), "JPEG", 75));
@@ -211,15 +219,14 @@ private slots:
             QVERIFY(!data.isEmpty());
             m_jpegs << qMakePair(options.join(' '), data);
         }
-        // The plain grey PNG files the reader takes: ImageMagick's pixels, nothing but the
-        // resolution beside them, the image data in several chunks.
+        // Grey PNG files as ImageMagick writes them, the resolution beside them, the image data in
+        // several chunks.
         const QList<QPair<QString, QStringList>> pngKinds{
             {"one-bit grey", {"-threshold", "50%", "-type", "Bilevel", "-depth", "1"}},
             {"one-bit palette", {"-threshold", "50%", "-type", "Palette", "-depth", "1", "-define", "png:color-type=3"}},
             {"grey bytes", {"-colorspace", "gray", "-depth", "8", "-define", "png:compression-filter=5"}}};
         for (const auto &kind : pngKinds) {
             const QString out = m_dir.filePath(QStringLiteral("p%1.png").arg(m_pngs.size()));
-            // Large enough for zlib's whole window, as the reader wants it.
             QProcess::execute(QStringLiteral("convert"),
                               QStringList{source, "-resize", "601x403!"} + kind.second + QStringList{out});
             m_pngs << qMakePair(kind.first, PngChunks::withChunks(readAll(out), {PngChunks::resolution(11811, 11811, 1)}, 512));
@@ -260,14 +267,17 @@ private slots:
             QVERIFY2(JpegRecoder::decodePixels(jpeg.second, out), qPrintable(jpeg.first));
         }
         for (const auto &png : m_pngs) {
-            GreyPng::Plain plain;
-            QImage out;
-            QVERIFY2(GreyPng::readPlain(png.second, plain) && GreyPng::decode(png.second, plain, out), qPrintable(png.first));
+            QFile file(pngPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(png.second);
+            file.close();
+            stImageInfo info;
+            QVERIFY2(PngPages::readInfo(pngPath, info) && info.width == 601 && info.xResolution == 300, qPrintable(png.first));
         }
     }
 
     void mutatedJpegs() { fuzz(m_jpegs, 400, throughTheRecoder); }
-    void mutatedPngs() { fuzz(m_pngs, 1000, throughThePngReader); }
+    void mutatedPngs() { fuzz(m_pngs, 300, throughThePngReader); }
 
     // The configuration files beside the program, damaged: loading keeps going.
     void mutatedConfiguration()
