@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace ImageHelper {
 
@@ -17,6 +18,7 @@ struct WeightedAngle
 {
     double angle;
     double weight;
+    double offset; // the segment's middle across the lines (down the page, were it straight)
 };
 
 // Dark scan borders (the scanner's black field around or beside the sheet) count as ink, and their
@@ -96,7 +98,9 @@ std::vector<WeightedAngle> lineAngles(const cv::Mat &bw, double maxAngle)
             a += 180;
         if (std::fabs(a) > maxAngle)
             continue;
-        angles.push_back({a, length * length});
+        const double radians = a * CV_PI / 180.0;
+        const double offset = (s[1] + s[3]) * 0.5 * std::cos(radians) - (s[0] + s[2]) * 0.5 * std::sin(radians);
+        angles.push_back({a, length * length, offset});
     }
     return angles;
 }
@@ -163,6 +167,27 @@ double refineAngle(const cv::Mat &bw, double estimate)
     return bestAngle;
 }
 
+// Whether the line edges of a page with little ink are a sure measure: most of their weight lies
+// within half a degree of the estimate, and those edges come from more than one line of text (they
+// lie a twenty-fifth of the page's width apart across the lines, most of a line spacing), not from
+// the two edges of a single line.
+bool linesAgree(const std::vector<WeightedAngle> &angles, double estimate, int width)
+{
+    double agreeing = 0;
+    double all = 0;
+    double top = std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::lowest();
+    for (const WeightedAngle &a : angles) {
+        all += a.weight;
+        if (std::fabs(a.angle - estimate) > 0.5)
+            continue;
+        agreeing += a.weight;
+        top = std::min(top, a.offset);
+        bottom = std::max(bottom, a.offset);
+    }
+    return all > 0 && agreeing >= 0.8 * all && bottom - top >= width / 25.0;
+}
+
 } // namespace
 
 bool estimateSkew(const cv::Mat &src, double &angle, double maxAngle)
@@ -170,13 +195,18 @@ bool estimateSkew(const cv::Mat &src, double &angle, double maxAngle)
     if (src.empty())
         return false;
     const cv::Mat bw = inkImage(src);
-    if (cv::countNonZero(bw) < static_cast<int>(bw.total() * 0.02))
+    // A page with little ink (a few lines of text) is measured only when its lines agree.
+    const int ink = cv::countNonZero(bw);
+    const bool sparse = ink < static_cast<int>(bw.total() * 0.02);
+    if (ink < static_cast<int>(bw.total() * 0.001))
         return false;
     const std::vector<WeightedAngle> angles = lineAngles(bw, maxAngle);
     if (angles.size() < 3)
         return false;
     double estimate = 0;
     if (!robustMean(angles, estimate))
+        return false;
+    if (sparse && !linesAgree(angles, estimate, bw.cols))
         return false;
     angle = refineAngle(bw, estimate);
     return true;

@@ -9,11 +9,14 @@
 #include "pngpages.h"
 #include "programpaths.h"
 #include "tiffmerge.h"
+#include "usertempdirs.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <vector>
@@ -107,8 +110,64 @@ void fillInfo(stImageInfo &info, const Magick::Image &image)
 
 } // namespace
 
+namespace {
+
+// Files in folder that some process still has open or mapped (its own and any other of the user's:
+// the scan server and the workstation share the folder).
+QSet<QString> filesInUse(const QString &folder)
+{
+    QSet<QString> used;
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+            if (target.startsWith(prefix))
+                used.insert(target);
+        }
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (!maps.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const int at = line.indexOf(QFile::encodeName(prefix));
+            if (at >= 0)
+                used.insert(QFile::decodeName(line.mid(at)));
+        }
+    }
+    return used;
+}
+
+} // namespace
+
+int removeAbandonedCaches(const QString &folder)
+{
+    if (!vorn::isOwnDirectory(folder))
+        return 0;
+    const QSet<QString> used = filesInUse(folder);
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("magick-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (used.contains(file.canonicalFilePath()) || file.isSymLink())
+            continue;
+        qDebug() << "removing the pixel cache of an ended job" << file.filePath() << file.size();
+        removed += QFile::remove(file.filePath()) ? 1 : 0;
+    }
+    return removed;
+}
+
 void initImageLibrary(const char *argv0)
 {
+    // ImageMagick's disk cache lies in a folder of the user's own, where what a killed job left
+    // is found again and removed at the next start.
+    if (qEnvironmentVariableIsEmpty("MAGICK_TEMPORARY_PATH")) {
+        const QString cache = vorn::userTempDir(QStringLiteral("vorn_magick"));
+        if (!cache.isEmpty())
+            qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(cache));
+    }
+    removeAbandonedCaches(QFile::decodeName(qgetenv("MAGICK_TEMPORARY_PATH")));
+
     const QString ours = programFolder() + QStringLiteral("/magick");
     if (QFileInfo(ours + QStringLiteral("/policy.xml")).isFile()) {
         QByteArray value = QFile::encodeName(ours);
@@ -340,6 +399,8 @@ bool splitImage(const QString &path, int position, bool acrossWidth)
         return false;
     const QString first = partPath(path, 1);
     const QString second = partPath(path, 2);
+    ReplacingFile::removeLeftoversOf(first);
+    ReplacingFile::removeLeftoversOf(second);
     if (QFileInfo::exists(first) || QFileInfo::exists(second)) {
         qWarning() << "split refused, a part's name is taken" << first << second;
         return false;

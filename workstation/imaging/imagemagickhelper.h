@@ -16,7 +16,13 @@ namespace ImageMagickHelper {
 // Points ImageMagick at the policy file beside the program (folder "magick") and initialises it.
 // Call once at start, before any image is read; a policy folder the environment already names
 // is kept after ours.
+// Its disk cache goes to the user's temporary folder "vorn_magick" unless MAGICK_TEMPORARY_PATH
+// names one; cache files a killed job left there are removed.
 void initImageLibrary(const char *argv0);
+
+// Removes the pixel cache files (magick-*) in folder, a real folder of the user's own, that no
+// process holds open any more; how many were removed.
+int removeAbandonedCaches(const QString &folder);
 
 bool readImageInfo(const QString &path, stImageInfo &info);
 // Whether the file holds its whole page. A JPEG must run on to its end marker (decoders fill in a

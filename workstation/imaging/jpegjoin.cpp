@@ -1,8 +1,9 @@
 #include "jpegjoin.h"
 
+#include "replacingfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <csetjmp>
@@ -339,11 +340,21 @@ private:
     bool m_neutral = true;
 };
 
+// One pass written into the document's temporary file (named as every document's is, so that one
+// a killed join left is removed by the next).
+bool writeInto(ReplacingFile &file, Pass &pass, int components, int density)
+{
+    QFile device;
+    return file.isOpen()
+           && device.open(file.descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
+           && pass.write(device, components, density) && device.flush();
+}
+
 // One pass written to the destination; the file is replaced only once the pass has succeeded.
 bool writePass(Pass &pass, const QString &destination, int components, int density)
 {
-    QSaveFile file(destination);
-    return file.open(QIODevice::WriteOnly) && pass.write(file, components, density) && file.commit();
+    ReplacingFile file(destination);
+    return writeInto(file, pass, components, density) && file.commit();
 }
 
 } // namespace
@@ -367,12 +378,12 @@ bool join(const QStringList &paths, const QString &destination, bool horizontal,
         return writePass(pass, destination, 1, density);
     // A page whose every pixel is neutral is written grey, as ImageMagick writes it; that is known
     // only once every row is decoded, so such a page is decoded again.
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly) || !pass.write(file, 3, density))
+    ReplacingFile file(destination);
+    if (!writeInto(file, pass, 3, density))
         return false;
     if (!pass.neutral())
         return file.commit();
-    file.cancelWriting();
+    file.discard();
     Pass grey(paths, horizontal);
     return grey.readHeaders() && writePass(grey, destination, 1, density);
 }

@@ -429,6 +429,11 @@ bool rewriteScan(jpeg_decompress_struct &info, int quality, Recoded &rewritten)
         const jpeg_component_info &component = info.comp_info[c];
         ProgressiveJpeg::Component &plane = components[size_t(c)];
         plane.tables = c == 0 ? 0 : 1;
+        // The header gives table numbers as they stand in the file (up to 15, and 255 for the
+        // quantisation); libjpeg checks them only when it starts decoding, which this way never does.
+        if (component.quant_tbl_no < 0 || component.quant_tbl_no >= NUM_QUANT_TBLS || component.dc_tbl_no < 0
+            || component.dc_tbl_no >= NUM_HUFF_TBLS || component.ac_tbl_no < 0 || component.ac_tbl_no >= NUM_HUFF_TBLS)
+            return false;
         const JQUANT_TBL *quant = info.quant_tbl_ptrs[component.quant_tbl_no];
         const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[component.dc_tbl_no];
         const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[component.ac_tbl_no];

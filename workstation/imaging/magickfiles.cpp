@@ -254,8 +254,6 @@ bool replaceFile(Magick::Image &image, const QString &path)
 
 bool writeNewFile(Magick::Image &image, const QString &path)
 {
-    // Temporaries of an earlier run that was killed on the way go first.
-    ReplacingFile::removeLeftovers(QFileInfo(path).absolutePath());
     return putImage(image, path, false);
 }
 

@@ -2,13 +2,13 @@
 
 #include "pagelimits.h"
 
-#include "greypng.h"
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "orderedwork.h"
 #include "pdftextencoding.h"
+#include "pngpages.h"
 #include "replacingfile.h"
 
 #include <QDateTime>
@@ -118,19 +118,21 @@ struct HeaderValues
     MagickFiles::PageResolution resolution;
 };
 
-// A plain grey PNG (GreyPng::readPlain) gives ImageMagick no orientation and no quality, and its
-// resolution in metres, which ImageMagick holds per centimetre; its size is within ImageMagick's
-// limits, past which reading the header fails. Any other file's header is read by ImageMagick.
-bool plainPngValues(const GreyPng::Plain &plain, HeaderValues &values)
+// A grey PNG whose header libpng reads without ImageMagick (PngPages::readInfo) gives ImageMagick
+// no orientation and no quality, and its resolution in metres, which ImageMagick holds per
+// centimetre; its size is within ImageMagick's limits, past which reading the header fails. Any
+// other file's header is read by ImageMagick.
+bool pngHeaderValues(const QString &path, HeaderValues &values)
 {
     using MagickCore::GetMagickResourceLimit;
-    if (MagickCore::MagickSizeType(plain.width) > GetMagickResourceLimit(MagickCore::WidthResource)
-        || MagickCore::MagickSizeType(plain.height) > GetMagickResourceLimit(MagickCore::HeightResource))
+    stImageInfo info;
+    if (!PngPages::readInfo(path, info)
+        || MagickCore::MagickSizeType(info.width) > GetMagickResourceLimit(MagickCore::WidthResource)
+        || MagickCore::MagickSizeType(info.height) > GetMagickResourceLimit(MagickCore::HeightResource))
         return false;
     values.orientation = Magick::UndefinedOrientation;
     values.quality = 92;
-    const double dpi = MagickFiles::toDpi(plain.pixelsPerMetre / 100.0, Magick::PixelsPerCentimeterResolution);
-    values.resolution = MagickFiles::pageResolution(dpi, dpi);
+    values.resolution = MagickFiles::pageResolution(info.xResolution, info.yResolution);
     return true;
 }
 
@@ -151,8 +153,8 @@ bool pingedValues(const QByteArray &data, HeaderValues &values)
 
 // The picture of a file that stands upright as stored, without ImageMagick reading its pixels: a
 // JPEG keeps its own DCT coefficients where its tables are those of its quality, and is decoded and
-// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt (the plainest ones
-// straight from their chunks) and encoded by libjpeg. Either is written at the quality ImageMagick
+// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt (its header by libpng
+// alone where it can be) and encoded by libjpeg. Either is written at the quality ImageMagick
 // reads from the file and would write it with, as ImageMagick would write it (grey pages with one
 // component). Any other file is left to ImageMagick (false).
 bool encodeDirectly(const QString &path, PdfPicture &picture)
@@ -164,10 +166,9 @@ bool encodeDirectly(const QString &path, PdfPicture &picture)
     const bool jpeg = JpegRecoder::isJpeg(data);
     if (!jpeg && !greyPng(data))
         return false;
-    GreyPng::Plain plain;
     HeaderValues values;
-    const bool plainPng = !jpeg && GreyPng::readPlain(data, plain) && plainPngValues(plain, values);
-    if (!plainPng && !pingedValues(data, values))
+    const bool pngHeader = !jpeg && pngHeaderValues(path, values);
+    if (!pngHeader && !pingedValues(data, values))
         return false;
     if (values.orientation != Magick::UndefinedOrientation && values.orientation != Magick::TopLeftOrientation)
         return false;
@@ -177,9 +178,7 @@ bool encodeDirectly(const QString &path, PdfPicture &picture)
         encoded = JpegRecoder::transcodeProgressive(data, values.quality, recoded)
                   || JpegRecoder::recodeProgressive(data, values.quality, recoded);
     } else {
-        QImage page;
-        if (!plainPng || !GreyPng::decode(data, plain, page))
-            page = QImage::fromData(data, "PNG");
+        const QImage page = QImage::fromData(data, "PNG");
         encoded = JpegRecoder::encodeGreyProgressive(page, values.quality, recoded);
     }
     if (!encoded)

@@ -1,16 +1,15 @@
 #include "pngpages.h"
-#include "pngchunkwalk.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -190,58 +189,88 @@ struct Header
     bool resolution = false;
 };
 
-// Chunks that change none of the facts read here.
-const QSet<QByteArray> &neutralChunks()
+// The file's bytes as libpng reads them; a read past the end fails the file.
+struct MappedSource
 {
-    static const QSet<QByteArray> chunks{"gAMA", "cHRM", "sRGB", "iCCP", "bKGD", "tIME", "tEXt",
-                                         "zTXt", "iTXt", "sBIT", "hIST", "sPLT"};
-    return chunks;
+    const uchar *bytes = nullptr;
+    qint64 size = 0;
+    qint64 at = 0;
+};
+
+void readMapped(png_structp png, png_bytep out, png_size_t length)
+{
+    MappedSource *source = static_cast<MappedSource *>(png_get_io_ptr(png));
+    if (qint64(length) > source->size - source->at)
+        png_error(png, "file cut short");
+    std::memcpy(out, source->bytes + source->at, length);
+    source->at += qint64(length);
 }
 
-// The facts before the first image data, each chunk they come from with its checksum right. The
-// file is mapped rather than read: only the pages of its first chunks are touched.
+void readFailed(png_structp png, png_const_charp)
+{
+    std::longjmp(*static_cast<std::jmp_buf *>(png_get_error_ptr(png)), 1);
+}
+
+void readWarned(png_structp, png_const_charp) {}
+
+// What libpng reads before the first image data, as the facts. Files with anything beside the
+// header, palette, resolution and chunks that change none of the facts (transparency, an EXIF
+// block, chunks libpng does not know) are left to ImageMagick, as is a resolution without unit.
+// Only libpng runs between setjmp and a failure's longjmp: the caller holds every object.
+bool readFacts(png_structp png, png_infop info, std::jmp_buf &failure, MappedSource &source, Header &header)
+{
+    if (setjmp(failure))
+        return false;
+    png_set_read_fn(png, &source, readMapped);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    png_read_info(png, info);
+    png_unknown_chunkp unknown = nullptr;
+    if (png_get_unknown_chunks(png, info, &unknown) > 0
+        || png_get_valid(png, info, PNG_INFO_tRNS | PNG_INFO_eXIf | PNG_INFO_sCAL | PNG_INFO_pCAL | PNG_INFO_oFFs))
+        return false;
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    header.bitDepth = png_get_bit_depth(png, info);
+    header.colourType = png_get_color_type(png, info);
+    png_colorp palette = nullptr;
+    int colours = 0;
+    if (png_get_PLTE(png, info, &palette, &colours)) {
+        for (int i = 0; i < colours; ++i)
+            header.greyPalette = header.greyPalette && palette[i].red == palette[i].green
+                                 && palette[i].green == palette[i].blue;
+    }
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit)) {
+        // Without a unit the numbers only give the pixels' aspect.
+        if (unit != PNG_RESOLUTION_METER)
+            return false;
+        header.pixelsPerMetreX = x;
+        header.pixelsPerMetreY = y;
+        header.resolution = true;
+    }
+    return true;
+}
+
+// The facts before the first image data, read by libpng. The file is mapped rather than read: only
+// the pages of its first chunks are touched.
 bool readHeader(const QString &path, Header &header)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
-    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
-    if (!bytes || !PngChunkWalk::hasSignature(bytes, size))
+    MappedSource source;
+    source.size = file.size();
+    source.bytes = source.size > 8 ? file.map(0, source.size) : nullptr;
+    if (!source.bytes || png_sig_cmp(source.bytes, 0, 8) != 0)
         return false;
-    PngChunkWalk::Chunk chunk;
-    for (int64_t at = 8; PngChunkWalk::next(bytes, size, at, chunk);) {
-        if (chunk.is("IDAT"))
-            return header.colourType >= 0;
-        const QByteArray type(reinterpret_cast<const char *>(chunk.type), 4);
-        if (type != "IHDR" && type != "PLTE" && type != "pHYs") {
-            if (!neutralChunks().contains(type))
-                return false;
-            continue;
-        }
-        if (chunk.length > (1u << 30) || !chunk.checksumRight())
-            return false;
-        const uchar *body = chunk.body;
-        if (type == "IHDR" && chunk.length == 13) {
-            header.width = PngChunkWalk::word(body);
-            header.height = PngChunkWalk::word(body + 4);
-            header.bitDepth = body[8];
-            header.colourType = body[9];
-        } else if (type == "PLTE") {
-            for (uint32_t i = 0; i + 2 < chunk.length; i += 3)
-                header.greyPalette = header.greyPalette && body[i] == body[i + 1] && body[i + 1] == body[i + 2];
-        } else if (type == "pHYs" && chunk.length == 9) {
-            // Without a unit the numbers only give the pixels' aspect.
-            if (body[8] != PNG_RESOLUTION_METER)
-                return false;
-            header.pixelsPerMetreX = PngChunkWalk::word(body);
-            header.pixelsPerMetreY = PngChunkWalk::word(body + 4);
-            header.resolution = true;
-        } else {
-            return false;
-        }
-    }
-    return false;
+    std::jmp_buf failure;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, readFailed, readWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool ok = info && readFacts(png, info, failure, source, header);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
 }
 
 // ImageMagick keeps pixels per centimetre; a whole dpi is the one meant.

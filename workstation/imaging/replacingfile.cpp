@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -63,6 +64,9 @@ QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
 
 ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
 {
+    // A run killed before its commit left its temporary file: the next write of the document
+    // removes it.
+    removeLeftoversOf(destination);
     const QByteArray prefix = temporaryPrefix(destination);
     for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
         QByteArray pattern = prefix + QByteArray(randomEnd, 'X');
@@ -84,18 +88,21 @@ ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::
         fchmod(m_fd, newFileMode());
 }
 
-int ReplacingFile::removeLeftovers(const QString &folder)
+namespace {
+
+// Removes the files of folder whose names match and that no living writer holds: a living writer
+// holds its lock, the lock of a killed one went with its process.
+int removeUnheld(const QString &folder, const std::function<bool(const QString &)> &matches)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".*") + QLatin1String(temporaryMark) + QStringLiteral("??????")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
     int removed = 0;
-    for (const QString &name : names) {
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!matches(name))
+            continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        // A living writer holds its lock; the lock of a killed one went with its process.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path) && ::unlink(path.constData()) == 0) {
             qDebug() << "removed the temporary file of an unfinished run:" << name;
             ++removed;
@@ -103,6 +110,34 @@ int ReplacingFile::removeLeftovers(const QString &folder)
         ::close(fd);
     }
     return removed;
+}
+
+} // namespace
+
+int ReplacingFile::removeLeftovers(const QString &folder)
+{
+    const QString mark = QLatin1String(temporaryMark);
+    return removeUnheld(folder, [&mark](const QString &name) {
+        return name.startsWith(QLatin1Char('.')) && name.size() > mark.size() + randomEnd
+            && name.midRef(name.size() - randomEnd - mark.size(), mark.size()) == mark;
+    });
+}
+
+int ReplacingFile::removeLeftoversOf(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QString prefix = QFileInfo(QFile::decodeName(temporaryPrefix(destination))).fileName();
+    return removeUnheld(info.absolutePath(), [&prefix](const QString &name) {
+        return name.size() == prefix.size() + randomEnd && name.startsWith(prefix);
+    });
+}
+
+void ReplacingFile::removeUnfinished(const QString &folder, const QString &prefix, const QString &suffix)
+{
+    removeUnheld(folder, [&prefix, &suffix](const QString &name) {
+        return name.size() == prefix.size() + randomEnd + suffix.size() && name.startsWith(prefix)
+            && name.endsWith(suffix);
+    });
 }
 
 ReplacingFile::~ReplacingFile()

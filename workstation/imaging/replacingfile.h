@@ -45,9 +45,15 @@ public:
     // Removes the temporary files left in folder by writers that were killed: those no living
     // writer holds. Returns how many were removed.
     static int removeLeftovers(const QString &folder);
+    // The same for the temporary files of one destination.
+    static int removeLeftoversOf(const QString &destination);
     // The permissions any other new file of the user gets. Temporary files are made readable by
     // their owner alone; a finished file is given these before it takes its name.
     static mode_t newFileMode();
+
+    // Removes the temporary files a killed run left in folder: those named prefix, six random
+    // characters (as mkstemp and QTemporaryFile make them) and suffix.
+    static void removeUnfinished(const QString &folder, const QString &prefix, const QString &suffix = QString());
 
 private:
     bool finish(bool replace);

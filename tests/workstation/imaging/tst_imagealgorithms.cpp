@@ -95,6 +95,42 @@ private slots:
         QVERIFY(!ImageHelper::estimateSkew(cv::Mat(), angle, 15));
     }
 
+    // A page with a few lines of text (a cover sheet, a short letter) has far less ink than a full
+    // page, but its lines agree on the angle: the page is measured and straightened.
+    void sparsePagesAreMeasuredWhenTheLinesAgree_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("turn");
+        for (const int lines : {3, 5}) {
+            for (const double turn : {2.5, -1.5, 4.0})
+                QTest::newRow(qPrintable(QStringLiteral("%1 lines, %2").arg(lines).arg(turn))) << lines << turn;
+        }
+    }
+    void sparsePagesAreMeasuredWhenTheLinesAgree()
+    {
+        QFETCH(int, lines);
+        QFETCH(double, turn);
+        const cv::Mat full = TestPages::textPage(cv::Size(2480, 3508), 7, false);
+        cv::Mat sparse(full.size(), full.type(), cv::Scalar::all(255));
+        // The first lines of the full page (its margin a tenth of the width, then a line's height
+        // to the first baseline), the rest of the sheet left white.
+        const int lineHeight = static_cast<int>(70 * 2480 / 1400.0);
+        const cv::Rect kept(0, 0, full.cols, 248 + lines * lineHeight + lineHeight / 3);
+        full(kept).copyTo(sparse(kept));
+        const cv::Mat skewed = TestPages::turned(sparse, turn);
+        QVERIFY(cv::countNonZero(255 - skewed) < int(skewed.total() * 0.02));
+        double angle = 0;
+        QVERIFY(ImageHelper::estimateSkew(skewed, angle, 15));
+        QVERIFY2(qAbs(angle + turn) < 0.3, qPrintable(QString::number(angle)));
+        // Straightened, the page is turned; what is left of the skew is too little to be measured
+        // or measures nearly nothing.
+        const cv::Mat straight = ImageHelper::deskew(skewed, 2);
+        QVERIFY(cv::norm(straight, skewed, cv::NORM_INF) > 0);
+        double left = 99;
+        const bool found = ImageHelper::estimateSkew(straight, left, 15);
+        QVERIFY2(!found || qAbs(left) < 0.3, qPrintable(QString::number(left)));
+    }
+
     // 纠斜后自动裁剪 cuts the straightened page back to its own size; without it the page grows to
     // hold the whole turned sheet.
     void deskewStraightensATurnedTextPage_data()

@@ -487,6 +487,11 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         const QString source = folder + "/page." + suffix;
         make(at(colour, dpi) + QStringList{"-resize", "120x80!", source});
         const QString jpeg = folder + "/page.jpg";
+        // What a conversion killed on the way left goes with the next.
+        QFile leftover(folder + "/.page.jpg.writing.Ab12Cd.jpg");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("half a page");
+        leftover.close();
         QVERIFY(imageFormatConvert(source, jpeg));
         QCOMPARE(identify("%m %x %y %U", jpeg), QStringLiteral("JPEG %1 %1 PixelsPerInch").arg(dpi));
         stImageInfo info;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestImageLibraryInit : public QObject
@@ -24,6 +25,37 @@ private slots:
         // A page wider than the system policy's 16K pixels.
         Magick::Image wide(Magick::Geometry(17000, 10), Magick::Color("white"));
         QCOMPARE(int(wide.columns()), 17000);
+    }
+
+    // The cache files a killed job left are removed at the next start; files in use by a running
+    // job, and other files, stay.
+    void abandonedCachesAreRemoved()
+    {
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        QFile::setPermissions(cache.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString &name : {"magick-AbandonedOne", "magick-InUse", "notes.txt"}) {
+            QFile file(cache.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        QFile inUse(cache.filePath("magick-InUse"));
+        QVERIFY(inUse.open(QIODevice::ReadWrite));
+        qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(cache.path()));
+        ImageMagickHelper::initImageLibrary(nullptr);
+        qunsetenv("MAGICK_TEMPORARY_PATH");
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files, QDir::Name), (QStringList{"magick-InUse", "notes.txt"}));
+        inUse.close();
+        QCOMPARE(ImageMagickHelper::removeAbandonedCaches(cache.path()), 1);
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files), QStringList{"notes.txt"});
+        // A link in place of the folder: nothing is touched.
+        QVERIFY(QFile::link(cache.path(), cache.path() + "-link"));
+        QFile again(cache.filePath("magick-Again"));
+        QVERIFY(again.open(QIODevice::WriteOnly));
+        again.close();
+        QCOMPARE(ImageMagickHelper::removeAbandonedCaches(cache.path() + "-link"), 0);
+        QVERIFY(again.exists());
+        QFile::remove(cache.path() + "-link");
     }
 };
 

@@ -326,6 +326,22 @@ private slots:
         QCOMPARE(filesIn(file("out")), QStringList{"merged.tif"});
     }
 
+    // The temporary file of a merge killed before it finished is removed by the next merge into
+    // that document; other files beside it stay.
+    void killedMergesLeaveNoTemporary()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("killed"));
+        const QString destination = file("killed/doc.tif");
+        for (const QString &name : {".doc.tif.writing.Ab12Cd", ".doc.tif.writing.Xy98Zw", ".doc.tif.writing.notsix7",
+                                    "notes.txt"}) {
+            QFile f(file("killed/" + name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("unfinished");
+        }
+        QVERIFY(ImageMagickHelper::imagesToMultiPageTif(m_book.mid(0, 2), destination));
+        QCOMPARE(filesIn(file("killed")), (QStringList{".doc.tif.writing.notsix7", "doc.tif", "notes.txt"}));
+    }
+
     // A disk that fills up on the way: no partial file, the earlier document untouched.
     void fullDiskLeavesNoPartialFile()
     {

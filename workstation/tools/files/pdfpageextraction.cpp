@@ -30,14 +30,15 @@ QString temporaryPattern(const QString &target)
     return file.absoluteDir().filePath(QStringLiteral(".%1.writing.XXXXXX.%2").arg(file.fileName(), file.suffix()));
 }
 
-// Temporaries of a run that was killed before it could rename them.
+// Temporaries of a run that was killed before it could rename them: hidden, ".writing." and six
+// random characters before the suffix.
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral(".*.writing.??????.jpg"), QStringLiteral(".*.writing.??????.tif")},
+    for (const QString &name : dir.entryList({QStringLiteral(".*.writing.*.jpg"), QStringLiteral(".*.writing.*.tif")},
                                              QDir::Files | QDir::Hidden | QDir::System)) {
-        qDebug() << "removing the temporary of an unfinished run" << dir.filePath(name);
-        QFile::remove(dir.filePath(name));
+        const int at = name.lastIndexOf(QLatin1String(".writing."));
+        ReplacingFile::removeUnfinished(folder, name.left(at + 9), name.mid(name.lastIndexOf(QLatin1Char('.'))));
     }
 }
 

@@ -101,6 +101,12 @@ double chooseResolution(const QList<stMosaicItem> &items)
 bool writeMosaic(const QImage &picture, const QString &path, double resolution)
 {
     const QFileInfo destination(path);
+    // Work folders a killed write left beside its destination go first.
+    const QDir folder = destination.absoluteDir();
+    for (const QString &name : folder.entryList({QStringLiteral(".mosaic-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        qDebug() << "removing the work folder of an unfinished mosaic" << folder.filePath(name);
+        QDir(folder.filePath(name)).removeRecursively();
+    }
     QTemporaryDir work(destination.absolutePath() + QStringLiteral("/.mosaic-XXXXXX"));
     if (!work.isValid()) {
         qWarning() << "MosaicWidget::saveMosaic cannot write beside" << path;

@@ -117,6 +117,16 @@ Halves cutInTwo(const QString &source, const QString &folder, int index, int dir
     return halves;
 }
 
+// Halves a killed split wrote under their passing names and never placed.
+void removeUnplaced(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral(".splitjoin-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        qDebug() << "removing a part an unfinished split left" << dir.filePath(name);
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 void discard(const Halves &halves)
 {
     for (const QString &part : halves.parts) {
@@ -275,6 +285,7 @@ void Walk::splitFolder(const QFileInfo &folder)
     const QFileInfoList images = FolderWalk::filesOf(folder.absoluteFilePath(), imageFileFilters);
     if (!images.isEmpty()) {
         const QString out = outputFolderOf(folder);
+        removeUnplaced(out);
         QVector<qint64> needs;
         for (const QFileInfo &image : images)
             needs << PageBudget::needOf({image.absoluteFilePath()});

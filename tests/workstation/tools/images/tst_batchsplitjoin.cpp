@@ -72,6 +72,7 @@ private slots:
     void unreadableImagesAreListedTheOthersDone();
     void cancelFinishesThePairInHandThenACleanRun();
     void refusedFoldersChangeNothing();
+    void partsOfAKilledSplitAreRemoved();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -381,6 +382,24 @@ void TestBatchSplitJoin::cancelFinishesThePairInHandThenACleanRun()
     const QList<vorn::ToastRecord> toasts = runTool(false, root, target, 1, true);
     QCOMPARE(toasts.first().message, QStringLiteral("图像合并完成"));
     QCOMPARE(filesBelow(target), (QStringList{"A/1.jpg", "scan/1.jpg", "scan/2.jpg"}));
+}
+
+// A split killed before it placed its halves leaves them under their passing names: the next split
+// into that folder removes them.
+void TestBatchSplitJoin::partsOfAKilledSplitAreRemoved()
+{
+    const QString root = path("killed/scan");
+    QVERIFY(twoColourPage(root + "/0001.png", palette[0], palette[1]));
+    const QString target = path("killed-out");
+    QVERIFY(QDir().mkpath(target + "/scan"));
+    for (const QString &name : {".splitjoin-0-0.png", ".splitjoin-5-1.png"}) {
+        QFile part(target + "/scan/" + name);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("half a part");
+    }
+    const QList<vorn::ToastRecord> toasts = runTool(true, root, target, 1, false);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像分割完成"));
+    QCOMPARE(QDir(target + "/scan").entryList(QDir::Files | QDir::Hidden), (QStringList{"0001.png", "0002.png"}));
 }
 
 void TestBatchSplitJoin::refusedFoldersChangeNothing()

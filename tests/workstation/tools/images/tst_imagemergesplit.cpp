@@ -76,6 +76,8 @@ private slots:
     void splitOfABrokenImageShowsNoDialog_data();
     void splitOfABrokenImageShowsNoDialog();
     void splitFailureIsTold();
+    void splitOntoATakenNameKeepsTheFile_data();
+    void splitOntoATakenNameKeepsTheFile();
     void splitPreviewShowsTheLine();
 
 private:
@@ -404,6 +406,31 @@ void TestImageMergeSplit::splitFailureIsTold()
     QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("图像分割失败"));
     QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+}
+
+void TestImageMergeSplit::splitOntoATakenNameKeepsTheFile_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::newRow("first part") << 1;
+    QTest::newRow("second part") << 2;
+}
+
+// A file already bears a part's name (an earlier split, a page of the folder): as the merge does,
+// the split is refused with the name told, and the file keeps its bytes.
+void TestImageMergeSplit::splitOntoATakenNameKeepsTheFile()
+{
+    QFETCH(int, part);
+    const QString dir = folder(QStringLiteral("taken%1").arg(part));
+    const QString path = image(dir, "page.png", 300, 200, Qt::red, Qt::blue);
+    const QString taken = image(dir, QStringLiteral("page-%1.png").arg(part), 40, 30, Qt::green);
+    const QByteArray before = digestOf(taken);
+    ImageSplitDlg dialog(path);
+    dialog.show();
+    confirm(dialog);
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("文件已存在：") + taken);
+    QCOMPARE(digestOf(taken), before);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestImageMergeSplit::splitPreviewShowsTheLine()

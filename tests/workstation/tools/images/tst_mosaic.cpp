@@ -110,6 +110,7 @@ private slots:
     void fillButtonNamesTheColour_data();
     void fillButtonNamesTheColour();
     void failedSaveIsTold();
+    void killedSaveLeavesNothingAfterTheNext();
 
 private:
     QString image(const QString &name, int w, int h, QColor left, QColor right = QColor(), int dpi = 300);
@@ -660,6 +661,24 @@ void TestMosaic::failedSaveIsTold()
     clickSave(tool.get());
     QCOMPARE(m_prompter->toasts().size(), 2);
     QCOMPARE(QDir(m_dir.path()).entryList(QStringList{".mosaic*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A save killed on the way leaves its work folder beside the destination: the next save there
+// removes it.
+void TestMosaic::killedSaveLeavesNothingAfterTheNext()
+{
+    const QString folder = m_dir.filePath("killed");
+    QVERIFY(QDir().mkpath(folder + "/.mosaic-Ab12Cd"));
+    QFile draft(folder + "/.mosaic-Ab12Cd/out.png");
+    QVERIFY(draft.open(QIODevice::WriteOnly));
+    draft.write("half a mosaic");
+    draft.close();
+    auto tool = window();
+    tool->canvas()->addImage(image("green.png", 60, 40, Qt::green), QPoint(0, 0));
+    m_prompter->answerPath(folder + "/out.png");
+    clickSave(tool.get());
+    QCOMPARE(identify(folder + "/out.png"), QStringLiteral("60 40 300 PNG"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"out.png"});
 }
 
 QTEST_MAIN(TestMosaic)
