@@ -283,6 +283,7 @@ void ReportDesignWidget::slotTabMoved(int, int)
             pages.append(page);
     }
     m_report->reorderPages(pages);
+    m_pagesChanged = true;
 }
 
 void ReportDesignWidget::storeDialogs()
@@ -332,6 +333,7 @@ void ReportDesignWidget::addPage()
     m_tabs->setTabWhatsThis(index, QLatin1String(pageTab));
     m_tabs->setCurrentIndex(index);
     applyGridSteps();
+    m_pagesChanged = true;
     emit pageAdded(page);
 }
 
@@ -348,6 +350,7 @@ void ReportDesignWidget::deleteCurrentPage()
     view->deleteLater();
     if (index > 0)
         m_tabs->setCurrentIndex(index - 1);
+    m_pagesChanged = true;
     emit pageDeleted();
 }
 
@@ -596,6 +599,7 @@ void ReportDesignWidget::addNewDialog()
     const QByteArray description = form.toUtf8();
     context->addDialog(name, description);
     addDialogTab(name, description);
+    m_dialogFormsChanged = true;
     m_tabs->setCurrentIndex(m_tabs->count() - 1);
     m_dialogDesignerManager->activateEditor(m_tabs->currentWidget());
 }
@@ -644,7 +648,7 @@ QStringList ReportDesignWidget::dataSourceNames() const
 bool ReportDesignWidget::needsSaving() const
 {
     // The report's own answer counts data-source and script changes as well as the pages'.
-    return m_report && (m_report->hasUnsavedChanges() || m_dialogFormsChanged);
+    return m_report && (m_report->hasUnsavedChanges() || m_dialogFormsChanged || m_pagesChanged);
 }
 
 QString ReportDesignWidget::reportFileName() const
@@ -669,6 +673,7 @@ bool ReportDesignWidget::finishSave(bool written)
     if (!written)
         return false;
     m_dialogFormsChanged = false;
+    m_pagesChanged = false;
     m_dialogDesignerManager->setDirty(false);
     return true;
 }
@@ -732,6 +737,7 @@ void ReportDesignWidget::slotReportLoaded()
     m_scriptEditor->restoreState(state);
     emit loadFinished();
     m_dialogFormsChanged = false;
+    m_pagesChanged = false;
 }
 
 void ReportDesignWidget::previewReport()

@@ -197,6 +197,8 @@ private:
     int m_horizontalGridStep = 10;
     bool m_useGrid = false;
     bool m_dialogFormsChanged = false;
+    // Pages added, deleted or reordered since the report was loaded or saved.
+    bool m_pagesChanged = false;
     QString m_theme = QStringLiteral("Default");
     QSettings *m_settings;
     QMap<QString, QString> m_themeStyleSheets;
