@@ -183,7 +183,7 @@ ReportPages ReportEnginePrivate::renderToPages()
         if (m_renderCanceled || !copy->isTOC())
             continue;
         copy->applyReportSettings(&m_reportSettings);
-        const ReportPages contents = render->renderTOC(copy);
+        const ReportPages contents = render->renderTOC(copy, result, contentsPosition);
         for (int i = 0; i < contents.size(); ++i)
             result.insert(contentsPosition + i, contents.at(i));
     }

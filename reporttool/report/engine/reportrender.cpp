@@ -226,8 +226,22 @@ ReportPages ReportRender::renderPageToPages(PageItemDesignIntf *patternPage)
     return m_renderedPages;
 }
 
-ReportPages ReportRender::renderTOC(PageItemDesignIntf *patternPage)
+ReportPages ReportRender::renderTOC(PageItemDesignIntf *patternPage, const ReportPages &report, int position)
 {
+    const PagesRanges ranges = m_ranges;
+    const int pageCount = m_pageCount;
+    renderPage(patternPage, true);
+    TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
+    if (!contents || m_canceled)
+        return m_renderedPages;
+    ReportPages whole = report;
+    for (int i = 0; i < m_renderedPages.size(); ++i)
+        whole.insert(qBound(0, position, whole.size()) + i, m_renderedPages.at(i));
+    updateTOCPageNumbers(whole);
+    if (contents->count() == 0)
+        return m_renderedPages;
+    m_ranges = ranges;
+    m_pageCount = pageCount;
     renderPage(patternPage, true);
     return m_renderedPages;
 }
@@ -1360,17 +1374,21 @@ void ReportRender::finishPage(bool last)
 
 // ---- second pass ----
 
+void ReportRender::updateTOCPageNumbers(const ReportPages &pages)
+{
+    for (int i = 0; i < pages.size(); ++i) {
+        const int number = m_ranges.pageNumber(i);
+        updateTOCPageNumbers(pages.at(i).data(), number);
+        for (BandDesignIntf *band : childBands(pages.at(i).data()))
+            updateTOCPageNumbers(band, number);
+    }
+}
+
 void ReportRender::secondRenderPass(ReportPages pages)
 {
     TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
-    if (contents && contents->count() > 0) {
-        for (int i = 0; i < pages.size(); ++i) {
-            const int number = m_ranges.pageNumber(i);
-            updateTOCPageNumbers(pages.at(i).data(), number);
-            for (BandDesignIntf *band : childBands(pages.at(i).data()))
-                updateTOCPageNumbers(band, number);
-        }
-    }
+    if (contents && contents->count() > 0)
+        updateTOCPageNumbers(pages);
     for (int i = 0; i < pages.size(); ++i) {
         m_dataManager->setReportVariable(pageVariable, m_ranges.pageNumber(i));
         m_dataManager->setReportVariable(pageCountVariable, m_ranges.pageCount(i));

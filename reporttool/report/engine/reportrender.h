@@ -86,7 +86,9 @@ public:
     // Called where a table-of-contents page item stands, in place of rendering it.
     void markTOCRange(bool resetPageNumber);
     ReportPages renderPageToPages(PageItemDesignIntf *patternPage);
-    ReportPages renderTOC(PageItemDesignIntf *patternPage);
+    // The contents pages, to go into report at position. With entries they are rendered twice:
+    // once to count their own pages, then with the page number of every entry known.
+    ReportPages renderTOC(PageItemDesignIntf *patternPage, const ReportPages &report, int position);
     void secondRenderPass(ReportPages pages);
 
     QObject *datasourcesManager() const;
@@ -174,6 +176,8 @@ private:
 
     // ---- second pass ----
     void updateTOCPageNumbers(BaseDesignIntf *object, int pageNumber);
+    // Puts every bookmark of the pages into the table of contents with its page number.
+    void updateTOCPageNumbers(const ReportPages &pages);
     void collectGroupFunctionItems(PageItemDesignIntf *patternPage);
     void replaceGroupFunctionCalls(BaseDesignIntf *object, BandDesignIntf *band);
 

@@ -439,7 +439,7 @@ void TestDataCursors::supplierWithRowCount()
     supplier.columns = QStringList({"id", "name"});
     supplier.rows = {{1, "a"}, {2, "b"}, {3, "c"}};
     supplier.attach(&source);
-    QCOMPARE(source.columnIndexByName("id"), -1); // nothing asked yet
+    QCOMPARE(source.columnIndexByName("id"), 0); // asked for when first needed
     source.first();
     QVERIFY(!source.eof());
     QCOMPARE(source.columnCount(), 2);

@@ -122,7 +122,7 @@ public:
             }
         }
         if (contents) {
-            const ReportPages contentsPages = renderer.renderTOC(contents);
+            const ReportPages contentsPages = renderer.renderTOC(contents, result, contentsAt);
             for (int i = 0; i < contentsPages.size(); ++i)
                 result.insert(contentsAt + i, contentsPages.at(i));
         }
