@@ -804,10 +804,10 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     delete copy;
                     copy = renewed;
                 }
-                if (!registerBand(copy, true)) {
-                    placeUpperPart(patternBand, copy, true);
-                    copy = nullptr;
-                }
+                // Taller than a whole page: cut at the page ends all the same, so that nothing it
+                // holds is lost.
+                if (!registerBand(copy, true))
+                    copy = sliceBand(copy, patternBand, last);
             }
         }
     }
@@ -990,7 +990,10 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
         const qreal free = m_freeHeight[qMax(0, m_currentColumn)];
         if (copy->height() >= before && copy->height() > free) {
             // The rest did not get shorter and still does not fit: cutting on would make pages
-            // without end. What fits stays, the rest is lost, as for a band that cannot be split.
+            // without end. What fits stays; the rest is lost, and the report's errors say so.
+            m_dataManager->putError(tr("The band \"%1\" does not fit on a page and could not be cut "
+                                       "further: what did not fit is not printed")
+                                        .arg(patternBand->objectName()));
             placeUpperPart(patternBand, copy, true);
             return nullptr;
         }
