@@ -683,7 +683,10 @@ bool ReportDesignWidget::saveToFile(const QString &fileName)
     prepareForOutput();
     if (!m_report->saveToFile(fileName)) {
         const QString path = fileName.isEmpty() ? m_report->reportFileName() : fileName;
-        Dialogs::critical(this, tr("Error"), tr("The report could not be saved to \"%1\".").arg(path));
+        // The reason the system gave (a missing folder, a full disk), not only that it failed.
+        auto *engine = dynamic_cast<ReportEnginePrivate *>(m_report);
+        Dialogs::critical(this, tr("Error"), tr("The report could not be saved to \"%1\": %2")
+                                                 .arg(path, engine ? engine->lastError() : QString()));
         return false;
     }
     m_report->announceSaveFinished();

@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using DesignerFixtures::TestReport;
 using DesignerFixtures::writeTemplate;
 using namespace Tabulon;
@@ -341,6 +344,8 @@ private slots:
         QCOMPARE(prompter.prompts().size(), 1);
         QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
         QVERIFY(prompter.prompts().first().text.contains(target));
+        QVERIFY2(prompter.prompts().first().text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))),
+                 qPrintable(prompter.prompts().first().text));
         QVERIFY(widget.needsSaving());
         QCOMPARE(report.saveFinishedCount, 0);
     }
