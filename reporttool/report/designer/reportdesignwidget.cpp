@@ -664,12 +664,31 @@ void ReportDesignWidget::prepareForOutput()
 {
     if (ScriptEngineContext *context = scriptContext(); context && m_scriptEditor)
         context->setInitScript(m_scriptEditor->toPlainText());
+    // No selection mark goes into a file or a render; what was selected comes back afterwards, so
+    // that a band added next is linked to the band still shown selected.
+    m_keptSelection.clear();
+    for (int i = 0; i < m_report->pageCount(); ++i) {
+        for (QGraphicsItem *item : m_report->pageAt(i)->selectedItems()) {
+            if (auto *design = dynamic_cast<BaseDesignIntf *>(item))
+                m_keptSelection.append(design);
+        }
+    }
     m_report->clearSelection();
     storeDialogs();
 }
 
+void ReportDesignWidget::restoreSelection()
+{
+    for (const QPointer<BaseDesignIntf> &item : qAsConst(m_keptSelection)) {
+        if (item)
+            item->setSelected(true);
+    }
+    m_keptSelection.clear();
+}
+
 bool ReportDesignWidget::finishSave(bool written)
 {
+    restoreSelection();
     if (!written)
         return false;
     m_dialogFormsChanged = false;
@@ -687,6 +706,7 @@ bool ReportDesignWidget::saveToFile(const QString &fileName)
         auto *engine = dynamic_cast<ReportEnginePrivate *>(m_report);
         Dialogs::critical(this, tr("Error"), tr("The report could not be saved to \"%1\": %2")
                                                  .arg(path, engine ? engine->lastError() : QString()));
+        restoreSelection();
         return false;
     }
     m_report->announceSaveFinished();
@@ -708,8 +728,10 @@ bool ReportDesignWidget::save()
     const QString fileName = Dialogs::getSaveFileName(this, tr("Report file name"),
                                                       m_report->currentReportsDir(),
                                                       QStringLiteral("Report files (*.tbxml);; All files (*)"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
+        restoreSelection();
         return false;
+    }
     return saveToFile(fileName);
 }
 
@@ -752,6 +774,7 @@ void ReportDesignWidget::previewReport()
     m_report->setShowProgressDialog(false);
     m_report->previewReport(PreviewBarsUserSetting);
     m_report->setShowProgressDialog(showProgress);
+    restoreSelection();
 }
 
 void ReportDesignWidget::printReport()
@@ -762,6 +785,7 @@ void ReportDesignWidget::printReport()
     setCursor(Qt::WaitCursor);
     m_report->printReport(nullptr);
     setCursor(Qt::ArrowCursor);
+    restoreSelection();
 }
 
 // ---- settings ----

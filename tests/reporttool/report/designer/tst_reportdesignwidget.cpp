@@ -290,6 +290,23 @@ private slots:
         QVERIFY(!widget.needsSaving());
     }
 
+    // A save leaves the band chosen selected: a band added right after it is linked to that band.
+    void aBandAddedAfterASaveIsLinkedToTheSelectedBand()
+    {
+        TestReport report;
+        ReportDesignWidget widget(&report, m_settings.get(), nullptr);
+        auto *data = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::Data));
+        auto *other = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::Data));
+        QVERIFY(data && other);
+        report.pageAt(0)->clearSelection();
+        data->setSelected(true);
+        QVERIFY(widget.saveToFile(path(QStringLiteral("linked.tbxml"))));
+        QVERIFY(data->isSelected());
+        auto *header = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::DataHeader));
+        QVERIFY(header);
+        QCOMPARE(header->parentBand(), data);
+    }
+
     void savingANewReport_data()
     {
         QTest::addColumn<QString>("change");
