@@ -211,11 +211,18 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
             *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString().isEmpty() ? QStringLiteral("short write") : file.errorString();
-        file.cancelWriting();
-        return false;
+    // A write that stops short says nothing of why; the next one fails with the system's reason
+    // (a full disk, the file size limit).
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0) {
+            if (error)
+                *error = file.errorString().isEmpty() ? QStringLiteral("short write") : file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        written += step;
     }
     if (!file.commit()) {
         if (error)

@@ -1,5 +1,6 @@
 #include "widget.h"
 
+#include "credentialstore.h"
 #include "datasourceintf.h"
 #include "programpaths.h"
 #include "prompteddialogs.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 namespace Dialogs = Tabulon::Dialogs;
+using SideFile = Tabulon::ReportEnginePrivate::SideFileCommand;
 
 namespace {
 
@@ -340,8 +342,17 @@ void Widget::onRenameTemplate()
         Dialogs::critical(this, errorTitle, QStringLiteral("重命名失败"));
         return;
     }
+    carrySideFile(oldPath, newPath, int(SideFile::Move));
     m_currentTemplatePath = QFileInfo(newPath).absoluteFilePath();
     loadTemplateList();
+}
+
+void Widget::carrySideFile(const QString &from, const QString &to, int command)
+{
+    vorn::CredentialStore *store = m_credentialStore ? m_credentialStore : &vorn::desktopCredentialStore();
+    QString error;
+    if (!Tabulon::ReportEnginePrivate::carryCredentialsFile(from, to, SideFile(command), store, &error))
+        Dialogs::warning(this, hint, QStringLiteral("模板的数据库凭据文件未能随之处理：%1").arg(error));
 }
 
 void Widget::onDeleteTemplate()
@@ -358,6 +369,7 @@ void Widget::onDeleteTemplate()
         Dialogs::critical(this, errorTitle, QStringLiteral("删除模板失败"));
         return;
     }
+    carrySideFile(item->data(Qt::UserRole).toString(), QString(), int(SideFile::Remove));
     m_currentTemplatePath.clear();
     loadTemplateList();
 }
@@ -380,8 +392,12 @@ void Widget::onBatchDelete()
         != QMessageBox::Yes)
         return;
     int removed = 0;
-    for (const QString &path : paths)
-        removed += QFile::remove(path) ? 1 : 0;
+    for (const QString &path : paths) {
+        if (QFile::remove(path)) {
+            ++removed;
+            carrySideFile(path, QString(), int(SideFile::Remove));
+        }
+    }
     m_currentTemplatePath.clear();
     loadTemplateList();
     if (removed < paths.size())
@@ -404,8 +420,10 @@ void Widget::onImportTemplate()
                 continue;
             QFile::remove(target);
         }
-        if (QFile::copy(file, target))
+        if (QFile::copy(file, target)) {
             ++imported;
+            carrySideFile(file, target, int(SideFile::Copy));
+        }
         else
             failed << name;
     }
@@ -435,8 +453,10 @@ void Widget::onExportTemplate()
                 continue;
             QFile::remove(target);
         }
-        if (QFile::copy(item->data(Qt::UserRole).toString(), target))
+        if (QFile::copy(item->data(Qt::UserRole).toString(), target)) {
             ++exported;
+            carrySideFile(item->data(Qt::UserRole).toString(), target, int(SideFile::Copy));
+        }
         else
             failed << name;
     }

@@ -16,6 +16,9 @@ class QPushButton;
 namespace Tabulon {
 class ReportEngine;
 }
+namespace vorn {
+class CredentialStore;
+}
 
 class Widget : public QWidget
 {
@@ -37,6 +40,10 @@ public:
 
     // The list's context menu, built afresh each time.
     std::unique_ptr<QMenu> templateMenu();
+
+    // Where the passwords of the templates' credentials side files are kept (not owned); the
+    // desktop's store unless set.
+    void setCredentialStore(vorn::CredentialStore *store) { m_credentialStore = store; }
 
 private slots:
     void onTemplateSelected();
@@ -62,9 +69,13 @@ private:
     // the operator why not.
     QString freeTemplatePath(const QString &typed);
     bool dataIsBound() const;
+    // Takes the credentials side file of a template along with a file command on it; tells the
+    // operator when it could not follow.
+    void carrySideFile(const QString &from, const QString &to, int command);
 
     std::unique_ptr<Form> m_form;
     QString m_templateDir;
     QString m_currentTemplatePath;
     QString m_dataFilePath;
+    vorn::CredentialStore *m_credentialStore = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "pagelimits.h"
 #include "pngpages.h"
 #include "programpaths.h"
+#include "replacingfile.h"
 #include "tiffmerge.h"
 #include "usertempdirs.h"
 

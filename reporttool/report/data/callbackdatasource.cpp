@@ -191,13 +191,17 @@ int CallbackDatasource::columnCount()
     return m_columnCountCache;
 }
 
+// The names are asked for once, by whoever needs them first: a render reads its fields by name
+// with no view of the data having asked for the columns before.
 QString CallbackDatasource::columnNameByIndex(int index)
 {
+    columnCount();
     return m_columnNames.value(index);
 }
 
 int CallbackDatasource::columnIndexByName(const QString &name)
 {
+    columnCount();
     for (int index = 0; index < m_columnNames.size(); ++index) {
         if (m_columnNames[index].compare(name, Qt::CaseInsensitive) == 0)
             return index;

@@ -97,8 +97,81 @@ void CSVHolder::setCSVText(const QString &text)
     updateModel();
 }
 
-// No quoting and no escaping: templates written so far rely on a separator inside quotation marks
-// still separating, and on a carriage return staying at the end of a line's last field.
+namespace {
+
+// The records of a CSV text. A field that starts with a quotation mark and has its closing one is
+// read as RFC 4180 has it: separators and line breaks inside are part of it, a doubled mark is one
+// mark, and a carriage return before the line feed that ends its record is dropped. Every other
+// field is read as it stands, up to the next separator or line feed (a carriage return stays at the
+// end of a line's last field, a lone quotation mark stays in the text), as templates written so far
+// expect.
+QVector<QStringList> csvRecords(const QString &text, const QString &separator)
+{
+    QVector<QStringList> records;
+    if (separator.isEmpty()) {
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            records.append(QStringList{line});
+        return records;
+    }
+    const QChar quote = QLatin1Char('"');
+    const int n = text.size();
+    QStringList fields;
+    QString field;
+    bool atFieldStart = true;
+    int i = 0;
+    for (;;) {
+        if (atFieldStart && i < n && text.at(i) == quote) {
+            QString quoted;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (text.at(j) == quote) {
+                    if (j + 1 < n && text.at(j + 1) == quote) {
+                        quoted += quote;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                quoted += text.at(j++);
+            }
+            atFieldStart = false;
+            if (closed) {
+                field = quoted;
+                i = j;
+                if (i + 1 < n && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                continue;
+            }
+        }
+        atFieldStart = false;
+        if (i >= n) {
+            fields.append(field);
+            records.append(fields);
+            return records;
+        }
+        if (text.midRef(i, separator.size()) == separator) {
+            fields.append(field);
+            field.clear();
+            i += separator.size();
+            atFieldStart = true;
+        } else if (text.at(i) == QLatin1Char('\n')) {
+            fields.append(field);
+            records.append(fields);
+            fields.clear();
+            field.clear();
+            ++i;
+            atFieldStart = true;
+        } else {
+            field += text.at(i++);
+        }
+    }
+}
+
+} // namespace
+
 void CSVHolder::updateModel()
 {
     if (m_csvText.isEmpty()) {
@@ -106,18 +179,11 @@ void CSVHolder::updateModel()
         return;
     }
     const QString separator = m_separator == QLatin1String("\\t") ? QStringLiteral("\t") : m_separator;
-    const QStringList lines = m_csvText.split(QLatin1Char('\n'));
+    QVector<QStringList> records = csvRecords(m_csvText, separator);
     QStringList labels;
-    QVector<QStringList> rows;
-    rows.reserve(lines.size());
-    for (int line = 0; line < lines.size(); ++line) {
-        QStringList fields = lines[line].split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-        if (line == 0 && m_firstRowIsHeader)
-            labels = std::move(fields);
-        else
-            rows.append(std::move(fields));
-    }
-    m_model.setTable(std::move(labels), std::move(rows));
+    if (m_firstRowIsHeader && !records.isEmpty())
+        labels = records.takeFirst();
+    m_model.setTable(std::move(labels), std::move(records));
 }
 
 ExcelHolder::ExcelHolder(const ExcelDesc *descriptor, DataSourceManager *manager)

@@ -283,6 +283,7 @@ void ReportDesignWidget::slotTabMoved(int, int)
             pages.append(page);
     }
     m_report->reorderPages(pages);
+    m_pagesChanged = true;
 }
 
 void ReportDesignWidget::storeDialogs()
@@ -332,6 +333,7 @@ void ReportDesignWidget::addPage()
     m_tabs->setTabWhatsThis(index, QLatin1String(pageTab));
     m_tabs->setCurrentIndex(index);
     applyGridSteps();
+    m_pagesChanged = true;
     emit pageAdded(page);
 }
 
@@ -348,6 +350,7 @@ void ReportDesignWidget::deleteCurrentPage()
     view->deleteLater();
     if (index > 0)
         m_tabs->setCurrentIndex(index - 1);
+    m_pagesChanged = true;
     emit pageDeleted();
 }
 
@@ -596,6 +599,7 @@ void ReportDesignWidget::addNewDialog()
     const QByteArray description = form.toUtf8();
     context->addDialog(name, description);
     addDialogTab(name, description);
+    m_dialogFormsChanged = true;
     m_tabs->setCurrentIndex(m_tabs->count() - 1);
     m_dialogDesignerManager->activateEditor(m_tabs->currentWidget());
 }
@@ -644,7 +648,7 @@ QStringList ReportDesignWidget::dataSourceNames() const
 bool ReportDesignWidget::needsSaving() const
 {
     // The report's own answer counts data-source and script changes as well as the pages'.
-    return m_report && (m_report->hasUnsavedChanges() || m_dialogFormsChanged);
+    return m_report && (m_report->hasUnsavedChanges() || m_dialogFormsChanged || m_pagesChanged);
 }
 
 QString ReportDesignWidget::reportFileName() const
@@ -660,15 +664,35 @@ void ReportDesignWidget::prepareForOutput()
 {
     if (ScriptEngineContext *context = scriptContext(); context && m_scriptEditor)
         context->setInitScript(m_scriptEditor->toPlainText());
+    // No selection mark goes into a file or a render; what was selected comes back afterwards, so
+    // that a band added next is linked to the band still shown selected.
+    m_keptSelection.clear();
+    for (int i = 0; i < m_report->pageCount(); ++i) {
+        for (QGraphicsItem *item : m_report->pageAt(i)->selectedItems()) {
+            if (auto *design = dynamic_cast<BaseDesignIntf *>(item))
+                m_keptSelection.append(design);
+        }
+    }
     m_report->clearSelection();
     storeDialogs();
 }
 
+void ReportDesignWidget::restoreSelection()
+{
+    for (const QPointer<BaseDesignIntf> &item : qAsConst(m_keptSelection)) {
+        if (item)
+            item->setSelected(true);
+    }
+    m_keptSelection.clear();
+}
+
 bool ReportDesignWidget::finishSave(bool written)
 {
+    restoreSelection();
     if (!written)
         return false;
     m_dialogFormsChanged = false;
+    m_pagesChanged = false;
     m_dialogDesignerManager->setDirty(false);
     return true;
 }
@@ -678,7 +702,11 @@ bool ReportDesignWidget::saveToFile(const QString &fileName)
     prepareForOutput();
     if (!m_report->saveToFile(fileName)) {
         const QString path = fileName.isEmpty() ? m_report->reportFileName() : fileName;
-        Dialogs::critical(this, tr("Error"), tr("The report could not be saved to \"%1\".").arg(path));
+        // The reason the system gave (a missing folder, a full disk), not only that it failed.
+        auto *engine = dynamic_cast<ReportEnginePrivate *>(m_report);
+        Dialogs::critical(this, tr("Error"), tr("The report could not be saved to \"%1\": %2")
+                                                 .arg(path, engine ? engine->lastError() : QString()));
+        restoreSelection();
         return false;
     }
     m_report->announceSaveFinished();
@@ -700,8 +728,10 @@ bool ReportDesignWidget::save()
     const QString fileName = Dialogs::getSaveFileName(this, tr("Report file name"),
                                                       m_report->currentReportsDir(),
                                                       QStringLiteral("Report files (*.tbxml);; All files (*)"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
+        restoreSelection();
         return false;
+    }
     return saveToFile(fileName);
 }
 
@@ -735,6 +765,7 @@ void ReportDesignWidget::slotReportLoaded()
     m_scriptEditor->restoreState(state);
     emit loadFinished();
     m_dialogFormsChanged = false;
+    m_pagesChanged = false;
 }
 
 void ReportDesignWidget::previewReport()
@@ -746,6 +777,7 @@ void ReportDesignWidget::previewReport()
     m_report->setShowProgressDialog(false);
     m_report->previewReport(PreviewBarsUserSetting);
     m_report->setShowProgressDialog(showProgress);
+    restoreSelection();
 }
 
 void ReportDesignWidget::printReport()
@@ -756,6 +788,7 @@ void ReportDesignWidget::printReport()
     setCursor(Qt::WaitCursor);
     m_report->printReport(nullptr);
     setCursor(Qt::ArrowCursor);
+    restoreSelection();
 }
 
 // ---- settings ----

@@ -183,6 +183,7 @@ private:
     int lastPageTabIndex() const;
     QString firstFreePageName() const;
     void prepareForOutput();
+    void restoreSelection();
     bool finishSave(bool written);
     void addDialogTab(const QString &name, const QByteArray &description);
 
@@ -197,6 +198,10 @@ private:
     int m_horizontalGridStep = 10;
     bool m_useGrid = false;
     bool m_dialogFormsChanged = false;
+    // The items selected before a save or a render, selected again after it.
+    QList<QPointer<BaseDesignIntf>> m_keptSelection;
+    // Pages added, deleted or reordered since the report was loaded or saved.
+    bool m_pagesChanged = false;
     QString m_theme = QStringLiteral("Default");
     QSettings *m_settings;
     QMap<QString, QString> m_themeStyleSheets;

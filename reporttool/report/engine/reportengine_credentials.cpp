@@ -52,6 +52,47 @@ QString ReportEnginePrivate::credentialsFileName(const QString &templateFileName
     return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral(".db");
 }
 
+bool ReportEnginePrivate::carryCredentialsFile(const QString &fromTemplate, const QString &toTemplate,
+                                               SideFileCommand command, vorn::CredentialStore *store,
+                                               QString *error)
+{
+    const QString from = credentialsFileName(fromTemplate);
+    if (!QFile::exists(from) || !isSettingsText(from))
+        return true;
+    if (command == SideFileCommand::Remove) {
+        if (QFile::remove(from))
+            return true;
+        if (error)
+            *error = tr("\"%1\" could not be removed").arg(from);
+        return false;
+    }
+    const QString to = credentialsFileName(toTemplate);
+    if (QFileInfo(to).absoluteFilePath() == QFileInfo(from).absoluteFilePath())
+        return true;
+    if (QFile::exists(to) && (!isSettingsText(to) || !QFile::remove(to))) {
+        if (error)
+            *error = tr("\"%1\" is in the way of the credentials file").arg(to);
+        return false;
+    }
+    if (!QFile::copy(from, to)) {
+        if (error)
+            *error = tr("\"%1\" could not be written").arg(to);
+        return false;
+    }
+    // The passwords are kept in the store under the side file's path: they follow it there.
+    if (store) {
+        const QStringList connections = QSettings(from, QSettings::IniFormat).childGroups();
+        for (const QString &connection : connections) {
+            const vorn::CredentialResult read = store->readSecret(from, connection);
+            if (read.ok())
+                store->writeSecret(to, connection, read.secret);
+        }
+    }
+    if (command == SideFileCommand::Move)
+        QFile::remove(from);
+    return true;
+}
+
 bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
 {
     const QString sideFile = credentialsFileName(templateFileName);

@@ -206,7 +206,7 @@ StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact)
         if (m_renderCanceled || !copy->isTOC())
             continue;
         copy->applyReportSettings(&m_reportSettings);
-        result.insert(contentsPosition, render->renderTOC(copy));
+        result.insert(contentsPosition, render->renderTOC(copy, result, contentsPosition));
     }
     render->secondRenderPass(result);
     run.keepDesignTime(false);

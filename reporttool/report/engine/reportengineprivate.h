@@ -174,6 +174,13 @@ public:
     vorn::CredentialStore *credentialStore() const { return m_credentialStore; }
     // The credentials side file of a template: its folder, its name up to the first dot, ".db".
     static QString credentialsFileName(const QString &templateFileName);
+    // Takes a template's credentials side file along when the template file is renamed (Move),
+    // copied (Copy) or deleted (Remove, toTemplate unused): the side file and, for Move and Copy,
+    // its passwords in store under the new side file. A side file that is not one (a database of
+    // the same name) is never touched. False, with error, when the side file could not follow.
+    enum class SideFileCommand { Move, Copy, Remove };
+    static bool carryCredentialsFile(const QString &fromTemplate, const QString &toTemplate, SideFileCommand command,
+                                     vorn::CredentialStore *store, QString *error = nullptr);
 
     QWidget *previewWindow() const { return m_previewWindow; }
     QString previewWindowTitle() const { return m_previewWindowTitle; }

@@ -240,8 +240,19 @@ StoredPages ReportRender::renderPageToPages(PageItemDesignIntf *patternPage)
     return m_renderedPages;
 }
 
-StoredPages ReportRender::renderTOC(PageItemDesignIntf *patternPage)
+StoredPages ReportRender::renderTOC(PageItemDesignIntf *patternPage, const StoredPages &report, int position)
 {
+    const PagesRanges ranges = m_ranges;
+    const int pageCount = m_pageCount;
+    renderPage(patternPage, true);
+    TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
+    if (!contents || m_canceled)
+        return m_renderedPages;
+    putContentsEntries(report, qBound(0, position, report.size()), m_renderedPages.size());
+    if (contents->count() == 0)
+        return m_renderedPages;
+    m_ranges = ranges;
+    m_pageCount = pageCount;
     renderPage(patternPage, true);
     return m_renderedPages;
 }
@@ -807,10 +818,10 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     delete copy;
                     copy = renewed;
                 }
-                if (!registerBand(copy, true)) {
-                    placeUpperPart(patternBand, copy, true);
-                    copy = nullptr;
-                }
+                // Taller than a whole page: cut at the page ends all the same, so that nothing it
+                // holds is lost.
+                if (!registerBand(copy, true))
+                    copy = sliceBand(copy, patternBand, last);
             }
         }
     }
@@ -993,7 +1004,10 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
         const qreal free = m_freeHeight[qMax(0, m_currentColumn)];
         if (copy->height() >= before && copy->height() > free) {
             // The rest did not get shorter and still does not fit: cutting on would make pages
-            // without end. What fits stays, the rest is lost, as for a band that cannot be split.
+            // without end. What fits stays; the rest is lost, and the report's errors say so.
+            m_dataManager->putError(tr("The band \"%1\" does not fit on a page and could not be cut "
+                                       "further: what did not fit is not printed")
+                                        .arg(patternBand->objectName()));
             placeUpperPart(patternBand, copy, true);
             return nullptr;
         }
@@ -1377,6 +1391,18 @@ void ReportRender::finishPage(bool last)
 }
 
 // ---- second pass ----
+
+void ReportRender::putContentsEntries(const StoredPages &pages, int position, int inserted)
+{
+    TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
+    if (!contents)
+        return;
+    for (int i = 0; i < pages.size(); ++i) {
+        const int number = m_ranges.pageNumber(i < position ? i : i + inserted);
+        for (const StoredPages::Bookmark &mark : pages.bookmarks(i))
+            contents->putEntry(mark.key, mark.value.toString(), number, 0);
+    }
+}
 
 void ReportRender::secondRenderPass(StoredPages &pages)
 {

@@ -87,7 +87,9 @@ public:
     // Called where a table-of-contents page item stands, in place of rendering it.
     void markTOCRange(bool resetPageNumber);
     StoredPages renderPageToPages(PageItemDesignIntf *patternPage);
-    StoredPages renderTOC(PageItemDesignIntf *patternPage);
+    // The contents pages, to go into report at position. With entries they are rendered twice:
+    // once to count their own pages, then with the page number of every entry known.
+    StoredPages renderTOC(PageItemDesignIntf *patternPage, const StoredPages &report, int position);
     void secondRenderPass(StoredPages &pages);
     // How many of a page item's first pages stay live; the pages after them go into their compact
     // form as soon as nothing of the run refers to them any more. Negative (the default): every
@@ -179,6 +181,9 @@ private:
     void finishPage(bool last);
 
     // ---- second pass ----
+    // Puts every bookmark of the pages into the table of contents with the number its page has
+    // once inserted contents pages stand at position.
+    void putContentsEntries(const StoredPages &pages, int position, int inserted);
     void collectGroupFunctionItems(PageItemDesignIntf *patternPage);
     void replaceGroupFunctionCalls(BaseDesignIntf *object, BandDesignIntf *band);
 

@@ -174,10 +174,14 @@ void AbstractSeriesChart::updateMinAndMax()
         yAxis()->calculateDesignScale();
         return;
     }
+    // Values that are no number are left out of the scales as they are out of the drawing; with
+    // no value left the scale starts at 0.
     qreal yMin = DBL_MAX, xMin = DBL_MAX, yMax = 0, xMax = 0;
     const bool gridLines = m_chartItem->chartType() == ChartItem::GridLines;
     for (SeriesItem *series : m_chartItem->series()) {
         for (qreal value : series->data()->values()) {
+            if (!std::isfinite(value))
+                continue;
             yMin = std::min(yMin, value);
             yMax = std::max(yMax, value);
         }
@@ -187,10 +191,16 @@ void AbstractSeriesChart::updateMinAndMax()
             xMin = std::min(xMin, qreal(0));
         }
         for (qreal value : xValues) {
+            if (!std::isfinite(value))
+                continue;
             xMin = std::min(xMin, value);
             xMax = std::max(xMax, value);
         }
     }
+    if (yMin == DBL_MAX)
+        yMin = 0;
+    if (xMin == DBL_MAX)
+        xMin = 0;
     xAxis()->updateForDataRange(xMin, xMax);
     yAxis()->updateForDataRange(yMin, yMax);
 }
@@ -613,11 +623,16 @@ void PieChart::paintChart(QPainter *painter, QRectF rect)
     } else {
         SeriesItemData *data = series.first()->data();
         const QList<qreal> &values = data->values();
-        const qreal sum = std::accumulate(values.cbegin(), values.cend(), qreal(0));
-        // Values summing to 0 (or to no number) give no slice angles: no slice is drawn.
+        const qreal sum = std::accumulate(values.cbegin(), values.cend(), qreal(0), [](qreal total, qreal value) {
+            return std::isfinite(value) ? total + value : total;
+        });
+        // Values summing to 0 (or to no number) give no slice angles: no slice is drawn; a value
+        // that is no number has no slice.
         if (sum != 0 && std::isfinite(sum)) {
             qreal start = 0;
             for (int i = 0; i < values.size(); ++i) {
+                if (!std::isfinite(values.at(i)))
+                    continue;
                 painter->setBrush(i < data->colors().size() ? data->colors().at(i) : seriesColorAt(i));
                 const qreal span = values.at(i) / (sum / 100) * 3.6;
                 painter->drawPie(rect, int(start * 16), int(span * 16));
@@ -727,8 +742,10 @@ void HorizontalBarChart::paintHorizontalBars(QPainter *painter, QRectF rect)
         for (SeriesItem *item : m_chartItem->series()) {
             painter->setBrush(item->color());
             const QList<qreal> &values = item->data()->values();
-            for (int m = 0; m < values.size(); ++m)
-                painter->drawRect(QRectF(x0, top0 + s * barH + m * series * barH, (values.at(m) - base) * k, barH));
+            for (int m = 0; m < values.size(); ++m) {
+                if (std::isfinite(values.at(m)))
+                    painter->drawRect(QRectF(x0, top0 + s * barH + m * series * barH, (values.at(m) - base) * k, barH));
+            }
             ++s;
         }
     }
@@ -803,8 +820,10 @@ void LinesChart::paintSeries(QPainter *painter, SeriesItem *series, QRectF rect)
     qreal x = rect.left() + slot / 2;
     for (int i = 1; i < values.size(); ++i) {
         const qreal y1 = calculatePos(yAxis(), values.at(i), rect.height());
-        drawSegment(painter, QPoint(int(x), int(y0 + rect.top())),
-                    QPoint(int(x + slot), int(y1 + rect.top())), series->color());
+        // A segment to or from a value that is no number is not drawn.
+        if (std::isfinite(y0) && std::isfinite(y1))
+            drawSegment(painter, QPoint(int(x), int(y0 + rect.top())),
+                        QPoint(int(x + slot), int(y1 + rect.top())), series->color());
         y0 = y1;
         x += slot;
     }
@@ -832,8 +851,9 @@ void LinesChart::paintSeriesAlongXAxis(QPainter *painter, QRectF rect)
                 const qreal y1 = calculatePos(y, values.at(i), rect.height());
                 const qreal x1 = i < xValues.size() ? calculatePos(x, xValues.at(i), rect.width())
                                                     : x0 + rect.width() / (x->rangeMax() - x->rangeMin());
-                drawSegment(painter, QPoint(int(x0 + rect.left()), int(y0 + rect.top())),
-                            QPoint(int(x1 + rect.left()), int(y1 + rect.top())), series->color());
+                if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))
+                    drawSegment(painter, QPoint(int(x0 + rect.left()), int(y0 + rect.top())),
+                                QPoint(int(x1 + rect.left()), int(y1 + rect.top())), series->color());
                 x0 = x1;
                 y0 = y1;
             }
@@ -894,9 +914,11 @@ void VerticalBarChart::paintVerticalBars(QPainter *painter, QRectF rect)
                 continue;
             painter->setBrush(series->color());
             const QList<qreal> &values = series->data()->values();
-            for (int m = 0; m < values.size(); ++m)
-                painter->drawRect(QRectF(rect.left() + h * barW + m * barSeries * barW,
-                                         y0 - (values.at(m) - base) * k, barW, (values.at(m) - base) * k));
+            for (int m = 0; m < values.size(); ++m) {
+                if (std::isfinite(values.at(m)))
+                    painter->drawRect(QRectF(rect.left() + h * barW + m * barSeries * barW,
+                                             y0 - (values.at(m) - base) * k, barW, (values.at(m) - base) * k));
+            }
             ++h;
         }
     }

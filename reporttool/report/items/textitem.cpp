@@ -723,12 +723,14 @@ QString TextItem::textPartByHeight(QTextBlock &block, int limit) const
     for (; block.isValid(); block = block.next()) {
         running = int(running + block.blockFormat().topMargin());
         QTextLayout *layout = block.layout();
+        // The block's text once: taken for every line it would cost the whole block each time.
+        const QString blockText = block.text();
         for (int i = 0; layout && i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             running = int(line.height() + m_lineSpacing + running);
             if (limit > 0 && running > limit - 2 * borderLineSize())
                 return text;
-            text += block.text().mid(line.textStart(), line.textLength());
+            text += blockText.midRef(line.textStart(), line.textLength());
         }
         text += QLatin1Char('\n');
     }

@@ -101,6 +101,11 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     }
     if (!prompter.prompts().isEmpty())
         return fail(boxesShown(prompter));
+    // A connection that did not open, a query that failed, a field or source that is not there:
+    // the report was not filled as written, whatever pages came out.
+    const QStringList errors = report->dataManager()->errorsList();
+    if (!errors.isEmpty())
+        return fail(QStringLiteral("the report could not be filled:\n") + errors.join(QLatin1Char('\n')));
     if (pages.isEmpty())
         return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
 

@@ -16,6 +16,8 @@
 #include <memory>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -287,6 +289,9 @@ private slots:
         QCOMPARE(ok, written);
         QCOMPARE(readText(path), written ? QByteArray(size, 'x') : QByteArray("previous"));
         QCOMPARE(error.isEmpty(), written);
+        // The system's reason, never a word that says nothing.
+        if (!written)
+            QVERIFY2(error == QString::fromLocal8Bit(std::strerror(EFBIG)), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
     }
 

@@ -1,6 +1,7 @@
 // The report tool's window over a program folder of its own: template commands and their messages,
 // and the hand-off of a template with a workbook sheet bound as "data".
 #include "banddesignintf.h"
+#include "credentialstore.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "pagedesignintf.h"
@@ -402,6 +403,69 @@ private slots:
         QCOMPARE(lastText(prompter), QStringLiteral("成功导出 1 个模板到：\n%1").arg(target.path()));
         QCOMPARE(readAll(target.filePath("a.tbxml")), QStringLiteral("there"));
         QCOMPARE(readAll(target.filePath("b.tbxml")), QStringLiteral("old b"));
+    }
+
+    // Renaming, deleting, importing and exporting a template take its credentials side file
+    // (<name>.db) along, with its passwords in the store; a database of that name is not touched.
+    void theCredentialsFileGoesWithItsTemplate_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("import") << "import";
+        QTest::newRow("export") << "export";
+    }
+    void theCredentialsFileGoesWithItsTemplate()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir outside;
+        const QString home = command == QLatin1String("import") ? outside.path() : templateDir();
+        QDir().mkpath(templateDir());
+        const QByteArray side = "[main]\nuser=archivist\n";
+        QVERIFY(writeAll(home + QStringLiteral("/a.tbxml"), "template a"));
+        QVERIFY(writeAll(home + QStringLiteral("/a.db"), side));
+        QVERIFY(writeAll(home + QStringLiteral("/b.tbxml"), "template b"));
+        QVERIFY(writeAll(home + QStringLiteral("/b.db"), QByteArray("SQLite format 3") + QByteArray(100, '\0')));
+        vorn::MemoryCredentialStore store;
+        store.writeSecret(home + QStringLiteral("/a.db"), QStringLiteral("main"), QStringLiteral("pw 秘密"));
+        TestPrompter prompter;
+        Widget w;
+        w.setCredentialStore(&store);
+        QString moved;
+        if (command == QLatin1String("rename")) {
+            click(w, QStringLiteral("a.tbxml"));
+            prompter.answerInput(QStringLiteral("c"));
+            press(w, "btnRenameTemplate");
+            moved = templatePath("c.db");
+        } else if (command == QLatin1String("delete")) {
+            for (const char *name : {"a.tbxml", "b.tbxml"}) {
+                click(w, QString::fromLatin1(name));
+                prompter.answerQuestion(QMessageBox::Yes);
+                press(w, "btnDeleteTemplate");
+            }
+        } else if (command == QLatin1String("import")) {
+            prompter.answerPaths({outside.filePath("a.tbxml"), outside.filePath("b.tbxml")});
+            press(w, "btnImportTemplate");
+            moved = templatePath("a.db");
+        } else {
+            list(w)->item(0)->setSelected(true);
+            list(w)->item(1)->setSelected(true);
+            prompter.answerPath(outside.path());
+            press(w, "btnExportTemplate");
+            moved = outside.filePath("a.db");
+        }
+        const bool kept = command == QLatin1String("import") || command == QLatin1String("export");
+        QCOMPARE(QFileInfo::exists(home + QStringLiteral("/a.db")), kept);
+        if (!moved.isEmpty()) {
+            QCOMPARE(readAll(moved).toUtf8(), side);
+            QCOMPARE(store.readSecret(moved, QStringLiteral("main")).secret, QStringLiteral("pw 秘密"));
+        }
+        // The database beside b stays where it was, and none is carried over.
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/b.db")));
+        QVERIFY(command == QLatin1String("delete") || !QFileInfo::exists(QFileInfo(moved).path() + QStringLiteral("/b.db"))
+                || QFileInfo(moved).path() == home);
+        for (const vorn::PromptRecord &box : prompter.prompts())
+            QVERIFY2(!box.text.contains(QStringLiteral("凭据")), qPrintable(box.text));
     }
 
     void contextMenuOffersTheCommands()

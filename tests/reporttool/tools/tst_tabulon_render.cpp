@@ -1,9 +1,13 @@
 // The render command on openpyxl workbooks: the PDF it writes read back by pdfinfo, pdftotext and
 // qpdf, and every way it can fail leaving a message, a status other than 0 and no file.
 #include "cataloguefixture.h"
+#include "datadescriptors.h"
+#include "datasourcemanager.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +18,7 @@
 #include <vector>
 
 extern char **environ;
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +73,29 @@ QString tool(const QString &program, const QStringList &arguments, int *code = n
 
 const QString script = QStringLiteral(VORN_TEST_SOURCE_DIR "/make_catalogue.py");
 
+// A template whose one data band prints text over source, with an SQLite connection "db" to
+// database under driver and a query "rows" on it when sql is given.
+bool writeDataTemplate(const QString &file, const QString &source, const QString &text,
+                       const QString &driver = QString(), const QString &database = QString(),
+                       const QString &sql = QString())
+{
+    Tabulon::ReportEnginePrivate engine;
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    if (!sql.isEmpty()) {
+        auto *connection = new Tabulon::ConnectionDesc;
+        connection->setName(QStringLiteral("db"));
+        connection->setDriver(driver);
+        connection->setDatabaseName(database);
+        connection->setAutoconnect(true);
+        engine.dataManager()->addConnection(connection);
+        engine.dataManager()->addQuery(QStringLiteral("rows"), sql, QStringLiteral("db"));
+    }
+    Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+    band->setProperty("datasource", source);
+    CatalogueFixture::addText(band, text, QRectF(0, 0, 800, 90), QStringLiteral("DejaVu Sans"));
+    return engine.saveToFile(file);
+}
+
 } // namespace
 
 class TestTabulonRender : public QObject
@@ -82,6 +110,28 @@ private slots:
         QVERIFY(CatalogueFixture::writeTemplate(m_template));
         m_workbook = m_dir.filePath(QStringLiteral("catalogue.xlsx"));
         QVERIFY(CatalogueFixture::writeWorkbook(script, m_workbook, 120));
+        QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("field.tbxml")), QStringLiteral("data"),
+                                  QStringLiteral("$D{data.缺失}")));
+        QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("source.tbxml")), QStringLiteral("nosuch"),
+                                  QStringLiteral("$D{nosuch.a}")));
+        const QString database = m_dir.filePath(QStringLiteral("archive.sqlite"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table boxes(name text)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("nodb.tbxml")), QStringLiteral("rows"),
+                                  QStringLiteral("$D{rows.name}"), QStringLiteral("QSQLITE"),
+                                  m_dir.filePath(QStringLiteral("no-such-folder/archive.sqlite")),
+                                  QStringLiteral("select name from boxes")));
+        QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("badsql.tbxml")), QStringLiteral("rows"),
+                                  QStringLiteral("$D{rows.name}"), QStringLiteral("QSQLITE"), database,
+                                  QStringLiteral("select name from nosuchtable")));
+        QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("driver.tbxml")), QStringLiteral("rows"),
+                                  QStringLiteral("$D{rows.name}"), QStringLiteral("QNOSUCH"), database,
+                                  QStringLiteral("select name from boxes")));
     }
 
     void rendersTheSheetIntoAPdf_data()
@@ -213,6 +263,22 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Page ")), pages);
     }
 
+    // The PDF gets the permissions of any other new file of the user, and replaces an earlier one.
+    void theOutputTakesTheUmask()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("umask.pdf"));
+        QFile earlier(pdf);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier output");
+        earlier.close();
+        const mode_t old = ::umask(027);
+        const Run run = runCommand({m_template, m_workbook, QStringLiteral("目录"), pdf});
+        ::umask(old);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(QFileInfo(pdf).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
     void failuresLeaveNoFile_data()
     {
         QTest::addColumn<QString>("templateFile");
@@ -230,6 +296,12 @@ private slots:
                                        << "Sheet \"无此表\" not found";
         QTest::newRow("unwritable output") << "catalogue.tbxml" << "catalogue.xlsx" << "目录"
                                            << "blocker/out.pdf" << "cannot write";
+        QTest::newRow("missing field") << "field.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "data.缺失";
+        QTest::newRow("missing source") << "source.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "nosuch";
+        QTest::newRow("missing database") << "nodb.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf"
+                                          << "no-such-folder";
+        QTest::newRow("bad SQL") << "badsql.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "nosuchtable";
+        QTest::newRow("unknown driver") << "driver.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "QNOSUCH";
     }
 
     void failuresLeaveNoFile()

@@ -308,8 +308,15 @@ void TestDataCursors::csvParsing_data()
                                                 << "1|2/|";
     QTest::newRow("tab written as backslash t") << "x\ty\n1\t2" << "\\t" << true << QStringList({"x", "y"})
                                                 << "1|2";
-    QTest::newRow("no quoting, no escaping") << "\"a,b\",c\nd\\,e" << "," << false << QStringList({"1", "2", "3"})
-                                             << "\"a|b\"|c/d\\|e|";
+    QTest::newRow("quoted field keeps its separator, no escaping") << "\"a,b\",c\nd\\,e" << "," << false
+                                                                   << QStringList({"1", "2"}) << "a,b|c/d\\|e";
+    QTest::newRow("doubled quotes and line breaks inside quotes")
+        << "name,note\n\"Smith, John\",\"said \"\"hi\"\"\nthen left\"\nx,y" << "," << true
+        << QStringList({"name", "note"}) << "Smith, John|said \"hi\"\nthen left/x|y";
+    QTest::newRow("line ends with CR LF after a quoted field") << "\"1\",\"2\"\r\n3,4" << "," << false
+                                                              << QStringList({"1", "2"}) << "1|2/3|4";
+    QTest::newRow("quotation marks not around a field stay") << "a\"b,\"c\nd" << "," << false
+                                                             << QStringList({"1", "2"}) << "a\"b|\"c/d|";
     QTest::newRow("carriage return kept") << "a,b\r\n1,2\r\n" << "," << true << QStringList({"a", "b\r"})
                                           << "1|2\r/|";
     QTest::newRow("no header names by number") << "1,2\n3" << "," << false << QStringList({"1", "2"}) << "1|2/3|";
@@ -432,7 +439,7 @@ void TestDataCursors::supplierWithRowCount()
     supplier.columns = QStringList({"id", "name"});
     supplier.rows = {{1, "a"}, {2, "b"}, {3, "c"}};
     supplier.attach(&source);
-    QCOMPARE(source.columnIndexByName("id"), -1); // nothing asked yet
+    QCOMPARE(source.columnIndexByName("id"), 0); // asked for when first needed
     source.first();
     QVERIFY(!source.eof());
     QCOMPARE(source.columnCount(), 2);

@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using DesignerFixtures::TestReport;
 using DesignerFixtures::writeTemplate;
 using namespace Tabulon;
@@ -245,6 +248,65 @@ private slots:
 
     // A new report is saved without asking only when nothing in it changed; with changes of any
     // kind the name is asked for, and a cancelled name saves nothing.
+    // Adding, deleting or reordering pages and adding a dialog make a loaded report ask to be saved;
+    // the untouched report does not, nor the saved one.
+    void pageAndDialogChangesAskForASave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("untouched") << "";
+        QTest::newRow("page added") << "add";
+        QTest::newRow("page deleted") << "delete";
+        QTest::newRow("pages reordered") << "move";
+        QTest::newRow("dialog added") << "dialog";
+    }
+    void pageAndDialogChangesAskForASave()
+    {
+        QFETCH(QString, change);
+        const QString file = path(QStringLiteral("two pages.tbxml"));
+        {
+            TestReport written;
+            written.appendPage(QStringLiteral("page1"));
+            written.appendPage(QStringLiteral("page2"));
+            QVERIFY(written.saveToFile(file));
+        }
+        TestReport report;
+        QVERIFY(report.loadFromFile(file, false));
+        ReportDesignWidget widget(&report, m_settings.get(), nullptr);
+        QVERIFY(!widget.needsSaving());
+        if (change == QLatin1String("add")) {
+            widget.addPage();
+        } else if (change == QLatin1String("delete")) {
+            widget.tabs()->setCurrentIndex(1);
+            widget.deleteCurrentPage();
+            QCOMPARE(report.pageCount(), 1);
+        } else if (change == QLatin1String("move")) {
+            widget.tabs()->tabBar()->moveTab(0, 1);
+            QCOMPARE(report.pageAt(0)->pageItem()->objectName(), QStringLiteral("Reportpage2"));
+        } else if (change == QLatin1String("dialog")) {
+            widget.addNewDialog();
+        }
+        QCOMPARE(widget.needsSaving(), !change.isEmpty());
+        QVERIFY(widget.saveToFile(file));
+        QVERIFY(!widget.needsSaving());
+    }
+
+    // A save leaves the band chosen selected: a band added right after it is linked to that band.
+    void aBandAddedAfterASaveIsLinkedToTheSelectedBand()
+    {
+        TestReport report;
+        ReportDesignWidget widget(&report, m_settings.get(), nullptr);
+        auto *data = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::Data));
+        auto *other = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::Data));
+        QVERIFY(data && other);
+        report.pageAt(0)->clearSelection();
+        data->setSelected(true);
+        QVERIFY(widget.saveToFile(path(QStringLiteral("linked.tbxml"))));
+        QVERIFY(data->isSelected());
+        auto *header = dynamic_cast<BandDesignIntf *>(widget.addBand(BandDesignIntf::DataHeader));
+        QVERIFY(header);
+        QCOMPARE(header->parentBand(), data);
+    }
+
     void savingANewReport_data()
     {
         QTest::addColumn<QString>("change");
@@ -299,6 +361,8 @@ private slots:
         QCOMPARE(prompter.prompts().size(), 1);
         QCOMPARE(prompter.prompts().first().title, QStringLiteral("Error"));
         QVERIFY(prompter.prompts().first().text.contains(target));
+        QVERIFY2(prompter.prompts().first().text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))),
+                 qPrintable(prompter.prompts().first().text));
         QVERIFY(widget.needsSaving());
         QCOMPARE(report.saveFinishedCount, 0);
     }

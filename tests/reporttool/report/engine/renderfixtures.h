@@ -130,7 +130,7 @@ public:
             }
         }
         if (contents)
-            result.insert(contentsAt, renderer.renderTOC(contents));
+            result.insert(contentsAt, renderer.renderTOC(contents, result, contentsAt));
         if (secondPass)
             renderer.secondRenderPass(result);
         return result.toList();

@@ -310,6 +310,39 @@ private slots:
         QCOMPARE(prompter.prompts().size(), 1);
     }
 
+    // The contents page prints its entries with their page numbers through the engine's source
+    // "tableofcontents", with no view showing the data.
+    void contentsPagePrintsItsEntries()
+    {
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        PageDesignIntf *contents = engine.appendPage(QStringLiteral("contents"));
+        contents->pageItem()->setTOC(true);
+        BaseDesignIntf *entries = contents->addBand(BandDesignIntf::Data);
+        entries->setProperty("datasource", QStringLiteral("tableofcontents"));
+        addText(entries, QStringLiteral("TOC $D{tableofcontents.Content}:$D{tableofcontents.Page number}"),
+                QRectF(0, 0, 1500, 60));
+        PageDesignIntf *body = addPage(engine, QStringLiteral("body"), 4);
+        BaseDesignIntf *rows = body->pageItem()->bandByType(BandDesignIntf::Data);
+        addText(rows,
+                QStringLiteral("$S{ if ($D{bodyrows.name} == 'body row 3') "
+                               "addTableOfContentsItem('three', 'Chapter Three', 0); '' }"),
+                QRectF(0, 100, 800, 60));
+        const ReportPages pages = engine.renderToPages();
+        int bodyPage = -1;
+        QStringList toc;
+        for (int i = 0; i < pages.size(); ++i) {
+            for (const QString &text : textsOf(pages.at(i))) {
+                if (text == QLatin1String("body row 3"))
+                    bodyPage = i + 1;
+                if (text.startsWith(QLatin1String("TOC ")))
+                    toc << text;
+            }
+        }
+        QVERIFY(bodyPage > 1);
+        QCOMPARE(toc, QStringList{QStringLiteral("TOC Chapter Three:%1").arg(bodyPage)});
+    }
+
     void watermarksOnEveryPage_data()
     {
         QTest::addColumn<int>("alignment");

@@ -377,6 +377,33 @@ private slots:
 
     // ---- placement ----
 
+    // A band that may not split but is taller than a whole page is cut at the page ends all the
+    // same: every word of its text is printed, none dropped.
+    void tallUnsplittableBandKeepsEveryWord()
+    {
+        RenderFixture f;
+        f.csv(QStringLiteral("one"), QStringLiteral("n"), {QStringLiteral("1")});
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        auto *data = f.band<DataBand>(page, QStringLiteral("memo"), 100);
+        data->setDataSourceName(QStringLiteral("one"));
+        data->setAutoHeight(true);
+        QStringList words;
+        for (int i = 1; i <= 2000; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        TextItem *memo = f.text(data, words.join(QLatin1Char(' ')), 100);
+        memo->setAutoHeight(true);
+        QVERIFY(!data->isSplittable());
+        const ReportPages pages = f.render({page});
+        QVERIFY(pages.size() > 1);
+        QStringList printed;
+        for (const QStringList &texts : textsByPage(pages, QStringLiteral("memo")))
+            printed << texts;
+        const QStringList back = printed.join(QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                    Qt::SkipEmptyParts);
+        QCOMPARE(back.size(), words.size());
+        QCOMPARE(back, words);
+    }
+
     void exactFit_data()
     {
         QTest::addColumn<int>("spare");

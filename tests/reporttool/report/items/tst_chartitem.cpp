@@ -17,6 +17,9 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleOptionGraphicsItem>
@@ -284,6 +287,8 @@ private slots:
     void positiveBarsStandOnZero();
     void pieOfOneOneTwo();
     void pieSummingToZeroDrawsNoSlice();
+    void nonFiniteValuesDrawNothing_data();
+    void nonFiniteValuesDrawNothing();
     void gridLinesPlaceXValues();
     void axisLabels_data();
     void axisLabels();
@@ -830,6 +835,73 @@ void ChartItemTest::pieSummingToZeroDrawsNoSlice()
         QCOMPARE(pixelsOf(image, table(i)), 0);
     series->data()->values() = {2, -2};
     QCOMPARE(pixelsOf(render(chart.get()), table(0)), 0);
+}
+
+// Values that are no number (inf, -inf, NaN, 1e400 read from the data) draw nothing; the others
+// are drawn, every coordinate is a number, and a PDF over the chart is whole: qpdf accepts it and
+// pdftotext reads what was drawn after the chart.
+void ChartItemTest::nonFiniteValuesDrawNothing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("values");
+    QTest::newRow("vertical bars over inf") << int(ChartItem::VerticalBar) << "3,inf,5";
+    QTest::newRow("horizontal bars over -inf") << int(ChartItem::HorizontalBar) << "3,-inf,5";
+    QTest::newRow("lines over NaN") << int(ChartItem::Lines) << "3,nan,5,6";
+    QTest::newRow("grid lines over 1e400") << int(ChartItem::GridLines) << "3,1e400,5,6";
+    QTest::newRow("pie over inf") << int(ChartItem::Pie) << "3,inf,5";
+    QTest::newRow("only inf") << int(ChartItem::VerticalBar) << "inf,-inf";
+}
+
+void ChartItemTest::nonFiniteValuesDrawNothing()
+{
+    QFETCH(int, type);
+    QFETCH(QString, values);
+    Tabulon::DataSourceManager manager;
+    QStringList lines = {QStringLiteral("label;a")};
+    int row = 0;
+    for (const QString &value : values.split(QLatin1Char(',')))
+        lines << QStringLiteral("r%1;%2").arg(row++).arg(value);
+    manager.addCSV(QStringLiteral("rows"), lines.join(QLatin1Char('\n')), QStringLiteral(";"), true);
+    std::unique_ptr<ChartItem> chart(makeChart(ChartItem::ChartType(type)));
+    addSeries(chart.get(), QStringLiteral("a"), QStringLiteral("a"), Qt::red,
+              type == ChartItem::Lines || type == ChartItem::GridLines ? SeriesItem::Line : SeriesItem::Bar);
+    fetch(chart.get(), manager);
+    QCOMPARE(chart->series().first()->data()->values().size(), row);
+
+    const auto device = record(chart.get());
+    for (const DrawnRect &rect : device->engine.rects_)
+        QVERIFY(std::isfinite(rect.rect.x()) && std::isfinite(rect.rect.y()) && std::isfinite(rect.rect.width())
+                && std::isfinite(rect.rect.height()));
+    for (const DrawnLine &line : device->engine.lines_)
+        QVERIFY(std::isfinite(line.line.x1()) && std::isfinite(line.line.y1()) && std::isfinite(line.line.x2())
+                && std::isfinite(line.line.y2()));
+    for (const DrawnText &text : device->engine.texts)
+        QVERIFY2(!text.text.contains(QStringLiteral("inf")) && !text.text.contains(QStringLiteral("nan")),
+                 qPrintable(text.text));
+    const QStringList written = values.split(QLatin1Char(','));
+    const int finite = int(std::count_if(written.cbegin(), written.cend(),
+                                         [](const QString &v) { return std::isfinite(v.toDouble()); }));
+    if (type == ChartItem::VerticalBar || type == ChartItem::HorizontalBar)
+        QCOMPARE(rectsIn(*device, Qt::red).size(), finite);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        QStyleOptionGraphicsItem option;
+        chart->paint(&painter, &option, nullptr);
+        painter.setFont(pinnedFont(12));
+        painter.drawText(QPointF(100, 2000), QStringLiteral("AFTER THE CHART"));
+    }
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("AFTER THE CHART")));
 }
 
 void ChartItemTest::gridLinesPlaceXValues()

@@ -1,0 +1,95 @@
+// Renders one very long text: a plain text item of 1,000,000 characters in a report header, and a
+// memo of 400,000 characters in a splittable data band that runs over many pages. Prints the
+// seconds of each render (median of three) with the pages it made, as a check that all the text
+// went in.
+#include "benchenv.h"
+
+#include "banddesignintf.h"
+#include "designelementsfactory.h"
+#include "pagedesignintf.h"
+#include "reportengineprivate.h"
+#include "textitem.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Tabulon;
+
+namespace {
+
+// Words of Latin letters and spaces, characters long.
+QString words(int characters)
+{
+    QString text;
+    text.reserve(characters);
+    const QString word = QStringLiteral("archive ");
+    while (text.size() + word.size() <= characters)
+        text += word;
+    text += QString(characters - text.size(), QLatin1Char('x'));
+    return text;
+}
+
+// The seconds one render takes and the pages it makes.
+double renderOnce(bool splittable, int characters, int *pages)
+{
+    ReportEnginePrivate engine;
+    engine.setShowProgressDialog(false);
+    PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    BaseDesignIntf *band = nullptr;
+    if (splittable) {
+        engine.dataManager()->addCSV(QStringLiteral("one"), QStringLiteral("n\n1"), QStringLiteral(","), true);
+        band = page->addBand(BandDesignIntf::Data);
+        band->setProperty("datasource", QStringLiteral("one"));
+        band->setProperty("splittable", true);
+    } else {
+        band = page->addBand(BandDesignIntf::ReportHeader);
+    }
+    BaseDesignIntf *item = DesignElementsFactory::instance().createObject(QStringLiteral("TextItem"), band, band);
+    item->setObjectName(QStringLiteral("long"));
+    item->setProperty("content", words(characters));
+    item->setProperty("autoHeight", true);
+    item->setProperty("font", QFont(QStringLiteral("DejaVu Sans"), 10));
+    item->setPos(0, 0);
+    item->setSize(QSizeF(1900, 50));
+    QElapsedTimer timer;
+    timer.start();
+    const ReportPages rendered = engine.renderToPages();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *pages = rendered.size();
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir runtime;
+    BenchEnv::useOwnRuntime(runtime);
+    QApplication app(argc, argv);
+    const struct
+    {
+        const char *what;
+        bool splittable;
+        int characters;
+    } cases[] = {{"plain text item", false, 1000000}, {"splittable memo", true, 400000}};
+    for (const auto &run : cases) {
+        std::vector<double> times;
+        int pages = 0;
+        for (int i = 0; i < 3; ++i)
+            times.push_back(renderOnce(run.splittable, run.characters, &pages));
+        std::printf("%-16s %8d characters: %7.2f s a render (median of 3), %d pages\n", run.what, run.characters,
+                    median(times), pages);
+        std::fflush(stdout);
+    }
+    return 0;
+}
