@@ -466,8 +466,7 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
         QString target = QStringLiteral("%1/temp%2").arg(folder, extension);
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QStringLiteral("%1/temp-%2%3").arg(folder).arg(n).arg(extension);
-        // The pages are read before the new file is begun: its hidden name may be the old one's.
-        const QList<QImage> pages = extension == QLatin1String(".tif") ? readCompletePages(part) : QList<QImage>();
+        // The unfinished file moves aside first: the new one's hidden name may be its name.
         const QString unfinished = part + QStringLiteral(".old");
         if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
             continue;
@@ -480,13 +479,25 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
             PageEncoding encoding = pageEncodingForFormat(fileFormat, jpegQuality);
             if (encoding.format != PageFileFormat::Tiff || !encoding.multiPage)
                 encoding = pageEncodingForFormat(906, jpegQuality);
+            // Page by page: a long feeder run does not fit in memory whole.
             vorn::PageFileWriter writer(file.partPath(), encoding);
-            written = !pages.isEmpty();
-            for (const QImage &page : pages)
-                written = written && writer.addPage(page);
-            written = writer.finish() && written;
+            QImageReader reader(unfinished, "tiff");
+            const int count = reader.imageCount();
+            int pages = 0;
+            bool kept = true;
+            for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
+                QImage page;
+                if (!reader.read(&page))
+                    break;  // the page the server was writing when it ended
+                if (!writer.addPage(page)) {
+                    kept = false;
+                    break;
+                }
+                ++pages;
+            }
+            written = writer.finish() && kept && pages > 0;
             if (written)
-                salvaged += pages.size();
+                salvaged += pages;
         }
         if (written && extension == QLatin1String(".pdf"))
             salvaged += QDir(journal).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
