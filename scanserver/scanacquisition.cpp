@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 using vorn::PageCompression;
 using vorn::PageEncoding;
 using vorn::PageFileFormat;
@@ -151,10 +153,15 @@ public:
             : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
         DurableFile file(path);
         const bool ok = file.commit(vorn::writePageFile(file.partPath(), page, m_encoding));
-        if (ok)
+        if (ok) {
             ++m_count;
+            m_lastPath = path;
+        }
         return report(ok, path);
     }
+
+    // The single-page file the last successful add() wrote.
+    QString lastPath() const { return m_lastPath; }
 
     // Finishes a multi-page file. False when it could not be completed: then it is not under its
     // name, and what was written stays for salvage() or saveUnfinishedIn() until abandon().
@@ -218,6 +225,7 @@ private:
     std::unique_ptr<DurableFile> m_file;
     std::unique_ptr<vorn::PageFileWriter> m_writer;
     int m_count = 0;
+    QString m_lastPath;
 };
 
 // Takes the scanned sheets on a worker thread while the next sheets are read: drops blank ones
@@ -228,8 +236,10 @@ class PageFiler
 public:
     PageFiler(const QString &folder, const QString &keepRoot, const AcquisitionSettings &settings)
         : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings),
-          m_worker([this]() { run(); })
+          m_inline(usableCores() <= 1), m_flusher([this]() { flushWritten(); })
     {
+        if (!m_inline)
+            m_worker = std::thread([this]() { run(); });
     }
 
     ~PageFiler() { finish(); }
@@ -241,6 +251,13 @@ public:
     // written anywhere: the sheets still in the feeder are better left there.
     bool add(const QImage &sheet)
     {
+        if (m_inline) {
+            // One core reads and encodes in turn either way: handing the sheet to another thread
+            // would only add switches between them.
+            if (!m_stuck)
+                takeSheet(sheet);
+            return !m_stuck;
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
         if (m_stuck)
@@ -260,15 +277,31 @@ public:
             m_done = true;
             m_changed.notify_all();
         }
-        m_worker.join();
+        if (m_inline)
+            finishFiles();
+        else
+            m_worker.join();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_flushDone = true;
+            m_changed.notify_all();
+        }
+        m_flusher.join();
     }
 
 private:
     static constexpr size_t MaxQueued = 3;
 
+    // The cores this process may run on.
+    static int usableCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    }
+
     void run()
     {
-        int sheet = 0;
         for (;;) {
             QImage page;
             {
@@ -280,24 +313,35 @@ private:
                 m_queue.pop_front();
                 m_changed.notify_all();
             }
-            ++sheet;
-            if (m_settings.discardBlank && isBlankSheet(page)) {
-                qDebug() << "blank page skipped:" << sheet;
-                continue;
-            }
-            if (!write(rotated(page, m_settings.rotation))) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stuck = true;
-                m_changed.notify_all();
-            }
+            takeSheet(page);
         }
         finishFiles();
     }
 
+    void takeSheet(const QImage &page)
+    {
+        ++m_sheet;
+        if (m_settings.discardBlank && isBlankSheet(page)) {
+            qDebug() << "blank page skipped:" << m_sheet;
+            return;
+        }
+        if (!write(rotated(page, m_settings.rotation))) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stuck = true;
+            m_changed.notify_all();
+        }
+    }
+
     bool write(const QImage &page)
     {
-        if (!m_fallback && m_primary.add(page))
+        if (!m_fallback && m_primary.add(page)) {
+            if (!m_primary.multiPage()) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_toFlush.push_back(m_primary.lastPath());
+                m_changed.notify_all();
+            }
             return true;
+        }
         if (!m_fallback && !openFallback())
             return false;
         return m_fallback->add(page);
@@ -349,6 +393,25 @@ private:
             qWarning() << "未归档扫描件无法保留:" << m_keptFolder;
     }
 
+    // Flushes each page file of the scan folder to the disk as soon as it is written, on a thread
+    // of its own, so that waiting for the disk overlaps the encoding of the next pages and filing
+    // them later finds nothing left to wait for.
+    void flushWritten()
+    {
+        for (;;) {
+            QString path;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this]() { return !m_toFlush.empty() || m_flushDone; });
+                if (m_toFlush.empty())
+                    return;
+                path = m_toFlush.front();
+                m_toFlush.pop_front();
+            }
+            vorn::syncFile(path);
+        }
+    }
+
     const AcquisitionSettings m_settings;
     const QString m_keepRoot;
     FolderPageWriter m_primary;
@@ -360,7 +423,13 @@ private:
     std::deque<QImage> m_queue;
     bool m_done = false;
     bool m_stuck = false;
+    std::deque<QString> m_toFlush;
+    bool m_flushDone = false;
+    int m_sheet = 0;
+    // Sheets are encoded on the reading thread itself (one core), or on m_worker.
+    const bool m_inline;
     std::thread m_worker;
+    std::thread m_flusher;
 };
 
 // Steps that only set what the source offers; a refused setting changes nothing else.
@@ -397,8 +466,7 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
         QString target = QStringLiteral("%1/temp%2").arg(folder, extension);
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QStringLiteral("%1/temp-%2%3").arg(folder).arg(n).arg(extension);
-        // The pages are read before the new file is begun: its hidden name may be the old one's.
-        const QList<QImage> pages = extension == QLatin1String(".tif") ? readCompletePages(part) : QList<QImage>();
+        // The unfinished file moves aside first: the new one's hidden name may be its name.
         const QString unfinished = part + QStringLiteral(".old");
         if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
             continue;
@@ -411,13 +479,25 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
             PageEncoding encoding = pageEncodingForFormat(fileFormat, jpegQuality);
             if (encoding.format != PageFileFormat::Tiff || !encoding.multiPage)
                 encoding = pageEncodingForFormat(906, jpegQuality);
+            // Page by page: a long feeder run does not fit in memory whole.
             vorn::PageFileWriter writer(file.partPath(), encoding);
-            written = !pages.isEmpty();
-            for (const QImage &page : pages)
-                written = written && writer.addPage(page);
-            written = writer.finish() && written;
+            QImageReader reader(unfinished, "tiff");
+            const int count = reader.imageCount();
+            int pages = 0;
+            bool kept = true;
+            for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
+                QImage page;
+                if (!reader.read(&page))
+                    break;  // the page the server was writing when it ended
+                if (!writer.addPage(page)) {
+                    kept = false;
+                    break;
+                }
+                ++pages;
+            }
+            written = writer.finish() && kept && pages > 0;
             if (written)
-                salvaged += pages.size();
+                salvaged += pages;
         }
         if (written && extension == QLatin1String(".pdf"))
             salvaged += QDir(journal).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();

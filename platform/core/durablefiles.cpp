@@ -168,14 +168,14 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
             return fail(error, to);
     }
     // A link to the file itself, never to a symbolic link that would point elsewhere from there.
-    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0) {
-        if (!flush || syncFile(dst))
-            return true;
-        const int saved = errno;
-        ::unlink(dst.constData());
-        errno = saved;
-        return fail(error, to);
-    }
+    // Its content is flushed before it gets the second name: the content is all a link needs, and
+    // flushing after the link would also wait for the journal to take the link's count, which the
+    // flush of the folder takes once for many names.
+    struct stat source {};
+    if (flush && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode) && !syncFile(src))
+        return fail(error, from);
+    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
     // Another file system, or one without links: the content is copied.
     if (errno == EEXIST || errno == ENOENT || errno == EACCES)
         return fail(error, to);

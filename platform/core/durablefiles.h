@@ -8,8 +8,8 @@ namespace vorn {
 // process never leaves a truncated file there: the content is first written completely under a
 // temporary name beside the final one and flushed to the disk, and only then renamed.
 
-// Makes staging a complete, flushed copy of from: a second link when both lie on one file system,
-// else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
+// Makes staging a complete, flushed copy of from: a second link when both lie on one file system
+// (the content flushed; the new name is the caller's to flush with its folder), else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
 bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
 

@@ -108,8 +108,14 @@ inline bool waitUntilServing(QUdpSocket *client)
 {
     for (int i = 0; i < 150; ++i) {
         client->writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
-        if (client->waitForReadyRead(100))
-            return readScanReply(client, 1000).value("scan_status").toInt() == 3;
+        if (client->waitForReadyRead(100)) {
+            const bool serving = readScanReply(client, 1000).value("scan_status").toInt() == 3;
+            // A server busy starting (salvaging pages) answers the pings it had queued at once:
+            // their answers must not be taken for those of later requests.
+            while (client->hasPendingDatagrams() || client->waitForReadyRead(500))
+                readScanReply(client, 0);
+            return serving;
+        }
     }
     return false;
 }

@@ -19,6 +19,7 @@
 #include "../platform/scanner/sanetestbackend.h"
 #include "pennowsession.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,8 @@ private slots:
     void skipsBlankPagesWhenAsked_data();
     void skipsBlankPagesWhenAsked();
     void servesWithoutScanners();
+    void scansOnOneCore_data();
+    void scansOnOneCore();
 
 private:
     std::unique_ptr<QProcess> startServer(const QStringList &arguments = {QStringLiteral("-ipc")});
@@ -601,6 +604,59 @@ void TestPennow::servesWithoutScanners()
     QVERIFY(QDir().mkpath(folder));
     compareReply(ask(compact(request(1, folder, "", 200, scanParameters(false, 2, 20)))), 1, 5, -1);
     QVERIFY(fileNames(folder).isEmpty());
+}
+
+void TestPennow::scansOnOneCore_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("pagesPerFile");
+    QTest::newRow("JPEG") << 200 << 10 << 1;
+    QTest::newRow("multi-page TIFF") << 905 << 1 << 10;
+    QTest::newRow("PDF") << 251 << 1 << 10;
+}
+
+// On one core the sheets are encoded on the reading thread: the pages come out the same.
+void TestPennow::scansOnOneCore()
+{
+    QFETCH(int, format);
+    QFETCH(int, files);
+    QFETCH(int, pagesPerFile);
+    cleanup();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QVERIFY(::sched_getaffinity(0, sizeof set, &set) == 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &set))
+        ++core;
+    m_client = std::make_unique<QUdpSocket>();
+    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessEnvironment(m_env);
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->setStandardOutputFile(QProcess::nullDevice());
+    m_server->start(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(core),
+                                                QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"),
+                                                QStringLiteral("-ipc")});
+    QVERIFY(m_server->waitForStarted(10000));
+    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
+    const QString folder = m_work.filePath(QStringLiteral("one-core-%1").arg(format));
+    QVERIFY(QDir().mkpath(folder));
+    compareReply(ask(compact(request(1, folder, "", format, scanParameters(true, 2, 50)))), 1, 1, files);
+    const QStringList names = fileNames(folder);
+    QCOMPARE(names.size(), files);
+    const QString last = folder + QLatin1Char('/') + names.last();
+    if (format == 251) {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {last});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\b"))));
+    } else {
+        QImageReader reader(last);
+        QCOMPARE(reader.imageCount() <= 0 ? 1 : reader.imageCount(), pagesPerFile);
+        QCOMPARE(qRound(reader.read().dotsPerMeterX() * 0.0254), 50);
+    }
+    QVERIFY(QDir(scanFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPennow)

@@ -143,6 +143,10 @@ private slots:
     void killedWhileFiling_data();
     void killedWhileFiling();
     void replaceKilledPartWay();
+    void killedDuringAMultiPageScan_data();
+    void killedDuringAMultiPageScan();
+    void filesOntoFileSystemsWithoutLinks_data();
+    void filesOntoFileSystemsWithoutLinks();
     void hostileNamesChangeNothing_data();
     void hostileNamesChangeNothing();
     void hugeCodeLengthIsRefusedAtOnce();
@@ -155,6 +159,9 @@ private:
     QJsonObject readReply(int timeoutMs = 180000);
     // A fresh tmpfs of the given size at a new folder; empty text when it cannot be mounted.
     QString mountSmall(qint64 bytes, const QString &mode = QStringLiteral("0755"));
+    // A fresh file system of the type (made by mkfs.<type>) on a loop image at a new folder;
+    // empty text, with the reason in why, when it cannot be made or mounted.
+    QString mountImage(const QString &type, QString *why);
     QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
     // Every complete page kept under unfiled/ in folders not listed in earlier, by file name, and
     // the number of damaged files.
@@ -202,6 +209,33 @@ QString TestPennowFaults::mountSmall(qint64 bytes, const QString &mode)
     const QString options = QStringLiteral("size=%1,mode=%2").arg(bytes).arg(mode);
     if (runQuiet(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", dir}) != 0)
         return QString();
+    m_mounts << dir;
+    return dir;
+}
+
+QString TestPennowFaults::mountImage(const QString &type, QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("mounting an image needs root");
+        return QString();
+    }
+    const QString image = m_work.filePath(QStringLiteral("image%1.%2").arg(++m_folders).arg(type));
+    const QString dir = m_work.filePath(QStringLiteral("mount%1").arg(m_folders));
+    QString out, err;
+    QFile file(image);
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || !file.resize(qint64(96) << 20)) {
+        *why = QStringLiteral("no room for the image");
+        return QString();
+    }
+    file.close();
+    if (runQuiet(QStringLiteral("mkfs.") + type, {image}, &out, &err) != 0) {
+        *why = QStringLiteral("mkfs.%1 fails: %2").arg(type, err.trimmed());
+        return QString();
+    }
+    if (runQuiet(QStringLiteral("mount"), {"-t", type, "-o", "loop", image, dir}, &out, &err) != 0) {
+        *why = QStringLiteral("%1 cannot be mounted here: %2").arg(type, err.trimmed());
+        return QString();
+    }
     m_mounts << dir;
     return dir;
 }
@@ -485,6 +519,87 @@ void TestPennowFaults::replaceKilledPartWay()
     QVERIFY(readAll(target + "/A0001-s.jpg") != before);
     QCOMPARE(QImage(target + "/A0001-s.jpg").width(), qRound(200 / 25.4 * 20));
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 10);
+}
+
+void TestPennowFaults::killedDuringAMultiPageScan_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("multi-page TIFF") << 905 << "tif";
+    QTest::newRow("PDF") << 251 << "pdf";
+}
+
+void TestPennowFaults::killedDuringAMultiPageScan()
+{
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    startServing();
+    const QString target = m_work.filePath(QStringLiteral("killed-multi-%1").arg(format));
+    QVERIFY(QDir().mkpath(target));
+    const QStringList keptBefore = keptFolders();
+    const QString part = m_runtimeInUse + QStringLiteral("/vorn_img/.temp.") + extension + QStringLiteral(".part");
+    // The pages that reached the disk whole: the directories of the TIFF, the PDF's pages beside it.
+    auto completeSoFar = [&]() {
+        if (format == 251)
+            return QDir(part + QStringLiteral("s")).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        QImageReader reader(part, "tiff");
+        return std::max(0, reader.imageCount());
+    };
+    m_client->writeDatagram(compact(request(1, target, "", format, scanParameters(true, 300))),
+                            QHostAddress(QHostAddress::LocalHost), 59001);
+    // Killed once three of the ten pages are written, while the others are being scanned.
+    while (completeSoFar() < 3 && !m_client->hasPendingDatagrams())
+        QTest::qWait(1);
+    ::kill(pid_t(m_server->processId()), SIGKILL);
+    QVERIFY(m_server->waitForFinished(10000));
+    if (m_client->hasPendingDatagrams())
+        QSKIP("the job ended before it could be killed");
+    const int written = completeSoFar();
+    QVERIFY(written >= 3 && written < 10);
+
+    // The next start keeps every complete page in one file of its type.
+    stopServer();
+    startServing();
+    int damaged = 0;
+    const QMap<QString, int> kept = keptPages(&damaged, keptBefore);
+    QCOMPARE(damaged, 0);
+    QCOMPARE(kept.value(QStringLiteral("temp.") + extension), written);
+    QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // Nothing of it is left for the next job to empty away, and the next job scans as before.
+    QVERIFY(QDir(m_runtimeInUse + QStringLiteral("/vorn_img"))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    compareReply(ask(compact(request(1, target, "", format, scanParameters(false, 20)))), 1, 1, 1);
+    QCOMPARE(completePages(target + QStringLiteral("/A0001-s.") + extension), 1);
+}
+
+void TestPennowFaults::filesOntoFileSystemsWithoutLinks_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("FAT") << "vfat";
+    QTest::newRow("exFAT") << "exfat";
+}
+
+void TestPennowFaults::filesOntoFileSystemsWithoutLinks()
+{
+    QFETCH(QString, type);
+    QString why;
+    const QString target = mountImage(type, &why);
+    if (target.isEmpty())
+        QSKIP(qPrintable(why));
+    startServing();
+    // Appended, inserted before the second page and the first replaced: every page is filed
+    // complete, and the taken names are never overwritten.
+    compareReply(ask(compact(request(1, target, "", 200, scanParameters(true, 20)))), 1, 1, 10);
+    QVERIFY(writeFile(target + "/notes.pdf", "notes"));
+    compareReply(ask(compact(request(2, target, target + "/A0002-s.jpg", 200, scanParameters(false, 20)))), 2, 1, 1);
+    const QByteArray shifted = readAll(target + "/A0003-s.jpg");
+    compareReply(ask(compact(request(3, target, target + "/A0001-s.jpg", 200, scanParameters(false, 20)))), 3, 1, 1);
+    int pages = 0;
+    int files = 0;
+    countFiled(target, &pages, &files, {QStringLiteral("notes.pdf")});
+    QCOMPARE(files, 11);
+    QCOMPARE(readAll(target + "/A0003-s.jpg"), shifted);
+    QCOMPARE(readAll(target + "/notes.pdf"), QByteArray("notes"));
 }
 
 void TestPennowFaults::hostileNamesChangeNothing_data()

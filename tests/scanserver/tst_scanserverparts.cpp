@@ -2,6 +2,7 @@
 #include "filenaming.h"
 #include "pageencoder.h"
 #include "scanacquisition.h"
+#include "scanauth.h"
 #include "scanjob.h"
 #include "scanrequest.h"
 #include "serverstate.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -26,6 +28,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +200,7 @@ private slots:
     void salvagesAKilledMultiPageScan();
 
     void acceptsOnlyThisUsersSockets();
+    void signsWithAPrivateKey();
     void selectsServiceModeExactly_data();
     void selectsServiceModeExactly();
 
@@ -956,6 +960,71 @@ void TestScanServerParts::acceptsOnlyThisUsersSockets()
     mine.close();
     QVERIFY(!isSameUserUdpPeer(QHostAddress::LocalHost, unused));
     QVERIFY(!isSameUserUdpPeer(QHostAddress(QStringLiteral("192.0.2.7")), any.localPort()));
+}
+
+void TestScanServerParts::signsWithAPrivateKey()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0700) == 0);
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
+    const QString path = scanAuthKeyPath();
+    QCOMPARE(path, config.path() + QStringLiteral("/vorn-scan.key"));
+
+    // Eight programs that find no key make it at the same moment: all end with the one key.
+    QList<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            QFile out(config.filePath(QStringLiteral("seen%1").arg(i)));
+            const QByteArray key = scanAuthKey();
+            const bool written = out.open(QIODevice::WriteOnly) && out.write(key.toHex()) > 0 && out.flush();
+            ::_exit(written ? 0 : 1);
+        }
+        children << pid;
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QByteArray key = scanAuthKey();
+    QCOMPARE(key.size(), 32);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(readFile(config.filePath(QStringLiteral("seen%1").arg(i))), key.toHex());
+    struct stat st {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(QDir(config.path()).entryList({QStringLiteral("vorn-scan.key*")}, QDir::Files | QDir::Hidden),
+             QStringList({"vorn-scan.key"}));
+
+    // A signed message opens under its key only, and only unchanged.
+    const QJsonObject message{{"opt", 1}, {"scan_count", 10}, {"scan_status", 1}};
+    const QByteArray datagram = signScanMessage(message, key);
+    QJsonObject opened;
+    QVERIFY(openScanMessage(datagram, key, &opened));
+    QCOMPARE(opened, message);
+    QVERIFY(!openScanMessage(QByteArray(datagram).replace("10", "11"), key));
+    QVERIFY(!openScanMessage(datagram, QByteArray(32, 'k')));
+    QVERIFY(!openScanMessage(datagram, QByteArray()));
+    QVERIFY(!openScanMessage(json(message), key));
+
+    // A key that others may read, or a link in its place, is not taken.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QString error;
+    QVERIFY(scanAuthKey(&error).isEmpty());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".real")));
+    QVERIFY(QFile::link(path + QStringLiteral(".real"), path));
+    QVERIFY(scanAuthKey().isEmpty());
+    // In a configuration folder where others can change names, the key is not looked for.
+    QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0777) == 0);
+    QVERIFY(!scanAuthKeyPath().startsWith(config.path()));
+    QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0700) == 0);
 }
 
 void TestScanServerParts::selectsServiceModeExactly_data()
