@@ -184,7 +184,7 @@
         <translation>对象名称不能为空！</translation>
     </message>
     <message>
-        <source>"%1" is not a valid object name!</source>
+        <source>&quot;%1&quot; is not a valid object name!</source>
         <translation>“%1”不是有效的对象名称！</translation>
     </message>
     <message>
@@ -300,8 +300,8 @@
         <translation>毫米</translation>
     </message>
     <message>
-        <source>''</source>
-        <translation>''</translation>
+        <source>&apos;&apos;</source>
+        <translation>&apos;&apos;</translation>
     </message>
     <message>
         <source>QRect</source>
@@ -450,6 +450,17 @@
     <message>
         <source>vertical</source>
         <translation>垂直</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BandDesignIntf</name>
+    <message>
+        <source>Band links</source>
+        <translation>带区链接</translation>
+    </message>
+    <message>
+        <source>The band &quot;%1&quot; cannot have &quot;%2&quot; as its parent: the bands would be each other&apos;s parents. The link is dropped.</source>
+        <translation>带区“%1”不能以“%2”为父带区：两个带区将互为父带区。该链接已取消。</translation>
     </message>
 </context>
 <context>
@@ -709,7 +720,7 @@
         <translation>自动连接</translation>
     </message>
     <message>
-        <source>Don't keep credentials in tbxml</source>
+        <source>Don&apos;t keep credentials in tbxml</source>
         <translation>不在 tbxml 中保存凭据</translation>
     </message>
     <message>
@@ -831,7 +842,7 @@
         <translation>外部变量</translation>
     </message>
     <message>
-        <source>Do you really want to delete "%1" connection?</source>
+        <source>Do you really want to delete &quot;%1&quot; connection?</source>
         <translation>确实要删除连接“%1”吗？</translation>
     </message>
     <message>
@@ -843,15 +854,15 @@
         <translation>错误</translation>
     </message>
     <message>
-        <source>Datasource with name "%1" already exists!</source>
+        <source>Datasource with name &quot;%1&quot; already exists!</source>
         <translation>名称为“%1”的数据源已存在！</translation>
     </message>
     <message>
-        <source>Do you really want to delete "%1" datasource?</source>
+        <source>Do you really want to delete &quot;%1&quot; datasource?</source>
         <translation>确实要删除数据源“%1”吗？</translation>
     </message>
     <message>
-        <source>Do you really want to delete variable "%1"?</source>
+        <source>Do you really want to delete variable &quot;%1&quot;?</source>
         <translation>确实要删除变量“%1”吗？</translation>
     </message>
 </context>
@@ -872,19 +883,19 @@
 <context>
     <name>Tabulon::DataSourceManager</name>
     <message>
-        <source>Datasource with name "%1" already exists!</source>
+        <source>Datasource with name &quot;%1&quot; already exists!</source>
         <translation>名称为“%1”的数据源已存在！</translation>
     </message>
     <message>
-        <source>Datasource "%1" not found!</source>
+        <source>Datasource &quot;%1&quot; not found!</source>
         <translation>未找到数据源“%1”！</translation>
     </message>
     <message>
-        <source>Connection with name "%1" already exists!</source>
+        <source>Connection with name &quot;%1&quot; already exists!</source>
         <translation>名称为“%1”的连接已存在！</translation>
     </message>
     <message>
-        <source>Database "%1" not found</source>
+        <source>Database &quot;%1&quot; not found</source>
         <translation>未找到数据库“%1”</translation>
     </message>
     <message>
@@ -892,19 +903,19 @@
         <translation>连接无效</translation>
     </message>
     <message>
-        <source>Variable "%1" not found!</source>
+        <source>Variable &quot;%1&quot; not found!</source>
         <translation>未找到变量“%1”！</translation>
     </message>
     <message>
-        <source>Unknown parameter "%1" for variable "%2" found!</source>
+        <source>Unknown parameter &quot;%1&quot; for variable &quot;%2&quot; found!</source>
         <translation>变量“%2”含有未知参数“%1”！</translation>
     </message>
     <message>
-        <source>Variable "%1" holds no number or name and cannot stand unbound in the query!</source>
+        <source>Variable &quot;%1&quot; holds no number or name and cannot stand unbound in the query!</source>
         <translation>变量“%1”既不是数字也不是名称，不能未绑定地出现在查询中！</translation>
     </message>
     <message>
-        <source>Connection "%1" is not open</source>
+        <source>Connection &quot;%1&quot; is not open</source>
         <translation>连接“%1”未打开</translation>
     </message>
 </context>
@@ -1449,26 +1460,26 @@
         <translation>未找到分组字段</translation>
     </message>
     <message>
-        <source>Datasource "%1" not found!</source>
+        <source>Datasource &quot;%1&quot; not found!</source>
         <translation>未找到数据源“%1”！</translation>
     </message>
 </context>
 <context>
     <name>Tabulon::GroupFunction</name>
     <message>
-        <source>Variable "%1" not found</source>
+        <source>Variable &quot;%1&quot; not found</source>
         <translation>未找到变量“%1”</translation>
     </message>
     <message>
-        <source>Field "%1" not found</source>
+        <source>Field &quot;%1&quot; not found</source>
         <translation>未找到字段“%1”</translation>
     </message>
     <message>
-        <source>Wrong script syntax "%1" </source>
+        <source>Wrong script syntax &quot;%1&quot; </source>
         <translation>脚本语法错误“%1” </translation>
     </message>
     <message>
-        <source>Item "%1" not found</source>
+        <source>Item &quot;%1&quot; not found</source>
         <translation>未找到项目“%1”</translation>
     </message>
 </context>
@@ -1586,11 +1597,11 @@
 <context>
     <name>Tabulon::MasterDetailProxyModel</name>
     <message>
-        <source>Field: "%1" not found in "%2" master datasource</source>
+        <source>Field: &quot;%1&quot; not found in &quot;%2&quot; master datasource</source>
         <translation>在主数据源“%2”中未找到字段“%1”</translation>
     </message>
     <message>
-        <source>Field: "%1" not found in "%2" child datasource</source>
+        <source>Field: &quot;%1&quot; not found in &quot;%2&quot; child datasource</source>
         <translation>在子数据源“%2”中未找到字段“%1”</translation>
     </message>
 </context>
@@ -1632,6 +1643,22 @@
     <message>
         <source>Export to PDF</source>
         <translation>导出为 PDF</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2</source>
+        <translation>无法写入文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file was cut short</source>
+        <translation>磁盘已满或文件不完整</translation>
+    </message>
+    <message>
+        <source>it could not be flushed to the disk</source>
+        <translation>无法写入磁盘</translation>
     </message>
 </context>
 <context>
@@ -1755,6 +1782,17 @@
     </message>
 </context>
 <context>
+    <name>Tabulon::PageSpool</name>
+    <message>
+        <source>The rendered pages cannot be written to &quot;%1&quot;: %2</source>
+        <translation>无法将已生成的页面写入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>The rendered pages cannot be read back from &quot;%1&quot;</source>
+        <translation>无法从“%1”读回已生成的页面</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::PreviewReportWidget</name>
     <message>
         <source>The pages did not reach the printer or the file.</source>
@@ -1811,7 +1849,7 @@
 <context>
     <name>Tabulon::ProxyHolder</name>
     <message>
-        <source>Master datasouce "%1" not found!</source>
+        <source>Master datasouce &quot;%1&quot; not found!</source>
         <translation>未找到主数据源“%1”！</translation>
     </message>
     <message>
@@ -1823,7 +1861,7 @@
         <translation> 与子数据源 </translation>
     </message>
     <message>
-        <source>datasouce "%1" not found!</source>
+        <source>datasouce &quot;%1&quot; not found!</source>
         <translation>未找到数据源“%1”！</translation>
     </message>
     <message>
@@ -2640,8 +2678,8 @@
         <translation>错误</translation>
     </message>
     <message>
-        <source>The report could not be saved to "%1".</source>
-        <translation>报表无法保存到“%1”。</translation>
+        <source>The report could not be saved to &quot;%1&quot;.</source>
+        <translation type="vanished">报表无法保存到“%1”。</translation>
     </message>
     <message>
         <source>Report file name</source>
@@ -2650,6 +2688,10 @@
     <message>
         <source>Wrong file format</source>
         <translation>文件格式错误</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to &quot;%1&quot;: %2</source>
+        <translation>报表无法保存到“%1”：%2</translation>
     </message>
 </context>
 <context>
@@ -2951,7 +2993,7 @@
         <translation>警告</translation>
     </message>
     <message>
-        <source>File "%1" not found!</source>
+        <source>File &quot;%1&quot; not found!</source>
         <translation>未找到文件“%1”！</translation>
     </message>
 </context>
@@ -2965,11 +3007,11 @@
 <context>
     <name>Tabulon::ReportEnginePrivate</name>
     <message>
-        <source>"%1" is not a credentials file and is left as it is; the report was not saved. Move that file, or keep the credentials in the template.</source>
+        <source>&quot;%1&quot; is not a credentials file and is left as it is; the report was not saved. Move that file, or keep the credentials in the template.</source>
         <translation>“%1”不是凭据文件，已保持原样；报表未保存。请移走该文件，或把凭据保存在模板中。</translation>
     </message>
     <message>
-        <source>The credentials file "%1" could not be written; the report was not saved.</source>
+        <source>The credentials file &quot;%1&quot; could not be written; the report was not saved.</source>
         <translation>无法写入凭据文件“%1”；报表未保存。</translation>
     </message>
     <message>
@@ -2981,11 +3023,11 @@
         <translation>没有凭据存储能够保存连接 %1 的密码（%2）。密码未保存在任何地方：打开报表时请重新输入。</translation>
     </message>
     <message>
-        <source>The pages could not be printed to "%1"</source>
+        <source>The pages could not be printed to &quot;%1&quot;</source>
         <translation>无法将页面打印到“%1”</translation>
     </message>
     <message>
-        <source>The paper size and margins of page "%1" leave no printable area</source>
+        <source>The paper size and margins of page &quot;%1&quot; leave no printable area</source>
         <translation>页面“%1”的纸张大小和边距没有留下可打印区域</translation>
     </message>
     <message>
@@ -3013,7 +3055,7 @@
         <translation>报表文件已更改</translation>
     </message>
     <message>
-        <source>The report file "%1" has changed names or been deleted.
+        <source>The report file &quot;%1&quot; has changed names or been deleted.
 
 This preview is no longer valid.</source>
         <translation>报表文件“%1”已被重命名或删除。
@@ -3035,6 +3077,18 @@ This preview is no longer valid.</source>
     <message>
         <source>The template holds items of classes that are not known here; they were left out: %1</source>
         <translation>模板中含有此处未知类别的项目，已略去：%1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be removed</source>
+        <translation>无法删除“%1”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in the way of the credentials file</source>
+        <translation>“%1”占用了凭据文件的位置</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written</source>
+        <translation>无法写入“%1”</translation>
     </message>
 </context>
 <context>
@@ -3058,12 +3112,20 @@ This preview is no longer valid.</source>
         <translation>错误</translation>
     </message>
     <message>
-        <source>Databand "%1" not found</source>
+        <source>Databand &quot;%1&quot; not found</source>
         <translation>未找到数据带“%1”</translation>
     </message>
     <message>
         <source>Wrong using function %1</source>
         <translation>函数 %1 使用错误</translation>
+    </message>
+    <message>
+        <source>The band &quot;%1&quot; does not fit on a page and could not be cut further: what did not fit is not printed</source>
+        <translation>带区“%1”超出一页且无法再分割：超出部分未打印</translation>
+    </message>
+    <message>
+        <source>A rendered page cannot be numbered any more</source>
+        <translation>已生成的页面无法再编页码</translation>
     </message>
 </context>
 <context>
@@ -3201,7 +3263,7 @@ This preview is no longer valid.</source>
         <translation>SQL 为空！</translation>
     </message>
     <message>
-        <source>Datasource with name: "%1" already exists!</source>
+        <source>Datasource with name: &quot;%1&quot; already exists!</source>
         <translation>名称为“%1”的数据源已存在！</translation>
     </message>
     <message>
@@ -3288,11 +3350,15 @@ This preview is no longer valid.</source>
         <source>Error</source>
         <translation>错误</translation>
     </message>
+    <message>
+        <source>the report&apos;s init script</source>
+        <translation>报表的初始化脚本</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ScriptEngineManager</name>
     <message>
-        <source>Function manager with name "%1" already exists!</source>
+        <source>Function manager with name &quot;%1&quot; already exists!</source>
         <translation>名称为“%1”的函数管理器已存在！</translation>
     </message>
     <message>
@@ -3314,6 +3380,14 @@ This preview is no longer valid.</source>
     <message>
         <source>Variable %1 not found</source>
         <translation>未找到变量 %1</translation>
+    </message>
+    <message>
+        <source>A script ran longer than %1 s and was stopped: %2</source>
+        <translation>脚本运行超过%1秒，已停止：%2</translation>
+    </message>
+    <message>
+        <source>The script of %1 ran longer than %2 s and was stopped: %3</source>
+        <translation>%1的脚本运行超过%2秒，已停止：%3</translation>
     </message>
 </context>
 <context>
@@ -3391,6 +3465,21 @@ This preview is no longer valid.</source>
     </message>
 </context>
 <context>
+    <name>Tabulon::StoredPages</name>
+    <message>
+        <source>A rendered page cannot be read back: %1</source>
+        <translation>无法读回已生成的页面：%1</translation>
+    </message>
+    <message>
+        <source>A rendered page cannot be numbered any more</source>
+        <translation>已生成的页面无法再编页码</translation>
+    </message>
+    <message>
+        <source>A rendered page came back other than it was stored</source>
+        <translation>读回的已生成页面与存储时不一致</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::SubDetailBand</name>
     <message>
         <source>SubDetail</source>
@@ -3407,7 +3496,7 @@ This preview is no longer valid.</source>
 <context>
     <name>Tabulon::SubQueryHolder</name>
     <message>
-        <source>Master datasource "%1" not found!</source>
+        <source>Master datasource &quot;%1&quot; not found!</source>
         <translation>未找到主数据源“%1”！</translation>
     </message>
 </context>
@@ -3479,7 +3568,7 @@ This preview is no longer valid.</source>
         <translation>为空时隐藏</translation>
     </message>
     <message>
-        <source>TextItem "%1": number format "%2" is not one floating conversion</source>
+        <source>TextItem &quot;%1&quot;: number format &quot;%2&quot; is not one floating conversion</source>
         <translation>文本项“%1”：数字格式“%2”不是单个浮点转换</translation>
     </message>
     <message>
@@ -3487,11 +3576,11 @@ This preview is no longer valid.</source>
         <translation>错误</translation>
     </message>
     <message>
-        <source>TextItem " %1 " already has folower " %2 " </source>
+        <source>TextItem &quot; %1 &quot; already has folower &quot; %2 &quot; </source>
         <translation>文本项“%1”已有后续项“%2”</translation>
     </message>
     <message>
-        <source>TextItem " %1 " not found!</source>
+        <source>TextItem &quot; %1 &quot; not found!</source>
         <translation>未找到文本项“%1”！</translation>
     </message>
     <message>
@@ -3602,11 +3691,11 @@ This preview is no longer valid.</source>
 <context>
     <name>Tabulon::XMLWriter</name>
     <message>
-        <source>The name "%1" can not be saved: a name must begin with a letter or "_" and hold only letters, digits, "_", "-" and "."</source>
+        <source>The name &quot;%1&quot; can not be saved: a name must begin with a letter or &quot;_&quot; and hold only letters, digits, &quot;_&quot;, &quot;-&quot; and &quot;.&quot;</source>
         <translation>名称“%1”无法保存：名称必须以字母或“_”开头，且只能包含字母、数字、“_”、“-”和“.”</translation>
     </message>
     <message>
-        <source>The value of "%1" holds a character that can not be saved</source>
+        <source>The value of &quot;%1&quot; holds a character that can not be saved</source>
         <translation>“%1”的值含有无法保存的字符</translation>
     </message>
     <message>
@@ -3684,15 +3773,15 @@ This preview is no longer valid.</source>
 <context>
     <name>tabulon_render</name>
     <message>
-        <source>no template "%1"</source>
+        <source>no template &quot;%1&quot;</source>
         <translation>没有模板“%1”</translation>
     </message>
     <message>
-        <source>no workbook "%1"</source>
+        <source>no workbook &quot;%1&quot;</source>
         <translation>没有工作簿“%1”</translation>
     </message>
     <message>
-        <source>cannot read "%1": %2</source>
+        <source>cannot read &quot;%1&quot;: %2</source>
         <translation>无法读取“%1”：%2</translation>
     </message>
     <message>
@@ -3704,7 +3793,7 @@ This preview is no longer valid.</source>
         <translation>报表没有生成任何页面</translation>
     </message>
     <message>
-        <source>cannot write "%1": %2</source>
+        <source>cannot write &quot;%1&quot;: %2</source>
         <translation>无法写入“%1”：%2</translation>
     </message>
 </context>
