@@ -118,6 +118,44 @@ bool holdsNewValue(QObject *object, const QObject *fresh, int propertyIndex)
         && declared != QMetaType::QObjectStar && property.read(object) == property.read(fresh);
 }
 
+// Whether a property is met by its name as another of the class (one of a base class a derived
+// class declares again): read by name, such a property gives the derived one's value.
+bool readsByName(const QMetaObject *meta, int propertyIndex)
+{
+    static thread_local QHash<QPair<const QMetaObject *, int>, bool> known;
+    const QPair<const QMetaObject *, int> key(meta, propertyIndex);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+    const bool byName = meta->indexOfProperty(meta->property(propertyIndex).name()) != propertyIndex;
+    known.insert(key, byName);
+    return byName;
+}
+
+// What a new object of a design type holds in each of its properties, read once per type and
+// thread (invalid for the objects, collections and translations, which are always written); empty
+// for a type the factory cannot make.
+const QVector<QVariant> &newValuesOf(QObject *object)
+{
+    static thread_local QHash<const QMetaObject *, QVector<QVariant>> known;
+    const QMetaObject *meta = object->metaObject();
+    const auto found = known.constFind(meta);
+    if (found != known.constEnd())
+        return found.value();
+    QVector<QVariant> values;
+    if (const QObject *fresh = newObjectOf(object)) {
+        values.resize(meta->propertyCount());
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const int declared = declaredTypeOf(meta, i);
+            if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
+                && declared != QMetaType::QObjectStar)
+                values[i] = readsByName(meta, i) ? fresh->property(meta->property(i).name())
+                                                 : meta->property(i).read(fresh);
+        }
+    }
+    return known.insert(meta, values).value();
+}
+
 // The serializator key a plain property's value is written under.
 QString valueKeyOf(const QMetaProperty &property, const QVariant &value)
 {
@@ -419,19 +457,29 @@ private:
         attribute(QStringLiteral("ClassName"), classNameOf(object));
         attribute(QStringLiteral("Type"), objectType);
         const QMetaObject *meta = object->metaObject();
-        const QObject *fresh = m_writer.m_leaveOutDefaults ? newObjectOf(object) : nullptr;
-        for (int i = 0; i < meta->propertyCount() && m_error.isEmpty(); ++i) {
-            if (!holdsNewValue(object, fresh, i))
-                putProperty(object, i);
-        }
+        static const QVector<QVariant> none;
+        const QVector<QVariant> &newValues = m_writer.m_leaveOutDefaults ? newValuesOf(object) : none;
+        for (int i = 0; i < meta->propertyCount() && m_error.isEmpty(); ++i)
+            putProperty(object, i, i < newValues.size() ? newValues.at(i) : QVariant());
         end();
     }
 
-    void putProperty(QObject *object, int propertyIndex)
+    // Each property is read once; a plain value equal to the new object's (given valid where
+    // defaults are left out) is not written.
+    void putProperty(QObject *object, int propertyIndex, const QVariant &newValue)
     {
         const QMetaProperty property = object->metaObject()->property(propertyIndex);
-        const QString name = QString::fromLatin1(property.name());
         const int declared = declaredTypeOf(object->metaObject(), propertyIndex);
+        const bool plain = declared != collectionPropertyTypeId()
+            && declared != translationPropertyTypeId() && declared != QMetaType::QObjectStar;
+        QVariant value;
+        if (plain) {
+            value = readsByName(object->metaObject(), propertyIndex) ? object->property(property.name())
+                                                                      : property.read(object);
+            if (newValue.isValid() && value == newValue)
+                return;
+        }
+        const QString name = QString::fromLatin1(property.name());
         if (declared == collectionPropertyTypeId()) {
             start(name);
             attribute(QStringLiteral("Type"), QStringLiteral("Collection"));
@@ -446,9 +494,8 @@ private:
             putTranslations(object, name);
             return;
         }
-        const QVariant value = object->property(property.name());
         if (declared == QMetaType::QObjectStar) {
-            if (QObject *child = qvariant_cast<QObject *>(value))
+            if (QObject *child = qvariant_cast<QObject *>(property.read(object)))
                 putObject(name, child);
             else
                 qDebug() << "Warnig property can`t be casted to QObject" << name;
