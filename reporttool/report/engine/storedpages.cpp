@@ -194,7 +194,7 @@ PageItemDesignIntf::Ptr StoredPages::page(int index) const
     if (slot.live)
         return slot.live;
     QByteArray document = slot.spool->read(slot.offset, slot.length);
-    ByteArrayXMLReader reader(&document);
+    StreamXMLReader reader(&document);
     PageItemDesignIntf::Ptr page = reader.first() ? PreparedPages::readPage(reader) : PageItemDesignIntf::Ptr();
     if (!page)
         throw ReportError(tr("A rendered page cannot be read back: %1").arg(reader.lastError()));
@@ -237,9 +237,8 @@ bool StoredPages::compact(int index)
     }
     XMLWriter writer;
     writer.setLeaveOutDefaults(true);
-    writer.putItem(page);
     // A text that XML cannot carry keeps its page live.
-    const QByteArray document = writer.saveToCompactByteArray();
+    const QByteArray document = writer.saveObjectToCompactByteArray(page);
     if (document.isEmpty())
         return false;
     if (!m_spool)

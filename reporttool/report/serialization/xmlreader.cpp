@@ -350,4 +350,233 @@ bool ByteArrayXMLReader::prepareReader(QDomDocument *doc)
     return true;
 }
 
+// ---- streaming ----
+
+StreamXMLReader::StreamXMLReader(QByteArray *data) : m_data(data) {}
+
+StreamXMLReader::~StreamXMLReader() = default;
+
+void StreamXMLReader::fail(const QString &error)
+{
+    if (m_lastError.isEmpty())
+        m_lastError = error;
+    m_xml->raiseError(error);
+}
+
+bool StreamXMLReader::first()
+{
+    m_lastError.clear();
+    m_onItem = false;
+    if (!m_data) {
+        m_lastError = QCoreApplication::translate("Tabulon::XMLReader", "Content is empty");
+        return false;
+    }
+    m_xml = std::make_unique<QXmlStreamReader>(*m_data);
+    if (!m_xml->readNextStartElement())
+        return false;
+    // A root with attributes is the object itself, as XMLReader reads it.
+    if (m_xml->attributes().isEmpty() && !m_xml->readNextStartElement())
+        return false;
+    m_onItem = true;
+    m_consumed = false;
+    m_type = m_xml->attributes().value(typeAttribute).toString();
+    m_className = m_xml->attributes().value(QLatin1String("ClassName")).toString();
+    return true;
+}
+
+bool StreamXMLReader::next()
+{
+    if (!m_onItem)
+        return false;
+    if (!m_consumed)
+        m_xml->skipCurrentElement();
+    m_onItem = m_xml->readNextStartElement();
+    m_consumed = false;
+    if (m_onItem) {
+        m_type = m_xml->attributes().value(typeAttribute).toString();
+        m_className = m_xml->attributes().value(QLatin1String("ClassName")).toString();
+    }
+    return m_onItem;
+}
+
+bool StreamXMLReader::prior()
+{
+    return false;
+}
+
+QString StreamXMLReader::itemType()
+{
+    return m_onItem ? m_type : QString();
+}
+
+QString StreamXMLReader::itemClassName()
+{
+    return m_onItem ? m_className : QString();
+}
+
+int StreamXMLReader::itemsCount()
+{
+    if (!m_data)
+        return 0;
+    QXmlStreamReader xml(*m_data);
+    if (!xml.readNextStartElement())
+        return 0;
+    if (!xml.attributes().isEmpty())
+        return 1;
+    int count = 0;
+    while (xml.readNextStartElement()) {
+        ++count;
+        xml.skipCurrentElement();
+    }
+    return count;
+}
+
+QString StreamXMLReader::lastError()
+{
+    return m_lastError;
+}
+
+void StreamXMLReader::setPassPhrase(const QString &passPhrase)
+{
+    m_passPhrase = passPhrase;
+}
+
+bool StreamXMLReader::readItem(QObject *item)
+{
+    if (!m_onItem || m_consumed) {
+        m_lastError = QStringLiteral("Object %1 not founded").arg(item->objectName());
+        return false;
+    }
+    m_consumed = true;
+    readProperties(item, 1);
+    if (m_xml->hasError()) {
+        if (m_lastError.isEmpty())
+            m_lastError = m_xml->errorString();
+        m_onItem = false;
+        return false;
+    }
+    return true;
+}
+
+// The next child element of the one the reader stands on, refused below the deepest nesting.
+bool StreamXMLReader::startedWithin(int depth)
+{
+    if (!m_xml->readNextStartElement())
+        return false;
+    if (depth >= XMLReader::maxDepth) {
+        fail(QStringLiteral("The document is nested too deep"));
+        return false;
+    }
+    return true;
+}
+
+void StreamXMLReader::readProperties(QObject *object, int depth)
+{
+    auto *loading = dynamic_cast<ObjectLoadingStateIntf *>(object);
+    if (loading)
+        loading->beginLoading();
+    while (startedWithin(depth + 1)) {
+        const QStringRef type = m_xml->attributes().value(typeAttribute);
+        if (type == QLatin1String("Object")) {
+            const QByteArray name = m_xml->name().toUtf8();
+            if (QObject *nested = qvariant_cast<QObject *>(object->property(name.constData())))
+                readProperties(nested, depth + 1);
+            else
+                m_xml->skipCurrentElement();
+        } else if (type == QLatin1String("Collection")) {
+            readCollection(object, depth + 1);
+        } else if (type == QLatin1String("Translation")) {
+            readTranslations(object);
+        } else {
+            const QByteArray name = m_xml->name().toUtf8();
+            const QVariant value = readValue();
+            if (m_xml->hasError())
+                break;
+            object->setProperty(name.constData(), value);
+        }
+    }
+    if (loading)
+        loading->finishLoading();
+    if (auto *design = qobject_cast<BaseDesignIntf *>(object)) {
+        for (BaseDesignIntf *child : design->childDesignItems())
+            child->restoreParentLink();
+    }
+}
+
+void StreamXMLReader::readCollection(QObject *object, int depth)
+{
+    auto *container = dynamic_cast<ICollectionContainer *>(object);
+    if (!container) {
+        m_xml->skipCurrentElement();
+        return;
+    }
+    const QString collectionName = m_xml->name().toString();
+    while (startedWithin(depth + 1)) {
+        QObject *entry = container->createCollectionItem(
+            collectionName, m_xml->attributes().value(QLatin1String("ClassName")).toString());
+        if (entry)
+            readProperties(entry, depth + 1);
+        else
+            m_xml->skipCurrentElement();
+    }
+    container->collectionLoadFinished(collectionName);
+}
+
+void StreamXMLReader::readTranslations(QObject *object)
+{
+    auto *container = dynamic_cast<ITranslationContainer *>(object);
+    if (!container) {
+        m_xml->skipCurrentElement();
+        return;
+    }
+    Translations *map = container->translations();
+    while (m_xml->readNextStartElement()) {
+        const auto language =
+            QLocale::Language(m_xml->attributes().value(valueAttribute).toInt());
+        auto *translation = new ReportTranslation(language);
+        while (m_xml->readNextStartElement()) {
+            PageTranslation *page = translation->createEmptyPageTranslation();
+            page->pageName = m_xml->name().toString();
+            while (m_xml->readNextStartElement()) {
+                auto *item = new ItemTranslation;
+                item->itemName = m_xml->name().toString();
+                while (m_xml->readNextStartElement()) {
+                    const QXmlStreamAttributes attributes = m_xml->attributes();
+                    item->properties.append(new PropertyTranslation{
+                        m_xml->name().toString(), attributes.value(valueAttribute).toString(),
+                        attributes.value(QLatin1String("SourceValue")).toString(),
+                        attributes.value(QLatin1String("Checked")) == QLatin1String("Y"), false});
+                    m_xml->skipCurrentElement();
+                }
+                page->fileItem(item);
+            }
+        }
+        delete map->value(language);
+        map->insert(language, translation);
+    }
+}
+
+// A value element, handed to its serializator as the element it reads.
+QVariant StreamXMLReader::readValue()
+{
+    QDomElement element = m_scratch.createElement(m_xml->name().toString());
+    for (const QXmlStreamAttribute &attribute : m_xml->attributes())
+        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    const QString type = element.attribute(typeAttribute);
+    const QString text = m_xml->readElementText(QXmlStreamReader::IncludeChildElements);
+    if (text.size() > XMLReader::maxTextLength) {
+        fail(QStringLiteral("A text of the document is too long"));
+        return QVariant();
+    }
+    if (!text.isEmpty())
+        element.appendChild(m_scratch.createTextNode(text));
+    const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(type);
+    if (!creator)
+        return QVariant();
+    std::unique_ptr<SerializatorIntf> serializator(creator(&m_scratch, &element));
+    if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
+        crypted->setPassPhrase(m_passPhrase);
+    return serializator->loadValue();
+}
+
 } // namespace Tabulon

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QIODevice;
+class QXmlStreamReader;
 class QObject;
 
 namespace Tabulon {
@@ -111,6 +112,45 @@ protected:
 
 private:
     QByteArray *m_data;
+};
+
+// Reads the same documents from a byte array the caller keeps alive for the reader's life, as a
+// stream, without building the document: each object is read as its elements are met, which is
+// what reading a page back many times over asks for. Going forward only, prior() finds nothing.
+// The same bounds hold as for XMLReader.
+class StreamXMLReader : public ItemsReaderIntf
+{
+public:
+    explicit StreamXMLReader(QByteArray *data);
+    ~StreamXMLReader() override;
+    bool first() override;
+    bool next() override;
+    bool prior() override;
+    QString itemType() override;
+    QString itemClassName() override;
+    bool readItem(QObject *item) override;
+    int itemsCount() override;
+    QString lastError() override;
+    void setPassPhrase(const QString &passPhrase) override;
+
+private:
+    void readProperties(QObject *object, int depth);
+    void readCollection(QObject *object, int depth);
+    void readTranslations(QObject *object);
+    QVariant readValue();
+    bool startedWithin(int depth);
+    void fail(const QString &error);
+
+    QByteArray *m_data;
+    std::unique_ptr<QXmlStreamReader> m_xml;
+    // The object element the reader stands on; consumed once it has been read.
+    bool m_onItem = false;
+    bool m_consumed = false;
+    QString m_type;
+    QString m_className;
+    QString m_lastError;
+    QString m_passPhrase;
+    QDomDocument m_scratch;
 };
 
 } // namespace Tabulon

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QHash>
 #include <QMetaProperty>
+#include <QSet>
+#include <QXmlStreamWriter>
 
 namespace Tabulon {
 
@@ -103,6 +105,73 @@ int declaredTypeOf(const QMetaObject *meta, int propertyIndex)
     return declared;
 }
 
+// Whether a property of a design object holds what a new object of its type holds, so that a
+// writer leaving out defaults need not write it. Objects, collections and translations are
+// always written.
+bool holdsNewValue(QObject *object, const QObject *fresh, int propertyIndex)
+{
+    if (!fresh)
+        return false;
+    const QMetaObject *meta = object->metaObject();
+    const QMetaProperty property = meta->property(propertyIndex);
+    const int declared = declaredTypeOf(meta, propertyIndex);
+    return declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
+        && declared != QMetaType::QObjectStar && property.read(object) == property.read(fresh);
+}
+
+// Whether a property is met by its name as another of the class (one of a base class a derived
+// class declares again): read by name, such a property gives the derived one's value.
+bool readsByName(const QMetaObject *meta, int propertyIndex)
+{
+    static thread_local QHash<QPair<const QMetaObject *, int>, bool> known;
+    const QPair<const QMetaObject *, int> key(meta, propertyIndex);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+    const bool byName = meta->indexOfProperty(meta->property(propertyIndex).name()) != propertyIndex;
+    known.insert(key, byName);
+    return byName;
+}
+
+// What a new object of a design type holds in each of its properties, read once per type and
+// thread (invalid for the objects, collections and translations, which are always written); empty
+// for a type the factory cannot make.
+const QVector<QVariant> &newValuesOf(QObject *object)
+{
+    static thread_local QHash<const QMetaObject *, QVector<QVariant>> known;
+    const QMetaObject *meta = object->metaObject();
+    const auto found = known.constFind(meta);
+    if (found != known.constEnd())
+        return found.value();
+    QVector<QVariant> values;
+    if (const QObject *fresh = newObjectOf(object)) {
+        values.resize(meta->propertyCount());
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const int declared = declaredTypeOf(meta, i);
+            if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
+                && declared != QMetaType::QObjectStar)
+                values[i] = readsByName(meta, i) ? fresh->property(meta->property(i).name())
+                                                 : meta->property(i).read(fresh);
+        }
+    }
+    return known.insert(meta, values).value();
+}
+
+// The serializator key a plain property's value is written under.
+QString valueKeyOf(const QMetaProperty &property, const QVariant &value)
+{
+    return property.isEnumType() || property.isFlagType() ? QStringLiteral("enumAndFlags")
+                                                          : QString::fromLatin1(value.typeName());
+}
+
+// The language element's name of a translation.
+QString languageTagOf(QLocale::Language language)
+{
+    QString tag = QLocale::languageToString(language);
+    tag.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return tag;
+}
+
 } // namespace
 
 bool isXmlElementName(const QString &name)
@@ -147,14 +216,8 @@ void XMLWriter::putProperties(QDomElement &element, QObject *object)
     const QMetaObject *meta = object->metaObject();
     const QObject *fresh = m_leaveOutDefaults ? newObjectOf(object) : nullptr;
     for (int i = 0; i < meta->propertyCount(); ++i) {
-        if (fresh) {
-            const QMetaProperty property = meta->property(i);
-            const int declared = declaredTypeOf(meta, i);
-            if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
-                && declared != QMetaType::QObjectStar && property.read(object) == property.read(fresh))
-                continue;
-        }
-        putProperty(element, object, i);
+        if (!holdsNewValue(object, fresh, i))
+            putProperty(element, object, i);
     }
 }
 
@@ -179,10 +242,7 @@ void XMLWriter::putProperty(QDomElement &element, QObject *object, int propertyI
             qCDebug(libraryTrace) << "Warnig property can`t be casted to QObject" << name;
         return;
     }
-    const QString key = property.isEnumType() || property.isFlagType()
-        ? QStringLiteral("enumAndFlags")
-        : QString::fromLatin1(value.typeName());
-    putValue(element, key, value, name);
+    putValue(element, valueKeyOf(property, value), value, name);
 }
 
 void XMLWriter::putCollection(QDomElement &element, QObject *object, const QString &name)
@@ -205,9 +265,7 @@ void XMLWriter::putTranslations(QDomElement &element, QObject *object, const QSt
     translations.setAttribute(QStringLiteral("Type"), QStringLiteral("Translation"));
     const Translations *map = container->translations();
     for (auto language = map->cbegin(); language != map->cend(); ++language) {
-        QString tag = QLocale::languageToString(language.key());
-        tag.replace(QLatin1Char(' '), QLatin1Char('_'));
-        QDomElement languageElement = m_doc->createElement(tag);
+        QDomElement languageElement = m_doc->createElement(languageTagOf(language.key()));
         languageElement.setAttribute(QStringLiteral("Value"), int(language.key()));
         for (PageTranslation *page : language.value()->pagesTranslation()) {
             QDomElement pageElement = m_doc->createElement(page->pageName);
@@ -320,6 +378,229 @@ QByteArray XMLWriter::saveToByteArray()
 QByteArray XMLWriter::saveToCompactByteArray()
 {
     return checkDocument() ? m_doc->toByteArray(-1) : QByteArray();
+}
+
+// The streaming form of the writer: the same walk as putObject, each element written as it is
+// met. A value is still made by its serializator, into one small element that is copied out and
+// dropped, so that every value reads as the serializators write it.
+class XMLWriter::Stream
+{
+public:
+    Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_xml(bytes)
+    {
+        m_holder = m_scratch.createElement(QStringLiteral("Report"));
+        m_scratch.appendChild(m_holder);
+    }
+
+    bool write(QObject *item)
+    {
+        m_xml.writeProcessingInstruction(QStringLiteral("xml"),
+                                         QStringLiteral("version=\"1.0\" encoding=\"UTF8\""));
+        m_xml.writeStartElement(QStringLiteral("Report"));
+        putObject(QStringLiteral("object"), item);
+        m_xml.writeEndElement();
+        return m_error.isEmpty() && !m_xml.hasError();
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    void start(const QString &tag)
+    {
+        if (m_error.isEmpty() && !m_goodNames.contains(tag)) {
+            if (isXmlElementName(tag))
+                m_goodNames.insert(tag);
+            else
+                m_error = tr("The name \"%1\" can not be saved: a name must begin with a letter "
+                             "or \"_\" and hold only letters, digits, \"_\", \"-\" and \".\"")
+                              .arg(tag);
+        }
+        m_xml.writeStartElement(tag);
+        m_tags.append(tag);
+    }
+
+    void end()
+    {
+        m_xml.writeEndElement();
+        m_tags.removeLast();
+    }
+
+    void attribute(const QString &name, const QString &value)
+    {
+        checkText(value);
+        m_xml.writeAttribute(name, value);
+    }
+
+    void checkText(const QString &text)
+    {
+        if (m_error.isEmpty() && badCharacterAt(text) >= 0)
+            m_error = tr("The value of \"%1\" holds a character that can not be saved")
+                          .arg(m_tags.isEmpty() ? QString() : m_tags.last());
+    }
+
+    // A carriage return goes as a character reference: written as it is, a reader would take
+    // it and a line feed after it for one line feed.
+    void writeText(const QString &text)
+    {
+        checkText(text);
+        int from = 0;
+        for (int at = text.indexOf(QLatin1Char('\r')); at >= 0; at = text.indexOf(QLatin1Char('\r'), from)) {
+            m_xml.writeCharacters(text.mid(from, at - from));
+            m_xml.writeEntityReference(QStringLiteral("#13"));
+            from = at + 1;
+        }
+        m_xml.writeCharacters(text.mid(from));
+    }
+
+    void putObject(const QString &tag, QObject *object)
+    {
+        start(tag);
+        attribute(QStringLiteral("ClassName"), classNameOf(object));
+        attribute(QStringLiteral("Type"), objectType);
+        const QMetaObject *meta = object->metaObject();
+        static const QVector<QVariant> none;
+        const QVector<QVariant> &newValues = m_writer.m_leaveOutDefaults ? newValuesOf(object) : none;
+        for (int i = 0; i < meta->propertyCount() && m_error.isEmpty(); ++i)
+            putProperty(object, i, i < newValues.size() ? newValues.at(i) : QVariant());
+        end();
+    }
+
+    // Each property is read once; a plain value equal to the new object's (given valid where
+    // defaults are left out) is not written.
+    void putProperty(QObject *object, int propertyIndex, const QVariant &newValue)
+    {
+        const QMetaProperty property = object->metaObject()->property(propertyIndex);
+        const int declared = declaredTypeOf(object->metaObject(), propertyIndex);
+        const bool plain = declared != collectionPropertyTypeId()
+            && declared != translationPropertyTypeId() && declared != QMetaType::QObjectStar;
+        QVariant value;
+        if (plain) {
+            value = readsByName(object->metaObject(), propertyIndex) ? object->property(property.name())
+                                                                      : property.read(object);
+            if (newValue.isValid() && value == newValue)
+                return;
+        }
+        const QString name = QString::fromLatin1(property.name());
+        if (declared == collectionPropertyTypeId()) {
+            start(name);
+            attribute(QStringLiteral("Type"), QStringLiteral("Collection"));
+            if (auto *container = dynamic_cast<ICollectionContainer *>(object)) {
+                for (int i = 0; i < container->collectionItemCount(name); ++i)
+                    putObject(QStringLiteral("item"), container->collectionItemAt(name, i));
+            }
+            end();
+            return;
+        }
+        if (declared == translationPropertyTypeId()) {
+            putTranslations(object, name);
+            return;
+        }
+        if (declared == QMetaType::QObjectStar) {
+            if (QObject *child = qvariant_cast<QObject *>(property.read(object)))
+                putObject(name, child);
+            else
+                qDebug() << "Warnig property can`t be casted to QObject" << name;
+            return;
+        }
+        putValue(valueKeyOf(property, value), value, name);
+    }
+
+    void putTranslations(QObject *object, const QString &name)
+    {
+        auto *container = dynamic_cast<ITranslationContainer *>(object);
+        if (!container)
+            return;
+        start(name);
+        attribute(QStringLiteral("Type"), QStringLiteral("Translation"));
+        const Translations *map = container->translations();
+        for (auto language = map->cbegin(); language != map->cend(); ++language) {
+            start(languageTagOf(language.key()));
+            attribute(QStringLiteral("Value"), QString::number(int(language.key())));
+            for (PageTranslation *page : language.value()->pagesTranslation()) {
+                start(page->pageName);
+                for (ItemTranslation *item : qAsConst(page->items)) {
+                    bool started = false;
+                    for (PropertyTranslation *property : qAsConst(item->properties)) {
+                        if (property->value == property->sourceValue)
+                            continue;
+                        if (!started)
+                            start(item->itemName);
+                        started = true;
+                        start(property->propertyName);
+                        attribute(QStringLiteral("Value"), property->value);
+                        attribute(QStringLiteral("SourceValue"), property->sourceValue);
+                        attribute(QStringLiteral("Checked"),
+                                  property->checked ? QStringLiteral("Y") : QStringLiteral("N"));
+                        end();
+                    }
+                    if (started)
+                        end();
+                }
+                end();
+            }
+            end();
+        }
+        end();
+    }
+
+    void putValue(const QString &key, const QVariant &value, const QString &name)
+    {
+        const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key);
+        if (!creator)
+            return;
+        std::unique_ptr<SerializatorIntf> serializator(creator(&m_scratch, &m_holder));
+        if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
+            crypted->setPassPhrase(m_writer.m_passPhrase);
+        serializator->save(value, name);
+        while (!m_holder.firstChild().isNull()) {
+            QDomNode made = m_holder.firstChild();
+            copyOut(made);
+            m_holder.removeChild(made);
+        }
+    }
+
+    // A node a serializator made, with all below it.
+    void copyOut(const QDomNode &node)
+    {
+        if (node.isElement()) {
+            const QDomElement element = node.toElement();
+            start(element.tagName());
+            const QDomNamedNodeMap attributes = element.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomNode attr = attributes.item(i);
+                attribute(attr.nodeName(), attr.nodeValue());
+            }
+            for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+                copyOut(child);
+            end();
+        } else if (node.isCharacterData()) {
+            writeText(node.nodeValue());
+        }
+    }
+
+    XMLWriter &m_writer;
+    QXmlStreamWriter m_xml;
+    QDomDocument m_scratch;
+    QDomElement m_holder;
+    QVector<QString> m_tags;
+    QString m_error;
+    // Names already found good: a page writes the same few hundred names again and again.
+    static thread_local QSet<QString> m_goodNames;
+};
+
+thread_local QSet<QString> XMLWriter::Stream::m_goodNames;
+
+QByteArray XMLWriter::saveObjectToCompactByteArray(QObject *item)
+{
+    m_lastError.clear();
+    QByteArray bytes;
+    Stream stream(*this, &bytes);
+    if (!stream.write(item)) {
+        m_lastError = stream.error();
+        qDebug() << "Tabulon: template not saved:" << m_lastError;
+        return QByteArray();
+    }
+    return bytes;
 }
 
 } // namespace Tabulon

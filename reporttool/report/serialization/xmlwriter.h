@@ -44,8 +44,14 @@ public:
     // smaller document of the same form, for pages that are only kept to be read back.
     void setLeaveOutDefaults(bool leaveOut) { m_leaveOutDefaults = leaveOut; }
     QByteArray saveToCompactByteArray();
+    // Writes one object as the only object of such a document straight to its bytes, without
+    // building the document first: the same elements, attributes and texts in the same order as
+    // putItem then saveToCompactByteArray give. Empty, with lastError set, where a name or a text
+    // could not be read again.
+    QByteArray saveObjectToCompactByteArray(QObject *item);
 
 private:
+    class Stream;
     void putObject(QDomElement &parent, const QString &tag, QObject *object);
     void putProperties(QDomElement &element, QObject *object);
     void putProperty(QDomElement &element, QObject *object, int propertyIndex);

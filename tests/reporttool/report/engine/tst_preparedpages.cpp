@@ -2,12 +2,15 @@
 // bytes; a read that fails leaves an empty list, never a part of the document.
 #include "preparedpages.h"
 #include "renderfixtures.h"
+#include "xmlreader.h"
+#include "xmlwriter.h"
 
 #include <QDomDocument>
 
 using namespace Fixtures;
 using Tabulon::PreparedPages;
 using Tabulon::ReportPages;
+using Tabulon::PageItemDesignIntf;
 
 namespace {
 
@@ -99,6 +102,89 @@ private slots:
         QCOMPARE(read.size(), 3);
         QCOMPARE(outline(read), outline(rendered));
         QCOMPARE(reader.writeToString(), text);
+    }
+
+    // A page written as a stream and read as a stream comes back as the full document of the page
+    // it was, and each way reads what the other writes, the old indented documents among them.
+    void streamedPageRoundTrip_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("streamed, read as a stream") << QStringLiteral("stream") << QStringLiteral("stream");
+        QTest::newRow("streamed, read as a document") << QStringLiteral("stream") << QStringLiteral("document");
+        QTest::newRow("indented document, read as a stream") << QStringLiteral("indented") << QStringLiteral("stream");
+        QTest::newRow("compact document, read as a stream") << QStringLiteral("compact") << QStringLiteral("stream");
+    }
+    void streamedPageRoundTrip()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, reader);
+        RenderFixture f;
+        ReportPages rendered = threePages(f);
+        QCOMPARE(rendered.size(), 3);
+        // Texts that must come back as they were: blanks around and alone, line ends of both kinds,
+        // markup characters, quotes, CJK and a character beyond the basic plane.
+        const QStringList awkward = {QStringLiteral("  两端空白  "), QStringLiteral("a\r\nb\nc\td"),
+                                     QStringLiteral("<&>\"'"), QStringLiteral("   "), QString(),
+                                     QStringLiteral("\U0001F4C4 档案")};
+        int next = 0;
+        for (BaseDesignIntf *item : rendered.first()->allDescendantDesignItems()) {
+            if (auto *text = qobject_cast<TextItem *>(item))
+                text->setContent(awkward.at(next++ % awkward.size()));
+        }
+        QVERIFY(next >= 3);
+        for (int i = 0; i < rendered.size(); ++i) {
+            PageItemDesignIntf *page = rendered.at(i).data();
+            Tabulon::XMLWriter out;
+            QByteArray bytes;
+            if (writer == QLatin1String("stream")) {
+                out.setLeaveOutDefaults(true);
+                bytes = out.saveObjectToCompactByteArray(page);
+            } else {
+                out.setLeaveOutDefaults(writer == QLatin1String("compact"));
+                out.putItem(page);
+                bytes = writer == QLatin1String("compact") ? out.saveToCompactByteArray() : out.saveToByteArray();
+            }
+            QVERIFY2(!bytes.isEmpty(), qPrintable(out.lastError()));
+            PageItemDesignIntf::Ptr back;
+            if (reader == QLatin1String("stream")) {
+                Tabulon::StreamXMLReader in(&bytes);
+                QVERIFY(in.first());
+                QCOMPARE(in.itemsCount(), 1);
+                back = PreparedPages::readPage(in);
+                QVERIFY2(back, qPrintable(in.lastError()));
+                QVERIFY(!in.next());
+            } else {
+                Tabulon::ByteArrayXMLReader in(&bytes);
+                QVERIFY(in.first());
+                back = PreparedPages::readPage(in);
+                QVERIFY(back);
+            }
+            // Every property of every item, in full, and the page's place in the run.
+            ReportPages before{rendered.at(i)};
+            ReportPages after{back};
+            QCOMPARE(PreparedPages(&after).writeToString(), PreparedPages(&before).writeToString());
+            QCOMPARE(outline(after), outline(before));
+        }
+        QCOMPARE(textsOf(rendered.first().data()).mid(0, 3), awkward.mid(0, 3));
+    }
+
+    // A page whose text XML cannot carry is not written, as the document writer refuses it.
+    void streamedPageRefusesWhatCannotBeRead()
+    {
+        RenderFixture f;
+        ReportPages rendered = threePages(f);
+        for (BaseDesignIntf *item : rendered.first()->allDescendantDesignItems()) {
+            if (auto *text = qobject_cast<TextItem *>(item))
+                text->setContent(QStringLiteral("bell\x07"));
+        }
+        Tabulon::XMLWriter out;
+        out.setLeaveOutDefaults(true);
+        QVERIFY(out.saveObjectToCompactByteArray(rendered.first().data()).isEmpty());
+        QVERIFY(!out.lastError().isEmpty());
+        Tabulon::XMLWriter document;
+        document.putItem(rendered.first().data());
+        QVERIFY(document.saveToCompactByteArray().isEmpty());
     }
 
     void failedReadsLeaveAnEmptyList_data()
