@@ -3687,6 +3687,10 @@ This preview is no longer valid.</source>
         <source>line %1, column %2: %3</source>
         <translation>第 %1 行，第 %2 列：%3</translation>
     </message>
+    <message>
+        <source>Content is empty</source>
+        <translation>内容为空</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::XMLWriter</name>
@@ -3701,6 +3705,17 @@ This preview is no longer valid.</source>
     <message>
         <source>File %1 can not be written: %2</source>
         <translation>无法写入文件 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::XMLWriter::Stream</name>
+    <message>
+        <source>The name &quot;%1&quot; can not be saved: a name must begin with a letter or &quot;_&quot; and hold only letters, digits, &quot;_&quot;, &quot;-&quot; and &quot;.&quot;</source>
+        <translation>名称“%1”无法保存：名称必须以字母或“_”开头，且只能包含字母、数字、“_”、“-”和“.”</translation>
+    </message>
+    <message>
+        <source>The value of &quot;%1&quot; holds a character that can not be saved</source>
+        <translation>“%1”的值含有无法保存的字符</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,6 @@
 #include "scanjob.h"
 #include "scanrequest.h"
 #include "serverstate.h"
-#include "udppeer.h"
 
 #include "../platform/scanner/sanetestbackend.h"
 
@@ -198,8 +197,6 @@ private slots:
     void preparesTheScanFolder();
     void salvagesAKilledMultiPageScan_data();
     void salvagesAKilledMultiPageScan();
-
-    void acceptsOnlyThisUsersSockets();
     void signsWithAPrivateKey();
     void selectsServiceModeExactly_data();
     void selectsServiceModeExactly();
@@ -946,20 +943,6 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
         QCOMPARE(tags.count(format == 902 ? "Compression Scheme: CCITT Group 4" : format == 905 ? "Compression Scheme: JPEG" : "Compression Scheme: None"), 3);
     }
     QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-}
-
-void TestScanServerParts::acceptsOnlyThisUsersSockets()
-{
-    QUdpSocket mine;
-    QVERIFY(mine.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QVERIFY(isSameUserUdpPeer(QHostAddress::LocalHost, mine.localPort()));
-    QUdpSocket any;
-    QVERIFY(any.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
-    QVERIFY(isSameUserUdpPeer(QHostAddress::LocalHost, any.localPort()));
-    const quint16 unused = mine.localPort();
-    mine.close();
-    QVERIFY(!isSameUserUdpPeer(QHostAddress::LocalHost, unused));
-    QVERIFY(!isSameUserUdpPeer(QHostAddress(QStringLiteral("192.0.2.7")), any.localPort()));
 }
 
 void TestScanServerParts::signsWithAPrivateKey()

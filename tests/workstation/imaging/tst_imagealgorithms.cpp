@@ -122,9 +122,11 @@ private slots:
         double angle = 0;
         QVERIFY(ImageHelper::estimateSkew(skewed, angle, 15));
         QVERIFY2(qAbs(angle + turn) < 0.3, qPrintable(QString::number(angle)));
-        // Straightened, the page is turned; what is left of the skew is too little to be measured
-        // or measures nearly nothing.
+        // Straightened (and cut back to its size), the page is turned; what is left of the skew is
+        // too little to be measured or measures nearly nothing.
+        ImageSettings::setCropAfterDeskew(true);
         const cv::Mat straight = ImageHelper::deskew(skewed, 2);
+        ImageSettings::setCropAfterDeskew(false);
         QVERIFY(cv::norm(straight, skewed, cv::NORM_INF) > 0);
         double left = 99;
         const bool found = ImageHelper::estimateSkew(straight, left, 15);

@@ -488,7 +488,7 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         make(at(colour, dpi) + QStringList{"-resize", "120x80!", source});
         const QString jpeg = folder + "/page.jpg";
         // What a conversion killed on the way left goes with the next.
-        QFile leftover(folder + "/.page.jpg.writing.Ab12Cd.jpg");
+        QFile leftover(folder + "/.page.jpg.writing.Ab12Cd");
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("half a page");
         leftover.close();
