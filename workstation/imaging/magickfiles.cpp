@@ -55,31 +55,41 @@ bool readPage(const QString &path, int index, Magick::Image &image)
     return image.isValid();
 }
 
+CoreRead coreRead(const QString &path)
+{
+    CoreRead read{{MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo},
+                  {MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo}};
+    const std::string name = magickPath(path);
+    if (name.size() >= MaxTextExtent) {
+        read.info.reset();
+        return read;
+    }
+    name.copy(read.info->filename, MaxTextExtent - 1);
+    read.info->filename[name.size()] = 0;
+    return read;
+}
+
 bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
 {
     // Magick++'s list reader drops warnings, and with them the sign of a damaged file, so the list is
     // read through the core library with an exception record of our own.
-    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
-        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
-    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
-        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
     if (!PageLimits::fileWithinLimit(path))
         return false;
-    const std::string name = magickPath(path);
-    if (name.size() >= MaxTextExtent)
+    const CoreRead core = coreRead(path);
+    if (!core.info)
         return false;
-    name.copy(info->filename, MaxTextExtent - 1);
-    info->filename[name.size()] = 0;
-    MagickCore::Image *images = MagickCore::ReadImage(info.get(), exception.get());
+    MagickCore::ImageInfo *info = core.info.get();
+    MagickCore::ExceptionInfo *exception = core.exception.get();
+    MagickCore::Image *images = MagickCore::ReadImage(info, exception);
     // Coders report damage on the frame they were decoding.
     for (MagickCore::Image *frame = images; frame; frame = frame->next)
-        MagickCore::InheritException(exception.get(), &frame->exception);
+        MagickCore::InheritException(exception, &frame->exception);
     std::vector<Magick::Image> read;
     Magick::insertImages(&read, images);
     if (exception->severity >= MagickCore::ErrorException) {
         const std::string reason = exception->reason ? exception->reason : "unreadable image";
         const std::string description = exception->description ? exception->description : "";
-        throw Magick::Error(reason + (description.empty() ? "" : " (" + description + ")") + " `" + name + "'");
+        throw Magick::Error(reason + (description.empty() ? "" : " (" + description + ")") + " `" + magickPath(path) + "'");
     }
     if (exception->severity == MagickCore::CorruptImageWarning) {
         qWarning() << "image damaged:" << path << exception->reason;

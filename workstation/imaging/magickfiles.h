@@ -7,6 +7,7 @@
 
 #include <Magick++.h>
 
+#include <memory>
 #include <vector>
 
 // Pieces the file routines and the PDF writers share: how a file is read, how a written file gets
@@ -22,6 +23,15 @@ bool readFirstPage(const QString &path, Magick::Image &image);
 bool readPage(const QString &path, int index, Magick::Image &image);
 // Reads every page of a file, with the same rule.
 bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
+
+// The core library's settings for reading a file and an exception record of its own, for list reads
+// and pings whose warnings Magick++ would drop. info is null when the path is too long for it.
+struct CoreRead
+{
+    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info;
+    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception;
+};
+CoreRead coreRead(const QString &path);
 
 // Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
 // (A palette PNG's bit depth counts palette entries, not sample bits.)

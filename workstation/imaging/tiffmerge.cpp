@@ -61,16 +61,12 @@ FileListing listFile(const QString &path)
     // at it: its ping alone may decode rows, and the page would fill memory or the disk cache.
     if (!PageLimits::fileWithinLimit(path, &listing.error))
         return listing;
-    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
-        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
-    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
-        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
-    const std::string name = MagickFiles::magickPath(path);
-    if (name.size() >= MaxTextExtent)
+    const MagickFiles::CoreRead core = MagickFiles::coreRead(path);
+    if (!core.info)
         return listing;
-    name.copy(info->filename, MaxTextExtent - 1);
-    info->filename[name.size()] = 0;
-    MagickCore::Image *frames = MagickCore::PingImage(info.get(), exception.get());
+    MagickCore::ImageInfo *info = core.info.get();
+    MagickCore::ExceptionInfo *exception = core.exception.get();
+    MagickCore::Image *frames = MagickCore::PingImage(info, exception);
     std::unique_ptr<MagickCore::Image, decltype(&MagickCore::DestroyImageList)> owned(frames,
                                                                                       &MagickCore::DestroyImageList);
     // Damage found in the header alone (a file cut short before its pixels) fails as an error does.
@@ -82,7 +78,7 @@ FileListing listFile(const QString &path)
         // A page without pixels (a header that gives no size) is no page; ImageMagick cannot copy it.
         if (frame->columns == 0 || frame->rows == 0 || !PageLimits::withinLimit(qint64(frame->columns), qint64(frame->rows)))
             return FileListing();
-        MagickCore::Image *copy = MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception.get());
+        MagickCore::Image *copy = MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception);
         if (!copy)
             return FileListing();
         Magick::Image image(copy);

@@ -48,16 +48,12 @@ int pageCount(const QString &path)
 {
     if (formatOfFile(path) != QLatin1String("TIFF"))
         return 1;
-    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
-        MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo);
-    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
-        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
-    const std::string name = MagickFiles::magickPath(path);
-    if (name.size() >= MaxTextExtent)
+    const MagickFiles::CoreRead core = MagickFiles::coreRead(path);
+    if (!core.info)
         return 1;
-    name.copy(info->filename, MaxTextExtent - 1);
-    info->filename[name.size()] = 0;
-    MagickCore::Image *pages = MagickCore::PingImages(info.get(), exception.get());
+    MagickCore::ImageInfo *info = core.info.get();
+    MagickCore::ExceptionInfo *exception = core.exception.get();
+    MagickCore::Image *pages = MagickCore::PingImages(info, exception);
     const int count = pages ? int(MagickCore::GetImageListLength(pages)) : 1;
     if (pages)
         MagickCore::DestroyImageList(pages);
