@@ -267,6 +267,17 @@ void syncFoldersOf(const QString &from, const QString &to)
 
 } // namespace
 
+bool copyFileWhole(const QString &from, const QString &to, QString *error, bool flushFolders)
+{
+    const QFileInfo target(to);
+    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
+    QFile::remove(staging);
+    if (copyFileNoReplace(from, staging, error) && syncFile(staging) && renameNoReplace(staging, to, error, flushFolders))
+        return true;
+    QFile::remove(staging);
+    return false;
+}
+
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
     const QByteArray src = QFile::encodeName(from);

@@ -29,6 +29,11 @@ bool workingCopy(const QString &from, const QString &to, QString *error = nullpt
 // it fail. The copy is not flushed. A failed copy leaves nothing at to.
 bool copyFileNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
+// Copies from to a new file to, as copyFileNoReplace does, but whole or not at all: the copy is
+// made and flushed under a hidden name beside to and only then takes its name, never replacing
+// what is there, so a kill or a full disk never leaves part of a file under it.
+bool copyFileWhole(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
+
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a
 // link and an unlink where the file system lacks it; where it has no links either, to is first
 // created empty and exclusively, then replaced by the rename), and flushes the folders unless the caller

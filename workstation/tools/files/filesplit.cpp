@@ -1,5 +1,6 @@
 #include "filesplit.h"
 
+#include "durablefiles.h"
 #include "filetablemodel.h"
 #include "workspacefiles.h"
 
@@ -62,8 +63,8 @@ Report copyGroups(const QString &folderPath, const QList<QStringList> &groups, c
             const QString target =
                 QStringLiteral("%1/%2/%3").arg(base, folderName, rename ? renumberedName(++k, name) : name);
             qDebug() << "copy file" << source << target;
-            // QFile::copy refuses an existing target.
-            if (QFile::copy(source, target))
+            // Never over an existing file, and never half a page under the final name.
+            if (vorn::copyFileWhole(source, target))
                 ++report.copied;
             else
                 report.notCopied.append(name);

@@ -51,14 +51,7 @@ bool copyWhole(const QString &from, const QString &to, bool resuming, QString *e
 {
     if (QFileInfo::exists(to))
         return resuming && sameContent(from, to);
-    const QFileInfo target(to);
-    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
-    QFile::remove(staging);
-    if (vorn::copyFileNoReplace(from, staging, error) && vorn::syncFile(staging)
-        && vorn::renameNoReplace(staging, to, error, false))
-        return true;
-    QFile::remove(staging);
-    return false;
+    return vorn::copyFileWhole(from, to, error, false);
 }
 
 QString entryFolder(const Params &params, int k)
