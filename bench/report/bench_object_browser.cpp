@@ -35,12 +35,6 @@ int nodeCount(const QTreeWidgetItem *node)
     return count;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void fillPage(Tabulon::PageDesignIntf *page)
 {
     for (int b = 0; b < bands; ++b) {
@@ -110,7 +104,7 @@ int main(int argc, char **argv)
     const int expected = 1 + 1 + bands + bands * itemsPerBand;
     std::printf("report structure of a page of %d items in %d bands: %.2f ms a rebuild (median of %d runs of %d); "
                 "Load Report %.1f ms (median of %d, %d rebuilds each); %d nodes\n",
-                bands * itemsPerBand, bands, median(perRebuild), runs, rebuilds, median(perLoad), runs,
+                bands * itemsPerBand, bands, BenchEnv::median(perRebuild), runs, rebuilds, BenchEnv::median(perLoad), runs,
                 rebuildsPerLoad, nodes);
     return nodes == expected ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // median seconds side by side. Our reading is timed inside the program (what the operator waits
 // for before the preview) and as a whole process (like xlsx2csv, start-up included); both outputs
 // are checked for every row.
+#include "benchenv.h"
 #include "datasourcemanager.h"
 #include "xlsxdocument.h"
 
@@ -48,12 +49,6 @@ int readIntoSource(const QString &path)
     manager.addExcel(QStringLiteral("data"), path, QString(), true);
     Tabulon::IDataSource *source = manager.dataSource(QStringLiteral("data"));
     return source && source->columnCount() == columns ? source->model()->rowCount() : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Seconds of one run of a program to its end, -1 when it failed.
@@ -122,17 +117,17 @@ int main(int argc, char **argv)
 
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("median of 3 runs"), -40).arg(QStringLiteral("seconds"), 8);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("Excel source, inside the program"), -40)
-               .arg(median(inside), 8, 'f', 3);
+               .arg(BenchEnv::median(inside), 8, 'f', 3);
     out << QStringLiteral("%1 %2\n").arg(QStringLiteral("Excel source, as a whole process"), -40)
-               .arg(median(whole), 8, 'f', 3);
+               .arg(BenchEnv::median(whole), 8, 'f', 3);
     if (converter.empty())
         out << QStringLiteral("%1 %2\n").arg(QStringLiteral("xlsx2csv"), -40).arg(QStringLiteral("missing"), 8);
     else
         out << QStringLiteral("%1 %2\n").arg(QStringLiteral("xlsx2csv, as a whole process"), -40)
-                   .arg(median(converter), 8, 'f', 3);
-    if (!converter.empty() && median(converter) > 0)
+                   .arg(BenchEnv::median(converter), 8, 'f', 3);
+    if (!converter.empty() && BenchEnv::median(converter) > 0)
         out << QStringLiteral("xlsx2csv takes %1x the time of the Excel source as a process\n")
-                   .arg(median(converter) / median(whole), 0, 'f', 1);
+                   .arg(BenchEnv::median(converter) / BenchEnv::median(whole), 0, 'f', 1);
     out << (rowsMatch ? "every run read every row\n" : "ROWS MISSING in a run\n");
     out.flush();
     return rowsMatch ? 0 : 1;

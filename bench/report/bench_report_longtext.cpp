@@ -63,12 +63,6 @@ double renderOnce(bool splittable, int characters, int *pages)
     return seconds;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,7 +82,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i)
             times.push_back(renderOnce(run.splittable, run.characters, &pages));
         std::printf("%-16s %8d characters: %7.2f s a render (median of 3), %d pages\n", run.what, run.characters,
-                    median(times), pages);
+                    BenchEnv::median(times), pages);
         std::fflush(stdout);
     }
     return 0;

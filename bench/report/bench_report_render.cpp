@@ -110,12 +110,6 @@ bool runOnce(Side &side, const QString &cores, int entries, bool timed)
     return side.pages > 0 && holdsEntries(side.pdf, entries) && (!side.ours || endsRight(side.pdf, entries, side.pages));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,14 +185,14 @@ int main(int argc, char *argv[])
         }
         std::printf("%d entries (load average %s):\n", entries, qPrintable(loadAverage()));
         for (Side *side : sides) {
-            const double seconds = median(side->times);
+            const double seconds = BenchEnv::median(side->times);
             std::printf("  %-24s %8.2f s  %6d pages  %5.1f entries/page  %7.1f pages/s  peak %7.1f MiB\n", side->name,
                         seconds, side->pages, double(entries) / side->pages, side->pages / seconds,
                         side->peakKb / 1024.0);
         }
-        const double officeSeconds = median(office.times);
+        const double officeSeconds = BenchEnv::median(office.times);
         std::printf("  ratio LibreOffice / ours: %.2f from the workbook, %.2f from SQLite (target at least 1)\n",
-                    officeSeconds / median(fromSheet.times), officeSeconds / median(fromTable.times));
+                    officeSeconds / BenchEnv::median(fromSheet.times), officeSeconds / BenchEnv::median(fromTable.times));
         const long peakKb = std::max(fromSheet.peakKb, fromTable.peakKb);
         if (n == 0)
             smallestPeakKb = peakKb;

@@ -35,12 +35,6 @@ QString script()
     return text.join(QLatin1Char('\n'));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,8 +76,8 @@ int main(int argc, char **argv)
     const int entries = completer.QCompleter::model()->rowCount();
 
     std::printf("highlighting a %d-line script on load: %.1f ms (median of %d); %d lines with bracket records\n",
-                lines, median(highlight), runs, recorded);
+                lines, BenchEnv::median(highlight), runs, recorded);
     std::printf("filling the completer from %d items in %d bands: %.1f ms (median of %d); %d top-level entries\n",
-                bands * itemsPerBand, bands, median(fill), runs, entries);
+                bands * itemsPerBand, bands, BenchEnv::median(fill), runs, entries);
     return recorded == lines && entries > bands * itemsPerBand + bands ? 0 : 1;
 }
