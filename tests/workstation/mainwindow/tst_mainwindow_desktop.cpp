@@ -198,13 +198,15 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
 
     OtherClient other(QStringLiteral("focus elsewhere"));
     QVERIFY(other.started());
+    // Another client's window may take a while to map on a busy machine: the waits are long.
     WId otherWindow = 0;
-    QTRY_VERIFY((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0,
+                             30000);
     // The window manager may not have taken the new window yet: ask again until it is active.
     QTRY_VERIFY_WITH_TIMEOUT(activateWindow(otherWindow), 30000);
-    QTRY_VERIFY(!window.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 30000);
     QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
-    QTRY_COMPARE(activated.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 30000);
 }
 
 // A key another program holds cannot be had: the window starts all the same, with the key in its
