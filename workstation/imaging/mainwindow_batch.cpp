@@ -187,7 +187,8 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
     if (batchCopies.unfinished()) {
         for (const stFileModelInfo &file : files)
             resuming = resuming || batchCopies.copies().contains(file.dirPath + QLatin1Char('/') + file.fileName);
-        if (!resuming
+        // A run killed before it copied any page touched none: there is nothing to give up.
+        if (!resuming && !batchCopies.copies().isEmpty()
             && UiHelper::showQuestionBox(QStringLiteral("提示"),
                                          QStringLiteral("上次批量处理未完成，继续将清除其备份，无法再一键撤销，是否继续执行"))
                    != QMessageBox::Ok)

@@ -507,6 +507,29 @@ private slots:
         QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
     }
 
+    // A run killed before it copied its first page changed nothing: the next run starts afresh
+    // without asking to give up copies that are not there.
+    void aRunKilledBeforeItsFirstCopyIsStartedAfresh()
+    {
+        const QString dir = folderWith({"a.png"});
+        {
+            BatchBackup killed(backupFolder());
+            QVERIFY(killed.start());
+        }
+        const QByteArray original = digestOf(dir + "/a.png");
+        // What the start of the window does.
+        w()->offerUnfinishedBatchUndo();
+        QVERIFY(!w()->ui->btn_batch_process_undo->isEnabled());
+        openFolder(dir);
+        checkActions({"向左旋转"});
+        const int prompts = m_prompter->prompts().size();
+        w()->ui->btn_batch_process->click();
+        QTRY_VERIFY(digestOf(dir + "/a.png") != original);
+        QCOMPARE(m_prompter->prompts().size(), prompts);
+        undoAll();
+        QCOMPARE(digestOf(dir + "/a.png"), original);
+    }
+
     // A copy that cannot be moved back leaves file, copy and entry, and says so.
     void failedRestoreKeepsFileCopyAndEntry()
     {
