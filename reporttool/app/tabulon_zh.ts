@@ -1443,6 +1443,29 @@
     </message>
 </context>
 <context>
+    <name>Tabulon::FontPropItem</name>
+    <message>
+        <source>family</source>
+        <translation>字体族</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>字号</translation>
+    </message>
+    <message>
+        <source>bold</source>
+        <translation>粗体</translation>
+    </message>
+    <message>
+        <source>italic</source>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>underline</source>
+        <translation>下划线</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::GroupBandFooter</name>
     <message>
         <source>GroupFooter</source>
@@ -2664,6 +2687,25 @@
     </message>
 </context>
 <context>
+    <name>Tabulon::RectPropItem</name>
+    <message>
+        <source>x</source>
+        <translation>横坐标</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>纵坐标</translation>
+    </message>
+    <message>
+        <source>width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>height</source>
+        <translation>高度</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::ReportDesignWidget</name>
     <message>
         <source>Script</source>
@@ -2676,10 +2718,6 @@
     <message>
         <source>Error</source>
         <translation>错误</translation>
-    </message>
-    <message>
-        <source>The report could not be saved to &quot;%1&quot;.</source>
-        <translation type="vanished">报表无法保存到“%1”。</translation>
     </message>
     <message>
         <source>Report file name</source>
@@ -3810,6 +3848,10 @@ This preview is no longer valid.</source>
     <message>
         <source>cannot write &quot;%1&quot;: %2</source>
         <translation>无法写入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf</source>
+        <translation>用法：tabulon_render 模板.tbxml 数据.xlsx|数据.db 工作表|数据表 输出.pdf</translation>
     </message>
 </context>
 </TS>

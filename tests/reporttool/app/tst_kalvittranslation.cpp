@@ -143,6 +143,50 @@ private slots:
         QCoreApplication::removeTranslator(&translator);
         QCoreApplication::removeTranslator(&qtTexts);
     }
+
+    void subPropertyNamesAreChinese_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("geometry") << QStringLiteral("几何")
+                                  << QStringList{QStringLiteral("横坐标"), QStringLiteral("纵坐标"),
+                                                 QStringLiteral("宽度"), QStringLiteral("高度")};
+        QTest::newRow("font") << QStringLiteral("字体")
+                              << QStringList{QStringLiteral("字体族"), QStringLiteral("字号"), QStringLiteral("粗体"),
+                                             QStringLiteral("斜体"), QStringLiteral("下划线")};
+    }
+
+    // The parts of a composite property (a rectangle's sides, a font's attributes) are named in
+    // Chinese like the property itself.
+    void subPropertyNamesAreChinese()
+    {
+        QFETCH(QString, property);
+        QFETCH(QStringList, parts);
+        QTranslator translator;
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        Tabulon::ReportEngine engine;
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        QVERIFY(text);
+        Tabulon::ObjectInspectorWidget inspector;
+        inspector.setGroupByClass(false);
+        inspector.setObject(text);
+        const QAbstractItemModel *model = inspector.filterModel();
+        QModelIndex parent;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == property)
+                parent = model->index(r, 0);
+        }
+        QVERIFY(parent.isValid());
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            shown << model->index(r, 0, parent).data().toString();
+        QCOMPARE(shown, parts);
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+    }
 };
 
 int main(int argc, char *argv[])
