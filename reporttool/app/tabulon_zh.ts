@@ -865,6 +865,22 @@
         <source>Do you really want to delete variable &quot;%1&quot;?</source>
         <translation>确实要删除变量“%1”吗？</translation>
     </message>
+    <message>
+        <source>Change connection</source>
+        <translation>修改连接</translation>
+    </message>
+    <message>
+        <source>Delete connection</source>
+        <translation>删除连接</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开连接</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::DataFooterBand</name>
@@ -1655,6 +1671,10 @@
     <message>
         <source>Translate properties</source>
         <translation>翻译属性名</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
     </message>
 </context>
 <context>
@@ -3362,6 +3382,18 @@ This preview is no longer valid.</source>
         <source>Dialog with name: %1 already exists</source>
         <translation>名称为 %1 的对话框已存在</translation>
     </message>
+    <message>
+        <source>Add dialog</source>
+        <translation>添加对话框</translation>
+    </message>
+    <message>
+        <source>Run dialog</source>
+        <translation>运行对话框</translation>
+    </message>
+    <message>
+        <source>Delete dialog</source>
+        <translation>删除对话框</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ScriptEditor</name>
@@ -3690,6 +3722,14 @@ This preview is no longer valid.</source>
     <message>
         <source>Translation</source>
         <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Add language</source>
+        <translation>添加语言</translation>
+    </message>
+    <message>
+        <source>Delete language</source>
+        <translation>删除语言</translation>
     </message>
 </context>
 <context>
