@@ -1407,6 +1407,78 @@
         <source>YAxis</source>
         <translation>Y 轴</translation>
     </message>
+    <message>
+        <source>NoPen</source>
+        <translation>无线条</translation>
+    </message>
+    <message>
+        <source>SolidLine</source>
+        <translation>实线</translation>
+    </message>
+    <message>
+        <source>DashLine</source>
+        <translation>虚线</translation>
+    </message>
+    <message>
+        <source>DotLine</source>
+        <translation>点线</translation>
+    </message>
+    <message>
+        <source>DashDotLine</source>
+        <translation>点划线</translation>
+    </message>
+    <message>
+        <source>DashDotDotLine</source>
+        <translation>双点划线</translation>
+    </message>
+    <message>
+        <source>CustomDashLine</source>
+        <translation>自定义虚线</translation>
+    </message>
+    <message>
+        <source>LeftToRight</source>
+        <translation>从左到右</translation>
+    </message>
+    <message>
+        <source>RightToLeft</source>
+        <translation>从右到左</translation>
+    </message>
+    <message>
+        <source>LayoutDirectionAuto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>BARCODE_DEFAULT</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>BARCODE_BIND</source>
+        <translation>上下边线</translation>
+    </message>
+    <message>
+        <source>BARCODE_BOX</source>
+        <translation>方框</translation>
+    </message>
+    <message>
+        <source>DATA_INPUT_MODE</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>UNICODE_INPUT_MODE</source>
+        <translation>Unicode 文本</translation>
+    </message>
+    <message>
+        <source>GS1_INPUT_MODE</source>
+        <translation>GS1 数据</translation>
+    </message>
+    <message>
+        <source>KANJI_INPUT_MODE</source>
+        <translation>日文汉字</translation>
+    </message>
+    <message>
+        <source>SJIS_INPUT_MODE</source>
+        <translation>Shift JIS 文本</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::FlagsPropItem</name>
@@ -2697,6 +2769,22 @@
     <message>
         <source>zOrder</source>
         <translation>层次</translation>
+    </message>
+    <message>
+        <source>option3</source>
+        <translation>选项 3</translation>
+    </message>
+    <message>
+        <source>pdf417CodeWords</source>
+        <translation>PDF417 码字数</translation>
+    </message>
+    <message>
+        <source>xAxisSettings</source>
+        <translation>X 轴设置</translation>
+    </message>
+    <message>
+        <source>yAxisSettings</source>
+        <translation>Y 轴设置</translation>
     </message>
 </context>
 <context>
