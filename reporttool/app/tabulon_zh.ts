@@ -865,6 +865,22 @@
         <source>Do you really want to delete variable &quot;%1&quot;?</source>
         <translation>确实要删除变量“%1”吗？</translation>
     </message>
+    <message>
+        <source>Change connection</source>
+        <translation>修改连接</translation>
+    </message>
+    <message>
+        <source>Delete connection</source>
+        <translation>删除连接</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开连接</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::DataFooterBand</name>
@@ -1391,6 +1407,78 @@
         <source>YAxis</source>
         <translation>Y 轴</translation>
     </message>
+    <message>
+        <source>NoPen</source>
+        <translation>无线条</translation>
+    </message>
+    <message>
+        <source>SolidLine</source>
+        <translation>实线</translation>
+    </message>
+    <message>
+        <source>DashLine</source>
+        <translation>虚线</translation>
+    </message>
+    <message>
+        <source>DotLine</source>
+        <translation>点线</translation>
+    </message>
+    <message>
+        <source>DashDotLine</source>
+        <translation>点划线</translation>
+    </message>
+    <message>
+        <source>DashDotDotLine</source>
+        <translation>双点划线</translation>
+    </message>
+    <message>
+        <source>CustomDashLine</source>
+        <translation>自定义虚线</translation>
+    </message>
+    <message>
+        <source>LeftToRight</source>
+        <translation>从左到右</translation>
+    </message>
+    <message>
+        <source>RightToLeft</source>
+        <translation>从右到左</translation>
+    </message>
+    <message>
+        <source>LayoutDirectionAuto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>BARCODE_DEFAULT</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>BARCODE_BIND</source>
+        <translation>上下边线</translation>
+    </message>
+    <message>
+        <source>BARCODE_BOX</source>
+        <translation>方框</translation>
+    </message>
+    <message>
+        <source>DATA_INPUT_MODE</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>UNICODE_INPUT_MODE</source>
+        <translation>Unicode 文本</translation>
+    </message>
+    <message>
+        <source>GS1_INPUT_MODE</source>
+        <translation>GS1 数据</translation>
+    </message>
+    <message>
+        <source>KANJI_INPUT_MODE</source>
+        <translation>日文汉字</translation>
+    </message>
+    <message>
+        <source>SJIS_INPUT_MODE</source>
+        <translation>Shift JIS 文本</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::FlagsPropItem</name>
@@ -1439,6 +1527,29 @@
     </message>
     <message>
         <source>Font Underline</source>
+        <translation>下划线</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::FontPropItem</name>
+    <message>
+        <source>family</source>
+        <translation>字体族</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>字号</translation>
+    </message>
+    <message>
+        <source>bold</source>
+        <translation>粗体</translation>
+    </message>
+    <message>
+        <source>italic</source>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>underline</source>
         <translation>下划线</translation>
     </message>
 </context>
@@ -1632,6 +1743,10 @@
     <message>
         <source>Translate properties</source>
         <translation>翻译属性名</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
     </message>
 </context>
 <context>
@@ -2655,12 +2770,47 @@
         <source>zOrder</source>
         <translation>层次</translation>
     </message>
+    <message>
+        <source>option3</source>
+        <translation>选项 3</translation>
+    </message>
+    <message>
+        <source>pdf417CodeWords</source>
+        <translation>PDF417 码字数</translation>
+    </message>
+    <message>
+        <source>xAxisSettings</source>
+        <translation>X 轴设置</translation>
+    </message>
+    <message>
+        <source>yAxisSettings</source>
+        <translation>Y 轴设置</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::QueryHolder</name>
     <message>
         <source>Invalid connection! %1</source>
         <translation>连接无效！%1</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::RectPropItem</name>
+    <message>
+        <source>x</source>
+        <translation>横坐标</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>纵坐标</translation>
+    </message>
+    <message>
+        <source>width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>height</source>
+        <translation>高度</translation>
     </message>
 </context>
 <context>
@@ -2676,10 +2826,6 @@
     <message>
         <source>Error</source>
         <translation>错误</translation>
-    </message>
-    <message>
-        <source>The report could not be saved to &quot;%1&quot;.</source>
-        <translation type="vanished">报表无法保存到“%1”。</translation>
     </message>
     <message>
         <source>Report file name</source>
@@ -3324,6 +3470,18 @@ This preview is no longer valid.</source>
         <source>Dialog with name: %1 already exists</source>
         <translation>名称为 %1 的对话框已存在</translation>
     </message>
+    <message>
+        <source>Add dialog</source>
+        <translation>添加对话框</translation>
+    </message>
+    <message>
+        <source>Run dialog</source>
+        <translation>运行对话框</translation>
+    </message>
+    <message>
+        <source>Delete dialog</source>
+        <translation>删除对话框</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ScriptEditor</name>
@@ -3653,6 +3811,14 @@ This preview is no longer valid.</source>
         <source>Translation</source>
         <translation>翻译</translation>
     </message>
+    <message>
+        <source>Add language</source>
+        <translation>添加语言</translation>
+    </message>
+    <message>
+        <source>Delete language</source>
+        <translation>删除语言</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::VariablesHolder</name>
@@ -3810,6 +3976,10 @@ This preview is no longer valid.</source>
     <message>
         <source>cannot write &quot;%1&quot;: %2</source>
         <translation>无法写入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf</source>
+        <translation>用法：tabulon_render 模板.tbxml 数据.xlsx|数据.db 工作表|数据表 输出.pdf</translation>
     </message>
 </context>
 </TS>

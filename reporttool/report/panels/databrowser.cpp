@@ -158,9 +158,9 @@ struct DataBrowser::Form
         auto *datasourcesLayout = new QVBoxLayout(datasources);
         auto *row = buttonRow(datasourcesLayout);
         addConnection = button(datasources, row, "addConnection", "database_add", DataBrowser::tr("Add database connection"));
-        changeConnection = button(datasources, row, "changeConnection", "database_edit", QString(), false);
-        deleteConection = button(datasources, row, "deleteConection", "database_delete", QString(), false);
-        pbConnect = button(datasources, row, "pbConnect", "plug-connect.png", QString(), false);
+        changeConnection = button(datasources, row, "changeConnection", "database_edit", DataBrowser::tr("Change connection"), false);
+        deleteConection = button(datasources, row, "deleteConection", "database_delete", DataBrowser::tr("Delete connection"), false);
+        pbConnect = button(datasources, row, "pbConnect", "plug-connect.png", DataBrowser::tr("Connect"), false);
         auto *line = named<QLabel>(datasources, "label");
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
@@ -493,6 +493,7 @@ void DataBrowser::on_dataTree_currentItemChanged(QTreeWidgetItem *current, QTree
         const bool connected = dm && dm->isConnected(name);
         f.pbConnect->setIcon(browserIcon(connected ? QStringLiteral("plug-connect.png")
                                                    : QStringLiteral("plug-disconnect.png")));
+        f.pbConnect->setToolTip(connected ? tr("Disconnect") : tr("Connect"));
         for (QToolButton *button : {f.editDataSource, f.deleteDataSource, f.viewDataSource, f.errorMessage})
             button->setEnabled(false);
         for (QToolButton *button : {f.pbConnect, f.changeConnection, f.deleteConection})

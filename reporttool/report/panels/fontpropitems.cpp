@@ -35,11 +35,6 @@ bool isBold(const QFont &font)
     return font.weight() > 57;
 }
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("Tabulon::FontPropItem", text);
-}
-
 // The margin factor of the page's unit: 1 for millimetres, 25.4 for inches, 0 for neither.
 qreal marginFactor(QObject *object)
 {
@@ -122,16 +117,16 @@ FontPropItem::FontPropItem(QObject *object, QList<QObject *> *objects, const QSt
     : ObjectPropItem(object, objects, name, displayName, value, parent, readOnly)
 {
     const QFont font = value.value<QFont>();
-    appendItem(new FontFamilyPropItem(object, nullptr, QStringLiteral("family"), translated("family"),
+    appendItem(new FontFamilyPropItem(object, nullptr, QStringLiteral("family"), tr("family"),
                                       font, this, readOnly));
     appendItem(new FontPointSizePropItem(object, nullptr, QStringLiteral("pointSize"),
-                                         translated("size"), font.pointSize(), this, readOnly));
-    appendItem(new FontAttribPropItem(object, objects, QStringLiteral("bold"), translated("bold"),
+                                         tr("size"), font.pointSize(), this, readOnly));
+    appendItem(new FontAttribPropItem(object, objects, QStringLiteral("bold"), tr("bold"),
                                       isBold(font), this, readOnly));
-    appendItem(new FontAttribPropItem(object, objects, QStringLiteral("italic"), translated("italic"),
+    appendItem(new FontAttribPropItem(object, objects, QStringLiteral("italic"), tr("italic"),
                                       font.style() != QFont::StyleNormal, this, readOnly));
     appendItem(new FontAttribPropItem(object, objects, QStringLiteral("underline"),
-                                      translated("underline"), font.underline(), this, readOnly));
+                                      tr("underline"), font.underline(), this, readOnly));
 }
 
 QString FontPropItem::displayValue() const

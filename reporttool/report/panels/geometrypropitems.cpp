@@ -21,7 +21,12 @@ const bool registeredGeometry = PropertyItemsFactory::instance().addCreator(
     {QStringLiteral("geometry"), QStringLiteral("Tabulon::BaseDesignIntf")},
     createPropItem<RectUnitPropItem>, QObject::tr("geometry"));
 
-const char *const rectFields[] = {"x", "y", "width", "height"};
+const char *const rectFields[] = {
+    QT_TRANSLATE_NOOP("Tabulon::RectPropItem", "x"),
+    QT_TRANSLATE_NOOP("Tabulon::RectPropItem", "y"),
+    QT_TRANSLATE_NOOP("Tabulon::RectPropItem", "width"),
+    QT_TRANSLATE_NOOP("Tabulon::RectPropItem", "height"),
+};
 
 qreal rectField(const QRectF &rect, int field)
 {
@@ -125,7 +130,7 @@ RectUnitPropItem::RectUnitPropItem(QObject *object, QList<QObject *> *objects, c
     for (int i = 0; i < 4; ++i)
         appendItem(new RectUnitValuePropItem(
             object, page ? nullptr : objects, QString::fromLatin1(rectFields[i]),
-            QCoreApplication::translate("Tabulon::RectUnitPropItem", rectFields[i]),
+            QCoreApplication::translate("Tabulon::RectPropItem", rectFields[i]),
             rectField(rect, i), this, readOnly[i]));
     if (auto *item = qobject_cast<BaseDesignIntf *>(object)) {
         connect(item, &BaseDesignIntf::geometryChanged, this, &RectUnitPropItem::itemGeometryChanged);

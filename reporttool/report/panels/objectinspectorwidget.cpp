@@ -282,6 +282,7 @@ ObjectInspectorWidget::ObjectInspectorWidget(QWidget *parent)
     clear->setToolTip(tr("Clear"));
     clear->setIcon(QIcon(QStringLiteral(":/items/clear.png")));
     auto *settings = new QToolButton(this);
+    settings->setToolTip(tr("Settings"));
     settings->setIcon(QIcon(QStringLiteral(":/items/images/settings.png")));
     settings->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(settings);

@@ -413,6 +413,10 @@ namespace {
     QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "xAxisColumn"),
     QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "xAxisField"),
     QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "zOrder"),
+    QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "option3"),
+    QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "pdf417CodeWords"),
+    QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "xAxisSettings"),
+    QT_TRANSLATE_NOOP("Tabulon::QObjectPropertyModel", "yAxisSettings"),
 };
 
 PropertyItemCreator findPropertyCreator(const QMetaProperty &property, const QMetaObject *declaring)

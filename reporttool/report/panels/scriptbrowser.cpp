@@ -64,10 +64,13 @@ struct ScriptBrowser::Ui
         auto *buttons = new QHBoxLayout;
         buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
         buttons->setSpacing(2);
-        tbAddDialog = toolButton(dialogs, buttons, QStringLiteral("tbAddDialog"), QStringLiteral("dialog_add"));
-        tbRunDialog = toolButton(dialogs, buttons, QStringLiteral("tbRunDialog"), QStringLiteral("dialog_run"));
+        tbAddDialog = toolButton(dialogs, buttons, QStringLiteral("tbAddDialog"), QStringLiteral("dialog_add"),
+                                 ScriptBrowser::tr("Add dialog"));
+        tbRunDialog = toolButton(dialogs, buttons, QStringLiteral("tbRunDialog"), QStringLiteral("dialog_run"),
+                                 ScriptBrowser::tr("Run dialog"));
         tbDeleteDialog =
-            toolButton(dialogs, buttons, QStringLiteral("tbDeleteDialog"), QStringLiteral("dialog_delete"));
+            toolButton(dialogs, buttons, QStringLiteral("tbDeleteDialog"), QStringLiteral("dialog_delete"),
+                       ScriptBrowser::tr("Delete dialog"));
         buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         dialogsLayout->addLayout(buttons);
         twDialogs = new QTreeWidget(dialogs);
@@ -90,13 +93,15 @@ struct ScriptBrowser::Ui
         return layout;
     }
 
-    static QToolButton *toolButton(QWidget *tab, QHBoxLayout *row, const QString &name, const QString &icon)
+    static QToolButton *toolButton(QWidget *tab, QHBoxLayout *row, const QString &name, const QString &icon,
+                                   const QString &toolTip)
     {
         auto *button = new QToolButton(tab);
         button->setObjectName(name);
         button->setText(QStringLiteral("..."));
         button->setIcon(QIcon(QStringLiteral(":/scriptbrowser/images/") + icon));
         button->setIconSize(QSize(16, 16));
+        button->setToolTip(toolTip);
         button->setAutoRaise(true);
         row->addWidget(button);
         return button;

@@ -158,8 +158,10 @@ void TranslationEditor::buildForm()
 
     f.tbAddLanguage = named<QToolButton>(this, "tbAddLanguage", QStringLiteral("..."));
     f.tbAddLanguage->setIcon(QIcon(QStringLiteral(":/translationeditor/add")));
+    f.tbAddLanguage->setToolTip(tr("Add language"));
     f.tbDeleteLanguage = named<QToolButton>(this, "tbDeleteLanguage", QStringLiteral("..."));
     f.tbDeleteLanguage->setIcon(QIcon(QStringLiteral(":/translationeditor/remove")));
+    f.tbDeleteLanguage->setToolTip(tr("Delete language"));
     for (QToolButton *button : {f.tbAddLanguage, f.tbDeleteLanguage})
         button->setAutoRaise(true);
     auto *languageButtons = new QHBoxLayout;

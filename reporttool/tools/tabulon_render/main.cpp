@@ -132,7 +132,9 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
     if (args.size() != 5) {
-        std::fprintf(stderr, "usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf\n");
+        const QString usage = QCoreApplication::translate(
+            "tabulon_render", "usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf");
+        std::fprintf(stderr, "%s\n", usage.toLocal8Bit().constData());
         return 2;
     }
     return render(args.at(1), args.at(2), args.at(3), args.at(4));

@@ -111,16 +111,20 @@ private slots:
         QCOMPARE(menus.mid(0, 3), (QStringList{QStringLiteral("文件"), QStringLiteral("编辑"), QStringLiteral("视图")}));
         QCOMPARE(Tabulon::ReportEnginePrivate::tr("Error"), QStringLiteral("错误"));
 
-        // The inspector names every property of a text item, a data band and a page in Chinese.
+        // The inspector names every property of the usual items, a data band and a page in Chinese.
         Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
         Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
         Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
         QVERIFY(text);
+        QList<QObject *> objects{text, band, page->pageItem()};
+        for (const char *key : {"ShapeItem", "BarcodeItem", "ChartItem", "ImageItem"}) {
+            objects << page->createItemByKey(QString::fromLatin1(key), band, band);
+            QVERIFY(objects.last());
+        }
         Tabulon::ObjectInspectorWidget inspector;
         inspector.setGroupByClass(false);
         QStringList english;
-        for (QObject *object : {static_cast<QObject *>(text), static_cast<QObject *>(band),
-                                static_cast<QObject *>(page->pageItem())}) {
+        for (QObject *object : qAsConst(objects)) {
             inspector.setObject(object);
             const QAbstractItemModel *model = inspector.filterModel();
             QVERIFY(model->rowCount() > 5);
@@ -140,6 +144,89 @@ private slots:
                 mode = model->index(r, 1).data().toString();
         }
         QCOMPARE(mode, QStringLiteral("不透明"));
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+    }
+
+    void choiceValuesAreChinese_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text direction") << "TextItem" << "文字方向" << "自动";
+        QTest::newRow("pen style") << "ShapeItem" << "画笔样式" << "实线";
+        QTest::newRow("barcode border") << "BarcodeItem" << "边框类型" << "默认";
+        QTest::newRow("barcode input") << "BarcodeItem" << "输入模式" << "Unicode 文本";
+    }
+
+    // Choices that come from Qt's or the barcode's enumerations read in Chinese as well.
+    void choiceValuesAreChinese()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, property);
+        QFETCH(QString, value);
+        QTranslator translator;
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        Tabulon::ReportEngine engine;
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        Tabulon::BaseDesignIntf *object = page->createItemByKey(item, band, band);
+        QVERIFY(object);
+        Tabulon::ObjectInspectorWidget inspector;
+        inspector.setGroupByClass(false);
+        inspector.setObject(object);
+        const QAbstractItemModel *model = inspector.filterModel();
+        QString shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == property)
+                shown = model->index(r, 1).data().toString();
+        }
+        QCOMPARE(shown, value);
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+    }
+
+    void subPropertyNamesAreChinese_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("geometry") << QStringLiteral("几何")
+                                  << QStringList{QStringLiteral("横坐标"), QStringLiteral("纵坐标"),
+                                                 QStringLiteral("宽度"), QStringLiteral("高度")};
+        QTest::newRow("font") << QStringLiteral("字体")
+                              << QStringList{QStringLiteral("字体族"), QStringLiteral("字号"), QStringLiteral("粗体"),
+                                             QStringLiteral("斜体"), QStringLiteral("下划线")};
+    }
+
+    // The parts of a composite property (a rectangle's sides, a font's attributes) are named in
+    // Chinese like the property itself.
+    void subPropertyNamesAreChinese()
+    {
+        QFETCH(QString, property);
+        QFETCH(QStringList, parts);
+        QTranslator translator;
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        Tabulon::ReportEngine engine;
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
+        QVERIFY(text);
+        Tabulon::ObjectInspectorWidget inspector;
+        inspector.setGroupByClass(false);
+        inspector.setObject(text);
+        const QAbstractItemModel *model = inspector.filterModel();
+        QModelIndex parent;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == property)
+                parent = model->index(r, 0);
+        }
+        QVERIFY(parent.isValid());
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            shown << model->index(r, 0, parent).data().toString();
+        QCOMPARE(shown, parts);
         QCoreApplication::removeTranslator(&translator);
         QCoreApplication::removeTranslator(&qtTexts);
     }

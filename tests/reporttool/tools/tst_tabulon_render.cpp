@@ -326,11 +326,29 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
 
+    void wrongArgumentsShowTheUsage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("C") << "C.UTF-8" << "usage: tabulon_render template.tbxml";
+        QTest::newRow("zh_CN") << "zh_CN.UTF-8" << "用法：tabulon_render 模板.tbxml";
+    }
+
+    // The usage line is in the operator's language like the command's other messages.
     void wrongArgumentsShowTheUsage()
     {
-        const Run run = runCommand({m_template});
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.errors.contains(QStringLiteral("usage: tabulon_render")));
+        QFETCH(QString, locale);
+        QFETCH(QString, usage);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), locale);
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TABULON_RENDER), {m_template});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(usage), qPrintable(errors));
     }
 
 private:

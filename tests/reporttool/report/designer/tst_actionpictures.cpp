@@ -1,7 +1,8 @@
 // The pictures of the designer's and the preview's actions, with the docks inside them (inspector,
 // data browser, script editor): every action with a text shows a picture drawn from the icon
 // theme, none of them a plain coloured tile, and actions of different texts never look alike;
-// every one has a tooltip.
+// every one has a tooltip. The same holds for the tool buttons of the data browser, the script
+// browser, the inspector and the translation editor.
 #include "previewreportwindow.h"
 #include "reportdesignwindow.h"
 #include "reportengine.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -156,6 +158,64 @@ private slots:
             qWarning("no tooltip: %s", qPrintable(entry));
         QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
         QVERIFY(textOfPicture.size() > 40);
+    }
+
+    void everyToolButtonShowsAPictureOfItsOwn()
+    {
+        ReportEngine engine;
+        engine.d_ptr()->dataManager()->setDesignTime(true);
+        ReportDesignWindow designer(engine.d_ptr(), nullptr, m_settings.get());
+        designer.show();
+        QStringList missing;
+        QStringList untipped;
+        QStringList tiles;
+        QMap<QByteArray, QString> tipOfPicture;
+        QStringList shared;
+        int panels = 0;
+        for (QWidget *panel : designer.findChildren<QWidget *>()) {
+            const QString panelClass = QString::fromLatin1(panel->metaObject()->className());
+            if (!QStringList{QStringLiteral("Tabulon::DataBrowser"), QStringLiteral("Tabulon::ScriptBrowser"),
+                             QStringLiteral("Tabulon::ObjectInspectorWidget"), QStringLiteral("Tabulon::TranslationEditor")}
+                     .contains(panelClass))
+                continue;
+            ++panels;
+            for (QToolButton *button : panel->findChildren<QToolButton *>()) {
+                // A bar's own extension button and a tab bar's scroll arrows come with Qt.
+                if (button->text().isEmpty() && button->toolTip().isEmpty())
+                    continue;
+                if (button->objectName().startsWith(QLatin1String("qt_")))
+                    continue;
+                const QString tip = button->toolTip();
+                const QString where = QStringLiteral("%1: %2 %3").arg(panelClass, button->objectName(), tip);
+                if (tip.isEmpty())
+                    untipped << where;
+                if (button->icon().isNull()) {
+                    missing << where;
+                    continue;
+                }
+                const QImage picture = pictureOf(button->icon());
+                if (isTile(picture)) {
+                    tiles << where;
+                    continue;
+                }
+                const QByteArray hash = hashOf(picture);
+                const QString other = tipOfPicture.value(hash);
+                if (!other.isEmpty() && other.compare(tip, Qt::CaseInsensitive) != 0)
+                    shared << QStringLiteral("%1 / %2").arg(other, where);
+                tipOfPicture.insert(hash, tip);
+            }
+        }
+        for (const QString &entry : qAsConst(missing))
+            qWarning("no picture: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(tiles))
+            qWarning("a tile: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(shared))
+            qWarning("one picture: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(untipped))
+            qWarning("no tooltip: %s", qPrintable(entry));
+        QCOMPARE(panels, 4);
+        QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
+        QVERIFY(tipOfPicture.size() > 10);
     }
 
     // The theme's copyright and licence go with the pictures drawn from it.
