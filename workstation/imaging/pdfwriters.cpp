@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QtConcurrent>
 
 #include <hpdf.h>
@@ -264,6 +266,11 @@ float fitText(HPDF_Page page, HPDF_Font font, const char *text, float size, floa
         }
     };
     spread(readable);
+    if (width > target && spacing > 0) { // one step too far: the stretch below makes up the rest
+        spacing = static_cast<float>(double(spacing) - 0.2);
+        HPDF_Page_SetCharSpace(page, spacing);
+        width = HPDF_Page_TextWidth(page, text);
+    }
     if (width > 0 && width < target) {
         stretch = std::min<float>(HPDF_MAX_HORIZONTALSCALING, 100 * target / width) / 100;
         HPDF_Page_SetHorizontalScalling(page, 100 * stretch);
@@ -292,17 +299,44 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
         const QString text = QString::fromUtf8(box.text).trimmed();
         if (text.isEmpty())
             continue;
-        // The font's encoding is GBK whatever the system's own 8-bit encoding is.
-        const QByteArray encoded = encoding.encode(text);
         const double s = std::min(box.width / rx, box.height / ry) * 72;
         if (s > 200 || s <= 1)
             continue;
-        const float target = static_cast<float>(box.width / rx * 72);
-        const float size = fitText(page, font, encoded.constData(), static_cast<float>(s), target);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_TextOut(page, static_cast<float>(box.x / rx * 72),
-                          static_cast<float>(pageHeight - box.y / ry * 72 - size), encoded.constData());
-        HPDF_Page_EndText(page);
+        // The layer's font need not be the one printed, and its Latin letters are all of one
+        // width: each word is placed on its share of the box, the shares of its characters in
+        // the default font, and fitted there, its height centred on the box.
+        // Without a GUI there are no font metrics: every character then takes the same share.
+        const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        QFont printed = gui ? QGuiApplication::font() : QFont();
+        printed.setPixelSize(100);
+        const std::unique_ptr<QFontMetricsF> metrics(gui ? new QFontMetricsF(printed) : nullptr);
+        const auto advance = [&metrics](const QString &c) { return metrics ? metrics->horizontalAdvance(c) : 1.0; };
+        double total = 0;
+        for (const QChar c : text)
+            total += advance(QString(c));
+        if (total <= 0)
+            continue;
+        const double pointsPerShare = box.width / rx * 72 / total;
+        const double middle = pageHeight - (box.y + box.height / 2.0) / ry * 72;
+        const double ascent = HPDF_Font_GetAscent(font) / 1000.0;
+        const double descent = HPDF_Font_GetDescent(font) / 1000.0;
+        double before = 0;
+        for (const QString &word : text.split(QLatin1Char(' '))) {
+            double share = 0;
+            for (const QChar c : word)
+                share += advance(QString(c));
+            // The font's encoding is GBK whatever the system's own 8-bit encoding is.
+            const QByteArray piece = encoding.encode(word);
+            if (!word.trimmed().isEmpty()) {
+                const float target = static_cast<float>(share * pointsPerShare);
+                const float size = fitText(page, font, piece.constData(), static_cast<float>(s), target);
+                HPDF_Page_BeginText(page);
+                HPDF_Page_TextOut(page, static_cast<float>(box.x / rx * 72 + before * pointsPerShare),
+                                  static_cast<float>(middle - (ascent + descent) / 2 * size), piece.constData());
+                HPDF_Page_EndText(page);
+            }
+            before += share + advance(QStringLiteral(" "));
+        }
     }
     HPDF_Page_GRestore(page);
     return true;

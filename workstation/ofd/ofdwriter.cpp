@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -395,9 +396,24 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
                    .arg(text.fill ? QString() : QStringLiteral(" Alpha=\"0\""));
         xml += QStringLiteral("<ofd:TextCode X=\"0\" Y=\"%1\"").arg(number(metrics.ascent() * mmPerPixel));
         if (text.text.size() >= 2) {
+            // The run's own font need not be the one printed, and its Latin letters are often all
+            // of one width: a recognised run's advances are the shares of its characters in the
+            // default font (the one its size was fitted in), spread over the whole box, so that
+            // each word stays on its ink.
+            QFont printed = QGuiApplication::font();
+            printed.setPixelSize(fontAtSize(text.fontFamily, text.size).pixelSize());
+            const QFontMetricsF shares(text.fitToText ? metrics : QFontMetricsF(printed));
+            QVector<double> widths;
+            double total = 0;
+            for (const QChar c : text.text) {
+                widths.append(shares.horizontalAdvance(QString(c)) * mmPerPixel);
+                total += widths.last();
+            }
+            const bool spread = !text.fitToText && text.boundary.width() > 0 && total > 0;
+            const double scale = spread ? text.boundary.width() / total : 1.0;
             QStringList advances;
             for (int c = 0; c + 1 < text.text.size(); ++c)
-                advances << number(metrics.horizontalAdvance(QString(text.text.at(c))) * mmPerPixel);
+                advances << number(widths.at(c) * scale);
             xml += QStringLiteral(" DeltaX=\"%1\"").arg(advances.join(QLatin1Char(' ')));
         }
         xml += QStringLiteral(">%1</ofd:TextCode></ofd:TextObject>").arg(escapeXml(text.text));

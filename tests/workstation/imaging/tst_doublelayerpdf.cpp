@@ -41,6 +41,44 @@ QString pageText(const QString &pdf, int page)
     return run(QStringLiteral("pdftotext"), {"-f", number, "-l", number, pdf, "-"});
 }
 
+
+// Lines of words drawn on a white A4 page at 300 dpi, and where each word's ink lies, in points.
+struct PrintedWord
+{
+    QString text;
+    QRectF ink;
+};
+
+QList<PrintedWord> printWords(const QString &path)
+{
+    QImage page(2480, 3508, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font);
+    QList<PrintedWord> words;
+    const struct { int x; int y; const char *line; } lines[] = {
+        {300, 500, "Records 2023 Archive"}, {900, 1400, "Ledger 1987 Folio"}, {200, 2600, "Catalogue 42 Boxes"}};
+    for (const auto &line : lines) {
+        const QString text = QString::fromLatin1(line.line);
+        painter.drawText(QPoint(line.x, line.y), text);
+        int from = 0;
+        for (const QString &word : text.split(' ')) {
+            const QPointF start(line.x + metrics.horizontalAdvance(text.left(from)), line.y);
+            const QRectF ink = metrics.tightBoundingRect(word).translated(start);
+            words.append({word, QRectF(ink.topLeft() * 72 / 300, ink.bottomRight() * 72 / 300)});
+            from += word.size() + 1;
+        }
+    }
+    painter.end();
+    return page.save(path, "PNG") ? words : QList<PrintedWord>();
+}
+
 } // namespace
 
 class TestDoubleLayerPdf : public QObject
@@ -115,6 +153,43 @@ private slots:
         QVERIFY2(qAbs(page.at(0).toDouble() - 595.2) < 0.01 && qAbs(page.at(1).toDouble() - 148.8) < 0.01, qPrintable(page.join(' ')));
         QVERIFY2(!records.isEmpty(), qPrintable(words));
         QVERIFY2(qAbs(records.at(0).toDouble() - 48) < 6 && qAbs(records.at(1).toDouble() - 50) < 8, qPrintable(records.join(' ')));
+    }
+
+    // Each recognised word of the invisible layer lies within 1 mm (2.83 pt) of its printed ink,
+    // as poppler finds the words: its left and right ends, and the middle of its height.
+    void recognisedWordsLieOnTheirInk()
+    {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("words.png"));
+        const QList<PrintedWord> printed = printWords(png);
+        QCOMPARE(printed.size(), 9);
+        const QString pdf = dir.filePath(QStringLiteral("words.pdf"));
+        QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf({png}, pdf));
+        const QString words = run(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"});
+        const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                                     "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+        QHash<QString, QRectF> found;
+        for (QRegularExpressionMatchIterator it = word.globalMatch(words); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            found.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+        }
+        const double mm = 72 / 25.4;
+        QStringList far;
+        for (const PrintedWord &printedWord : printed) {
+            QVERIFY2(found.contains(printedWord.text), qPrintable(words));
+            const QRectF box = found.value(printedWord.text);
+            const QString offsets = QString("%1: left %2 mm, right %3 mm, middle %4 mm")
+                                        .arg(printedWord.text)
+                                        .arg((box.left() - printedWord.ink.left()) / mm, 0, 'f', 2)
+                                        .arg((box.right() - printedWord.ink.right()) / mm, 0, 'f', 2)
+                                        .arg((box.center().y() - printedWord.ink.center().y()) / mm, 0, 'f', 2);
+            qInfo().noquote() << offsets;
+            if (!(qAbs(box.left() - printedWord.ink.left()) <= mm && qAbs(box.right() - printedWord.ink.right()) <= mm
+                         && qAbs(box.center().y() - printedWord.ink.center().y()) <= mm))
+                far << offsets;
+        }
+        QVERIFY2(far.isEmpty(), qPrintable(far.join('\n')));
     }
 
     // Each page of a multi-page TIFF gets its own text layer.

@@ -50,6 +50,47 @@ QString withoutBlanks(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+
+// Lines of words drawn on a white A4 page at 300 dpi, and where each word's ink lies, in mm.
+struct PrintedWord
+{
+    QString text;
+    double left = 0;
+    double right = 0;
+    double baseline = 0;
+};
+
+QList<PrintedWord> printWords(const QString &path)
+{
+    QImage page(2480, 3508, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font);
+    const double mm = 25.4 / 300;
+    QList<PrintedWord> words;
+    const struct { int x; int y; const char *line; } lines[] = {
+        {300, 500, "Records 2023 Archive"}, {900, 1400, "Ledger 1987 Folio"}, {200, 2600, "Catalogue 42 Boxes"}};
+    for (const auto &line : lines) {
+        const QString text = QString::fromLatin1(line.line);
+        painter.drawText(QPoint(line.x, line.y), text);
+        int from = 0;
+        for (const QString &word : text.split(' ')) {
+            const double start = line.x + metrics.horizontalAdvance(text.left(from));
+            const QRectF ink = metrics.tightBoundingRect(word);
+            words.append({word, (start + ink.left()) * mm, (start + ink.right()) * mm, line.y * mm});
+            from += word.size() + 1;
+        }
+    }
+    painter.end();
+    return page.save(path, "PNG") ? words : QList<PrintedWord>();
+}
+
 } // namespace
 
 class TestOfdConversion : public OfdTest::FolderTest
@@ -161,6 +202,50 @@ private slots:
         const QStringList box = texts.first().attribute("Boundary").split(' ');
         QVERIFY2(qAbs(box.at(0).toDouble() - 12.7) < 2.0, qPrintable(texts.first().attribute("Boundary")));
         QVERIFY2(qAbs(box.at(1).toDouble() - 11.0) < 3.0, qPrintable(texts.first().attribute("Boundary")));
+    }
+
+    // Each recognised word of the invisible layer lies within 1 mm of its printed ink: its first
+    // character where the word starts, the end of its last where the word ends, its baseline on
+    // the printed one.
+    void recognisedWordsLieOnTheirInk()
+    {
+        const QList<PrintedWord> printed = printWords(path("words.png"));
+        QCOMPARE(printed.size(), 9);
+        const QString out = path("words.ofd");
+        QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("words.png")}, out));
+        QHash<QString, PrintedWord> placed;
+        for (const QDomElement &object : elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:TextObject")) {
+            const QStringList box = object.attribute("Boundary").split(' ');
+            const QDomElement code = object.firstChildElement("ofd:TextCode");
+            const QString text = code.text();
+            QVector<double> x{box.at(0).toDouble() + code.attribute("X").toDouble()};
+            for (const QString &delta : code.attribute("DeltaX").split(' ', Qt::SkipEmptyParts))
+                x.append(x.last() + delta.toDouble());
+            // The last character ends at the object's right side.
+            x.append(box.at(0).toDouble() + box.at(2).toDouble());
+            QCOMPARE(x.size(), text.size() + 1);
+            const double baseline = box.at(1).toDouble() + code.attribute("Y").toDouble();
+            const QRegularExpression word(QStringLiteral("\\S+"));
+            for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                placed.insert(m.captured(), {m.captured(), x.at(m.capturedStart()), x.at(m.capturedEnd()), baseline});
+            }
+        }
+        QStringList far;
+        for (const PrintedWord &word : printed) {
+            QVERIFY2(placed.contains(word.text), qPrintable(QStringList(placed.keys()).join(' ')));
+            const PrintedWord &found = placed.value(word.text);
+            const QString offsets = QString("%1: left %2 mm, right %3 mm, baseline %4 mm")
+                                        .arg(word.text)
+                                        .arg(found.left - word.left, 0, 'f', 2)
+                                        .arg(found.right - word.right, 0, 'f', 2)
+                                        .arg(found.baseline - word.baseline, 0, 'f', 2);
+            qInfo().noquote() << offsets;
+            if (!(qAbs(found.left - word.left) <= 1.0 && qAbs(found.right - word.right) <= 1.0
+                         && qAbs(found.baseline - word.baseline) <= 1.0))
+                far << offsets;
+        }
+        QVERIFY2(far.isEmpty(), qPrintable(far.join('\n')));
     }
 
     void imagesThatEndOrSkip_data()

@@ -219,8 +219,17 @@ private slots:
             QVERIFY(!code.hasAttribute("DeltaX"));
         else
             QCOMPARE(code.attribute("DeltaX").split(' ').size(), text.size() - 1);
+        // A recognised run spreads its characters over its box, by their shares in the default font.
+        QFont defaultFont = QGuiApplication::font();
+        defaultFont.setPixelSize(font.pixelSize());
+        const QFontMetricsF shares(defaultFont);
+        double total = 0;
+        for (const QChar c : text)
+            total += shares.horizontalAdvance(QString(c));
+        const double first = fit ? metrics.horizontalAdvance(text.at(0))
+                                 : shares.horizontalAdvance(text.at(0)) * expectedWidth / (total * 25.4 / 96);
         QCOMPARE(code.attribute("DeltaX").split(' ').first(),
-                 text.size() == 1 ? QString() : QString::number(metrics.horizontalAdvance(text.at(0)) * 25.4 / 96, 'f', 3));
+                 text.size() == 1 ? QString() : QString::number(first * 25.4 / 96, 'f', 3));
     }
 
     // Markup is escaped (the apostrophe stays); characters XML cannot carry are left out, so that
