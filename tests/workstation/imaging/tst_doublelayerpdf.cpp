@@ -3,6 +3,7 @@
 #include "imagemagickhelper.h"
 #include "ocrengine.h"
 #include "pdfpagereader.h"
+#include "printedwords.h"
 #include "testtools.h"
 
 #include <QFont>
@@ -42,7 +43,7 @@ QString pageText(const QString &pdf, int page)
 }
 
 
-// Lines of words drawn on a white A4 page at 300 dpi, and where each word's ink lies, in points.
+// The printed words, with their ink in points.
 struct PrintedWord
 {
     QString text;
@@ -51,32 +52,10 @@ struct PrintedWord
 
 QList<PrintedWord> printWords(const QString &path)
 {
-    QImage page(2480, 3508, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(60);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetricsF metrics(font);
     QList<PrintedWord> words;
-    const struct { int x; int y; const char *line; } lines[] = {
-        {300, 500, "Records 2023 Archive"}, {900, 1400, "Ledger 1987 Folio"}, {200, 2600, "Catalogue 42 Boxes"}};
-    for (const auto &line : lines) {
-        const QString text = QString::fromLatin1(line.line);
-        painter.drawText(QPoint(line.x, line.y), text);
-        int from = 0;
-        for (const QString &word : text.split(' ')) {
-            const QPointF start(line.x + metrics.horizontalAdvance(text.left(from)), line.y);
-            const QRectF ink = metrics.tightBoundingRect(word).translated(start);
-            words.append({word, QRectF(ink.topLeft() * 72 / 300, ink.bottomRight() * 72 / 300)});
-            from += word.size() + 1;
-        }
-    }
-    painter.end();
-    return page.save(path, "PNG") ? words : QList<PrintedWord>();
+    for (const PrintedWords::Word &word : PrintedWords::print(path))
+        words.append({word.text, QRectF(word.ink.topLeft() * 72 / 300, word.ink.bottomRight() * 72 / 300)});
+    return words;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ofdconversion.h"
 #include "ofdhelper.h"
 #include "ofdtestsupport.h"
+#include "printedwords.h"
 #include "utils.h"
 
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ QString withoutBlanks(QString text)
 }
 
 
-// Lines of words drawn on a white A4 page at 300 dpi, and where each word's ink lies, in mm.
+// The printed words, with their ink and baseline in mm.
 struct PrintedWord
 {
     QString text;
@@ -62,33 +63,11 @@ struct PrintedWord
 
 QList<PrintedWord> printWords(const QString &path)
 {
-    QImage page(2480, 3508, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(60);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetricsF metrics(font);
     const double mm = 25.4 / 300;
     QList<PrintedWord> words;
-    const struct { int x; int y; const char *line; } lines[] = {
-        {300, 500, "Records 2023 Archive"}, {900, 1400, "Ledger 1987 Folio"}, {200, 2600, "Catalogue 42 Boxes"}};
-    for (const auto &line : lines) {
-        const QString text = QString::fromLatin1(line.line);
-        painter.drawText(QPoint(line.x, line.y), text);
-        int from = 0;
-        for (const QString &word : text.split(' ')) {
-            const double start = line.x + metrics.horizontalAdvance(text.left(from));
-            const QRectF ink = metrics.tightBoundingRect(word);
-            words.append({word, (start + ink.left()) * mm, (start + ink.right()) * mm, line.y * mm});
-            from += word.size() + 1;
-        }
-    }
-    painter.end();
-    return page.save(path, "PNG") ? words : QList<PrintedWord>();
+    for (const PrintedWords::Word &word : PrintedWords::print(path))
+        words.append({word.text, word.ink.left() * mm, word.ink.right() * mm, word.baseline * mm});
+    return words;
 }
 
 } // namespace
