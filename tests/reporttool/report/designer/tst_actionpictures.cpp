@@ -89,6 +89,20 @@ QList<QAction *> actionsWithText(QWidget *window)
     return found;
 }
 
+// Each fault found, on a line of its own, so that a failing run says which command it is.
+void warnAboutFaults(const QStringList &missing, const QStringList &tiles, const QStringList &shared,
+                     const QStringList &untipped)
+{
+    for (const QString &entry : missing)
+        qWarning("no picture: %s", qPrintable(entry));
+    for (const QString &entry : tiles)
+        qWarning("a tile: %s", qPrintable(entry));
+    for (const QString &entry : shared)
+        qWarning("one picture: %s", qPrintable(entry));
+    for (const QString &entry : untipped)
+        qWarning("no tooltip: %s", qPrintable(entry));
+}
+
 } // namespace
 
 class TestActionPictures : public QObject
@@ -148,14 +162,7 @@ private slots:
                 textOfPicture.insert(hash, text);
             }
         }
-        for (const QString &entry : qAsConst(missing))
-            qWarning("no picture: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(tiles))
-            qWarning("a tile: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(shared))
-            qWarning("one picture: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(untipped))
-            qWarning("no tooltip: %s", qPrintable(entry));
+        warnAboutFaults(missing, tiles, shared, untipped);
         QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
         QVERIFY(textOfPicture.size() > 40);
     }
@@ -205,14 +212,7 @@ private slots:
                 tipOfPicture.insert(hash, tip);
             }
         }
-        for (const QString &entry : qAsConst(missing))
-            qWarning("no picture: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(tiles))
-            qWarning("a tile: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(shared))
-            qWarning("one picture: %s", qPrintable(entry));
-        for (const QString &entry : qAsConst(untipped))
-            qWarning("no tooltip: %s", qPrintable(entry));
+        warnAboutFaults(missing, tiles, shared, untipped);
         QCOMPARE(panels, 4);
         QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
         QVERIFY(tipOfPicture.size() > 10);
