@@ -7,7 +7,7 @@
 #include "imagesettings.h"
 #include "jpegrecoder.h"
 #include "pagelimits.h"
-#include "pngchunks.h"
+#include "hugeclaims.h"
 #include "testtools.h"
 #include "tiffmerge.h"
 
@@ -38,53 +38,6 @@ void writeAll(const QString &path, const QByteArray &data)
 int markerAt(const QByteArray &jpeg, uchar code)
 {
     return jpeg.indexOf(QByteArray("\xff", 1) + char(code));
-}
-
-// A PNG of a few bytes whose header claims width x height grey pixels of one bit.
-QByteArray claimingPng(quint32 width, quint32 height)
-{
-    QByteArray header = PngChunks::bigEndian(width) + PngChunks::bigEndian(height);
-    header += QByteArray("\x01\x00\x00\x00\x00", 5);
-    const QByteArray row(64, '\0');
-    QByteArray packed(128, '\0');
-    uLongf packedSize = uLongf(packed.size());
-    compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(row.constData()),
-             uLong(row.size()));
-    packed.resize(int(packedSize));
-    return PngChunks::fileOf({{"IHDR", header}, {"IDAT", packed}, {"IEND", QByteArray()}});
-}
-
-// A little-endian TIFF of a few bytes whose one directory claims width x height pixels of one bit.
-QByteArray claimingTiff(quint32 width, quint32 height)
-{
-    struct Entry
-    {
-        quint16 tag;
-        quint16 type;
-        quint32 value;
-    };
-    const QList<Entry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 1},   {259, 3, 1}, {262, 3, 0},
-                               {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, 16}};
-    const quint32 dataAt = 8 + 2 + quint32(entries.size()) * 12 + 4;
-    QByteArray tiff("II\x2a\x00", 4);
-    auto put32 = [&tiff](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
-    auto put16 = [&tiff](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
-    put32(8);
-    put16(quint16(entries.size()));
-    for (const Entry &e : entries) {
-        put16(e.tag);
-        put16(e.type);
-        put32(1);
-        if (e.type == 3) {
-            put16(quint16(e.value));
-            put16(0);
-        } else {
-            put32(e.tag == 273 ? dataAt : e.value);
-        }
-    }
-    put32(0);
-    tiff += QByteArray(16, '\0');
-    return tiff;
 }
 
 // Files in a folder and below it, hidden ones too.
@@ -132,16 +85,11 @@ class TestDamagedPages : public QObject
     // Files of a few bytes whose headers claim a page of 60000x60000 pixels.
     void hugeKinds()
     {
-        const QByteArray sound = readAll(file("sound.jpg"));
-        const int sof = markerAt(sound, 0xc0);
-        QByteArray huge = sound;
-        huge[sof + 5] = char(0xea);
-        huge[sof + 6] = char(0x60);
-        huge[sof + 7] = char(0xea);
-        huge[sof + 8] = char(0x60);
+        const QByteArray huge = HugeClaims::jpeg(readAll(file("sound.jpg")), 60000, 60000);
+        QVERIFY(!huge.isEmpty());
         QTest::newRow("jpeg claiming 60000x60000") << "huge.jpg" << huge;
-        QTest::newRow("png claiming 60000x60000") << "huge.png" << claimingPng(60000, 60000);
-        QTest::newRow("tiff claiming 60000x60000") << "huge.tif" << claimingTiff(60000, 60000);
+        QTest::newRow("png claiming 60000x60000") << "huge.png" << HugeClaims::png(60000, 60000);
+        QTest::newRow("tiff claiming 60000x60000") << "huge.tif" << HugeClaims::tiff(60000, 60000);
     }
 
     // Runs a writer over a sound page, the damaged one and another sound page.
@@ -255,7 +203,7 @@ private slots:
         QVERIFY(PageLimits::withinLimit(QSize(7016, 9921)));
         QVERIFY(PageLimits::withinLimit(QSize(2 * 7016, 9921)));
         QVERIFY(!PageLimits::withinLimit(QSize(60000, 60000)));
-        writeAll(file("claims.png"), claimingPng(60000, 60000));
+        writeAll(file("claims.png"), HugeClaims::png(60000, 60000));
         QString why;
         QVERIFY(!PageLimits::fileWithinLimit(file("claims.png"), &why));
         QVERIFY2(why.contains(file("claims.png")), qPrintable(why));

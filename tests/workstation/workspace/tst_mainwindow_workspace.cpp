@@ -5,8 +5,12 @@
 #include "../mainwindow/shownwindow.h"
 #include "../../platform/scanner/sanetestbackend.h"
 #include "scanport.h"
+#include "../imaging/hugeclaims.h"
 
+#include "imagemagickhelper.h"
 #include "imagescene.h"
+#include "imageunitview.h"
+#include "imageviewdlg.h"
 #include "mainwindow.h"
 #include "ofdgraphicsscene.h"
 #include "ofdgraphicsview.h"
@@ -14,6 +18,7 @@
 #include "ofditems.h"
 #include "ofdview.h"
 #include "processlist.h"
+#include "rubberbandwidget.h"
 #include "filetablemodel.h"
 #include "programstart.h"
 #include "scanpreview.h"
@@ -24,6 +29,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QGraphicsPixmapItem>
 #include <QJsonArray>
@@ -80,6 +86,22 @@ QStringList fileNames(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// Files in a folder and below it, hidden ones too.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
 } // namespace
 
 class TestMainWindowWorkspace : public QObject
@@ -89,6 +111,7 @@ class TestMainWindowWorkspace : public QObject
     ProgramFolder m_program;
     QTemporaryDir m_sane;
     QTemporaryDir m_data;
+    QTemporaryDir m_magickCache;
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<MainWindow> m_window;
 
@@ -116,9 +139,12 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-        QVERIFY(m_sane.isValid() && m_data.isValid());
+        QVERIFY(m_sane.isValid() && m_data.isValid() && m_magickCache.isValid());
+        // The image library as the program starts it, its pixel cache where it can be watched.
+        qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(m_magickCache.path()));
+        ImageMagickHelper::initImageLibrary(nullptr);
         for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
-                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview"})
+                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "huge"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -236,6 +262,59 @@ private slots:
         QCOMPARE(shown->pixmap().size(), firstOnScreen);
         QCOMPARE(m_window->currentImage.size(), QSize(600, 120));
         ui()->comboBox_filter_format->setCurrentIndex(0);
+    }
+
+    // Files of a few bytes claiming 60000x60000 pixels are refused unread, when shown and as
+    // thumbnails: the window tells the operator, keeps no page to edit and no pixel cache is written;
+    // a sound page beside them is shown as ever.
+    void hugeClaimsAreRefusedUnread()
+    {
+        const QString dir = folder("huge");
+        QVERIFY(makePage(dir + "/sound.jpg", 200, Qt::white));
+        QFile sound(dir + "/sound.jpg");
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = HugeClaims::jpeg(sound.readAll(), 60000, 60000);
+        sound.close();
+        QVERIFY(!jpeg.isEmpty());
+        const QStringList names{"claims.jpg", "claims.png", "claims.tif"};
+        QVERIFY(writeFile(dir + "/claims.jpg", jpeg));
+        QVERIFY(writeFile(dir + "/claims.png", HugeClaims::png(60000, 60000)));
+        QVERIFY(writeFile(dir + "/claims.tif", HugeClaims::tiff(60000, 60000)));
+        QVERIFY(QFileInfo(dir + "/claims.png").size() < 120 && QFileInfo(dir + "/claims.tif").size() < 300);
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+        m_prompter->clear();
+        pick(dir);
+        QCOMPARE(ui()->lb_page_cnt->text(), QString("4"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString path = dir + "/" + names.at(i);
+            if (i > 0)
+                m_window->gotoNextFile();
+            QCOMPARE(m_window->currentFilePath, path);
+            QVERIFY(m_window->currentMat.empty());
+            QVERIFY(!m_prompter->toasts().isEmpty());
+            const QString told = m_prompter->toasts().last().message;
+            QVERIFY2(told.startsWith(QStringLiteral("图像尺寸过大（60000×60000像素）")) && told.endsWith(path),
+                     qPrintable(told));
+            m_prompter->clear();
+        }
+
+        ui()->btn_file_view->setChecked(true);
+        const auto listAgain = qScopeGuard([this] { ui()->btn_file_view->setChecked(false); });
+        auto *grid = m_window->imageViewDlg->findChild<RubberBandWidget *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->cells().size(), names.size() + 1);
+        const auto settled = [grid] {
+            for (const ImageUnitView *cell : grid->cells()) {
+                if (cell->isLoading())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        // The sound page beside them is shown.
+        for (const ImageUnitView *cell : grid->cells())
+            QVERIFY2(cell->hasPicture() == cell->filePath().endsWith("sound.jpg"), qPrintable(cell->filePath()));
+        QCOMPARE(filesUnder(m_magickCache.path()), QStringList());
     }
 
     void checkingAndDeletingChangeExactlyTheNamedFiles()

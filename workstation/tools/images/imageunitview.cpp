@@ -1,6 +1,7 @@
 #include "imageunitview.h"
 
 #include "imageconversions.h"
+#include "pagelimits.h"
 #include "scanpreview.h"
 
 #include <QCheckBox>
@@ -69,6 +70,9 @@ QSize ImageUnitView::imageSize(float scale)
 QImage ImageUnitView::readImage(const QString &path, const std::atomic_bool *cancelled)
 {
     if (cancelled && cancelled->load())
+        return {};
+    // Even reduced while decoding, a header claiming a huge page would take gigabytes.
+    if (!PageLimits::fileWithinLimit(path))
         return {};
     try {
         const QSize box = pictureBox();

@@ -27,7 +27,8 @@ public:
 
     // Decodes the file in colour (reduced while decoding where it is at least twice the box) and
     // scales it to the box when it is larger; null when the file cannot be decoded or cancelled
-    // is raised before the decode. Runs on any thread.
+    // is raised before the decode, or the header claims a page beyond the page limit. Runs on any
+    // thread.
     static QImage readImage(const QString &path, const std::atomic_bool *cancelled = nullptr);
 
     explicit ImageUnitView(const QString &filePath, QWidget *parent = nullptr);
