@@ -137,6 +137,15 @@ class TestKilledWrites : public QObject
             j.outputs = QStringList{path(QStringLiteral("join/ab.png"))};
             j.pages = {1};
             j.folders = QStringList{path(QStringLiteral("join"))};
+        } else if (tool == QLatin1String("mosaic")) {
+            const QString a = path(QStringLiteral("mosaic/a.png"));
+            const QString b = path(QStringLiteral("mosaic/b.png"));
+            makeImage(a, QStringLiteral("1200x900"), 16);
+            makeImage(b, QStringLiteral("1200x900"), 17);
+            j.arguments = QStringList{tool, a, b, path(QStringLiteral("mosaic/ab.png"))};
+            j.outputs = QStringList{path(QStringLiteral("mosaic/ab.png"))};
+            j.pages = {1};
+            j.folders = QStringList{path(QStringLiteral("mosaic"))};
         } else if (tool == QLatin1String("split")) {
             const QString in = path(QStringLiteral("split/page.png"));
             makeImage(in, QStringLiteral("1800x1200"), 10);
@@ -186,7 +195,7 @@ private slots:
     void killedRunsLeaveNoBrokenFile_data()
     {
         QTest::addColumn<QString>("tool");
-        for (const char *tool : {"tiff", "pdf", "jpg", "join", "split", "batchsplit", "pdfpages"})
+        for (const char *tool : {"tiff", "pdf", "jpg", "join", "mosaic", "split", "batchsplit", "pdfpages"})
             QTest::newRow(tool) << QString::fromLatin1(tool);
     }
     void killedRunsLeaveNoBrokenFile()

@@ -1,10 +1,12 @@
 // Runs one of the file-writing tools once on the files named, for the test that kills it at
 // random moments: writingtool <tool> <arguments...>. Exit status 0 when the tool reported success.
 #include "imagemagickhelper.h"
+#include "mosaicwidget.h"
 #include "pdfpageextraction.h"
 #include "splitjoin.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QImageReader>
 #include <QStringList>
 
 #include <atomic>
@@ -12,7 +14,7 @@
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ImageMagickHelper::initImageLibrary(argv[0]);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
@@ -29,6 +31,16 @@ int main(int argc, char **argv)
             ok = imageFormatConvert(args.at(0), args.at(1));
         } else if (tool == QLatin1String("join") && args.size() >= 3) {
             ok = ImageMagickHelper::joinWithImageMagick(args.mid(0, args.size() - 1), args.last(), false);
+        } else if (tool == QLatin1String("mosaic") && args.size() >= 3) {
+            // The pages side by side on the canvas, saved as one image.
+            MosaicWidget canvas;
+            canvas.setZoom(1);
+            int left = 0;
+            for (const QString &page : args.mid(0, args.size() - 1)) {
+                canvas.addImage(page, QPoint(left, 0));
+                left += QImageReader(page).size().width();
+            }
+            ok = canvas.saveMosaic(args.last(), Qt::white) == MosaicWidget::SaveResult::Saved;
         } else if (tool == QLatin1String("split") && args.size() == 1) {
             ok = ImageMagickHelper::splitByHorizontal(args.at(0), -1);
         } else if (tool == QLatin1String("batchsplit") && args.size() == 2) {
