@@ -6,9 +6,13 @@
 #include "jpegjoin.h"
 #include "testtools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -170,6 +174,56 @@ private slots:
             QCOMPARE(run("identify", {"-units", "PixelsPerInch", "-format", "%w %h %x", destination}).toStdString(),
                      std::string("640 200 300"));
         else
+            QCOMPARE(digestOf(destination), before);
+    }
+
+    // On a full disk every join fails: the direct join of JPEG pages and ImageMagick's after it,
+    // ImageMagick's of other pages and ImageMagick's called alone. An earlier file under the name
+    // keeps its bytes and nothing else is left in the folder.
+    void fullDiskFailsTheJoin_data()
+    {
+        QTest::addColumn<QString>("pageSuffix");
+        QTest::addColumn<bool>("imageMagickAlone");
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("jpeg pages") << "jpg" << false << false;
+        QTest::newRow("jpeg pages over an earlier file") << "jpg" << false << true;
+        QTest::newRow("png pages") << "png" << false << false;
+        QTest::newRow("imagemagick alone") << "jpg" << true << false;
+        QTest::newRow("imagemagick alone over an earlier file") << "jpg" << true << true;
+    }
+    void fullDiskFailsTheJoin()
+    {
+        QFETCH(QString, pageSuffix);
+        QFETCH(bool, imageMagickAlone);
+        QFETCH(bool, earlier);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        const QStringList big{"-size", "1200x900", "plasma:", "-depth", "8", "-units", "PixelsPerInch", "-density",
+                              "300"};
+        QStringList paths;
+        for (int i = 1; i <= 2; ++i) {
+            paths << file(QStringLiteral("full-%1-%2.%3").arg(tag).arg(i).arg(pageSuffix));
+            make(QStringList{"-seed", QString::number(i)} + big + QStringList{paths.last()});
+        }
+        const QString mountPoint = file("full-" + tag);
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        const QString destination = mountPoint + "/joined.jpg";
+        QByteArray before;
+        if (earlier) {
+            QFile file(destination);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an earlier file");
+            file.close();
+            before = digestOf(destination);
+        }
+        const bool joined = imageMagickAlone ? ImageMagickHelper::joinWithImageMagick(paths, destination, false)
+                                             : ImageMagickHelper::joinVertical(paths, destination);
+        QVERIFY(!joined);
+        const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, earlier ? QStringList{"joined.jpg"} : QStringList());
+        if (earlier)
             QCOMPARE(digestOf(destination), before);
     }
 

@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
+
+#include <sys/mount.h>
 
 using namespace BatchToolsTest;
 
@@ -73,6 +76,7 @@ private slots:
     void cancelFinishesThePairInHandThenACleanRun();
     void refusedFoldersChangeNothing();
     void partsOfAKilledSplitAreRemoved();
+    void fullDiskFailsTheJoinWithItsMessage();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -446,6 +450,32 @@ void TestBatchSplitJoin::refusedFoldersChangeNothing()
     prompter.answerPath(path("refused"));
     button(&tool, "btn_load_target")->click();
     QCOMPARE(tool.findChild<QLineEdit *>("edit_dstpath")->text(), path("refused"));
+}
+
+// An export folder on a full disk: each pair fails, JPEG pages (joined by libjpeg, then by
+// ImageMagick) and PNG pages (by ImageMagick) alike; the operator is told which, and no file, whole
+// or broken, is left there.
+void TestBatchSplitJoin::fullDiskFailsTheJoinWithItsMessage()
+{
+    const QString root = path("fulljoin/scan");
+    QVERIFY(QDir().mkpath(root));
+    for (const QString &name : {"1.jpg", "2.jpg", "3.png", "4.png"}) {
+        int code = -1;
+        TestTools::run("convert", {"-seed", name.left(1), "-size", "1000x800", "plasma:", "-depth", "8", "-units",
+                                   "PixelsPerInch", "-density", "300", root + "/" + name},
+                       &code);
+        QCOMPARE(code, 0);
+    }
+    const QString target = path("fulljoin-out");
+    QVERIFY(QDir().mkpath(target));
+    if (::mount("tmpfs", QFile::encodeName(target).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(target).constData(), MNT_DETACH); });
+    const QList<vorn::ToastRecord> toasts = runTool(false, root, target);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像合并失败") + QStringLiteral("失败：") + root + "/1.jpg&" + root
+                                         + "/2.jpg\n" + QStringLiteral("失败：") + root + "/3.png&" + root + "/4.png");
+    QCOMPARE(filesBelow(target), QStringList());
 }
 
 QTEST_MAIN(TestBatchSplitJoin)
