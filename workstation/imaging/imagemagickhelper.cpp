@@ -10,6 +10,7 @@
 #include "programpaths.h"
 #include "replacingfile.h"
 #include "tiffmerge.h"
+#include "tiffreports.h"
 #include "usertempdirs.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,8 @@ void initImageLibrary(const char *argv0)
     }
     MagickMemory::install();
     Magick::InitializeMagick(argv0);
+    // Damaged TIFFs read by Qt or OpenCV must not reach ImageMagick's libtiff handlers.
+    TiffReports::install();
 }
 
 bool readImageInfo(const QString &path, stImageInfo &info)

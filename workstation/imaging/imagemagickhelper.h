@@ -17,7 +17,8 @@ namespace ImageMagickHelper {
 // Call once at start, before any image is read; a policy folder the environment already names
 // is kept after ours.
 // Its disk cache goes to the user's temporary folder "vorn_magick" unless MAGICK_TEMPORARY_PATH
-// names one; cache files a killed job left there are removed.
+// names one; cache files a killed job left there are removed. libtiff's reports from readers other
+// than ImageMagick are kept from ImageMagick's handlers (see TiffReports).
 void initImageLibrary(const char *argv0);
 
 // Removes the pixel cache files (magick-*) in folder, a real folder of the user's own, that no

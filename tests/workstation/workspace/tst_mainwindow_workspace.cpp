@@ -144,7 +144,7 @@ private slots:
         qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(m_magickCache.path()));
         ImageMagickHelper::initImageLibrary(nullptr);
         for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
-                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "huge"})
+                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "huge", "cuttiff"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -315,6 +315,46 @@ private slots:
         for (const ImageUnitView *cell : grid->cells())
             QVERIFY2(cell->hasPicture() == cell->filePath().endsWith("sound.jpg"), qPrintable(cell->filePath()));
         QCOMPARE(filesUnder(m_magickCache.path()), QStringList());
+    }
+
+    // A TIFF cut short in a folder, opened after the image library has read a TIFF on the same
+    // thread (the status bar's reading of the page before): shown and as a thumbnail, it is refused
+    // and the workstation goes on.
+    void cutTiffAfterTheImageLibraryIsRefused()
+    {
+        const QString dir = folder("cuttiff");
+        QImage whole(600, 400, QImage::Format_RGB32);
+        whole.fill(Qt::darkCyan);
+        QVERIFY(whole.save(dir + "/a.tif", "TIFF"));
+        QFile file(dir + "/a.tif");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(writeFile(dir + "/b.tif", bytes.left(bytes.size() / 2)));
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+        pick(dir);
+        QCOMPARE(m_window->currentFilePath, dir + "/a.tif");
+        QCOMPARE(m_window->currentImage.size(), QSize(600, 400));
+        QCOMPARE(m_window->imageSizeLabel->text(), QString("大小：600x400"));
+        m_window->gotoNextFile();
+        QCOMPARE(m_window->currentFilePath, dir + "/b.tif");
+        QVERIFY(m_window->currentMat.empty());
+
+        ui()->btn_file_view->setChecked(true);
+        const auto listAgain = qScopeGuard([this] { ui()->btn_file_view->setChecked(false); });
+        auto *grid = m_window->imageViewDlg->findChild<RubberBandWidget *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->cells().size(), 2);
+        const auto settled = [grid] {
+            for (const ImageUnitView *cell : grid->cells()) {
+                if (cell->isLoading())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        QVERIFY(grid->cells().at(0)->hasPicture());
+        QVERIFY(!grid->cells().at(1)->hasPicture());
     }
 
     void checkingAndDeletingChangeExactlyTheNamedFiles()
