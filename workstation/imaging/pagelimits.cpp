@@ -12,9 +12,8 @@ namespace PageLimits {
 
 namespace {
 
-// libtiff reports through handlers of the whole process, which ImageMagick's TIFF coder takes for
-// its own: they hand a later read's errors on the same thread to an exception that is gone, and
-// abort. A TIFF's header is therefore read with handlers of its own open, which keep the message.
+// A TIFF's header is read with handlers of its own open, which keep libtiff's reports on a damaged
+// file out of the handlers of the whole process (see TiffReports).
 int keepQuiet(TIFF *, void *, const char *, const char *, va_list)
 {
     return 1;

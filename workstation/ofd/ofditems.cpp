@@ -310,8 +310,8 @@ void OfdTextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 namespace {
 
-// TIFFs, by name or by content, are read by the image library: once it has read one, libtiff
-// reports into its handlers, and another reader meeting a damaged TIFF would abort the process.
+// TIFFs, by name or by content, are read by the image library, which judges a damaged one by
+// libtiff's reports.
 bool readByMatrixReader(const QString &path)
 {
     return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"), Qt::CaseInsensitive)
