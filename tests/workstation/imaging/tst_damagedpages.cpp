@@ -19,6 +19,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <opencv2/imgcodecs.hpp>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -79,6 +81,11 @@ class TestDamagedPages : public QObject
         QTest::newRow("zero height") << "flat.jpg" << flat;
         QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("minutes of the meeting\n").repeated(20);
         QTest::newRow("empty file") << "empty.jpg" << QByteArray();
+        QByteArray strips = readAll(file("lzw.tif"));
+        QVERIFY(strips.size() > 4000);
+        for (int i = strips.size() / 4; i < strips.size() / 2; ++i)
+            strips[i] = char(0xff);
+        QTest::newRow("tiff with damaged lzw strips") << "strips.tif" << strips;
         hugeKinds();
     }
 
@@ -126,6 +133,13 @@ private slots:
         ImageSettings::setCompression(stCompressionSettings());
         TestTools::make({"-size", "320x240", "plasma:fractal", "-units", "PixelsPerInch", "-density", "200",
                          file("sound.jpg")});
+        TestTools::make({"-size", "300x200", "plasma:fractal", "-compress", "LZW", file("lzw.tif")});
+        // ImageMagick and then OpenCV have read a TIFF, as the workstation's status bar and viewer
+        // have by the time a job runs: libtiff's reports on the pages ImageMagick reads still reach
+        // ImageMagick.
+        stImageInfo info;
+        QVERIFY(ImageMagickHelper::readImageInfo(file("lzw.tif"), info));
+        QVERIFY(!cv::imread(QFile::encodeName(file("lzw.tif")).toStdString(), cv::IMREAD_UNCHANGED).empty());
     }
 
     void tiffMergeRefusesDamagedPages_data() { damagedKinds(); }
