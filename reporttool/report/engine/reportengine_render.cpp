@@ -234,7 +234,8 @@ void ReportEnginePrivate::previewReport(PreviewHints hints)
         m_renderStartedConnected = true;
     }
     try {
-        const ReportPages pages = renderToPages();
+        // Kept compact: the preview makes live only the pages it shows.
+        const StoredPages pages = renderToStoredPages();
         m_datasources->setDesignTime(true);
         // A report cut short would look whole in the preview: the operator is told instead.
         if (m_renderCanceled && !m_busy) {
@@ -290,7 +291,8 @@ void ReportEnginePrivate::closeProgressDialog()
     // A progress dialog that closes says it was cancelled: closed at the end of its render, it
     // must not mark that render cancelled.
     if (m_progressDialog && m_progressDialog->dialog()) {
-        disconnect(m_progressDialog->dialog(), &QProgressDialog::canceled, this, &ReportEnginePrivate::cancelRender);
+        disconnect(m_progressDialog->dialog(), &QProgressDialog::canceled, this,
+                   &ReportEnginePrivate::cancelRender);
         m_progressDialog->dialog()->close();
     }
     m_progressDialog.reset();
