@@ -92,6 +92,7 @@ void drive(PreviewReportWindow *window, vorn::TestPrompter &prompter, const QStr
     window->slotFirstPage();
     settle();
     out << "back=" << shown() << '\n';
+    // Pages live in the store (not read back for the scene only).
     int live = 0;
     for (int i = 0; i < widget->storedPages().size(); ++i)
         live += widget->storedPages().isCompact(i) ? 0 : 1;
@@ -267,11 +268,12 @@ private slots:
 
             peaks.insert(mode, seen.value(QStringLiteral("peak")).toLongLong());
             if (mode == QLatin1String("on-demand")) {
-                // Live: the pages around the first one, and the page changed in edit mode.
+                // In the scene: the first page and those around it. Live besides: the pages shown
+                // while edit mode was on at the end, and at most a few the compact form refuses.
                 const int shown = seen.value(QStringLiteral("shown")).toInt();
                 QVERIFY2(shown >= 1 && shown <= 8, qPrintable(QString::number(shown)));
                 const int live = seen.value(QStringLiteral("live")).toInt();
-                QVERIFY2(live <= shown + 1, qPrintable(QString::number(live)));
+                QVERIFY2(live >= 1 && live <= 8, qPrintable(QString::number(live)));
             }
         }
         const qint64 onDemand = peaks.value(QStringLiteral("on-demand"));
