@@ -3236,6 +3236,10 @@ This preview is no longer valid.</source>
         <source>&quot;%1&quot; could not be written</source>
         <translation>无法写入“%1”</translation>
     </message>
+    <message>
+        <source>The render was cancelled after %1 pages; there is no preview.</source>
+        <translation>报表生成已在第 %1 页后取消，不显示预览。</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ReportFooter</name>
@@ -3949,6 +3953,22 @@ This preview is no longer valid.</source>
     <message>
         <source>设计报表</source>
         <translation>设计报表</translation>
+    </message>
+    <message>
+        <source>取消生成</source>
+        <translation>取消生成</translation>
+    </message>
+    <message>
+        <source>正在生成报表…</source>
+        <translation>正在生成报表…</translation>
+    </message>
+    <message>
+        <source>正在生成报表，已生成 %1 页</source>
+        <translation>正在生成报表，已生成 %1 页</translation>
+    </message>
+    <message>
+        <source>正在取消…</source>
+        <translation>正在取消…</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "templatepreparation.h"
 #include "xlsxdocument.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -89,6 +90,9 @@ struct Widget::Form
     QComboBox *comboSheet = nullptr;
     QPushButton *btnPreview = nullptr;
     QPushButton *btnDesign = nullptr;
+    QWidget *renderRow = nullptr;
+    QLabel *labelRendering = nullptr;
+    QPushButton *btnCancelRender = nullptr;
 };
 
 Widget::Widget(QWidget *parent)
@@ -110,6 +114,7 @@ Widget::Widget(QWidget *parent)
     connect(f.btnImportTemplate, &QPushButton::clicked, this, &Widget::onImportTemplate);
     connect(f.btnExportTemplate, &QPushButton::clicked, this, &Widget::onExportTemplate);
     connect(f.btnBatchDelete, &QPushButton::clicked, this, &Widget::onBatchDelete);
+    connect(f.btnCancelRender, &QPushButton::clicked, this, &Widget::onCancelRender);
     copySystemTemplates();
     loadTemplateList();
     f.comboSheet->setView(new QListView(f.comboSheet));
@@ -215,6 +220,17 @@ void Widget::buildForm()
         rightLayout->addWidget(b);
     }
     f.btnPreview->setStyleSheet(QString());
+    f.renderRow = new QWidget(frameData);
+    named(f.renderRow, "renderRow");
+    auto *renderLayout = new QHBoxLayout(f.renderRow);
+    renderLayout->setContentsMargins(0, 0, 0, 0);
+    f.labelRendering = new QLabel(f.renderRow);
+    named(f.labelRendering, "labelRendering");
+    renderLayout->addWidget(f.labelRendering, 1);
+    f.btnCancelRender = button(f.renderRow, "btnCancelRender");
+    renderLayout->addWidget(f.btnCancelRender);
+    f.renderRow->hide();
+    rightLayout->addWidget(f.renderRow);
     mainLayout->addWidget(frameData);
 
     auto tr = [](const char *text) { return QCoreApplication::translate("Widget", text); };
@@ -234,6 +250,7 @@ void Widget::buildForm()
     labelSheet->setText(tr("Sheet 页："));
     f.btnPreview->setText(tr("预览报表"));
     f.btnDesign->setText(tr("设计报表"));
+    f.btnCancelRender->setText(tr("取消生成"));
 }
 
 void Widget::copySystemTemplates()
@@ -556,6 +573,68 @@ void Widget::onPreview()
         Dialogs::warning(this, hint, QStringLiteral("请先选择一个模板"));
         return;
     }
-    if (std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine())
-        engine->previewReport(Tabulon::PreviewBarsUserSetting);
+    std::unique_ptr<Tabulon::ReportEngine> engine = prepareReportEngine();
+    if (!engine)
+        return;
+    showRendering(engine.get());
+    engine->previewReport(Tabulon::PreviewBarsUserSetting);
+    endRendering();
+    if (m_closeAfterRender)
+        close();
+}
+
+// The renderer lets the window's events through between its bands, so the cancel button works while
+// it runs; everything else that could start another job or change the template waits.
+void Widget::showRendering(Tabulon::ReportEngine *engine)
+{
+    Form &f = *m_form;
+    m_rendering = engine;
+    engine->d_ptr()->setShowProgressDialog(false);
+    auto tr = [](const char *text) { return QCoreApplication::translate("Widget", text); };
+    connect(engine, &Tabulon::ReportEngine::renderStarted, f.renderRow, [&f, tr] {
+        f.labelRendering->setText(tr("正在生成报表…"));
+        f.btnCancelRender->setEnabled(true);
+        f.renderRow->show();
+    });
+    connect(engine, &Tabulon::ReportEngine::renderPageFinished, f.renderRow, [&f, tr](int pages) {
+        f.labelRendering->setText(tr("正在生成报表，已生成 %1 页").arg(pages));
+    });
+    connect(engine, &Tabulon::ReportEngine::renderFinished, f.renderRow, &QWidget::hide);
+    for (QWidget *part : waitingDuringRender())
+        part->setEnabled(false);
+}
+
+void Widget::endRendering()
+{
+    m_rendering = nullptr;
+    m_form->renderRow->hide();
+    for (QWidget *part : waitingDuringRender())
+        part->setEnabled(true);
+}
+
+QList<QWidget *> Widget::waitingDuringRender() const
+{
+    const Form &f = *m_form;
+    return {f.listTemplates->parentWidget(), f.editDataFile, f.btnBrowseData, f.comboSheet, f.btnPreview,
+            f.btnDesign};
+}
+
+void Widget::onCancelRender()
+{
+    if (!m_rendering)
+        return;
+    m_form->btnCancelRender->setEnabled(false);
+    m_form->labelRendering->setText(QCoreApplication::translate("Widget", "正在取消…"));
+    m_rendering->cancelRender();
+}
+
+void Widget::closeEvent(QCloseEvent *event)
+{
+    if (m_rendering) {
+        m_closeAfterRender = true;
+        onCancelRender();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -2,11 +2,13 @@
 // The report tool's window: the templates kept beside the program, the workbook and sheet chosen as
 // the report's data, and the hand-off of a template to the designer or the preview.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
+class QCloseEvent;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -45,6 +47,11 @@ public:
     // desktop's store unless set.
     void setCredentialStore(vorn::CredentialStore *store) { m_credentialStore = store; }
 
+protected:
+    // While a preview is being rendered the window stays: closing it cancels the render, and the
+    // window closes once the render has stopped.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void onTemplateSelected();
     void onBrowseData();
@@ -58,6 +65,7 @@ private slots:
     void onExportTemplate();
     void onBatchDelete();
     void onTemplateContextMenu(QPoint pos);
+    void onCancelRender();
 
 private:
     struct Form;
@@ -72,10 +80,17 @@ private:
     // Takes the credentials side file of a template along with a file command on it; tells the
     // operator when it could not follow.
     void carrySideFile(const QString &from, const QString &to, int command);
+    // The render of a preview under way: the rest of the window waits, the progress line with its
+    // cancel button shows.
+    void showRendering(Tabulon::ReportEngine *engine);
+    void endRendering();
+    QList<QWidget *> waitingDuringRender() const;
 
     std::unique_ptr<Form> m_form;
     QString m_templateDir;
     QString m_currentTemplatePath;
     QString m_dataFilePath;
     vorn::CredentialStore *m_credentialStore = nullptr;
+    Tabulon::ReportEngine *m_rendering = nullptr;
+    bool m_closeAfterRender = false;
 };

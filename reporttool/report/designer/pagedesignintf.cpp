@@ -14,6 +14,8 @@
 #include <QGraphicsView>
 #include <QPropertyAnimation>
 
+#include <algorithm>
+
 namespace Tabulon {
 
 PageDesignIntf::PageDesignIntf(QObject *parent) : QGraphicsScene(parent)
@@ -115,7 +117,39 @@ void PageDesignIntf::releasePage(PageItemDesignIntf *page)
 
 void PageDesignIntf::setPageItems(QList<PageItemDesignIntf::Ptr> pages)
 {
-    m_currentPage = nullptr;
+    QVector<QSizeF> sizes;
+    sizes.reserve(pages.size());
+    for (const PageItemDesignIntf::Ptr &page : qAsConst(pages))
+        sizes.append(QSizeF(page->width(), page->height()));
+    QRectF area;
+    const QVector<QPointF> positions = stackedPositions(sizes, &area);
+    setShownPageItems(pages, positions, area);
+    if (!pages.isEmpty())
+        m_currentPage = pages.first().data();
+}
+
+QVector<QPointF> PageDesignIntf::stackedPositions(const QVector<QSizeF> &sizes, QRectF *area)
+{
+    QVector<QPointF> positions;
+    positions.reserve(sizes.size());
+    int y = 0;
+    int widest = 0;
+    for (const QSizeF &size : sizes) {
+        positions.append(QPointF(0, y));
+        y += int(size.height() + 20);
+        widest = qMax(widest, int(size.width()));
+    }
+    *area = QRectF(0, 0, widest, y).adjusted(-100, -100, 100, 100);
+    return positions;
+}
+
+void PageDesignIntf::setShownPageItems(const QList<PageItemDesignIntf::Ptr> &pages,
+                                       const QVector<QPointF> &positions, const QRectF &area)
+{
+    const bool currentStays = std::any_of(pages.cbegin(), pages.cend(),
+                                          [this](const PageItemDesignIntf::Ptr &page) { return page.data() == m_currentPage; });
+    if (!currentStays)
+        m_currentPage = nullptr;
     if (m_pageItem) {
         releasePage(m_pageItem.data());
         m_pageItem.reset();
@@ -126,19 +160,16 @@ void PageDesignIntf::setPageItems(QList<PageItemDesignIntf::Ptr> pages)
             releasePage(page.data());
     }
     m_reportPages = pages;
-    int y = 0;
-    int widest = 0;
-    for (const PageItemDesignIntf::Ptr &page : pages) {
+    for (int i = 0; i < pages.size(); ++i) {
+        PageItemDesignIntf *page = pages.at(i).data();
         page->setItemMode(ItemMode(m_itemMode));
-        addItem(page.data());
-        attachItem(page.data());
-        page->setPos(0, y);
-        y += int(page->height() + 20);
-        widest = qMax(widest, int(page->width()));
+        if (page->scene() != this) {
+            addItem(page);
+            attachItem(page);
+        }
+        page->setPos(positions.value(i));
     }
-    setSceneRect(QRectF(0, 0, widest, y).adjusted(-100, -100, 100, 100));
-    if (!pages.isEmpty())
-        m_currentPage = pages.first().data();
+    setSceneRect(area);
 }
 
 void PageDesignIntf::setCurrentPage(PageItemDesignIntf *page)

@@ -57,6 +57,14 @@ public:
     void addPageItem(PageItemDesignIntf::Ptr pageItem);
     void removePageItem(PageItemDesignIntf::Ptr pageItem);
     void setPageItems(QList<PageItemDesignIntf::Ptr> pages);
+    // Where pages of these sizes lie stacked one under the other in a preview, and the scene area
+    // the whole stack takes.
+    static QVector<QPointF> stackedPositions(const QVector<QSizeF> &sizes, QRectF *area);
+    // Some pages of a longer stack in the scene, each at its place in the stack; pages shown
+    // before and not among them leave the scene (their other holders keep them), and the scene
+    // takes the whole stack's area.
+    void setShownPageItems(const QList<PageItemDesignIntf::Ptr> &pages, const QVector<QPointF> &positions,
+                           const QRectF &area);
     QList<PageItemDesignIntf::Ptr> pageItems() const { return m_reportPages; }
     void setCurrentPage(PageItemDesignIntf *page);
     int itemMode() const { return m_itemMode; }

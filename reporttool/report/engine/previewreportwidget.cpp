@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace Tabulon {
 
 PreviewReportWidget::PreviewReportWidget(ReportEngine *report, QWidget *parent)
@@ -31,6 +33,8 @@ PreviewReportWidget::PreviewReportWidget(ReportEngine *report, QWidget *parent)
     m_scene.reset(m_engine->createPreviewPage());
     m_scene->setItemMode(PreviewMode);
     m_resizeTimer.setSingleShot(true);
+    m_releaseTimer.setSingleShot(true);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &PreviewReportWidget::releaseHiddenPages);
     m_ui->errorsView->hide();
 
     connect(m_ui->graphicsView->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -64,16 +68,32 @@ QTextEdit *PreviewReportWidget::errorsView() const
 
 void PreviewReportWidget::setPages(Pages pages)
 {
-    m_pages = pages;
-    if (m_pages.isEmpty())
+    showPages(StoredPages::fromList(pages), false);
+}
+
+void PreviewReportWidget::setPages(const StoredPages &pages)
+{
+    showPages(pages, true);
+}
+
+void PreviewReportWidget::showPages(const StoredPages &pages, bool ownPages)
+{
+    if (pages.isEmpty())
         return;
-    m_scene->setPageItems(m_pages);
+    m_stored = pages;
+    m_ownsPages = ownPages;
+    m_keptLive.clear();
+    // The scene lets go of the pages shown before once the new ones are in.
+    m_shown.clear();
+    layOutPages();
+    QGraphicsView *view = m_ui->graphicsView;
     {
         QScopedValueRollback<bool> changing(m_changingPage, true);
         m_currentPage = 1;
-        m_pages.first()->setSelected(true);
+        updateShownPages();
+        if (PageItemDesignIntf *first = currentPage())
+            first->setSelected(true);
     }
-    QGraphicsView *view = m_ui->graphicsView;
     if (view->scene() != m_scene.get())
         view->setScene(m_scene.get());
     view->resetTransform();
@@ -82,8 +102,129 @@ void PreviewReportWidget::setPages(Pages pages)
     setScalePercent(m_scalePercent);
     connect(m_scene.get(), &PageDesignIntf::itemInserted, this,
             &PreviewReportWidget::itemInserted, Qt::UniqueConnection);
-    emit pagesSet(m_pages.size());
+    emit pagesSet(pageCount());
+    updateShownPages();
     activateCurrentPage();
+}
+
+void PreviewReportWidget::layOutPages()
+{
+    QVector<QSizeF> sizes;
+    sizes.reserve(m_stored.size());
+    for (int i = 0; i < m_stored.size(); ++i)
+        sizes.append(m_stored.pageSize(i));
+    const QVector<QPointF> positions = PageDesignIntf::stackedPositions(sizes, &m_stackArea);
+    m_pageRects.clear();
+    m_pageRects.reserve(sizes.size());
+    for (int i = 0; i < sizes.size(); ++i)
+        m_pageRects.append(QRectF(positions.at(i), sizes.at(i)));
+}
+
+QVector<int> PreviewReportWidget::pagesToShow() const
+{
+    // Two pages either side: the next page is there before it scrolls into view.
+    constexpr int around = 2;
+    const int count = m_pageRects.size();
+    if (count == 0)
+        return {};
+    const QGraphicsView *view = m_ui->graphicsView;
+    const QRectF visible = view->mapToScene(view->viewport()->rect()).boundingRect();
+    auto pageAt = [this, count](qreal y) {
+        const auto below = std::upper_bound(m_pageRects.cbegin(), m_pageRects.cend(), y,
+                                            [](qreal at, const QRectF &page) { return at < page.top(); });
+        return qBound(0, int(below - m_pageRects.cbegin()) - 1, count - 1);
+    };
+    // The pages in view, and the current page, which a move to it may not have scrolled to yet.
+    QVector<int> shown;
+    auto add = [&shown, count](int from, int to) {
+        for (int i = qMax(0, from - around); i <= qMin(count - 1, to + around); ++i) {
+            if (!shown.contains(i))
+                shown.append(i);
+        }
+    };
+    const int current = qBound(0, m_currentPage - 1, count - 1);
+    add(current, current);
+    add(pageAt(visible.top()), pageAt(visible.bottom()));
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+void PreviewReportWidget::updateShownPages()
+{
+    if (m_updatingShown || m_stored.isEmpty())
+        return;
+    QScopedValueRollback<bool> updating(m_updatingShown, true);
+    const QVector<int> wanted = pagesToShow();
+    if (wanted == QVector<int>::fromList(m_shown.keys()) && m_scene->pageItems().size() == m_shown.size()) {
+        keepEditedPages();
+        return;
+    }
+    QMap<int, PageItemDesignIntf::Ptr> next;
+    QList<PageItemDesignIntf::Ptr> pages;
+    QVector<QPointF> positions;
+    for (int index : wanted) {
+        PageItemDesignIntf::Ptr page = m_shown.value(index);
+        if (!page) {
+            try {
+                page = m_stored.page(index);
+            } catch (const ReportError &error) {
+                m_ui->errorsView->append(QString::fromUtf8(error.what()));
+                m_ui->errorsView->show();
+                continue;
+            }
+        }
+        next.insert(index, page);
+        pages.append(page);
+        positions.append(m_pageRects.at(index).topLeft());
+    }
+    m_scene->setShownPageItems(pages, positions, m_stackArea);
+    m_shown.swap(next);
+    keepEditedPages();
+    if (m_ownsPages)
+        m_releaseTimer.start(0);
+}
+
+void PreviewReportWidget::keepEditedPages()
+{
+    if (!(m_scene->itemMode() & DesignMode))
+        return;
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        if (m_keptLive.contains(it.key()))
+            continue;
+        m_keptLive.insert(it.key());
+        if (m_stored.isCompact(it.key()))
+            m_stored.replace(it.key(), it.value());
+    }
+}
+
+void PreviewReportWidget::releaseHiddenPages()
+{
+    // A few at a time, so that the window answers between them.
+    constexpr int atOnce = 4;
+    int released = 0;
+    for (int i = 0; i < m_stored.size() && released < atOnce; ++i) {
+        if (m_stored.isCompact(i) || m_shown.contains(i) || m_keptLive.contains(i))
+            continue;
+        bool compacted = false;
+        try {
+            compacted = m_stored.compact(i);
+        } catch (const ReportError &error) {
+            m_ui->errorsView->append(QString::fromUtf8(error.what()));
+        }
+        // A page that would not come back whole stays live.
+        if (!compacted)
+            m_keptLive.insert(i);
+        if (++released == atOnce) {
+            m_releaseTimer.start(0);
+            return;
+        }
+    }
+}
+
+void PreviewReportWidget::setEditMode(bool on)
+{
+    m_scene->setItemMode(on ? DesignMode : PreviewMode);
+    keepEditedPages();
 }
 
 void PreviewReportWidget::setErrorMessages(const QStringList &messages)
@@ -118,9 +259,9 @@ void PreviewReportWidget::refreshPages()
     if (!m_engineObject)
         return;
     m_engine->dataManager()->setDesignTime(false);
-    Pages pages;
+    StoredPages pages;
     try {
-        pages = m_engine->renderToPages();
+        pages = m_engine->renderToStoredPages();
     } catch (const ReportError &error) {
         // The pages shown stay; design time stays off, as after any failed render.
         const QString message = QString::fromUtf8(error.what());
@@ -145,39 +286,37 @@ void PreviewReportWidget::reportEngineDestroyed(QObject *object)
 
 PageItemDesignIntf *PreviewReportWidget::currentPage() const
 {
-    if (m_currentPage < 1 || m_currentPage > m_pages.size())
-        return nullptr;
-    return m_pages.at(m_currentPage - 1).data();
+    return m_shown.value(m_currentPage - 1).data();
 }
 
 void PreviewReportWidget::activateCurrentPage()
 {
+    updateShownPages();
     if (auto *scene = qobject_cast<PageDesignIntf *>(m_ui->graphicsView->scene()))
         scene->setCurrentPage(currentPage());
 }
 
 QRectF PreviewReportWidget::currentPageScrollRect() const
 {
-    const PageItemDesignIntf *page = currentPage();
-    if (!page)
+    if (m_currentPage < 1 || m_currentPage > m_pageRects.size())
         return {};
+    const QRectF pageRect = m_pageRects.at(m_currentPage - 1);
     const QGraphicsView *view = m_ui->graphicsView;
-    const double pageHeight = page->mapToScene(page->boundingRect()).boundingRect().height();
     const double visibleHeight = view->mapToScene(0, view->viewport()->height()).y()
                                  - view->mapToScene(0, 0).y();
-    const QRectF pageRect = page->mapToScene(page->rect()).boundingRect();
-    return QRectF(0, pageRect.top(), 0, qMin(pageHeight, visibleHeight));
+    return QRectF(0, pageRect.top(), 0, qMin(pageRect.height(), visibleHeight));
 }
 
 void PreviewReportWidget::showCurrentPage()
 {
     m_ui->graphicsView->ensureVisible(currentPageScrollRect(), 0, 0);
+    updateShownPages();
 }
 
 void PreviewReportWidget::goToPage(int page)
 {
     QScopedValueRollback<bool> changing(m_changingPage, true);
-    if (m_pages.isEmpty() || page == m_currentPage || page < 1 || page > m_pages.size())
+    if (m_stored.isEmpty() || page == m_currentPage || page < 1 || page > pageCount())
         return;
     m_currentPage = page;
     showCurrentPage();
@@ -202,7 +341,7 @@ void PreviewReportWidget::nextPage()
 
 void PreviewReportWidget::lastPage()
 {
-    goToPage(m_pages.size());
+    goToPage(pageCount());
 }
 
 void PreviewReportWidget::pageNavigatorChanged(int value)
@@ -211,7 +350,7 @@ void PreviewReportWidget::pageNavigatorChanged(int value)
     if (m_changingPage)
         return;
     QScopedValueRollback<bool> changing(m_changingPage, true);
-    if (m_pages.isEmpty() || value < 1 || value > m_pages.size())
+    if (m_stored.isEmpty() || value < 1 || value > pageCount())
         return;
     m_currentPage = value;
     activateCurrentPage();
@@ -228,15 +367,14 @@ void PreviewReportWidget::slotSliderMoved(int value)
     if (value == bar->minimum())
         page = 1;
     else if (value == bar->maximum())
-        page = m_pages.size();
-    if (!m_pages.isEmpty()) {
-        page = qBound(1, page, m_pages.size());
-        const PageItemDesignIntf *shown = m_pages.at(page - 1).data();
+        page = pageCount();
+    if (!m_stored.isEmpty()) {
+        page = qBound(1, page, pageCount());
         const QGraphicsView *view = m_ui->graphicsView;
         const QRectF visible = view->mapToScene(view->viewport()->rect()).boundingRect();
         // One page a scroll step keeps a fast drag from skipping the pages in between.
-        if (!shown->mapToScene(shown->rect()).boundingRect().intersects(visible))
-            page = qBound(1, page + (value > m_priorScrollValue ? 1 : -1), m_pages.size());
+        if (!m_pageRects.at(page - 1).intersects(visible))
+            page = qBound(1, page + (value > m_priorScrollValue ? 1 : -1), pageCount());
     }
     if (page != before) {
         QScopedValueRollback<bool> changing(m_changingPage, true);
@@ -245,6 +383,7 @@ void PreviewReportWidget::slotSliderMoved(int value)
         activateCurrentPage();
     }
     m_priorScrollValue = value;
+    updateShownPages();
 }
 
 // ---- scale ----
@@ -257,6 +396,7 @@ void PreviewReportWidget::applyScale(int percent)
     m_scalePercent = qMax(minimumScalePercent, percent);
     view->scale(m_scalePercent / 100.0, m_scalePercent / 100.0);
     emit scalePercentChanged(m_scalePercent);
+    updateShownPages();
 }
 
 void PreviewReportWidget::setScalePercent(int percent)
@@ -353,8 +493,12 @@ QString PreviewReportWidget::failureText(const QString &lastError) const
 
 void PreviewReportWidget::takePagesBack()
 {
-    for (const QSharedPointer<PageItemDesignIntf> &page : qAsConst(m_pages))
-        m_scene->addPageItem(page);
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        if (it.value()->scene() != m_scene.get()) {
+            m_scene->addPageItem(it.value());
+            it.value()->setPos(m_pageRects.at(it.key()).topLeft());
+        }
+    }
 }
 
 void PreviewReportWidget::print()
@@ -367,9 +511,12 @@ void PreviewReportWidget::print()
         printer.setPrinterName(defaultPrinter.printerName());
     if (!Dialogs::print(&printer, QApplication::activeWindow()))
         return;
-    if (m_pages.isEmpty())
+    if (m_stored.isEmpty())
         return;
-    const bool printed = m_engine->printPages(m_pages, &printer);
+    // Page after page, each compact one live only while it is printed; the copy stays as it is
+    // while pages are let go meanwhile.
+    const StoredPages pages = m_stored;
+    const bool printed = m_engine->printPages(pages, &printer);
     takePagesBack();
     if (!printed && m_engineObject)
         Dialogs::critical(this, tr("Error"), failureText(m_engine->lastError()));
@@ -396,13 +543,18 @@ PreviewReportWidget::exportReport(const QString &exporterName, const QMap<QStrin
         return ExportResult::NotAsked;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + exporter->exporterFileExt();
-    return exporter->exportPages(m_pages, fileName, params) ? ExportResult::Exported
-                                                             : ExportResult::Failed;
+    const StoredPages pages = m_stored;
+    bool exported = false;
+    if (auto *pdf = dynamic_cast<PDFExporter *>(exporter.get()))
+        exported = pdf->exportPages(pages, fileName);
+    else
+        exported = exporter->exportPages(pages.toList(), fileName, params);
+    return exported ? ExportResult::Exported : ExportResult::Failed;
 }
 
 void PreviewReportWidget::printToPDF()
 {
-    if (m_pages.isEmpty())
+    if (m_stored.isEmpty())
         return;
     const ExportResult result = exportReport(QStringLiteral("PDF"), {});
     takePagesBack();
@@ -414,7 +566,15 @@ void PreviewReportWidget::saveToFile()
 {
     if (!m_engineObject)
         return;
-    PreparedPages prepared(&m_pages);
+    // The saved document holds every page at once.
+    ReportPages all;
+    try {
+        all = m_stored.toList();
+    } catch (const ReportError &error) {
+        Dialogs::critical(this, tr("Error"), QString::fromUtf8(error.what()));
+        return;
+    }
+    PreparedPages prepared(&all);
     bool saved = false;
     emit onSave(saved, &prepared);
     if (saved)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "pageitemdesignintf.h"
+#include "storedpages.h"
 
 #include <QColor>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QTimer>
 #include <QVariant>
@@ -36,8 +38,12 @@ enum ScaleType { FitWidth = 0, FitPage = 1, OneToOne = 2, Percents = 3 };
 constexpr int minimumScalePercent = 10;
 
 // Shows rendered pages stacked in one page scene: tracks the current page while scrolling,
-// zooms and fits, and prints, exports or saves the pages it shows. The pages are shared with
-// whoever else holds them, so what edit mode changes is what printing and saving use.
+// zooms and fits, and prints, exports or saves the pages it shows. Only the pages in view and a
+// few around them are live in the scene; of a report handed over in compact form, every other
+// page stays (or goes back) compact, so a report of any length is paged through in bounded
+// memory. A page shown while edit mode is on stays live and takes the place of its compact form,
+// so what edit mode changes is what printing and saving use; live pages are shared with whoever
+// else holds them.
 class PreviewReportWidget : public QWidget
 {
     Q_OBJECT
@@ -48,8 +54,18 @@ public:
     PreviewReportWidget(ReportEngine *report, QWidget *parent = nullptr);
     ~PreviewReportWidget() override;
 
+    // Pages the caller holds live: they stay live.
     void setPages(Pages pages);
-    Pages pages() const { return m_pages; }
+    // The preview's own pages: those not shown go, or stay, compact.
+    void setPages(const StoredPages &pages);
+    int pageCount() const { return m_stored.size(); }
+    // Every page, compact ones read back: for callers that need them all at once.
+    Pages pages() const { return m_stored.toList(); }
+    // The 0-based positions of the pages live in the scene now.
+    QList<int> shownPages() const { return m_shown.keys(); }
+    const StoredPages &storedPages() const { return m_stored; }
+    // Edit mode on or off for the pages shown; a page shown while it is on keeps its changes.
+    void setEditMode(bool on);
     void setErrorMessages(const QStringList &messages);
     void setErrorsViewVisible(bool visible);
     void setPreviewPageBackgroundColor(const QColor &color) { m_pageBackgroundColor = color; }
@@ -100,6 +116,15 @@ protected:
 private:
     enum class ExportResult { Exported, NotAsked, Failed };
 
+    void showPages(const StoredPages &pages, bool ownPages);
+    void layOutPages();
+    // The pages in view and a few around them and the current page, by 0-based position.
+    QVector<int> pagesToShow() const;
+    // Makes the pages to show live in the scene and lets the others go.
+    void updateShownPages();
+    // Puts live pages that are not shown back into compact form, a few at a time.
+    void releaseHiddenPages();
+    void keepEditedPages();
     void activateCurrentPage();
     PageItemDesignIntf *currentPage() const;
     QRectF currentPageScrollRect() const;
@@ -113,7 +138,17 @@ private:
 
     std::unique_ptr<Ui::PreviewReportWidget> m_ui;
     std::unique_ptr<PageDesignIntf> m_scene;
-    Pages m_pages;
+    StoredPages m_stored;
+    // Whether live pages of m_stored may go compact (the preview's own) or stay (the caller's).
+    bool m_ownsPages = false;
+    // Each page's place in the scene, and the whole stack's area.
+    QVector<QRectF> m_pageRects;
+    QRectF m_stackArea;
+    QMap<int, PageItemDesignIntf::Ptr> m_shown;
+    // Pages that stay live: shown in edit mode, or refused by the compact form.
+    QSet<int> m_keptLive;
+    bool m_updatingShown = false;
+    QTimer m_releaseTimer;
     QPointer<QObject> m_engineObject;
     ReportEnginePrivate *m_engine = nullptr;
     GraphicsViewZoomer *m_zoomer = nullptr;

@@ -199,11 +199,22 @@ void PreviewReportWindow::setSettings(QSettings *settings)
 void PreviewReportWindow::setPages(PreviewReportWidget::Pages pages)
 {
     m_previewWidget->setPages(pages);
-    if (pages.isEmpty())
+    showPageCount(pages.size());
+}
+
+void PreviewReportWindow::setPages(const StoredPages &pages)
+{
+    m_previewWidget->setPages(pages);
+    showPageCount(pages.size());
+}
+
+void PreviewReportWindow::showPageCount(int count)
+{
+    if (count == 0)
         return;
-    m_pageNavigator->setSuffix(tr(" of %1").arg(pages.size()));
+    m_pageNavigator->setSuffix(tr(" of %1").arg(count));
     m_pageNavigator->setMinimum(1);
-    m_pageNavigator->setMaximum(pages.size());
+    m_pageNavigator->setMaximum(count);
     m_pageNavigator->setValue(1);
 }
 
@@ -465,7 +476,7 @@ void PreviewReportWindow::showFormatBars(bool visible)
 
 void PreviewReportWindow::on_actionEdit_Mode_triggered(bool checked)
 {
-    m_previewWidget->scene()->setItemMode(checked ? DesignMode : PreviewMode);
+    m_previewWidget->setEditMode(checked);
     showFormatBars(checked);
     if (m_editModeTools)
         m_editModeTools->setVisible(checked);

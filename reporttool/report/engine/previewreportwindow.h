@@ -42,6 +42,8 @@ public:
     void setSettings(QSettings *settings);
     QSettings *settings();
     void setPages(PreviewReportWidget::Pages pages);
+    // The window's own pages, kept compact where they are not shown.
+    void setPages(const StoredPages &pages);
     void setErrorMessages(const QStringList &messages);
     void setMenuVisible(bool value);
     void setStatusBarVisible(bool value);
@@ -117,6 +119,7 @@ private:
     void buildScaleBox();
     void selectionMode();
     void showFormatBars(bool visible);
+    void showPageCount(int count);
 
     std::unique_ptr<Ui::PreviewReportWindow> m_ui;
     ReportEngine *m_report;

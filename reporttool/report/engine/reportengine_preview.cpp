@@ -23,7 +23,7 @@ void applyBarHints(PreviewReportWindow *window, PreviewHints hints)
 
 } // namespace
 
-bool ReportEnginePrivate::showPreviewWindow(ReportPages pages, PreviewHints hints)
+bool ReportEnginePrivate::showPreviewWindow(const StoredPages &pages, PreviewHints hints)
 {
     // The window works through the facade; an engine made without one (as tests make it) has
     // nothing to show the pages in.

@@ -9,6 +9,7 @@
 #include "scriptenginecontext.h"
 #include "tabulondialogs.h"
 
+#include <QApplication>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 
@@ -233,8 +234,16 @@ void ReportEnginePrivate::previewReport(PreviewHints hints)
         m_renderStartedConnected = true;
     }
     try {
-        const ReportPages pages = renderToPages();
+        // Kept compact: the preview makes live only the pages it shows.
+        const StoredPages pages = renderToStoredPages();
         m_datasources->setDesignTime(true);
+        // A report cut short would look whole in the preview: the operator is told instead.
+        if (m_renderCanceled && !m_busy) {
+            Dialogs::information(QApplication::activeWindow(), tr("Preview"),
+                                 tr("The render was cancelled after %1 pages; there is no preview.")
+                                     .arg(pages.size()));
+            return;
+        }
         showPreviewWindow(pages, hints);
     } catch (const ReportError &error) {
         // Back in design time as after a render that worked, so the designer goes on as before.
@@ -279,8 +288,13 @@ void ReportEnginePrivate::slotRenderFinished()
 
 void ReportEnginePrivate::closeProgressDialog()
 {
-    if (m_progressDialog && m_progressDialog->dialog())
+    // A progress dialog that closes says it was cancelled: closed at the end of its render, it
+    // must not mark that render cancelled.
+    if (m_progressDialog && m_progressDialog->dialog()) {
+        disconnect(m_progressDialog->dialog(), &QProgressDialog::canceled, this,
+                   &ReportEnginePrivate::cancelRender);
         m_progressDialog->dialog()->close();
+    }
     m_progressDialog.reset();
 }
 

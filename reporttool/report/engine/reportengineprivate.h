@@ -140,8 +140,8 @@ public:
     // form (see StoredPages): for reports of any length that are printed or exported page after
     // page.
     StoredPages renderToStoredPages();
-    // The preview window; a stub until the preview lands.
-    bool showPreviewWindow(ReportPages pages, PreviewHints hints);
+    // The preview window over the pages, which it keeps compact where it does not show them.
+    bool showPreviewWindow(const StoredPages &pages, PreviewHints hints);
     QWidget *designerWindowInstance();
     void showError(const QString &message);
     void addWatermark(const WatermarkSetting &watermark) { m_watermarks.push_back(watermark); }

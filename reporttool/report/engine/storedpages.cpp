@@ -251,6 +251,7 @@ bool StoredPages::compact(int index)
     slot.waiting = waiting;
     slot.secondPass = secondPass;
     slot.sourceName = page->sourceName();
+    slot.size = QSizeF(page->width(), page->height());
     slot.live.reset();
     return true;
 }
@@ -295,6 +296,19 @@ void StoredPages::finishSecondPass(const Slot &slot, PageItemDesignIntf *page) c
     if (next < waiting.size())
         throw ReportError(tr("A rendered page came back other than it was stored"));
     m_numbering(page, slot.number, slot.count);
+}
+
+QSizeF StoredPages::pageSize(int index) const
+{
+    const Slot &slot = m_slots.at(index);
+    return slot.live ? QSizeF(slot.live->width(), slot.live->height()) : slot.size;
+}
+
+void StoredPages::replace(int index, const PageItemDesignIntf::Ptr &page)
+{
+    Slot slot;
+    slot.live = page;
+    m_slots[index] = slot;
 }
 
 QVector<StoredPages::Bookmark> StoredPages::bookmarks(int index) const

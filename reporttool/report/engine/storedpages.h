@@ -11,6 +11,7 @@
 #include "scriptenginecontext.h"
 
 #include <QSharedPointer>
+#include <QSizeF>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -68,6 +69,11 @@ public:
     // made live instead: with this number and count, through the numbering set.
     void numberWhenLive(int index, int number, int count);
 
+    // The page's width and height, also of a compact page.
+    QSizeF pageSize(int index) const;
+    // A live page in place of the one at a position: a page changed where it is shown.
+    void replace(int index, const PageItemDesignIntf::Ptr &page);
+
     // The page's own bookmarks, then those of its bands in band order.
     QVector<Bookmark> bookmarks(int index) const;
     // The 1-based position of the first page carrying the bookmark (on itself or a band), else -1.
@@ -93,6 +99,7 @@ private:
         bool secondPass = false;
         // The page item it was made from, which the document does not hold.
         QString sourceName;
+        QSizeF size;
         bool numbered = false;
         int number = 0;
         int count = 0;

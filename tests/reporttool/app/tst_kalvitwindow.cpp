@@ -5,6 +5,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "pagedesignintf.h"
+#include "previewreportwindow.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
 #include "templatepreparation.h"
@@ -14,7 +15,9 @@
 #include "../tools/cataloguefixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,12 +29,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using vorn::PromptKind;
 using vorn::TestPrompter;
 
 namespace {
+
+const QString catalogueScript = QStringLiteral(VORN_TEST_SOURCE_DIR "/../tools/make_catalogue.py");
 
 QString readAll(const QString &path)
 {
@@ -606,6 +612,95 @@ private slots:
         QCOMPARE(prompter.prompts().last().title, QStringLiteral("错误"));
         QCOMPARE(lastText(prompter), QStringLiteral("无法加载模板: %1").arg(w.currentTemplatePath()));
         QCOMPARE(readAll(templatePath("bad.tbxml")), QStringLiteral("not a template"));
+    }
+
+    // A long preview is stopped from the tool's own window while it renders, by its cancel button
+    // or by closing the window: the render ends a page or two later, no cut-short preview opens,
+    // the operator is told, the template file is untouched, and the tool goes on working.
+    void aLongPreviewCanBeCancelled_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("closing the window") << true;
+    }
+    void aLongPreviewCanBeCancelled()
+    {
+        QFETCH(bool, byClosing);
+        constexpr int rows = 5000;
+        const QString workbook = m_home->path() + QStringLiteral("/long.xlsx");
+        QVERIFY(CatalogueFixture::writeWorkbook(catalogueScript, workbook, rows));
+        const QString templateFile = templatePath(QStringLiteral("目录.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(templateFile));
+        const QByteArray before = checksum(templateFile);
+        TestPrompter prompter;
+        Widget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        click(w, QStringLiteral("目录.tbxml"));
+        chooseWorkbook(w, prompter, workbook);
+        auto *cancel = w.findChild<QPushButton *>(QStringLiteral("btnCancelRender"));
+        auto *progress = w.findChild<QLabel *>(QStringLiteral("labelRendering"));
+        QVERIFY(cancel && progress);
+        QVERIFY(!cancel->isVisible());
+
+        int pagesAtCancel = -1;
+        bool othersWaited = false;
+        int previews = 0;
+        QTimer operatorHand;
+        operatorHand.setInterval(5);
+        connect(&operatorHand, &QTimer::timeout, &w, [&] {
+            // A preview that opens all the same is closed, so that the test ends rather than waits.
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *preview = qobject_cast<Tabulon::PreviewReportWindow *>(top);
+                if (preview && preview->isVisible()) {
+                    ++previews;
+                    preview->close();
+                }
+            }
+            if (pagesAtCancel >= 0 || !cancel->isVisible())
+                return;
+            const int pages = QRegularExpression(QStringLiteral("(\\d+)")).match(progress->text()).captured(1).toInt();
+            if (pages < 3)
+                return;
+            othersWaited = !list(w)->isEnabled() && !w.findChild<QPushButton *>(QStringLiteral("btnPreview"))->isEnabled()
+                           && !w.findChild<QPushButton *>(QStringLiteral("btnDesign"))->isEnabled();
+            pagesAtCancel = pages;
+            if (byClosing)
+                w.close();
+            else
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        operatorHand.start();
+        press(w, "btnPreview");
+        operatorHand.stop();
+
+        QVERIFY2(pagesAtCancel >= 3, qPrintable(progress->text()));
+        QVERIFY(othersWaited);
+        QCOMPARE(previews, 0);
+        QVERIFY(!prompter.prompts().isEmpty());
+        const vorn::PromptRecord told = prompter.prompts().last();
+        QCOMPARE(told.kind, PromptKind::Info);
+        QVERIFY2(told.text.contains(QStringLiteral("cancelled")), qPrintable(told.text));
+        // 5,000 entries fill 209 pages; the render stopped within a page or two of the cancel.
+        const int rendered = QRegularExpression(QStringLiteral("(\\d+)")).match(told.text).captured(1).toInt();
+        QVERIFY2(rendered >= pagesAtCancel && rendered <= pagesAtCancel + 2, qPrintable(told.text));
+        QCOMPARE(checksum(templateFile), before);
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(w.isVisible(), !byClosing);
+        QVERIFY(list(w)->isEnabled());
+        QCOMPARE(names(w), QStringList{QStringLiteral("目录.tbxml")});
+        if (byClosing)
+            return;
+
+        // The tool goes on: the next preview renders whole and opens.
+        prompter.clear();
+        pagesAtCancel = 0;
+        operatorHand.start();
+        press(w, "btnPreview");
+        operatorHand.stop();
+        QCOMPARE(previews, 1);
+        QCOMPARE(prompter.prompts().size(), 0);
+        QCOMPARE(checksum(templateFile), before);
     }
 
     void handOffNeedsATemplate()

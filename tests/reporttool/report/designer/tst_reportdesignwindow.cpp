@@ -13,8 +13,10 @@
 #include "reportengine.h"
 #include "settingdialog.h"
 #include "testprompter.h"
+#include "../../tools/cataloguefixture.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDockWidget>
 #include <QGraphicsView>
 #include <QLabel>
@@ -23,12 +25,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -83,6 +87,11 @@ private:
                 qWarning("window not exposed");
         }
         return window;
+    }
+    static QByteArray readFile(const QString &file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
     void writeFile(const QString &file, const QByteArray &content)
     {
@@ -841,6 +850,78 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("报表设计工具"));
         QVERIFY(!window->designWidget()->needsSaving());
         QVERIFY(!findAction(window.get(), "Delete Report Page")->isEnabled());
+    }
+
+    // A long render of the report being designed is cancelled from the status bar while it runs:
+    // it stops within a page or two, no cut-short preview opens, the operator is told, and the
+    // design keeps its unsaved change; the template file stays as it was.
+    void aCancelledRenderKeepsTheUnsavedDesign()
+    {
+        const QString file = path(QStringLiteral("long.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(file));
+        const QByteArray before = QCryptographicHash::hash(readFile(file), QCryptographicHash::Sha256);
+        vorn::MemoryCredentialStore store;
+        ReportEngine engine;
+        ReportEnginePrivate *report = engine.d_ptr();
+        report->setCredentialStore(&store);
+        QVERIFY(engine.loadFromFile(file));
+        QString rows = QStringLiteral("档号,题名,页数\n");
+        for (int i = 1; i <= 5000; ++i)
+            rows += QStringLiteral("A-%1,t%1,%1\n").arg(i);
+        report->dataManager()->addCSV(QStringLiteral("data"), rows, QStringLiteral(","), true);
+        vorn::TestPrompter prompter;
+        ReportDesignWindow window(report, nullptr, m_settings.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        BaseDesignIntf *added = window.designWidget()->addBand(BandDesignIntf::ReportFooter);
+        QVERIFY(added);
+        QVERIFY(window.designWidget()->needsSaving());
+
+        int pagesAtCancel = -1;
+        int previews = 0;
+        QTimer operatorHand;
+        operatorHand.setInterval(5);
+        connect(&operatorHand, &QTimer::timeout, &window, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->inherits("Tabulon::PreviewReportWindow") && top->isVisible()) {
+                    ++previews;
+                    top->close();
+                }
+            }
+            QToolButton *cancel = nullptr;
+            for (QToolButton *button : window.statusBar()->findChildren<QToolButton *>()) {
+                if (button->toolTip() == QLatin1String("Cancel report rendering"))
+                    cancel = button;
+            }
+            if (pagesAtCancel >= 0 || !cancel || !cancel->isVisible())
+                return;
+            for (QLabel *text : window.statusBar()->findChildren<QLabel *>()) {
+                const QRegularExpressionMatch rendered =
+                    QRegularExpression(QStringLiteral("^Rendered (\\d+) pages$")).match(text->text());
+                if (rendered.hasMatch() && rendered.captured(1).toInt() >= 3) {
+                    pagesAtCancel = rendered.captured(1).toInt();
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+            }
+        });
+        operatorHand.start();
+        window.slotPreviewReport();
+        operatorHand.stop();
+
+        QVERIFY(pagesAtCancel >= 3);
+        QCOMPARE(previews, 0);
+        QVERIFY(!prompter.prompts().isEmpty());
+        const vorn::PromptRecord told = prompter.prompts().last();
+        QCOMPARE(told.kind, vorn::PromptKind::Info);
+        const int rendered =
+            QRegularExpression(QStringLiteral("cancelled after (\\d+) pages")).match(told.text).captured(1).toInt();
+        QVERIFY2(rendered >= pagesAtCancel && rendered <= pagesAtCancel + 2, qPrintable(told.text));
+        QVERIFY(window.isVisible());
+        QVERIFY(window.designWidget()->needsSaving());
+        QVERIFY(report->pageAt(0)->pageItem()->bands().contains(static_cast<BandDesignIntf *>(added)));
+        QCOMPARE(QCryptographicHash::hash(readFile(file), QCryptographicHash::Sha256), before);
+        // The report still renders whole.
+        QVERIFY(report->renderToStoredPages().size() >= 209);
     }
 };
 

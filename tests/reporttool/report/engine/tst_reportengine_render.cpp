@@ -429,8 +429,12 @@ private slots:
         engine.setShowProgressDialog(true);
         prompter.answerProgressCancelAt(3);
         engine.previewReport(ShowAllPreviewBars); // opens the dialog for this and later renders
-        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().size(), 2);
         QCOMPARE(prompter.prompts().first().title, QStringLiteral("正在加载"));
+        // The report cut short is not shown; the operator is told why.
+        QCOMPARE(prompter.prompts().last().kind, vorn::PromptKind::Info);
+        QVERIFY2(prompter.prompts().last().text.contains(QStringLiteral("cancelled")),
+                 qPrintable(prompter.prompts().last().text));
         prompter.answerProgressCancelAt(3);
         const int pages = engine.renderToPages().size();
         QVERIFY2(pages >= 3 && pages < 6, qPrintable(QString::number(pages)));
