@@ -990,8 +990,10 @@ TextItem *TextItem::cloneRest(int height, QObject *owner, QGraphicsItem *parent)
     // of a paragraph only), the rest is these lines from there on.
     if (whole->carried && all[line].start == start && (all[line].opensBlock || m_textIndent == 0))
         return clonePart(rest, TopLine, owner, parent, m_lines, line);
-    // Otherwise the rest of that paragraph is laid out anew and the paragraphs after it keep their
-    // lines: a paragraph is laid out by itself.
+    // Otherwise the rest of that paragraph is laid out anew, but only as far as its lines differ
+    // from the whole's: from a line that starts where one of the whole starts, the lines are the
+    // whole's again (when the text is carried at all). The paragraphs after it keep their lines in
+    // any case: a paragraph is laid out by itself.
     int next = line + 1;
     while (next < int(all.size()) && !all[next].opensBlock)
         ++next;
@@ -1001,24 +1003,52 @@ TextItem *TextItem::cloneRest(int height, QObject *owner, QGraphicsItem *parent)
         if (end > 0 && whole->text.at(end) == QLatin1Char('\n') && whole->text.at(end - 1) == QLatin1Char('\r'))
             --end;
     }
-    const QString head = whole->text.mid(start, end - start);
-    const QSharedPointer<QTextDocument> document = textDocumentOf(head);
-    std::shared_ptr<const TextLines> headLines = measureLines(head, document.data());
-    if (!headLines)
-        return clonePart(rest, TopLine, owner, parent);
+    std::shared_ptr<const TextLines> headLines;
+    int kept = 0;       // the head's lines taken
+    int resume = next;  // the whole's line they go on with
+    qreal resumeTop = 0;
+    for (int length = 4096;; length *= 2) {
+        const bool toTheEnd = end - start <= length;
+        const QString head = whole->text.mid(start, toTheEnd ? end - start : length);
+        const QSharedPointer<QTextDocument> document = textDocumentOf(head);
+        headLines = measureLines(head, document.data());
+        if (!headLines)
+            return clonePart(rest, TopLine, owner, parent);
+        const auto &own = headLines->lines;
+        if (toTheEnd) {
+            kept = int(own.size());
+            resumeTop = headLines->size.height();
+            break;
+        }
+        // The last two lines of a head cut short may break otherwise than in the whole paragraph.
+        bool found = false;
+        for (int k = 1; whole->carried && k + 2 < int(own.size()) && !found; ++k) {
+            const int at = start + own[k].start;
+            const auto same = std::lower_bound(all.begin() + line + 1, all.begin() + next, at,
+                                               [](const TextLines::Line &l, int at) { return l.start < at; });
+            if (same != all.begin() + next && same->start == at) {
+                kept = k;
+                resume = int(same - all.begin());
+                resumeTop = own[k].top;
+                found = true;
+            }
+        }
+        if (found)
+            break;
+    }
     auto lines = std::make_shared<TextLines>(*headLines);
     lines->text = shown;
-    const qreal tailTop = next < int(all.size()) ? all[next].top : whole->size.height();
-    const qreal headHeight = headLines->size.height();
-    lines->lines.reserve(lines->lines.size() + all.size() - next);
-    for (int i = next; i < int(all.size()); ++i) {
+    lines->lines.resize(kept);
+    const qreal tailTop = resume < int(all.size()) ? all[resume].top : whole->size.height();
+    lines->lines.reserve(kept + all.size() - resume);
+    for (int i = resume; i < int(all.size()); ++i) {
         TextLines::Line moved = all[i];
         moved.start -= start;
-        moved.top = moved.top - tailTop + headHeight;
+        moved.top = moved.top - tailTop + resumeTop;
         lines->lines.push_back(moved);
     }
     lines->size = QSizeF(std::max(headLines->size.width(), whole->size.width()),
-                         headHeight + whole->size.height() - tailTop);
+                         resumeTop + whole->size.height() - tailTop);
     lines->carried = whole->carried && headLines->carried;
     return clonePart(rest, TopLine, owner, parent, std::move(lines), 0);
 }

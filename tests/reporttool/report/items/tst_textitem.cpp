@@ -514,7 +514,13 @@ private slots:
         QString arabic;
         for (int i = 0; i < 600; ++i)
             arabic += (i % 3 ? QStringLiteral("\u0643\u062A\u0627\u0628 ") : QStringLiteral("book%1 ").arg(i));
+        QString separated;
+        for (int i = 0; i < 1500; ++i)
+            separated += QStringLiteral("word%1").arg(i) + (i % 40 == 39 ? QStringLiteral("\u2028 ") : QStringLiteral(" "));
         QTest::newRow("one long paragraph") << plain << 1 << 0.0 << true << 400.0;
+        QTest::newRow("one long paragraph, its first line indented") << plain << 1 << 30.0 << true << 400.0;
+        QTest::newRow("one long paragraph of lines that start with a space")
+            << separated << 1 << 0.0 << true << 400.0;
         QTest::newRow("paragraphs, clusters, breaks") << mixed << 1 << 0.0 << true << 400.0;
         QTest::newRow("line spacing") << mixed << 4 << 0.0 << true << 300.0;
         QTest::newRow("first lines indented") << mixed << 1 << 30.0 << true << 300.0;
