@@ -1,7 +1,8 @@
 // Renders one very long text: a plain text item of 1,000,000 characters in a report header, and a
 // memo of 400,000 characters in a splittable data band that runs over many pages. Prints the
 // seconds of each render (median of three) with the pages it made, as a check that all the text
-// went in.
+// went in. Given lengths ("bench_report_longtext 100000 200000 400000"), it renders both kinds at
+// each of them instead, to show how the time grows with the text.
 #include "benchenv.h"
 
 #include "banddesignintf.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace Tabulon;
@@ -70,13 +72,26 @@ int main(int argc, char **argv)
     QTemporaryDir runtime;
     BenchEnv::useOwnRuntime(runtime);
     QApplication app(argc, argv);
-    const struct
+    struct Case
     {
         const char *what;
         bool splittable;
         int characters;
-    } cases[] = {{"plain text item", false, 1000000}, {"splittable memo", true, 400000}};
-    for (const auto &run : cases) {
+    };
+    std::vector<Case> cases = {{"plain text item", false, 1000000}, {"splittable memo", true, 400000}};
+    if (argc > 1) {
+        cases.clear();
+        for (int i = 1; i < argc; ++i) {
+            const int characters = std::atoi(argv[i]);
+            if (characters <= 0) {
+                std::fprintf(stderr, "usage: %s [characters ...]\n", argv[0]);
+                return 2;
+            }
+            cases.push_back({"plain text item", false, characters});
+            cases.push_back({"splittable memo", true, characters});
+        }
+    }
+    for (const Case &run : cases) {
         std::vector<double> times;
         int pages = 0;
         for (int i = 0; i < 3; ++i)

@@ -517,7 +517,10 @@ void ReportDesignWidget::slotSelectionChanged()
     if (selected.size() == 1) {
         if (auto *item = dynamic_cast<BaseDesignIntf *>(selected.first()))
             emit itemSelected(item);
-    } else if (selected.size() > 1) {
+    } else {
+        // None selected as well: the structure tree and the inspector must not go on showing a
+        // band as chosen that the page no longer has selected, or a band added next would not go
+        // where the operator sees it going.
         emit multiItemSelected();
     }
 }
@@ -665,11 +668,11 @@ void ReportDesignWidget::prepareForOutput()
     if (ScriptEngineContext *context = scriptContext(); context && m_scriptEditor)
         context->setInitScript(m_scriptEditor->toPlainText());
     // No selection mark goes into a file or a render; what was selected comes back afterwards, so
-    // that a band added next is linked to the band still shown selected.
-    m_keptSelection.clear();
+    // that a band added next is linked to the band still shown selected. A save that asks for a
+    // name prepares twice: the second time finds nothing selected and keeps what the first kept.
     for (int i = 0; i < m_report->pageCount(); ++i) {
         for (QGraphicsItem *item : m_report->pageAt(i)->selectedItems()) {
-            if (auto *design = dynamic_cast<BaseDesignIntf *>(item))
+            if (auto *design = dynamic_cast<BaseDesignIntf *>(item); design && !m_keptSelection.contains(design))
                 m_keptSelection.append(design);
         }
     }

@@ -108,6 +108,7 @@ signals:
     void itemSelected(Tabulon::BaseDesignIntf *item);
     void itemPropertyChanged(QString objectName, QString propertyName, QVariant oldValue,
                              QVariant newValue);
+    // Several items selected, or none: the page's selected items tell which.
     void multiItemSelected();
     void commandHistoryChanged();
     void cleared();

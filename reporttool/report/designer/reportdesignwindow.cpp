@@ -782,7 +782,11 @@ void ReportDesignWindow::slotMultiItemSelected()
                 objects.append(object);
         }
     }
-    m_inspector->setObjects(objects);
+    // Nothing selected: nothing shown, rather than the object chosen last.
+    if (objects.isEmpty())
+        m_inspector->setObject(nullptr);
+    else
+        m_inspector->setObjects(objects);
     if (m_inspector->groupByClass())
         m_inspector->expandToDepth(0);
 }

@@ -26,6 +26,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tabulon {
@@ -625,8 +626,12 @@ QString TextItem::shownText() const
 
 QSharedPointer<QTextDocument> TextItem::textDocument() const
 {
+    return textDocumentOf(shownText());
+}
+
+QSharedPointer<QTextDocument> TextItem::textDocumentOf(QString text) const
+{
     auto document = QSharedPointer<QTextDocument>::create();
-    QString text = shownText();
     if (m_allowHTML) {
         if (m_replaceCRwithBR) {
             text.replace(QLatin1String("\r\n"), QLatin1String("<br/>"));
@@ -676,13 +681,179 @@ void TextItem::fitFontToSize(QTextDocument *document) const
     }
 }
 
+// ---- lines measured once ----
+
+// A plain text as its document lays it out: where each line starts in the shown text, where it
+// stands and how tall it is. The end of the text from a line on is laid out in these same lines
+// (lines break on what follows them, never on what came before), so a part cut off the end keeps
+// the lines of the whole and needs no layout of its own: a text running over many pages costs
+// each page its own lines, not the whole rest of the text again.
+struct TextItem::TextLines
+{
+    struct Line
+    {
+        int start;
+        qreal top;
+        qreal height;
+        // The first line of its paragraph, and the margin above the paragraph.
+        bool opensBlock;
+        qreal blockMargin;
+    };
+    QString text;
+    LayoutKey key;
+    QSizeF size;
+    std::vector<Line> lines;
+    // Whether the end of the text from a line on lays out as these lines: not so for text read
+    // right to left, whose paragraph direction comes from its first letters.
+    bool carried = false;
+
+    int startOf(int line) const { return line < int(lines.size()) ? lines[line].start : text.size(); }
+    // The first line from first on that no longer fits within limit, counting as a cut does.
+    int lineBeyond(int first, int limit, int lineSpacing) const
+    {
+        int running = 0;
+        int line = first;
+        for (; line < int(lines.size()); ++line) {
+            if (lines[line].opensBlock)
+                running = int(running + lines[line].blockMargin);
+            running = int(lines[line].height + lineSpacing + running);
+            if (running > limit)
+                return line;
+        }
+        return line;
+    }
+};
+
+bool TextItem::LayoutKey::operator==(const LayoutKey &other) const
+{
+    return width == other.width && alignment == other.alignment && direction == other.direction
+           && wrap == other.wrap && lineSpacing == other.lineSpacing && indent == other.indent
+           && font == other.font;
+}
+
+TextItem::LayoutKey TextItem::layoutKey() const
+{
+    return {toSceneFont(font()), m_alignment, m_textLayoutDirection, textOption().wrapMode(),
+            layoutWidth(), m_lineSpacing, m_textIndent};
+}
+
+namespace {
+
+bool readsRightToLeft(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        uint code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        switch (QChar::direction(code)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<const TextItem::TextLines> TextItem::measureLines(const QString &shown,
+                                                                  QTextDocument *document) const
+{
+    auto lines = std::make_shared<TextLines>();
+    lines->text = shown;
+    lines->key = layoutKey();
+    lines->size = document->size();
+    QAbstractTextDocumentLayout *documentLayout = document->documentLayout();
+    int offset = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString blockText = block.text();
+        // The document reads the text otherwise than as paragraphs between line breaks.
+        if (shown.midRef(offset, blockText.size()) != blockText)
+            return nullptr;
+        const qreal top = documentLayout->blockBoundingRect(block).top();
+        const qreal margin = block.blockFormat().topMargin();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines->lines.push_back({offset + line.textStart(), top + line.y(), line.height(), i == 0, margin});
+        }
+        offset += blockText.size();
+        if (offset < shown.size()) {
+            const bool crlf = shown.at(offset) == QLatin1Char('\r') && offset + 1 < shown.size()
+                              && shown.at(offset + 1) == QLatin1Char('\n');
+            offset += crlf ? 2 : 1;
+        }
+    }
+    if (offset != shown.size() || lines->lines.empty())
+        return nullptr;
+    lines->carried = m_textLayoutDirection != Qt::RightToLeft && !readsRightToLeft(shown);
+    return lines;
+}
+
+const TextItem::TextLines *TextItem::heldLines() const
+{
+    if (!m_lines || m_allowHTML || fitsFontToSize() || m_firstLine >= int(m_lines->lines.size()))
+        return nullptr;
+    const QString shown = shownText();
+    const bool same = shown.size() == m_linesText.size() && shown.constData() == m_linesText.constData();
+    if (!same) {
+        const int start = m_lines->lines[m_firstLine].start;
+        if (shown != m_lines->text.midRef(start))
+            return nullptr;
+    }
+    if (!(m_lines->key == layoutKey()))
+        return nullptr;
+    m_linesText = shown;
+    return m_lines.get();
+}
+
+std::shared_ptr<const TextItem::TextLines> TextItem::linesForCutting()
+{
+    if (heldLines())
+        return m_lines;
+    const QString shown = shownText();
+    const QSharedPointer<QTextDocument> document = textDocument();
+    std::shared_ptr<const TextLines> lines = measureLines(shown, document.data());
+    // A font fitted to the height is fitted again for each part.
+    if (lines && !fitsFontToSize()) {
+        m_lines = lines;
+        m_firstLine = 0;
+        m_linesText = shown;
+    }
+    return lines;
+}
+
 void TextItem::initTextSizes() const
 {
-    const QSharedPointer<QTextDocument> document = textDocument();
+    if (const TextLines *lines = heldLines()) {
+        const TextLines::Line &first = lines->lines[m_firstLine];
+        m_textSize = QSizeF(lines->size.width(), lines->size.height() - first.top);
+        m_firstLineHeight = first.height;
+        return;
+    }
+    const QString shown = shownText();
+    const QSharedPointer<QTextDocument> document = textDocumentOf(shown);
     m_textSize = document->size();
     const QTextBlock first = document->begin();
     if (first.isValid() && first.layout() && first.layout()->lineCount() > 0)
         m_firstLineHeight = first.layout()->lineAt(0).height();
+    // A text of many lines keeps them: a render measures it again and again as it places it, and
+    // may cut it. A short text is laid out again faster than its lines are kept.
+    const int keptFromLines = 8;
+    if (!m_allowHTML && !fitsFontToSize() && document->lineCount() > keptFromLines) {
+        if (std::shared_ptr<const TextLines> lines = measureLines(shown, document.data())) {
+            m_lines = std::move(lines);
+            m_firstLine = 0;
+            m_linesText = shown;
+        }
+    }
 }
 
 bool TextItem::isNeedUpdateSize(RenderPass) const
@@ -739,6 +910,20 @@ QString TextItem::textPartByHeight(QTextBlock &block, int limit) const
 
 QString TextItem::getTextPart(int height, int skipHeight)
 {
+    if (m_allowHTML)
+        return documentTextPart(height, skipHeight);
+    const std::shared_ptr<const TextLines> lines = linesForCutting();
+    if (!lines)
+        return documentTextPart(height, skipHeight);
+    const int first = lines == m_lines ? m_firstLine : 0;
+    const int limitShift = 2 * borderLineSize();
+    const int from = skipHeight > 0 ? lines->lineBeyond(first, skipHeight - limitShift, m_lineSpacing) : first;
+    const int to = height > 0 ? lines->lineBeyond(from, height - limitShift, m_lineSpacing) : int(lines->lines.size());
+    return lines->text.mid(lines->startOf(from), lines->startOf(to) - lines->startOf(from));
+}
+
+QString TextItem::documentTextPart(int height, int skipHeight)
+{
     const QSharedPointer<QTextDocument> document = textDocument();
     QTextCursor cursor(document.data());
     QTextBlock block = document->begin();
@@ -762,9 +947,11 @@ bool TextItem::canSplitAt(int height)
 }
 
 TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *owner,
-                              QGraphicsItem *parent)
+                              QGraphicsItem *parent, std::shared_ptr<const TextLines> lines, int firstLine)
 {
     auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
+    clone->m_lines = std::move(lines);
+    clone->m_firstLine = firstLine;
     clone->setContent(text);
     clone->m_hasExpanded = m_hasExpanded;
     clone->m_expandedContent = clone->m_content;
@@ -781,7 +968,89 @@ BaseDesignIntf *TextItem::cloneTopPart(int height, QObject *owner, QGraphicsItem
 
 BaseDesignIntf *TextItem::cloneBottomPart(int height, QObject *owner, QGraphicsItem *parent)
 {
-    return clonePart(getTextPart(0, height), TopLine, owner, parent);
+    return cloneRest(height, owner, parent);
+}
+
+TextItem *TextItem::cloneRest(int height, QObject *owner, QGraphicsItem *parent)
+{
+    const QString rest = getTextPart(0, height);
+    const TextLines *whole = m_lines ? heldLines() : nullptr;
+    const QString shown = m_trimValue ? rest.trimmed() : rest;
+    if (!whole || shown.isEmpty() || m_autoWidth != NoneAutoWidth)
+        return clonePart(rest, TopLine, owner, parent);
+    // The rest's own shown text starts within the line holding start (a trimmed value may start
+    // further on than the cut).
+    const int start = whole->text.size() - shown.size();
+    const auto &all = whole->lines;
+    const int line = int(std::upper_bound(all.begin() + m_firstLine, all.end(), start,
+                                          [](int at, const TextLines::Line &l) { return at < l.start; })
+                         - all.begin())
+                     - 1;
+    // Starting at a line that is laid out alike as a first line (an indent moves the first line
+    // of a paragraph only), the rest is these lines from there on.
+    if (whole->carried && all[line].start == start && (all[line].opensBlock || m_textIndent == 0))
+        return clonePart(rest, TopLine, owner, parent, m_lines, line);
+    // Otherwise the rest of that paragraph is laid out anew, but only as far as its lines differ
+    // from the whole's: from a line that starts where one of the whole starts, the lines are the
+    // whole's again (when the text is carried at all). The paragraphs after it keep their lines in
+    // any case: a paragraph is laid out by itself.
+    int next = line + 1;
+    while (next < int(all.size()) && !all[next].opensBlock)
+        ++next;
+    int end = whole->text.size();
+    if (next < int(all.size())) {
+        end = all[next].start - 1;
+        if (end > 0 && whole->text.at(end) == QLatin1Char('\n') && whole->text.at(end - 1) == QLatin1Char('\r'))
+            --end;
+    }
+    std::shared_ptr<const TextLines> headLines;
+    int kept = 0;       // the head's lines taken
+    int resume = next;  // the whole's line they go on with
+    qreal resumeTop = 0;
+    for (int length = 4096;; length *= 2) {
+        const bool toTheEnd = end - start <= length;
+        const QString head = whole->text.mid(start, toTheEnd ? end - start : length);
+        const QSharedPointer<QTextDocument> document = textDocumentOf(head);
+        headLines = measureLines(head, document.data());
+        if (!headLines)
+            return clonePart(rest, TopLine, owner, parent);
+        const auto &own = headLines->lines;
+        if (toTheEnd) {
+            kept = int(own.size());
+            resumeTop = headLines->size.height();
+            break;
+        }
+        // The last two lines of a head cut short may break otherwise than in the whole paragraph.
+        bool found = false;
+        for (int k = 1; whole->carried && k + 2 < int(own.size()) && !found; ++k) {
+            const int at = start + own[k].start;
+            const auto same = std::lower_bound(all.begin() + line + 1, all.begin() + next, at,
+                                               [](const TextLines::Line &l, int at) { return l.start < at; });
+            if (same != all.begin() + next && same->start == at) {
+                kept = k;
+                resume = int(same - all.begin());
+                resumeTop = own[k].top;
+                found = true;
+            }
+        }
+        if (found)
+            break;
+    }
+    auto lines = std::make_shared<TextLines>(*headLines);
+    lines->text = shown;
+    lines->lines.resize(kept);
+    const qreal tailTop = resume < int(all.size()) ? all[resume].top : whole->size.height();
+    lines->lines.reserve(kept + all.size() - resume);
+    for (int i = resume; i < int(all.size()); ++i) {
+        TextLines::Line moved = all[i];
+        moved.start -= start;
+        moved.top = moved.top - tailTop + resumeTop;
+        lines->lines.push_back(moved);
+    }
+    lines->size = QSizeF(std::max(headLines->size.width(), whole->size.width()),
+                         resumeTop + whole->size.height() - tailTop);
+    lines->carried = whole->carried && headLines->carried;
+    return clonePart(rest, TopLine, owner, parent, std::move(lines), 0);
 }
 
 BaseDesignIntf *TextItem::cloneAsEmpty(int height, QObject *owner, QGraphicsItem *parent)

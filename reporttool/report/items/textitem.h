@@ -30,7 +30,8 @@ namespace Tabulon {
 // The report's text element: plain text or HTML made from a content template whose field,
 // variable and script references are expanded at render time. It can grow to its text, shrink its
 // font to fit, rotate, rule its lines, hide when empty, split across pages and hand what it cannot
-// hold to a follower. The text is laid out anew for every measurement, split and paint.
+// hold to a follower. A plain text is laid out once for cutting: the parts cut off its end keep the
+// lines of the whole, so that a text over many pages is not laid out again for each page.
 class TextItem : public ContentItemDesignIntf, public IPageInit
 {
     Q_OBJECT
@@ -110,6 +111,8 @@ public:
 
     // ---- layout ----
     QSharedPointer<QTextDocument> textDocument() const;
+    // The document of another text laid out as this item lays out its own.
+    QSharedPointer<QTextDocument> textDocumentOf(QString text) const;
     // Where a rendered copy paints: its rectangle (the text is clipped to it or fits it) and the
     // outer half of its border lines. Null when it may paint further: a shadow, doubled lines.
     QRectF paintedArea() const;
@@ -179,6 +182,8 @@ public:
     void setFontLetterSpacing(int value);
 
 private:
+    // The lines of a plain text, measured once (see textitem.cpp).
+    struct TextLines;
     QString withFormattedValue(QString text);
     enum class Repaint { No, Yes };
     enum Notify { OnChange, Always };
@@ -187,11 +192,35 @@ private:
     void assign(T &field, T value, const char *name, Repaint repaint, Notify notify = OnChange);
     bool measuresItself() const;
     // A copy holding one part of the text, without the border line where it was cut off.
-    TextItem *clonePart(const QString &text, BorderSide cutSide, QObject *owner, QGraphicsItem *parent);
+    TextItem *clonePart(const QString &text, BorderSide cutSide, QObject *owner, QGraphicsItem *parent,
+                        std::shared_ptr<const TextLines> lines = nullptr, int firstLine = 0);
     bool fitsFontToSize() const;
     qreal layoutWidth() const;
     void fitFontToSize(QTextDocument *document) const;
     QString textPartByHeight(QTextBlock &block, int limit) const;
+    // The part cut out of the document through a cursor: for HTML, whose parts keep their markup.
+    QString documentTextPart(int height, int skipHeight);
+    struct LayoutKey
+    {
+        QFont font;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction;
+        QTextOption::WrapMode wrap;
+        qreal width;
+        int lineSpacing;
+        qreal indent;
+        bool operator==(const LayoutKey &other) const;
+    };
+    LayoutKey layoutKey() const;
+    // The lines this item's plain text is laid out in, from m_firstLine on; null when it has none
+    // that still hold (another text, font, width, ...).
+    const TextLines *heldLines() const;
+    // The held lines, or lines measured now (kept when they may be kept).
+    std::shared_ptr<const TextLines> linesForCutting();
+    std::shared_ptr<const TextLines> measureLines(const QString &shown, QTextDocument *document) const;
+    // A copy holding the end of the text from the cut on, with the lines of the whole when they
+    // are what its own layout would be.
+    TextItem *cloneRest(int height, QObject *owner, QGraphicsItem *parent);
     TextItem *findTextItem(const QString &name) const;
     void refuseFollowTo(const QString &attempted, const QString &message);
     void setFollower(TextItem *item) { m_follower = item; }
@@ -244,6 +273,11 @@ private:
     int m_fontLetterSpacing = 0;
 
     mutable QSizeF m_textSize;
+    // The lines of the text, or of the whole text this one was cut from, with the first of its
+    // own; m_linesText is the shown text they were last found to hold for.
+    mutable std::shared_ptr<const TextLines> m_lines;
+    mutable int m_firstLine = 0;
+    mutable QString m_linesText;
     mutable qreal m_firstLineHeight = 0;
     TextItem *m_follower = nullptr;
 };

@@ -229,6 +229,15 @@ private:
     {
         return window.dataBrowser()->findChild<QToolButton *>(QLatin1String(name));
     }
+    static BandDesignIntf *onlyBand(PageDesignIntf *page, BandDesignIntf::BandsType type)
+    {
+        QList<BandDesignIntf *> found;
+        for (BandDesignIntf *band : page->pageItem()->bands()) {
+            if (band->bandType() == type)
+                found << band;
+        }
+        return found.size() == 1 ? found.first() : nullptr;
+    }
     static TextItem *onlyText(PageDesignIntf *page)
     {
         QList<TextItem *> texts;
@@ -269,6 +278,9 @@ private slots:
     void dialogAndTranslationTabsComeAndGo();
     void closingWithEveryPanelBusy();
     void aValueStillBeingTypedIsNeitherLostNorUnsaved();
+    void theBandChosenInTheStructureTakesTheBandAddedNext_data();
+    void theBandChosenInTheStructureTakesTheBandAddedNext();
+    void aClickBesideThePageLeavesNoBandShownChosen();
 };
 
 void DesignerWorkflowTest::initTestCase()
@@ -835,6 +847,123 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     DesignerWorkflowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The band chosen in the report structure, shown there and in the inspector, is the band a header
+// or a sub-detail added next belongs to: right away, after saves of every kind and after a render.
+void DesignerWorkflowTest::theBandChosenInTheStructureTakesTheBandAddedNext_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("right away") << "";
+    QTest::newRow("after a save") << "save";
+    QTest::newRow("after a second save") << "save twice";
+    QTest::newRow("after a save as") << "save as";
+    QTest::newRow("after a render") << "render";
+}
+
+void DesignerWorkflowTest::theBandChosenInTheStructureTakesTheBandAddedNext()
+{
+    QFETCH(QString, between);
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    QVERIFY(page);
+    window->bandAction(BandDesignIntf::Data)->trigger();
+    window->bandAction(BandDesignIntf::Data)->trigger();
+    auto *first = qobject_cast<BandDesignIntf *>(page->findItemByName(QStringLiteral("DataBand1")));
+    auto *second = qobject_cast<BandDesignIntf *>(page->findItemByName(QStringLiteral("DataBand2")));
+    QVERIFY(first && second && second->isSelected());
+
+    // Chosen in the tree.
+    QTreeWidget *structure = structureTree(*window);
+    QTreeWidgetItem *node = structureNode(structure, QStringLiteral("DataBand1"));
+    QVERIFY(node);
+    structure->setCurrentItem(node);
+    QCOMPARE(page->selectedItems(), QList<QGraphicsItem *>{first});
+    QCOMPARE(window->inspector()->object(), first);
+
+    if (between.startsWith(QLatin1String("save"))) {
+        const QString file = m_dir.filePath(QStringLiteral("chosen.tbxml"));
+        QFile::remove(file);
+        prompter.answerPath(file);
+        windowAction(window.get(), between == QLatin1String("save as") ? QStringLiteral("Save Report As")
+                                                                        : QStringLiteral("Save Report"))
+            ->trigger();
+        QVERIFY(QFile::exists(file));
+        // Saved again under the name it has now, asking nothing.
+        if (between == QLatin1String("save twice"))
+            windowAction(window.get(), QStringLiteral("Save Report"))->trigger();
+        QCOMPARE(prompter.unanswered(), 0);
+    } else if (between == QLatin1String("render")) {
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&closer] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *preview = qobject_cast<PreviewReportWindow *>(widget); preview && preview->isVisible()) {
+                    closer.stop();
+                    preview->close();
+                }
+            }
+        });
+        closer.start();
+        windowAction(window.get(), QStringLiteral("Render Report"))->trigger();
+        QVERIFY(!closer.isActive());
+    }
+
+    // What the operator sees chosen is the band the new ones go under.
+    node = structureNode(structure, QStringLiteral("DataBand1"));
+    QVERIFY(node && node->isSelected());
+    QCOMPARE(window->inspector()->object(), first);
+    window->bandAction(BandDesignIntf::DataHeader)->trigger();
+    BandDesignIntf *header = onlyBand(page, BandDesignIntf::DataHeader);
+    QVERIFY(header);
+    QCOMPARE(header->parentBand(), first);
+    // The new band is the one chosen now, and a sub-detail of the first band goes under it again
+    // once the first band is chosen in the tree.
+    node = structureNode(structure, QStringLiteral("DataBand1"));
+    QVERIFY(node);
+    structure->setCurrentItem(node);
+    window->bandAction(BandDesignIntf::SubDetailBand)->trigger();
+    BandDesignIntf *subDetail = onlyBand(page, BandDesignIntf::SubDetailBand);
+    QVERIFY(subDetail);
+    QCOMPARE(subDetail->parentBand(), first);
+    prompter.answerQuestion(QMessageBox::No);
+    window->close();
+    QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
+}
+
+// A click beside the page chooses nothing: neither the tree nor the inspector goes on showing the
+// band chosen before, and a header added then belongs to no band.
+void DesignerWorkflowTest::aClickBesideThePageLeavesNoBandShownChosen()
+{
+    TestPrompter prompter;
+    auto engine = makeEngine();
+    auto window = openWindow(*engine);
+    PageDesignIntf *page = window->designWidget()->activePage();
+    window->bandAction(BandDesignIntf::Data)->trigger();
+    auto *band = qobject_cast<BandDesignIntf *>(page->findItemByName(QStringLiteral("DataBand1")));
+    QVERIFY(band);
+    QTreeWidget *structure = structureTree(*window);
+    structure->setCurrentItem(structureNode(structure, QStringLiteral("DataBand1")));
+    QCOMPARE(window->inspector()->object(), band);
+
+    QGraphicsView *view = window->designWidget()->activeView();
+    QVERIFY(view);
+    const QPointF beside = page->pageItem()->sceneBoundingRect().topLeft() - QPointF(15, 15);
+    view->centerOn(beside);
+    QVERIFY(page->items(beside).isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(beside));
+    QVERIFY(page->selectedItems().isEmpty());
+    QVERIFY(structure->selectedItems().isEmpty());
+    QVERIFY(window->inspector()->object() != band);
+
+    window->bandAction(BandDesignIntf::DataHeader)->trigger();
+    BandDesignIntf *header = onlyBand(page, BandDesignIntf::DataHeader);
+    QVERIFY(!header || !header->parentBand());
+    prompter.answerQuestion(QMessageBox::No);
+    window->close();
+    QVERIFY2(g_faults.isEmpty(), qPrintable(g_faults.join(QLatin1Char('\n'))));
 }
 
 #include "tst_designerworkflow.moc"

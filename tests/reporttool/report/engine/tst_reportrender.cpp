@@ -404,6 +404,63 @@ private slots:
         QCOMPARE(back, words);
     }
 
+    // A long text cut over many pages prints every word once and in order, whatever its words
+    // hold (letters with combining marks, characters beyond the basic plane, CJK) and however its
+    // lines break (paragraphs, CR LF, line separators, paragraphs that start with spaces).
+    void aLongTextOverManyPagesKeepsEveryWordInOrder_data()
+    {
+        QTest::addColumn<bool>("splittable");
+        QTest::newRow("report header") << false;
+        QTest::newRow("splittable data band") << true;
+    }
+    void aLongTextOverManyPagesKeepsEveryWordInOrder()
+    {
+        QFETCH(bool, splittable);
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        BandDesignIntf *band = nullptr;
+        if (splittable) {
+            f.csv(QStringLiteral("one"), QStringLiteral("n"), {QStringLiteral("1")});
+            auto *data = f.band<DataBand>(page, QStringLiteral("memo"), 100);
+            data->setDataSourceName(QStringLiteral("one"));
+            data->setSplittable(true);
+            band = data;
+        } else {
+            band = f.band<ReportHeader>(page, QStringLiteral("memo"), 100);
+        }
+        band->setAutoHeight(true);
+        const QStringList forms = {QStringLiteral("w%1"), QStringLiteral("cafe\u0301%1"),
+                                   QStringLiteral("\U0001F4C4%1"), QStringLiteral("\u6863\u6848%1"),
+                                   QStringLiteral("\u201Cq%1\u201D")};
+        const QStringList breaks = {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\n"),
+                                    QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("\n\n   "),
+                                    QStringLiteral(" "), QStringLiteral("\u2028"), QStringLiteral("\t")};
+        QStringList words;
+        QString text;
+        for (int i = 1; i <= 6000; ++i) {
+            words << forms.at(i % forms.size()).arg(i);
+            text += words.last() + breaks.at(i % breaks.size());
+        }
+        TextItem *memo = f.text(band, text, 100);
+        memo->setAutoHeight(true);
+        const ReportPages pages = f.render({page});
+        QVERIFY(pages.size() > 10);
+        // Everything but white space, page after page: a word may be cut where a line may break
+        // (between CJK and digits), so it is the words' letters that must all come, once, in order.
+        QString printed;
+        for (const QStringList &texts : textsByPage(pages, QStringLiteral("memo"))) {
+            for (const QString &part : texts) {
+                for (const QChar c : part) {
+                    if (!c.isSpace())
+                        printed += c;
+                }
+            }
+        }
+        const QString expected = words.join(QString());
+        QCOMPARE(printed.size(), expected.size());
+        QCOMPARE(printed, expected);
+    }
+
     void exactFit_data()
     {
         QTest::addColumn<int>("spare");

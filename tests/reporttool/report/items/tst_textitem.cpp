@@ -489,6 +489,94 @@ private slots:
         QCOMPARE(empty->height(), 77.0);
     }
 
+    // What is left of a text once a part is cut off its top measures and cuts as that rest laid out
+    // by itself, cut after cut down to its end, and the parts hold every character in order.
+    void theRestOfACutTextCutsAsItsOwnText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lineSpacing");
+        QTest::addColumn<qreal>("indent");
+        QTest::addColumn<bool>("trim");
+        QTest::addColumn<qreal>("width");
+        QStringList words;
+        for (int i = 0; i < 1500; ++i)
+            words << QStringLiteral("word%1").arg(i);
+        const QString plain = words.join(QLatin1Char(' '));
+        QString mixed;
+        const QStringList pieces = {QStringLiteral("archive"), QStringLiteral("\u6863\u6848\u76EE\u5F55"),
+                                    QStringLiteral("cafe\u0301"), QStringLiteral("\U0001F4C4doc"),
+                                    QStringLiteral("x\u00A0y"), QStringLiteral("\n"), QStringLiteral("\n\n"),
+                                    QStringLiteral("\r\n"), QStringLiteral("\n   indented"), QStringLiteral("\t"),
+                                    QStringLiteral("\u2028"), QStringLiteral("\u3002"),
+                                    QStringLiteral("averyveryverylongwordthatfillsmorethanthewholewidthofaline")};
+        for (int i = 0; i < 1200; ++i)
+            mixed += pieces.at((i * 7 + i / 5) % pieces.size()) + QLatin1Char(' ');
+        QString arabic;
+        for (int i = 0; i < 600; ++i)
+            arabic += (i % 3 ? QStringLiteral("\u0643\u062A\u0627\u0628 ") : QStringLiteral("book%1 ").arg(i));
+        QString separated;
+        for (int i = 0; i < 1500; ++i)
+            separated += QStringLiteral("word%1").arg(i) + (i % 40 == 39 ? QStringLiteral("\u2028 ") : QStringLiteral(" "));
+        QTest::newRow("one long paragraph") << plain << 1 << 0.0 << true << 400.0;
+        QTest::newRow("one long paragraph, its first line indented") << plain << 1 << 30.0 << true << 400.0;
+        QTest::newRow("one long paragraph of lines that start with a space")
+            << separated << 1 << 0.0 << true << 400.0;
+        QTest::newRow("paragraphs, clusters, breaks") << mixed << 1 << 0.0 << true << 400.0;
+        QTest::newRow("line spacing") << mixed << 4 << 0.0 << true << 300.0;
+        QTest::newRow("first lines indented") << mixed << 1 << 30.0 << true << 300.0;
+        QTest::newRow("untrimmed") << mixed << 1 << 0.0 << false << 250.0;
+        QTest::newRow("narrow") << mixed.left(3000) << 1 << 0.0 << true << 60.0;
+        QTest::newRow("right to left") << arabic << 1 << 0.0 << true << 300.0;
+    }
+    void theRestOfACutTextCutsAsItsOwnText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lineSpacing);
+        QFETCH(qreal, indent);
+        QFETCH(bool, trim);
+        QFETCH(qreal, width);
+        auto item = std::make_unique<TextItem>();
+        item->setFont(pinnedFont());
+        item->setSize(QSizeF(width, 50));
+        item->setAutoHeight(true);
+        item->setLineSpacing(lineSpacing);
+        item->setTextIndent(indent);
+        item->setTrimValue(trim);
+        item->setContent(text);
+        item->updateItemSize(nullptr, Tabulon::FirstPass);
+        const auto ink = [](const QString &part) {
+            QString kept;
+            for (const QChar c : part) {
+                if (!c.isSpace())
+                    kept += c;
+            }
+            return kept;
+        };
+        QString printed;
+        int cuts = 0;
+        std::unique_ptr<TextItem> rest;
+        for (TextItem *current = item.get(); !current->isEmpty(); current = rest.get()) {
+            const int height = 150 + (cuts * 37) % 200;
+            std::unique_ptr<BaseDesignIntf> top(current->cloneTopPart(height));
+            printed += ink(static_cast<TextItem *>(top.get())->content());
+            std::unique_ptr<TextItem> next(static_cast<TextItem *>(current->cloneBottomPart(height)));
+            // The same text in an item of its own, laid out from scratch.
+            std::unique_ptr<TextItem> alone(static_cast<TextItem *>(next->cloneItem(Tabulon::PreviewMode)));
+            alone->initTextSizes();
+            next->initTextSizes();
+            QCOMPARE(next->content(), alone->content());
+            QCOMPARE(next->textSize(), alone->textSize());
+            QCOMPARE(next->firstLineHeight(), alone->firstLineHeight());
+            for (const int part : {0, 40, 333})
+                QCOMPARE(next->getTextPart(part, 0), alone->getTextPart(part, 0));
+            QCOMPARE(next->getTextPart(200, 100), alone->getTextPart(200, 100));
+            rest = std::move(next);
+            QVERIFY(++cuts < 2000);
+        }
+        QVERIFY(cuts > 5);
+        QCOMPARE(printed, ink(text));
+    }
+
     // Enumerations, flags, fonts, colours and texts all reach the clone, each with its own value.
     void cloneCarriesEveryProperty()
     {
