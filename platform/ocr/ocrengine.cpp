@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <malloc.h>
 #include <type_traits>
 
 static_assert(offsetof(stOcrEngineParams, gpu_id) == 1 && offsetof(stOcrEngineParams, enable_mkldnn) == 13
@@ -179,6 +180,7 @@ struct OcrEngine::Exports
     ocr::DetectMatFn detectMat = nullptr;
     ocr::DetectMatBlockFn detectMatBlock = nullptr; // optional: an engine without it reads regions as pages
     ocr::FreeEngineFn freeEngine = nullptr;
+    ocr::LiveEnginesFn liveEngines = nullptr; // optional
 };
 
 OcrEngine::OcrEngine()
@@ -229,6 +231,7 @@ bool OcrEngine::init(const QString &appDir)
         || !resolve("FreeEngine", x.freeEngine))
         return false;
     x.detectMatBlock = reinterpret_cast<ocr::DetectMatBlockFn>(x.library.resolve("DetectMatBlock"));
+    x.liveEngines = reinterpret_cast<ocr::LiveEnginesFn>(x.library.resolve("LiveEngines"));
 
     QFile file(paramsFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -343,6 +346,20 @@ bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath
     return true;
 }
 
+void OcrEngine::releaseIdle() const
+{
+    if (!m_ready)
+        return;
+    m_exports->freeEngine();
+    // Each recogniser worked in its own thread's allocator arena, which keeps what is freed until trimmed.
+    malloc_trim(0);
+}
+
+int OcrEngine::liveRecognisers() const
+{
+    return m_ready && m_exports->liveEngines ? m_exports->liveEngines() : -1;
+}
+
 OcrEngine &processOcrEngine()
 {
     static OcrEngine engine;
@@ -350,6 +367,11 @@ OcrEngine &processOcrEngine()
 }
 
 } // namespace vorn
+
+void releaseIdleOcrEngines()
+{
+    vorn::processOcrEngine().releaseIdle();
+}
 
 bool initOcrEngine()
 {

@@ -63,6 +63,12 @@ public:
     QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
     bool toTextFile(const QStringList &imagePaths, const QString &txtPath) const;
 
+    // Closes the recognisers no thread is using and gives their memory back to the system; the next
+    // recognition opens one again. For the end of a job.
+    void releaseIdle() const;
+    // How many recognisers the engine library holds open, or -1 when it does not tell.
+    int liveRecognisers() const;
+
 private:
     struct Exports;
     QString detectFile(const QString &imagePath) const;
@@ -90,6 +96,9 @@ QString ocrMatText(const cv::Mat &image, const QString &joiner);
 QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image);
 // A cut-out of a page, read as one block of text; joined as ocrMatText joins.
 QString ocrRegionText(const cv::Mat &region, const QString &joiner);
+
+// After a job: the process-wide engine's idle recognisers are closed (nothing when it is not started).
+void releaseIdleOcrEngines();
 
 // Work on a JSON result only; they do not need the engine.
 QString ocrJoinTexts(const QString &resultJson, const QString &joiner);

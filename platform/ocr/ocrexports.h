@@ -52,6 +52,9 @@ using DetectByteDataFn = const char *(*)(const unsigned char *data, int size);
 using DetectMatFn = const char *(*)(cv::Mat *image);
 // A cut-out of a page (a box drawn round a line or a paragraph), read as one block of text.
 using DetectMatBlockFn = const char *(*)(cv::Mat *image);
+// Closes the engine's recognisers that no thread is using.
 using FreeEngineFn = void (*)();
+// How many recognisers the engine holds open; optional.
+using LiveEnginesFn = int (*)();
 
 } // namespace vorn::ocr

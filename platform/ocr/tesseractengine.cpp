@@ -1,9 +1,12 @@
 // The text-recognition engine library the workstation loads at run time: recognition over Tesseract
 // with Debian's chi_sim and eng data, one text line per result box.
 //
-// Every thread that recognises gets a Tesseract instance of its own (TessBaseAPI is not thread-safe),
-// and Tesseract's OpenMP teams are switched off on that thread, so N worker threads use N cores and
-// not 4N. Result strings live in a per-thread buffer that stays valid until the thread's next call.
+// TessBaseAPI is not thread-safe: a call takes a Tesseract instance from a pool of idle ones (or opens
+// one when all are in use), recognises with it alone and gives it back, so there are never more
+// instances than threads recognising at the same time. FreeEngine closes the idle ones; the workstation
+// calls it when a job has ended, so a batch's instances do not stay for good. Tesseract's OpenMP teams
+// are switched off on every thread that recognises, so N worker threads use N cores and not 4N.
+// Result strings live in a per-thread buffer that stays valid until the thread's next call.
 
 #include "ocrexports.h"
 #include "ocrimage.h"
@@ -22,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define VORN_OCR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -74,15 +78,22 @@ std::string chooseTessdata(const char *recModelDir)
     return kSystemTessdata;
 }
 
-// One Tesseract instance per thread, rebuilt when Initialize ran again with other data.
-struct ThreadEngine
+// The instances not in use, each with the set-up generation it was opened for. Never destroyed: a
+// thread may still give an instance back while the process ends.
+struct EnginePool
 {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-    int generation = -1;
-    std::string result;
+    std::mutex mutex;
+    std::vector<std::pair<std::unique_ptr<tesseract::TessBaseAPI>, int>> idle;
+    int open = 0; // idle and in use
 };
 
-thread_local ThreadEngine threadEngine;
+EnginePool &pool()
+{
+    static EnginePool *const engines = new EnginePool;
+    return *engines;
+}
+
+thread_local std::string threadResult;
 
 std::unique_ptr<tesseract::TessBaseAPI> openApi(const std::string &tessdata)
 {
@@ -95,29 +106,87 @@ std::unique_ptr<tesseract::TessBaseAPI> openApi(const std::string &tessdata)
     return api;
 }
 
-void adoptForThisThread(std::unique_ptr<tesseract::TessBaseAPI> api, int generation)
+// An instance for the calling thread alone until it is given back, or none when the engine is not
+// set up or its data does not load.
+class BorrowedEngine
 {
-    threadEngine.api = std::move(api);
-    threadEngine.generation = generation;
-    // max-active-levels is per thread: this keeps Tesseract's parallel regions on the calling
-    // thread without touching other OpenMP users of the process.
-    omp_set_max_active_levels(0);
-}
-
-tesseract::TessBaseAPI *engineForThisThread()
-{
-    const int generation = setupGeneration.load();
-    if (generation == 0)
-        return nullptr;
-    if (threadEngine.generation != generation) {
+public:
+    BorrowedEngine()
+        : m_generation(setupGeneration.load())
+    {
+        if (m_generation == 0)
+            return;
+        // max-active-levels is per thread: this keeps Tesseract's parallel regions on the calling
+        // thread without touching other OpenMP users of the process.
+        thread_local const bool serial = [] {
+            omp_set_max_active_levels(0);
+            return true;
+        }();
+        (void)serial;
+        EnginePool &engines = pool();
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> stale;
+        {
+            std::lock_guard<std::mutex> lock(engines.mutex);
+            while (!engines.idle.empty() && !m_api) {
+                auto entry = std::move(engines.idle.back());
+                engines.idle.pop_back();
+                if (entry.second == m_generation) {
+                    m_api = std::move(entry.first);
+                } else {
+                    stale.push_back(std::move(entry.first));
+                    --engines.open;
+                }
+            }
+            if (!m_api)
+                ++engines.open; // counted while it opens, so the count never misses one
+        }
+        stale.clear();
+        if (m_api)
+            return;
         std::string tessdata;
         {
             std::lock_guard<std::mutex> lock(setupMutex);
             tessdata = setup.tessdata;
         }
-        adoptForThisThread(openApi(tessdata), generation);
+        m_api = openApi(tessdata);
+        if (!m_api) {
+            std::lock_guard<std::mutex> lock(engines.mutex);
+            --engines.open;
+        }
     }
-    return threadEngine.api.get();
+
+    ~BorrowedEngine()
+    {
+        if (!m_api)
+            return;
+        EnginePool &engines = pool();
+        std::unique_lock<std::mutex> lock(engines.mutex);
+        if (m_generation == setupGeneration.load()) {
+            engines.idle.emplace_back(std::move(m_api), m_generation);
+            return;
+        }
+        --engines.open;
+        lock.unlock();
+        m_api.reset(); // opened for data that has been replaced since
+    }
+
+    BorrowedEngine(const BorrowedEngine &) = delete;
+    BorrowedEngine &operator=(const BorrowedEngine &) = delete;
+
+    tesseract::TessBaseAPI *get() const { return m_api.get(); }
+
+private:
+    int m_generation;
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+};
+
+// Puts an instance opened elsewhere among the idle ones.
+void addIdle(std::unique_ptr<tesseract::TessBaseAPI> api, int generation)
+{
+    EnginePool &engines = pool();
+    std::lock_guard<std::mutex> lock(engines.mutex);
+    ++engines.open;
+    engines.idle.emplace_back(std::move(api), generation);
 }
 
 bool isCjk(char32_t c)
@@ -294,8 +363,8 @@ bool toRecognisable(const cv::Mat &in, bool bgrOrder, cv::Mat &out)
 
 const char *finish(std::string json)
 {
-    threadEngine.result = std::move(json);
-    return threadEngine.result.c_str();
+    threadResult = std::move(json);
+    return threadResult.c_str();
 }
 
 // A whole page is laid out by Tesseract itself; a cut-out the operator drew holds one block of text,
@@ -303,9 +372,12 @@ const char *finish(std::string json)
 const char *recogniseImage(const cv::Mat &image, bool bgrOrder,
                            tesseract::PageSegMode mode = tesseract::PSM_AUTO)
 {
-    tesseract::TessBaseAPI *api = engineForThisThread();
     cv::Mat pixels;
-    if (!api || !toRecognisable(image, bgrOrder, pixels))
+    if (!toRecognisable(image, bgrOrder, pixels))
+        return finish("[]");
+    const BorrowedEngine engine;
+    tesseract::TessBaseAPI *api = engine.get();
+    if (!api)
         return finish("[]");
     api->SetPageSegMode(mode);
     api->SetImage(pixels.data, pixels.cols, pixels.rows, pixels.channels(), static_cast<int>(pixels.step));
@@ -343,8 +415,8 @@ VORN_OCR_EXPORT bool Initialize(const char *detModelDir, const char *clsModelDir
     setup.tessdata = tessdata;
     setup.generation = setupGeneration.load() + 1;
     setupGeneration.store(setup.generation);
-    // The starting thread (the GUI thread, for screenshot OCR) keeps the instance it opened.
-    adoptForThisThread(std::move(api), setup.generation);
+    // The instance that proved the data loads serves the first recognition.
+    addIdle(std::move(api), setup.generation);
     lastError.clear();
     return true;
 }
@@ -391,9 +463,24 @@ VORN_OCR_EXPORT const char *DetectMatBlock(cv::Mat *image)
     return recogniseImage(*image, false, tesseract::PSM_SINGLE_BLOCK);
 }
 
-// Releases the calling thread's Tesseract instance; the next call on this thread opens a new one.
+// Closes every instance no thread is using; the next recognition opens one again.
 VORN_OCR_EXPORT void FreeEngine()
 {
-    threadEngine.api.reset();
-    threadEngine.generation = -1;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> closing;
+    {
+        EnginePool &engines = pool();
+        std::lock_guard<std::mutex> lock(engines.mutex);
+        for (auto &entry : engines.idle)
+            closing.push_back(std::move(entry.first));
+        engines.open -= static_cast<int>(engines.idle.size());
+        engines.idle.clear();
+    }
+}
+
+// How many instances are open, idle or in use.
+VORN_OCR_EXPORT int LiveEngines()
+{
+    EnginePool &engines = pool();
+    std::lock_guard<std::mutex> lock(engines.mutex);
+    return engines.open;
 }

@@ -1,6 +1,7 @@
 // The background task runner: a job on the pool behind the modal waiting dialog.
 #include "backgroundtask.h"
 
+#include "ocrengine.h"
 #include "uihelper.h"
 #include "waitingdlg.h"
 
@@ -40,6 +41,10 @@ void execWhileRunning(WaitingDlg &dialog, QFutureWatcher<void> &watcher, std::fu
     execUntilFinished(dialog, [&finished] { return finished; });
     QObject::disconnect(ended);
     QObject::disconnect(progress);
+    // A job's pages are freed by now, and the text recognisers its threads opened are idle: they are
+    // closed, and the allocator's arenas, which keep what is freed until trimmed, give it back.
+    releaseIdleOcrEngines();
+    malloc_trim(0);
 }
 
 void cancelInto(WaitingDlg &dialog, std::atomic<bool> &cancelled)
@@ -67,8 +72,6 @@ void run(QObject *watcherParent, QFutureWatcher<void> *&watcher, std::function<v
     watcher = new QFutureWatcher<void>(watcherParent);
     QFutureWatcher<void> *const current = watcher;
     execWhileRunning(dialog, *current, std::move(job));
-    // A job's pages are freed by now; the allocator's arenas keep what is freed until trimmed.
-    malloc_trim(0);
     if (!finishText.isEmpty() && !taskCancelled)
         UiHelper::showInfoBox(QStringLiteral("提示"), finishText);
 

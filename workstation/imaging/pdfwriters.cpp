@@ -9,6 +9,7 @@
 #include "orderedwork.h"
 #include "pdftextencoding.h"
 #include "pngpages.h"
+#include "progressivejpeg.h"
 #include "replacingfile.h"
 
 #include <QDateTime>
@@ -717,6 +718,12 @@ QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
 
 bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes)
 {
+    // The page coders' threads wait for other work once the document is written: what they keep of
+    // its pages for their next ones goes.
+    struct ReleaseWhenWritten
+    {
+        ~ReleaseWhenWritten() { ProgressiveJpeg::releaseKeptMemory(); }
+    } release;
     if (!boxes)
         return writePicturesPdf(paths, pdfPath);
     // A text layer needs fonts: libharu writes such documents, once every page is added. The

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #ifdef __SSE2__
@@ -328,53 +329,117 @@ private:
     int m_count = 0;
 };
 
-// The arrays of symbols a thread used for its last pages, kept for its next ones: arrays of this
-// size come from the system afresh each time and go back to it when freed, so that each page's
-// symbols would fault in new memory page by page, and a page written into memory used just before
-// is quicker. A few are kept, the largest.
-class KeptTokens
+// What a thread keeps of the memory its last pages used, for its next ones: the arrays of symbols
+// and the copy of a scan's bytes. Memory of this size comes from the system afresh each time and goes
+// back to it when freed, so that each page would fault in new memory page by page, and a page
+// written into memory used just before is quicker. Every thread's keep is listed, so that
+// releaseKeptMemory can empty them all; each has a lock of its own, which its thread alone takes
+// but then.
+class ThreadKeep
 {
 public:
-    // An array of at least count symbols; capacity is set to its size.
-    static std::unique_ptr<uint32_t[]> take(size_t count, size_t &capacity)
-    {
-        std::vector<Kept> &kept = store();
-        auto fitting = kept.end();
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->capacity >= count && (fitting == kept.end() || it->capacity < fitting->capacity))
-                fitting = it;
-        }
-        if (fitting == kept.end()) {
-            capacity = count;
-            return std::unique_ptr<uint32_t[]>(new uint32_t[count]);
-        }
-        capacity = fitting->capacity;
-        std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
-        kept.erase(fitting);
-        return tokens;
-    }
-
-    static void give(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
-    {
-        constexpr size_t Most = 4; // the scans of a colour page
-        std::vector<Kept> &kept = store();
-        kept.push_back(Kept{std::move(tokens), capacity});
-        if (kept.size() > Most)
-            kept.erase(std::min_element(kept.begin(), kept.end(),
-                                        [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; }));
-    }
-
-private:
     struct Kept
     {
         std::unique_ptr<uint32_t[]> tokens;
         size_t capacity;
     };
 
-    static std::vector<Kept> &store()
+    static ThreadKeep &mine()
     {
-        thread_local std::vector<Kept> kept;
-        return kept;
+        thread_local ThreadKeep keep;
+        return keep;
+    }
+
+    static void releaseAll()
+    {
+        std::lock_guard<std::mutex> listed(registry().mutex);
+        for (ThreadKeep *keep : registry().keeps) {
+            std::vector<Kept> tokens;
+            std::vector<uint8_t> bytes;
+            {
+                std::lock_guard<std::mutex> lock(keep->mutex);
+                tokens.swap(keep->tokens);
+                bytes.swap(keep->bytes);
+            }
+        }
+    }
+
+    ThreadKeep(const ThreadKeep &) = delete;
+    ThreadKeep &operator=(const ThreadKeep &) = delete;
+
+    std::mutex mutex;
+    std::vector<Kept> tokens;   // a few, the largest
+    std::vector<uint8_t> bytes; // not there while a scan is read from it
+
+private:
+    struct Registry
+    {
+        std::mutex mutex;
+        std::vector<ThreadKeep *> keeps;
+    };
+    // Never destroyed: threads end after the process's statics are gone.
+    static Registry &registry()
+    {
+        static Registry *const listed = new Registry;
+        return *listed;
+    }
+
+    ThreadKeep()
+    {
+        std::lock_guard<std::mutex> listed(registry().mutex);
+        registry().keeps.push_back(this);
+    }
+    ~ThreadKeep()
+    {
+        std::lock_guard<std::mutex> listed(registry().mutex);
+        auto &keeps = registry().keeps;
+        keeps.erase(std::remove(keeps.begin(), keeps.end(), this), keeps.end());
+    }
+};
+
+// The arrays of symbols a thread used for its last pages, kept for its next ones.
+class KeptTokens
+{
+public:
+    // An array of at least count symbols; capacity is set to its size.
+    static std::unique_ptr<uint32_t[]> take(size_t count, size_t &capacity)
+    {
+        ThreadKeep &keep = ThreadKeep::mine();
+        std::unique_ptr<uint32_t[]> tokens;
+        {
+            std::lock_guard<std::mutex> lock(keep.mutex);
+            std::vector<ThreadKeep::Kept> &kept = keep.tokens;
+            auto fitting = kept.end();
+            for (auto it = kept.begin(); it != kept.end(); ++it) {
+                if (it->capacity >= count && (fitting == kept.end() || it->capacity < fitting->capacity))
+                    fitting = it;
+            }
+            if (fitting != kept.end()) {
+                capacity = fitting->capacity;
+                tokens = std::move(fitting->tokens);
+                kept.erase(fitting);
+                return tokens;
+            }
+        }
+        capacity = count;
+        return std::unique_ptr<uint32_t[]>(new uint32_t[count]);
+    }
+
+    static void give(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
+    {
+        constexpr size_t Most = 4; // the scans of a colour page
+        ThreadKeep &keep = ThreadKeep::mine();
+        std::unique_ptr<uint32_t[]> dropped;
+        std::lock_guard<std::mutex> lock(keep.mutex);
+        std::vector<ThreadKeep::Kept> &kept = keep.tokens;
+        kept.push_back(ThreadKeep::Kept{std::move(tokens), capacity});
+        if (kept.size() > Most) {
+            auto smallest = std::min_element(kept.begin(), kept.end(), [](const ThreadKeep::Kept &a, const ThreadKeep::Kept &b) {
+                return a.capacity < b.capacity;
+            });
+            dropped = std::move(smallest->tokens);
+            kept.erase(smallest);
+        }
     }
 };
 
@@ -1329,7 +1394,12 @@ public:
 
     ScanBytes(const uint8_t *data, size_t size)
     {
-        std::vector<uint8_t> &bytes = kept();
+        {
+            ThreadKeep &keep = ThreadKeep::mine();
+            std::lock_guard<std::mutex> lock(keep.mutex);
+            m_bytes.swap(keep.bytes);
+        }
+        std::vector<uint8_t> &bytes = m_bytes;
         if (bytes.size() < size + Zeros)
             bytes.resize(size + Zeros);
         m_begin = bytes.data();
@@ -1361,13 +1431,19 @@ public:
     // True when the end-of-image marker is where the bytes stopped.
     bool endsAtImageEnd() const { return m_stopEnd - m_stop >= 2 && m_stop[0] == 0xFF && m_stop[1] == 0xD9; }
 
-private:
-    static std::vector<uint8_t> &kept()
+    // The copy goes back to the thread's keep, unless the keep holds a larger one by now.
+    ~ScanBytes()
     {
-        thread_local std::vector<uint8_t> bytes;
-        return bytes;
+        ThreadKeep &keep = ThreadKeep::mine();
+        std::lock_guard<std::mutex> lock(keep.mutex);
+        if (keep.bytes.size() < m_bytes.size())
+            keep.bytes.swap(m_bytes);
     }
+    ScanBytes(const ScanBytes &) = delete;
+    ScanBytes &operator=(const ScanBytes &) = delete;
 
+private:
+    std::vector<uint8_t> m_bytes;
     const uint8_t *m_begin;
     const uint8_t *m_end;
     const uint8_t *m_stop; // in the scan's data: the marker, or its end
@@ -1959,6 +2035,11 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
 namespace {
 std::atomic<bool> wideVectors{true};
 } // namespace
+
+void releaseKeptMemory()
+{
+    ThreadKeep::releaseAll();
+}
 
 void allowWideVectors(bool allowed)
 {

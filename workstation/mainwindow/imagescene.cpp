@@ -1,6 +1,8 @@
 #include "imagescene.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QFile>
 #include <QFocusEvent>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -9,6 +11,10 @@
 #include <QKeyEvent>
 #include <QPen>
 #include <QTextCursor>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <climits>
 
 EditTextItem::EditTextItem(QGraphicsItem *parent)
     : QGraphicsTextItem(parent)
@@ -60,6 +66,45 @@ PageDisplay::PageDisplay(QObject *window)
     : QObject(window)
 {
     setObjectName(QStringLiteral("pageDisplay"));
+    setKeptPageBytes(qint64(128) << 20);
+}
+
+void PageDisplay::showImagePages(const QString &path)
+{
+    m_imagePagesPath = path;
+    m_keptPages.clear();
+}
+
+cv::Mat PageDisplay::imagePage(int index)
+{
+    if (m_imagePagesPath.isEmpty() || index < 0)
+        return {};
+    if (const cv::Mat *kept = m_keptPages.object(index))
+        return kept->clone();
+    std::vector<cv::Mat> read;
+    try {
+        cv::imreadmulti(QFile::encodeName(m_imagePagesPath).toStdString(), read, index, 1, cv::IMREAD_ANYCOLOR);
+    } catch (const cv::Exception &e) {
+        qWarning() << "page not decoded" << m_imagePagesPath << index + 1 << e.what();
+        return {};
+    }
+    if (read.empty() || read.front().empty())
+        return {};
+    const cv::Mat &page = read.front();
+    const qint64 kilobytes = qMax<qint64>(1, qint64(page.total() * page.elemSize()) / 1024);
+    // A page larger than the whole budget is not kept.
+    m_keptPages.insert(index, new cv::Mat(page), int(qMin<qint64>(kilobytes, INT_MAX)));
+    return page.clone();
+}
+
+void PageDisplay::setKeptPageBytes(qint64 bytes)
+{
+    m_keptPages.setMaxCost(int(qBound<qint64>(0, bytes / 1024, INT_MAX)));
+}
+
+qint64 PageDisplay::keptPageBytes() const
+{
+    return qint64(m_keptPages.totalCost()) * 1024;
 }
 
 QImage PageDisplay::pdfPage(int index)

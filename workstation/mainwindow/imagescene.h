@@ -2,6 +2,7 @@
 
 #include "pdfpagereader.h"
 
+#include <QCache>
 #include <QGraphicsTextItem>
 #include <QList>
 #include <QObject>
@@ -55,7 +56,14 @@ public:
 
     // Kind of the current file (WorkspaceFiles::FileFormat).
     int fileFormat = -1;
-    std::vector<cv::Mat> pages;
+    // The multi-page image file shown (empty for any other file). Its pages are decoded when they
+    // are shown; the ones seen last stay decoded within a budget of bytes (by default 128 MB), so a
+    // file of hundreds of scans is not held whole.
+    void showImagePages(const QString &path);
+    // A copy of the page at index, empty when it cannot be decoded.
+    cv::Mat imagePage(int index);
+    void setKeptPageBytes(qint64 bytes);
+    qint64 keptPageBytes() const;
     vorn::PdfPageReader pdf;
     // Every page of the open PDF is drawn at this resolution, so all its pages share one scale.
     static constexpr int pdfDpi = 300;
@@ -66,4 +74,8 @@ public:
     float xResolution = 0;
     float yResolution = 0;
     int imageType = 0;
+
+private:
+    QString m_imagePagesPath;
+    QCache<int, cv::Mat> m_keptPages; // costed in kilobytes
 };

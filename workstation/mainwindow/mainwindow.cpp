@@ -336,7 +336,8 @@ void MainWindow::buildPageNavigationBar()
 
 void MainWindow::buildImageView()
 {
-    scene = new QGraphicsScene;
+    // A view does not own its scene: the window does, or the scene and its page stay behind it.
+    scene = new QGraphicsScene(this);
     graphicsView = new GraphicsView;
     QString boardColor = SettingsHelper::getSettingsValue(SettingsKey::boardColor).toString();
     if (boardColor.isEmpty()) {

@@ -198,9 +198,14 @@ void MainWindow::showPage(int pageNumber)
         if (currentMat.empty())
             qWarning() << "QImage2CvMat failed，QImgaeFormat is" << currentImage.format();
     } else if (display->fileFormat == WorkspaceFiles::FormatImage) {
-        if (currentPageIndex < 0 || currentPageIndex >= int(display->pages.size()))
+        if (currentPageIndex < 0 || currentPageIndex >= pageCount)
             return;
-        currentMat = display->pages.at(size_t(currentPageIndex)).clone();
+        const cv::Mat page = display->imagePage(currentPageIndex);
+        if (page.empty()) {
+            qWarning() << "page not decoded" << currentFilePath << currentPageIndex + 1;
+            return;
+        }
+        currentMat = page;
         currentImage = CvMat2QImage(currentMat);
     } else {
         return;

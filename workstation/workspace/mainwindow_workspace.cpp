@@ -515,6 +515,7 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
     PageDisplay *display = PageDisplay::of(this);
     const int format = WorkspaceFiles::getFileFormat(currentFilePath);
     display->fileFormat = format;
+    display->showImagePages(QString());
     qDebug() << "getFileFormat" << currentFilePath << format;
     // Only a page read here may be edited: whatever cannot be shown leaves no matrix behind that an
     // image operation could write over the new file.
@@ -556,11 +557,8 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));
         currentPageIndex = 0;
         if (pageCount > 1) {
-            display->pages.clear();
-            cv::imreadmulti(path, display->pages, cv::IMREAD_ANYCOLOR);
-            if (!display->pages.empty())
-                currentMat = display->pages.front().clone();
-            qDebug() << "imreadmulti" << display->pages.size();
+            display->showImagePages(currentFilePath);
+            currentMat = display->imagePage(0);
         } else {
             currentMat = cv::imread(path, cv::IMREAD_UNCHANGED);
             if (currentMat.empty()) {

@@ -32,6 +32,19 @@ inline QString runErrors(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardError());
 }
 
+// This process's resident memory in MB, -1 when the kernel does not tell.
+inline double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 // Makes a fixture with ImageMagick's convert; the last argument is the output file.
 inline void make(const QStringList &arguments)
 {

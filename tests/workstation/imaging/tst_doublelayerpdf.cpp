@@ -1,10 +1,13 @@
 // A double-layer PDF with the real OCR engine: pages are recognised on worker threads side by side,
 // and each page's text must still land on its own page.
+#include "backgroundtask.h"
 #include "imagemagickhelper.h"
 #include "ocrengine.h"
 #include "pdfpagereader.h"
+#include "pdfwriters.h"
 #include "printedwords.h"
 #include "testtools.h"
+#include "waitingdlg.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -13,8 +16,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+
+using TestTools::residentMb;
 using TestTools::run;
 
 namespace {
@@ -56,6 +64,14 @@ QList<PrintedWord> printWords(const QString &path)
     for (const PrintedWords::Word &word : PrintedWords::print(path))
         words.append({word.text, QRectF(word.ink.topLeft() * 72 / 300, word.ink.bottomRight() * 72 / 300)});
     return words;
+}
+
+// Runs job on the pool behind the waiting dialog, as the workstation runs its jobs.
+void runAsJob(const std::function<void()> &job)
+{
+    WaitingDlg dialog;
+    QFutureWatcher<void> watcher;
+    BackgroundTask::execWhileRunning(dialog, watcher, job);
 }
 
 } // namespace
@@ -191,6 +207,55 @@ private slots:
             for (int j = 0; j < words.size(); ++j)
                 QVERIFY2(j == i || !text.contains(words.at(j)), qPrintable(text));
         }
+    }
+
+    // The recognisers a double-layer job opens on its threads (one per thread at most) are closed
+    // when the job ends, and the memory they held goes back to the system.
+    void recognisersGoWhenTheJobEnds()
+    {
+        QTemporaryDir dir;
+        QStringList pages;
+        for (int i = 0; i < 12; ++i) {
+            pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i));
+            QVERIFY(textPage({QStringLiteral("VOLUME %1 卷宗").arg(i)}).save(pages.last(), "JPEG", 90));
+        }
+        const int threads = 4;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int poolThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        const vorn::OcrEngine &engine = vorn::processOcrEngine();
+
+        // A job without text first, so what any PDF job leaves behind is in the measure before.
+        runAsJob([&] { QVERIFY(ImageMagickHelper::imagesToPdf(pages, dir.filePath(QStringLiteral("plain.pdf")))); });
+        const double before = residentMb();
+        QCOMPARE(engine.liveRecognisers(), 0);
+
+        std::atomic<int> mostOpen{0};
+        std::atomic<double> peak{0};
+        const auto counted = [&](const PdfWriters::PageImage &page) {
+            const QList<stOcrTextBox> boxes = PdfWriters::recognisedBoxes(page);
+            const int open = engine.liveRecognisers();
+            int seen = mostOpen.load();
+            while (open > seen && !mostOpen.compare_exchange_weak(seen, open)) {
+            }
+            double resident = residentMb(), top = peak.load();
+            while (resident > top && !peak.compare_exchange_weak(top, resident)) {
+            }
+            return boxes;
+        };
+        const QString pdf = dir.filePath(QStringLiteral("double.pdf"));
+        runAsJob([&] { QVERIFY(PdfWriters::writeImagesPdf(pages, pdf, counted)); });
+        pool->setMaxThreadCount(poolThreads);
+        const double after = residentMb();
+        qInfo() << "resident before" << before << "MB, at most" << peak.load() << "MB, after" << after
+                << "MB;" << mostOpen.load() << "recognisers open at most";
+
+        QVERIFY2(pageText(pdf, 12).contains(QStringLiteral("VOLUME 11")), qPrintable(pageText(pdf, 12)));
+        QVERIFY(mostOpen.load() >= 1);
+        QVERIFY(mostOpen.load() <= threads);
+        QCOMPARE(engine.liveRecognisers(), 0);
+        // Each recogniser holds some 60 MB of Chinese and Latin models.
+        QVERIFY2(after < before + 80, qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(before).arg(after)));
     }
 
     void eachPageCarriesItsOwnText()

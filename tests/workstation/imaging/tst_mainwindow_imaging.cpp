@@ -660,6 +660,48 @@ private slots:
         QTest::newRow("tiff grey") << "page.tif" << "" << grey + QStringList{"-compress", "LZW"};
         QTest::newRow("tiff colour") << "page.tif" << "" << colour + QStringList{"-compress", "LZW"};
     }
+    // A multi-page file is decoded page by page as it is shown, within the display's budget: a file
+    // of many scans is not held whole, and each page still shows, also on the way back.
+    void multiPageFileIsDecodedPageByPage()
+    {
+        const QString dir = m_data.filePath(QString::number(++m_folders));
+        QVERIFY(QDir().mkpath(dir));
+        const int count = 30;
+        const auto colourOf = [](int i) { return cv::Vec3b(uchar(8 * i), uchar(250 - 8 * i), 120); };
+        {
+            std::vector<cv::Mat> pages;
+            for (int i = 0; i < count; ++i)
+                pages.emplace_back(1754, 1240, CV_8UC3, cv::Scalar(colourOf(i)[0], colourOf(i)[1], colourOf(i)[2]));
+            QVERIFY(cv::imwritemulti(QFile::encodeName(dir + "/book.tif").toStdString(), pages));
+        }
+        const qint64 budget = qint64(16) << 20;
+        display()->setKeptPageBytes(budget);
+        const double before = TestTools::residentMb();
+        openFolder(dir);
+        QCOMPARE(m_window->pageCount, count);
+        QCOMPARE(m_window->currentMat.at<cv::Vec3b>(800, 600), colourOf(0));
+        QList<int> order;
+        for (int i = 1; i < count; ++i)
+            order << i;
+        for (int i = count - 2; i >= 0; --i)
+            order << i;
+        for (int i : order) {
+            m_window->pageSpinBox->setValue(i + 1);
+            QCOMPARE(m_window->currentPageIndex, i);
+            QCOMPARE(m_window->currentMat.size(), cv::Size(1240, 1754));
+            QCOMPARE(m_window->currentMat.at<cv::Vec3b>(800, 600), colourOf(i));
+            QVERIFY(display()->keptPageBytes() <= budget);
+        }
+        QVERIFY(display()->keptPageBytes() > 0);
+        // Every page decoded would take some 190 MB.
+        const double grown = TestTools::residentMb() - before;
+        QVERIFY2(grown < 90, qPrintable(QString::number(grown)));
+        // Another file lets the pages go.
+        openFolder(folderWith({"page.png"}));
+        QCOMPARE(display()->keptPageBytes(), qint64(0));
+        display()->setKeptPageBytes(qint64(128) << 20);
+    }
+
     void sixteenBitPagesAreEditedAndSavedAsSixteenBit()
     {
         QFETCH(QString, name);

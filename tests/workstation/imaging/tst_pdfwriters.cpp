@@ -3,6 +3,7 @@
 #include "imagemagickhelper.h"
 #include "pdfwriters.h"
 #include "pngchunks.h"
+#include "testpages.h"
 #include "testtools.h"
 
 #include <QFile>
@@ -10,7 +11,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <malloc.h>
 
 namespace {
 
@@ -198,6 +204,32 @@ private slots:
         const QImage alpha = render(pdf, 5, 100, file("unusual5"));
         QVERIFY(qGray(alpha.pixel(80, 50)) > 240);
         QVERIFY(qBlue(alpha.pixel(20, 50)) > 200 && qRed(alpha.pixel(20, 50)) < 60);
+    }
+
+    // The page coders' threads keep memory of their last pages for their next ones; once the
+    // document is written it goes, so a job's idle threads do not hold some megabytes each.
+    void pageCodersLetTheirMemoryGoOnceWritten()
+    {
+        QStringList pages;
+        for (int i = 0; i < 8; ++i) {
+            pages << file(QStringLiteral("kept%1.jpg").arg(i));
+            QVERIFY(cv::imwrite(pages.last().toStdString(), TestPages::textPage(cv::Size(2480, 3508), unsigned(i + 1)),
+                                {cv::IMWRITE_JPEG_QUALITY, 90}));
+        }
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(4);
+        const auto inUseMb = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return double(info.uordblks + info.hblkhd) / (1 << 20);
+        };
+        const double before = inUseMb();
+        QVERIFY(ImageMagickHelper::imagesToPdf(pages, file("kept.pdf")));
+        pool->setMaxThreadCount(threads);
+        const double after = inUseMb();
+        qInfo() << "memory in use before" << before << "MB, after" << after << "MB";
+        QCOMPARE(pageCount(file("kept.pdf")), 8);
+        QVERIFY2(after < before + 4, qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(before).arg(after)));
     }
 
     // JPEG pages are written again as progressive JPEGs of the kind ImageMagick makes of them: the

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -100,6 +102,7 @@ private slots:
     void formSpinRanges();
     void formFocusChain();
     void formMenus();
+    void sceneGoesWithItsWindow();
 
     void startUpShell();
     void startUpSlotsBoundOnce();
@@ -148,6 +151,19 @@ std::unique_ptr<MainWindow> TestMainWindowForm::newWindow()
 }
 
 // ---------------------------------------------------------------- the form alone
+
+// The image view's scene, with the page it shows, is freed with the window.
+void TestMainWindowForm::sceneGoesWithItsWindow()
+{
+    auto window = newWindow();
+    QPointer<QGraphicsScene> scene(window->scene);
+    QPointer<QGraphicsView> view(window->graphicsView);
+    QVERIFY(scene && view);
+    QCOMPARE(view->scene(), scene.data());
+    window.reset();
+    QVERIFY(view.isNull());
+    QVERIFY(scene.isNull());
+}
 
 void TestMainWindowForm::formObjects_data()
 {

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <climits>
+
 ScanPreView::ScanPreView(const QStringList &paths, QWidget *parent) : QWidget(parent)
 {
     setupForm();
@@ -97,16 +99,56 @@ void ScanPreView::setupForm()
     connect(m_btnNext, &QPushButton::clicked, this, &ScanPreView::on_btn_next_clicked);
 }
 
+namespace {
+
+int costOf(const QPixmap &page)
+{
+    const qint64 bytes = qint64(page.width()) * page.height() * qMax(1, page.depth() / 8);
+    return int(qMin<qint64>(INT_MAX, qMax<qint64>(1, bytes / 1024)));
+}
+
+} // namespace
+
 void ScanPreView::loadPages(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        m_pages.append(QPixmap(path));
-    m_index = m_pages.isEmpty() ? -1 : 0;
+    m_paths = paths;
+    m_index = m_paths.isEmpty() ? -1 : 0;
+    setKeptBytes(qint64(128) << 20);
+}
+
+void ScanPreView::setKeptBytes(qint64 bytes)
+{
+    m_kept.setMaxCost(int(qBound<qint64>(0, bytes / 1024, INT_MAX)));
+}
+
+qint64 ScanPreView::keptBytes() const
+{
+    return qint64(m_kept.totalCost()) * 1024;
+}
+
+// The page at index, decoded now unless it is shown or kept; the page shown before is kept.
+QPixmap ScanPreView::pageAt(int index)
+{
+    if (index == m_shownIndex)
+        return m_shown;
+    QPixmap page;
+    if (QPixmap *kept = m_kept.take(index)) {
+        page = *kept;
+        delete kept;
+    } else {
+        page = QPixmap(m_paths.at(index));
+    }
+    // A page larger than the whole budget is not kept at all.
+    if (m_shownIndex >= 0 && !m_shown.isNull())
+        m_kept.insert(m_shownIndex, new QPixmap(m_shown), costOf(m_shown));
+    m_shown = page;
+    m_shownIndex = index;
+    return page;
 }
 
 void ScanPreView::on_btn_next_clicked()
 {
-    if (m_index < m_pages.size() - 1) {
+    if (m_index < m_paths.size() - 1) {
         m_fit = true;
         ++m_index;
         redraw();
@@ -168,9 +210,9 @@ QSize ScanPreView::fitBox() const
 
 void ScanPreView::redraw()
 {
-    if (m_index < 0 || m_index >= m_pages.size())
+    if (m_index < 0 || m_index >= m_paths.size())
         return;
-    const QPixmap &page = m_pages.at(m_index);
+    const QPixmap page = pageAt(m_index);
     // In fit mode the label takes the room the window gives it; zoomed, the page sets its size.
     m_labelPixmap->setSizePolicy(m_fit ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                                  m_fit ? QSizePolicy::Ignored : QSizePolicy::Preferred);
@@ -189,7 +231,7 @@ void ScanPreView::redraw()
         m_labelPixmap->setPixmap(page.scaled(zoomed, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     m_btnPre->setEnabled(m_index != 0);
-    m_btnNext->setEnabled(m_index + 1 != m_pages.size());
+    m_btnNext->setEnabled(m_index + 1 != m_paths.size());
     m_labelPageNo->setText(QString::number(m_index + 1));
-    m_labelPageCnt->setText(QStringLiteral("/") + QString::number(m_pages.size()));
+    m_labelPageCnt->setText(QStringLiteral("/") + QString::number(m_paths.size()));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QList>
+#include <QCache>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +14,8 @@ class QVBoxLayout;
 // "扫描预览": a list of pages shown one at a time, fitted to the window or zoomed with Ctrl and the
 // wheel, with previous and next buttons and a page counter. Opened without parent, maximised,
 // after a preview scan (on the scanned pages) and on a thumbnail's double-click (one file, no
-// paging bar). All pages are decoded when it is built.
+// paging bar). A page is decoded when it is shown; the pages seen last stay decoded within a budget
+// of bytes, so a preview of many scans holds a few of them, not all.
 class ScanPreView : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,10 @@ public:
     explicit ScanPreView(const QString &path, QWidget *parent = nullptr);
 
     int currentIndex() const { return m_index; }
-    int pageCount() const { return m_pages.size(); }
+    int pageCount() const { return m_paths.size(); }
+    // The bytes the pages kept besides the one shown may take (by default 128 MB), and what they take.
+    void setKeptBytes(qint64 bytes);
+    qint64 keptBytes() const;
     float scale() const { return m_scale; }
     bool fitMode() const { return m_fit; }
     QFrame *topFrame() const { return m_frameTop; }
@@ -58,7 +62,13 @@ private:
     QFrame *m_frameView = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;
     QLabel *m_labelPixmap = nullptr;
-    QList<QPixmap> m_pages;
+    QPixmap pageAt(int index);
+
+    QStringList m_paths;
+    // Pages decoded before, costed in kilobytes; the one shown is held by m_shown.
+    QCache<int, QPixmap> m_kept;
+    QPixmap m_shown;
+    int m_shownIndex = -1;
     int m_index = -1;
     float m_scale = 1.0f;
     bool m_fit = true;

@@ -2,6 +2,7 @@
 // paging, sorting, zoom, check exchange with the file list and blank-page marking, and the scan
 // preview window, on JPEG pages generated in the test's folder.
 #include "thumbnailpages.h"
+#include "../../imaging/testtools.h"
 
 #include "filetablemodel.h"
 #include "flowlayout.h"
@@ -591,6 +592,74 @@ private slots:
         none.show();
         QCOMPARE(none.pageNumberLabel()->text(), QString("TextLabel"));
         QCOMPARE(none.currentIndex(), -1);
+    }
+
+    // A folder of many pages paged through holds the pictures of one page of cells, each at most
+    // the cell's largest box, and every cell of every page shows its picture.
+    void thumbnailsOfManyPagesHoldOnePageOfPictures()
+    {
+        const QStringList pages = numberedPages(folder("five-hundred"), 500);
+        ImageViewDlg viewer;
+        viewer.refreshView(folder("five-hundred"), 0, {});
+        const qint64 box = qint64(ImageUnitView::pictureBox().width()) * ImageUnitView::pictureBox().height() * 4;
+        for (int page = 0; page < 10; ++page) {
+            if (page > 0)
+                viewer.nextPageButton()->click();
+            QTRY_VERIFY(loadsSettled(viewer.grid()));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QList<ImageUnitView *> cells = viewer.findChildren<ImageUnitView *>();
+            QCOMPARE(cells.size(), ImageViewDlg::pageSize);
+            qint64 bytes = 0;
+            for (const ImageUnitView *cell : cells) {
+                QVERIFY2(cell->hasPicture(), qPrintable(cell->filePath()));
+                QCOMPARE(cell->filePath(), pages.at(page * ImageViewDlg::pageSize + cells.indexOf(const_cast<ImageUnitView *>(cell))));
+                const QPixmap picture = cell->imageLabel()->pixmap(Qt::ReturnByValue);
+                bytes += qint64(picture.width()) * picture.height() * picture.depth() / 8;
+            }
+            QVERIFY(bytes <= ImageViewDlg::pageSize * box);
+        }
+        QCOMPARE(viewer.pageInfoLabel()->text(), QString("10/10"));
+    }
+
+    // The preview decodes a page when it shows it and keeps the pages seen last within its budget:
+    // paging through many scans does not hold them all, and each page still shows, also going back.
+    void scanPreviewKeepsFewPagesDecoded()
+    {
+        const int count = 24;
+        const QStringList pages = numberedPages(folder("preview-many"), count, QSize(1240, 1754));
+        const auto colourOf = [](int i) { return QColor::fromHsv(((i + 1) * 37) % 360, 160, 220); };
+        const double before = TestTools::residentMb();
+        ScanPreView preview(pages);
+        const qint64 budget = qint64(20) << 20;
+        preview.setKeptBytes(budget);
+        preview.resize(900, 760);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const auto shownIs = [&](int i) {
+            const QImage shown = preview.pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+            if (shown.isNull())
+                return false;
+            const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            const QColor want = colourOf(i);
+            return qAbs(c.red() - want.red()) < 12 && qAbs(c.green() - want.green()) < 12
+                   && qAbs(c.blue() - want.blue()) < 12;
+        };
+        QVERIFY(shownIs(0));
+        for (int i = 1; i < count; ++i) {
+            preview.nextButton()->click();
+            QCOMPARE(preview.currentIndex(), i);
+            QVERIFY2(shownIs(i), qPrintable(QString::number(i)));
+            QVERIFY(preview.keptBytes() <= budget);
+        }
+        for (int i = count - 2; i >= 0; --i) {
+            preview.previousButton()->click();
+            QVERIFY2(shownIs(i), qPrintable(QString::number(i)));
+            QVERIFY(preview.keptBytes() <= budget);
+        }
+        QVERIFY(preview.keptBytes() > 0);
+        // Every page decoded would take some 200 MB.
+        const double grown = TestTools::residentMb() - before;
+        QVERIFY2(grown < 100, qPrintable(QString::number(grown)));
     }
 
     // The preview opens maximised: Escape closes it, and so does its own 关闭 button, in both forms.
