@@ -246,6 +246,12 @@ public:
 
     QString firstFileName() const { return m_primary.firstFileName(); }
     QString keptElsewhere() const { return m_keptFolder; }
+    // The page files of the scan folder that reached the disk; complete after finish().
+    QStringList flushed() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_flushed;
+    }
 
     // Queues a sheet; waits while the worker is a few sheets behind. False once no page can be
     // written anywhere: the sheets still in the feeder are better left there.
@@ -408,7 +414,10 @@ private:
                 path = m_toFlush.front();
                 m_toFlush.pop_front();
             }
-            vorn::syncFile(path);
+            if (vorn::syncFile(path)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_flushed << QFileInfo(path).absoluteFilePath();
+            }
         }
     }
 
@@ -418,12 +427,13 @@ private:
     std::unique_ptr<FolderPageWriter> m_fallback;
     QString m_keptFolder;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QImage> m_queue;
     bool m_done = false;
     bool m_stuck = false;
     std::deque<QString> m_toFlush;
+    QStringList m_flushed;
     bool m_flushDone = false;
     int m_sheet = 0;
     // Sheets are encoded on the reading thread itself (one core), or on m_worker.
@@ -623,6 +633,7 @@ AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QS
     const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); });
     filer.finish();
     outcome.keptElsewhere = filer.keptElsewhere();
+    outcome.flushed = filer.flushed();
     qDebug() << "finished scan:" << now();
     if (pages < 0)
         qDebug() << "扫描错误:" << scanner.lastStatus();

@@ -45,6 +45,9 @@ struct AcquisitionOutcome
     bool refused = false;
     // Pages that could not be written into the folder went to this folder instead (empty: none).
     QString keptElsewhere;
+    // Files of the folder (absolute paths) whose content was flushed to the disk after they were
+    // written, so that filing them need not wait for the disk again.
+    QStringList flushed;
 };
 
 // One complete cycle with the scanner: opens the named source, applies the settings and writes the

@@ -152,9 +152,11 @@ bool syncFolder(const QString &folder)
 namespace {
 
 // A second link to from at to when both lie on one file system, else a copy; flushed to the disk
-// when asked. With replace, what stands at to (but a folder) is removed first, else it makes the
-// step fail; a failure leaves nothing new there.
-bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error)
+// when asked (a link needs nothing more when from's content is flushed already). With replace, what
+// stands at to (but a folder) is removed first, else it makes the step fail; a failure leaves
+// nothing new there.
+bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error,
+               bool sourceFlushed = false)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
@@ -172,7 +174,8 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
     // flushing after the link would also wait for the journal to take the link's count, which the
     // flush of the folder takes once for many names.
     struct stat source {};
-    if (flush && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode) && !syncFile(src))
+    if (flush && !sourceFlushed && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode)
+        && !syncFile(src))
         return fail(error, from);
     if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
@@ -186,9 +189,9 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
 
 } // namespace
 
-bool stageFile(const QString &from, const QString &staging, QString *error)
+bool stageFile(const QString &from, const QString &staging, QString *error, bool contentFlushed)
 {
-    return placeCopy(from, staging, true, true, error);
+    return placeCopy(from, staging, true, true, error, contentFlushed);
 }
 
 bool workingCopy(const QString &from, const QString &to, QString *error)

@@ -11,7 +11,9 @@ namespace vorn {
 // Makes staging a complete, flushed copy of from: a second link when both lie on one file system
 // (the content flushed; the new name is the caller's to flush with its folder), else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
-bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
+// contentFlushed says that from's content was flushed (syncFile succeeded) since it was last
+// written: a second link then needs no flush of its own; a copy is flushed all the same.
+bool stageFile(const QString &from, const QString &staging, QString *error = nullptr, bool contentFlushed = false);
 
 // Replaces the file at path by bytes in one step, or leaves it as it was: the bytes go to a
 // temporary file beside it, which takes the name only when every byte was written. A write that

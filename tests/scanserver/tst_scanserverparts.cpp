@@ -112,29 +112,27 @@ QImage testPage(QImage::Format format, int dpi)
     return page;
 }
 
-// Runs step in a child process in which, as on FAT, exFAT and some network mounts, renameat2 takes
-// no flags (EINVAL) and no hard link can be made (EPERM). 0 when step returned true, 1 when not,
-// 77 when the machine cannot set such a process up.
-int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
+// Runs step in a child process in which the listed system calls fail with the paired error
+// numbers. 0 when step returned true, 1 when not, 77 when the machine cannot set such a process up.
+int runWithFailingCalls(const std::vector<std::pair<int, int>> &failing, const std::function<bool()> &step)
 {
 #if defined(__x86_64__)
     const pid_t pid = ::fork();
     if (pid < 0)
         return 77;
     if (pid == 0) {
-        sock_filter filter[] = {
+        std::vector<sock_filter> filter = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
-        sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+        for (const auto &call : failing) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call.first), 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(call.second)));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
             || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             ::_exit(77);
@@ -145,9 +143,17 @@ int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
         return 1;
     return WEXITSTATUS(status);
 #else
+    Q_UNUSED(failing)
     Q_UNUSED(step)
     return 77;
 #endif
+}
+
+// Runs step as runWithFailingCalls does, in a process in which, as on FAT, exFAT and some network
+// mounts, renameat2 takes no flags (EINVAL) and no hard link can be made (EPERM).
+int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
+{
+    return runWithFailingCalls({{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}}, step);
 }
 
 } // namespace
@@ -192,6 +198,7 @@ private slots:
     void insertReadsCodesOfPrefixesWithADot();
     void replaceFailingKeepsTheOriginal();
     void filesWhereTheFileSystemHasNoLinks();
+    void filesFlushedPagesWithoutWaitingForTheDisk();
     void replaceAfterAnInterruptedOneWorks();
     void previewLeavesPagesInTheScanFolder();
     void preparesTheScanFolder();
@@ -823,6 +830,36 @@ void TestScanServerParts::filesWhereTheFileSystemHasNoLinks()
     QCOMPARE(folderContents(f.target),
              QStringList({"A008.jpg=replaced", "A009.jpg=inserted", "A010.jpg=old A009.jpg",
                           "A011.jpg=new temp3.jpg"}));
+    QVERIFY(folderContents(f.scan).isEmpty());
+}
+
+void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
+{
+    // In a process whose flushes all fail: the page the scan reported flushed is filed, and one it
+    // did not report is not (its flush is still waited for), by append and by insert.
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg"});
+    const QString flushed = f.scan + QStringLiteral("/temp.jpg");
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 2;
+    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}, {__NR_fsync, EIO}}, [&]() {
+        const ScanJobOutcome appended = fileAcquiredPages(o, acquiredFiles(f.scan), {flushed});
+        if (appended.count != 1 || appended.status != SCAN_STATUS_FAILED
+            || !QFile::remove(f.scan + QStringLiteral("/temp2.jpg")))
+            return false;
+        writeFile(flushed, "inserted");
+        o.scanner_opt = SCAN_MODE_INSERT;
+        o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+        const ScanJobOutcome unflushed = fileAcquiredPages(o, acquiredFiles(f.scan));
+        return unflushed.status == SCAN_STATUS_FAILED
+            && fileAcquiredPages(o, acquiredFiles(f.scan), {flushed}).status == SCAN_STATUS_DONE;
+    });
+    if (result == 77)
+        QSKIP("this machine cannot run a process whose flushes fail");
+    QCOMPARE(result, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=inserted", "A002.jpg=old A001.jpg", "A003.jpg=new temp.jpg"}));
     QVERIFY(folderContents(f.scan).isEmpty());
 }
 
