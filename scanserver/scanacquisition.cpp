@@ -7,6 +7,7 @@
 #include "scanrequest.h"
 
 #include "durablefiles.h"
+#include "jpegpages.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,11 +38,17 @@ QString now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
 }
 
+// A rotation setting that turns the pages (anything else keeps them as scanned).
+bool turnsPages(int degrees)
+{
+    return degrees == 90 || degrees == 180 || degrees == 270;
+}
+
 // Turns a page clockwise by a quarter, half or three-quarter turn, as the scanner's own rotation
 // would have.
 QImage rotated(const QImage &page, int degrees)
 {
-    if (degrees != 90 && degrees != 180 && degrees != 270)
+    if (!turnsPages(degrees))
         return page;
     QImage out = page.transformed(QTransform().rotate(degrees));
     out.setDotsPerMeterX(degrees == 180 ? page.dotsPerMeterX() : page.dotsPerMeterY());
@@ -99,11 +107,13 @@ public:
     const QString &path() const { return m_path; }
 
     // Call once the content at partPath() is written; on failure nothing is left. The disk gets
-    // the content meanwhile: filing the page flushes it before the page counts as filed.
-    bool commit(bool written)
+    // the content meanwhile (unless the caller flushes the file at once itself): filing the page
+    // flushes it before the page counts as filed.
+    bool commit(bool written, bool flushedAtOnce = false)
     {
         if (written) {
-            vorn::startWriteback(m_part);
+            if (!flushedAtOnce)
+                vorn::startWriteback(m_part);
             if (vorn::renameNoReplace(m_part, m_path, nullptr, false))
                 return true;
         }
@@ -122,9 +132,12 @@ class FolderPageWriter
 {
 public:
     // Single-page files are numbered from firstIndex on (0 is "temp", 1 "temp2", ...), so that
-    // pages written elsewhere part-way keep their names.
-    FolderPageWriter(const QString &folder, const AcquisitionSettings &settings, int firstIndex = 0)
-        : m_folder(folder),
+    // pages written elsewhere part-way keep their names. flushedAtOnce: the caller flushes each
+    // single-page file as soon as it is written (see lastPath()).
+    FolderPageWriter(const QString &folder, const AcquisitionSettings &settings, int firstIndex = 0,
+                     bool flushedAtOnce = false)
+        : m_flushedAtOnce(flushedAtOnce),
+          m_folder(folder),
           m_extension(fileExtensionForFormat(settings.fileFormat)),
           m_encoding(pageEncodingForFormat(settings.fileFormat, settings.jpegQuality)),
           m_count(firstIndex)
@@ -148,16 +161,18 @@ public:
             }
             return report(m_writer->addPage(page), m_writer->errorString());
         }
-        const QString path = m_count == 0
-            ? firstFileName()
-            : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
-        DurableFile file(path);
-        const bool ok = file.commit(vorn::writePageFile(file.partPath(), page, m_encoding));
-        if (ok) {
-            ++m_count;
-            m_lastPath = path;
-        }
-        return report(ok, path);
+        return addFile([&](const QString &part) { return vorn::writePageFile(part, page, m_encoding); });
+    }
+
+    // A page of a single-page JPEG type, encoded already.
+    bool addEncoded(const QByteArray &jpeg)
+    {
+        if (m_encoding.multiPage)
+            return report(false, firstFileName());
+        return addFile([&](const QString &part) {
+            vorn::PageFileWriter writer(part, m_encoding);
+            return writer.addEncodedPage(jpeg) && writer.finish();
+        });
     }
 
     // The single-page file the last successful add() wrote.
@@ -212,6 +227,21 @@ private:
             QDir(journalPathOf(m_file->partPath())).removeRecursively();
     }
 
+    // The next single-page file, written by write at its hidden name.
+    bool addFile(const std::function<bool(const QString &part)> &write)
+    {
+        const QString path = m_count == 0
+            ? firstFileName()
+            : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
+        DurableFile file(path);
+        const bool ok = file.commit(write(file.partPath()), m_flushedAtOnce);
+        if (ok) {
+            ++m_count;
+            m_lastPath = path;
+        }
+        return report(ok, path);
+    }
+
     static bool report(bool ok, const QString &what)
     {
         if (!ok)
@@ -219,6 +249,7 @@ private:
         return ok;
     }
 
+    const bool m_flushedAtOnce;
     QString m_folder;
     QString m_extension;
     PageEncoding m_encoding;
@@ -231,15 +262,49 @@ private:
 // Takes the scanned sheets on a worker thread while the next sheets are read: drops blank ones
 // when asked, turns them, and writes them into the scan folder. Pages the scan folder cannot take
 // go into a new folder under keepRoot, with every page after them.
-class PageFiler
+class PageFiler : public vorn::ScanLineSink
 {
 public:
     PageFiler(const QString &folder, const QString &keepRoot, const AcquisitionSettings &settings)
-        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings),
+        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings, 0, true),
           m_inline(usableCores() <= 1), m_flusher([this]() { flushWritten(); })
     {
+        const PageEncoding encoding = pageEncodingForFormat(settings.fileFormat, settings.jpegQuality);
+        m_jpegQuality = encoding.jpegQuality;
+        m_lineByLine = m_inline && encoding.format == PageFileFormat::Jpeg && !encoding.multiPage
+            && !settings.discardBlank && !turnsPages(settings.rotation);
         if (!m_inline)
             m_worker = std::thread([this]() { run(); });
+    }
+
+    // Where the scanner hands its sheets over line by line, or null. Only on one core, where the
+    // reading thread encodes each sheet anyway, and for pages that are filed as they were scanned
+    // (single JPEG files, not turned, not tested for blankness): the lines are then encoded while
+    // they are still in the cache, and no sheet is held in memory.
+    vorn::ScanLineSink *lineSink() { return m_lineByLine ? this : nullptr; }
+
+    bool beginSheet(int width, int lines, int channels, int dotsPerMeter) override
+    {
+        return !m_stuck && m_encoder.begin(width, lines, channels, dotsPerMeter, dotsPerMeter, m_jpegQuality);
+    }
+
+    void addLines(const uchar *data, int count, int bytesPerLine) override
+    {
+        m_encoder.addLines(data, count, bytesPerLine);
+    }
+
+    bool endSheet(bool complete) override
+    {
+        if (!complete)
+            return !m_stuck;
+        ++m_sheet;
+        if (!m_encoder.finish()
+            || !write([&](FolderPageWriter &writer) { return writer.addEncoded(m_encoder.jpeg()); })) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stuck = true;
+            m_changed.notify_all();
+        }
+        return !m_stuck;
     }
 
     ~PageFiler() { finish(); }
@@ -340,7 +405,14 @@ private:
 
     bool write(const QImage &page)
     {
-        if (!m_fallback && m_primary.add(page)) {
+        return write([&](FolderPageWriter &writer) { return writer.add(page); });
+    }
+
+    // Adds a page by add to the scan folder's writer, or to the one of the pages kept aside once
+    // the scan folder failed.
+    bool write(const std::function<bool(FolderPageWriter &)> &add)
+    {
+        if (!m_fallback && add(m_primary)) {
             if (!m_primary.multiPage()) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_toFlush.push_back(m_primary.lastPath());
@@ -350,7 +422,7 @@ private:
         }
         if (!m_fallback && !openFallback())
             return false;
-        return m_fallback->add(page);
+        return add(*m_fallback);
     }
 
     bool makeKeepFolder()
@@ -438,6 +510,9 @@ private:
     int m_sheet = 0;
     // Sheets are encoded on the reading thread itself (one core), or on m_worker.
     const bool m_inline;
+    bool m_lineByLine = false;
+    int m_jpegQuality = -1;
+    vorn::JpegPageEncoder m_encoder;
     std::thread m_worker;
     std::thread m_flusher;
 };
@@ -630,7 +705,7 @@ AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QS
              << settings.showUi;
     if (settings.showUi)
         qDebug() << "the source has no dialog of its own here; scanning with the settings given";
-    const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); });
+    const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); }, filer.lineSink());
     filer.finish();
     outcome.keptElsewhere = filer.keptElsewhere();
     outcome.flushed = filer.flushed();

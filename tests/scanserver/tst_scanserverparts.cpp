@@ -1,5 +1,6 @@
 // The scan server's request format, naming rule, page encoders and filing, each on real files.
 #include "filenaming.h"
+#include "jpegpages.h"
 #include "pageencoder.h"
 #include "scanacquisition.h"
 #include "scanauth.h"
@@ -9,9 +10,11 @@
 
 #include "../platform/scanner/sanetestbackend.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -163,6 +166,9 @@ class TestScanServerParts : public QObject
     Q_OBJECT
 
 private slots:
+    void encodesJpegPagesLineByLine_data();
+    void encodesJpegPagesLineByLine();
+    void completesAShortSheetInWhite();
     void parsesRequests_data();
     void parsesRequests();
     void readsScanParameters();
@@ -929,6 +935,93 @@ void TestScanServerParts::salvagesAKilledMultiPageScan_data()
     QTest::newRow("multi-page TIFF, Group 4") << 902;
     QTest::newRow("multi-page TIFF, JPEG") << 905;
     QTest::newRow("PDF") << 251;
+}
+
+void TestScanServerParts::encodesJpegPagesLineByLine_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::addColumn<int>("quality");
+    // 11811 dots per metre are 300 dpi; 4000 are 40 dots per centimetre, no whole number of dpi.
+    QTest::newRow("colour, 300 dpi, quality 75") << int(QImage::Format_RGB888) << 11811 << 75;
+    QTest::newRow("grey, 300 dpi, quality 90") << int(QImage::Format_Grayscale8) << 11811 << 90;
+    QTest::newRow("colour, 40 dots per cm, default quality") << int(QImage::Format_RGB888) << 4000 << -1;
+    QTest::newRow("black and white, 200 dpi") << int(QImage::Format_Mono) << 7874 << 75;
+}
+
+// The lines given in pieces of any size, from rows padded beyond the page's width, make the same
+// page that Qt's JPEG writer makes of the whole image, with the page's resolution.
+void TestScanServerParts::encodesJpegPagesLineByLine()
+{
+    QFETCH(int, format);
+    QFETCH(int, dotsPerMeter);
+    QFETCH(int, quality);
+    QImage page = testPage(QImage::Format(format), 300);
+    page.setDotsPerMeterX(dotsPerMeter);
+    page.setDotsPerMeterY(dotsPerMeter);
+    const QImage lines = page.format() == QImage::Format_Mono ? page.convertToFormat(QImage::Format_Grayscale8) : page;
+    const int channels = lines.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    // Rows of the width and 13 bytes more, as a scanner may deliver them.
+    const int stride = lines.width() * channels + 13;
+    QByteArray padded(stride * lines.height(), char(0x5a));
+    for (int y = 0; y < lines.height(); ++y)
+        memcpy(padded.data() + y * stride, lines.constScanLine(y), size_t(lines.width() * channels));
+    vorn::JpegPageEncoder encoder;
+    QVERIFY(encoder.begin(lines.width(), lines.height(), channels, dotsPerMeter, dotsPerMeter, quality));
+    int y = 0;
+    for (const int piece : {1, 7, 30, 1000}) {
+        const int count = std::min(piece, lines.height() - y);
+        encoder.addLines(reinterpret_cast<const uchar *>(padded.constData()) + y * stride, count, stride);
+        y += count;
+    }
+    QCOMPARE(encoder.linesAdded(), lines.height());
+    QVERIFY(encoder.finish());
+    const QByteArray ours = encoder.jpeg();
+
+    QByteArray whole;
+    QVERIFY(vorn::encodeJpegPage(page, quality, &whole));
+    QCOMPARE(whole, ours);
+
+    QByteArray qt;
+    QBuffer buffer(&qt);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    QVERIFY(writer.write(lines));
+    QImage expected;
+    QVERIFY(expected.loadFromData(qt, "jpeg"));
+    QImage got;
+    QVERIFY(got.loadFromData(ours, "jpeg"));
+    QCOMPARE(got.size(), page.size());
+    QCOMPARE(got.format(), expected.format());
+    QCOMPARE(got, expected);
+    QCOMPARE(got.dotsPerMeterX(), expected.dotsPerMeterX());
+    QCOMPARE(got.dotsPerMeterY(), expected.dotsPerMeterY());
+    QVERIFY(std::abs(got.dotsPerMeterX() - dotsPerMeter) <= dotsPerMeter / 200);
+}
+
+// A sheet that ends before its announced lines still makes a whole page, white where no line came.
+void TestScanServerParts::completesAShortSheetInWhite()
+{
+    const QImage page = testPage(QImage::Format_RGB888, 300);
+    vorn::JpegPageEncoder encoder;
+    QVERIFY(encoder.begin(page.width(), page.height() + 40, 3, 11811, 11811, 90));
+    encoder.addLines(page.constBits(), page.height(), page.bytesPerLine());
+    QVERIFY(encoder.finish());
+    QImage got;
+    QVERIFY(got.loadFromData(encoder.jpeg(), "jpeg"));
+    QCOMPARE(got.size(), QSize(page.width(), page.height() + 40));
+    for (int y = page.height() + 8; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); x += 7)
+            QVERIFY2(qGray(got.pixel(x, y)) >= 250, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+    }
+    QCOMPARE(got.pixelColor(40, 40).blue() > 150, true);
+    // The encoder takes the next page afresh.
+    QVERIFY(encoder.begin(page.width(), page.height(), 3, 11811, 11811, 90));
+    encoder.addLines(page.constBits(), page.height(), page.bytesPerLine());
+    QVERIFY(encoder.finish());
+    QVERIFY(got.loadFromData(encoder.jpeg(), "jpeg"));
+    QCOMPARE(got.size(), page.size());
 }
 
 void TestScanServerParts::salvagesAKilledMultiPageScan()
