@@ -45,6 +45,13 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 // Renames from over to in one step, so to is either the old or the new file; flushes as above.
 bool renameReplacing(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
 
+// Makes bytes the whole content of the file at path (created, or emptied first), writing them past
+// the page cache where the file system takes such writes: a file that is flushed at once and then
+// only linked elsewhere need not be copied into memory that the kernel then writes out again. The
+// file is not flushed. A write that stops short (a full disk) fails the step; what was written
+// stays for the caller to remove.
+bool writeFileContent(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // Starts writing a file's content to the disk without waiting for it, so that a later flush of it
 // (syncFile, stageFile) finds little left to do.
 void startWriteback(const QString &path);

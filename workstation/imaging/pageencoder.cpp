@@ -1,4 +1,5 @@
 #include "pageencoder.h"
+#include "durablefiles.h"
 #include "jpegpages.h"
 #include "tiffpages.h"
 
@@ -71,18 +72,10 @@ struct PageFileWriter::Private
         static_cast<Private *>(user)->pdfError = error;
     }
 
-    // The whole file in one write: a short one (a full disk) fails the page.
+    // The whole file in one step: a short write (a full disk) fails the page.
     bool writeJpegFile(const QByteArray &jpeg, QString *error)
     {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size() && file.flush()) {
-            file.close();
-            if (file.error() == QFileDevice::NoError)
-                return true;
-        }
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.close();
-        return false;
+        return writeFileContent(path, jpeg, error);
     }
 
     // Each page is one JPEG picture filling a page of its own size at its resolution.
