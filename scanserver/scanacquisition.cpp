@@ -273,7 +273,10 @@ public:
         m_jpegQuality = encoding.jpegQuality;
         m_lineByLine = m_inline && encoding.format == PageFileFormat::Jpeg && !encoding.multiPage
             && !settings.discardBlank && !turnsPages(settings.rotation);
-        if (!m_inline)
+        // Files are written on a worker of their own, but where one core would only switch between
+        // encoding there and reading here; sheets taken line by line are encoded here and written
+        // there, so that waiting for the disk never holds up the reading.
+        if (!m_inline || m_lineByLine)
             m_worker = std::thread([this]() { run(); });
     }
 
@@ -285,7 +288,15 @@ public:
 
     bool beginSheet(int width, int lines, int channels, int dotsPerMeter) override
     {
-        return !m_stuck && m_encoder.begin(width, lines, channels, dotsPerMeter, dotsPerMeter, m_jpegQuality);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stuck)
+                return false;
+            // The memory of a page the worker has written takes the next one.
+            if (!m_spare.isEmpty())
+                m_encoder.reuse(m_spare.takeLast());
+        }
+        return m_encoder.begin(width, lines, channels, dotsPerMeter, dotsPerMeter, m_jpegQuality);
     }
 
     void addLines(const uchar *data, int count, int bytesPerLine) override
@@ -295,16 +306,17 @@ public:
 
     bool endSheet(bool complete) override
     {
-        if (!complete)
+        if (!complete) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             return !m_stuck;
-        ++m_sheet;
-        if (!m_encoder.finish()
-            || !write([&](FolderPageWriter &writer) { return writer.addEncoded(m_encoder.jpeg()); })) {
+        }
+        if (!m_encoder.finish()) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stuck = true;
             m_changed.notify_all();
+            return false;
         }
-        return !m_stuck;
+        return queue(Sheet{QImage(), m_encoder.takeJpeg()});
     }
 
     ~PageFiler() { finish(); }
@@ -322,20 +334,14 @@ public:
     // written anywhere: the sheets still in the feeder are better left there.
     bool add(const QImage &sheet)
     {
-        if (m_inline) {
+        if (!m_worker.joinable()) {
             // One core reads and encodes in turn either way: handing the sheet to another thread
             // would only add switches between them.
             if (!m_stuck)
                 takeSheet(sheet);
             return !m_stuck;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
-        if (m_stuck)
-            return false;
-        m_queue.push_back(sheet);
-        m_changed.notify_all();
-        return true;
+        return queue(Sheet{sheet, QByteArray()});
     }
 
     // Waits for every queued page to be written and finishes the files.
@@ -348,10 +354,10 @@ public:
             m_done = true;
             m_changed.notify_all();
         }
-        if (m_inline)
-            finishFiles();
-        else
+        if (m_worker.joinable())
             m_worker.join();
+        else
+            finishFiles();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_flushDone = true;
@@ -362,6 +368,24 @@ public:
 
 private:
     static constexpr size_t MaxQueued = 3;
+
+    // A sheet for the worker: a page, or a JPEG file encoded already.
+    struct Sheet
+    {
+        QImage page;
+        QByteArray jpeg;
+    };
+
+    bool queue(Sheet &&sheet)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
+        if (m_stuck)
+            return false;
+        m_queue.push_back(std::move(sheet));
+        m_changed.notify_all();
+        return true;
+    }
 
     // The cores this process may run on.
     static int usableCores()
@@ -374,17 +398,28 @@ private:
     void run()
     {
         for (;;) {
-            QImage page;
+            Sheet sheet;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this]() { return !m_queue.empty() || m_done; });
                 if (m_queue.empty())
                     break;
-                page = m_queue.front();
+                sheet = std::move(m_queue.front());
                 m_queue.pop_front();
                 m_changed.notify_all();
             }
-            takeSheet(page);
+            if (sheet.jpeg.isEmpty()) {
+                takeSheet(sheet.page);
+                continue;
+            }
+            ++m_sheet;
+            const bool written = write([&](FolderPageWriter &writer) { return writer.addEncoded(sheet.jpeg); });
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!written) {
+                m_stuck = true;
+                m_changed.notify_all();
+            }
+            m_spare.push_back(std::move(sheet.jpeg));
         }
         finishFiles();
     }
@@ -501,7 +536,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QImage> m_queue;
+    std::deque<Sheet> m_queue;
+    // Memory of written JPEG files, for the next sheets the encoder takes.
+    QList<QByteArray> m_spare;
     bool m_done = false;
     bool m_stuck = false;
     std::deque<QString> m_toFlush;

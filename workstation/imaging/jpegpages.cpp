@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -197,6 +198,17 @@ bool JpegPageEncoder::finish()
 const QByteArray &JpegPageEncoder::jpeg() const
 {
     return d->out;
+}
+
+QByteArray JpegPageEncoder::takeJpeg()
+{
+    return std::exchange(d->out, QByteArray());
+}
+
+void JpegPageEncoder::reuse(QByteArray &&memory)
+{
+    if (memory.capacity() > d->out.capacity())
+        d->out = std::move(memory);
 }
 
 bool encodeJpegPage(const QImage &page, int quality, QByteArray *jpeg)

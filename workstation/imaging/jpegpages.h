@@ -34,6 +34,10 @@ public:
     // The JPEG file of the page finish() completed. Valid until the next begin(), which writes the
     // next page into the same memory: a feeder run does not map fresh memory for every sheet.
     const QByteArray &jpeg() const;
+    // Hands the JPEG file over, leaving the encoder without memory for the next page.
+    QByteArray takeJpeg();
+    // Memory (of a file taken before, no longer needed) for the next page to be written into.
+    void reuse(QByteArray &&memory);
 
 private:
     struct Private;
