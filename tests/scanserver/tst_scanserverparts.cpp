@@ -949,7 +949,7 @@ void TestScanServerParts::encodesJpegPagesLineByLine_data()
     QTest::newRow("black and white, 200 dpi") << int(QImage::Format_Mono) << 7874 << 75;
 }
 
-// The lines given in pieces of any size, from rows padded beyond the page's width, make the same
+// The lines given in chunks of any size, from rows padded beyond the page's width, make the same
 // page that Qt's JPEG writer makes of the whole image, with the page's resolution.
 void TestScanServerParts::encodesJpegPagesLineByLine()
 {
@@ -969,8 +969,8 @@ void TestScanServerParts::encodesJpegPagesLineByLine()
     vorn::JpegPageEncoder encoder;
     QVERIFY(encoder.begin(lines.width(), lines.height(), channels, dotsPerMeter, dotsPerMeter, quality));
     int y = 0;
-    for (const int piece : {1, 7, 30, 1000}) {
-        const int count = std::min(piece, lines.height() - y);
+    for (const int chunk : {1, 7, 30, 1000}) {
+        const int count = std::min(chunk, lines.height() - y);
         encoder.addLines(reinterpret_cast<const uchar *>(padded.constData()) + y * stride, count, stride);
         y += count;
     }
