@@ -7,6 +7,7 @@
 #include "scanrequest.h"
 
 #include "durablefiles.h"
+#include "jpegpages.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,11 +38,17 @@ QString now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
 }
 
+// A rotation setting that turns the pages (anything else keeps them as scanned).
+bool turnsPages(int degrees)
+{
+    return degrees == 90 || degrees == 180 || degrees == 270;
+}
+
 // Turns a page clockwise by a quarter, half or three-quarter turn, as the scanner's own rotation
 // would have.
 QImage rotated(const QImage &page, int degrees)
 {
-    if (degrees != 90 && degrees != 180 && degrees != 270)
+    if (!turnsPages(degrees))
         return page;
     QImage out = page.transformed(QTransform().rotate(degrees));
     out.setDotsPerMeterX(degrees == 180 ? page.dotsPerMeterX() : page.dotsPerMeterY());
@@ -99,11 +107,13 @@ public:
     const QString &path() const { return m_path; }
 
     // Call once the content at partPath() is written; on failure nothing is left. The disk gets
-    // the content meanwhile: filing the page flushes it before the page counts as filed.
-    bool commit(bool written)
+    // the content meanwhile (unless the caller flushes the file at once itself): filing the page
+    // flushes it before the page counts as filed.
+    bool commit(bool written, bool flushedAtOnce = false)
     {
         if (written) {
-            vorn::startWriteback(m_part);
+            if (!flushedAtOnce)
+                vorn::startWriteback(m_part);
             if (vorn::renameNoReplace(m_part, m_path, nullptr, false))
                 return true;
         }
@@ -122,9 +132,12 @@ class FolderPageWriter
 {
 public:
     // Single-page files are numbered from firstIndex on (0 is "temp", 1 "temp2", ...), so that
-    // pages written elsewhere part-way keep their names.
-    FolderPageWriter(const QString &folder, const AcquisitionSettings &settings, int firstIndex = 0)
-        : m_folder(folder),
+    // pages written elsewhere part-way keep their names. flushedAtOnce: the caller flushes each
+    // single-page file as soon as it is written (see lastPath()).
+    FolderPageWriter(const QString &folder, const AcquisitionSettings &settings, int firstIndex = 0,
+                     bool flushedAtOnce = false)
+        : m_flushedAtOnce(flushedAtOnce),
+          m_folder(folder),
           m_extension(fileExtensionForFormat(settings.fileFormat)),
           m_encoding(pageEncodingForFormat(settings.fileFormat, settings.jpegQuality)),
           m_count(firstIndex)
@@ -148,16 +161,18 @@ public:
             }
             return report(m_writer->addPage(page), m_writer->errorString());
         }
-        const QString path = m_count == 0
-            ? firstFileName()
-            : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
-        DurableFile file(path);
-        const bool ok = file.commit(vorn::writePageFile(file.partPath(), page, m_encoding));
-        if (ok) {
-            ++m_count;
-            m_lastPath = path;
-        }
-        return report(ok, path);
+        return addFile([&](const QString &part) { return vorn::writePageFile(part, page, m_encoding); });
+    }
+
+    // A page of a single-page JPEG type, encoded already.
+    bool addEncoded(const QByteArray &jpeg)
+    {
+        if (m_encoding.multiPage)
+            return report(false, firstFileName());
+        return addFile([&](const QString &part) {
+            vorn::PageFileWriter writer(part, m_encoding);
+            return writer.addEncodedPage(jpeg) && writer.finish();
+        });
     }
 
     // The single-page file the last successful add() wrote.
@@ -212,6 +227,21 @@ private:
             QDir(journalPathOf(m_file->partPath())).removeRecursively();
     }
 
+    // The next single-page file, written by write at its hidden name.
+    bool addFile(const std::function<bool(const QString &part)> &write)
+    {
+        const QString path = m_count == 0
+            ? firstFileName()
+            : QStringLiteral("%1/temp%2%3").arg(m_folder).arg(m_count + 1).arg(m_extension);
+        DurableFile file(path);
+        const bool ok = file.commit(write(file.partPath()), m_flushedAtOnce);
+        if (ok) {
+            ++m_count;
+            m_lastPath = path;
+        }
+        return report(ok, path);
+    }
+
     static bool report(bool ok, const QString &what)
     {
         if (!ok)
@@ -219,6 +249,7 @@ private:
         return ok;
     }
 
+    const bool m_flushedAtOnce;
     QString m_folder;
     QString m_extension;
     PageEncoding m_encoding;
@@ -231,40 +262,86 @@ private:
 // Takes the scanned sheets on a worker thread while the next sheets are read: drops blank ones
 // when asked, turns them, and writes them into the scan folder. Pages the scan folder cannot take
 // go into a new folder under keepRoot, with every page after them.
-class PageFiler
+class PageFiler : public vorn::ScanLineSink
 {
 public:
     PageFiler(const QString &folder, const QString &keepRoot, const AcquisitionSettings &settings)
-        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings),
+        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings, 0, true),
           m_inline(usableCores() <= 1), m_flusher([this]() { flushWritten(); })
     {
-        if (!m_inline)
+        const PageEncoding encoding = pageEncodingForFormat(settings.fileFormat, settings.jpegQuality);
+        m_jpegQuality = encoding.jpegQuality;
+        m_lineByLine = m_inline && encoding.format == PageFileFormat::Jpeg && !encoding.multiPage
+            && !settings.discardBlank && !turnsPages(settings.rotation);
+        // Files are written on a worker of their own, but where one core would only switch between
+        // encoding there and reading here; sheets taken line by line are encoded here and written
+        // there, so that waiting for the disk never holds up the reading.
+        if (!m_inline || m_lineByLine)
             m_worker = std::thread([this]() { run(); });
+    }
+
+    // Where the scanner hands its sheets over line by line, or null. Only on one core, where the
+    // reading thread encodes each sheet anyway, and for pages that are filed as they were scanned
+    // (single JPEG files, not turned, not tested for blankness): the lines are then encoded while
+    // they are still in the cache, and no sheet is held in memory.
+    vorn::ScanLineSink *lineSink() { return m_lineByLine ? this : nullptr; }
+
+    bool beginSheet(int width, int lines, int channels, int dotsPerMeter) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stuck)
+                return false;
+            // The memory of a page the worker has written takes the next one.
+            if (!m_spare.isEmpty())
+                m_encoder.reuse(m_spare.takeLast());
+        }
+        return m_encoder.begin(width, lines, channels, dotsPerMeter, dotsPerMeter, m_jpegQuality);
+    }
+
+    void addLines(const uchar *data, int count, int bytesPerLine) override
+    {
+        m_encoder.addLines(data, count, bytesPerLine);
+    }
+
+    bool endSheet(bool complete) override
+    {
+        if (!complete) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return !m_stuck;
+        }
+        if (!m_encoder.finish()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stuck = true;
+            m_changed.notify_all();
+            return false;
+        }
+        return queue(Sheet{QImage(), m_encoder.takeJpeg()});
     }
 
     ~PageFiler() { finish(); }
 
     QString firstFileName() const { return m_primary.firstFileName(); }
     QString keptElsewhere() const { return m_keptFolder; }
+    // The page files of the scan folder that reached the disk; complete after finish().
+    QStringList flushed() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_flushed;
+    }
 
     // Queues a sheet; waits while the worker is a few sheets behind. False once no page can be
     // written anywhere: the sheets still in the feeder are better left there.
     bool add(const QImage &sheet)
     {
-        if (m_inline) {
+        if (!m_worker.joinable()) {
             // One core reads and encodes in turn either way: handing the sheet to another thread
             // would only add switches between them.
             if (!m_stuck)
                 takeSheet(sheet);
             return !m_stuck;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
-        if (m_stuck)
-            return false;
-        m_queue.push_back(sheet);
-        m_changed.notify_all();
-        return true;
+        return queue(Sheet{sheet, QByteArray()});
     }
 
     // Waits for every queued page to be written and finishes the files.
@@ -277,10 +354,10 @@ public:
             m_done = true;
             m_changed.notify_all();
         }
-        if (m_inline)
-            finishFiles();
-        else
+        if (m_worker.joinable())
             m_worker.join();
+        else
+            finishFiles();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_flushDone = true;
@@ -291,6 +368,24 @@ public:
 
 private:
     static constexpr size_t MaxQueued = 3;
+
+    // A sheet for the worker: a page, or a JPEG file encoded already.
+    struct Sheet
+    {
+        QImage page;
+        QByteArray jpeg;
+    };
+
+    bool queue(Sheet &&sheet)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this]() { return m_queue.size() < MaxQueued || m_stuck; });
+        if (m_stuck)
+            return false;
+        m_queue.push_back(std::move(sheet));
+        m_changed.notify_all();
+        return true;
+    }
 
     // The cores this process may run on.
     static int usableCores()
@@ -303,17 +398,28 @@ private:
     void run()
     {
         for (;;) {
-            QImage page;
+            Sheet sheet;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this]() { return !m_queue.empty() || m_done; });
                 if (m_queue.empty())
                     break;
-                page = m_queue.front();
+                sheet = std::move(m_queue.front());
                 m_queue.pop_front();
                 m_changed.notify_all();
             }
-            takeSheet(page);
+            if (sheet.jpeg.isEmpty()) {
+                takeSheet(sheet.page);
+                continue;
+            }
+            ++m_sheet;
+            const bool written = write([&](FolderPageWriter &writer) { return writer.addEncoded(sheet.jpeg); });
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!written) {
+                m_stuck = true;
+                m_changed.notify_all();
+            }
+            m_spare.push_back(std::move(sheet.jpeg));
         }
         finishFiles();
     }
@@ -334,7 +440,14 @@ private:
 
     bool write(const QImage &page)
     {
-        if (!m_fallback && m_primary.add(page)) {
+        return write([&](FolderPageWriter &writer) { return writer.add(page); });
+    }
+
+    // Adds a page by add to the scan folder's writer, or to the one of the pages kept aside once
+    // the scan folder failed.
+    bool write(const std::function<bool(FolderPageWriter &)> &add)
+    {
+        if (!m_fallback && add(m_primary)) {
             if (!m_primary.multiPage()) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_toFlush.push_back(m_primary.lastPath());
@@ -344,7 +457,7 @@ private:
         }
         if (!m_fallback && !openFallback())
             return false;
-        return m_fallback->add(page);
+        return add(*m_fallback);
     }
 
     bool makeKeepFolder()
@@ -408,7 +521,10 @@ private:
                 path = m_toFlush.front();
                 m_toFlush.pop_front();
             }
-            vorn::syncFile(path);
+            if (vorn::syncFile(path)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_flushed << QFileInfo(path).absoluteFilePath();
+            }
         }
     }
 
@@ -418,16 +534,22 @@ private:
     std::unique_ptr<FolderPageWriter> m_fallback;
     QString m_keptFolder;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QImage> m_queue;
+    std::deque<Sheet> m_queue;
+    // Memory of written JPEG files, for the next sheets the encoder takes.
+    QList<QByteArray> m_spare;
     bool m_done = false;
     bool m_stuck = false;
     std::deque<QString> m_toFlush;
+    QStringList m_flushed;
     bool m_flushDone = false;
     int m_sheet = 0;
     // Sheets are encoded on the reading thread itself (one core), or on m_worker.
     const bool m_inline;
+    bool m_lineByLine = false;
+    int m_jpegQuality = -1;
+    vorn::JpegPageEncoder m_encoder;
     std::thread m_worker;
     std::thread m_flusher;
 };
@@ -620,9 +742,10 @@ AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QS
              << settings.showUi;
     if (settings.showUi)
         qDebug() << "the source has no dialog of its own here; scanning with the settings given";
-    const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); });
+    const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); }, filer.lineSink());
     filer.finish();
     outcome.keptElsewhere = filer.keptElsewhere();
+    outcome.flushed = filer.flushed();
     qDebug() << "finished scan:" << now();
     if (pages < 0)
         qDebug() << "扫描错误:" << scanner.lastStatus();

@@ -45,12 +45,17 @@ struct AcquisitionOutcome
     bool refused = false;
     // Pages that could not be written into the folder went to this folder instead (empty: none).
     QString keptElsewhere;
+    // Files of the folder (absolute paths) whose content was flushed to the disk after they were
+    // written, so that filing them need not wait for the disk again.
+    QStringList flushed;
 };
 
 // One complete cycle with the scanner: opens the named source, applies the settings and writes the
 // pages into folder as "temp" plus the extension of the file type (then temp2, temp3, ... for
 // single-page types). Sheets are read while the pages before them are encoded and written on a
-// worker thread; each file appears under its name only once it is complete and flushed to disk.
+// worker thread (on one core, each sheet is encoded on the reading thread, single JPEG pages line
+// by line as they are read); each file appears under its name only once it is complete. Single-page
+// files are flushed to disk while the next sheets are read (see AcquisitionOutcome::flushed).
 // A page the folder cannot take (a full disk) goes, with those after it, into a new folder under
 // keepRoot. The outcome is the set of files in the folder.
 AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QString &folder,

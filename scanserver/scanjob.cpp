@@ -70,14 +70,15 @@ ScanJobOutcome filedOutcome(int filed, int total)
     return {filed == total ? SCAN_STATUS_DONE : SCAN_STATUS_FAILED, filed, true};
 }
 
-ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquired)
+ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquired, const QStringList &flushed)
 {
     qint64 code = opt.scanner_code_num;
     QStringList filed;
     for (const QFileInfo &file : acquired) {
         const QString to = QStringLiteral("%1/%2.%3")
                                .arg(opt.scanner_path, scanFileBaseName(opt, code), file.suffix());
-        const bool moved = fileScannedPage(file.absoluteFilePath(), to);
+        const bool moved = fileScannedPage(file.absoluteFilePath(), to, false,
+                                           flushed.contains(file.absoluteFilePath()));
         qDebug() << "SCAN_MODE_APPEND" << file.absoluteFilePath() << to;
         if (moved)
             filed << file.absoluteFilePath();
@@ -112,7 +113,7 @@ void removeFiles(const QStringList &paths)
         QFile::remove(path);
 }
 
-ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquired)
+ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquired, const QStringList &flushed)
 {
     const QFileInfoList listing = listImageFiles(opt.scanner_path);
     qDebug() << "查找插扫文件" << opt.scanner_sel_file;
@@ -129,7 +130,7 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     for (const QFileInfo &file : acquired) {
         const QString staging = stagingPath(file.absoluteFilePath(), opt.scanner_path);
         QString error;
-        if (!vorn::stageFile(file.absoluteFilePath(), staging, &error)) {
+        if (!vorn::stageFile(file.absoluteFilePath(), staging, &error, flushed.contains(file.absoluteFilePath()))) {
             qWarning() << "插扫失败:" << file.fileName() << error;
             removeFiles(staged);
             return {SCAN_STATUS_FAILED, 0, true};
@@ -185,7 +186,7 @@ QFileInfoList replaceableFiles(const stScannerOpt &opt)
     return files;
 }
 
-ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquired)
+ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquired, const QStringList &flushed)
 {
     const QFileInfoList listing = replaceableFiles(opt);
     int i = indexOfPath(listing, opt.scanner_path, opt.scanner_sel_file);
@@ -201,7 +202,7 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
         if (i >= listing.size())
             break;
         const QString target = opt.scanner_path + QLatin1Char('/') + listing.at(i).fileName();
-        if (!fileScannedPage(file.absoluteFilePath(), target, true)) {
+        if (!fileScannedPage(file.absoluteFilePath(), target, true, flushed.contains(file.absoluteFilePath()))) {
             qWarning() << "重命名失败" << file.absoluteFilePath() << target;
             break;
         }
@@ -215,11 +216,11 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
 
 } // namespace
 
-bool fileScannedPage(const QString &page, const QString &target, bool replace)
+bool fileScannedPage(const QString &page, const QString &target, bool replace, bool contentFlushed)
 {
     const QString staging = stagingPath(page, QFileInfo(target).absolutePath());
     QString error;
-    bool ok = vorn::stageFile(page, staging, &error);
+    bool ok = vorn::stageFile(page, staging, &error, contentFlushed);
     if (ok) {
         ok = replace ? vorn::renameReplacing(staging, target, &error, false)
                      : vorn::renameNoReplace(staging, target, &error, false);
@@ -305,18 +306,18 @@ QFileInfoList acquiredFiles(const QString &scanFolder)
     return files;
 }
 
-ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired)
+ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired, const QStringList &flushed)
 {
     switch (opt.scanner_opt) {
     case SCAN_MODE_APPEND:
         removeStaleStaging(opt.scanner_path);
-        return appendPages(opt, acquired);
+        return appendPages(opt, acquired, flushed);
     case SCAN_MODE_INSERT:
         removeStaleStaging(opt.scanner_path);
-        return insertPages(opt, acquired);
+        return insertPages(opt, acquired, flushed);
     case SCAN_MODE_REPLACE:
         removeStaleStaging(opt.scanner_path);
-        return replacePages(opt, acquired);
+        return replacePages(opt, acquired, flushed);
     default:
         return {SCAN_STATUS_DONE, int(acquired.size())};
     }

@@ -38,14 +38,18 @@ QFileInfoList acquiredFiles(const QString &scanFolder);
 // request's naming rule: the selected one, then those of its kind (extension) after it. Each page is filed in one step (see
 // fileScannedPage) and never overwrites a file but the one it replaces; the count is the pages
 // actually filed, and any page not filed makes the status a failure. A page that was not filed
-// stays in the scan folder, for keepUnfiledPages.
-ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired);
+// stays in the scan folder, for keepUnfiledPages. Pages listed in flushed (absolute paths) reached
+// the disk already since they were written, and are not flushed again.
+ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &acquired,
+                                 const QStringList &flushed = QStringList());
 
 // Files one page under target: a complete, flushed copy (or second link) first lands beside
 // target under a hidden name, then takes target's name, never replacing it unless replace is set.
 // On failure nothing is left beside target. The page stays in the scan folder until
-// settleFiledPages: a job files all its pages, then settles them.
-bool fileScannedPage(const QString &page, const QString &target, bool replace = false);
+// settleFiledPages: a job files all its pages, then settles them. contentFlushed: the page's
+// content reached the disk already (see vorn::stageFile).
+bool fileScannedPage(const QString &page, const QString &target, bool replace = false,
+                     bool contentFlushed = false);
 
 // Flushes the target folder's new names to the disk, and only then removes the filed pages from
 // the scan folder.

@@ -340,7 +340,7 @@ ScanJobOutcome twain_scan_window::runJob(const stScannerOpt &opt, const QString 
         qWarning() << "扫描目录不存在" << opt.scanner_path;
         return {failedStatus, -1, false};
     }
-    ScanJobOutcome outcome = fileAcquiredPages(opt, acquired);
+    ScanJobOutcome outcome = fileAcquiredPages(opt, acquired, acquisition.flushed);
     if (opt.scanner_opt == SCAN_MODE_PREVIEW && !isIpcMode())
         showPreview(acquired.first().absoluteFilePath());
     // Pages the scan folder could not take were kept aside: the job has not filed them all.

@@ -31,8 +31,9 @@ PACKAGES=(
   # the report library keeps database passwords in the desktop's credential store; its tests run a
   # store of their own under a private session bus
   qtkeychain-qt5-dev gnome-keyring dbus-daemon
-  # the scan server files pages onto FAT and exFAT images mounted by its tests
-  dosfstools exfatprogs
+  # the scan server files pages onto FAT and exFAT images mounted by its tests, through the kernel
+  # or, where it has neither file system, through FUSE
+  dosfstools exfatprogs exfat-fuse fusefat fuse3
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
 # so it is added only where no npm is there at all.

@@ -8,7 +8,9 @@
 //   bench_scanserver [rounds] [cores]   (5 rounds, cores "0,1" by default)
 //
 // Each round runs both sides one after the other; the ratio printed is the median of the rounds'
-// ratios (pennow pages/s over scanimage pages/s), which a busy machine disturbs least.
+// ratios (pennow pages/s over scanimage pages/s), which a busy machine disturbs least. The
+// processor time each side takes per page is printed with it: the server's from the request of its
+// first load to the reply of its last, all its threads together.
 //
 // The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs,
 // unless VORN_SCAN_PORT_HELD=1 says that its caller holds it (flock /tmp/vorn_scan_port.lock ...).
@@ -32,6 +34,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,28 @@ QJsonObject appendRequest(const QString &folder, int firstCode)
                        {"scanner_code_num", firstCode}, {"scanner_code_len", 4},
                        {"scanner_code_prefix", "P"}, {"scanner_code_suffix", ""},
                        {"scanner_file_format", 200}, {"scan_parameter", parameters}};
+}
+
+// Processor seconds of a running process, all its threads; -1 when it cannot be read.
+double processSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in brackets and may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor seconds of the children waited for so far.
+double childrenSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Every file of the folder is a complete JPEG of the full test area.
@@ -96,8 +121,8 @@ public:
         return true;
     }
 
-    // Seconds for the scans of our server, -1 on failure.
-    double runServer(int round, QString *why)
+    // Seconds for the scans of our server, -1 on failure; its processor seconds in cpu.
+    double runServer(int round, QString *why, double *cpu)
     {
         const QString folder = m_work.filePath(QStringLiteral("pennow%1").arg(round));
         QDir().mkpath(folder);
@@ -126,6 +151,7 @@ public:
         if (!listening) {
             *why = QStringLiteral("the scan server does not answer");
         } else {
+            const double cpuBefore = processSeconds(server.processId());
             QElapsedTimer timer;
             timer.start();
             bool ok = true;
@@ -143,6 +169,7 @@ public:
             }
             if (ok)
                 seconds = timer.nsecsElapsed() / 1e9;
+            *cpu = processSeconds(server.processId()) - cpuBefore;
         }
         server.kill();
         server.waitForFinished(10000);
@@ -151,9 +178,11 @@ public:
         return seconds;
     }
 
-    // Seconds for the same scans with the library's own front end, -1 on failure.
-    double runScanimage(int round, QString *why)
+    // Seconds for the same scans with the library's own front end, -1 on failure; its processor
+    // seconds in cpu.
+    double runScanimage(int round, QString *why, double *cpu)
     {
+        const double cpuBefore = childrenSeconds();
         const QString folder = m_work.filePath(QStringLiteral("scanimage%1").arg(round));
         QDir().mkpath(folder);
         QElapsedTimer timer;
@@ -178,6 +207,7 @@ public:
             }
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
+        *cpu = childrenSeconds() - cpuBefore;
         if (!checkPages(folder, Loads * SheetsPerLoad, why))
             return -1;
         return seconds;
@@ -226,10 +256,14 @@ int main(int argc, char *argv[])
     QList<double> ours;
     QList<double> theirs;
     QList<double> ratios;
+    QList<double> ourCpu;
+    QList<double> theirCpu;
     for (int round = 0; round < rounds; ++round) {
         QString why;
-        const double a = bench.runScanimage(round, &why);
-        const double b = a > 0 ? bench.runServer(round, &why) : -1;
+        double cpuA = 0;
+        double cpuB = 0;
+        const double a = bench.runScanimage(round, &why, &cpuA);
+        const double b = a > 0 ? bench.runServer(round, &why, &cpuB) : -1;
         if (a <= 0 || b <= 0) {
             out << "round " << round + 1 << " failed: " << why << "\n";
             return 1;
@@ -237,16 +271,24 @@ int main(int argc, char *argv[])
         theirs << pages / a;
         ours << pages / b;
         ratios << a / b;
-        out << QStringLiteral("round %1: scanimage --batch %2 pages/s, pennow %3 pages/s, ratio %4x\n")
+        theirCpu << cpuA * 1000 / pages;
+        ourCpu << cpuB * 1000 / pages;
+        out << QStringLiteral("round %1: scanimage --batch %2 pages/s, pennow %3 pages/s, ratio %4x; "
+                              "processor ms/page scanimage %5, pennow %6\n")
                    .arg(round + 1)
                    .arg(pages / a, 0, 'f', 2)
                    .arg(pages / b, 0, 'f', 2)
-                   .arg(a / b, 0, 'f', 2);
+                   .arg(a / b, 0, 'f', 2)
+                   .arg(theirCpu.last(), 0, 'f', 1)
+                   .arg(ourCpu.last(), 0, 'f', 1);
         out.flush();
     }
-    out << QStringLiteral("median: scanimage --batch %1 pages/s, pennow %2 pages/s, ratio %3x\n")
+    out << QStringLiteral("median: scanimage --batch %1 pages/s, pennow %2 pages/s, ratio %3x; "
+                          "processor ms/page scanimage %4, pennow %5\n")
                .arg(median(theirs), 0, 'f', 2)
                .arg(median(ours), 0, 'f', 2)
-               .arg(median(ratios), 0, 'f', 2);
+               .arg(median(ratios), 0, 'f', 2)
+               .arg(median(theirCpu), 0, 'f', 1)
+               .arg(median(ourCpu), 0, 'f', 1);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -152,9 +153,11 @@ bool syncFolder(const QString &folder)
 namespace {
 
 // A second link to from at to when both lie on one file system, else a copy; flushed to the disk
-// when asked. With replace, what stands at to (but a folder) is removed first, else it makes the
-// step fail; a failure leaves nothing new there.
-bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error)
+// when asked (a link needs nothing more when from's content is flushed already). With replace, what
+// stands at to (but a folder) is removed first, else it makes the step fail; a failure leaves
+// nothing new there.
+bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error,
+               bool sourceFlushed = false)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
@@ -172,7 +175,8 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
     // flushing after the link would also wait for the journal to take the link's count, which the
     // flush of the folder takes once for many names.
     struct stat source {};
-    if (flush && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode) && !syncFile(src))
+    if (flush && !sourceFlushed && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode)
+        && !syncFile(src))
         return fail(error, from);
     if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
@@ -186,9 +190,9 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
 
 } // namespace
 
-bool stageFile(const QString &from, const QString &staging, QString *error)
+bool stageFile(const QString &from, const QString &staging, QString *error, bool contentFlushed)
 {
-    return placeCopy(from, staging, true, true, error);
+    return placeCopy(from, staging, true, true, error, contentFlushed);
 }
 
 bool workingCopy(const QString &from, const QString &to, QString *error)
@@ -228,6 +232,78 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
         if (error)
             *error = file.errorString();
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Direct writes take whole blocks from memory aligned to them; 4096 bytes suit the disks in use.
+constexpr size_t DirectBlock = 4096;
+
+// A buffer aligned for direct writes, kept by the thread for its next file.
+struct AlignedBuffer
+{
+    void *data = nullptr;
+    size_t size = 0;
+    ~AlignedBuffer() { std::free(data); }
+    bool reserve(size_t wanted)
+    {
+        if (wanted <= size)
+            return true;
+        void *grown = nullptr;
+        if (::posix_memalign(&grown, DirectBlock, wanted) != 0)
+            return false;
+        std::free(data);
+        data = grown;
+        size = wanted;
+        return true;
+    }
+};
+
+} // namespace
+
+bool writeFileContent(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const size_t size = size_t(bytes.size());
+    const size_t whole = size / DirectBlock * DirectBlock;
+    thread_local AlignedBuffer buffer;
+    int fd = -1;
+    if (whole > 0 && buffer.reserve(whole))
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_DIRECT, 0666);
+    size_t done = 0;
+    if (fd >= 0) {
+        std::memcpy(buffer.data, bytes.constData(), whole);
+        const char *from = static_cast<const char *>(buffer.data);
+        while (done < whole) {
+            const ssize_t n = ::write(fd, from + done, whole - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || size_t(n) % DirectBlock != 0)
+                break;
+            done += size_t(n);
+        }
+        // The blocks the file system would not take directly, and the last part block, go the
+        // ordinary way.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_DIRECT) != 0 || ::lseek(fd, off_t(done), SEEK_SET) < 0) {
+            ::close(fd);
+            fd = -1;
+            done = 0;
+        }
+    }
+    if (fd < 0) {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return fail(error, path);
+    }
+    bool ok = writeAll(fd, bytes.constData() + done, ssize_t(size - done));
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        errno = saved ? saved : EIO;
+        return fail(error, path);
     }
     return true;
 }

@@ -11,7 +11,9 @@ namespace vorn {
 // Makes staging a complete, flushed copy of from: a second link when both lie on one file system
 // (the content flushed; the new name is the caller's to flush with its folder), else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
-bool stageFile(const QString &from, const QString &staging, QString *error = nullptr);
+// contentFlushed says that from's content was flushed (syncFile succeeded) since it was last
+// written: a second link then needs no flush of its own; a copy is flushed all the same.
+bool stageFile(const QString &from, const QString &staging, QString *error = nullptr, bool contentFlushed = false);
 
 // Replaces the file at path by bytes in one step, or leaves it as it was: the bytes go to a
 // temporary file beside it, which takes the name only when every byte was written. A write that
@@ -42,6 +44,13 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 
 // Renames from over to in one step, so to is either the old or the new file; flushes as above.
 bool renameReplacing(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
+
+// Makes bytes the whole content of the file at path (created, or emptied first), writing them past
+// the page cache where the file system takes such writes: a file that is flushed at once and then
+// only linked elsewhere need not be copied into memory that the kernel then writes out again. The
+// file is not flushed. A write that stops short (a full disk) fails the step; what was written
+// stays for the caller to remove.
+bool writeFileContent(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Starts writing a file's content to the disk without waiting for it, so that a later flush of it
 // (syncFile, stageFile) finds little left to do.

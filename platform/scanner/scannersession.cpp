@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -550,9 +551,41 @@ QImage readFrameInPlace(SANE_Handle handle, const SANE_Parameters &p, const std:
                   new PooledBuffer{pool, data, size});
 }
 
+// Reads a frame of 8-bit lines of known count into the line sink, a few lines at a time, as the
+// source delivers them; what comes after the announced lines is read and dropped. Returns whether
+// the sink got any line (the status says how the frame ended).
+bool readFrameLines(SANE_Handle handle, const SANE_Parameters &p, ScanLineSink *sink, SANE_Status *status)
+{
+    const size_t bpl = size_t(p.bytes_per_line);
+    // About 64 KiB a read, as much as a pipe from a backend's reader holds, and whole lines.
+    const size_t size = (std::max<size_t>(1, (64 * 1024) / bpl) + 1) * bpl;
+    std::vector<SANE_Byte> buffer(size);
+    size_t filled = 0;
+    int lines = 0;
+    for (;;) {
+        SANE_Int len = 0;
+        *status = sane_read(handle, buffer.data() + filled, SANE_Int(size - filled), &len);
+        if (*status != SANE_STATUS_GOOD)
+            break;
+        filled += size_t(len);
+        const int complete = int(filled / bpl);
+        if (complete == 0)
+            continue;
+        const int take = std::min(complete, p.lines - lines);
+        if (take > 0) {
+            sink->addLines(buffer.data(), take, int(bpl));
+            lines += take;
+        }
+        const size_t used = size_t(complete) * bpl;
+        std::memmove(buffer.data(), buffer.data() + used, filled - used);
+        filled -= used;
+    }
+    return lines > 0;
+}
+
 } // namespace
 
-int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
+int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink, ScanLineSink *lineSink)
 {
     if (!d->handle)
         return -1;
@@ -569,9 +602,25 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
         if (d->status != SANE_STATUS_GOOD || !params.last_frame
             || (params.format != SANE_FRAME_GRAY && params.format != SANE_FRAME_RGB))
             break;
+        const int channels = params.format == SANE_FRAME_RGB ? 3 : 1;
+        const bool eightBitLines = params.lines > 0 && params.depth == 8 && params.pixels_per_line > 0
+            && params.bytes_per_line >= params.pixels_per_line * channels;
+        const int dotsPerMeter = dpi > 0 ? int(std::lround(dpi / 0.0254)) : 0;
+        if (eightBitLines && lineSink
+            && lineSink->beginSheet(params.pixels_per_line, params.lines, channels, dotsPerMeter)) {
+            const bool gotLines = readFrameLines(d->handle, params, lineSink, &d->status);
+            const bool complete = d->status == SANE_STATUS_EOF && gotLines;
+            const bool goOn = lineSink->endSheet(complete);
+            if (d->status != SANE_STATUS_EOF || !gotLines)
+                break;
+            d->status = SANE_STATUS_GOOD;
+            ++pages;
+            if (!goOn || !d->feeder)
+                break;
+            continue;
+        }
         QImage page;
-        if (params.lines > 0 && params.depth == 8 && params.pixels_per_line > 0
-            && params.bytes_per_line >= params.pixels_per_line * (params.format == SANE_FRAME_RGB ? 3 : 1)) {
+        if (eightBitLines) {
             page = readFrameInPlace(d->handle, params, pool, &d->status);
         } else {
             QByteArray data;
@@ -593,10 +642,9 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink)
         d->status = SANE_STATUS_GOOD;
         if (page.isNull())
             break;
-        if (dpi > 0) {
-            const int dpm = int(std::lround(dpi / 0.0254));
-            page.setDotsPerMeterX(dpm);
-            page.setDotsPerMeterY(dpm);
+        if (dotsPerMeter > 0) {
+            page.setDotsPerMeterX(dotsPerMeter);
+            page.setDotsPerMeterY(dotsPerMeter);
         }
         ++pages;
         if (!pageSink(page) || !d->feeder)

@@ -12,6 +12,24 @@ namespace vorn {
 // Pixel types a scan can be asked for, numbered as the scan requests number them.
 enum class ScanPixelType { BlackWhite = 0, Grey = 1, Colour = 2 };
 
+// Takes a sheet line by line while it is read, instead of as a whole page: a sink that encodes
+// each line as it comes works on lines still in the cache and keeps no page in memory. Offered
+// the 8-bit grey and colour sheets whose line count the source gives.
+class ScanLineSink
+{
+public:
+    virtual ~ScanLineSink() = default;
+    // A sheet of width x lines pixels of channels samples (1 grey, 3 RGB) each, at dotsPerMeter
+    // (0: unknown) begins. False takes it as a whole page through the page sink instead.
+    virtual bool beginSheet(int width, int lines, int channels, int dotsPerMeter) = 0;
+    // The sheet's next count lines, each bytesPerLine after the one before.
+    virtual void addLines(const uchar *data, int count, int bytesPerLine) = 0;
+    // The sheet ended: read to its end (complete; maybe fewer lines than announced, where the
+    // source ended it early), or broken off by an error, after which the scan stops. False stops
+    // the scan, as the page sink's false does.
+    virtual bool endSheet(bool complete) = 0;
+};
+
 // One cycle with the scanner library: start it, list the sources, open one by its label, set what
 // the source offers, read every page, shut the library down. Nothing stays open between cycles,
 // and the destructor closes whatever is still open. A setting the source does not offer is
@@ -59,8 +77,9 @@ public:
     // Reads the pages: one from the flatbed, or every sheet of the feeder until it is empty. Each
     // page goes to the sink as it arrives (Mono with 1 = black, Grayscale8 or RGB888, resolution
     // set in dots per metre); the sink returns false to stop. Returns the number of pages read, or
-    // -1 when not even the first page could be read.
-    int acquire(const std::function<bool(const QImage &)> &pageSink);
+    // -1 when not even the first page could be read. With a line sink, every sheet it takes goes
+    // to it line by line instead (see ScanLineSink).
+    int acquire(const std::function<bool(const QImage &)> &pageSink, ScanLineSink *lineSink = nullptr);
 
 private:
     struct Private;

@@ -51,6 +51,70 @@ int runQuiet(const QString &program, const QStringList &args, QString *out = nul
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Runs a FUSE driver that goes on in the background: its output goes to a file of its own, never
+// to a pipe that closes under it. The driver's complaints are in err.
+int runDriver(const QString &program, const QStringList &args, const QString &log, QString *err)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(log);
+    p.start(program, args);
+    const bool finished = p.waitForFinished(60000);
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly))
+        *err = QString::fromUtf8(file.readAll()).trimmed();
+    if (!finished)
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// True when another file system is mounted at the folder.
+bool isMountPoint(const QString &dir)
+{
+    struct stat here {};
+    struct stat parent {};
+    return ::stat(QFile::encodeName(dir).constData(), &here) == 0
+        && ::stat(QFile::encodeName(dir + QStringLiteral("/..")).constData(), &parent) == 0
+        && here.st_dev != parent.st_dev;
+}
+
+// Mounts the image of a FAT (vfat) or exFAT file system at dir through its FUSE driver
+// (fusefat, mount.exfat-fuse); false, with the reason in why, where that is not possible.
+bool mountThroughFuse(const QString &type, const QString &image, const QString &dir, QString *why)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        *why = QStringLiteral("no /dev/fuse");
+        return false;
+    }
+    const QString log = image + QStringLiteral(".log");
+    QString err;
+    if (type == QLatin1String("vfat")) {
+        if (runDriver(QStringLiteral("fusefat"), {"-o", "rw+", image, dir}, log, &err) != 0 || !isMountPoint(dir)) {
+            *why = QStringLiteral("fusefat fails: %1").arg(err);
+            return false;
+        }
+        return true;
+    }
+    if (type != QLatin1String("exfat")) {
+        *why = QStringLiteral("no FUSE driver for %1").arg(type);
+        return false;
+    }
+    // The driver reads a block device only: the image gets a loop device, which goes away once the
+    // driver lets go of it.
+    QString device;
+    if (runQuiet(QStringLiteral("losetup"), {"--find", "--show", image}, &device, &err) != 0) {
+        *why = QStringLiteral("losetup fails: %1").arg(err.trimmed());
+        return false;
+    }
+    device = device.trimmed();
+    const bool mounted = runDriver(QStringLiteral("mount.exfat-fuse"), {device, dir}, log, &err) == 0
+        && isMountPoint(dir);
+    runQuiet(QStringLiteral("losetup"), {"--detach", device});
+    if (!mounted)
+        *why = QStringLiteral("mount.exfat-fuse fails: %1").arg(err);
+    return mounted;
+}
+
 // Every file of a folder, hidden ones included, with its checksum.
 QMap<QString, QByteArray> checksums(const QString &folder)
 {
@@ -159,8 +223,9 @@ private:
     QJsonObject readReply(int timeoutMs = 180000);
     // A fresh tmpfs of the given size at a new folder; empty text when it cannot be mounted.
     QString mountSmall(qint64 bytes, const QString &mode = QStringLiteral("0755"));
-    // A fresh file system of the type (made by mkfs.<type>) on a loop image at a new folder;
-    // empty text, with the reason in why, when it cannot be made or mounted.
+    // A fresh file system of the type (made by mkfs.<type>) on an image at a new folder, mounted by
+    // the kernel or else by the file system's FUSE driver; empty text, with the reason in why, when
+    // it cannot be made or mounted either way.
     QString mountImage(const QString &type, QString *why);
     QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
     // Every complete page kept under unfiled/ in folders not listed in earlier, by file name, and
@@ -232,12 +297,19 @@ QString TestPennowFaults::mountImage(const QString &type, QString *why)
         *why = QStringLiteral("mkfs.%1 fails: %2").arg(type, err.trimmed());
         return QString();
     }
-    if (runQuiet(QStringLiteral("mount"), {"-t", type, "-o", "loop", image, dir}, &out, &err) != 0) {
-        *why = QStringLiteral("%1 cannot be mounted here: %2").arg(type, err.trimmed());
-        return QString();
+    if (runQuiet(QStringLiteral("mount"), {"-t", type, "-o", "loop", image, dir}, &out, &err) == 0) {
+        m_mounts << dir;
+        return dir;
     }
-    m_mounts << dir;
-    return dir;
+    // A kernel without the file system: its driver in user space, where FUSE is there.
+    const QString kernelWhy = err.trimmed();
+    QString fuseWhy;
+    if (mountThroughFuse(type, image, dir, &fuseWhy)) {
+        m_mounts << dir;
+        return dir;
+    }
+    *why = QStringLiteral("%1 cannot be mounted here: %2; through FUSE: %3").arg(type, kernelWhy, fuseWhy);
+    return QString();
 }
 
 void TestPennowFaults::cleanup()

@@ -1,5 +1,6 @@
 // The scan server's request format, naming rule, page encoders and filing, each on real files.
 #include "filenaming.h"
+#include "jpegpages.h"
 #include "pageencoder.h"
 #include "scanacquisition.h"
 #include "scanauth.h"
@@ -9,9 +10,11 @@
 
 #include "../platform/scanner/sanetestbackend.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -112,29 +115,27 @@ QImage testPage(QImage::Format format, int dpi)
     return page;
 }
 
-// Runs step in a child process in which, as on FAT, exFAT and some network mounts, renameat2 takes
-// no flags (EINVAL) and no hard link can be made (EPERM). 0 when step returned true, 1 when not,
-// 77 when the machine cannot set such a process up.
-int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
+// Runs step in a child process in which the listed system calls fail with the paired error
+// numbers. 0 when step returned true, 1 when not, 77 when the machine cannot set such a process up.
+int runWithFailingCalls(const std::vector<std::pair<int, int>> &failing, const std::function<bool()> &step)
 {
 #if defined(__x86_64__)
     const pid_t pid = ::fork();
     if (pid < 0)
         return 77;
     if (pid == 0) {
-        sock_filter filter[] = {
+        std::vector<sock_filter> filter = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
-        sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+        for (const auto &call : failing) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call.first), 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(call.second)));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
             || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             ::_exit(77);
@@ -145,9 +146,17 @@ int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
         return 1;
     return WEXITSTATUS(status);
 #else
+    Q_UNUSED(failing)
     Q_UNUSED(step)
     return 77;
 #endif
+}
+
+// Runs step as runWithFailingCalls does, in a process in which, as on FAT, exFAT and some network
+// mounts, renameat2 takes no flags (EINVAL) and no hard link can be made (EPERM).
+int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
+{
+    return runWithFailingCalls({{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}}, step);
 }
 
 } // namespace
@@ -157,6 +166,9 @@ class TestScanServerParts : public QObject
     Q_OBJECT
 
 private slots:
+    void encodesJpegPagesLineByLine_data();
+    void encodesJpegPagesLineByLine();
+    void completesAShortSheetInWhite();
     void parsesRequests_data();
     void parsesRequests();
     void readsScanParameters();
@@ -192,6 +204,7 @@ private slots:
     void insertReadsCodesOfPrefixesWithADot();
     void replaceFailingKeepsTheOriginal();
     void filesWhereTheFileSystemHasNoLinks();
+    void filesFlushedPagesWithoutWaitingForTheDisk();
     void replaceAfterAnInterruptedOneWorks();
     void previewLeavesPagesInTheScanFolder();
     void preparesTheScanFolder();
@@ -826,6 +839,36 @@ void TestScanServerParts::filesWhereTheFileSystemHasNoLinks()
     QVERIFY(folderContents(f.scan).isEmpty());
 }
 
+void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
+{
+    // In a process whose flushes all fail: the page the scan reported flushed is filed, and one it
+    // did not report is not (its flush is still waited for), by append and by insert.
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg"});
+    const QString flushed = f.scan + QStringLiteral("/temp.jpg");
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 2;
+    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}, {__NR_fsync, EIO}}, [&]() {
+        const ScanJobOutcome appended = fileAcquiredPages(o, acquiredFiles(f.scan), {flushed});
+        if (appended.count != 1 || appended.status != SCAN_STATUS_FAILED
+            || !QFile::remove(f.scan + QStringLiteral("/temp2.jpg")))
+            return false;
+        writeFile(flushed, "inserted");
+        o.scanner_opt = SCAN_MODE_INSERT;
+        o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+        const ScanJobOutcome unflushed = fileAcquiredPages(o, acquiredFiles(f.scan));
+        return unflushed.status == SCAN_STATUS_FAILED
+            && fileAcquiredPages(o, acquiredFiles(f.scan), {flushed}).status == SCAN_STATUS_DONE;
+    });
+    if (result == 77)
+        QSKIP("this machine cannot run a process whose flushes fail");
+    QCOMPARE(result, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=inserted", "A002.jpg=old A001.jpg", "A003.jpg=new temp.jpg"}));
+    QVERIFY(folderContents(f.scan).isEmpty());
+}
+
 void TestScanServerParts::replaceAfterAnInterruptedOneWorks()
 {
     // A replace killed part-way left half a copy beside the file; the original is untouched.
@@ -892,6 +935,93 @@ void TestScanServerParts::salvagesAKilledMultiPageScan_data()
     QTest::newRow("multi-page TIFF, Group 4") << 902;
     QTest::newRow("multi-page TIFF, JPEG") << 905;
     QTest::newRow("PDF") << 251;
+}
+
+void TestScanServerParts::encodesJpegPagesLineByLine_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::addColumn<int>("quality");
+    // 11811 dots per metre are 300 dpi; 4000 are 40 dots per centimetre, no whole number of dpi.
+    QTest::newRow("colour, 300 dpi, quality 75") << int(QImage::Format_RGB888) << 11811 << 75;
+    QTest::newRow("grey, 300 dpi, quality 90") << int(QImage::Format_Grayscale8) << 11811 << 90;
+    QTest::newRow("colour, 40 dots per cm, default quality") << int(QImage::Format_RGB888) << 4000 << -1;
+    QTest::newRow("black and white, 200 dpi") << int(QImage::Format_Mono) << 7874 << 75;
+}
+
+// The lines given in chunks of any size, from rows padded beyond the page's width, make the same
+// page that Qt's JPEG writer makes of the whole image, with the page's resolution.
+void TestScanServerParts::encodesJpegPagesLineByLine()
+{
+    QFETCH(int, format);
+    QFETCH(int, dotsPerMeter);
+    QFETCH(int, quality);
+    QImage page = testPage(QImage::Format(format), 300);
+    page.setDotsPerMeterX(dotsPerMeter);
+    page.setDotsPerMeterY(dotsPerMeter);
+    const QImage lines = page.format() == QImage::Format_Mono ? page.convertToFormat(QImage::Format_Grayscale8) : page;
+    const int channels = lines.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    // Rows of the width and 13 bytes more, as a scanner may deliver them.
+    const int stride = lines.width() * channels + 13;
+    QByteArray padded(stride * lines.height(), char(0x5a));
+    for (int y = 0; y < lines.height(); ++y)
+        memcpy(padded.data() + y * stride, lines.constScanLine(y), size_t(lines.width() * channels));
+    vorn::JpegPageEncoder encoder;
+    QVERIFY(encoder.begin(lines.width(), lines.height(), channels, dotsPerMeter, dotsPerMeter, quality));
+    int y = 0;
+    for (const int chunk : {1, 7, 30, 1000}) {
+        const int count = std::min(chunk, lines.height() - y);
+        encoder.addLines(reinterpret_cast<const uchar *>(padded.constData()) + y * stride, count, stride);
+        y += count;
+    }
+    QCOMPARE(encoder.linesAdded(), lines.height());
+    QVERIFY(encoder.finish());
+    const QByteArray ours = encoder.jpeg();
+
+    QByteArray whole;
+    QVERIFY(vorn::encodeJpegPage(page, quality, &whole));
+    QCOMPARE(whole, ours);
+
+    QByteArray qt;
+    QBuffer buffer(&qt);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    QVERIFY(writer.write(lines));
+    QImage expected;
+    QVERIFY(expected.loadFromData(qt, "jpeg"));
+    QImage got;
+    QVERIFY(got.loadFromData(ours, "jpeg"));
+    QCOMPARE(got.size(), page.size());
+    QCOMPARE(got.format(), expected.format());
+    QCOMPARE(got, expected);
+    QCOMPARE(got.dotsPerMeterX(), expected.dotsPerMeterX());
+    QCOMPARE(got.dotsPerMeterY(), expected.dotsPerMeterY());
+    QVERIFY(std::abs(got.dotsPerMeterX() - dotsPerMeter) <= dotsPerMeter / 200);
+}
+
+// A sheet that ends before its announced lines still makes a whole page, white where no line came.
+void TestScanServerParts::completesAShortSheetInWhite()
+{
+    const QImage page = testPage(QImage::Format_RGB888, 300);
+    vorn::JpegPageEncoder encoder;
+    QVERIFY(encoder.begin(page.width(), page.height() + 40, 3, 11811, 11811, 90));
+    encoder.addLines(page.constBits(), page.height(), page.bytesPerLine());
+    QVERIFY(encoder.finish());
+    QImage got;
+    QVERIFY(got.loadFromData(encoder.jpeg(), "jpeg"));
+    QCOMPARE(got.size(), QSize(page.width(), page.height() + 40));
+    for (int y = page.height() + 8; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); x += 7)
+            QVERIFY2(qGray(got.pixel(x, y)) >= 250, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+    }
+    QCOMPARE(got.pixelColor(40, 40).blue() > 150, true);
+    // The encoder takes the next page afresh.
+    QVERIFY(encoder.begin(page.width(), page.height(), 3, 11811, 11811, 90));
+    encoder.addLines(page.constBits(), page.height(), page.bytesPerLine());
+    QVERIFY(encoder.finish());
+    QVERIFY(got.loadFromData(encoder.jpeg(), "jpeg"));
+    QCOMPARE(got.size(), page.size());
 }
 
 void TestScanServerParts::salvagesAKilledMultiPageScan()

@@ -1,7 +1,8 @@
 #include "pageencoder.h"
+#include "durablefiles.h"
+#include "jpegpages.h"
 #include "tiffpages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -38,21 +39,12 @@ QImage greyPalette(const QImage &grey)
     return out;
 }
 
-QImage forJpeg(const QImage &page)
+bool writeBmp(const QString &path, QImage page, QString *error)
 {
-    return page.format() == QImage::Format_Mono ? page.convertToFormat(QImage::Format_Grayscale8) : page;
-}
-
-bool writeWithQt(const QString &path, QImage page, const PageEncoding &encoding, QString *error)
-{
-    QImageWriter writer(path, encoding.format == PageFileFormat::Bmp ? "bmp" : "jpeg");
-    if (encoding.format == PageFileFormat::Jpeg) {
-        page = forJpeg(page);
-        writer.setQuality(encoding.jpegQuality);
-    } else if (page.format() == QImage::Format_Grayscale8) {
-        // The BMP writer stores eight-bit pages through their palette.
+    QImageWriter writer(path, "bmp");
+    // The BMP writer stores eight-bit pages through their palette.
+    if (page.format() == QImage::Format_Grayscale8)
         page = greyPalette(page);
-    }
     if (writer.write(page))
         return true;
     *error = writer.errorString();
@@ -80,15 +72,17 @@ struct PageFileWriter::Private
         static_cast<Private *>(user)->pdfError = error;
     }
 
+    // The whole file in one step: a short write (a full disk) fails the page.
+    bool writeJpegFile(const QByteArray &jpeg, QString *error)
+    {
+        return writeFileContent(path, jpeg, error);
+    }
+
     // Each page is one JPEG picture filling a page of its own size at its resolution.
     bool addPdfPage(const QImage &page)
     {
         QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(encoding.jpegQuality);
-        if (!writer.write(forJpeg(page)))
+        if (!encodeJpegPage(page, encoding.jpegQuality, &jpeg))
             return false;
         const double width = page.width() * 72.0 / dotsPerInch(page.dotsPerMeterX());
         const double height = page.height() * 72.0 / dotsPerInch(page.dotsPerMeterY());
@@ -185,9 +179,13 @@ bool PageFileWriter::addPage(const QImage &page)
     bool ok = false;
     switch (d->encoding.format) {
     case PageFileFormat::Bmp:
-    case PageFileFormat::Jpeg:
-        ok = writeWithQt(d->path, normal, d->encoding, &d->error);
+        ok = writeBmp(d->path, normal, &d->error);
         break;
+    case PageFileFormat::Jpeg: {
+        QByteArray jpeg;
+        ok = encodeJpegPage(normal, d->encoding.jpegQuality, &jpeg) && d->writeJpegFile(jpeg, &d->error);
+        break;
+    }
     case PageFileFormat::Tiff:
         if (!d->tiff)
             d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
@@ -263,6 +261,20 @@ bool writePdfFromJournal(const QString &folder, const QString &path)
         ++writer.d->pages;
     }
     return writer.finish();
+}
+
+bool PageFileWriter::addEncodedPage(const QByteArray &jpeg)
+{
+    if (d->failed || d->encoding.format != PageFileFormat::Jpeg || d->pages > 0 || jpeg.isEmpty()) {
+        d->failed = true;
+        return false;
+    }
+    if (!d->writeJpegFile(jpeg, &d->error)) {
+        d->failed = true;
+        return false;
+    }
+    ++d->pages;
+    return true;
 }
 
 bool writePageFile(const QString &path, const QImage &page, const PageEncoding &encoding)

@@ -38,6 +38,8 @@ public:
     PageFileWriter &operator=(const PageFileWriter &) = delete;
 
     bool addPage(const QImage &page);
+    // The page of a JPEG file, encoded already (see JpegPageEncoder). False for other formats.
+    bool addEncodedPage(const QByteArray &jpeg);
     // Finishes the file; false when any page failed or no page was written.
     bool finish();
     // After a PDF could not be saved (a full disk), saves its pages at another path instead.

@@ -295,6 +295,49 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
     }
 
+    void fileContentIsWrittenWholeOrFails_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("written");
+        // Sizes around the blocks a direct write takes, which the last part block follows.
+        for (const int size : {0, 1, 4095, 4096, 4097, 3 * 4096 + 5, 2 * 1024 * 1024 + 77})
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(size))) << size << 0 << true;
+        QTest::newRow("short within the blocks") << 300000 << 100000 << false;
+        QTest::newRow("short in the last part block") << 10000 << 9000 << false;
+    }
+    void fileContentIsWrittenWholeOrFails()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.jpg");
+        // A longer file there before is emptied first.
+        writeText(path, QByteArray(3 * 1024 * 1024, 'o'));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + i / 4096) & 0xff);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        if (limit > 0) {
+            rlimit small = old;
+            small.rlim_cur = rlim_t(limit);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        QString error;
+        const bool ok = vorn::writeFileContent(path, bytes, &error);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(ok, written);
+        QCOMPARE(error.isEmpty(), written);
+        if (written)
+            QVERIFY(readText(path) == bytes);
+        else
+            QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    }
+
     void stagingOnAFullDiskLeavesNothing()
     {
         if (::geteuid() != 0)
