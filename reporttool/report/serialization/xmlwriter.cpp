@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QXmlStreamWriter>
 
+#include <cstring>
+
 namespace Tabulon {
 
 namespace {
@@ -133,6 +135,25 @@ bool readsByName(const QMetaObject *meta, int propertyIndex)
     return byName;
 }
 
+// A property's value as QMetaProperty::read gives it, save for an enumeration or a set of flags,
+// which comes as the int it holds: read looks the enumeration's type up by its name on every
+// call, which was a third of writing a page. The leave-out comparison and the serializator of
+// such values take the int alike.
+QVariant readValueOf(QObject *object, const QMetaProperty &property)
+{
+    if (!property.isEnumType() && !property.isFlagType())
+        return property.read(object);
+    // Room for an enumeration of any width, the int in its first bytes.
+    qint64 storage = 0;
+    int status = -1;
+    QVariant unused;
+    void *argv[] = {&storage, &unused, &status};
+    QMetaObject::metacall(object, QMetaObject::ReadProperty, property.propertyIndex(), argv);
+    int number = 0;
+    std::memcpy(&number, &storage, sizeof(number));
+    return number;
+}
+
 // What a new object of a design type holds in each of its properties, read once per type and
 // thread (invalid for the objects, collections and translations, which are always written); empty
 // for a type the factory cannot make.
@@ -151,7 +172,7 @@ const QVector<QVariant> &newValuesOf(QObject *object)
             if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
                 && declared != QMetaType::QObjectStar)
                 values[i] = readsByName(meta, i) ? fresh->property(meta->property(i).name())
-                                                 : meta->property(i).read(fresh);
+                                                 : readValueOf(const_cast<QObject *>(fresh), meta->property(i));
         }
     }
     return known.insert(meta, values).value();
@@ -386,7 +407,9 @@ QByteArray XMLWriter::saveToCompactByteArray()
 class XMLWriter::Stream
 {
 public:
-    Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_xml(bytes)
+    // Written as text, made bytes once at the end: a stream writer on a device encodes and writes
+    // every piece on its own.
+    Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_bytes(bytes), m_xml(&m_text)
     {
         m_holder = m_scratch.createElement(QStringLiteral("Report"));
         m_scratch.appendChild(m_holder);
@@ -399,7 +422,10 @@ public:
         m_xml.writeStartElement(QStringLiteral("Report"));
         putObject(QStringLiteral("object"), item);
         m_xml.writeEndElement();
-        return m_error.isEmpty() && !m_xml.hasError();
+        if (!m_error.isEmpty() || m_xml.hasError())
+            return false;
+        *m_bytes = m_text.toUtf8();
+        return true;
     }
 
     QString error() const { return m_error; }
@@ -476,7 +502,7 @@ private:
         QVariant value;
         if (plain) {
             value = readsByName(object->metaObject(), propertyIndex) ? object->property(property.name())
-                                                                      : property.read(object);
+                                                                      : readValueOf(object, property);
             if (newValue.isValid() && value == newValue)
                 return;
         }
@@ -579,6 +605,8 @@ private:
     }
 
     XMLWriter &m_writer;
+    QByteArray *m_bytes;
+    QString m_text;
     QXmlStreamWriter m_xml;
     QDomDocument m_scratch;
     QDomElement m_holder;
