@@ -77,6 +77,8 @@ QVector<StoredPages::Bookmark> bookmarksOf(PageItemDesignIntf *page)
     return bookmarks;
 }
 
+QThreadPool *pageHelpers();
+
 } // namespace
 
 // Compressed pages one after another, in a temporary file of the user's own or, where none can be
@@ -84,6 +86,11 @@ QVector<StoredPages::Bookmark> bookmarksOf(PageItemDesignIntf *page)
 class PageSpool
 {
 public:
+    PageSpool(const PageSpool &) = delete;
+    PageSpool &operator=(const PageSpool &) = delete;
+    // The helpers may still be letting go of pages read from it.
+    ~PageSpool() { pageHelpers()->waitForDone(); }
+
     PageSpool()
     {
         const QString folder = vorn::userTempDir(QStringLiteral("tabulon_pages"));
@@ -152,6 +159,8 @@ QThreadPool *pageHelpers()
         auto *made = new QThreadPool;
         made->setMaxThreadCount(pageHelperCount());
         made->setExpiryTimeout(-1);
+        // No helper may be at work when the application's fonts go.
+        qAddPostRoutine([] { pageHelpers()->waitForDone(); });
         return made;
     }();
     return pool;
@@ -228,6 +237,21 @@ private:
 
 namespace {
 
+// A page read back is let go on a helper thread: deleting its few hundred objects costs about as
+// much as drawing them. It leaves its thread here and is taken up by the helper.
+void letGoOnHelper(PageItemDesignIntf *page)
+{
+    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread()) {
+        delete page;
+        return;
+    }
+    page->moveToThread(nullptr);
+    pageHelpers()->start([page] {
+        page->moveToThread(QThread::currentThread());
+        delete page;
+    });
+}
+
 // A compact page made live again: read from its compressed document. Throws
 // Tabulon::ReportError when it cannot be.
 PageItemDesignIntf::Ptr pageFromPacked(const QByteArray &packed, const QString &spoolName)
@@ -238,8 +262,8 @@ PageItemDesignIntf::Ptr pageFromPacked(const QByteArray &packed, const QString &
                                                       "The rendered pages cannot be read back from \"%1\"")
                               .arg(spoolName));
     StreamXMLReader reader(&document);
-    PageItemDesignIntf::Ptr page = reader.first() ? PreparedPages::readPage(reader) : PageItemDesignIntf::Ptr();
-    if (!page)
+    const PageItemDesignIntf::Ptr page(new PageItemDesignIntf(nullptr), letGoOnHelper);
+    if (!reader.first() || !PreparedPages::readPageInto(reader, page.data()))
         throw ReportError(QCoreApplication::translate("Tabulon::StoredPages", "A rendered page cannot be read back: %1")
                               .arg(reader.lastError()));
     return page;
