@@ -569,14 +569,39 @@ private:
         end();
     }
 
+    // The serializator of a key, made once for the page.
+    SerializatorIntf *serializatorOf(const QString &key)
+    {
+        const auto found = m_serializators.constFind(key);
+        if (found != m_serializators.constEnd())
+            return found->get();
+        SerializatorIntf *made = nullptr;
+        if (const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key)) {
+            made = creator(&m_scratch, &m_holder);
+            if (auto *crypted = dynamic_cast<CryptedSerializator *>(made))
+                crypted->setPassPhrase(m_writer.m_passPhrase);
+        }
+        m_serializators[key].reset(made);
+        return made;
+    }
+
     void putValue(const QString &key, const QVariant &value, const QString &name)
     {
-        const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key);
-        if (!creator)
+        SerializatorIntf *serializator = serializatorOf(key);
+        if (!serializator)
             return;
-        std::unique_ptr<SerializatorIntf> serializator(creator(&m_scratch, &m_holder));
-        if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
-            crypted->setPassPhrase(m_writer.m_passPhrase);
+        StoredValue stored;
+        if (serializator->store(value, name, &stored)) {
+            start(name);
+            attribute(QStringLiteral("Type"), stored.type);
+            for (const auto &pair : qAsConst(stored.attributes))
+                attribute(pair.first, pair.second);
+            if (stored.hasText)
+                writeText(stored.text);
+            end();
+            return;
+        }
+        // A serializator that only works on elements writes into one, copied out.
         serializator->save(value, name);
         while (!m_holder.firstChild().isNull()) {
             QDomNode made = m_holder.firstChild();
@@ -612,6 +637,7 @@ private:
     QDomElement m_holder;
     QVector<QString> m_tags;
     QString m_error;
+    QHash<QString, std::shared_ptr<SerializatorIntf>> m_serializators;
     // Names already found good: a page writes the same few hundred names again and again.
     static thread_local QSet<QString> m_goodNames;
 };
