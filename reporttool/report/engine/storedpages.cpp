@@ -238,10 +238,12 @@ private:
 namespace {
 
 // A page read back is let go on a helper thread: deleting its few hundred objects costs about as
-// much as drawing them. It leaves its thread here and is taken up by the helper.
+// much as drawing them. It leaves its thread here and is taken up by the helper. A page still
+// shown in a scene, or owned, goes here.
 void letGoOnHelper(PageItemDesignIntf *page)
 {
-    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread()) {
+    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread() || page->scene()
+        || page->parent()) {
         delete page;
         return;
     }

@@ -884,6 +884,14 @@ private slots:
                 }
             }
         }
+        // A page read back and let go while a scene shows it leaves the scene at once.
+        QGraphicsScene scene;
+        {
+            const PageItemDesignIntf::Ptr shown = pages.page(4);
+            scene.addItem(shown.data());
+            QVERIFY(!scene.items().isEmpty());
+        }
+        QVERIFY(scene.items().isEmpty());
     }
 
     void removeGap()
