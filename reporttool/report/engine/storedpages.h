@@ -50,6 +50,7 @@ public:
     {
         m_slots.clear();
         m_writing.clear();
+        m_reading.clear();
     }
     void append(const PageItemDesignIntf::Ptr &page);
     void append(const StoredPages &pages);
