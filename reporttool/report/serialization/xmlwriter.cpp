@@ -408,7 +408,7 @@ class XMLWriter::Stream
 {
 public:
     // Written as text, made bytes once at the end: a stream writer on a device encodes and writes
-    // every piece on its own.
+    // every bit of text on its own.
     Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_bytes(bytes), m_xml(&m_text)
     {
         m_holder = m_scratch.createElement(QStringLiteral("Report"));
