@@ -76,13 +76,18 @@ bool PreparedPages::readPages(ItemsReaderIntf &reader)
 PageItemDesignIntf::Ptr PreparedPages::readPage(ItemsReaderIntf &reader)
 {
     PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+    return readPageInto(reader, page.data()) ? page : PageItemDesignIntf::Ptr();
+}
+
+bool PreparedPages::readPageInto(ItemsReaderIntf &reader, PageItemDesignIntf *page)
+{
     // Read as the rendered page it was: in design mode the page would stack its bands anew
     // while it loads, moving the page footer up under the last band.
     page->setItemMode(PreviewMode);
-    if (!reader.readItem(page.data()))
-        return {};
+    if (!reader.readItem(page))
+        return false;
     page->setItemMode(PreviewMode);
-    return page;
+    return true;
 }
 
 void PreparedPages::clear()

@@ -44,6 +44,8 @@ public:
 
     // The reader's current object read as a rendered page; null when it cannot be read.
     static PageItemDesignIntf::Ptr readPage(ItemsReaderIntf &reader);
+    // The same into a new page of the caller's; false when it cannot be read.
+    static bool readPageInto(ItemsReaderIntf &reader, PageItemDesignIntf *page);
 
 private:
     bool readPages(ItemsReaderIntf &reader);

@@ -179,6 +179,8 @@ void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, con
     release();
     if (!pagePaintsNothing(page) || !page->isVisible())
         return;
+    // The texts left to paint themselves find the layouts made here.
+    TextItem::usePrintLayouts(&m_layouts);
     PagePainting painting(&m_layouts, beneath, beneathArea, inkSlack);
     std::optional<QRectF> clip;
     if (page->flags() & QGraphicsItem::ItemClipsChildrenToShape)
@@ -198,6 +200,7 @@ void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, con
 
 void PrintedTexts::release()
 {
+    TextItem::usePrintLayouts(nullptr);
     for (const Text &text : m_texts)
         text.item->setFlag(QGraphicsItem::ItemHasNoContents, false);
     m_texts.clear();

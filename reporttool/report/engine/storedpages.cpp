@@ -13,9 +13,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <functional>
+#include <future>
 #include <memory>
+
+#include <sched.h>
 
 namespace Tabulon {
 
@@ -72,6 +77,8 @@ QVector<StoredPages::Bookmark> bookmarksOf(PageItemDesignIntf *page)
     return bookmarks;
 }
 
+QThreadPool *pageHelpers();
+
 } // namespace
 
 // Compressed pages one after another, in a temporary file of the user's own or, where none can be
@@ -79,6 +86,11 @@ QVector<StoredPages::Bookmark> bookmarksOf(PageItemDesignIntf *page)
 class PageSpool
 {
 public:
+    PageSpool(const PageSpool &) = delete;
+    PageSpool &operator=(const PageSpool &) = delete;
+    // The helpers may still be letting go of pages read from it.
+    ~PageSpool() { pageHelpers()->waitForDone(); }
+
     PageSpool()
     {
         const QString folder = vorn::userTempDir(QStringLiteral("tabulon_pages"));
@@ -89,10 +101,9 @@ public:
             m_file.reset();
     }
 
-    // Where the page went: its offset and length.
-    QPair<qint64, int> add(const QByteArray &document)
+    // Where the compressed page went: its offset and length.
+    QPair<qint64, int> add(const QByteArray &packed)
     {
-        const QByteArray packed = qCompress(document, 1);
         if (!m_file) {
             m_memory.append(packed);
             return {m_memory.size() - 1, packed.size()};
@@ -105,7 +116,8 @@ public:
         return {offset, packed.size()};
     }
 
-    QByteArray read(qint64 offset, int length)
+    // The compressed page; empty when it cannot be read.
+    QByteArray readPacked(qint64 offset, int length)
     {
         QByteArray packed;
         if (!m_file) {
@@ -113,12 +125,10 @@ public:
         } else if (m_file->seek(offset)) {
             packed = m_file->read(length);
         }
-        const QByteArray document = packed.size() == length ? qUncompress(packed) : QByteArray();
-        if (document.isEmpty())
-            throw ReportError(tr("The rendered pages cannot be read back from \"%1\"")
-                                  .arg(m_file ? m_file->fileName() : QStringLiteral("memory")));
-        return document;
+        return packed.size() == length ? packed : QByteArray();
     }
+
+    QString name() const { return m_file ? m_file->fileName() : QStringLiteral("memory"); }
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
@@ -126,10 +136,197 @@ private:
     QVector<QByteArray> m_memory;
 };
 
+namespace {
+
+// The cores this process may run on, less the one rendering: as many helpers write and read
+// pages.
+int pageHelperCount()
+{
+    static const int count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+        return qBound(1, cores - 1, 8);
+    }();
+    return count;
+}
+
+// Never deleted: its threads, and the writer's per-type caches with them, last as long as the
+// program.
+QThreadPool *pageHelpers()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(pageHelperCount());
+        made->setExpiryTimeout(-1);
+        // No helper may be at work when the application's fonts go.
+        qAddPostRoutine([] { pageHelpers()->waitForDone(); });
+        return made;
+    }();
+    return pool;
+}
+
+} // namespace
+
+// A finished page written and compressed on a helper thread. The page stays whole and untouched
+// meanwhile; it is let go on the thread that settles the write, once its bytes are in the spool.
+class PageWrite
+{
+public:
+    PageWrite(const PageItemDesignIntf::Ptr &page, const QSharedPointer<PageSpool> &spool)
+        : m_page(page), m_spool(spool)
+    {
+        std::promise<QByteArray> promise;
+        m_packed = promise.get_future();
+        PageItemDesignIntf *written = page.data();
+        pageHelpers()->start([written, promise = std::make_shared<std::promise<QByteArray>>(std::move(promise))] {
+            QByteArray packed;
+            try {
+                XMLWriter writer;
+                writer.setLeaveOutDefaults(true);
+                // A text that XML cannot carry gives nothing: the page stays live.
+                const QByteArray document = writer.saveObjectToCompactByteArray(written);
+                if (!document.isEmpty())
+                    packed = qCompress(document, 1);
+            } catch (...) {
+                packed.clear();
+            }
+            promise->set_value(packed);
+        });
+    }
+    ~PageWrite()
+    {
+        // The helper must be done with the page before it goes.
+        if (m_packed.valid())
+            m_packed.wait();
+    }
+
+    bool isDone() const
+    {
+        return !m_packed.valid() || m_packed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    // Waits for the bytes and puts them in the spool; idempotent.
+    void finish()
+    {
+        if (m_finished)
+            return;
+        if (m_packed.valid())
+            m_bytes = m_packed.get();
+        if (!m_bytes.isEmpty()) {
+            m_place = m_spool->add(m_bytes);
+            m_bytes.clear();
+            m_page.reset();
+        }
+        m_finished = true;
+    }
+
+    bool written() const { return !m_page; }
+    PageItemDesignIntf::Ptr page() const { return m_page; }
+    QSharedPointer<PageSpool> spool() const { return m_spool; }
+    QPair<qint64, int> place() const { return m_place; }
+
+private:
+    PageItemDesignIntf::Ptr m_page;
+    QSharedPointer<PageSpool> m_spool;
+    std::future<QByteArray> m_packed;
+    QByteArray m_bytes;
+    QPair<qint64, int> m_place;
+    bool m_finished = false;
+};
+
+namespace {
+
+// A page read back is let go on a helper thread: deleting its few hundred objects costs about as
+// much as drawing them. It leaves its thread here and is taken up by the helper. A page still
+// shown in a scene, or owned, goes here.
+void letGoOnHelper(PageItemDesignIntf *page)
+{
+    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread() || page->scene()
+        || page->parent()) {
+        delete page;
+        return;
+    }
+    page->moveToThread(nullptr);
+    pageHelpers()->start([page] {
+        page->moveToThread(QThread::currentThread());
+        delete page;
+    });
+}
+
+// A compact page made live again: read from its compressed document. Throws
+// Tabulon::ReportError when it cannot be.
+PageItemDesignIntf::Ptr pageFromPacked(const QByteArray &packed, const QString &spoolName)
+{
+    QByteArray document = packed.isEmpty() ? QByteArray() : qUncompress(packed);
+    if (document.isEmpty())
+        throw ReportError(QCoreApplication::translate("Tabulon::PageSpool",
+                                                      "The rendered pages cannot be read back from \"%1\"")
+                              .arg(spoolName));
+    StreamXMLReader reader(&document);
+    const PageItemDesignIntf::Ptr page(new PageItemDesignIntf(nullptr), letGoOnHelper);
+    if (!reader.first() || !PreparedPages::readPageInto(reader, page.data()))
+        throw ReportError(QCoreApplication::translate("Tabulon::StoredPages", "A rendered page cannot be read back: %1")
+                              .arg(reader.lastError()));
+    return page;
+}
+
+} // namespace
+
+// A compact page made live on a helper thread and handed to the thread that asked for it.
+class PageRead
+{
+public:
+    PageRead(int index, const QByteArray &packed, const QString &spoolName) : m_index(index)
+    {
+        std::promise<PageItemDesignIntf::Ptr> promise;
+        m_page = promise.get_future();
+        QThread *owner = QThread::currentThread();
+        pageHelpers()->start([packed, spoolName, owner,
+                              promise = std::make_shared<std::promise<PageItemDesignIntf::Ptr>>(std::move(promise))] {
+            try {
+                const PageItemDesignIntf::Ptr page = pageFromPacked(packed, spoolName);
+                page->moveToThread(owner);
+                promise->set_value(page);
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+    }
+    ~PageRead()
+    {
+        // The page goes on the thread it was made for.
+        if (m_page.valid())
+            m_page.wait();
+    }
+    int index() const { return m_index; }
+    // Waits for the page; throws what reading it threw.
+    PageItemDesignIntf::Ptr take() { return m_page.get(); }
+
+private:
+    int m_index;
+    std::future<PageItemDesignIntf::Ptr> m_page;
+};
+
 StoredPages::StoredPages() = default;
 StoredPages::~StoredPages() = default;
-StoredPages::StoredPages(const StoredPages &other) = default;
-StoredPages &StoredPages::operator=(const StoredPages &other) = default;
+
+StoredPages::StoredPages(const StoredPages &other)
+    : m_slots(other.m_slots), m_numbering(other.m_numbering), m_spool(other.m_spool), m_writing(other.m_writing)
+{
+}
+
+StoredPages &StoredPages::operator=(const StoredPages &other)
+{
+    if (this != &other) {
+        m_slots = other.m_slots;
+        m_numbering = other.m_numbering;
+        m_spool = other.m_spool;
+        m_writing = other.m_writing;
+        m_reading.clear();
+    }
+    return *this;
+}
 
 StoredPages StoredPages::fromList(const ReportPages &pages)
 {
@@ -178,26 +375,81 @@ StoredPages StoredPages::interleavedWith(const StoredPages &pages) const
     return mixed;
 }
 
+const StoredPages::Slot &StoredPages::settled(int index) const
+{
+    const Slot &current = m_slots.at(index);
+    if (!current.write)
+        return current;
+    Slot &slot = m_slots[index];
+    const std::shared_ptr<PageWrite> write = slot.write;
+    write->finish();
+    if (write->written()) {
+        slot.spool = write->spool();
+        slot.offset = write->place().first;
+        slot.length = write->place().second;
+    } else {
+        slot.live = write->page();
+        slot.refused = true;
+    }
+    slot.write.reset();
+    return slot;
+}
+
+void StoredPages::settleWrites(bool onlyDone)
+{
+    const int most = 2 * pageHelperCount();
+    while (!m_writing.isEmpty()) {
+        const std::shared_ptr<PageWrite> &oldest = m_writing.first();
+        if (onlyDone && !oldest->isDone() && m_writing.size() <= most)
+            break;
+        oldest->finish();
+        m_writing.removeFirst();
+    }
+}
+
 PageItemDesignIntf *StoredPages::livePage(int index) const
 {
-    return m_slots.at(index).live.data();
+    const Slot &slot = m_slots.at(index);
+    if (slot.write && slot.write->isDone())
+        return settled(index).live.data();
+    return slot.live.data();
 }
 
 bool StoredPages::isCompact(int index) const
 {
-    return !m_slots.at(index).live;
+    return !settled(index).live;
+}
+
+void StoredPages::readAhead(int index) const
+{
+    const int ahead = pageHelperCount();
+    for (auto it = m_reading.begin(); it != m_reading.end();) {
+        if (it.value()->index() <= index || it.value()->index() > index + ahead)
+            it = m_reading.erase(it);
+        else
+            ++it;
+    }
+    for (int i = index + 1; i < qMin(size(), index + 1 + ahead); ++i) {
+        const Slot &slot = m_slots.at(i);
+        if (slot.write || slot.live || !slot.spool)
+            continue;
+        const QPair<const PageSpool *, qint64> key(slot.spool.data(), slot.offset);
+        if (!m_reading.contains(key))
+            m_reading.insert(key, std::make_shared<PageRead>(i, slot.spool->readPacked(slot.offset, slot.length),
+                                                             slot.spool->name()));
+    }
 }
 
 PageItemDesignIntf::Ptr StoredPages::page(int index) const
 {
-    const Slot &slot = m_slots.at(index);
+    const Slot &slot = settled(index);
     if (slot.live)
         return slot.live;
-    QByteArray document = slot.spool->read(slot.offset, slot.length);
-    StreamXMLReader reader(&document);
-    PageItemDesignIntf::Ptr page = reader.first() ? PreparedPages::readPage(reader) : PageItemDesignIntf::Ptr();
-    if (!page)
-        throw ReportError(tr("A rendered page cannot be read back: %1").arg(reader.lastError()));
+    const QPair<const PageSpool *, qint64> key(slot.spool.data(), slot.offset);
+    const std::shared_ptr<PageRead> read = m_reading.take(key);
+    readAhead(index);
+    const PageItemDesignIntf::Ptr page =
+        read ? read->take() : pageFromPacked(slot.spool->readPacked(slot.offset, slot.length), slot.spool->name());
     page->setSourceName(slot.sourceName);
     if (slot.numbered)
         finishSecondPass(slot, page.data());
@@ -206,7 +458,12 @@ PageItemDesignIntf::Ptr StoredPages::page(int index) const
 
 bool StoredPages::compact(int index)
 {
+    settleWrites(true);
     Slot &slot = m_slots[index];
+    if (slot.write)
+        return true;
+    if (slot.refused)
+        return false;
     if (!slot.live)
         return true;
     PageItemDesignIntf *page = slot.live.data();
@@ -235,18 +492,10 @@ bool StoredPages::compact(int index)
         if (!secondPass && band && band->isNeedUpdateSize(SecondPass))
             secondPass = true;
     }
-    XMLWriter writer;
-    writer.setLeaveOutDefaults(true);
-    // A text that XML cannot carry keeps its page live.
-    const QByteArray document = writer.saveObjectToCompactByteArray(page);
-    if (document.isEmpty())
-        return false;
     if (!m_spool)
         m_spool = QSharedPointer<PageSpool>::create();
-    const QPair<qint64, int> place = m_spool->add(document);
-    slot.spool = m_spool;
-    slot.offset = place.first;
-    slot.length = place.second;
+    slot.write = std::make_shared<PageWrite>(slot.live, m_spool);
+    m_writing.append(slot.write);
     slot.bookmarks = bookmarks;
     slot.waiting = waiting;
     slot.secondPass = secondPass;
@@ -258,7 +507,7 @@ bool StoredPages::compact(int index)
 
 bool StoredPages::waitsForSecondPass(int index) const
 {
-    const Slot &slot = m_slots.at(index);
+    const Slot &slot = settled(index);
     return !slot.live && slot.secondPass;
 }
 
@@ -313,8 +562,9 @@ void StoredPages::replace(int index, const PageItemDesignIntf::Ptr &page)
 
 QVector<StoredPages::Bookmark> StoredPages::bookmarks(int index) const
 {
+    // A page being written has its bookmarks noted already.
     const Slot &slot = m_slots.at(index);
-    if (!slot.live)
+    if (slot.write || !slot.live)
         return slot.bookmarks;
     return bookmarksOf(slot.live.data());
 }

@@ -10,6 +10,7 @@
 #include "pageitemdesignintf.h"
 #include "scriptenginecontext.h"
 
+#include <QHash>
 #include <QSharedPointer>
 #include <QSizeF>
 #include <QString>
@@ -17,10 +18,13 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace Tabulon {
 
 class PageSpool;
+class PageWrite;
+class PageRead;
 
 class StoredPages
 {
@@ -43,7 +47,12 @@ public:
 
     int size() const { return m_slots.size(); }
     bool isEmpty() const { return m_slots.isEmpty(); }
-    void clear() { m_slots.clear(); }
+    void clear()
+    {
+        m_slots.clear();
+        m_writing.clear();
+        m_reading.clear();
+    }
     void append(const PageItemDesignIntf::Ptr &page);
     void append(const StoredPages &pages);
     void insert(int position, const StoredPages &pages);
@@ -53,11 +62,15 @@ public:
     // The page at a position, read back from its compact form when it has one. Throws
     // Tabulon::ReportError when the spool cannot be read.
     PageItemDesignIntf::Ptr page(int index) const;
-    // The page when it is live, else null.
+    // The page when it is live, else null. A page still being written counts as compact here.
     PageItemDesignIntf *livePage(int index) const;
+    // Waits for a page being written: false when it stays live after all.
     bool isCompact(int index) const;
     // Puts a live page into its compact form; false (the page stays live) when it would not come
-    // back whole. Throws Tabulon::ReportError when the spool cannot be written.
+    // back whole. The page is written on a helper thread while the caller goes on: nothing may
+    // touch it any more, and a page holding a text XML cannot carry is found out only then (it
+    // stays live, and isCompact says so). Throws Tabulon::ReportError when the spool cannot be
+    // written.
     bool compact(int index);
     // A compact page that the second pass has to visit: its texts still wait for their values.
     bool waitsForSecondPass(int index) const;
@@ -103,10 +116,24 @@ private:
         bool numbered = false;
         int number = 0;
         int count = 0;
+        // Being written on a helper thread; settled into the fields above on this one.
+        std::shared_ptr<PageWrite> write;
+        // Found not to come back whole: it stays live.
+        bool refused = false;
     };
     void finishSecondPass(const Slot &slot, PageItemDesignIntf *page) const;
+    // The slot with its write, if any, finished: waits for it.
+    const Slot &settled(int index) const;
+    // Settles the writes already done, and the oldest while too many are under way.
+    void settleWrites(bool onlyDone);
+    // Starts making the compact pages after a position live on helper threads, for a reader
+    // going page after page, and lets go of those read ahead that lie elsewhere.
+    void readAhead(int index) const;
 
-    QVector<Slot> m_slots;
+    mutable QVector<Slot> m_slots;
+    QVector<std::shared_ptr<PageWrite>> m_writing;
+    // Pages being read ahead, by their place in the spool; a copy starts without them.
+    mutable QHash<QPair<const PageSpool *, qint64>, std::shared_ptr<PageRead>> m_reading;
     Numbering m_numbering;
     QSharedPointer<PageSpool> m_spool;
 };

@@ -1111,6 +1111,17 @@ void clipToRect(QPainter *painter, const QRectF &r)
 
 } // namespace
 
+namespace {
+
+thread_local PlainTextLayout::Cache *printLayouts = nullptr;
+
+} // namespace
+
+void TextItem::usePrintLayouts(PlainTextLayout::Cache *layouts)
+{
+    printLayouts = layouts;
+}
+
 qreal TextItem::inkSlack(const QPaintEngine *engine, const QTransform &deviceTransform)
 {
     const qreal unit = 1;
@@ -1175,7 +1186,7 @@ void TextItem::drawPlainText(QPainter *painter, const PlainTextLayout &layout, c
 
 bool TextItem::paintPlainText(QPainter *painter)
 {
-    const std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(nullptr);
+    const std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(printLayouts);
     if (!layout)
         return false;
     painter->save();

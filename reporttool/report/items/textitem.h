@@ -134,6 +134,9 @@ public:
     // How far painted glyphs may stand off their outlines, in item units: a PDF takes the outlines
     // themselves, a raster hints them by up to a device pixel.
     static qreal inkSlack(const QPaintEngine *engine, const QTransform &deviceTransform);
+    // The layouts a print run made for the page it prints (null when none): a text that the run
+    // leaves to paint itself finds its layout there instead of laying itself out again.
+    static void usePrintLayouts(PlainTextLayout::Cache *layouts);
 
     // ---- properties ----
     Qt::Alignment alignment() const { return m_alignment; }

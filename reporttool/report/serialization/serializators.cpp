@@ -63,6 +63,25 @@ const bool serializatorsRegistered = [] {
 
 SerializatorIntf::~SerializatorIntf() = default;
 
+bool SerializatorIntf::store(const QVariant &, const QString &, StoredValue *)
+{
+    return false;
+}
+
+bool SerializatorIntf::restore(const StoredValue &, QVariant *)
+{
+    return false;
+}
+
+QString StoredValue::attribute(const QString &attribute) const
+{
+    for (const auto &pair : attributes) {
+        if (pair.first == attribute)
+            return pair.second;
+    }
+    return QString();
+}
+
 // ---- base ----
 
 XmlBaseSerializator::XmlBaseSerializator(QDomDocument *doc, QDomElement *node)
@@ -77,65 +96,93 @@ QDomElement *XmlBaseSerializator::node()
     return m_node;
 }
 
-QDomElement XmlBaseSerializator::appendValueElement(const QString &name, const QString &type)
+// A new element named after the property, typed, holding the form's attributes and text, appended
+// to the object element.
+void XmlBaseSerializator::save(const QVariant &value, const QString &name)
 {
+    StoredValue stored;
+    if (!store(value, name, &stored))
+        return;
     QDomElement element = m_doc->createElement(name);
-    element.setAttribute(typeAttribute, type);
+    element.setAttribute(typeAttribute, stored.type);
+    for (const auto &pair : qAsConst(stored.attributes))
+        element.setAttribute(pair.first, pair.second);
+    if (stored.hasText)
+        element.appendChild(m_doc->createTextNode(stored.text));
     if (QDomElement *parent = node())
         parent->appendChild(element);
-    return element;
 }
 
-QString XmlBaseSerializator::attribute(const QString &name)
-{
-    QDomElement *element = node();
-    return element ? element->attribute(name) : QString();
-}
-
-// ---- text ----
-
-QVariant XmlQStringSerializator::loadValue()
+QVariant XmlBaseSerializator::loadValue()
 {
     QDomElement *element = node();
     if (!element)
         return QVariant();
-    if (element->tagName() == passwordProperty) {
-        PasswordCipher cipher(passPhrase());
-        return cipher.decrypt(QByteArray::fromBase64(element->attribute(valueAttribute).toLatin1()));
+    StoredValue stored;
+    stored.name = element->tagName();
+    const QDomNamedNodeMap attributes = element->attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomNode attribute = attributes.item(i);
+        if (attribute.nodeName() == typeAttribute)
+            stored.type = attribute.nodeValue();
+        else
+            stored.setAttribute(attribute.nodeName(), attribute.nodeValue());
     }
-    return element->text();
+    stored.text = element->text();
+    stored.hasText = element->hasChildNodes();
+    QVariant value;
+    return restore(stored, &value) ? value : QVariant();
 }
 
-void XmlQStringSerializator::save(const QVariant &value, const QString &name)
+// ---- text ----
+
+bool XmlQStringSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    QDomElement element = appendValueElement(name, QStringLiteral("QString"));
+    if (stored.name == passwordProperty) {
+        PasswordCipher cipher(passPhrase());
+        *value = cipher.decrypt(QByteArray::fromBase64(stored.attribute(valueAttribute).toLatin1()));
+        return true;
+    }
+    *value = stored.text;
+    return true;
+}
+
+bool XmlQStringSerializator::store(const QVariant &value, const QString &name, StoredValue *stored)
+{
+    stored->type = QStringLiteral("QString");
     if (name == passwordProperty) {
         PasswordCipher cipher(passPhrase());
-        element.setAttribute(valueAttribute,
-                             QString::fromLatin1(cipher.encrypt(value.toString()).toBase64()));
-        return;
+        stored->setAttribute(valueAttribute, QString::fromLatin1(cipher.encrypt(value.toString()).toBase64()));
+        return true;
     }
-    element.appendChild(doc()->createTextNode(value.toString()));
+    stored->hasText = true;
+    stored->text = value.toString();
+    return true;
 }
 
 // ---- integers ----
 
-QVariant XmlIntegerLoad::loadValue()
+bool XmlIntegerLoad::restore(const StoredValue &stored, QVariant *value)
 {
-    return attribute(valueAttribute).toInt();
+    *value = stored.attribute(valueAttribute).toInt();
+    return true;
 }
 
-void XmlBoolSerializator::save(const QVariant &value, const QString &name)
+bool XmlBoolSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("bool")).setAttribute(valueAttribute, flag(value.toBool()));
+    stored->type = QStringLiteral("bool");
+    stored->setAttribute(valueAttribute, flag(value.toBool()));
+    return true;
 }
 
-void XmlIntSerializator::save(const QVariant &value, const QString &name)
+bool XmlIntSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("int")).setAttribute(valueAttribute, value.toInt());
+    stored->type = QStringLiteral("int");
+    stored->setAttribute(valueAttribute, value.toInt());
+    return true;
 }
 
-void XmlEnumAndFlagsSerializator::save(const QVariant &value, const QString &name)
+bool XmlEnumAndFlagsSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
     // A flags property reads as its QFlags type, which does not convert to int: its value is the
     // int it holds (without this every flags property, borders among them, was stored as 0).
@@ -143,135 +190,144 @@ void XmlEnumAndFlagsSerializator::save(const QVariant &value, const QString &nam
     int number = value.toInt(&converted);
     if (!converted && value.constData() && QMetaType::sizeOf(value.userType()) == int(sizeof(int)))
         number = *static_cast<const int *>(value.constData());
-    appendValueElement(name, QStringLiteral("enumAndFlags")).setAttribute(valueAttribute, number);
+    stored->type = QStringLiteral("enumAndFlags");
+    stored->setAttribute(valueAttribute, number);
+    return true;
 }
 
 // ---- numbers and sizes ----
 
-QVariant XmlQRealSerializator::loadValue()
+bool XmlQRealSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    return attribute(valueAttribute).toDouble();
+    *value = stored.attribute(valueAttribute).toDouble();
+    return true;
 }
 
-void XmlQRealSerializator::save(const QVariant &value, const QString &name)
+bool XmlQRealSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("qreal"))
-        .setAttribute(valueAttribute, decimal(value.toDouble()));
+    stored->type = QStringLiteral("qreal");
+    stored->setAttribute(valueAttribute, decimal(value.toDouble()));
+    return true;
 }
 
-QVariant XmlQSizeFSerializator::loadValue()
+bool XmlQSizeFSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    return QSizeF(attribute(QStringLiteral("width")).toDouble(),
-                  attribute(QStringLiteral("height")).toDouble());
+    *value = QSizeF(stored.attribute(QStringLiteral("width")).toDouble(),
+                    stored.attribute(QStringLiteral("height")).toDouble());
+    return true;
 }
 
-void XmlQSizeFSerializator::save(const QVariant &value, const QString &name)
+bool XmlQSizeFSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
     const QSizeF size = value.toSizeF();
-    QDomElement element = appendValueElement(name, QStringLiteral("QSizeF"));
-    element.setAttribute(QStringLiteral("width"), decimal(size.width()));
-    element.setAttribute(QStringLiteral("height"), decimal(size.height()));
+    stored->type = QStringLiteral("QSizeF");
+    stored->setAttribute(QStringLiteral("width"), decimal(size.width()));
+    stored->setAttribute(QStringLiteral("height"), decimal(size.height()));
+    return true;
 }
 
-QVariant XMLQRectSerializator::loadValue()
+bool XMLQRectSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    if (!m_node)
-        return QVariant();
-    return QRect(m_node->attribute(QStringLiteral("x")).toInt(),
-                 m_node->attribute(QStringLiteral("y")).toInt(),
-                 m_node->attribute(QStringLiteral("width")).toInt(),
-                 m_node->attribute(QStringLiteral("height")).toInt());
+    *value = QRect(stored.attribute(QStringLiteral("x")).toInt(), stored.attribute(QStringLiteral("y")).toInt(),
+                   stored.attribute(QStringLiteral("width")).toInt(),
+                   stored.attribute(QStringLiteral("height")).toInt());
+    return true;
 }
 
-void XMLQRectSerializator::save(const QVariant &value, const QString &name)
+bool XMLQRectSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
     const QRect rect = value.userType() == QMetaType::QRectF ? value.toRectF().toRect() : value.toRect();
-    QDomElement element = m_doc->createElement(name);
-    element.setAttribute(typeAttribute, QStringLiteral("QRect"));
-    element.setAttribute(QStringLiteral("x"), rect.x());
-    element.setAttribute(QStringLiteral("y"), rect.y());
-    element.setAttribute(QStringLiteral("width"), rect.width());
-    element.setAttribute(QStringLiteral("height"), rect.height());
-    if (m_node)
-        m_node->appendChild(element);
+    stored->type = QStringLiteral("QRect");
+    stored->setAttribute(QStringLiteral("x"), rect.x());
+    stored->setAttribute(QStringLiteral("y"), rect.y());
+    stored->setAttribute(QStringLiteral("width"), rect.width());
+    stored->setAttribute(QStringLiteral("height"), rect.height());
+    return true;
 }
 
 // ---- colours, fonts, pictures ----
 
-QVariant XmlColorSerializator::loadValue()
+bool XmlColorSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    return QColor(attribute(valueAttribute));
+    *value = QColor(stored.attribute(valueAttribute));
+    return true;
 }
 
-void XmlColorSerializator::save(const QVariant &value, const QString &name)
+bool XmlColorSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("QColor"))
-        .setAttribute(valueAttribute, value.value<QColor>().name(QColor::HexRgb));
+    stored->type = QStringLiteral("QColor");
+    stored->setAttribute(valueAttribute, value.value<QColor>().name(QColor::HexRgb));
+    return true;
 }
 
-QVariant XmlFontSerializator::loadValue()
+bool XmlFontSerializator::restore(const StoredValue &stored, QVariant *value)
 {
     QFont font;
-    font.setFamily(attribute(QStringLiteral("family")));
-    font.setPointSize(attribute(QStringLiteral("pointSize")).toInt());
-    const int weight = attribute(QStringLiteral("weight")).toInt();
+    font.setFamily(stored.attribute(QStringLiteral("family")));
+    font.setPointSize(stored.attribute(QStringLiteral("pointSize")).toInt());
+    const int weight = stored.attribute(QStringLiteral("weight")).toInt();
     if (weight > 0)
         font.setWeight(weight);
-    const QString bold = attribute(QStringLiteral("bold"));
+    const QString bold = stored.attribute(QStringLiteral("bold"));
     if (!bold.isEmpty())
         font.setWeight(bold.toInt() != 0 ? QFont::Bold : QFont::Normal);
-    font.setStyle(attribute(QStringLiteral("italic")).toInt() != 0 ? QFont::StyleItalic
-                                                                  : QFont::StyleNormal);
-    font.setUnderline(attribute(QStringLiteral("underline")).toInt() != 0);
-    return font;
+    font.setStyle(stored.attribute(QStringLiteral("italic")).toInt() != 0 ? QFont::StyleItalic
+                                                                         : QFont::StyleNormal);
+    font.setUnderline(stored.attribute(QStringLiteral("underline")).toInt() != 0);
+    *value = font;
+    return true;
 }
 
-void XmlFontSerializator::save(const QVariant &value, const QString &name)
+bool XmlFontSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
     const QFont font = value.value<QFont>();
-    QDomElement element = appendValueElement(name, QStringLiteral("QFont"));
-    element.setAttribute(QStringLiteral("family"), font.family());
-    element.setAttribute(QStringLiteral("pointSize"), font.pointSize());
-    element.setAttribute(QStringLiteral("weight"), font.weight());
-    element.setAttribute(QStringLiteral("italic"), flag(font.style() != QFont::StyleNormal));
-    element.setAttribute(QStringLiteral("underline"), flag(font.underline()));
+    stored->type = QStringLiteral("QFont");
+    stored->setAttribute(QStringLiteral("family"), font.family());
+    stored->setAttribute(QStringLiteral("pointSize"), font.pointSize());
+    stored->setAttribute(QStringLiteral("weight"), font.weight());
+    stored->setAttribute(QStringLiteral("italic"), flag(font.style() != QFont::StyleNormal));
+    stored->setAttribute(QStringLiteral("underline"), flag(font.underline()));
+    return true;
 }
 
-QVariant XmlQImageSerializator::loadValue()
+bool XmlQImageSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    QDomElement *element = node();
-    if (!element)
-        return QVariant();
-    return QImage::fromData(QByteArray::fromHex(element->text().toLatin1()), "PNG");
+    *value = QImage::fromData(QByteArray::fromHex(stored.text.toLatin1()), "PNG");
+    return true;
 }
 
-void XmlQImageSerializator::save(const QVariant &value, const QString &name)
+bool XmlQImageSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     value.value<QImage>().save(&buffer, "PNG");
-    QDomElement element = appendValueElement(name, QStringLiteral("QImage"));
-    element.appendChild(doc()->createTextNode(QString::fromLatin1(png.toHex())));
+    stored->type = QStringLiteral("QImage");
+    stored->hasText = true;
+    stored->text = QString::fromLatin1(png.toHex());
+    return true;
 }
 
 // ---- bytes ----
 
-QVariant XmlBytesLoad::loadValue()
+bool XmlBytesLoad::restore(const StoredValue &stored, QVariant *value)
 {
-    return QByteArray::fromBase64(attribute(valueAttribute).toLatin1());
+    *value = QByteArray::fromBase64(stored.attribute(valueAttribute).toLatin1());
+    return true;
 }
 
-void XmlQByteArraySerializator::save(const QVariant &value, const QString &name)
+bool XmlQByteArraySerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("QByteArray"))
-        .setAttribute(valueAttribute, QString::fromLatin1(value.toByteArray().toBase64()));
+    stored->type = QStringLiteral("QByteArray");
+    stored->setAttribute(valueAttribute, QString::fromLatin1(value.toByteArray().toBase64()));
+    return true;
 }
 
-void XmlQVariantSerializator::save(const QVariant &value, const QString &name)
+bool XmlQVariantSerializator::store(const QVariant &value, const QString &, StoredValue *stored)
 {
-    appendValueElement(name, QStringLiteral("QVariant"))
-        .setAttribute(valueAttribute, QString::fromLatin1(value.toByteArray().toBase64()));
+    stored->type = QStringLiteral("QVariant");
+    stored->setAttribute(valueAttribute, QString::fromLatin1(value.toByteArray().toBase64()));
+    return true;
 }
 
 // ---- registry ----

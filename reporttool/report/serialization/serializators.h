@@ -6,7 +6,27 @@
 #include <QString>
 #include <QVariant>
 
+#include <QPair>
+#include <QVector>
+
 namespace Tabulon {
+
+// A value element in its stored form without a document: the property's name, its "Type", its
+// other attributes in the order written, and its text where it has one (an element with a text,
+// an empty one too, is written with an end tag).
+struct StoredValue
+{
+    QString name;
+    QString type;
+    QVector<QPair<QString, QString>> attributes;
+    bool hasText = false;
+    QString text;
+
+    void setAttribute(const QString &attribute, const QString &value) { attributes.append({attribute, value}); }
+    void setAttribute(const QString &attribute, int value) { setAttribute(attribute, QString::number(value)); }
+    // Empty when it has none, as an element's.
+    QString attribute(const QString &attribute) const;
+};
 
 // Writes one property value as a child element of an object element of a template, and reads it
 // back from such an element. One class per value type, found by type key in SerializatorsFactory.
@@ -15,6 +35,10 @@ class SerializatorIntf
 public:
     virtual QVariant loadValue() = 0;
     virtual void save(const QVariant &value, const QString &name) = 0;
+    // The same forms without a document, for the writer and the reader that stream: false from a
+    // serializator that only works on elements.
+    virtual bool store(const QVariant &value, const QString &name, StoredValue *stored);
+    virtual bool restore(const StoredValue &stored, QVariant *value);
     virtual ~SerializatorIntf();
 };
 
@@ -26,18 +50,18 @@ public:
 };
 
 // Holds the document and the element it works on, both borrowed: the object element to append to
-// when saving, the property element itself when loading.
+// when saving, the property element itself when loading. A value's form is made once, by store
+// and restore; save and loadValue put it into and take it from the elements.
 class XmlBaseSerializator : public virtual SerializatorIntf
 {
 public:
     XmlBaseSerializator(QDomDocument *doc, QDomElement *node);
     QDomElement *node();
+    void save(const QVariant &value, const QString &name) final;
+    QVariant loadValue() final;
 
 protected:
     QDomDocument *doc() const { return m_doc; }
-    // A new element named after the property, typed, appended to the object element.
-    QDomElement appendValueElement(const QString &name, const QString &type);
-    QString attribute(const QString &name);
 
 private:
     QDomDocument *m_doc;
@@ -61,8 +85,8 @@ class XmlQStringSerializator : public XmlCryptedSerializator
 {
 public:
     using XmlCryptedSerializator::XmlCryptedSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 // bool, int and enumAndFlags share one load: the integer of "Value".
@@ -70,68 +94,68 @@ class XmlIntegerLoad : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlBoolSerializator : public XmlIntegerLoad
 {
 public:
     using XmlIntegerLoad::XmlIntegerLoad;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
 };
 
 class XmlIntSerializator : public XmlIntegerLoad
 {
 public:
     using XmlIntegerLoad::XmlIntegerLoad;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
 };
 
 class XmlEnumAndFlagsSerializator : public XmlIntegerLoad
 {
 public:
     using XmlIntegerLoad::XmlIntegerLoad;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
 };
 
 class XmlQRealSerializator : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlFontSerializator : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlQSizeFSerializator : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlColorSerializator : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlQImageSerializator : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 // QByteArray and QVariant share one load: the bytes of the Base64 "Value".
@@ -139,34 +163,30 @@ class XmlBytesLoad : public XmlBaseSerializator
 {
 public:
     using XmlBaseSerializator::XmlBaseSerializator;
-    QVariant loadValue() override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 class XmlQByteArraySerializator : public XmlBytesLoad
 {
 public:
     using XmlBytesLoad::XmlBytesLoad;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
 };
 
 class XmlQVariantSerializator : public XmlBytesLoad
 {
 public:
     using XmlBytesLoad::XmlBytesLoad;
-    void save(const QVariant &value, const QString &name) override;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
 };
 
 // Rectangles, QRect and QRectF alike, as integers.
-class XMLQRectSerializator : public SerializatorIntf
+class XMLQRectSerializator : public XmlBaseSerializator
 {
 public:
-    XMLQRectSerializator(QDomDocument *doc, QDomElement *node) : m_doc(doc), m_node(node) {}
-    QVariant loadValue() override;
-    void save(const QVariant &value, const QString &name) override;
-
-private:
-    QDomDocument *m_doc;
-    QDomElement *m_node;
+    using XmlBaseSerializator::XmlBaseSerializator;
+    bool store(const QVariant &value, const QString &name, StoredValue *stored) override;
+    bool restore(const StoredValue &stored, QVariant *value) override;
 };
 
 using SerializatorCreator = SerializatorIntf *(*)(QDomDocument *doc, QDomElement *node);

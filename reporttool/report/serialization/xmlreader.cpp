@@ -439,6 +439,7 @@ QString StreamXMLReader::lastError()
 void StreamXMLReader::setPassPhrase(const QString &passPhrase)
 {
     m_passPhrase = passPhrase;
+    m_serializators.clear();
 }
 
 bool StreamXMLReader::readItem(QObject *item)
@@ -556,26 +557,46 @@ void StreamXMLReader::readTranslations(QObject *object)
     }
 }
 
-// A value element, handed to its serializator as the element it reads.
+// A value element, handed to its serializator in its stored form, or as the element it reads
+// where the serializator only reads elements.
 QVariant StreamXMLReader::readValue()
 {
-    QDomElement element = m_scratch.createElement(m_xml->name().toString());
-    for (const QXmlStreamAttribute &attribute : m_xml->attributes())
-        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-    const QString type = element.attribute(typeAttribute);
-    const QString text = m_xml->readElementText(QXmlStreamReader::IncludeChildElements);
-    if (text.size() > XMLReader::maxTextLength) {
+    StoredValue stored;
+    stored.name = m_xml->name().toString();
+    for (const QXmlStreamAttribute &attribute : m_xml->attributes()) {
+        if (attribute.qualifiedName() == typeAttribute)
+            stored.type = attribute.value().toString();
+        else
+            stored.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    }
+    stored.text = m_xml->readElementText(QXmlStreamReader::IncludeChildElements);
+    if (stored.text.size() > XMLReader::maxTextLength) {
         fail(QStringLiteral("A text of the document is too long"));
         return QVariant();
     }
-    if (!text.isEmpty())
-        element.appendChild(m_scratch.createTextNode(text));
-    const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(type);
+    stored.hasText = !stored.text.isEmpty();
+    const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(stored.type);
     if (!creator)
         return QVariant();
+    // One serializator a type for the whole document, which reads values in their stored form.
+    std::shared_ptr<SerializatorIntf> &kept = m_serializators[stored.type];
+    if (!kept) {
+        kept.reset(creator(&m_scratch, nullptr));
+        if (auto *crypted = dynamic_cast<CryptedSerializator *>(kept.get()))
+            crypted->setPassPhrase(m_passPhrase);
+    }
+    QVariant value;
+    if (kept->restore(stored, &value))
+        return value;
+    QDomElement element = m_scratch.createElement(stored.name);
     std::unique_ptr<SerializatorIntf> serializator(creator(&m_scratch, &element));
     if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
         crypted->setPassPhrase(m_passPhrase);
+    element.setAttribute(typeAttribute, stored.type);
+    for (const auto &pair : qAsConst(stored.attributes))
+        element.setAttribute(pair.first, pair.second);
+    if (stored.hasText)
+        element.appendChild(m_scratch.createTextNode(stored.text));
     return serializator->loadValue();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,6 +14,8 @@ class QXmlStreamReader;
 class QObject;
 
 namespace Tabulon {
+
+class SerializatorIntf;
 
 // Reads objects back from a template document, one top-level object element at a time.
 class ItemsReaderIntf
@@ -151,6 +154,7 @@ private:
     QString m_lastError;
     QString m_passPhrase;
     QDomDocument m_scratch;
+    QHash<QString, std::shared_ptr<SerializatorIntf>> m_serializators;
 };
 
 } // namespace Tabulon

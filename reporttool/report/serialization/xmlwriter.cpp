@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QXmlStreamWriter>
 
+#include <cstring>
+
 namespace Tabulon {
 
 namespace {
@@ -133,6 +135,25 @@ bool readsByName(const QMetaObject *meta, int propertyIndex)
     return byName;
 }
 
+// A property's value as QMetaProperty::read gives it, save for an enumeration or a set of flags,
+// which comes as the int it holds: read looks the enumeration's type up by its name on every
+// call, which was a third of writing a page. The leave-out comparison and the serializator of
+// such values take the int alike.
+QVariant readValueOf(QObject *object, const QMetaProperty &property)
+{
+    if (!property.isEnumType() && !property.isFlagType())
+        return property.read(object);
+    // Room for an enumeration of any width, the int in its first bytes.
+    qint64 storage = 0;
+    int status = -1;
+    QVariant unused;
+    void *argv[] = {&storage, &unused, &status};
+    QMetaObject::metacall(object, QMetaObject::ReadProperty, property.propertyIndex(), argv);
+    int number = 0;
+    std::memcpy(&number, &storage, sizeof(number));
+    return number;
+}
+
 // What a new object of a design type holds in each of its properties, read once per type and
 // thread (invalid for the objects, collections and translations, which are always written); empty
 // for a type the factory cannot make.
@@ -151,7 +172,7 @@ const QVector<QVariant> &newValuesOf(QObject *object)
             if (declared != collectionPropertyTypeId() && declared != translationPropertyTypeId()
                 && declared != QMetaType::QObjectStar)
                 values[i] = readsByName(meta, i) ? fresh->property(meta->property(i).name())
-                                                 : meta->property(i).read(fresh);
+                                                 : readValueOf(const_cast<QObject *>(fresh), meta->property(i));
         }
     }
     return known.insert(meta, values).value();
@@ -386,7 +407,9 @@ QByteArray XMLWriter::saveToCompactByteArray()
 class XMLWriter::Stream
 {
 public:
-    Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_xml(bytes)
+    // Written as text, made bytes once at the end: a stream writer on a device encodes and writes
+    // every bit of text on its own.
+    Stream(XMLWriter &writer, QByteArray *bytes) : m_writer(writer), m_bytes(bytes), m_xml(&m_text)
     {
         m_holder = m_scratch.createElement(QStringLiteral("Report"));
         m_scratch.appendChild(m_holder);
@@ -399,7 +422,10 @@ public:
         m_xml.writeStartElement(QStringLiteral("Report"));
         putObject(QStringLiteral("object"), item);
         m_xml.writeEndElement();
-        return m_error.isEmpty() && !m_xml.hasError();
+        if (!m_error.isEmpty() || m_xml.hasError())
+            return false;
+        *m_bytes = m_text.toUtf8();
+        return true;
     }
 
     QString error() const { return m_error; }
@@ -476,7 +502,7 @@ private:
         QVariant value;
         if (plain) {
             value = readsByName(object->metaObject(), propertyIndex) ? object->property(property.name())
-                                                                      : property.read(object);
+                                                                      : readValueOf(object, property);
             if (newValue.isValid() && value == newValue)
                 return;
         }
@@ -543,14 +569,39 @@ private:
         end();
     }
 
+    // The serializator of a key, made once for the page.
+    SerializatorIntf *serializatorOf(const QString &key)
+    {
+        const auto found = m_serializators.constFind(key);
+        if (found != m_serializators.constEnd())
+            return found->get();
+        SerializatorIntf *made = nullptr;
+        if (const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key)) {
+            made = creator(&m_scratch, &m_holder);
+            if (auto *crypted = dynamic_cast<CryptedSerializator *>(made))
+                crypted->setPassPhrase(m_writer.m_passPhrase);
+        }
+        m_serializators[key].reset(made);
+        return made;
+    }
+
     void putValue(const QString &key, const QVariant &value, const QString &name)
     {
-        const SerializatorCreator creator = SerializatorsFactory::instance().objectCreator(key);
-        if (!creator)
+        SerializatorIntf *serializator = serializatorOf(key);
+        if (!serializator)
             return;
-        std::unique_ptr<SerializatorIntf> serializator(creator(&m_scratch, &m_holder));
-        if (auto *crypted = dynamic_cast<CryptedSerializator *>(serializator.get()))
-            crypted->setPassPhrase(m_writer.m_passPhrase);
+        StoredValue stored;
+        if (serializator->store(value, name, &stored)) {
+            start(name);
+            attribute(QStringLiteral("Type"), stored.type);
+            for (const auto &pair : qAsConst(stored.attributes))
+                attribute(pair.first, pair.second);
+            if (stored.hasText)
+                writeText(stored.text);
+            end();
+            return;
+        }
+        // A serializator that only works on elements writes into one, copied out.
         serializator->save(value, name);
         while (!m_holder.firstChild().isNull()) {
             QDomNode made = m_holder.firstChild();
@@ -579,11 +630,14 @@ private:
     }
 
     XMLWriter &m_writer;
+    QByteArray *m_bytes;
+    QString m_text;
     QXmlStreamWriter m_xml;
     QDomDocument m_scratch;
     QDomElement m_holder;
     QVector<QString> m_tags;
     QString m_error;
+    QHash<QString, std::shared_ptr<SerializatorIntf>> m_serializators;
     // Names already found good: a page writes the same few hundred names again and again.
     static thread_local QSet<QString> m_goodNames;
 };

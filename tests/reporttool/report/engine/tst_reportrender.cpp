@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
 
 using namespace Fixtures;
 using Tabulon::ReportPages;
@@ -897,6 +898,57 @@ private slots:
         const ReportPages read = pages.toList();
         QCOMPARE(textsByPage(read, QStringLiteral("pf")), QList<QStringList>({{"1/3"}, {"2/3"}, {"3/3"}}));
         QCOMPARE(textsByPage(read, QStringLiteral("data")).last().last(), QString::number(3 * perPage - 1));
+    }
+
+    // Pages are written while the render goes on: one whose text XML cannot carry is found out
+    // only then, and stays live; the others read back in any order, from copies too, as the
+    // caller's own objects.
+    void compactPagesComeBackInAnyOrder()
+    {
+        RenderFixture f;
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
+        QStringList rows = numberRows(6 * perPage);
+        // The second row of the third page.
+        rows[2 * perPage + 1] = QStringLiteral("bell\a,A");
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), rows);
+        f.dataBand(page, QStringLiteral("rows"));
+        f.text(f.band<PageFooter>(page, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
+        ReportRender renderer;
+        renderer.setLivePages(0);
+        renderer.setDatasources(&f.data);
+        renderer.setScriptContext(&f.context);
+        StoredPages pages = renderer.renderPageToPages(page);
+        QCOMPARE(pages.size(), 6);
+        QList<bool> seen;
+        for (int i = 0; i < pages.size(); ++i)
+            seen.append(pages.isCompact(i));
+        QCOMPARE(seen, QList<bool>({true, true, false, true, true, true}));
+        renderer.secondRenderPass(pages);
+        const StoredPages copy = pages;
+        for (const QList<int> &order : {QList<int>{0, 1, 2, 3, 4, 5}, QList<int>{5, 4, 3, 2, 1, 0},
+                                        QList<int>{3, 0, 4, 1, 5, 2}, QList<int>{2, 3, 4, 5, 0, 1}}) {
+            for (const StoredPages *stored : {static_cast<const StoredPages *>(&pages), &copy}) {
+                for (int i : order) {
+                    const PageItemDesignIntf::Ptr read = stored->page(i);
+                    QCOMPARE(read->thread(), QThread::currentThread());
+                    const QList<QStringList> texts = textsByPage({read}, QStringLiteral("data"));
+                    QCOMPARE(texts.first().size(), perPage);
+                    QCOMPARE(texts.first().first(), QString::number(i * perPage + 1));
+                    QCOMPARE(texts.first().at(1), i == 2 ? QStringLiteral("bell\a") : QString::number(i * perPage + 2));
+                    QCOMPARE(textsByPage({read}, QStringLiteral("pf")),
+                             QList<QStringList>({{QStringLiteral("%1/6").arg(i + 1)}}));
+                }
+            }
+        }
+        // A page read back and let go while a scene shows it leaves the scene at once.
+        QGraphicsScene scene;
+        {
+            const PageItemDesignIntf::Ptr shown = pages.page(4);
+            scene.addItem(shown.data());
+            QVERIFY(!scene.items().isEmpty());
+        }
+        QVERIFY(scene.items().isEmpty());
     }
 
     void removeGap()
