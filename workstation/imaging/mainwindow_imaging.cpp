@@ -585,7 +585,7 @@ void MainWindow::on_roiFinished(QPoint srcStartPos, QPoint srcEndPos)
     }
     if (imageToolbar->ocrButton->isChecked()) {
         copyRegionTextToClipboard(QRect(rect.topLeft(), QSize(qAbs(rect.width()), qAbs(rect.height()))));
-        graphicsView->setRoiEnabled(selectRectangle);
+        setViewSelection(selectRectangle);
         return;
     }
     switch (pendingRegionOp) {
@@ -619,7 +619,7 @@ void MainWindow::on_roiFinished(QPoint srcStartPos, QPoint srcEndPos)
                       : t->clearOutsideButton->isChecked() ? IMG_OPT_CLEAR_OUT_AREA
                       : t->cropAction->isChecked()         ? IMG_OPT_CROP
                                                            : 0;
-    graphicsView->setRoiEnabled(pendingRegionOp != 0 ? selectRectangle : selectNone);
+    setViewSelection(pendingRegionOp != 0 ? selectRectangle : selectNone);
     updateImageView(true);
 }
 
@@ -647,7 +647,7 @@ void MainWindow::pasteRoiImage()
         return;
     }
     pendingRegionOp = IMG_OPT_PASTE_AREA;
-    graphicsView->setRoiEnabled(selectNone);
+    setViewSelection(selectNone);
     regionToolPanel->show();
     imageToolBar->setEnabled(false);
     const PageDisplay *display = PageDisplay::of(this);

@@ -374,6 +374,11 @@ void MainWindow::buildStatusLabels()
     bar->addWidget(imageDpiLabel);
     bar->addWidget(imageZoomLabel);
     bar->addWidget(imagePathLabel);
+    armedToolLabel = new QLabel(bar);
+    armedToolLabel->setObjectName(QStringLiteral("armedToolLabel"));
+    armedToolLabel->setStyleSheet(QStringLiteral("color: #0000FF; font-weight: bold;"));
+    armedToolLabel->hide();
+    bar->addPermanentWidget(armedToolLabel);
     bar->show();
 }
 

@@ -250,6 +250,10 @@ public:
     void disarmRegionTool();
     // On leaving a page: no tool stays armed that a drag on the next page would apply to it.
     void disarmPageTools();
+    // Sets the view's drawing mode (0 none, 1 rectangle, 3 line) for the waiting region operation.
+    // A tool that stays armed from one rectangle to the next shows itself while it waits: the view
+    // takes its own cursor and the status bar names it, wherever its button sits.
+    void setViewSelection(int mode);
     void selectFileRow(int row);
     void gotoPreviousFolder();
     void startFourPointCorrection();
@@ -379,6 +383,7 @@ public:
     QLabel *imageColorLabel = nullptr;
     QLabel *imageSizeLabel = nullptr;
     QLabel *imageZoomLabel = nullptr;
+    QLabel *armedToolLabel = nullptr;
     QProcess *reportToolProcess = nullptr;
     QFutureWatcher<void> *taskWatcher = nullptr;
     // The split panel's own connection to its sheet combo, dropped when another workbook is chosen.

@@ -30,7 +30,10 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -279,6 +282,9 @@ class TestMainWindowImaging : public QObject
 
     void draw(QPoint from, QPoint to) { emit m_window->graphicsView->roiFinished(from, to); }
 
+    // The status bar's sign of the armed tool.
+    QLabel *armedToolLabel() const { return m_window->statusBar()->findChild<QLabel *>("armedToolLabel"); }
+
     QString lastToast() const
     {
         return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
@@ -413,7 +419,8 @@ private slots:
         else
             (tool == "inside" ? tools()->clearInsideButton : tools()->clearOutsideButton)->click();
         QVERIFY(m_window->pendingRegionOp != 0);
-        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+        QVERIFY(armedToolLabel() && armedToolLabel()->isVisibleTo(m_window.get()));
         const QByteArray untouched = digestOf(dir + "/b.png");
         selectRow(1);
         QCOMPARE(m_window->pendingRegionOp, 0);
@@ -421,6 +428,7 @@ private slots:
         QVERIFY(!tools()->clearInsideButton->isChecked());
         QVERIFY(!tools()->clearOutsideButton->isChecked());
         QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!armedToolLabel()->isVisibleTo(m_window.get()));
         draw(sceneOf(20, 20), sceneOf(200, 150));
         QCOMPARE(digestOf(dir + "/b.png"), untouched);
         QCOMPARE(undoCount(), 0);
@@ -431,6 +439,86 @@ private slots:
         QCOMPARE(m_window->pendingRegionOp, 80);
         QVERIFY(tools()->ocrButton->isChecked());
         tools()->ocrButton->click();
+    }
+
+    // An armed tool that stays armed shows itself: over the page a cursor of its own, unlike the
+    // pan arrow, the plain cross and every other tool's; in the status bar its name, which stays
+    // in sight when the bar is too narrow and the tool's button sits in the overflow menu, where
+    // the tool's entry is checked. Each rectangle leaves the tool and its signs as they were.
+    void armedRegionToolShowsItself()
+    {
+        openFolder(folderWith({"page.png"}));
+        QLabel *label = armedToolLabel();
+        QVERIFY(label);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        const auto cursorPicture = [this] {
+            const QCursor cursor = m_window->graphicsView->cursor();
+            return cursor.shape() == Qt::BitmapCursor ? cursor.pixmap().toImage() : QImage();
+        };
+        const struct
+        {
+            const char *name;
+            std::function<void()> arm;
+        } armed[] = {
+            {"图像裁剪", [this] { tools()->cropAction->trigger(); }},
+            {"去除框内", [this] { tools()->clearInsideButton->click(); }},
+            {"去除框外", [this] { tools()->clearOutsideButton->click(); }},
+            {"OCR框选识别", [this] { tools()->ocrButton->click(); }},
+        };
+        QList<QImage> pictures;
+        for (const auto &tool : armed) {
+            const QString name = QString::fromUtf8(tool.name);
+            tool.arm();
+            QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+            const QImage picture = cursorPicture();
+            QVERIFY2(!picture.isNull(), tool.name);
+            for (const QImage &other : pictures)
+                QVERIFY2(picture != other, tool.name);
+            pictures << picture;
+            QVERIFY2(label->isVisibleTo(m_window.get()), tool.name);
+            QCOMPARE(label->text(), QStringLiteral("已选工具：") + name);
+            QCOMPARE(label->parentWidget(), m_window->statusBar());
+        }
+        // A one-shot rectangle tool keeps the plain cross and names nothing.
+        tools()->copyRegionAction->trigger();
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        tools()->ocrButton->click();
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+
+        // Crop armed from the overflow menu of a narrow bar.
+        m_window->imageToolBar->setMaximumWidth(300);
+        QTRY_VERIFY(m_window->imageToolBar->widgetForAction(tools()->cropAction)->isHidden());
+        QMenu *overflow = tools()->overflowMenu();
+        QVERIFY(overflow);
+        const auto cropEntry = [&]() -> QAction * {
+            tools()->fillOverflowMenu();
+            for (QAction *entry : overflow->actions())
+                if (entry->text() == QStringLiteral("图像裁剪"))
+                    return entry;
+            return nullptr;
+        };
+        QVERIFY(cropEntry());
+        QVERIFY(!cropEntry()->isChecked());
+        cropEntry()->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 53);
+        QVERIFY(cropEntry()->isChecked());
+        QCOMPARE(label->text(), QStringLiteral("已选工具：图像裁剪"));
+        QVERIFY(label->isVisibleTo(m_window.get()));
+        QCOMPARE(cursorPicture(), pictures.first());
+        // A crop later the tool is still armed and still shows it.
+        draw(sceneOf(10, 10), sceneOf(390, 290));
+        QVERIFY(m_window->currentMat.cols < 400);
+        QCOMPARE(m_window->pendingRegionOp, 53);
+        QCOMPARE(cursorPicture(), pictures.first());
+        QVERIFY(label->isVisibleTo(m_window.get()));
+        cropEntry()->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        QVERIFY(!cropEntry()->isChecked());
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        m_window->imageToolBar->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 
     void undoRulesOfOperationsWithoutEffect()
@@ -1168,8 +1256,10 @@ private slots:
         qInstallMessageHandler(previous);
         QCOMPARE(QApplication::clipboard()->text(), QDate(2024, 3, 5).toString(m_window->ocrConfig().dateFormat));
         QCOMPARE(undoCount(), 0);
-        // The tool stays; the recognised text never reaches the log.
-        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        // The tool stays, with its own cursor and its name in the status bar; the recognised text
+        // never reaches the log.
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(armedToolLabel()->text(), QStringLiteral("已选工具：OCR框选识别"));
         for (const QString &line : logged) {
             QVERIFY2(!line.contains("2024") && !line.contains("20240305"), qPrintable(line));
         }
