@@ -465,8 +465,9 @@ bool MainWindow::writeCurrentPicture()
         return false;
     }
     keepSixteenBits(currentMat, image);
-    const int dpi = dpiByPath.value(currentFilePath).width();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
+    const QSize dpi = dpiByPath.value(currentFilePath);
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.width(), dpi.height(),
+                                      writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return false;
     }
@@ -761,7 +762,7 @@ void MainWindow::setImageDpi()
         return;
     }
     const QPair<int, int> dpi = dialog.getDpi();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, display->imageType)) {
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, dpi.second, display->imageType)) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return;
     }

@@ -92,6 +92,17 @@ int dpiOf(const QString &path)
     return int(std::lround(parts.at(1).contains("Centimeter") ? value * 2.54 : value));
 }
 
+// Resolution across and down in dots per inch, as identify reports them.
+QSize densitiesOf(const QString &path)
+{
+    const QStringList parts =
+        TestTools::run("identify", {"-format", "%x %y %U", path + "[0]"}).split(' ', Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return QSize();
+    const double factor = parts.at(2).contains("Centimeter") ? 2.54 : 1.0;
+    return QSize(int(std::lround(parts.at(0).toDouble() * factor)), int(std::lround(parts.at(1).toDouble() * factor)));
+}
+
 QString identify(const QString &format, const QString &path)
 {
     return TestTools::run("identify", {"-format", format, path + "[0]"}).trimmed();
@@ -807,6 +818,58 @@ private slots:
         QCOMPARE(m_window->imageSizeLabel->text(),
                  QStringLiteral("大小：%1x%2").arg(m_window->currentMat.cols).arg(m_window->currentMat.rows));
         tools()->cropAction->trigger();
+    }
+
+    // The status bar follows the commands that change a page's size or resolution: 幅面调整 gives
+    // the paper's size in pixels, DPI调整 the two resolutions asked for, which the file keeps, also
+    // through a later edit and save.
+    void statusBarFollowsSizeAndResolution_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        for (const char *kind : {"png", "jpg", "lzw"}) {
+            QTest::newRow(qPrintable(QString("%1 全自动保存").arg(kind))) << kind << 1;
+            QTest::newRow(qPrintable(QString("%1 手动保存").arg(kind))) << kind << 3;
+        }
+    }
+    void statusBarFollowsSizeAndResolution()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        setSaveMode(mode);
+        const QString name = "page." + suffixOf(kind);
+        const QString dir = folderWith({name}, kind);
+        const QString path = dir + '/' + name;
+        openFolder(dir);
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：200x200"));
+
+        inDialog([](QDialog *d) { d->findChild<QComboBox *>("comboBox_pageType")->setCurrentText("A4"); }, true);
+        tools()->pageSizeAction->trigger();
+        const QSize a4(Utils::mmToPixel(297, 200), Utils::mmToPixel(210, 200));
+        QCOMPARE(QSize(m_window->currentMat.cols, m_window->currentMat.rows), a4);
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
+
+        inDialog([](QDialog *d) {
+            d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(300);
+            d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
+        }, true);
+        // The resolution is written into the file: 手动保存 first asks to save the resized page.
+        if (mode == 3)
+            m_prompter->answerQuestion(QMessageBox::Ok);
+        tools()->dpiAction->trigger();
+        QCOMPARE(m_prompter->unanswered(), 0);
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：300x240"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
+        QCOMPARE(identify("%w %h", path), QString("%1 %2").arg(a4.width()).arg(a4.height()));
+
+        tools()->flipHorizontalAction->trigger();
+        if (mode == 3)
+            tools()->saveButton->click();
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：300x240"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
     }
 
     // 原始尺寸 shows the page at 100 %, one screen pixel per page pixel, and stays there on a redraw.
