@@ -1575,6 +1575,39 @@ private slots:
         QCOMPARE(undoCount(), 0);
     }
 
+    // 色彩参数设置 shows its preview of the page inside the dialog, clear of its other controls.
+    void colourSettingsPreviewStaysInsideTheDialog()
+    {
+        openFolder(folderWith({"page.png"}));
+        QRect bounds;
+        QRect preview;
+        QList<QPair<QString, QRect>> others;
+        bool drawn = false;
+        inDialog([&](QDialog *d) {
+            QTRY_VERIFY(d->isVisible());
+            bounds = d->rect();
+            auto *label = d->findChild<QLabel *>("label_preview");
+            QVERIFY(label);
+            preview = label->geometry();
+            drawn = label->pixmap() && !label->pixmap()->isNull();
+            for (QWidget *child : d->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child != label && child->isVisible())
+                    others.append({child->objectName(), child->geometry()});
+            }
+        }, false);
+        tools()->colourSettingsAction->trigger();
+        QVERIFY(drawn);
+        QVERIFY2(bounds.contains(preview), qPrintable(QString("preview %1,%2 %3x%4 in %5x%6")
+                                                          .arg(preview.x()).arg(preview.y()).arg(preview.width())
+                                                          .arg(preview.height()).arg(bounds.width()).arg(bounds.height())));
+        QVERIFY(others.size() >= 8);
+        for (const auto &other : others) {
+            QVERIFY2(bounds.contains(other.second), qPrintable(other.first));
+            QVERIFY2(!preview.intersects(other.second), qPrintable(other.first));
+        }
+        QCOMPARE(undoCount(), 0);
+    }
+
     void watermarkSettingsAreSavedByTheToolbar()
     {
         openFolder(folderWith({"page.png"}));
