@@ -1059,6 +1059,16 @@ void MainWindow::checkScannerHelperProcess()
 
 namespace {
 
+// With no scanner found there is no source to scan from: the operator is told so and nothing is
+// asked of the scan server, whose answer would never come.
+bool scannerFound(Ui::MainWindow *ui)
+{
+    if (!ui->combox_device->currentText().trimmed().isEmpty())
+        return true;
+    toastFailure(QStringLiteral("未找到扫描仪，请连接扫描仪后重试"));
+    return false;
+}
+
 void sendScan(MainWindow *window, const stScannerOpt &opt)
 {
     qDebug() << (opt.scanner_opt == SCAN_MODE_PREVIEW ? "scan preview" : "scan append") << opt.scanner_path
@@ -1070,6 +1080,8 @@ void sendScan(MainWindow *window, const stScannerOpt &opt)
 
 void MainWindow::on_btn_scan_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_clicked";
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
@@ -1087,6 +1099,8 @@ void MainWindow::on_btn_scan_clicked()
 
 void MainWindow::on_btn_scan_insert_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
         return;
@@ -1104,6 +1118,8 @@ void MainWindow::on_btn_scan_insert_clicked()
 
 void MainWindow::on_btn_scan_replace_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_replace_clicked";
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
@@ -1121,6 +1137,8 @@ void MainWindow::on_btn_scan_replace_clicked()
 
 void MainWindow::on_btn_scan_preview_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_preview_clicked";
     saveScannerOptions();
     // The scan server empties the preview folder when its job starts; emptying it here could take

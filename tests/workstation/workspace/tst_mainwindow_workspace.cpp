@@ -34,6 +34,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -118,7 +120,7 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         QVERIFY(m_sane.isValid() && m_data.isValid());
         for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
-                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview"})
+                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "noscanner"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -571,6 +573,27 @@ private slots:
         QVERIFY(server > 0);
         vorn::endScanServers(m_window->scanServerProcess);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(server), 0) != 0, 10000);
+    }
+
+    // With no scanner found, each scan command says so and sends nothing to the scan server.
+    void scanningWithoutAScannerSaysSo()
+    {
+        const QString dir = folder("noscanner");
+        QVERIFY(makePage(dir + "/A001.jpg", 60, Qt::red));
+        pick(dir);
+        QCOMPARE(m_window->currentFilePath, dir + "/A001.jpg");
+        ui()->combox_device->clear();
+        QSignalSpy sent(m_window.get(), &MainWindow::sigStartScanByClient);
+        for (QPushButton *button : {ui()->btn_scan, ui()->btn_scan_insert, ui()->btn_scan_replace, ui()->btn_scan_preview}) {
+            m_prompter->clear();
+            button->click();
+            QCOMPARE(m_prompter->toasts().size(), 1);
+            QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("未找到扫描仪，请连接扫描仪后重试"));
+            QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
+        }
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(fileNames(dir), QStringList{"A001.jpg"});
+        QVERIFY(previewWindows().isEmpty());
     }
 
 private:
