@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -533,9 +534,20 @@ void MainWindow::on_btn_close_clicked()
 {
     if (UiHelper::showQuestionBox(QStringLiteral("提示"), QStringLiteral("确认要退出系统吗？")) != QMessageBox::Ok)
         return;
+    if (!savePendingEdits())
+        return;
     vorn::endScanServers(scanServerProcess);
     close();
     qApp->exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!savePendingEdits()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::on_btn_scanner_par_clicked()

@@ -287,9 +287,13 @@ public:
     void clearImageInfo();
     void drawPageNumber(QString filePath);
     void drawWatermark(QString filePath);
-    // Before the display leaves the current file: in save mode 2 writes its edits when the file does
-    // not hold them yet, in mode 3 asks whether to write them. False when a write failed.
-    bool savePendingEdits();
+    // Before an action leaves the shown page or starts from its file: in save mode 2 writes its
+    // edits when the file does not hold them yet, in mode 3 asks whether to write, drop or keep
+    // them. False when the action is not to go on (kept, or a write failed).
+    bool savePendingEdits(bool reshowDropped = false);
+    // The same before a page or folder change, which a failed write of mode 2 does not stop.
+    bool mayLeaveShownPage();
+    void keepShownFileRow();
     // The current file has just been read from disk: its size and time are what later writes of
     // the picture check the file against.
     void rememberLoadedFile();
@@ -480,6 +484,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // 取消 of the question about the shown page's edits keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:

@@ -296,12 +296,17 @@ void MainWindow::connectImageCommands()
     connect(t->watermarkButton, &QToolButton::clicked, this, operation(70));
     connect(t->dpiAction, &QAction::triggered, this, &MainWindow::setImageDpi);
     connect(t->pageSizeAction, &QAction::triggered, this, &MainWindow::setPageSize);
+    // Both work on the files: the shown page's edits are settled first.
     connect(t->mergeAction, &QAction::triggered, this, [this] {
+        if (!savePendingEdits(true))
+            return;
         ImageMergeDialog dialog(currentFolderPath);
         if (dialog.exec() == QDialog::Accepted)
             reloadFolderAndReshow();
     });
     connect(t->splitAction, &QAction::triggered, this, [this] {
+        if (!savePendingEdits(true))
+            return;
         ImageSplitDlg dialog(currentFilePath);
         if (dialog.exec() == QDialog::Accepted)
             reloadFolderAndReshow();

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGraphicsPixmapItem>
@@ -332,6 +333,8 @@ private slots:
 
     void init()
     {
+        // An edit an earlier case left unsaved on its page is not carried into this one.
+        m_window->editsPending = false;
         setSaveMode(3);
         SettingsHelper::setSettingsValueOfCompression({8, 15, 16, 85});
         m_prompter->clear();
@@ -691,6 +694,7 @@ private slots:
         const QByteArray untouched = digestOf(dir + "/a.png");
         tools()->rotateLeftAction->trigger();
         tools()->flipVerticalAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Discard);
         selectRow(1);
         selectRow(0);
         QCOMPARE(digestOf(dir + "/a.png"), untouched);
@@ -705,13 +709,13 @@ private slots:
         QCOMPARE(dpiOf(dir + "/a.png"), 200);
     }
 
-    // In 手动保存 leaving an edited page asks: 确认 writes the edit, 取消 leaves the file as it was; a page
+    // In 手动保存 leaving an edited page asks: 保存 writes the edit, 不保存 leaves the file as it was; a page
     // left without an edit asks nothing.
     void saveModeThreeAsksBeforeLeavingAnEditedPage()
     {
         const QString dir = folderWith({"a.png", "b.png", "c.png"});
         openFolder(dir);
-        m_prompter->clear(); // an edit an earlier case left on its page is asked about on opening
+        m_prompter->clear();
         const cv::Mat original = m_window->currentMat.clone();
         const QByteArray untouched = digestOf(dir + "/a.png");
         selectRow(1);
@@ -719,7 +723,7 @@ private slots:
 
         selectRow(0);
         tools()->rotateLeftAction->trigger();
-        m_prompter->answerQuestion(QMessageBox::Cancel);
+        m_prompter->answerQuestion(QMessageBox::Discard);
         selectRow(1);
         QCOMPARE(m_prompter->prompts().size(), 1);
         QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Question);
@@ -731,7 +735,7 @@ private slots:
 
         selectRow(0);
         tools()->rotateLeftAction->trigger();
-        m_prompter->answerQuestion(QMessageBox::Ok);
+        m_prompter->answerQuestion(QMessageBox::Save);
         selectRow(1);
         QCOMPARE(m_prompter->prompts().size(), 2);
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
@@ -743,6 +747,176 @@ private slots:
         QVERIFY(QFile::remove(dir + "/b.png"));
         selectRow(2);
         QCOMPARE(m_prompter->prompts().size(), 2);
+    }
+
+    // In 手动保存 every action that leaves the edited page or starts from its file asks first and
+    // honours the answer: 保存 writes the edit and acts, 不保存 drops it and acts, 取消 does nothing and
+    // keeps the edit on screen, unsaved and undoable.
+    void saveModeThreeAnswersBeforeEveryAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        const QStringList actions = {"翻页", "换文件夹", "刷新", "切换显示格式", "DPI调整", "书籍排序",
+                                     "合并pdf", "批量页码", "关闭窗口"};
+        for (const QString &action : actions) {
+            QTest::newRow(qPrintable(action + " 保存")) << action << int(QMessageBox::Save);
+            QTest::newRow(qPrintable(action + " 不保存")) << action << int(QMessageBox::Discard);
+            QTest::newRow(qPrintable(action + " 取消")) << action << int(QMessageBox::Cancel);
+        }
+    }
+    void saveModeThreeAnswersBeforeEveryAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        const QString dir = folderWith({"a.png", "b.png", "c.png"});
+        const QString other = folderWith({"d.png"});
+        const QString a = dir + "/a.png";
+        // A second page unlike the others, so a new order of the pages shows.
+        TestTools::make({"-size", "300x200", "xc:blue", dir + "/b.png"});
+        QFileSystemModel *tree = m_window->folderModel;
+        const QModelIndex parent = tree->index(m_data.path());
+        if (tree->canFetchMore(parent))
+            tree->fetchMore(parent);
+        // The tree has read the new folders before one is picked: a row it read later would take
+        // the place of the picked one.
+        const int folders = QDir(m_data.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        QTRY_COMPARE(tree->rowCount(parent), folders);
+        QTRY_VERIFY(tree->index(dir).isValid() && tree->index(other).isValid());
+        m_window->ui->tv_folder->setCurrentIndex(tree->index(dir));
+        QCOMPARE(m_window->currentFolderPath, dir);
+        QCOMPARE(m_window->currentFilePath, a);
+        const QByteArray untouched = digestOf(a);
+        const QByteArray bFile = digestOf(dir + "/b.png");
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->rotateLeftAction->trigger();
+        const cv::Mat rotated = m_window->currentMat.clone();
+        QVERIFY(m_window->editsPending);
+        m_prompter->clear();
+
+        const QString pdf = m_data.filePath("merged.pdf");
+        QFile::remove(pdf);
+        const int format = m_window->ui->comboBox_filter_format->currentIndex();
+        QCOMPARE(m_window->displayFormat, format);
+        // The answer is queued where the question comes among the action's own dialogs.
+        const auto answerSave = [&] { m_prompter->answerQuestion(answer); };
+        // Runs the action; true when it was done.
+        std::function<bool()> act;
+        if (action == "翻页") {
+            act = [&] {
+                answerSave();
+                selectRow(1);
+                return m_window->currentFilePath == dir + "/b.png";
+            };
+        } else if (action == "换文件夹") {
+            act = [&] {
+                answerSave();
+                m_window->ui->tv_folder->setCurrentIndex(tree->index(other));
+                return m_window->currentFolderPath == other && m_window->currentFilePath == other + "/d.png";
+            };
+        } else if (action == "刷新") {
+            act = [&] {
+                answerSave();
+                m_window->ui->btn_folder_refresh->click();
+                return !m_window->editsPending && samePixels(m_window->currentMat, pixelsOf(a));
+            };
+        } else if (action == "切换显示格式") {
+            act = [&] {
+                answerSave();
+                QComboBox *combo = m_window->ui->comboBox_filter_format;
+                combo->setCurrentIndex(format == 0 ? 1 : 0);
+                const bool switched = m_window->displayFormat != format;
+                // Back to the pages, with nothing left to ask about.
+                combo->setCurrentIndex(format);
+                return switched && m_window->displayFormat == format;
+            };
+        } else if (action == "DPI调整") {
+            act = [&] {
+                inDialog([](QDialog *d) {
+                    d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(300);
+                    d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
+                }, true);
+                answerSave();
+                tools()->dpiAction->trigger();
+                return densitiesOf(a) == QSize(300, 240);
+            };
+        } else if (action == "书籍排序") {
+            act = [&] {
+                m_prompter->answerQuestion(QMessageBox::Ok);
+                answerSave();
+                m_window->ui->btn_file_sort_book->click();
+                // Book order of three pages: 1, 3, 2.
+                return digestOf(dir + "/c.png") == bFile;
+            };
+        } else if (action == "合并pdf") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({0, 1, 2}, true);
+                m_prompter->answerPath(pdf);
+                answerSave();
+                m_window->mergeCheckedToPdf();
+                return QFileInfo::exists(pdf);
+            };
+        } else if (action == "批量页码") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({1}, true);
+                inDialog([](QDialog *) {}, true);
+                answerSave();
+                const QByteArray before = digestOf(dir + "/b.png");
+                tools()->batchPageNumberAction->trigger();
+                return digestOf(dir + "/b.png") != before;
+            };
+        } else if (action == "关闭窗口") {
+            act = [&] {
+                qApp->setQuitOnLastWindowClosed(false);
+                answerSave();
+                m_window->close();
+                const bool closed = !m_window->isVisible();
+                if (closed) {
+                    m_window->show();
+                    if (!QTest::qWaitForWindowExposed(m_window.get()))
+                        return false;
+                }
+                return closed;
+            };
+        }
+        QVERIFY(act);
+
+        const bool done = act();
+        QCOMPARE(m_prompter->unanswered(), 0);
+        QCOMPARE(m_prompter->pendingAnswers(), 0);
+        int asked = 0;
+        for (const UiHelper::PromptRecord &prompt : m_prompter->prompts()) {
+            if (prompt.title != QStringLiteral("保存图片"))
+                continue;
+            ++asked;
+            QVERIFY(prompt.text.contains("a.png"));
+            QCOMPARE(prompt.options, QStringList({"保存", "不保存", "取消"}));
+        }
+        QCOMPARE(asked, 1);
+
+        if (answer == int(QMessageBox::Cancel)) {
+            QVERIFY(!done);
+            QCOMPARE(m_window->currentFolderPath, dir);
+            QCOMPARE(m_window->currentFilePath, a);
+            QCOMPARE(m_window->ui->tb_file->currentIndex().row(), 0);
+            QCOMPARE(m_window->folderModel->filePath(m_window->ui->tv_folder->currentIndex()), dir);
+            QCOMPARE(m_window->ui->comboBox_filter_format->currentIndex(), format);
+            QCOMPARE(digestOf(a), untouched);
+            QVERIFY(m_window->editsPending);
+            QVERIFY(samePixels(m_window->currentMat, rotated));
+            QCOMPARE(undoCount(), 1);
+            tools()->undoButton->click();
+            QVERIFY(samePixels(m_window->currentMat, original));
+            return;
+        }
+        QVERIFY(done);
+        QVERIFY(!m_window->editsPending);
+        const cv::Mat written = pixelsOf(a);
+        QVERIFY(samePixels(written, answer == int(QMessageBox::Save) ? rotated : original));
+        if (answer == int(QMessageBox::Discard) && action != "DPI调整")
+            QCOMPARE(digestOf(a), untouched);
+        // What stays on screen of the page is its file (a closed window shows nothing).
+        if (m_window->currentFilePath == a && action != "关闭窗口")
+            QVERIFY(samePixels(m_window->currentMat, written));
     }
 
     // 16-bit grey and colour pages are shown and edited, and a save writes them in their own kind.
@@ -856,7 +1030,7 @@ private slots:
         }, true);
         // The resolution is written into the file: 手动保存 first asks to save the resized page.
         if (mode == 3)
-            m_prompter->answerQuestion(QMessageBox::Ok);
+            m_prompter->answerQuestion(QMessageBox::Save);
         tools()->dpiAction->trigger();
         QCOMPARE(m_prompter->unanswered(), 0);
         QCOMPARE(densitiesOf(path), QSize(300, 240));
