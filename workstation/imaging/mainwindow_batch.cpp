@@ -330,7 +330,7 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             if (batchJournaling && !batchCopies.begin(editPass, path)) {
                 qWarning() << "批量处理记录无法写入，未保存:" << path;
                 batchFailures.append(file.fileName);
-            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, info.type)) {
+            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
                 qWarning() << "保存失败:" << path;
                 batchFailures.append(file.fileName);
             } else if (batchJournaling) {

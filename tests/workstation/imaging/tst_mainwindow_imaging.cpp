@@ -93,17 +93,6 @@ int dpiOf(const QString &path)
     return int(std::lround(parts.at(1).contains("Centimeter") ? value * 2.54 : value));
 }
 
-// Resolution across and down in dots per inch, as identify reports them.
-QSize densitiesOf(const QString &path)
-{
-    const QStringList parts =
-        TestTools::run("identify", {"-format", "%x %y %U", path + "[0]"}).split(' ', Qt::SkipEmptyParts);
-    if (parts.size() < 3)
-        return QSize();
-    const double factor = parts.at(2).contains("Centimeter") ? 2.54 : 1.0;
-    return QSize(int(std::lround(parts.at(0).toDouble() * factor)), int(std::lround(parts.at(1).toDouble() * factor)));
-}
-
 QString identify(const QString &format, const QString &path)
 {
     return TestTools::run("identify", {"-format", format, path + "[0]"}).trimmed();
@@ -118,6 +107,7 @@ QString tiffCompression(const QString &path)
     return QString();
 }
 
+using TestTools::densitiesOf;
 using TestTools::digestOf;
 using TestTools::pixelsOf;
 using TestTools::samePixels;
