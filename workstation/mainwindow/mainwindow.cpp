@@ -144,6 +144,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(this, &MainWindow::sigStartScanByClient, localClient.get(), &LocalClient::startScan);
     connect(localClient.get(), &LocalClient::sigScanFinished, this, &MainWindow::onScanFinished);
+    connect(localClient.get(), &LocalClient::sigNoAnswer, this, &MainWindow::onScanNotAnswered);
 
     initScanner();
     initEntryButtons();

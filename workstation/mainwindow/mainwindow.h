@@ -172,6 +172,8 @@ public slots:
     // Handlers connected by code.
     // Folder workspace and scanning.
     void onScanFinished(int opt, int count, int status);
+    // A scan request found no scan server, or its reply did not come in time.
+    void onScanNotAnswered(int opt);
     void checkScannerHelperProcess();
     void reloadScanSources();
     void switchDisplayFormat();

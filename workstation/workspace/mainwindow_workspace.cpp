@@ -1251,6 +1251,14 @@ void MainWindow::onScanFinished(int opt, int count, int status)
     }
 }
 
+// Nothing was scanned and nothing of the folder changed; the scan buttons stay as they are, so the
+// operator may ask again.
+void MainWindow::onScanNotAnswered(int opt)
+{
+    qWarning() << "扫描服务未响应" << opt;
+    toastFailure(QStringLiteral("扫描服务未响应，请稍后重试"));
+}
+
 void MainWindow::on_btn_reset_scan_count_clicked()
 {
     if (UiHelper::showQuestionBox(QStringLiteral("提示"), QStringLiteral("重置扫描计数，请确认")) != QMessageBox::Ok)
