@@ -747,7 +747,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("answer");
         const QStringList actions = {"翻页", "换文件夹", "刷新", "切换显示格式", "DPI调整", "书籍排序",
-                                     "合并pdf", "批量页码", "关闭窗口"};
+                                     "合并pdf", "批量页码", "删除勾选", "文件夹重命名", "关闭窗口"};
         for (const QString &action : actions) {
             QTest::newRow(qPrintable(action + " 保存")) << action << int(QMessageBox::Save);
             QTest::newRow(qPrintable(action + " 不保存")) << action << int(QMessageBox::Discard);
@@ -785,6 +785,8 @@ private slots:
 
         const QString pdf = m_data.filePath("merged.pdf");
         QFile::remove(pdf);
+        // Where the edited page's file is once the action is done.
+        QString aNow = a;
         const int format = m_window->ui->comboBox_filter_format->currentIndex();
         QCOMPARE(m_window->displayFormat, format);
         // The answer is queued where the question comes among the action's own dialogs.
@@ -854,6 +856,25 @@ private slots:
                 tools()->batchPageNumberAction->trigger();
                 return digestOf(dir + "/b.png") != before;
             };
+        } else if (action == "删除勾选") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({1}, true);
+                m_prompter->answerQuestion(QMessageBox::Ok);
+                answerSave();
+                m_window->deleteCheckedFiles();
+                return !QFileInfo::exists(dir + "/b.png");
+            };
+        } else if (action == "文件夹重命名") {
+            act = [&] {
+                const QString renamed = dir + "-renamed";
+                m_prompter->answerText(QFileInfo(renamed).fileName());
+                answerSave();
+                m_window->renameCurrentFolder();
+                if (!QFileInfo(renamed).isDir())
+                    return false;
+                aNow = renamed + "/a.png";
+                return m_window->currentFolderPath == renamed;
+            };
         } else if (action == "关闭窗口") {
             act = [&] {
                 qApp->setQuitOnLastWindowClosed(false);
@@ -900,12 +921,12 @@ private slots:
         }
         QVERIFY(done);
         QVERIFY(!m_window->editsPending);
-        const cv::Mat written = pixelsOf(a);
+        const cv::Mat written = pixelsOf(aNow);
         QVERIFY(samePixels(written, answer == int(QMessageBox::Save) ? rotated : original));
         if (answer == int(QMessageBox::Discard) && action != "DPI调整")
-            QCOMPARE(digestOf(a), untouched);
+            QCOMPARE(digestOf(aNow), untouched);
         // What stays on screen of the page is its file (a closed window shows nothing).
-        if (m_window->currentFilePath == a && action != "关闭窗口")
+        if (m_window->currentFilePath == aNow && action != "关闭窗口")
             QVERIFY(samePixels(m_window->currentMat, written));
     }
 
