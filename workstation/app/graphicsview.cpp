@@ -3,8 +3,10 @@
 #include <QDebug>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -66,10 +68,27 @@ void GraphicsView::setImage(const QImage &image)
     m_factorY = rect.height() > 0 ? image.height() / rect.height() : 0.0;
 }
 
-void GraphicsView::setRoiEnabled(int mode)
+void GraphicsView::setRoiEnabled(int mode, const QCursor &cursor)
 {
     m_roiMode = mode;
-    setCursor(mode != 0 ? Qt::CrossCursor : Qt::ArrowCursor);
+    setCursor(mode != 0 ? cursor : QCursor(Qt::ArrowCursor));
+}
+
+QCursor GraphicsView::toolCursor(const QIcon &picture)
+{
+    const int centre = 7;
+    QPixmap shape(32, 32);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
+    // Black on a white outline, so the cross shows on dark and light pages alike.
+    for (const QPen &pen : {QPen(Qt::white, 3), QPen(Qt::black, 1)}) {
+        painter.setPen(pen);
+        painter.drawLine(1, centre, 2 * centre - 1, centre);
+        painter.drawLine(centre, 1, centre, 2 * centre - 1);
+    }
+    picture.paint(&painter, QRect(2 * centre, 2 * centre, 32 - 2 * centre, 32 - 2 * centre));
+    painter.end();
+    return QCursor(shape, centre, centre);
 }
 
 void GraphicsView::setDotVisible(bool visible)

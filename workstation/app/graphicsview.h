@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QCursor>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
 
+class QIcon;
 class QKeyEvent;
 
 // The central image view of the main window. The image code fills the scene with the page picture
@@ -24,8 +26,13 @@ public:
     // displayed picture's, since the pixel factors are taken from it.
     void setImage(const QImage &image);
 
-    // 0 none, 1 rectangle, 2 ellipse, 3 line.
-    void setRoiEnabled(int mode);
+    // 0 none, 1 rectangle, 2 ellipse, 3 line. A drawing mode shows the cursor given (the cross
+    // unless a tool has one of its own); mode 0 shows the arrow.
+    void setRoiEnabled(int mode, const QCursor &cursor = QCursor(Qt::CrossCursor));
+
+    // The cursor of a drawing tool: a cross whose centre is the hot spot, with the tool's picture
+    // below and to its right.
+    static QCursor toolCursor(const QIcon &picture);
 
     // Shows or hides every scene item marked "dot" and their dotted outline.
     void setDotVisible(bool visible);

@@ -92,6 +92,31 @@ int showQuestionBox(const QString &title, const QString &text, int icon)
     return runMessageBox(title, text, icon, true);
 }
 
+int showSaveQuestionBox(const QString &title, const QString &text)
+{
+    int answer = QMessageBox::Cancel;
+    if (auto *p = TestPrompter::active()) {
+        answer = p->take(PromptKind::Question, title, text,
+                         {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")},
+                         int(QMessageBox::Cancel)).toInt();
+    } else {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton);
+        box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+        box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+        box.button(QMessageBox::Save)->setStyleSheet(acceptButtonStyle);
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Cancel)->setStyleSheet(rejectButtonStyle);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setMinimumWidth(200);
+        answer = box.exec();
+    }
+    return answer == QMessageBox::Save || answer == QMessageBox::Discard ? answer : int(QMessageBox::Cancel);
+}
+
 int showInfoBox(const QString &title, const QString &text, int icon)
 {
     if (auto *p = TestPrompter::active()) {

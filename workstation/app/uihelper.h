@@ -29,6 +29,10 @@ void showFailureToast(const QString &message);
 // Returns QMessageBox::Ok or QMessageBox::Cancel (also when closed or on Escape).
 int showQuestionBox(const QString &title, const QString &text, int icon = 0);
 
+// Whether to keep changes before going on: buttons "保存", "不保存" and "取消". Returns
+// QMessageBox::Save, QMessageBox::Discard or QMessageBox::Cancel (also when closed or on Escape).
+int showSaveQuestionBox(const QString &title, const QString &text);
+
 // Button "确认"; always returns QMessageBox::Ok.
 int showInfoBox(const QString &title, const QString &text, int icon = 0);
 

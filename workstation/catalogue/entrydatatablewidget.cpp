@@ -96,6 +96,33 @@ QList<stTemplateColumnInfo> catalogueColumns(int catalogueId)
     return TemplateColumnMapper::instance()->getColumnInfoList(catalogueId);
 }
 
+// What the record panel shows for the stored values of dictionary columns: for each such column
+// (by its position in the list) the name of each code of its dictionary.
+using DictionaryNames = QHash<int, QHash<QString, QString>>;
+
+DictionaryNames dictionaryNames(const QList<stTemplateColumnInfo> &columns)
+{
+    DictionaryNames names;
+    for (int n = 0; n < columns.size(); ++n) {
+        if (columns.at(n).dictQuote.isEmpty())
+            continue;
+        QHash<QString, QString> &byCode = names[n];
+        for (const stDictInfo &item : DictMapper::instance()->getDictInfoList(columns.at(n).dictQuote))
+            byCode.insert(item.value, item.name);
+    }
+    return names;
+}
+
+// The value as the panel shows it: a dictionary column's code as its name, any other text as stored.
+QVariant shownValue(const DictionaryNames &names, int column, const QVariant &stored)
+{
+    const auto dictionary = names.constFind(column);
+    if (dictionary == names.cend())
+        return stored;
+    const auto name = dictionary->constFind(stored.toString());
+    return name == dictionary->cend() ? stored : QVariant(*name);
+}
+
 QString sheetNameOf(int type)
 {
     switch (type) {
@@ -132,14 +159,7 @@ bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &cat
     }
     const QList<QVariantMap> rows = EntryTableDataMapper::instance(catalogue.linkTableName)->exportData(orderField, -1, 100);
     // A dictionary field is written as the record panel shows it: the name of a stored code.
-    QHash<int, QHash<QString, QString>> names;
-    for (int n = 0; n < exported.size(); ++n) {
-        if (exported.at(n).dictQuote.isEmpty())
-            continue;
-        QHash<QString, QString> &byCode = names[n];
-        for (const stDictInfo &item : DictMapper::instance()->getDictInfoList(exported.at(n).dictQuote))
-            byCode.insert(item.value, item.name);
-    }
+    const DictionaryNames names = dictionaryNames(exported);
 
     if (!addCatalogueSheet(workbook, catalogue.type))
         return false;
@@ -152,13 +172,8 @@ bool writeCatalogueSheet(Xlsx::Document &workbook, const stArchiveEntryInfo &cat
     for (int i = 0; written && i < rows.size(); ++i) {
         const QVariantMap &row = rows.at(i);
         written = workbook.write(i + 2, 1, i);
-        for (int n = 0; written && n < exported.size(); ++n) {
-            QVariant value = row.value(exported.at(n).fieldName);
-            const auto dictionary = names.constFind(n);
-            if (dictionary != names.cend() && dictionary->contains(value.toString()))
-                value = dictionary->value(value.toString());
-            written = workbook.write(i + 2, n + 2, value);
-        }
+        for (int n = 0; written && n < exported.size(); ++n)
+            written = workbook.write(i + 2, n + 2, shownValue(names, n, row.value(exported.at(n).fieldName)));
     }
     return written;
 }
@@ -251,13 +266,15 @@ void EntryDataTableWidget::fillTable(const stArchiveEntryInfo &catalogue, QTable
             orderField = column.fieldName;
     }
     const QList<QVariantMap> rows = readTableData(catalogue.linkTableName, orderField);
+    // The table shows what the record panel shows and the export writes.
+    const DictionaryNames names = dictionaryNames(columns);
 
     auto model = std::make_unique<QStandardItemModel>(rows.size(), fields.size());
     model->setHorizontalHeaderLabels(labels);
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantMap &row = rows.at(r);
         for (int c = 0; c < fields.size(); ++c) {
-            const QString text = row.value(fields.at(c)).toString();
+            const QString text = shownValue(names, c, row.value(fields.at(c))).toString();
             auto *item = new QStandardItem(text);
             item->setToolTip(text);
             model->setItem(r, c, item);

@@ -263,12 +263,20 @@ bool holdsWholePage(const QString &path)
 
 bool saveImage(const QString &path, Magick::Image &image, double density, int type)
 {
+    return saveImage(path, image, density, density, type);
+}
+
+bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type)
+{
     try {
-        if (density <= 0)
-            density = 300;
-        const size_t dots = static_cast<size_t>(qRound(density));
+        if (densityX <= 0)
+            densityX = 300;
+        if (densityY <= 0)
+            densityY = densityX;
+        const size_t dots = static_cast<size_t>(qRound(densityX));
+        const size_t dotsDown = static_cast<size_t>(qRound(densityY));
         image.resolutionUnits(Magick::PixelsPerInchResolution);
-        image.density(Magick::Geometry(dots, dots));
+        image.density(Magick::Geometry(dots, dotsDown));
         const auto imageType = static_cast<Magick::ImageType>(type);
         const Magick::CompressionType kept = keptTiffCompression(path, imageType);
         applyWriteFormat(image, path, type == Magick::BilevelType, ImageSettings::compression());
@@ -279,7 +287,7 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
         // thread at a time write (or read) a PNG.
         if (image.magick() == "PNG") {
             QByteArray bytes;
-            const PngPages::Written written = PngPages::encodeFile(image, dots, bytes);
+            const PngPages::Written written = PngPages::encodeFile(image, dots, dotsDown, bytes);
             if (written == PngPages::Written::Done)
                 return replaceWithBytes(bytes, path, "PNG");
             if (written == PngPages::Written::Failed)

@@ -36,6 +36,8 @@ bool holdsWholePage(const QString &path);
 // The file is replaced in one step (MagickFiles::replaceFile): false, and the page as it was, when
 // the new one could not be written whole.
 bool saveImage(const QString &path, Magick::Image &image, double density, int type);
+// The same with a resolution of its own down the page (0 or less: the one across).
+bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type);
 
 // Writes the images of the list as the pages of one TIFF, multi-page files with all their pages,
 // with the TIFF compression of the settings; pages are streamed (a few in memory at a time) and the

@@ -177,7 +177,8 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
         return;
     }
     // Edits of the current file waiting for a page turn go into it before it is copied aside.
-    savePendingEdits();
+    if (!savePendingEdits(true))
+        return;
     undoStacks.clear();
     redoStacks.clear();
     // A run killed before its end is taken up again over the same pages: its copies are those of
@@ -329,7 +330,7 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             if (batchJournaling && !batchCopies.begin(editPass, path)) {
                 qWarning() << "批量处理记录无法写入，未保存:" << path;
                 batchFailures.append(file.fileName);
-            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, info.type)) {
+            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
                 qWarning() << "保存失败:" << path;
                 batchFailures.append(file.fileName);
             } else if (batchJournaling) {
@@ -422,8 +423,7 @@ void MainWindow::batchAddPageNumbers()
     pageNoTextItem->show();
     PageNoAreaSetDlg dialog(2, this);
     connectPageNumberDialog(&dialog);
-    if (dialog.exec() == QDialog::Accepted) {
-        savePendingEdits();
+    if (dialog.exec() == QDialog::Accepted && savePendingEdits(true)) {
         batchPageNumberPlacement = pageNumberPlacement();
         batchFailures.clear();
         runTaskWithWaitingDlg([this, paths] { batchStampPageNumbers(paths); }, QString());
@@ -475,6 +475,9 @@ void MainWindow::on_btn_batch_process_undo_clicked()
     if (UiHelper::showQuestionBox(QStringLiteral("提示"),
                                   QStringLiteral("一键撤销将撤销当前文件夹下所有影像文件的修改，是否继续执行"))
         != QMessageBox::Ok)
+        return;
+    // The pages are put back from their copies: the shown page's edits are settled first.
+    if (!savePendingEdits(true))
         return;
     bool complete = false;
     QStringList failed;

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "dpisetdlg.h"
+#include "filetablemodel.h"
 #include "graphicsview.h"
 #include "imageconversions.h"
 #include "imagecoloursetdlg.h"
@@ -36,7 +37,10 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -397,8 +401,13 @@ void MainWindow::applyImgOperation(cv::Mat &mat, int code, QVariant param)
 // so the stamp lands on them and the page turn after it finds nothing left to write.
 void MainWindow::stampCurrentFile(int code)
 {
-    if (!savePendingEdits())
+    if (!savePendingEdits()) {
+        // Not stamped: the picture kept for undoing the stamp goes again.
+        auto undo = undoStacks.find(currentFilePath);
+        if (undo != undoStacks.end() && !undo->isEmpty())
+            undo->pop();
         return;
+    }
     if (code == IMG_OPT_PAGE_NO)
         drawPageNumber(currentFilePath);
     else
@@ -420,9 +429,11 @@ void MainWindow::rememberLoadedFile()
     editsPending = false;
 }
 
-// Edits of the shown page before it is left or rewritten from its file: written in 翻页自动保存, and
-// in 手动保存 written or dropped as the operator answers. False when a write failed.
-bool MainWindow::savePendingEdits()
+// Edits of the shown page before an action leaves it or starts from its file. 翻页自动保存 writes
+// them; 手动保存 asks: 保存 writes them, 不保存 drops them (with reshowDropped the page is read from its
+// file again, for an action that leaves it on screen), 取消 keeps them on screen, unsaved and
+// undoable. False when the action is not to go on: the operator cancelled, or a write failed.
+bool MainWindow::savePendingEdits(bool reshowDropped)
 {
     if (!editsPending || currentFilePath.isEmpty())
         return true;
@@ -436,10 +447,35 @@ bool MainWindow::savePendingEdits()
     if (saveMode != 3)
         return true;
     const QString question = QStringLiteral("图片已修改，是否保存？\n") + QFileInfo(currentFilePath).fileName();
-    if (UiHelper::showQuestionBox(QStringLiteral("保存图片"), question, QMessageBox::Question) == QMessageBox::Ok)
+    const int answer = UiHelper::showSaveQuestionBox(QStringLiteral("保存图片"), question);
+    if (answer == QMessageBox::Save)
         return writeCurrentPicture();
+    if (answer != QMessageBox::Discard)
+        return false;
     editsPending = false;
+    if (reshowDropped)
+        reshowCurrentFile();
     return true;
+}
+
+// Leaving the shown page for another, or the folder: a write that failed in 翻页自动保存 has been
+// told and lets the page go, so the operator is never held on it; in 手动保存 取消 and a failed
+// 保存 keep it.
+bool MainWindow::mayLeaveShownPage()
+{
+    return savePendingEdits() || saveMode != 3;
+}
+
+// The file list's current row goes back to the page still shown, without showing it again.
+void MainWindow::keepShownFileRow()
+{
+    const int row = fileTableModel->getAllFilePaths().indexOf(currentFilePath);
+    if (row < 0)
+        return;
+    const QSignalBlocker quiet(ui->tb_file->selectionModel());
+    ui->tb_file->selectionModel()->setCurrentIndex(fileTableModel->index(row, 1),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->tb_file->viewport()->update();
 }
 
 void MainWindow::saveCurrentImage()
@@ -465,8 +501,9 @@ bool MainWindow::writeCurrentPicture()
         return false;
     }
     keepSixteenBits(currentMat, image);
-    const int dpi = dpiByPath.value(currentFilePath).width();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi, writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
+    const QSize dpi = dpiByPath.value(currentFilePath);
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.width(), dpi.height(),
+                                      writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return false;
     }
@@ -585,7 +622,7 @@ void MainWindow::on_roiFinished(QPoint srcStartPos, QPoint srcEndPos)
     }
     if (imageToolbar->ocrButton->isChecked()) {
         copyRegionTextToClipboard(QRect(rect.topLeft(), QSize(qAbs(rect.width()), qAbs(rect.height()))));
-        graphicsView->setRoiEnabled(selectRectangle);
+        setViewSelection(selectRectangle);
         return;
     }
     switch (pendingRegionOp) {
@@ -619,7 +656,7 @@ void MainWindow::on_roiFinished(QPoint srcStartPos, QPoint srcEndPos)
                       : t->clearOutsideButton->isChecked() ? IMG_OPT_CLEAR_OUT_AREA
                       : t->cropAction->isChecked()         ? IMG_OPT_CROP
                                                            : 0;
-    graphicsView->setRoiEnabled(pendingRegionOp != 0 ? selectRectangle : selectNone);
+    setViewSelection(pendingRegionOp != 0 ? selectRectangle : selectNone);
     updateImageView(true);
 }
 
@@ -647,7 +684,7 @@ void MainWindow::pasteRoiImage()
         return;
     }
     pendingRegionOp = IMG_OPT_PASTE_AREA;
-    graphicsView->setRoiEnabled(selectNone);
+    setViewSelection(selectNone);
     regionToolPanel->show();
     imageToolBar->setEnabled(false);
     const PageDisplay *display = PageDisplay::of(this);
@@ -761,7 +798,7 @@ void MainWindow::setImageDpi()
         return;
     }
     const QPair<int, int> dpi = dialog.getDpi();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, display->imageType)) {
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, dpi.second, display->imageType)) {
         toastFailure(QStringLiteral("保存失败：") + currentFilePath);
         return;
     }

@@ -32,7 +32,8 @@ bool read(const QString &path, Page &page)
         if (!ImageMagickHelper::readImageInfo(path, info))
             return false;
         page.picture = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
-        page.dpi = int(MagickFiles::xDpi(image));
+        page.dpiX = int(MagickFiles::xDpi(image));
+        page.dpiY = int(MagickFiles::yDpi(image));
         page.type = info.type;
         return !page.picture.isNull();
     } catch (const Magick::Exception &e) {
@@ -66,7 +67,7 @@ bool write(const QString &path, const Page &page)
 {
     const cv::Mat pixels = QImage2CvMat(page.picture.convertToFormat(QImage::Format_RGB888));
     Magick::Image image = CVMat2Magick(pixels);
-    return image.isValid() && ImageMagickHelper::saveImage(path, image, page.dpi, page.type);
+    return image.isValid() && ImageMagickHelper::saveImage(path, image, page.dpiX, page.dpiY, page.type);
 }
 
 } // namespace PageStamp

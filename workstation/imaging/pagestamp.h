@@ -23,7 +23,8 @@ namespace PageStamp {
 struct Page
 {
     QImage picture;
-    double dpi = 0;
+    double dpiX = 0;
+    double dpiY = 0;
     int type = 0;
 };
 

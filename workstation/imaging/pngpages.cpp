@@ -154,7 +154,7 @@ void warned(png_structp, png_const_charp message)
 // Only libpng runs between setjmp and a failure's longjmp: every object needing a destructor lives
 // in the caller.
 bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout &layout, size_t width,
-            size_t height, png_uint_32 pixelsPerMetre)
+            size_t height, png_uint_32 pixelsPerMetreX, png_uint_32 pixelsPerMetreY)
 {
     if (setjmp(failure))
         return false;
@@ -166,7 +166,7 @@ bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout
     white.gray = png_uint_16((1 << layout.bitDepth) - 1);
     white.red = white.green = white.blue = 255;
     png_set_bKGD(png, info, &white);
-    png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
+    png_set_pHYs(png, info, pixelsPerMetreX, pixelsPerMetreY, PNG_RESOLUTION_METER);
     // ImageMagick's default quality of 75 means zlib level 7.
     png_set_compression_level(png, 7);
     png_write_info(png, info);
@@ -316,7 +316,7 @@ bool readInfo(const QString &path, stImageInfo &info)
     return true;
 }
 
-Written encodeFile(Magick::Image &image, size_t dots, QByteArray &bytes)
+Written encodeFile(Magick::Image &image, size_t dotsX, size_t dotsY, QByteArray &bytes)
 {
     Layout layout;
     if (!layoutOf(image, layout))
@@ -329,8 +329,9 @@ Written encodeFile(Magick::Image &image, size_t dots, QByteArray &bytes)
     if (info) {
         png_set_write_fn(png, &bytes, writeToBytes, flushNothing);
         // Whole pixels per metre, rounded as ImageMagick rounds them.
-        const auto pixelsPerMetre = png_uint_32((100.0 * double(dots) + 0.5) / 2.54);
-        ok = encode(png, info, failure, layout, image.columns(), image.rows(), pixelsPerMetre);
+        const auto pixelsPerMetre = [](size_t dots) { return png_uint_32((100.0 * double(dots) + 0.5) / 2.54); };
+        ok = encode(png, info, failure, layout, image.columns(), image.rows(), pixelsPerMetre(dotsX),
+                    pixelsPerMetre(dotsY));
     }
     png_destroy_write_struct(&png, &info);
     return ok ? Written::Done : Written::Failed;

@@ -22,8 +22,9 @@ enum class Written {
     LeftToImageMagick,
 };
 
-// Encodes the image, already of its final type, at dots per inch into bytes (the whole file).
-Written encodeFile(Magick::Image &image, size_t dots, QByteArray &bytes);
+// Encodes the image, already of its final type, at dots per inch across and down into bytes (the
+// whole file).
+Written encodeFile(Magick::Image &image, size_t dotsX, size_t dotsY, QByteArray &bytes);
 
 // The facts of a PNG file from its chunks before the pixels, as ImageMagick's ping gives them
 // (which decodes every row, under the same lock, and reads a palette file a second time). False

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -143,6 +144,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(this, &MainWindow::sigStartScanByClient, localClient.get(), &LocalClient::startScan);
     connect(localClient.get(), &LocalClient::sigScanFinished, this, &MainWindow::onScanFinished);
+    connect(localClient.get(), &LocalClient::sigNoAnswer, this, &MainWindow::onScanNotAnswered);
 
     initScanner();
     initEntryButtons();
@@ -375,6 +377,11 @@ void MainWindow::buildStatusLabels()
     bar->addWidget(imageDpiLabel);
     bar->addWidget(imageZoomLabel);
     bar->addWidget(imagePathLabel);
+    armedToolLabel = new QLabel(bar);
+    armedToolLabel->setObjectName(QStringLiteral("armedToolLabel"));
+    armedToolLabel->setStyleSheet(QStringLiteral("color: #0000FF; font-weight: bold;"));
+    armedToolLabel->hide();
+    bar->addPermanentWidget(armedToolLabel);
     bar->show();
 }
 
@@ -529,9 +536,20 @@ void MainWindow::on_btn_close_clicked()
 {
     if (UiHelper::showQuestionBox(QStringLiteral("提示"), QStringLiteral("确认要退出系统吗？")) != QMessageBox::Ok)
         return;
+    if (!savePendingEdits())
+        return;
     vorn::endScanServers(scanServerProcess);
     close();
     qApp->exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!savePendingEdits()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::on_btn_scanner_par_clicked()

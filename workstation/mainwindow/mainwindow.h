@@ -172,6 +172,8 @@ public slots:
     // Handlers connected by code.
     // Folder workspace and scanning.
     void onScanFinished(int opt, int count, int status);
+    // A scan request found no scan server, or its reply did not come in time.
+    void onScanNotAnswered(int opt);
     void checkScannerHelperProcess();
     void reloadScanSources();
     void switchDisplayFormat();
@@ -250,6 +252,10 @@ public:
     void disarmRegionTool();
     // On leaving a page: no tool stays armed that a drag on the next page would apply to it.
     void disarmPageTools();
+    // Sets the view's drawing mode (0 none, 1 rectangle, 3 line) for the waiting region operation.
+    // A tool that stays armed from one rectangle to the next shows itself while it waits: the view
+    // takes its own cursor and the status bar names it, wherever its button sits.
+    void setViewSelection(int mode);
     void selectFileRow(int row);
     void gotoPreviousFolder();
     void startFourPointCorrection();
@@ -283,9 +289,13 @@ public:
     void clearImageInfo();
     void drawPageNumber(QString filePath);
     void drawWatermark(QString filePath);
-    // Before the display leaves the current file: in save mode 2 writes its edits when the file does
-    // not hold them yet, in mode 3 asks whether to write them. False when a write failed.
-    bool savePendingEdits();
+    // Before an action leaves the shown page or starts from its file: in save mode 2 writes its
+    // edits when the file does not hold them yet, in mode 3 asks whether to write, drop or keep
+    // them. False when the action is not to go on (kept, or a write failed).
+    bool savePendingEdits(bool reshowDropped = false);
+    // The same before a page or folder change, which a failed write of mode 2 does not stop.
+    bool mayLeaveShownPage();
+    void keepShownFileRow();
     // The current file has just been read from disk: its size and time are what later writes of
     // the picture check the file against.
     void rememberLoadedFile();
@@ -379,6 +389,7 @@ public:
     QLabel *imageColorLabel = nullptr;
     QLabel *imageSizeLabel = nullptr;
     QLabel *imageZoomLabel = nullptr;
+    QLabel *armedToolLabel = nullptr;
     QProcess *reportToolProcess = nullptr;
     QFutureWatcher<void> *taskWatcher = nullptr;
     // The split panel's own connection to its sheet combo, dropped when another workbook is chosen.
@@ -475,6 +486,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // 取消 of the question about the shown page's edits keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:

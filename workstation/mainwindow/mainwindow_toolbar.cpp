@@ -16,10 +16,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCursor>
 #include <QDebug>
 #include <QGraphicsItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QIcon>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolBar>
@@ -232,12 +235,12 @@ void MainWindow::connectRegionTools()
     connect(t->redSealAction, &QAction::triggered, this, [this] { armRegionTool(redSealCode); });
     connect(t->blueSealAction, &QAction::triggered, this, [this] { armRegionTool(blueSealCode); });
     connect(t->lineDeskewAction, &QAction::triggered, this, [this] {
-        graphicsView->setRoiEnabled(selectLine);
         processImgOperation(lineDeskewCode, false, QVariant());
+        setViewSelection(selectLine);
     });
     connect(t->copyRegionAction, &QAction::triggered, this, [this] {
         pendingRegionOp = copyRegionCode;
-        graphicsView->setRoiEnabled(selectRectangle);
+        setViewSelection(selectRectangle);
     });
     connect(t->pasteAction, &QAction::triggered, this, &MainWindow::pasteRoiImage);
     connect(t->fourPointAction, &QAction::triggered, this, &MainWindow::startFourPointCorrection);
@@ -293,12 +296,17 @@ void MainWindow::connectImageCommands()
     connect(t->watermarkButton, &QToolButton::clicked, this, operation(70));
     connect(t->dpiAction, &QAction::triggered, this, &MainWindow::setImageDpi);
     connect(t->pageSizeAction, &QAction::triggered, this, &MainWindow::setPageSize);
+    // Both work on the files: the shown page's edits are settled first.
     connect(t->mergeAction, &QAction::triggered, this, [this] {
+        if (!savePendingEdits(true))
+            return;
         ImageMergeDialog dialog(currentFolderPath);
         if (dialog.exec() == QDialog::Accepted)
             reloadFolderAndReshow();
     });
     connect(t->splitAction, &QAction::triggered, this, [this] {
+        if (!savePendingEdits(true))
+            return;
         ImageSplitDlg dialog(currentFilePath);
         if (dialog.exec() == QDialog::Accepted)
             reloadFolderAndReshow();
@@ -317,15 +325,44 @@ void MainWindow::updateCheckedButton(int code)
 // At most one of the four region check controls stays checked: the one whose code was armed.
 void MainWindow::armRegionTool(int code)
 {
-    graphicsView->setRoiEnabled(selectRectangle);
     pendingRegionOp = code;
     updateCheckedButton(code);
+    setViewSelection(selectRectangle);
 }
 
 void MainWindow::disarmRegionTool()
 {
-    graphicsView->setRoiEnabled(selectNone);
     pendingRegionOp = 0;
+    setViewSelection(selectNone);
+}
+
+void MainWindow::setViewSelection(int mode)
+{
+    if (!graphicsView)
+        return;
+    QIcon picture;
+    QString name;
+    if (imageToolbar && mode != selectNone) {
+        const ImageToolbar *t = imageToolbar;
+        if (pendingRegionOp == ocrRegionCode && t->ocrButton->isChecked()) {
+            picture = t->ocrButton->icon();
+            name = t->ocrButton->toolTip();
+        } else if (pendingRegionOp == clearInsideCode && t->clearInsideButton->isChecked()) {
+            picture = t->clearInsideButton->icon();
+            name = t->clearInsideButton->text();
+        } else if (pendingRegionOp == clearOutsideCode && t->clearOutsideButton->isChecked()) {
+            picture = t->clearOutsideButton->icon();
+            name = t->clearOutsideButton->text();
+        } else if (pendingRegionOp == cropCode && t->cropAction->isChecked()) {
+            picture = t->cropAction->icon();
+            name = t->cropAction->text();
+        }
+    }
+    graphicsView->setRoiEnabled(mode, name.isEmpty() ? QCursor(Qt::CrossCursor) : GraphicsView::toolCursor(picture));
+    if (!armedToolLabel)
+        return;
+    armedToolLabel->setText(name.isEmpty() ? QString() : QStringLiteral("已选工具：") + name.trimmed());
+    armedToolLabel->setVisible(!name.isEmpty());
 }
 
 // Region OCR only reads the page, so it may stay armed from page to page.
@@ -374,10 +411,10 @@ void MainWindow::startFourPointCorrection()
     imageToolbar->clearInsideButton->setChecked(false);
     imageToolbar->cropAction->setChecked(false);
     imageToolbar->clearOutsideButton->setChecked(false);
-    graphicsView->setRoiEnabled(selectNone);
+    pendingRegionOp = fourPointCode;
+    setViewSelection(selectNone);
     imageToolBar->setEnabled(false);
     regionToolPanel->show();
-    pendingRegionOp = fourPointCode;
 
     QSizeF size;
     if (QGraphicsItem *page = sceneItemWithRole(scene, QStringLiteral("bg")))

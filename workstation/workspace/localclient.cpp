@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cmath>
@@ -51,7 +52,11 @@ int wholeNumber(const QJsonValue &v)
 LocalClient::LocalClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
+    , m_replyTimer(new QTimer(this))
 {
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setInterval(defaultReplyTimeoutMs);
+    connect(m_replyTimer, &QTimer::timeout, this, &LocalClient::replyTimedOut);
     // Bound to loopback at once: the scan server answers the sender's port, and nothing off this
     // machine can reach the socket.
     if (!m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0))
@@ -103,14 +108,50 @@ bool LocalClient::isScanServer(const QHostAddress &sender, quint16 senderPort)
     return sender.isLoopback() && senderPort == scanServerPort;
 }
 
+bool LocalClient::scanPortHeld()
+{
+    // The scan server holds its port alone: a bind without sharing succeeds only while nobody does.
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), scanServerPort, QAbstractSocket::DontShareAddress))
+        return true;
+    probe.close();
+    return false;
+}
+
+void LocalClient::setReplyTimeout(int ms)
+{
+    m_replyTimer->setInterval(ms);
+}
+
+void LocalClient::replyTimedOut()
+{
+    qWarning() << "扫描服务未应答" << m_awaited;
+    if (m_awaited.isEmpty())
+        return;
+    const int opt = m_awaited.first();
+    m_awaited.clear();
+    emit sigNoAnswer(opt);
+}
+
 void LocalClient::startScan(stScannerOpt opt)
 {
+    if (!scanPortHeld()) {
+        qWarning() << "LocalClient::startScan" << "no scan server on port" << scanServerPort;
+        emit sigNoAnswer(opt.scanner_opt);
+        return;
+    }
     const QByteArray data = requestDatagram(opt);
     const qint64 written =
         m_socket->writeDatagram(data, QHostAddress(QHostAddress::LocalHost), scanServerPort);
-    if (written < 1)
-        qWarning() << "LocalClient::startScan" << "send err" << m_socket->errorString();
     qDebug() << "write scan data" << data << scanServerPort;
+    if (written < 1) {
+        qWarning() << "LocalClient::startScan" << "send err" << m_socket->errorString();
+        emit sigNoAnswer(opt.scanner_opt);
+        return;
+    }
+    m_awaited.enqueue(opt.scanner_opt);
+    if (!m_replyTimer->isActive())
+        m_replyTimer->start();
 }
 
 void LocalClient::receiveData()
@@ -130,7 +171,15 @@ void LocalClient::receiveData()
         }
         qDebug() << "receiveData" << data;
         int opt = 0, count = 0, status = 0;
-        if (parseReply(data, &opt, &count, &status))
-            emit sigScanFinished(opt, count, status);
+        if (!parseReply(data, &opt, &count, &status))
+            continue;
+        // The server answers its jobs in the order it took them: the next one waits afresh.
+        if (!m_awaited.isEmpty())
+            m_awaited.dequeue();
+        if (m_awaited.isEmpty())
+            m_replyTimer->stop();
+        else
+            m_replyTimer->start();
+        emit sigScanFinished(opt, count, status);
     }
 }

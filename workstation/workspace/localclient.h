@@ -5,11 +5,16 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QQueue>
 
+class QTimer;
 class QUdpSocket;
 
 // The workstation's end of the scan request protocol: one datagram per request to the scan server on
-// this machine, and one signal per valid reply. It keeps nothing of what it sent. Requests are
+// this machine, and one signal per valid reply. It keeps only the operations still awaiting their
+// reply, so that a request nobody answers is told too: at once when no scan server holds the port,
+// else once no reply has come within the reply timeout (a scan of a stack of pages takes a while,
+// and the server answers when the job ends). Requests are
 // signed with this user's key, and replies are taken only from the scan server's address and port
 // and only when signed with it (see scanauth.h), so another local program can neither ask for a
 // scan nor fake a finished one.
@@ -29,14 +34,28 @@ public:
     static bool parseReply(const QByteArray &datagram, int *opt, int *count, int *status);
     // True for a datagram that came from the scan port on loopback (whose code is checked too).
     static bool isScanServer(const QHostAddress &sender, quint16 senderPort);
+    // Whether a program holds the scan port on loopback.
+    static bool scanPortHeld();
+
+    // How long a request may wait for its reply before it counts as not answered.
+    static constexpr int defaultReplyTimeoutMs = 120000;
+    void setReplyTimeout(int ms);
 
 signals:
     void sigScanFinished(int opt, int count, int status);
+    // The request of this operation found no scan server, or got no reply in time; a reply that
+    // still comes later is reported as usual.
+    void sigNoAnswer(int opt);
 
 public slots:
     void startScan(stScannerOpt opt);
     void receiveData();
 
 private:
+    void replyTimedOut();
+
     QUdpSocket *m_socket;
+    QTimer *m_replyTimer;
+    QQueue<int> m_awaited; // the operations sent, oldest first, whose reply has not come
+
 };

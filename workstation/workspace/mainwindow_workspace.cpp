@@ -310,12 +310,15 @@ void MainWindow::initFileView()
 
 void MainWindow::loadFolder(QString folderPath)
 {
+    // Whoever reads the folder again asks about the shown page's edits first; should one come
+    // here with them still pending, they stay on screen over the list as it was.
+    if (!mayLeaveShownPage())
+        return;
     fileTableModel->loadDirFiles(folderPath, displayFormat);
     const int rows = fileTableModel->rowCount();
     ui->lb_page_cnt->setText(QString::number(rows));
     ui->spinbox_code_next->setValue(fileTableModel->getMaxFileTailNo() + 1);
     if (rows == 0) {
-        savePendingEdits();
         disarmPageTools();
         currentImage = QImage();
         currentMat = cv::Mat();
@@ -340,6 +343,16 @@ void MainWindow::on_tv_folder_row_changed(QModelIndex current, QModelIndex previ
         qWarning() << "void index";
         return;
     }
+    // 取消 keeps the edited page, and the tree on its folder.
+    if (!mayLeaveShownPage()) {
+        const QModelIndex shown = folderModel->index(currentFolderPath);
+        if (shown.isValid() && shown != ui->tv_folder->currentIndex()) {
+            const QSignalBlocker quiet(ui->tv_folder->selectionModel());
+            ui->tv_folder->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+            ui->tv_folder->viewport()->update();
+        }
+        return;
+    }
     if (ui->btn_mode_qc->isChecked() && ui->checkBox_qc_autosave->isChecked()) {
         const QString previousPath = previous.isValid() ? folderModel->filePath(previous) : QString();
         qDebug() << "自动保存质检条目：" << previousPath;
@@ -355,7 +368,8 @@ void MainWindow::on_tv_floder_clicked(QModelIndex index)
         qWarning() << "void index";
         return;
     }
-    if (folderModel->filePath(index) == currentFolderPath)
+    // A change the operator cancelled keeps the edited page, and its history with it.
+    if (folderModel->filePath(index) == currentFolderPath || editsPending)
         return;
     clearBatchBackup();
     ui->tv_folder->resizeColumnToContents(index.column());
@@ -363,6 +377,12 @@ void MainWindow::on_tv_floder_clicked(QModelIndex index)
 
 void MainWindow::switchDisplayFormat()
 {
+    // 取消 keeps the edited page, and the list in the kind it shows.
+    if (!mayLeaveShownPage()) {
+        const QSignalBlocker quiet(ui->comboBox_filter_format);
+        ui->comboBox_filter_format->setCurrentIndex(ui->comboBox_filter_format->findData(displayFormat));
+        return;
+    }
     displayFormat = ui->comboBox_filter_format->currentData().toInt();
     qDebug() << "切换显示页" << displayFormat;
     SettingsHelper::setSettingsValue(showFormatKey, displayFormat);
@@ -402,6 +422,9 @@ void MainWindow::renameCurrentFolder()
         toastFailure(QStringLiteral("重命名失败"));
         return;
     }
+    // The shown page's path goes with the old name.
+    if (!savePendingEdits(true))
+        return;
     // The tree's model renames its own row, so the row stays current and keeps standing for the
     // folder under its new name; a rename behind its back would leave a row whose folder is gone,
     // and the tree would move on to the parent when it noticed.
@@ -501,7 +524,11 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
     // Moving the list to another row has shown that row's file through this handler already.
     if (!current.isValid() || shownRow != current.row())
         return;
-    savePendingEdits();
+    // 取消 keeps the edited page on screen, and the list on its row.
+    if (!mayLeaveShownPage()) {
+        keepShownFileRow();
+        return;
+    }
     const stFileModelInfo info = fileTableModel->getFileModelInfo(current.row());
     if (info.filePath() != currentFilePath)
         disarmPageTools();
@@ -716,6 +743,9 @@ void MainWindow::deleteCheckedFiles()
     if (UiHelper::showQuestionBox(QStringLiteral("删除文件"), QStringLiteral("是否确认删除已勾选的文件"))
         != QMessageBox::Ok)
         return;
+    // The shown page's edits go with it when it is among the pages deleted.
+    if (!fileTableModel->getCheckedFilePaths().contains(currentFilePath) && !savePendingEdits(true))
+        return;
     const int row = ui->tb_file->currentIndex().row();
     qDebug() << "批量删除文件，当前选择行：" << row;
     if (!fileTableModel->removeCheckedFiles())
@@ -767,6 +797,9 @@ static void mergeChecked(MainWindow *window, const MergeAction &action)
                                                      QString::fromUtf8(action.filter));
     if (chosen.isEmpty())
         return;
+    // The document is made from the files: the shown page's edits go into its file first.
+    if (!window->savePendingEdits(true))
+        return;
     const QString output = DocumentMerge::withDefaultExtension(chosen, action.kind);
     bool written = false;
     QString failure;
@@ -809,11 +842,14 @@ namespace {
 
 // Edits waiting for a page turn are written while the names still mean the pages that were
 // edited: a rename would otherwise let them land on whatever file takes the name.
-void flushPendingEdits(MainWindow *window)
+// False when the operator keeps them: the action is not done.
+bool flushPendingEdits(MainWindow *window)
 {
-    window->savePendingEdits();
+    if (!window->savePendingEdits(true))
+        return false;
     window->undoStacks.clear();
     window->redoStacks.clear();
+    return true;
 }
 
 } // namespace
@@ -849,7 +885,8 @@ void MainWindow::insertFiles()
     if (chosen.isEmpty())
         return;
     const stScannerOpt naming = namingRule(ui.get());
-    flushPendingEdits(this);
+    if (!flushPendingEdits(this))
+        return;
     const WorkspaceFiles::InsertReport report =
         WorkspaceFiles::insertFiles(currentFolderPath, currentFilePath, chosen, naming);
     if (!report.positionFound)
@@ -875,7 +912,8 @@ void MainWindow::bookSortFiles()
         "总共有5张图像，原始输出顺序为：1、2、3、4、5 \n点击书籍排序后，图像顺序变更为：1、3、5、4、2 ");
     if (UiHelper::showQuestionBox(QStringLiteral("书籍排序"), question) != QMessageBox::Ok)
         return;
-    flushPendingEdits(this);
+    if (!flushPendingEdits(this))
+        return;
     const WorkspaceFiles::RenameReport report =
         WorkspaceFiles::bookSortFiles(currentFolderPath, QDateTime::currentSecsSinceEpoch());
     if (!report.ok)
@@ -900,7 +938,10 @@ QStringList fileNamesOf(const QList<stFileModelInfo> &rows)
 // read again.
 void runRenameDialog(MainWindow *window, QDialog *dialog)
 {
-    flushPendingEdits(window);
+    if (!flushPendingEdits(window)) {
+        dialog->deleteLater();
+        return;
+    }
     const bool accepted = dialog->exec() == QDialog::Accepted;
     dialog->deleteLater();
     if (!accepted)
@@ -1057,6 +1098,16 @@ void MainWindow::checkScannerHelperProcess()
 
 namespace {
 
+// With no scanner found there is no source to scan from: the operator is told so and nothing is
+// asked of the scan server, whose answer would never come.
+bool scannerFound(Ui::MainWindow *ui)
+{
+    if (!ui->combox_device->currentText().trimmed().isEmpty())
+        return true;
+    toastFailure(QStringLiteral("未找到扫描仪，请连接扫描仪后重试"));
+    return false;
+}
+
 void sendScan(MainWindow *window, const stScannerOpt &opt)
 {
     qDebug() << (opt.scanner_opt == SCAN_MODE_PREVIEW ? "scan preview" : "scan append") << opt.scanner_path
@@ -1068,6 +1119,8 @@ void sendScan(MainWindow *window, const stScannerOpt &opt)
 
 void MainWindow::on_btn_scan_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_clicked";
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
@@ -1080,11 +1133,16 @@ void MainWindow::on_btn_scan_clicked()
         UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("扫描的目标文件已存在，请刷新文件列表后重试"));
         return;
     }
+    // The folder is read again when the pages come.
+    if (!savePendingEdits(true))
+        return;
     sendScan(this, opt);
 }
 
 void MainWindow::on_btn_scan_insert_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
         return;
@@ -1095,13 +1153,16 @@ void MainWindow::on_btn_scan_insert_clicked()
     }
     qDebug() << "MainWindow::on_btn_scan_insert_clicked";
     saveScannerOptions();
-    flushPendingEdits(this);
+    if (!flushPendingEdits(this))
+        return;
     sendScan(this, ScannerOptions::requestFromPanel(scannerPanel(ui.get()), SCAN_MODE_INSERT, currentFolderPath,
                                                     currentFilePath));
 }
 
 void MainWindow::on_btn_scan_replace_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_replace_clicked";
     if (currentFolderPath.isEmpty()) {
         toastFailure(QStringLiteral("未选择扫描件的保存路径"));
@@ -1112,13 +1173,16 @@ void MainWindow::on_btn_scan_replace_clicked()
         return;
     }
     saveScannerOptions();
-    flushPendingEdits(this);
+    if (!flushPendingEdits(this))
+        return;
     sendScan(this, ScannerOptions::requestFromPanel(scannerPanel(ui.get()), SCAN_MODE_REPLACE, currentFolderPath,
                                                     currentFilePath));
 }
 
 void MainWindow::on_btn_scan_preview_clicked()
 {
+    if (!scannerFound(ui.get()))
+        return;
     qDebug() << "MainWindow::on_btn_scan_preview_clicked";
     saveScannerOptions();
     // The scan server empties the preview folder when its job starts; emptying it here could take
@@ -1140,6 +1204,12 @@ void MainWindow::onScanFinished(int opt, int count, int status)
     ui->lab_scal_count->setText(QString::number(scanned));
     SettingsHelper::setScanedCount(scanned);
 
+    // The pages are on disk; an edit made on the shown page meanwhile is asked about before the
+    // list is read again, and with 取消 the list waits for the next refresh.
+    if (opt != SCAN_MODE_PREVIEW && !mayLeaveShownPage()) {
+        toastFailure(QStringLiteral("扫描完成，当前页面的修改未保存，文件列表稍后刷新"));
+        return;
+    }
     const QModelIndex folder = ui->tv_folder->currentIndex();
     if (opt == SCAN_MODE_APPEND) {
         const int oldRows = fileTableModel->rowCount();
@@ -1177,6 +1247,14 @@ void MainWindow::onScanFinished(int opt, int count, int status)
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->showMaximized();
     }
+}
+
+// Nothing was scanned and nothing of the folder changed; the scan buttons stay as they are, so the
+// operator may ask again.
+void MainWindow::onScanNotAnswered(int opt)
+{
+    qWarning() << "扫描服务未响应" << opt;
+    toastFailure(QStringLiteral("扫描服务未响应，请稍后重试"));
 }
 
 void MainWindow::on_btn_reset_scan_count_clicked()

@@ -7,6 +7,8 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QIcon>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -267,6 +269,30 @@ private slots:
         QCOMPARE(f.view.toolTip(), QStringLiteral("坐标：250,150\n颜色：rgb(200,0,0)\nHex：#c80000"));
         f.send(QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
         QVERIFY(f.view.toolTip().endsWith(QStringLiteral("#ffffff")));
+    }
+
+    // A tool's own cursor points with the centre of its cross and shows the tool's picture beside
+    // it; the view shows it while drawing and the arrow once drawing ends.
+    void toolCursorPointsWithItsCross()
+    {
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        const QCursor cursor = GraphicsView::toolCursor(QIcon(red));
+        QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+        const QImage shape = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shape.size(), QSize(32, 32));
+        QCOMPARE(cursor.hotSpot(), QPoint(7, 7));
+        QCOMPARE(QColor(shape.pixel(7, 7)), QColor(Qt::black));
+        QCOMPARE(QColor(shape.pixel(7, 2)), QColor(Qt::black));
+        QCOMPARE(qAlpha(shape.pixel(0, 31)), 0);
+        QCOMPARE(QColor(shape.pixel(24, 24)), QColor(Qt::red));
+
+        GraphicsView view;
+        view.setRoiEnabled(1, cursor);
+        QCOMPARE(view.cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view.cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32), shape);
+        view.setRoiEnabled(0, cursor);
+        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
     }
 
     void toolModeSetsCursor()

@@ -102,6 +102,33 @@ private slots:
         QCOMPARE(cancelStyle, rejectButtonStyle);
     }
 
+    // The question before leaving changes: three buttons, and a box closed either way keeps them.
+    void saveQuestionBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("save") << "保存" << int(QMessageBox::Save);
+        QTest::newRow("discard") << "不保存" << int(QMessageBox::Discard);
+        QTest::newRow("cancel") << "取消" << int(QMessageBox::Cancel);
+        QTest::newRow("close") << "close" << int(QMessageBox::Cancel);
+        QTest::newRow("escape") << "escape" << int(QMessageBox::Cancel);
+    }
+
+    void saveQuestionBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, expected);
+        int buttons = 0;
+        onModal([&](QWidget *box) {
+            buttons = box->findChildren<QPushButton *>().size();
+            QVERIFY(buttonWithText(box, "保存") && buttonWithText(box, "不保存") && buttonWithText(box, "取消"));
+            QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+            dismiss(box, how);
+        });
+        QCOMPARE(UiHelper::showSaveQuestionBox("保存图片", "图片已修改，是否保存？"), expected);
+        QCOMPARE(buttons, 3);
+    }
+
     void infoBoxAlwaysOk_data()
     {
         QTest::addColumn<QString>("how");

@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(texts(inVolume.at(2)).at(0) + texts(inVolume.at(2)).at(number), QStringLiteral("1V-1-2"));
     }
 
-    // A dictionary field goes out as the panel shows it: the name of its code; a text that is no code as it is.
+    // A dictionary field goes out as the panel shows it: the name of its code; a text that is no code as it
+    // is. The pane's table shows it alike.
     void exportWritesDictionaryNames()
     {
         QCOMPARE(shell(QStringLiteral("UPDATE t_archive_entry_column SET dict_quote = '卷名' WHERE template_id = 1 "
@@ -167,6 +168,13 @@ private slots:
         QVERIFY(column > 0);
         QCOMPARE(texts(volume.at(1)).at(column), QStringLiteral("第一卷"));
         QCOMPARE(texts(volume.at(2)).at(column), QStringLiteral("卷二"));
+
+        // The pane's table shows the same as the sheet.
+        EntryDataTableWidget pane;
+        pane.loadEntry(1700000000);
+        const int section = sectionOf(pane, "tb_aj", QStringLiteral("案卷题名"));
+        QVERIFY(section >= 0);
+        QCOMPARE(TestEntryDataPane::column(pane, "tb_aj", section), QStringList({"第一卷", "卷二"}));
     }
 
     void exportOfTwoCataloguesOfOneType()

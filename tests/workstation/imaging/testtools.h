@@ -4,11 +4,14 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 #include <QtTest>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+
+#include <cmath>
 
 namespace TestTools {
 
@@ -86,6 +89,17 @@ inline void setExifOrientation(const QString &path, quint16 orientation)
     exif[4 + 6 + 8 + 2 + 9] = char(orientation & 0xff);
     QVERIFY(jpeg.open(QIODevice::WriteOnly | QIODevice::Truncate));
     jpeg.write(data.left(2) + exif + data.mid(2));
+}
+
+// Resolution across and down in dots per inch, as identify reports them.
+inline QSize densitiesOf(const QString &path)
+{
+    const QStringList parts =
+        run("identify", {"-format", "%x %y %U", path + "[0]"}).split(' ', Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return QSize();
+    const double factor = parts.at(2).contains("Centimeter") ? 2.54 : 1.0;
+    return QSize(int(std::lround(parts.at(0).toDouble() * factor)), int(std::lround(parts.at(1).toDouble() * factor)));
 }
 
 } // namespace TestTools

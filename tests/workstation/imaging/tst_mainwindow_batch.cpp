@@ -45,6 +45,7 @@ const QStringList pageDrawing = {"-size", "300x200", "xc:#f0ece0", "-fill", "bla
                                  "-depth", "8", "-density", "200", "-units", "PixelsPerInch", "-alpha", "off",
                                  "-type", "TrueColor"};
 
+using TestTools::densitiesOf;
 using TestTools::digestOf;
 using TestTools::pixelsOf;
 using TestTools::samePixels;
@@ -285,6 +286,39 @@ private slots:
         QCOMPARE(page.cols, Utils::mmToPixel(60, dpi));
         QCOMPARE(page.rows, Utils::mmToPixel(50, dpi));
         QCOMPARE(qRound(identify("%x", dir + "/a.png").toDouble() * 2.54), 100);
+    }
+
+    // DPI调整 writes both resolutions it is given, in each kind of page, and the page numbers
+    // stamped after it keep them.
+    void resolutionIsWrittenInBothDirections_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("png") << "a.png" << QStringList();
+        QTest::newRow("jpg") << "a.jpg" << QStringList();
+        QTest::newRow("lzw tiff") << "a.tif" << QStringList{"-compress", "LZW"};
+    }
+    void resolutionIsWrittenInBothDirections()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
+        putSetting(SettingsKey::dpiX, 300);
+        putSetting(SettingsKey::dpiY, 240);
+        SettingsHelper::loadSettings();
+        const QString dir = folderWith({name}, options);
+        const QString path = dir + '/' + name;
+        QCOMPARE(densitiesOf(path), QSize(200, 200));
+        openFolder(dir);
+        checkActions({"DPI调整"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
+        QCOMPARE(identify("%w %h", path), QStringLiteral("300 200"));
+
+        const QByteArray before = digestOf(path);
+        checkActions({"签注页码"});
+        w()->ui->btn_batch_process->click();
+        QVERIFY(digestOf(path) != before);
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
     }
 
     // Tag 6 is turned clockwise before the first action; the saved file has no tag left to apply.

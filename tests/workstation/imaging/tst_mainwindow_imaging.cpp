@@ -24,13 +24,17 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -103,6 +107,7 @@ QString tiffCompression(const QString &path)
     return QString();
 }
 
+using TestTools::densitiesOf;
 using TestTools::digestOf;
 using TestTools::pixelsOf;
 using TestTools::samePixels;
@@ -279,6 +284,9 @@ class TestMainWindowImaging : public QObject
 
     void draw(QPoint from, QPoint to) { emit m_window->graphicsView->roiFinished(from, to); }
 
+    // The status bar's sign of the armed tool.
+    QLabel *armedToolLabel() const { return m_window->statusBar()->findChild<QLabel *>("armedToolLabel"); }
+
     QString lastToast() const
     {
         return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
@@ -315,6 +323,8 @@ private slots:
 
     void init()
     {
+        // An edit an earlier case left unsaved on its page is not carried into this one.
+        m_window->editsPending = false;
         setSaveMode(3);
         SettingsHelper::setSettingsValueOfCompression({8, 15, 16, 85});
         m_prompter->clear();
@@ -413,7 +423,8 @@ private slots:
         else
             (tool == "inside" ? tools()->clearInsideButton : tools()->clearOutsideButton)->click();
         QVERIFY(m_window->pendingRegionOp != 0);
-        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+        QVERIFY(armedToolLabel() && armedToolLabel()->isVisibleTo(m_window.get()));
         const QByteArray untouched = digestOf(dir + "/b.png");
         selectRow(1);
         QCOMPARE(m_window->pendingRegionOp, 0);
@@ -421,6 +432,7 @@ private slots:
         QVERIFY(!tools()->clearInsideButton->isChecked());
         QVERIFY(!tools()->clearOutsideButton->isChecked());
         QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!armedToolLabel()->isVisibleTo(m_window.get()));
         draw(sceneOf(20, 20), sceneOf(200, 150));
         QCOMPARE(digestOf(dir + "/b.png"), untouched);
         QCOMPARE(undoCount(), 0);
@@ -431,6 +443,86 @@ private slots:
         QCOMPARE(m_window->pendingRegionOp, 80);
         QVERIFY(tools()->ocrButton->isChecked());
         tools()->ocrButton->click();
+    }
+
+    // An armed tool that stays armed shows itself: over the page a cursor of its own, unlike the
+    // pan arrow, the plain cross and every other tool's; in the status bar its name, which stays
+    // in sight when the bar is too narrow and the tool's button sits in the overflow menu, where
+    // the tool's entry is checked. Each rectangle leaves the tool and its signs as they were.
+    void armedRegionToolShowsItself()
+    {
+        openFolder(folderWith({"page.png"}));
+        QLabel *label = armedToolLabel();
+        QVERIFY(label);
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        const auto cursorPicture = [this] {
+            const QCursor cursor = m_window->graphicsView->cursor();
+            return cursor.shape() == Qt::BitmapCursor ? cursor.pixmap().toImage() : QImage();
+        };
+        const struct
+        {
+            const char *name;
+            std::function<void()> arm;
+        } armed[] = {
+            {"图像裁剪", [this] { tools()->cropAction->trigger(); }},
+            {"去除框内", [this] { tools()->clearInsideButton->click(); }},
+            {"去除框外", [this] { tools()->clearOutsideButton->click(); }},
+            {"OCR框选识别", [this] { tools()->ocrButton->click(); }},
+        };
+        QList<QImage> pictures;
+        for (const auto &tool : armed) {
+            const QString name = QString::fromUtf8(tool.name);
+            tool.arm();
+            QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+            const QImage picture = cursorPicture();
+            QVERIFY2(!picture.isNull(), tool.name);
+            for (const QImage &other : pictures)
+                QVERIFY2(picture != other, tool.name);
+            pictures << picture;
+            QVERIFY2(label->isVisibleTo(m_window.get()), tool.name);
+            QCOMPARE(label->text(), QStringLiteral("已选工具：") + name);
+            QCOMPARE(label->parentWidget(), m_window->statusBar());
+        }
+        // A one-shot rectangle tool keeps the plain cross and names nothing.
+        tools()->copyRegionAction->trigger();
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        tools()->ocrButton->click();
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+
+        // Crop armed from the overflow menu of a narrow bar.
+        m_window->imageToolBar->setMaximumWidth(300);
+        QTRY_VERIFY(m_window->imageToolBar->widgetForAction(tools()->cropAction)->isHidden());
+        QMenu *overflow = tools()->overflowMenu();
+        QVERIFY(overflow);
+        const auto cropEntry = [&]() -> QAction * {
+            tools()->fillOverflowMenu();
+            for (QAction *entry : overflow->actions())
+                if (entry->text() == QStringLiteral("图像裁剪"))
+                    return entry;
+            return nullptr;
+        };
+        QVERIFY(cropEntry());
+        QVERIFY(!cropEntry()->isChecked());
+        cropEntry()->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 53);
+        QVERIFY(cropEntry()->isChecked());
+        QCOMPARE(label->text(), QStringLiteral("已选工具：图像裁剪"));
+        QVERIFY(label->isVisibleTo(m_window.get()));
+        QCOMPARE(cursorPicture(), pictures.first());
+        // A crop later the tool is still armed and still shows it.
+        draw(sceneOf(10, 10), sceneOf(390, 290));
+        QVERIFY(m_window->currentMat.cols < 400);
+        QCOMPARE(m_window->pendingRegionOp, 53);
+        QCOMPARE(cursorPicture(), pictures.first());
+        QVERIFY(label->isVisibleTo(m_window.get()));
+        cropEntry()->trigger();
+        QCOMPARE(m_window->pendingRegionOp, 0);
+        QVERIFY(!cropEntry()->isChecked());
+        QVERIFY(!label->isVisibleTo(m_window.get()));
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::ArrowCursor);
+        m_window->imageToolBar->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 
     void undoRulesOfOperationsWithoutEffect()
@@ -592,6 +684,7 @@ private slots:
         const QByteArray untouched = digestOf(dir + "/a.png");
         tools()->rotateLeftAction->trigger();
         tools()->flipVerticalAction->trigger();
+        m_prompter->answerQuestion(QMessageBox::Discard);
         selectRow(1);
         selectRow(0);
         QCOMPARE(digestOf(dir + "/a.png"), untouched);
@@ -606,13 +699,13 @@ private slots:
         QCOMPARE(dpiOf(dir + "/a.png"), 200);
     }
 
-    // In 手动保存 leaving an edited page asks: 确认 writes the edit, 取消 leaves the file as it was; a page
+    // In 手动保存 leaving an edited page asks: 保存 writes the edit, 不保存 leaves the file as it was; a page
     // left without an edit asks nothing.
     void saveModeThreeAsksBeforeLeavingAnEditedPage()
     {
         const QString dir = folderWith({"a.png", "b.png", "c.png"});
         openFolder(dir);
-        m_prompter->clear(); // an edit an earlier case left on its page is asked about on opening
+        m_prompter->clear();
         const cv::Mat original = m_window->currentMat.clone();
         const QByteArray untouched = digestOf(dir + "/a.png");
         selectRow(1);
@@ -620,7 +713,7 @@ private slots:
 
         selectRow(0);
         tools()->rotateLeftAction->trigger();
-        m_prompter->answerQuestion(QMessageBox::Cancel);
+        m_prompter->answerQuestion(QMessageBox::Discard);
         selectRow(1);
         QCOMPARE(m_prompter->prompts().size(), 1);
         QCOMPARE(m_prompter->prompts().last().kind, UiHelper::PromptKind::Question);
@@ -632,7 +725,7 @@ private slots:
 
         selectRow(0);
         tools()->rotateLeftAction->trigger();
-        m_prompter->answerQuestion(QMessageBox::Ok);
+        m_prompter->answerQuestion(QMessageBox::Save);
         selectRow(1);
         QCOMPARE(m_prompter->prompts().size(), 2);
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), ImageHelper::rotate(original, 90)));
@@ -644,6 +737,197 @@ private slots:
         QVERIFY(QFile::remove(dir + "/b.png"));
         selectRow(2);
         QCOMPARE(m_prompter->prompts().size(), 2);
+    }
+
+    // In 手动保存 every action that leaves the edited page or starts from its file asks first and
+    // honours the answer: 保存 writes the edit and acts, 不保存 drops it and acts, 取消 does nothing and
+    // keeps the edit on screen, unsaved and undoable.
+    void saveModeThreeAnswersBeforeEveryAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        const QStringList actions = {"翻页", "换文件夹", "刷新", "切换显示格式", "DPI调整", "书籍排序",
+                                     "合并pdf", "批量页码", "删除勾选", "文件夹重命名", "关闭窗口"};
+        for (const QString &action : actions) {
+            QTest::newRow(qPrintable(action + " 保存")) << action << int(QMessageBox::Save);
+            QTest::newRow(qPrintable(action + " 不保存")) << action << int(QMessageBox::Discard);
+            QTest::newRow(qPrintable(action + " 取消")) << action << int(QMessageBox::Cancel);
+        }
+    }
+    void saveModeThreeAnswersBeforeEveryAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        const QString dir = folderWith({"a.png", "b.png", "c.png"});
+        const QString other = folderWith({"d.png"});
+        const QString a = dir + "/a.png";
+        // A second page unlike the others, so a new order of the pages shows.
+        TestTools::make({"-size", "300x200", "xc:blue", dir + "/b.png"});
+        QFileSystemModel *tree = m_window->folderModel;
+        const QModelIndex parent = tree->index(m_data.path());
+        if (tree->canFetchMore(parent))
+            tree->fetchMore(parent);
+        // The tree has read the new folders before one is picked: a row it read later would take
+        // the place of the picked one.
+        const int folders = QDir(m_data.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        QTRY_COMPARE(tree->rowCount(parent), folders);
+        QTRY_VERIFY(tree->index(dir).isValid() && tree->index(other).isValid());
+        m_window->ui->tv_folder->setCurrentIndex(tree->index(dir));
+        QCOMPARE(m_window->currentFolderPath, dir);
+        QCOMPARE(m_window->currentFilePath, a);
+        const QByteArray untouched = digestOf(a);
+        const QByteArray bFile = digestOf(dir + "/b.png");
+        const cv::Mat original = m_window->currentMat.clone();
+        tools()->rotateLeftAction->trigger();
+        const cv::Mat rotated = m_window->currentMat.clone();
+        QVERIFY(m_window->editsPending);
+        m_prompter->clear();
+
+        const QString pdf = m_data.filePath("merged.pdf");
+        QFile::remove(pdf);
+        // Where the edited page's file is once the action is done.
+        QString aNow = a;
+        const int format = m_window->ui->comboBox_filter_format->currentIndex();
+        QCOMPARE(m_window->displayFormat, format);
+        // The answer is queued where the question comes among the action's own dialogs.
+        const auto answerSave = [&] { m_prompter->answerQuestion(answer); };
+        // Runs the action; true when it was done.
+        std::function<bool()> act;
+        if (action == "翻页") {
+            act = [&] {
+                answerSave();
+                selectRow(1);
+                return m_window->currentFilePath == dir + "/b.png";
+            };
+        } else if (action == "换文件夹") {
+            act = [&] {
+                answerSave();
+                m_window->ui->tv_folder->setCurrentIndex(tree->index(other));
+                return m_window->currentFolderPath == other && m_window->currentFilePath == other + "/d.png";
+            };
+        } else if (action == "刷新") {
+            act = [&] {
+                answerSave();
+                m_window->ui->btn_folder_refresh->click();
+                return !m_window->editsPending && samePixels(m_window->currentMat, pixelsOf(a));
+            };
+        } else if (action == "切换显示格式") {
+            act = [&] {
+                answerSave();
+                QComboBox *combo = m_window->ui->comboBox_filter_format;
+                combo->setCurrentIndex(format == 0 ? 1 : 0);
+                const bool switched = m_window->displayFormat != format;
+                // Back to the pages, with nothing left to ask about.
+                combo->setCurrentIndex(format);
+                return switched && m_window->displayFormat == format;
+            };
+        } else if (action == "DPI调整") {
+            act = [&] {
+                inDialog([](QDialog *d) {
+                    d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(300);
+                    d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
+                }, true);
+                answerSave();
+                tools()->dpiAction->trigger();
+                return densitiesOf(a) == QSize(300, 240);
+            };
+        } else if (action == "书籍排序") {
+            act = [&] {
+                m_prompter->answerQuestion(QMessageBox::Ok);
+                answerSave();
+                m_window->ui->btn_file_sort_book->click();
+                // Book order of three pages: 1, 3, 2.
+                return digestOf(dir + "/c.png") == bFile;
+            };
+        } else if (action == "合并pdf") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({0, 1, 2}, true);
+                m_prompter->answerPath(pdf);
+                answerSave();
+                m_window->mergeCheckedToPdf();
+                return QFileInfo::exists(pdf);
+            };
+        } else if (action == "批量页码") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({1}, true);
+                inDialog([](QDialog *) {}, true);
+                answerSave();
+                const QByteArray before = digestOf(dir + "/b.png");
+                tools()->batchPageNumberAction->trigger();
+                return digestOf(dir + "/b.png") != before;
+            };
+        } else if (action == "删除勾选") {
+            act = [&] {
+                m_window->fileTableModel->setCheckedRows({1}, true);
+                m_prompter->answerQuestion(QMessageBox::Ok);
+                answerSave();
+                m_window->deleteCheckedFiles();
+                return !QFileInfo::exists(dir + "/b.png");
+            };
+        } else if (action == "文件夹重命名") {
+            act = [&] {
+                const QString renamed = dir + "-renamed";
+                m_prompter->answerText(QFileInfo(renamed).fileName());
+                answerSave();
+                m_window->renameCurrentFolder();
+                if (!QFileInfo(renamed).isDir())
+                    return false;
+                aNow = renamed + "/a.png";
+                return m_window->currentFolderPath == renamed;
+            };
+        } else if (action == "关闭窗口") {
+            act = [&] {
+                qApp->setQuitOnLastWindowClosed(false);
+                answerSave();
+                m_window->close();
+                const bool closed = !m_window->isVisible();
+                if (closed) {
+                    m_window->show();
+                    if (!QTest::qWaitForWindowExposed(m_window.get()))
+                        return false;
+                }
+                return closed;
+            };
+        }
+        QVERIFY(act);
+
+        const bool done = act();
+        QCOMPARE(m_prompter->unanswered(), 0);
+        QCOMPARE(m_prompter->pendingAnswers(), 0);
+        int asked = 0;
+        for (const UiHelper::PromptRecord &prompt : m_prompter->prompts()) {
+            if (prompt.title != QStringLiteral("保存图片"))
+                continue;
+            ++asked;
+            QVERIFY(prompt.text.contains("a.png"));
+            QCOMPARE(prompt.options, QStringList({"保存", "不保存", "取消"}));
+        }
+        QCOMPARE(asked, 1);
+
+        if (answer == int(QMessageBox::Cancel)) {
+            QVERIFY(!done);
+            QCOMPARE(m_window->currentFolderPath, dir);
+            QCOMPARE(m_window->currentFilePath, a);
+            QCOMPARE(m_window->ui->tb_file->currentIndex().row(), 0);
+            QCOMPARE(m_window->folderModel->filePath(m_window->ui->tv_folder->currentIndex()), dir);
+            QCOMPARE(m_window->ui->comboBox_filter_format->currentIndex(), format);
+            QCOMPARE(digestOf(a), untouched);
+            QVERIFY(m_window->editsPending);
+            QVERIFY(samePixels(m_window->currentMat, rotated));
+            QCOMPARE(undoCount(), 1);
+            tools()->undoButton->click();
+            QVERIFY(samePixels(m_window->currentMat, original));
+            return;
+        }
+        QVERIFY(done);
+        QVERIFY(!m_window->editsPending);
+        const cv::Mat written = pixelsOf(aNow);
+        QVERIFY(samePixels(written, answer == int(QMessageBox::Save) ? rotated : original));
+        if (answer == int(QMessageBox::Discard) && action != "DPI调整")
+            QCOMPARE(digestOf(aNow), untouched);
+        // What stays on screen of the page is its file (a closed window shows nothing).
+        if (m_window->currentFilePath == aNow && action != "关闭窗口")
+            QVERIFY(samePixels(m_window->currentMat, written));
     }
 
     // 16-bit grey and colour pages are shown and edited, and a save writes them in their own kind.
@@ -761,6 +1045,58 @@ private slots:
         QCOMPARE(m_window->imageSizeLabel->text(),
                  QStringLiteral("大小：%1x%2").arg(m_window->currentMat.cols).arg(m_window->currentMat.rows));
         tools()->cropAction->trigger();
+    }
+
+    // The status bar follows the commands that change a page's size or resolution: 幅面调整 gives
+    // the paper's size in pixels, DPI调整 the two resolutions asked for, which the file keeps, also
+    // through a later edit and save.
+    void statusBarFollowsSizeAndResolution_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        for (const char *kind : {"png", "jpg", "lzw"}) {
+            QTest::newRow(qPrintable(QString("%1 全自动保存").arg(kind))) << kind << 1;
+            QTest::newRow(qPrintable(QString("%1 手动保存").arg(kind))) << kind << 3;
+        }
+    }
+    void statusBarFollowsSizeAndResolution()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        setSaveMode(mode);
+        const QString name = "page." + suffixOf(kind);
+        const QString dir = folderWith({name}, kind);
+        const QString path = dir + '/' + name;
+        openFolder(dir);
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：400x300"));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：200x200"));
+
+        inDialog([](QDialog *d) { d->findChild<QComboBox *>("comboBox_pageType")->setCurrentText("A4"); }, true);
+        tools()->pageSizeAction->trigger();
+        const QSize a4(Utils::mmToPixel(297, 200), Utils::mmToPixel(210, 200));
+        QCOMPARE(QSize(m_window->currentMat.cols, m_window->currentMat.rows), a4);
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
+
+        inDialog([](QDialog *d) {
+            d->findChild<QSpinBox *>("spinBoxDpiX")->setValue(300);
+            d->findChild<QSpinBox *>("spinBoxDpiY")->setValue(240);
+        }, true);
+        // The resolution is written into the file: 手动保存 first asks to save the resized page.
+        if (mode == 3)
+            m_prompter->answerQuestion(QMessageBox::Save);
+        tools()->dpiAction->trigger();
+        QCOMPARE(m_prompter->unanswered(), 0);
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：300x240"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
+        QCOMPARE(identify("%w %h", path), QString("%1 %2").arg(a4.width()).arg(a4.height()));
+
+        tools()->flipHorizontalAction->trigger();
+        if (mode == 3)
+            tools()->saveButton->click();
+        QCOMPARE(densitiesOf(path), QSize(300, 240));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：300x240"));
+        QCOMPARE(m_window->imageSizeLabel->text(), QStringLiteral("大小：%1x%2").arg(a4.width()).arg(a4.height()));
     }
 
     // 原始尺寸 shows the page at 100 %, one screen pixel per page pixel, and stays there on a redraw.
@@ -1210,8 +1546,10 @@ private slots:
         qInstallMessageHandler(previous);
         QCOMPARE(QApplication::clipboard()->text(), QDate(2024, 3, 5).toString(m_window->ocrConfig().dateFormat));
         QCOMPARE(undoCount(), 0);
-        // The tool stays; the recognised text never reaches the log.
-        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::CrossCursor);
+        // The tool stays, with its own cursor and its name in the status bar; the recognised text
+        // never reaches the log.
+        QCOMPARE(m_window->graphicsView->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(armedToolLabel()->text(), QStringLiteral("已选工具：OCR框选识别"));
         for (const QString &line : logged) {
             QVERIFY2(!line.contains("2024") && !line.contains("20240305"), qPrintable(line));
         }
@@ -1461,6 +1799,39 @@ private slots:
         before = storedSettings();
         press(1);
         QCOMPARE(changedKeys(before, storedSettings()), QStringList());
+        QCOMPARE(undoCount(), 0);
+    }
+
+    // 色彩参数设置 shows its preview of the page inside the dialog, clear of its other controls.
+    void colourSettingsPreviewStaysInsideTheDialog()
+    {
+        openFolder(folderWith({"page.png"}));
+        QRect bounds;
+        QRect preview;
+        QList<QPair<QString, QRect>> others;
+        bool drawn = false;
+        inDialog([&](QDialog *d) {
+            QTRY_VERIFY(d->isVisible());
+            bounds = d->rect();
+            auto *label = d->findChild<QLabel *>("label_preview");
+            QVERIFY(label);
+            preview = label->geometry();
+            drawn = label->pixmap() && !label->pixmap()->isNull();
+            for (QWidget *child : d->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child != label && child->isVisible())
+                    others.append({child->objectName(), child->geometry()});
+            }
+        }, false);
+        tools()->colourSettingsAction->trigger();
+        QVERIFY(drawn);
+        QVERIFY2(bounds.contains(preview), qPrintable(QString("preview %1,%2 %3x%4 in %5x%6")
+                                                          .arg(preview.x()).arg(preview.y()).arg(preview.width())
+                                                          .arg(preview.height()).arg(bounds.width()).arg(bounds.height())));
+        QVERIFY(others.size() >= 8);
+        for (const auto &other : others) {
+            QVERIFY2(bounds.contains(other.second), qPrintable(other.first));
+            QVERIFY2(!preview.intersects(other.second), qPrintable(other.first));
+        }
         QCOMPARE(undoCount(), 0);
     }
 

@@ -39,10 +39,12 @@
 
 namespace {
 
-// The view draws a selection exactly when it shows the cross cursor.
+// The view draws a selection exactly when it shows a drawing cursor: the cross, or the cursor of
+// its own that a tool staying armed shows.
 bool selecting(const GraphicsView *view)
 {
-    return view->cursor().shape() == Qt::CrossCursor;
+    const Qt::CursorShape shape = view->cursor().shape();
+    return shape == Qt::CrossCursor || shape == Qt::BitmapCursor;
 }
 
 QString storedShortcut(const QString &action)

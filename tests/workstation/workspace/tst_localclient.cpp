@@ -244,16 +244,50 @@ private slots:
         QCOMPARE(spy.first().at(0).toInt(), 2);
     }
 
+    // With no scan server on the port the request is told as not answered at once.
     void sendingWithoutServerLeavesTheClientUsable()
     {
         m_server.reset();
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
-        m_client->startScan(stScannerOpt());
+        QSignalSpy unanswered(m_client.get(), &LocalClient::sigNoAnswer);
+        stScannerOpt opt;
+        opt.scanner_opt = 3;
+        m_client->startScan(opt);
+        QCOMPARE(unanswered.size(), 1);
+        QCOMPARE(unanswered.first().at(0).toInt(), 3);
         QTest::qWait(100);
         QVERIFY(spy.isEmpty());
+        QCOMPARE(unanswered.size(), 1);
         m_server = std::make_unique<QUdpSocket>();
         QVERIFY(m_server->bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
         QVERIFY(!requestAtServer(stScannerOpt()).isEmpty());
+    }
+
+    // A server that takes a request and never answers: told once the reply timeout has passed; a
+    // reply in time tells nothing more, and one that comes late is still reported.
+    void requestsWithoutReplyAreToldAfterTheTimeout()
+    {
+        m_client->setReplyTimeout(300);
+        QSignalSpy finished(m_client.get(), &LocalClient::sigScanFinished);
+        QSignalSpy unanswered(m_client.get(), &LocalClient::sigNoAnswer);
+        stScannerOpt opt;
+        opt.scanner_opt = 1;
+        QVERIFY(!requestAtServer(opt).isEmpty());
+        m_server->writeDatagram(signedReply(R"({"opt":1,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QTest::qWait(600);
+        QVERIFY(unanswered.isEmpty());
+
+        opt.scanner_opt = 2;
+        QVERIFY(!requestAtServer(opt).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(unanswered.size(), 1, 5000);
+        QCOMPARE(unanswered.first().at(0).toInt(), 2);
+        m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QTest::qWait(600);
+        QCOMPARE(unanswered.size(), 1);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "imagescene.h"
 #include "imageunitview.h"
 #include "imageviewdlg.h"
+#include "localclient.h"
 #include "mainwindow.h"
 #include "ofdgraphicsscene.h"
 #include "ofdgraphicsview.h"
@@ -38,12 +39,16 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -144,7 +149,8 @@ private slots:
         qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(m_magickCache.path()));
         ImageMagickHelper::initImageLibrary(nullptr);
         for (const char *name : {"volume1", "volume2", "pages", "pdfpages", "delete", "rename", "insert",
-                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "huge", "cuttiff"})
+                                 "insert-sources", "merge", "full", "empty", "scan", "ofdview", "huge", "cuttiff",
+                                 "noscanner", "noserver"})
             QVERIFY(QDir(m_data.path()).mkdir(name));
         QVERIFY(useSaneTestBackend(m_sane.path()));
         // The window starts the scan server beside its program: here, beside this test.
@@ -690,6 +696,84 @@ private slots:
         QVERIFY(server > 0);
         vorn::endScanServers(m_window->scanServerProcess);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(server), 0) != 0, 10000);
+    }
+
+    // With no scanner found, each scan command says so and sends nothing to the scan server.
+    void scanningWithoutAScannerSaysSo()
+    {
+        const QString dir = folder("noscanner");
+        QVERIFY(makePage(dir + "/A001.jpg", 60, Qt::red));
+        pick(dir);
+        QCOMPARE(m_window->currentFilePath, dir + "/A001.jpg");
+        ui()->combox_device->clear();
+        QSignalSpy sent(m_window.get(), &MainWindow::sigStartScanByClient);
+        for (QPushButton *button : {ui()->btn_scan, ui()->btn_scan_insert, ui()->btn_scan_replace, ui()->btn_scan_preview}) {
+            m_prompter->clear();
+            button->click();
+            QCOMPARE(m_prompter->toasts().size(), 1);
+            QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("未找到扫描仪，请连接扫描仪后重试"));
+            QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
+        }
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(fileNames(dir), QStringList{"A001.jpg"});
+        QVERIFY(previewWindows().isEmpty());
+    }
+
+    // With no scan server on the port, or one that never answers, each scan command says so in
+    // time; nothing of the folder changes and the buttons stay usable.
+    void scanningWithoutAnAnsweringServerSaysSo()
+    {
+        m_window->scanWatchTimer.stop();
+        vorn::endScanServers(m_window->scanServerProcess);
+        QVERIFY(waitForFreeScanPort());
+        const QString dir = folder("noserver");
+        QVERIFY(makePage(dir + "/A001.jpg", 60, Qt::red));
+        QVERIFY(makePage(dir + "/A002.jpg", 60, Qt::blue));
+        pick(dir);
+        ui()->tb_file->setCurrentIndex(m_window->fileTableModel->index(1, 1));
+        QCOMPARE(m_window->currentFilePath, dir + "/A002.jpg");
+        const QByteArray first = digestOf(dir + "/A001.jpg");
+        const QByteArray second = digestOf(dir + "/A002.jpg");
+        ui()->combox_device->addItem("test:0");
+        ui()->combox_device->setCurrentText("test:0");
+        ui()->spinbox_code_next->setValue(3);
+        const QString message = QStringLiteral("扫描服务未响应，请稍后重试");
+        const QList<QPushButton *> buttons = {ui()->btn_scan, ui()->btn_scan_insert, ui()->btn_scan_replace,
+                                              ui()->btn_scan_preview};
+        auto unchanged = [&] {
+            QCOMPARE(fileNames(dir), (QStringList{"A001.jpg", "A002.jpg"}));
+            QCOMPARE(digestOf(dir + "/A001.jpg"), first);
+            QCOMPARE(digestOf(dir + "/A002.jpg"), second);
+            QCOMPARE(m_window->currentFilePath, dir + "/A002.jpg");
+            QVERIFY(previewWindows().isEmpty());
+            for (QPushButton *button : buttons)
+                QVERIFY(button->isEnabled());
+        };
+
+        for (QPushButton *button : buttons) {
+            m_prompter->clear();
+            button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 5000);
+            QCOMPARE(m_prompter->toasts().first().message, message);
+            QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
+            unchanged();
+        }
+
+        // A server that takes the requests and never answers.
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+        m_window->localClient->setReplyTimeout(500);
+        for (QPushButton *button : buttons) {
+            m_prompter->clear();
+            button->click();
+            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingDatagrams(), 5000);
+            while (silent.hasPendingDatagrams())
+                silent.receiveDatagram();
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 5000);
+            QCOMPARE(m_prompter->toasts().first().message, message);
+            unchanged();
+        }
+        m_window->localClient->setReplyTimeout(LocalClient::defaultReplyTimeoutMs);
     }
 
 private:

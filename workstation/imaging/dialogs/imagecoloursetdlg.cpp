@@ -19,7 +19,6 @@ ImageColourSetDlg::ImageColourSetDlg(QWidget *parent)
     setWindowTitle(QStringLiteral("色彩参数设置"));
     setModal(true);
     DialogParts::removeHelpButton(this);
-    setFixedSize(418, 341);
 
     const stColourParam &saved = appSettings.colour;
     const struct
@@ -51,6 +50,7 @@ ImageColourSetDlg::ImageColourSetDlg(QWidget *parent)
         slider->setSingleStep(5);
         slider->setTickPosition(QSlider::TicksAbove);
         slider->setTickInterval(5);
+        slider->setMinimumWidth(260);
         slider->setValue(row.value);
         spin->setValue(row.value);
         connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
@@ -89,6 +89,9 @@ ImageColourSetDlg::ImageColourSetDlg(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addLayout(lower);
+    // The dialog keeps the size its rows need, so the preview below the sliders lies inside it
+    // whatever the style makes of the sliders' height.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ImageColourSetDlg::setImage(cv::Mat page)

@@ -74,6 +74,9 @@ void ImageMergeDialog::on_btn_confirm_clicked()
         // Nothing lay there before, so whatever a broken write left goes.
         QFile::remove(output);
         UiHelper::showFailureToast(QStringLiteral("图像合并失败"));
+    } else {
+        UiHelper::showToast(QStringLiteral("拼接完成，已写入：") + QFileInfo(output).fileName(),
+                            QStringLiteral("#0000FF"), QStringLiteral("#FFFFFF"));
     }
     accept();
 }

@@ -132,6 +132,11 @@ void ImageSplitDlg::on_btn_confirm_clicked()
                                         : ImageMagickHelper::splitByVerizontal(m_imagePath, position);
     if (!split)
         UiHelper::showFailureToast(QStringLiteral("图像分割失败"));
+    else
+        UiHelper::showToast(QStringLiteral("分割完成，已写入：%1、%2")
+                                .arg(QFileInfo(ImageMagickHelper::partPath(m_imagePath, 1)).fileName(),
+                                     QFileInfo(ImageMagickHelper::partPath(m_imagePath, 2)).fileName()),
+                            QStringLiteral("#0000FF"), QStringLiteral("#FFFFFF"));
     accept();
 }
 

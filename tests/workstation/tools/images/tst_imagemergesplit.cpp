@@ -171,7 +171,10 @@ void TestImageMergeSplit::mergeJoinsTheTickedImages()
         child<QRadioButton>(&dialog, "radio_ver")->setChecked(true);
     confirm(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QVERIFY(m_prompter->toasts().isEmpty());
+    // The join ends with a message naming what it wrote.
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("拼接完成，已写入：a-1.jpg"));
+    QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#0000FF"));
     const QString out = dir + "/a-1.jpg";
     QCOMPARE(identify(out), size + " 300 JPEG");
     const QImage joined(out);
@@ -329,7 +332,10 @@ void TestImageMergeSplit::splitWritesTheTwoParts()
     QTest::keyClick(spin, Qt::Key_Return);
     confirm(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QVERIFY(m_prompter->toasts().isEmpty());
+    // The split ends with a message naming the two parts it wrote.
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("分割完成，已写入：scan-1.jpg、scan-2.jpg"));
+    QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#0000FF"));
     QCOMPARE(identify(dir + "/scan-1.jpg"), first);
     QCOMPARE(identify(dir + "/scan-2.jpg"), second);
     QCOMPARE(digestOf(path), source);
@@ -354,7 +360,8 @@ void TestImageMergeSplit::splitKeepsAPixelForTheSecondPart()
     spin->setValue(5000);
     QCOMPARE(spin->value(), 299);
     confirm(dialog);
-    QVERIFY(m_prompter->toasts().isEmpty());
+    QCOMPARE(m_prompter->toasts().size(), 1);
+    QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("分割完成，已写入：page-1.png、page-2.png"));
     QCOMPARE(identify(dir + "/page-1.png"), QStringLiteral("299 200 300 PNG"));
     QCOMPARE(identify(dir + "/page-2.png"), QStringLiteral("1 200 300 PNG"));
 }

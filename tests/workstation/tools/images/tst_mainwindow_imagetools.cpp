@@ -86,9 +86,13 @@ private slots:
         m_window->imageToolbar->mergeAction->trigger();
         QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"A001.jpg", "A002.jpg"}));
 
+        m_prompter->clear();
         answerMergeDialog("btn_confirm");
         m_window->imageToolbar->mergeAction->trigger();
         QVERIFY(QFile::exists(dir() + "/A001-1.jpg"));
+        // The job ends with a message naming what it wrote.
+        QCOMPARE(m_prompter->toasts().size(), 1);
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("拼接完成，已写入：A001-1.jpg"));
         QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"A001-1.jpg", "A001.jpg", "A002.jpg"}));
         // Row 1 was current before: row 1 of the reloaded list is shown.
         QCOMPARE(m_window->currentFilePath, dir() + "/A001.jpg");
@@ -103,8 +107,11 @@ private slots:
         m_window->imageToolbar->splitAction->trigger();
         QVERIFY(!QFile::exists(dir() + "/A002-1.jpg"));
 
+        m_prompter->clear();
         pressButton("btn_confirm");
         m_window->imageToolbar->splitAction->trigger();
+        QCOMPARE(m_prompter->toasts().size(), 1);
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("分割完成，已写入：A002-1.jpg、A002-2.jpg"));
         QCOMPARE(listedNames(m_window->fileTableModel),
                  (QStringList{"A001-1.jpg", "A001.jpg", "A002-1.jpg", "A002-2.jpg", "A002.jpg"}));
         QCOMPARE(QImage(dir() + "/A002-1.jpg").size(), QSize(20, 30));
