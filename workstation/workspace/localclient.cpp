@@ -125,9 +125,14 @@ void LocalClient::setReplyTimeout(int ms)
 
 void LocalClient::replyTimedOut()
 {
-    qWarning() << "扫描服务未应答" << m_awaited;
     if (m_awaited.isEmpty())
         return;
+    // A long stack is still being scanned while the server holds its port: it answers at the end.
+    if (scanPortHeld()) {
+        m_replyTimer->start();
+        return;
+    }
+    qWarning() << "扫描服务未应答" << m_awaited;
     const int opt = m_awaited.first();
     m_awaited.clear();
     emit sigNoAnswer(opt);

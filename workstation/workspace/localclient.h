@@ -13,8 +13,9 @@ class QUdpSocket;
 // The workstation's end of the scan request protocol: one datagram per request to the scan server on
 // this machine, and one signal per valid reply. It keeps only the operations still awaiting their
 // reply, so that a request nobody answers is told too: at once when no scan server holds the port,
-// else once no reply has come within the reply timeout (a scan of a stack of pages takes a while,
-// and the server answers when the job ends). Requests are
+// else once the server has let go of the port without replying (it is looked for each time the reply
+// timeout passes; a scan of a stack of pages takes a while, and the server answers when the job
+// ends, so a server still holding its port is left to finish). Requests are
 // signed with this user's key, and replies are taken only from the scan server's address and port
 // and only when signed with it (see scanauth.h), so another local program can neither ask for a
 // scan nor fake a finished one.

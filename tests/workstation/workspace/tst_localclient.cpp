@@ -265,7 +265,7 @@ private slots:
 
     // A server that takes a request and never answers: told once the reply timeout has passed; a
     // reply in time tells nothing more, and one that comes late is still reported.
-    void requestsWithoutReplyAreToldAfterTheTimeout()
+    void requestsAreToldOnceTheServerGoesWithoutReplying()
     {
         m_client->setReplyTimeout(300);
         QSignalSpy finished(m_client.get(), &LocalClient::sigScanFinished);
@@ -279,15 +279,24 @@ private slots:
         QTest::qWait(600);
         QVERIFY(unanswered.isEmpty());
 
+        // A job that outlasts the reply time several times over, its server still there: no alarm.
         opt.scanner_opt = 2;
         QVERIFY(!requestAtServer(opt).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(unanswered.size(), 1, 5000);
-        QCOMPARE(unanswered.first().at(0).toInt(), 2);
+        QTest::qWait(1500);
+        QVERIFY(unanswered.isEmpty());
         m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
                                 m_clientPort);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+
+        // The server goes away in the middle of a job: the operator is told.
+        opt.scanner_opt = 3;
+        QVERIFY(!requestAtServer(opt).isEmpty());
+        m_server.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(unanswered.size(), 1, 5000);
+        QCOMPARE(unanswered.first().at(0).toInt(), 3);
         QTest::qWait(600);
         QCOMPARE(unanswered.size(), 1);
+        QCOMPARE(finished.size(), 2);
     }
 };
 

@@ -759,16 +759,20 @@ private slots:
             unchanged();
         }
 
-        // A server that takes the requests and never answers.
-        QUdpSocket silent;
-        QVERIFY(silent.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
-        m_window->localClient->setReplyTimeout(500);
+        // A server that takes the request, scans past the reply time and goes away without an answer:
+        // no alarm while it holds its port, then the operator is told.
+        m_window->localClient->setReplyTimeout(300);
         for (QPushButton *button : buttons) {
+            QUdpSocket taker;
+            QVERIFY(taker.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
             m_prompter->clear();
             button->click();
-            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingDatagrams(), 5000);
-            while (silent.hasPendingDatagrams())
-                silent.receiveDatagram();
+            QTRY_VERIFY_WITH_TIMEOUT(taker.hasPendingDatagrams(), 5000);
+            while (taker.hasPendingDatagrams())
+                taker.receiveDatagram();
+            QTest::qWait(1200);
+            QVERIFY(m_prompter->toasts().isEmpty());
+            taker.close();
             QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 5000);
             QCOMPARE(m_prompter->toasts().first().message, message);
             unchanged();
