@@ -2,6 +2,8 @@
 
 // Running the Debian tools the image tests make fixtures with and read results back with.
 #include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSize>
@@ -33,6 +35,16 @@ inline QString runErrors(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(120000);
     return QString::fromUtf8(process.readAllStandardError());
+}
+
+// Files in a folder and below it, hidden ones too.
+inline QStringList filesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
 }
 
 // This process's resident memory in MB, -1 when the kernel does not tell.

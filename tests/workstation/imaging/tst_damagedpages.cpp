@@ -42,16 +42,6 @@ int markerAt(const QByteArray &jpeg, uchar code)
     return jpeg.indexOf(QByteArray("\xff", 1) + char(code));
 }
 
-// Files in a folder and below it, hidden ones too.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    return found;
-}
-
 } // namespace
 
 class TestDamagedPages : public QObject
@@ -115,8 +105,8 @@ class TestDamagedPages : public QObject
         QVERIFY(!write(QStringList{file("sound.jpg"), damaged, file("sound.jpg")}, out + "/doc." + suffix, failure));
         if (!failure.isNull())
             QVERIFY2(failure.contains(QStringLiteral("第2页")) && failure.contains(damaged), qPrintable(failure));
-        QCOMPARE(filesUnder(out), QStringList());
-        QCOMPARE(filesUnder(m_cache), QStringList());
+        QCOMPARE(TestTools::filesUnder(out), QStringList());
+        QCOMPARE(TestTools::filesUnder(m_cache), QStringList());
     }
 
     QString m_cache;
@@ -208,7 +198,7 @@ private slots:
         JpegRecoder::Recoded recoded;
         QVERIFY(!JpegRecoder::recodeProgressive(data, 80, recoded));
         QVERIFY(!JpegRecoder::transcodeProgressive(data, 80, recoded));
-        QCOMPARE(filesUnder(m_cache), QStringList());
+        QCOMPARE(TestTools::filesUnder(m_cache), QStringList());
     }
 
     // The limit takes an A3 page at 600 dpi with room to spare, and refuses the claims above.

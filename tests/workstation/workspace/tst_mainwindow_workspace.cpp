@@ -6,6 +6,7 @@
 #include "../../platform/scanner/sanetestbackend.h"
 #include "scanport.h"
 #include "../imaging/hugeclaims.h"
+#include "../imaging/testtools.h"
 
 #include "imagemagickhelper.h"
 #include "imagescene.h"
@@ -91,20 +92,20 @@ QStringList fileNames(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-// Files in a folder and below it, hidden ones too.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    return found;
-}
-
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Whether every thumbnail of the grid has finished loading.
+bool thumbnailsSettled(const RubberBandWidget *grid)
+{
+    for (const ImageUnitView *cell : grid->cells()) {
+        if (cell->isLoading())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -309,18 +310,11 @@ private slots:
         auto *grid = m_window->imageViewDlg->findChild<RubberBandWidget *>();
         QVERIFY(grid);
         QCOMPARE(grid->cells().size(), names.size() + 1);
-        const auto settled = [grid] {
-            for (const ImageUnitView *cell : grid->cells()) {
-                if (cell->isLoading())
-                    return false;
-            }
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailsSettled(grid), 60000);
         // The sound page beside them is shown.
         for (const ImageUnitView *cell : grid->cells())
             QVERIFY2(cell->hasPicture() == cell->filePath().endsWith("sound.jpg"), qPrintable(cell->filePath()));
-        QCOMPARE(filesUnder(m_magickCache.path()), QStringList());
+        QCOMPARE(TestTools::filesUnder(m_magickCache.path()), QStringList());
     }
 
     // A TIFF cut short in a folder, opened after the image library has read a TIFF on the same
@@ -351,14 +345,7 @@ private slots:
         auto *grid = m_window->imageViewDlg->findChild<RubberBandWidget *>();
         QVERIFY(grid);
         QCOMPARE(grid->cells().size(), 2);
-        const auto settled = [grid] {
-            for (const ImageUnitView *cell : grid->cells()) {
-                if (cell->isLoading())
-                    return false;
-            }
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailsSettled(grid), 60000);
         QVERIFY(grid->cells().at(0)->hasPicture());
         QVERIFY(!grid->cells().at(1)->hasPicture());
     }
