@@ -245,6 +245,9 @@ public:
     void setFontColor(const QColor &color);
     ItemAlign itemAlign() const;
     ItemMode itemMode() const;
+    // Whether the item was ever placed in a scene: the scene may still hold markers and labels of
+    // its own beside it, so it must be deleted on the scene's thread.
+    bool hasBeenInAScene() const { return m_hasBeenInAScene; }
     ObjectState objectState() const;
     ResizeFlags resizeFlags() const;
     MoveFlags moveFlags() const;
@@ -451,6 +454,7 @@ private:
     QString m_sourceName;
     QVariant m_scriptValue;
     SelectionMarker *m_selectionMarker = nullptr;
+    bool m_hasBeenInAScene = false;
     Marker *m_snapMarker = nullptr;
 
     // Mouse state, driven by the interaction handlers.

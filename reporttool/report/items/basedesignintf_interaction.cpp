@@ -375,6 +375,10 @@ QVariant BaseDesignIntf::itemChange(GraphicsItemChange change, const QVariant &v
     case ItemParentHasChanged:
         onParentChanged(designObjectOf(value.value<QGraphicsItem *>()));
         break;
+    case ItemSceneHasChanged:
+        if (value.value<QGraphicsScene *>())
+            m_hasBeenInAScene = true;
+        break;
     default:
         break;
     }

@@ -949,6 +949,23 @@ private slots:
             QVERIFY(!scene.items().isEmpty());
         }
         QVERIFY(scene.items().isEmpty());
+        // A page shown for editing leaves band labels and markers in the scene beside it; taken off
+        // the scene and let go, it goes on this thread, and its labels with it.
+        {
+            QThread *goneOn = nullptr;
+            {
+                const PageItemDesignIntf::Ptr shown = pages.page(5);
+                QObject::connect(shown.data(), &QObject::destroyed, shown.data(),
+                                 [&goneOn] { goneOn = QThread::currentThread(); }, Qt::DirectConnection);
+                scene.addItem(shown.data());
+                shown->setItemMode(DesignMode);
+                scene.removeItem(shown.data());
+                QVERIFY(!scene.items().isEmpty());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(goneOn, 5000);
+            QCOMPARE(goneOn, QThread::currentThread());
+            QVERIFY(scene.items().isEmpty());
+        }
     }
 
     void removeGap()
