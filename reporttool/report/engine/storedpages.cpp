@@ -242,9 +242,9 @@ namespace {
 // shown in a scene, or owned, goes here.
 void letGoOnHelper(PageItemDesignIntf *page)
 {
-    // A page that was shown may have left band labels and markers in its scene.
-    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread() || page->scene()
-        || page->hasBeenInAScene() || page->parent()) {
+    // A page that was ever shown may have left band labels and markers in its scene.
+    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread() || page->hasBeenInAScene()
+        || page->parent()) {
         delete page;
         return;
     }
