@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include <dlfcn.h>
+#include <errno.h>
 #include <pthread.h>
 
 namespace vorn {
@@ -42,6 +44,25 @@ void loadThreadExitSupport()
 }
 
 } // namespace
+
+// Backends end their page readers by cancellation and ask for it to be asynchronous. A reader
+// cancelled that way at an arbitrary instruction may be inside the allocator (the test backend
+// cancels its reader as the page's last bytes reach us, while the reader frees its buffer) or the
+// loader, and leaves their lock taken for good: the scan then hangs in the backend's join, or the
+// next allocation on that arena does. Every thread of this process is therefore cancelled at
+// cancellation points only; a reader waiting on its pipe, where backends cancel it mid-page, still
+// ends at once. Exported from the program (see CMakeLists.txt), so backends loaded at run time
+// call this one.
+extern "C" int pthread_setcanceltype(int type, int *oldtype)
+{
+    using SetCancelType = int (*)(int, int *);
+    static const auto next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next)
+        return ENOSYS;
+    if (type != PTHREAD_CANCEL_ASYNCHRONOUS && type != PTHREAD_CANCEL_DEFERRED)
+        return next(type, oldtype);
+    return next(PTHREAD_CANCEL_DEFERRED, oldtype);
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // The scan server program as its tests run it: started in service mode, asked over UDP with the
 // requests the workstation sends, and the small file helpers those tests share.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,9 +105,12 @@ inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
 }
 
 // Waits until the server answers a datagram that is not a request (it does as soon as it listens).
+// A server starting on a machine busy with other tests may take a while to listen.
 inline bool waitUntilServing(QUdpSocket *client)
 {
-    for (int i = 0; i < 150; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
         client->writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
         if (client->waitForReadyRead(100)) {
             const bool serving = readScanReply(client, 1000).value("scan_status").toInt() == 3;

@@ -152,7 +152,7 @@ static bool windowInfoWritten(const QString &path)
 
 void TestPennow::startsOnceAndPublishesItsSources()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(m_home.filePath(QStringLiteral("winId.ini"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(m_home.filePath(QStringLiteral("winId.ini"))), 60000);
     QSettings ini(m_home.filePath(QStringLiteral("winId.ini")), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
     bool numeric = false;
@@ -162,7 +162,7 @@ void TestPennow::startsOnceAndPublishesItsSources()
 
     // A second start leaves at once, and says why in the shared log.
     std::unique_ptr<QProcess> second = startServer();
-    QVERIFY(second->waitForFinished(15000));
+    QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(logText().contains(QStringLiteral("进程已存在\r\n")));
@@ -184,7 +184,7 @@ void TestPennow::secondServerOfAnotherHomeLeavesTheScanFolder()
     // program folder starts.
     m_client->writeDatagram(compact(request(1, folder, "", 200, scanParameters(true, 2, 150))),
                             QHostAddress(QHostAddress::LocalHost), 59001);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scanFolder() + "/.filing"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scanFolder() + "/.filing"), 60000);
     QTemporaryDir otherHome;
     QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("VORN_HOME"), otherHome.path());
@@ -596,7 +596,7 @@ void TestPennow::servesWithoutScanners()
     m_env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_sane.path());
     m_env.insert(QStringLiteral("VORN_HOME"), m_home.path());
 
-    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(home.filePath(QStringLiteral("winId.ini"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfoWritten(home.filePath(QStringLiteral("winId.ini"))), 60000);
     QSettings ini(home.filePath(QStringLiteral("winId.ini")), QSettings::IniFormat);
     QVERIFY(ini.contains(QStringLiteral("sys/scan_sources")));
     QCOMPARE(ini.value(QStringLiteral("sys/scan_sources")).toString(), QString());

@@ -7,6 +7,11 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 using vorn::ScannerSession;
 using vorn::ScanPixelType;
@@ -24,6 +29,7 @@ private slots:
     void paperSizeSetsTheScanArea();
     void sinkCanStopTheFeeder();
     void absentOptionsAreReportedNotFatal();
+    void readersCancelledWhileAllocatingEnd();
 
 private:
     QTemporaryDir m_config;
@@ -153,6 +159,58 @@ void TestScannerSession::absentOptionsAreReportedNotFatal()
     QVERIFY(!scanner.setContrast(-200));
     QVERIFY(!scanner.enableDuplex(true));
     QVERIFY(!scanner.setDoubleFeedDetection(true));
+    QVERIFY(scanner.setResolution(10));
+    QCOMPARE(scanner.acquire([](const QImage &) { return true; }), 1);
+}
+
+namespace {
+
+using SetCancelType = int (*)(int, int *);
+
+// A reader as backends start them: it asks for asynchronous cancellation through the process's
+// global symbols (as a library loaded at run time finds them), then allocates and frees buffers
+// the size of scan lines until it is cancelled.
+void *allocatingReader(void *setCancelType)
+{
+    int old = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &old);
+    reinterpret_cast<SetCancelType>(setCancelType)(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+    for (unsigned i = 0;; ++i) {
+        void *line = std::malloc(2048 + (i % 64) * 128);
+        static_cast<volatile char *>(line)[0] = char(i);
+        std::free(line);
+        pthread_testcancel();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Backends end their page readers by cancellation and ask for it to be asynchronous; the test
+// backend cancels its reader as the last bytes of a page reach us, often while the reader frees its
+// buffer. A reader cancelled inside the allocator leaves its lock taken, and the scan hangs for good
+// in the backend's join (seen once every few thousand sheets on a loaded machine).
+void TestScannerSession::readersCancelledWhileAllocatingEnd()
+{
+    const auto setCancelType = reinterpret_cast<SetCancelType>(dlsym(RTLD_DEFAULT, "pthread_setcanceltype"));
+    QVERIFY(setCancelType);
+    for (int round = 0; round < 40; ++round) {
+        pthread_t reader;
+        QCOMPARE(pthread_create(&reader, nullptr, allocatingReader, reinterpret_cast<void *>(setCancelType)), 0);
+        QTest::qSleep(2);
+        QCOMPARE(pthread_cancel(reader), 0);
+        timespec deadline {};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += 20;
+        void *result = nullptr;
+        // A reader stuck in the allocator is left behind: the program ends with it.
+        QVERIFY2(pthread_timedjoin_np(reader, &result, &deadline) == 0,
+                 qPrintable(QStringLiteral("round %1: the cancelled reader never ended").arg(round)));
+        QCOMPARE(result, PTHREAD_CANCELED);
+    }
+    // Scanning still works after the readers went.
+    ScannerSession scanner;
+    QVERIFY(openTestSource(scanner));
     QVERIFY(scanner.setResolution(10));
     QCOMPARE(scanner.acquire([](const QImage &) { return true; }), 1);
 }
