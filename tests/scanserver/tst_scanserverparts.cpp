@@ -218,6 +218,7 @@ private slots:
     void insertSkipsNamesOutsideTheRule();
     void insertFailingPartWayKeepsEveryPage();
     void insertNeedsTheSelectedFile();
+    void insertOnAFileOutsideTheRuleMovesNothing();
     void replacesPagesKeepingNames();
     void replaceTouchesOnlyScannedPagesOfItsNaming_data();
     void replaceTouchesOnlyScannedPagesOfItsNaming();
@@ -739,6 +740,23 @@ void TestScanServerParts::insertNeedsTheSelectedFile()
         QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=old A001.jpg"}));
         QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg"}));
     }
+}
+
+// The selected file gives the insert its code: one outside the naming rule refuses the insert
+// before any later page has been renamed.
+void TestScanServerParts::insertOnAFileOutsideTheRuleMovesNothing()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg", "A001a.jpg", "A002.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001a.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=old A001.jpg", "A001a.jpg=old A001a.jpg", "A002.jpg=old A002.jpg"}));
+    QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg"}));
 }
 
 void TestScanServerParts::replacesPagesKeepingNames()
