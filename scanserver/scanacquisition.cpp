@@ -583,14 +583,19 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
     for (const QString &extension : {QStringLiteral(".tif"), QStringLiteral(".pdf")}) {
         const QString part = partPathOf(QStringLiteral("%1/temp%2").arg(folder, extension));
         const QString journal = journalPathOf(part);
-        if (!QFileInfo::exists(part) && !QFileInfo::exists(journal))
+        const QString unfinished = part + QStringLiteral(".old");
+        // A salvage killed part-way left the unfinished file set aside, and perhaps part of the new
+        // file under the hidden name: the file set aside is salvaged again.
+        const bool setAside = QFileInfo::exists(unfinished);
+        if (!QFileInfo::exists(part) && !QFileInfo::exists(journal) && !setAside)
             continue;
         QString target = QStringLiteral("%1/temp%2").arg(folder, extension);
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QStringLiteral("%1/temp-%2%3").arg(folder).arg(n).arg(extension);
         // The unfinished file moves aside first: the new one's hidden name may be its name.
-        const QString unfinished = part + QStringLiteral(".old");
-        if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
+        if (setAside)
+            QFile::remove(part);
+        else if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
             continue;
         DurableFile file(target);
         bool written = false;

@@ -122,6 +122,13 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
         qWarning() << "未选择插扫文件" << opt.scanner_sel_file;
         return {};
     }
+    // The code comes from the name without its extension alone: a prefix may hold a '.' too. A
+    // selected file outside the naming rule refuses the insert before any page is renamed.
+    const QString selectedCode = getFileTailNoByScannerOpt(baseWithoutExtension(listing.at(c).fileName()), opt);
+    if (selectedCode.isEmpty()) {
+        qWarning() << "插扫文件不符合命名规则:" << opt.scanner_sel_file;
+        return {SCAN_STATUS_FAILED, 0, false};
+    }
     const int n = acquired.size();
     qDebug() << "插扫开始" << "插入位置:" << c << "扫描件数:" << n;
     // Every new page is first complete on the target's disk: a full disk refuses the insert before
@@ -139,13 +146,6 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     shiftFollowingFiles(opt, listing, c, n);
 
-    // The code comes from the name without its extension alone: a prefix may hold a '.' too.
-    const QString selectedCode = getFileTailNoByScannerOpt(baseWithoutExtension(listing.at(c).fileName()), opt);
-    if (selectedCode.isEmpty()) {
-        qWarning() << "插扫文件不符合命名规则:" << opt.scanner_sel_file;
-        removeFiles(staged);
-        return {SCAN_STATUS_FAILED, 0, false};
-    }
     const qint64 start = selectedCode.toLongLong();
     QStringList filed;
     for (int j = 0; j < n; ++j) {

@@ -2,6 +2,7 @@
 
 #include "ocrexports.h"
 #include "ocrimage.h"
+#include "durablefiles.h"
 #include "programpaths.h"
 
 #include <QDebug>
@@ -330,18 +331,23 @@ bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath
 {
     qDebug() << "ocr2txt" << imagePaths << txtPath;
     bool first = true;
+    QString text;
     for (const QString &path : imagePaths) {
         const QString raw = imageText(path, true);
         if (raw.isEmpty())
             continue;
-        const QString text = ocrLayoutText(raw);
-        QFile file(txtPath);
-        const QIODevice::OpenMode mode = first ? QIODevice::WriteOnly | QIODevice::Truncate
-                                               : QIODevice::WriteOnly | QIODevice::Append;
-        if (!file.open(mode | QIODevice::Text))
-            return false;
-        file.write((first ? text : QLatin1Char('\n') + text).toUtf8());
+        if (!first)
+            text += QLatin1Char('\n');
+        text += ocrLayoutText(raw);
         first = false;
+    }
+    if (first)
+        return true;
+    // Put in place whole: a full disk or a kill never leaves part of the text under the name.
+    QString error;
+    if (!writeWholeFile(txtPath, text.toUtf8(), &error)) {
+        qWarning() << "文本文件写入失败：" << txtPath << error;
+        return false;
     }
     return true;
 }

@@ -115,6 +115,26 @@ QImage testPage(QImage::Format format, int dpi)
     return page;
 }
 
+// What a scan of format killed while writing its fourth page leaves at part (and its journal).
+void writeKilledMultiPageScan(const QString &part, int format)
+{
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        auto *writer = new vorn::PageFileWriter(part, pageEncodingForFormat(format, 80));
+        writer->setPageJournal(part + QStringLiteral("s"));
+        for (int i = 0; i < 3; ++i)
+            writer->addPage(testPage(QImage::Format_RGB888, 150));
+        QFile file(part);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(5000, 'x'));
+        file.close();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+}
+
 // Runs step in a child process in which the listed system calls fail with the paired error
 // numbers. 0 when step returned true, 1 when not, 77 when the machine cannot set such a process up.
 int runWithFailingCalls(const std::vector<std::pair<int, int>> &failing, const std::function<bool()> &step)
@@ -198,6 +218,7 @@ private slots:
     void insertSkipsNamesOutsideTheRule();
     void insertFailingPartWayKeepsEveryPage();
     void insertNeedsTheSelectedFile();
+    void insertOnAFileOutsideTheRuleMovesNothing();
     void replacesPagesKeepingNames();
     void replaceTouchesOnlyScannedPagesOfItsNaming_data();
     void replaceTouchesOnlyScannedPagesOfItsNaming();
@@ -210,6 +231,8 @@ private slots:
     void preparesTheScanFolder();
     void salvagesAKilledMultiPageScan_data();
     void salvagesAKilledMultiPageScan();
+    void salvageKilledPartWayIsTakenUpAgain_data();
+    void salvageKilledPartWayIsTakenUpAgain();
     void signsWithAPrivateKey();
     void selectsServiceModeExactly_data();
     void selectsServiceModeExactly();
@@ -719,6 +742,23 @@ void TestScanServerParts::insertNeedsTheSelectedFile()
     }
 }
 
+// The selected file gives the insert its code: one outside the naming rule refuses the insert
+// before any later page has been renamed.
+void TestScanServerParts::insertOnAFileOutsideTheRuleMovesNothing()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg", "A001a.jpg", "A002.jpg"});
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001a.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=old A001.jpg", "A001a.jpg=old A001a.jpg", "A002.jpg=old A002.jpg"}));
+    QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg"}));
+}
+
 void TestScanServerParts::replacesPagesKeepingNames()
 {
     Folders f;
@@ -1034,22 +1074,7 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
     beginFilingJob(scan, format, 80);
     const QString extension = fileExtensionForFormat(format);
     const QString part = scan + QStringLiteral("/.temp") + extension + QStringLiteral(".part");
-    // A process writing its fourth page is killed: what it wrote is all there is.
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        auto *writer = new vorn::PageFileWriter(part, pageEncodingForFormat(format, 80));
-        writer->setPageJournal(part + QStringLiteral("s"));
-        for (int i = 0; i < 3; ++i)
-            writer->addPage(testPage(QImage::Format_RGB888, 150));
-        QFile file(part);
-        if (file.open(QIODevice::Append))
-            file.write(QByteArray(5000, 'x'));
-        file.close();
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    writeKilledMultiPageScan(part, format);
     QVERIFY(QFileInfo::exists(part) || QFileInfo::exists(part + QStringLiteral("s")));
 
     QVERIFY(prepareScanFolder(scan, keep));
@@ -1071,6 +1096,54 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
         // The pages keep their job's compression.
         const QString tags = run(QStringLiteral("tiffinfo"), {salvaged});
         QCOMPARE(tags.count(format == 902 ? "Compression Scheme: CCITT Group 4" : format == 905 ? "Compression Scheme: JPEG" : "Compression Scheme: None"), 3);
+    }
+    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("salvagedPartWritten");
+    QTest::newRow("multi-page TIFF, killed once set aside") << 900 << false;
+    QTest::newRow("multi-page TIFF, killed writing the salvaged file") << 900 << true;
+    QTest::newRow("PDF, killed once set aside") << 251 << false;
+    QTest::newRow("PDF, killed writing the salvaged file") << 251 << true;
+}
+
+// A server killed again while it salvaged a killed scan at its start leaves the unfinished file
+// set aside, and maybe part of the salvaged one under the hidden name: the start after that still
+// keeps every complete page.
+void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain()
+{
+    QFETCH(int, format);
+    QFETCH(bool, salvagedPartWritten);
+    QTemporaryDir root;
+    const QString scan = root.filePath(QStringLiteral("vorn_img"));
+    const QString keep = root.filePath(QStringLiteral("unfiled"));
+    QVERIFY(prepareScanFolder(scan, keep));
+    beginFilingJob(scan, format, 80);
+    const QString extension = fileExtensionForFormat(format);
+    const QString part = scan + QStringLiteral("/.temp") + extension + QStringLiteral(".part");
+    writeKilledMultiPageScan(part, format);
+    if (QFileInfo::exists(part))
+        QVERIFY(QFile::rename(part, part + QStringLiteral(".old")));
+    if (salvagedPartWritten)
+        writeFile(part, QByteArray(format == 251 ? "%PDF-1.3\n" : "II*\0"));
+
+    QVERIFY(prepareScanFolder(scan, keep));
+    const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    const QString salvaged = keep + QLatin1Char('/') + kept.first() + QStringLiteral("/temp") + extension;
+    QVERIFY(QFileInfo::exists(salvaged));
+    if (format == 251) {
+        QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", salvaged}).trimmed(), QStringLiteral("3"));
+    } else {
+        QImageReader reader(salvaged);
+        QCOMPARE(reader.imageCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(reader.jumpToImage(i));
+            compareWithTestPage(reader.read(), 150);
+        }
     }
     QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

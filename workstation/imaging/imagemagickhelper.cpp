@@ -222,8 +222,9 @@ bool readImageInfo(const QString &path, stImageInfo &info)
 
 namespace {
 
-// A TIFF page kept losslessly (LZW, Deflate, or Group 4 for a bilevel page) is written back as it
-// was stored, whatever the settings give for new TIFF pages: an edit must not turn it lossy.
+// A TIFF page kept losslessly (LZW, Deflate, PackBits or none, or Group 3 or 4 for a bilevel page)
+// is written back as it was stored, whatever the settings give for new TIFF pages: an edit must not
+// turn it lossy.
 Magick::CompressionType keptTiffCompression(const QString &path, Magick::ImageType type)
 {
     if (!QFileInfo(path).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive) || !QFileInfo(path).isFile())
@@ -234,7 +235,9 @@ Magick::CompressionType keptTiffCompression(const QString &path, Magick::ImageTy
         stored.ping(magickPath(path));
         const Magick::CompressionType compression = stored.compressType();
         if (compression == Magick::LZWCompression || compression == Magick::ZipCompression
-            || (compression == Magick::Group4Compression && type == Magick::BilevelType))
+            || compression == Magick::RLECompression || compression == Magick::NoCompression
+            || ((compression == Magick::Group4Compression || compression == Magick::FaxCompression)
+                && type == Magick::BilevelType))
             return compression;
     } catch (const Magick::Exception &e) {
         qWarning() << "stored compression not known:" << path << e.what();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace TiffMerge {
@@ -117,11 +118,30 @@ int dotsPerMeter(double dpi)
     return qRound((dpi > 0 ? dpi : 300.0) / 0.0254);
 }
 
+// A palette of black and white alone: the page is bilevel, whatever depth its file gives (a one-bit
+// palette PNG reads as eight bits).
+bool blackAndWhitePalette(const Magick::Image &image)
+{
+    const MagickCore::Image *core = image.constImage();
+    if (core->storage_class != MagickCore::PseudoClass || !core->colormap || core->colors == 0 || core->colors > 2
+        || image.matte())
+        return false;
+    constexpr MagickCore::Quantum full = std::numeric_limits<MagickCore::Quantum>::max();
+    for (size_t i = 0; i < core->colors; ++i) {
+        const MagickCore::PixelPacket &c = core->colormap[i];
+        const bool black = c.red == 0 && c.green == 0 && c.blue == 0;
+        const bool white = c.red == full && c.green == full && c.blue == full;
+        if (!black && !white)
+            return false;
+    }
+    return true;
+}
+
 // Eight-bit samples out of ImageMagick, one plane format per kind of page; transparent parts lie
 // on white paper, as they look.
 QImage pixelsOf(Magick::Image image, bool &bilevel)
 {
-    bilevel = bilevel || image.depth() == 1 || image.type() == Magick::BilevelType;
+    bilevel = bilevel || image.depth() == 1 || image.type() == Magick::BilevelType || blackAndWhitePalette(image);
     if (image.matte()) {
         Magick::Image paper(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
         paper.composite(image, 0, 0, Magick::OverCompositeOp);

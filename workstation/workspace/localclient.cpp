@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr qint64 IgnoredLogIntervalMs = 60000;
+
 QJsonObject scanParameters(const stScannerOpt &opt)
 {
     QJsonObject p;
@@ -170,8 +172,13 @@ void LocalClient::receiveData()
         // scan server holds it: only a reply signed with this user's key reports a scan.
         if (!isScanServer(datagram.senderAddress(), quint16(datagram.senderPort()))
             || !openScanMessage(data, scanAuthKey())) {
-            qWarning() << "ignored datagram from" << datagram.senderAddress().toString()
-                       << datagram.senderPort();
+            // Counted, and logged at most once a minute: a flood must not fill the log.
+            ++m_ignored;
+            if (!m_ignoredLogTimer.isValid() || m_ignoredLogTimer.elapsed() >= IgnoredLogIntervalMs) {
+                qWarning() << "ignored datagram from" << datagram.senderAddress().toString()
+                           << datagram.senderPort() << "ignored so far:" << m_ignored;
+                m_ignoredLogTimer.start();
+            }
             continue;
         }
         qDebug() << "receiveData" << data;

@@ -3,6 +3,7 @@
 #include "scanrequest.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QQueue>
@@ -42,6 +43,9 @@ public:
     static constexpr int defaultReplyTimeoutMs = 120000;
     void setReplyTimeout(int ms);
 
+    // How many datagrams that failed the check have been dropped.
+    int ignoredDatagrams() const { return m_ignored; }
+
 signals:
     void sigScanFinished(int opt, int count, int status);
     // The request of this operation found no scan server, or got no reply in time; a reply that
@@ -58,5 +62,7 @@ private:
     QUdpSocket *m_socket;
     QTimer *m_replyTimer;
     QQueue<int> m_awaited; // the operations sent, oldest first, whose reply has not come
+    int m_ignored = 0;
+    QElapsedTimer m_ignoredLogTimer;
 
 };

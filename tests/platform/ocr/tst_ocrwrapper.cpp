@@ -11,7 +11,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,6 +95,7 @@ private slots:
     void layoutText();
     void imageBoxesAndTexts();
     void textFile();
+    void textFileCutShortKeepsTheEarlierOne();
     void engineCopyOfMatrix_data();
     void engineCopyOfMatrix();
     void matBoxAngle_data();
@@ -328,6 +332,34 @@ void TestOcrWrapper::textFile()
     QCOMPARE(readFile(txt), QString("档案\nline 2\n\nsecond\n").toUtf8());
 
     QVERIFY(!engine.toTextFile({app + "/one.json"}, app + "/no/such/folder/out.txt"));
+}
+
+// The text file is put in place only whole: a write stopped short (here by a file size limit, as
+// by a full disk or a kill) fails the job and leaves the earlier file as it was.
+void TestOcrWrapper::textFileCutShortKeepsTheEarlierOne()
+{
+    vorn::OcrEngine engine;
+    const QString app = makeAppDir(m_tmp, FAKE_ENGINE_DIR, "{}");
+    QVERIFY(engine.init(app));
+    const QString line = R"({"BoxPoints":[{"X":0,"Y":0},{"X":9,"Y":0},{"X":9,"Y":10},{"X":0,"Y":10}],"Text":"%1"})";
+    writeFile(app + "/long.json", ("[" + line.arg(QString(QStringLiteral("档案")).repeated(1000)) + "]").toUtf8());
+    const QString txt = app + "/out.txt";
+    writeFile(txt, "earlier text");
+    const QStringList before = QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 1000;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = engine.toTextFile({app + "/long.json"}, txt);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+
+    QVERIFY(!written);
+    QCOMPARE(readFile(txt), QByteArray("earlier text"));
+    QCOMPARE(QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 void TestOcrWrapper::engineCopyOfMatrix_data()

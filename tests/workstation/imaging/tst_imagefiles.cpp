@@ -420,7 +420,7 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
 
     // An edited TIFF page stored losslessly keeps its compression, whatever the settings give for
     // new TIFF pages (here JPEG for colour and no compression for bilevel pages); a grey page stays
-    // grey.
+    // grey. Uncompressed and PackBits pages are stored losslessly too.
     void editedLosslessTiffKeepsItsCompression_data()
     {
         QTest::addColumn<QStringList>("picture");
@@ -431,6 +431,9 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QTest::newRow("deflate colour") << colour << "Zip" << 6 << "Zip sRGB";
         QTest::newRow("lzw grey") << grey << "LZW" << 2 << "LZW Gray";
         QTest::newRow("group 4") << bilevel << "Group4" << 1 << "Group4 Gray";
+        QTest::newRow("uncompressed colour") << colour << "None" << 6 << "None sRGB";
+        QTest::newRow("packbits grey") << grey << "RLE" << 2 << "RLE Gray";
+        QTest::newRow("group 3") << bilevel << "Fax" << 1 << "Fax Gray";
         QTest::newRow("jpeg stays with the settings") << colour << "JPEG" << 6 << "JPEG sRGB";
     }
 

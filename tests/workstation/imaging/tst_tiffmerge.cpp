@@ -215,6 +215,48 @@ private slots:
                                                    "600, 600 pixels/inch", "300, 300 pixels/inch"}));
     }
 
+    // A palette page of black and white alone is bilevel, whatever depth its file gives (a one-bit
+    // palette PNG reads as eight bits): it goes in with the bilevel compression and its pixels; a
+    // palette of two other colours stays a colour page.
+    void blackAndWhitePalettePagesStayBilevel_data()
+    {
+        QTest::addColumn<QStringList>("palette");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one-bit palette png") << QStringList{"-type", "Palette", "-define", "png:bit-depth=1",
+                                                            "-define", "png:color-type=3"}
+                                             << "p1.png" << "CCITT Group 4";
+        QTest::newRow("eight-bit palette png") << QStringList{"-type", "Palette", "-define", "png:bit-depth=8",
+                                                              "-define", "png:color-type=3"}
+                                               << "p8.png" << "CCITT Group 4";
+        QTest::newRow("two-colour palette png") << QStringList{"-fill", "blue", "-opaque", "black", "-fill",
+                                                               "yellow", "-opaque", "white", "-type", "Palette",
+                                                               "-define", "png:bit-depth=1", "-define",
+                                                               "png:color-type=3"}
+                                                << "pc.png" << "JPEG";
+    }
+    void blackAndWhitePalettePagesStayBilevel()
+    {
+        QFETCH(QStringList, palette);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const QString page = file(name);
+        TestTools::make(QStringList{"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 40,30,220,150"}
+                        + palette + QStringList{"-units", "PixelsPerInch", "-density", "300", page});
+        QVERIFY(TestTools::run(QStringLiteral("file"), {page}).contains(QStringLiteral("colormap")));
+        ImageSettings::setCompression(stCompressionSettings());
+        const QString merged = file("palette-" + name + ".tif");
+        QVERIFY(ImageMagickHelper::imagesToMultiPageTif({page}, merged));
+        const TiffListing listing = tiffinfo(merged);
+        QCOMPARE(listing.compressions, QStringList{expected});
+        if (expected == QLatin1String("CCITT Group 4")) {
+            QImage back(merged);
+            QImage original(page);
+            QVERIFY(!back.isNull() && !original.isNull());
+            QCOMPARE(back.convertToFormat(QImage::Format_Grayscale8), original.convertToFormat(QImage::Format_Grayscale8));
+        }
+    }
+
     // JPEG pages are decoded row by row into their directories, never held whole: each comes out
     // as the page decoded whole and written by the page writer would (pixels, tags), for colour
     // with halved chroma at a size that leaves partial blocks, grey, a turned page, each compression.

@@ -30,13 +30,13 @@ QByteArray signedReply(const QByteArray &json)
     return doc.isObject() ? signScanMessage(doc.object(), scanAuthKey()) : json;
 }
 
-QAtomicInt ignoredDatagrams;
+QAtomicInt ignoredLines;
 QtMessageHandler previousHandler = nullptr;
 
-void countIgnoredDatagrams(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void countIgnoredLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.contains(QLatin1String("ignored datagram from")))
-        ignoredDatagrams.fetchAndAddRelease(1);
+        ignoredLines.fetchAndAddRelease(1);
     if (previousHandler)
         previousHandler(type, context, message);
 }
@@ -176,9 +176,6 @@ private slots:
         requestAtServer(stScannerOpt());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
-        ignoredDatagrams.storeRelease(0);
-        previousHandler = qInstallMessageHandler(countIgnoredDatagrams);
-        auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
         // Another user takes the scan port while no server of ours holds it, and reports a scan
         // done; it keeps the port until the client has had its datagram.
         m_server.reset();
@@ -191,8 +188,8 @@ private slots:
         QProcess other;
         other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, QString::number(m_clientPort)}));
         QVERIFY(other.waitForStarted(10000));
-        // The client's note of the ignored datagram says it has been seen (and refused).
-        QTRY_VERIFY_WITH_TIMEOUT(ignoredDatagrams.loadAcquire() > 0, 10000);
+        // The client's count of ignored datagrams says it has been seen (and refused).
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->ignoredDatagrams() > 0, 10000);
         QVERIFY(spy.isEmpty());
         other.write("\n");
         other.closeWriteChannel();
@@ -208,6 +205,34 @@ private slots:
         QCOMPARE(spy.first().at(0).toInt(), 2);
     }
 
+    // Any program may send to the client's port: a flood of datagrams that fail the check is
+    // counted, and the log gets a bounded number of lines, not one each.
+    void floodOfForgedRepliesStaysOutOfTheLog()
+    {
+        requestAtServer(stScannerOpt());
+        QVERIFY(m_clientPort != 0);
+        QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
+        ignoredLines.storeRelease(0);
+        previousHandler = qInstallMessageHandler(countIgnoredLines);
+        auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+        QUdpSocket intruder;
+        QVERIFY(intruder.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        const QByteArray forged(R"({"opt":1,"scan_count":1,"scan_status":1})");
+        // In rounds the socket's buffer holds whole: each round is taken in before the next.
+        constexpr int rounds = 20, perRound = 50;
+        for (int round = 1; round <= rounds; ++round) {
+            for (int i = 0; i < perRound; ++i)
+                QCOMPARE(intruder.writeDatagram(forged, m_clientAddress, m_clientPort), qint64(forged.size()));
+            QTRY_COMPARE_WITH_TIMEOUT(m_client->ignoredDatagrams(), round * perRound, 10000);
+        }
+        QVERIFY2(ignoredLines.loadAcquire() <= 2, qPrintable(QString::number(ignoredLines.loadAcquire())));
+        QVERIFY(spy.isEmpty());
+        m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
+                                m_clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+        QCOMPARE(spy.first().at(0).toInt(), 2);
+    }
+
     void forgedRepliesFromAClosedSocketAreIgnored()
     {
         if (!canRunAsOtherUser())
@@ -215,9 +240,6 @@ private slots:
         requestAtServer(stScannerOpt());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
-        ignoredDatagrams.storeRelease(0);
-        previousHandler = qInstallMessageHandler(countIgnoredDatagrams);
-        auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
         // While this user's server holds 127.0.0.1:59001, another user sends scans done from
         // 127.0.0.2:59001, unsigned and with a made-up code, each from a socket closed at once.
         const QString script = QStringLiteral(
@@ -235,7 +257,7 @@ private slots:
                                              .arg(QString(64, QLatin1Char('f')))}));
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(ignoredDatagrams.loadAcquire() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->ignoredDatagrams() >= 2, 10000);
         QVERIFY(spy.isEmpty());
         // The server's own reply is still reported.
         m_server->writeDatagram(signedReply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
