@@ -137,8 +137,27 @@ bool blackAndWhitePalette(const Magick::Image &image)
     return true;
 }
 
+// Every sample pure black or pure white (grey, or colour with equal channels): the page is bilevel
+// in all but the depth its file gives. Stops at the first other sample, so photographs cost a few.
+bool onlyBlackAndWhite(const QImage &pixels)
+{
+    const bool rgb = pixels.format() == QImage::Format_RGB888;
+    if (!rgb && pixels.format() != QImage::Format_Grayscale8)
+        return false;
+    const int samples = pixels.width() * (rgb ? 3 : 1);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar *line = pixels.constScanLine(y);
+        for (int x = 0; x < samples; x += rgb ? 3 : 1) {
+            const uchar v = line[x];
+            if ((v != 0 && v != 255) || (rgb && (line[x + 1] != v || line[x + 2] != v)))
+                return false;
+        }
+    }
+    return !pixels.isNull();
+}
+
 // Eight-bit samples out of ImageMagick, one plane format per kind of page; transparent parts lie
-// on white paper, as they look.
+// on white paper, as they look. A page of black and white alone comes out bilevel.
 QImage pixelsOf(Magick::Image image, bool &bilevel)
 {
     bilevel = bilevel || image.depth() == 1 || image.type() == Magick::BilevelType || blackAndWhitePalette(image);
@@ -166,6 +185,7 @@ QImage pixelsOf(Magick::Image image, bool &bilevel)
     const uchar *data = static_cast<const uchar *>(blob.data());
     for (int y = 0; y < height; ++y)
         memcpy(pixels.scanLine(y), data + size_t(rowBytes) * size_t(y), size_t(rowBytes));
+    bilevel = bilevel || onlyBlackAndWhite(pixels);
     return pixels;
 }
 

@@ -229,6 +229,12 @@ private slots:
         QTest::newRow("eight-bit palette png") << QStringList{"-type", "Palette", "-define", "png:bit-depth=8",
                                                               "-define", "png:color-type=3"}
                                                << "p8.png" << "CCITT Group 4";
+        // Pages whose file gives eight bits of grey or colour but that hold black and white alone.
+        QTest::newRow("eight-bit grey png") << QStringList{"-type", "Grayscale", "-define", "png:bit-depth=8",
+                                                           "-define", "png:color-type=0"}
+                                            << "g8.png" << "CCITT Group 4";
+        QTest::newRow("eight-bit colour png") << QStringList{"-type", "TrueColor", "-define", "png:color-type=2"}
+                                              << "c8.png" << "CCITT Group 4";
         QTest::newRow("two-colour palette png") << QStringList{"-fill", "blue", "-opaque", "black", "-fill",
                                                                "yellow", "-opaque", "white", "-type", "Palette",
                                                                "-define", "png:bit-depth=1", "-define",
@@ -243,7 +249,10 @@ private slots:
         const QString page = file(name);
         TestTools::make(QStringList{"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 40,30,220,150"}
                         + palette + QStringList{"-units", "PixelsPerInch", "-density", "300", page});
-        QVERIFY(TestTools::run(QStringLiteral("file"), {page}).contains(QStringLiteral("colormap")));
+        const QString kind = TestTools::run(QStringLiteral("file"), {page});
+        QVERIFY2(kind.contains(name.startsWith('g') ? QStringLiteral("8-bit grayscale")
+                               : name.startsWith('c') ? QStringLiteral("8-bit/color RGB") : QStringLiteral("colormap")),
+                 qPrintable(kind));
         ImageSettings::setCompression(stCompressionSettings());
         const QString merged = file("palette-" + name + ".tif");
         QVERIFY(ImageMagickHelper::imagesToMultiPageTif({page}, merged));
