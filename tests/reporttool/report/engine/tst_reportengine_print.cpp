@@ -8,6 +8,7 @@
 #include "fontsubstitutions.h"
 #include "pdfexporter.h"
 #include "printedtexts.h"
+#include "storedpages.h"
 #include "testprompter.h"
 #include "textitem.h"
 
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -531,6 +533,42 @@ private slots:
         QCOMPARE(pages.at(0)->scene(), &preview);
         QCOMPARE(pages.at(1)->scene(), &preview);
         QCOMPARE(pages.at(1)->pos(), second);
+    }
+
+    // A page read back from its compact form is let go on a helper once printed: the print run's
+    // scene leaves nothing of its own beside it. One that was shown in a scene first goes on this
+    // thread, with what that scene made for it.
+    void printedCompactPagesAreLetGoOnAHelper_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("printed only") << false;
+        QTest::newRow("shown, then printed") << true;
+    }
+    void printedCompactPagesAreLetGoOnAHelper()
+    {
+        QFETCH(bool, shownFirst);
+        StoredPages stored = StoredPages::fromList(numberedPages(2));
+        QVERIFY(stored.compact(1));
+        QVERIFY(stored.isCompact(1));
+        QThread *goneOn = nullptr;
+        const QString file = m_temp->filePath(QStringLiteral("compact.pdf"));
+        {
+            PageItemDesignIntf::Ptr read = stored.page(1);
+            QObject::connect(read.data(), &QObject::destroyed, read.data(),
+                             [&goneOn] { goneOn = QThread::currentThread(); }, Qt::DirectConnection);
+            if (shownFirst) {
+                PageDesignIntf shown;
+                shown.addPageItem(read);
+                shown.removeItem(read.data());
+            }
+            ReportEnginePrivate engine;
+            auto printer = pdfPrinter(file);
+            QVERIFY(engine.printPages(StoredPages::fromList({read}), printer.get()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(goneOn, 5000);
+        QCOMPARE(goneOn == QThread::currentThread(), shownFirst);
+        QCOMPARE(pdfPageCount(file), 1);
+        QVERIFY(runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("sheet 2")));
     }
 
 private:
