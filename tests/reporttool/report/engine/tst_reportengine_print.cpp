@@ -450,8 +450,9 @@ private slots:
         QCOMPARE(pdfPageCount(file), 1);
     }
 
-    // Which texts a page paints together: plain ones that meet nothing else; while they are
-    // taken they paint nothing themselves, and afterwards they do again.
+    // Which texts a page paints together: plain ones that meet nothing else, also one whose glyphs
+    // reach out of its rectangle (clipped to it); while they are taken they paint nothing
+    // themselves, and afterwards they do again.
     void pageTakesOverTheTextsThatMeetNothing()
     {
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
@@ -462,7 +463,7 @@ private slots:
         PrintedTexts together;
         together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
         const QStringList taken = {QStringLiteral("yellow"), QStringLiteral("white"), QStringLiteral("faint"),
-                                   QStringLiteral("tinted")};
+                                   QStringLiteral("tinted"), QStringLiteral("cut")};
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             QVERIFY2(together.paints(it.value()) == taken.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(bool(it.value()->flags() & QGraphicsItem::ItemHasNoContents), taken.contains(it.key()));
