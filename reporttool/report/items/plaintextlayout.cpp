@@ -129,15 +129,18 @@ QRectF PlainTextLayout::glyphOutlines() const
     QRectF ink;
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks) {
         const QPointF position = layout->position();
-        for (const QGlyphRun &run : layout->glyphRuns()) {
-            const QRawFont font = run.rawFont();
-            GlyphBoxes *boxes = cache ? &(*cache)[font] : nullptr;
-            const QVector<quint32> glyphs = run.glyphIndexes();
-            const QVector<QPointF> positions = run.positions();
-            for (int i = 0; i < glyphs.size(); ++i) {
-                const QRectF box = glyphBox(font, glyphs.at(i), boxes);
-                if (!box.isEmpty())
-                    ink |= box.translated(position + positions.at(i));
+        // Line by line: the layout's own list only merges the lines' runs of one font first.
+        for (int line = 0; line < layout->lineCount(); ++line) {
+            for (const QGlyphRun &run : layout->lineAt(line).glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                GlyphBoxes *boxes = cache ? &(*cache)[font] : nullptr;
+                const QVector<quint32> glyphs = run.glyphIndexes();
+                const QVector<QPointF> positions = run.positions();
+                for (int i = 0; i < glyphs.size(); ++i) {
+                    const QRectF box = glyphBox(font, glyphs.at(i), boxes);
+                    if (!box.isEmpty())
+                        ink |= box.translated(position + positions.at(i));
+                }
             }
         }
     }
