@@ -75,6 +75,7 @@ public:
         QPointF offset;
         QRectF area;
         bool filled;
+        bool clipped;
     };
     std::vector<Candidate> candidates;
 
@@ -118,12 +119,16 @@ bool PagePainting::take(TextItem *text, const std::optional<QRectF> &clip)
     const QRectF area = transform.mapRect(text->rect());
     if (clip && !clip->contains(area))
         return false;
-    std::shared_ptr<const PlainTextLayout> layout = text->passLayout(m_layouts, m_inkSlack);
+    bool clipped = false;
+    std::shared_ptr<const PlainTextLayout> layout = text->passLayout(m_layouts, m_inkSlack, &clipped);
     if (!layout)
         return false;
-    m_areas.push_back({area, int(candidates.size())});
-    candidates.push_back({text, std::move(layout), QPointF(transform.dx(), transform.dy()), area,
-                          fillShows(text, area)});
+    // A clipped text paints within its rectangle, rounded as it clips.
+    const QPointF offset(transform.dx(), transform.dy());
+    if (clipped && !(clip && clip->contains(text->passClip(offset))))
+        return false;
+    m_areas.push_back({clipped ? text->passClip(offset) : area, int(candidates.size())});
+    candidates.push_back({text, std::move(layout), offset, area, fillShows(text, area), clipped});
     return true;
 }
 
@@ -193,7 +198,8 @@ void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, con
         PagePainting::Candidate &candidate = painting.candidates[i];
         candidate.item->setFlag(QGraphicsItem::ItemHasNoContents, true);
         bounds |= candidate.area;
-        m_texts.push_back({candidate.item, std::move(candidate.layout), candidate.offset, candidate.filled});
+        m_texts.push_back(
+            {candidate.item, std::move(candidate.layout), candidate.offset, candidate.filled, candidate.clipped});
     }
     setBounds(bounds);
 }
@@ -228,8 +234,20 @@ void PrintedTexts::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
             text.item->fillBackgroundPass(painter, text.offset);
     }
     painter->setBrush(Qt::NoBrush);
-    for (const Text &text : m_texts)
-        text.item->drawPlainText(painter, *text.layout, text.offset);
+    bool clipping = false;
+    for (const bool clipped : {false, true}) {
+        for (const Text &text : m_texts) {
+            if (text.clipped != clipped)
+                continue;
+            if (clipped) {
+                painter->setClipRect(text.item->passClip(text.offset));
+                clipping = true;
+            }
+            text.item->drawPlainText(painter, *text.layout, text.offset);
+        }
+    }
+    if (clipping)
+        painter->setClipping(false);
 }
 
 } // namespace Tabulon

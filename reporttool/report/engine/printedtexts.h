@@ -4,7 +4,8 @@
 // writes its state out again around every item the scene paints and whenever painting goes
 // between filling (no pen) and writing text (a pen): painted together, a page of texts needs that
 // twice. Nothing they paint overlaps anything else, so the order changes no pixel; a background of
-// the colour the scene fills the page with, fully opaque, is not filled again.
+// the colour the scene fills the page with, fully opaque, is not filled again. A text whose glyphs
+// reach out of its rectangle is clipped to it as it would clip itself, after the others.
 
 #include "plaintextlayout.h"
 
@@ -45,6 +46,8 @@ private:
         std::shared_ptr<const PlainTextLayout> layout;
         QPointF offset;
         bool filled;
+        // Glyphs reach out of the rectangle: drawn clipped to it.
+        bool clipped;
     };
 
     void setBounds(const QRectF &bounds);

@@ -245,8 +245,8 @@ public:
     void setFontColor(const QColor &color);
     ItemAlign itemAlign() const;
     ItemMode itemMode() const;
-    // Whether the item was ever placed in a scene: the scene may still hold markers and labels of
-    // its own beside it, so it must be deleted on the scene's thread.
+    // Whether the item was ever placed in a scene other than a print run's: the scene may still
+    // hold markers and labels of its own beside it, so it must be deleted on the scene's thread.
     bool hasBeenInAScene() const { return m_hasBeenInAScene; }
     ObjectState objectState() const;
     ResizeFlags resizeFlags() const;

@@ -376,8 +376,12 @@ QVariant BaseDesignIntf::itemChange(GraphicsItemChange change, const QVariant &v
         onParentChanged(designObjectOf(value.value<QGraphicsItem *>()));
         break;
     case ItemSceneHasChanged:
-        if (value.value<QGraphicsScene *>())
-            m_hasBeenInAScene = true;
+        // A print run's scene only draws what it is given: it makes no labels or markers beside it.
+        if (auto *shownIn = value.value<QGraphicsScene *>()) {
+            auto *page = qobject_cast<PageDesignIntf *>(shownIn);
+            if (!page || page->itemMode() != PrintMode)
+                m_hasBeenInAScene = true;
+        }
         break;
     default:
         break;

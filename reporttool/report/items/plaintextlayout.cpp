@@ -129,15 +129,18 @@ QRectF PlainTextLayout::glyphOutlines() const
     QRectF ink;
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks) {
         const QPointF position = layout->position();
-        for (const QGlyphRun &run : layout->glyphRuns()) {
-            const QRawFont font = run.rawFont();
-            GlyphBoxes *boxes = cache ? &(*cache)[font] : nullptr;
-            const QVector<quint32> glyphs = run.glyphIndexes();
-            const QVector<QPointF> positions = run.positions();
-            for (int i = 0; i < glyphs.size(); ++i) {
-                const QRectF box = glyphBox(font, glyphs.at(i), boxes);
-                if (!box.isEmpty())
-                    ink |= box.translated(position + positions.at(i));
+        // Line by line: the layout's own list only merges the lines' runs of one font first.
+        for (int line = 0; line < layout->lineCount(); ++line) {
+            for (const QGlyphRun &run : layout->lineAt(line).glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                GlyphBoxes *boxes = cache ? &(*cache)[font] : nullptr;
+                const QVector<quint32> glyphs = run.glyphIndexes();
+                const QVector<QPointF> positions = run.positions();
+                for (int i = 0; i < glyphs.size(); ++i) {
+                    const QRectF box = glyphBox(font, glyphs.at(i), boxes);
+                    if (!box.isEmpty())
+                        ink |= box.translated(position + positions.at(i));
+                }
             }
         }
     }
@@ -175,13 +178,28 @@ uint qHash(const PlainTextLayout::Cache::Key &key, uint seed)
 
 PlainTextLayout::Cache::Cache(int capacity) : m_layouts(capacity) {}
 
+const QFont &PlainTextLayout::Cache::knownFont(const QFont &font)
+{
+    constexpr std::size_t mostFonts = 16;
+    for (const QFont &known : m_fonts) {
+        if (known == font)
+            return known;
+    }
+    if (m_fonts.size() >= mostFonts)
+        return font;
+    m_fonts.push_back(font);
+    return m_fonts.back();
+}
+
 std::shared_ptr<const PlainTextLayout> PlainTextLayout::Cache::layout(const QString &text, const QFont &font,
                                                                       const QTextOption &option, qreal width)
 {
-    Key key{text, font, option, width};
+    // Equal fonts share their layouts already: the one kept stands for all of them.
+    const QFont &shared = knownFont(font);
+    Key key{text, shared, option, width};
     if (const std::shared_ptr<const PlainTextLayout> *found = m_layouts.object(key))
         return *found;
-    auto made = std::make_shared<const PlainTextLayout>(text, font, option, width);
+    auto made = std::make_shared<const PlainTextLayout>(text, shared, option, width);
     m_layouts.insert(std::move(key), new std::shared_ptr<const PlainTextLayout>(made));
     return made;
 }

@@ -79,7 +79,12 @@ public:
     };
 
 private:
+    // One instance of each font laid out with, at most a few: a layout made with it finds the
+    // font's engines already looked up, and keys holding it compare it at once.
+    const QFont &knownFont(const QFont &font);
+
     QCache<Key, std::shared_ptr<const PlainTextLayout>> m_layouts;
+    std::vector<QFont> m_fonts;
 };
 
 uint qHash(const PlainTextLayout::Cache::Key &key, uint seed = 0);

@@ -1201,14 +1201,26 @@ bool TextItem::paintPlainText(QPainter *painter)
     return true;
 }
 
-std::shared_ptr<const PlainTextLayout> TextItem::passLayout(PlainTextLayout::Cache *cache, qreal inkSlack) const
+std::shared_ptr<const PlainTextLayout> TextItem::passLayout(PlainTextLayout::Cache *cache, qreal inkSlack,
+                                                            bool *clipped) const
 {
     if ((itemMode() & DesignMode) || isShadow() || borderLines() != 0 || !childItems().isEmpty())
         return nullptr;
     if (backgroundMode() == OpaqueMode && backgroundBrushStyle() != SolidPattern)
         return nullptr;
     std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(cache);
-    return layout && inkStaysInside(*layout, inkSlack) ? layout : nullptr;
+    if (!layout)
+        return nullptr;
+    const bool inside = inkStaysInside(*layout, inkSlack);
+    if (clipped)
+        *clipped = !inside;
+    return inside || clipped ? layout : nullptr;
+}
+
+QRectF TextItem::passClip(const QPointF &offset) const
+{
+    // As clipToRect under the clip a printed page is always drawn in.
+    return QRectF(rect().toRect()).translated(offset);
 }
 
 void TextItem::fillBackgroundPass(QPainter *painter, const QPointF &offset) const

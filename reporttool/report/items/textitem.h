@@ -125,8 +125,13 @@ public:
     // For a painter of many items' backgrounds first and then of all their texts (a PDF painter
     // writes its state out again whenever painting goes between filling and writing): the laid-out
     // text when the item paints a plain text that nothing clips, within its rectangle, no border,
-    // shadow or pattern; null when it paints otherwise. inkSlack as for the painter's engine.
-    std::shared_ptr<const PlainTextLayout> passLayout(PlainTextLayout::Cache *cache, qreal inkSlack) const;
+    // shadow or pattern; null when it paints otherwise. inkSlack as for the painter's engine. Given
+    // clipped, a text whose glyphs reach out of its rectangle is laid out too, and clipped says so:
+    // it is drawn within passClip().
+    std::shared_ptr<const PlainTextLayout> passLayout(PlainTextLayout::Cache *cache, qreal inkSlack,
+                                                      bool *clipped = nullptr) const;
+    // The rectangle paint() clips such a text to, moved by offset.
+    QRectF passClip(const QPointF &offset) const;
     // What paint() paints of such an item, moved by offset: the background, in a painter whose pen
     // is none, and then the text.
     void fillBackgroundPass(QPainter *painter, const QPointF &offset) const;

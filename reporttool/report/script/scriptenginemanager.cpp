@@ -149,6 +149,7 @@ QString translatedDescription(const char *description)
 ScriptEngineManager::ScriptEngineManager()
 {
     m_jsEngine = new QJSEngine;
+    m_heldGlobal = m_jsEngine->globalObject();
     m_watchdog = std::make_unique<ScriptWatchdog>(m_jsEngine);
     const int seconds = openLibrarySettings()->value(QStringLiteral("ScriptTimeLimitSeconds"), 5).toInt();
     if (seconds > 0)
@@ -167,6 +168,7 @@ ScriptEngineManager::~ScriptEngineManager()
     QObject *datasourceFunctions =
         m_jsEngine->globalObject().property(QLatin1String(datasourceFunctionsObjectName)).toQObject();
     m_watchdog.reset();
+    m_heldGlobal = QJSValue();
     delete m_jsEngine;
     delete datasourceFunctions;
 }

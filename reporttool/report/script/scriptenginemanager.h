@@ -152,6 +152,9 @@ private:
     void publishPendingGlobals();
 
     QJSEngine *m_jsEngine = nullptr;
+    // Held while the engine lives: the engine maps memory for its held values when it holds none
+    // and unmaps it when the last goes, which a render did around every global it set.
+    QJSValue m_heldGlobal;
     // An object deleted before it was published is published as null.
     QHash<QString, QPointer<QObject>> m_pendingGlobals;
     QString m_lastFunctionError;

@@ -8,6 +8,7 @@
 #include "fontsubstitutions.h"
 #include "pdfexporter.h"
 #include "printedtexts.h"
+#include "storedpages.h"
 #include "testprompter.h"
 #include "textitem.h"
 
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -448,8 +450,9 @@ private slots:
         QCOMPARE(pdfPageCount(file), 1);
     }
 
-    // Which texts a page paints together: plain ones that meet nothing else; while they are
-    // taken they paint nothing themselves, and afterwards they do again.
+    // Which texts a page paints together: plain ones that meet nothing else, also one whose glyphs
+    // reach out of its rectangle (clipped to it); while they are taken they paint nothing
+    // themselves, and afterwards they do again.
     void pageTakesOverTheTextsThatMeetNothing()
     {
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
@@ -460,7 +463,7 @@ private slots:
         PrintedTexts together;
         together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
         const QStringList taken = {QStringLiteral("yellow"), QStringLiteral("white"), QStringLiteral("faint"),
-                                   QStringLiteral("tinted")};
+                                   QStringLiteral("tinted"), QStringLiteral("cut")};
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             QVERIFY2(together.paints(it.value()) == taken.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(bool(it.value()->flags() & QGraphicsItem::ItemHasNoContents), taken.contains(it.key()));
@@ -531,6 +534,42 @@ private slots:
         QCOMPARE(pages.at(0)->scene(), &preview);
         QCOMPARE(pages.at(1)->scene(), &preview);
         QCOMPARE(pages.at(1)->pos(), second);
+    }
+
+    // A page read back from its compact form is let go on a helper once printed: the print run's
+    // scene leaves nothing of its own beside it. One that was shown in a scene first goes on this
+    // thread, with what that scene made for it.
+    void printedCompactPagesAreLetGoOnAHelper_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("printed only") << false;
+        QTest::newRow("shown, then printed") << true;
+    }
+    void printedCompactPagesAreLetGoOnAHelper()
+    {
+        QFETCH(bool, shownFirst);
+        StoredPages stored = StoredPages::fromList(numberedPages(2));
+        QVERIFY(stored.compact(1));
+        QVERIFY(stored.isCompact(1));
+        QThread *goneOn = nullptr;
+        const QString file = m_temp->filePath(QStringLiteral("compact.pdf"));
+        {
+            PageItemDesignIntf::Ptr read = stored.page(1);
+            QObject::connect(read.data(), &QObject::destroyed, read.data(),
+                             [&goneOn] { goneOn = QThread::currentThread(); }, Qt::DirectConnection);
+            if (shownFirst) {
+                PageDesignIntf shown;
+                shown.addPageItem(read);
+                shown.removeItem(read.data());
+            }
+            ReportEnginePrivate engine;
+            auto printer = pdfPrinter(file);
+            QVERIFY(engine.printPages(StoredPages::fromList({read}), printer.get()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(goneOn, 5000);
+        QCOMPARE(goneOn == QThread::currentThread(), shownFirst);
+        QCOMPARE(pdfPageCount(file), 1);
+        QVERIFY(runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("sheet 2")));
     }
 
 private:
