@@ -411,6 +411,42 @@ private slots:
         QCOMPARE(readAll(target.filePath("b.tbxml")), QStringLiteral("old b"));
     }
 
+    // A template overwritten by an import or an export is replaced only by a whole copy: one taken
+    // from the template folder itself stays as it is, and one whose source cannot be read leaves the
+    // earlier file in place.
+    void anOverwriteKeepsTheTemplateUnlessAWholeCopyReplacesIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("sourceThere");
+        QTest::newRow("import of the template itself") << "import" << true;
+        QTest::newRow("export into the template folder") << "export" << true;
+        QTest::newRow("import of a file gone since chosen") << "import" << false;
+    }
+    void anOverwriteKeepsTheTemplateUnlessAWholeCopyReplacesIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, sourceThere);
+        QVERIFY(writeAll(templatePath("b.tbxml"), "old b"));
+        QTemporaryDir outside;
+        TestPrompter prompter;
+        Widget w;
+        if (command == "import") {
+            prompter.answerPaths({sourceThere ? templatePath("b.tbxml") : outside.filePath("b.tbxml")});
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnImportTemplate");
+        } else {
+            list(w)->item(0)->setSelected(true);
+            prompter.answerPath(templateDir());
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnExportTemplate");
+        }
+        QCOMPARE(readAll(templatePath("b.tbxml")), QStringLiteral("old b"));
+        QCOMPARE(names(w), QStringList{"b.tbxml"});
+        QCOMPARE(QDir(templateDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.tbxml"});
+        if (!sourceThere)
+            QCOMPARE(lastText(prompter), QStringLiteral("导入完成，成功 0 个，失败 1 个：\nb.tbxml"));
+    }
+
     // Renaming, deleting, importing and exporting a template take its credentials side file
     // (<name>.db) along, with its passwords in the store; a database of that name is not touched.
     void theCredentialsFileGoesWithItsTemplate_data()
