@@ -510,6 +510,58 @@ private slots:
             QVERIFY2(!box.text.contains(QStringLiteral("凭据")), qPrintable(box.text));
     }
 
+    // Templates whose names agree up to their first dot share one credentials side file: deleting or
+    // renaming one of them leaves the file to the other, and a rename never replaces another
+    // template's side file with its own.
+    void aSharedCredentialsFileStaysWithTheOtherTemplate_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("carried");
+        QTest::newRow("delete") << "delete" << "2023.01 目录.tbxml" << "" << "";
+        QTest::newRow("rename") << "rename" << "2023.01 目录.tbxml" << "c" << "c.db";
+        QTest::newRow("rename onto the other's side file") << "rename" << "x.tbxml" << "2023.x" << "";
+    }
+    void aSharedCredentialsFileStaysWithTheOtherTemplate()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, newName);
+        QFETCH(QString, carried);
+        const QByteArray shared = "[main]\nuser=archivist\n";
+        QVERIFY(writeAll(templatePath("2023.01 目录.tbxml"), "template one"));
+        QVERIFY(writeAll(templatePath("2023.02 目录.tbxml"), "template two"));
+        QVERIFY(writeAll(templatePath("2023.db"), shared));
+        const QByteArray own = "[main]\nuser=clerk\n";
+        if (chosen == QLatin1String("x.tbxml")) {
+            QVERIFY(writeAll(templatePath("x.tbxml"), "template x"));
+            QVERIFY(writeAll(templatePath("x.db"), own));
+        }
+        vorn::MemoryCredentialStore store;
+        store.writeSecret(templatePath("2023.db"), QStringLiteral("main"), QStringLiteral("pw 共用"));
+        TestPrompter prompter;
+        Widget w;
+        w.setCredentialStore(&store);
+        click(w, chosen);
+        if (command == QLatin1String("delete")) {
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnDeleteTemplate");
+        } else {
+            prompter.answerInput(newName);
+            press(w, "btnRenameTemplate");
+        }
+        QVERIFY(!QFileInfo::exists(templatePath(chosen)));
+        QCOMPARE(readAll(templatePath("2023.db")).toUtf8(), shared);
+        QCOMPARE(store.readSecret(templatePath("2023.db"), QStringLiteral("main")).secret, QStringLiteral("pw 共用"));
+        if (!carried.isEmpty()) {
+            QCOMPARE(readAll(templatePath(carried)).toUtf8(), shared);
+            QCOMPARE(store.readSecret(templatePath(carried), QStringLiteral("main")).secret, QStringLiteral("pw 共用"));
+        }
+        if (chosen == QLatin1String("x.tbxml"))
+            QCOMPARE(readAll(templatePath("x.db")).toUtf8(), own);
+    }
+
     void contextMenuOffersTheCommands()
     {
         QVERIFY(writeAll(templatePath("a.tbxml"), "a"));
