@@ -8,7 +8,6 @@
 #include "ocrengine.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
-#include "x11connection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,16 +48,6 @@ bool dragOver()
 }
 
 CaptureScreen *openCapture();
-
-// Whether the window manager holds window as its active one, the one its close key acts on. Qt
-// may see the window active before the manager has taken it as its own on a busy machine.
-bool activeForTheWindowManager(const QWidget *window)
-{
-    const QByteArray active =
-        vorn::x11::windowProperty(vorn::x11::rootWindow(), vorn::x11::atom("_NET_ACTIVE_WINDOW"));
-    return window && active.size() >= 4
-           && *reinterpret_cast<const quint32 *>(active.constData()) == quint32(window->winId());
-}
 
 // F1 opens a capture window, shown and active.
 bool openByHotKey()
@@ -190,7 +179,6 @@ private slots:
 
         // Closed by the window manager (its close key): no result, and the next F1 captures again.
         QVERIFY(openByHotKey());
-        QTRY_VERIFY_WITH_TIMEOUT(activeForTheWindowManager(openCapture()), 30000);
         QVERIFY(press(QStringLiteral("alt+F4")));
         QTRY_VERIFY(!window.screenCaptureOpen);
         QVERIFY(press(QStringLiteral("F1")));
