@@ -2,6 +2,7 @@
 
 #include "credentialstore.h"
 #include "datasourceintf.h"
+#include "durablefiles.h"
 #include "programpaths.h"
 #include "prompteddialogs.h"
 #include "reportengine.h"
@@ -48,6 +49,23 @@ QFileInfoList templateFiles(const QString &folder)
 QString withTemplateSuffix(const QString &name)
 {
     return name.endsWith(templateSuffix, Qt::CaseInsensitive) ? name : name + templateSuffix;
+}
+
+// Makes to a copy of from, replacing what is there only by a whole copy: the copy is flushed under a
+// hidden name beside to before it takes the name, so a source that cannot be read, a full disk or a
+// kill leaves the earlier file as it was. A file copied onto itself is left alone.
+bool copyReplacing(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    const QFileInfo target(to);
+    if (source.exists() && target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+        return true;
+    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
+    QFile::remove(staging);
+    if (vorn::copyFileNoReplace(from, staging) && vorn::syncFile(staging) && vorn::renameReplacing(staging, to))
+        return true;
+    QFile::remove(staging);
+    return false;
 }
 
 QFont boldFont(int pointSize, int weight)
@@ -435,9 +453,8 @@ void Widget::onImportTemplate()
         if (QFileInfo::exists(target)) {
             if (Dialogs::question(this, hint, QStringLiteral("模板 \"%1\" 已存在，是否覆盖？").arg(name)) != QMessageBox::Yes)
                 continue;
-            QFile::remove(target);
         }
-        if (QFile::copy(file, target)) {
+        if (copyReplacing(file, target)) {
             ++imported;
             carrySideFile(file, target, int(SideFile::Copy));
         }
@@ -468,9 +485,8 @@ void Widget::onExportTemplate()
         if (QFileInfo::exists(target)) {
             if (Dialogs::question(this, hint, QStringLiteral("\"%1\" 已存在，是否覆盖？").arg(name)) != QMessageBox::Yes)
                 continue;
-            QFile::remove(target);
         }
-        if (QFile::copy(item->data(Qt::UserRole).toString(), target)) {
+        if (copyReplacing(item->data(Qt::UserRole).toString(), target)) {
             ++exported;
             carrySideFile(item->data(Qt::UserRole).toString(), target, int(SideFile::Copy));
         }

@@ -221,12 +221,13 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
     const QString currentName = QFileInfo(currentFile).fileName();
     const qint64 start =
         getFileTailNoByScannerOpt(currentName.section(QLatin1Char('.'), 0, 0), naming).toLongLong();
-    const QString folderPath = QFileInfo(folder).absoluteFilePath();
+    // The folder as the disk knows it: it may be open through a link, and its pages chosen through another.
+    const QString folderPath = QFileInfo(folder).canonicalFilePath();
     for (int j = 0; j < chosen.size(); ++j) {
         QString source = chosen.at(j);
         // A page chosen from this folder itself has just been renamed by the shift.
         const QFileInfo chosenFile(source);
-        if (chosenFile.absolutePath() == folderPath) {
+        if (QFileInfo(chosenFile.absolutePath()).canonicalFilePath() == folderPath) {
             for (const RenameStep &step : shift) {
                 if (step.from == chosenFile.fileName()) {
                     source = dir.filePath(step.to);

@@ -7,6 +7,7 @@
 #include "tabulondialogs.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -34,6 +35,23 @@ bool isSettingsText(const QString &fileName)
     return !head.startsWith(QByteArrayLiteral("SQLite format 3")) && !head.contains('\0');
 }
 
+// Whether a template of the side file's folder other than those named is kept with that side file:
+// names that agree up to their first dot share one.
+bool sideFileOfAnotherTemplate(const QString &sideFile, const QStringList &templates)
+{
+    const QFileInfo side(sideFile);
+    QStringList named;
+    for (const QString &file : templates)
+        named << QFileInfo(file).absoluteFilePath();
+    for (const QFileInfo &other :
+         QDir(side.absolutePath()).entryInfoList({QStringLiteral("*.tbxml")}, QDir::Files | QDir::Hidden)) {
+        if (!named.contains(other.absoluteFilePath())
+            && ReportEnginePrivate::credentialsFileName(other.absoluteFilePath()) == side.absoluteFilePath())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<ConnectionDesc *> ReportEnginePrivate::connectionsWithoutCredentials() const
@@ -59,6 +77,11 @@ bool ReportEnginePrivate::carryCredentialsFile(const QString &fromTemplate, cons
     const QString from = credentialsFileName(fromTemplate);
     if (!QFile::exists(from) || !isSettingsText(from))
         return true;
+    // Another template still kept with the side file keeps it where it is.
+    const bool fromShared = command != SideFileCommand::Copy
+                            && sideFileOfAnotherTemplate(from, {fromTemplate, toTemplate});
+    if (command == SideFileCommand::Remove && fromShared)
+        return true;
     if (command == SideFileCommand::Remove) {
         if (QFile::remove(from))
             return true;
@@ -69,7 +92,8 @@ bool ReportEnginePrivate::carryCredentialsFile(const QString &fromTemplate, cons
     const QString to = credentialsFileName(toTemplate);
     if (QFileInfo(to).absoluteFilePath() == QFileInfo(from).absoluteFilePath())
         return true;
-    if (QFile::exists(to) && (!isSettingsText(to) || !QFile::remove(to))) {
+    if (QFile::exists(to)
+        && (!isSettingsText(to) || sideFileOfAnotherTemplate(to, {fromTemplate, toTemplate}) || !QFile::remove(to))) {
         if (error)
             *error = tr("\"%1\" is in the way of the credentials file").arg(to);
         return false;
@@ -88,7 +112,7 @@ bool ReportEnginePrivate::carryCredentialsFile(const QString &fromTemplate, cons
                 store->writeSecret(to, connection, read.secret);
         }
     }
-    if (command == SideFileCommand::Move)
+    if (command == SideFileCommand::Move && !fromShared)
         QFile::remove(from);
     return true;
 }

@@ -121,11 +121,10 @@ void BarcodeItem::setContent(const QString &content)
     assignProperty(m_content, content, "content");
 }
 
-void BarcodeItem::expandText(QString text, DataSourceManager *dataManager, RenderPass pass, bool withScripts)
+void BarcodeItem::expandText(QString text, DataSourceManager *dataManager, RenderPass pass)
 {
     Q_UNUSED(pass)
-    const int kinds = withScripts ? AllReferences : FieldReferences | VariableReferences;
-    setContent(expandReferences(text, kinds, NoEscape, dataManager));
+    setContent(expandReferences(text, AllReferences, NoEscape, dataManager));
 }
 
 void BarcodeItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int maxHeight)
@@ -134,12 +133,13 @@ void BarcodeItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass
         if (!m_datasource.isEmpty() && !m_field.isEmpty() && dataManager) {
             if (IDataSource *source = dataManager->dataSource(m_datasource)) {
                 const QVariant value = source->data(m_field);
+                // A field's value is data: it is encoded as it stands, never read for references.
                 if (value.isValid() && pass == FirstPass)
-                    expandText(value.toString(), dataManager, pass, false);
+                    setContent(value.toString());
             }
         }
     } else if (pass == FirstPass && dataManager) {
-        expandText(m_content, dataManager, pass, true);
+        expandText(m_content, dataManager, pass);
     }
     ContentItemDesignIntf::updateItemSize(dataManager, pass, maxHeight);
     if (isEmpty() && m_hideIfEmpty)

@@ -70,9 +70,8 @@ public:
     void setContent(const QString &content) override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // The content becomes the text with its references replaced. Script blocks run only in text
-    // of the template itself (withScripts): a value taken from the data is never run as a script.
-    void expandText(QString text, DataSourceManager *dataManager, RenderPass pass, bool withScripts);
+    // The content becomes the template's text with its references replaced in one walk.
+    void expandText(QString text, DataSourceManager *dataManager, RenderPass pass);
 
     // ---- properties ----
     BarcodeType barcodeType() const { return m_barcodeType; }

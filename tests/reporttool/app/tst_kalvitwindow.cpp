@@ -411,6 +411,42 @@ private slots:
         QCOMPARE(readAll(target.filePath("b.tbxml")), QStringLiteral("old b"));
     }
 
+    // A template overwritten by an import or an export is replaced only by a whole copy: one taken
+    // from the template folder itself stays as it is, and one whose source cannot be read leaves the
+    // earlier file in place.
+    void anOverwriteKeepsTheTemplateUnlessAWholeCopyReplacesIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("sourceThere");
+        QTest::newRow("import of the template itself") << "import" << true;
+        QTest::newRow("export into the template folder") << "export" << true;
+        QTest::newRow("import of a file gone since chosen") << "import" << false;
+    }
+    void anOverwriteKeepsTheTemplateUnlessAWholeCopyReplacesIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, sourceThere);
+        QVERIFY(writeAll(templatePath("b.tbxml"), "old b"));
+        QTemporaryDir outside;
+        TestPrompter prompter;
+        Widget w;
+        if (command == "import") {
+            prompter.answerPaths({sourceThere ? templatePath("b.tbxml") : outside.filePath("b.tbxml")});
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnImportTemplate");
+        } else {
+            list(w)->item(0)->setSelected(true);
+            prompter.answerPath(templateDir());
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnExportTemplate");
+        }
+        QCOMPARE(readAll(templatePath("b.tbxml")), QStringLiteral("old b"));
+        QCOMPARE(names(w), QStringList{"b.tbxml"});
+        QCOMPARE(QDir(templateDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.tbxml"});
+        if (!sourceThere)
+            QCOMPARE(lastText(prompter), QStringLiteral("导入完成，成功 0 个，失败 1 个：\nb.tbxml"));
+    }
+
     // Renaming, deleting, importing and exporting a template take its credentials side file
     // (<name>.db) along, with its passwords in the store; a database of that name is not touched.
     void theCredentialsFileGoesWithItsTemplate_data()
@@ -472,6 +508,58 @@ private slots:
                 || QFileInfo(moved).path() == home);
         for (const vorn::PromptRecord &box : prompter.prompts())
             QVERIFY2(!box.text.contains(QStringLiteral("凭据")), qPrintable(box.text));
+    }
+
+    // Templates whose names agree up to their first dot share one credentials side file: deleting or
+    // renaming one of them leaves the file to the other, and a rename never replaces another
+    // template's side file with its own.
+    void aSharedCredentialsFileStaysWithTheOtherTemplate_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("carried");
+        QTest::newRow("delete") << "delete" << "2023.01 目录.tbxml" << "" << "";
+        QTest::newRow("rename") << "rename" << "2023.01 目录.tbxml" << "c" << "c.db";
+        QTest::newRow("rename onto the other's side file") << "rename" << "x.tbxml" << "2023.x" << "";
+    }
+    void aSharedCredentialsFileStaysWithTheOtherTemplate()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, newName);
+        QFETCH(QString, carried);
+        const QByteArray shared = "[main]\nuser=archivist\n";
+        QVERIFY(writeAll(templatePath("2023.01 目录.tbxml"), "template one"));
+        QVERIFY(writeAll(templatePath("2023.02 目录.tbxml"), "template two"));
+        QVERIFY(writeAll(templatePath("2023.db"), shared));
+        const QByteArray own = "[main]\nuser=clerk\n";
+        if (chosen == QLatin1String("x.tbxml")) {
+            QVERIFY(writeAll(templatePath("x.tbxml"), "template x"));
+            QVERIFY(writeAll(templatePath("x.db"), own));
+        }
+        vorn::MemoryCredentialStore store;
+        store.writeSecret(templatePath("2023.db"), QStringLiteral("main"), QStringLiteral("pw 共用"));
+        TestPrompter prompter;
+        Widget w;
+        w.setCredentialStore(&store);
+        click(w, chosen);
+        if (command == QLatin1String("delete")) {
+            prompter.answerQuestion(QMessageBox::Yes);
+            press(w, "btnDeleteTemplate");
+        } else {
+            prompter.answerInput(newName);
+            press(w, "btnRenameTemplate");
+        }
+        QVERIFY(!QFileInfo::exists(templatePath(chosen)));
+        QCOMPARE(readAll(templatePath("2023.db")).toUtf8(), shared);
+        QCOMPARE(store.readSecret(templatePath("2023.db"), QStringLiteral("main")).secret, QStringLiteral("pw 共用"));
+        if (!carried.isEmpty()) {
+            QCOMPARE(readAll(templatePath(carried)).toUtf8(), shared);
+            QCOMPARE(store.readSecret(templatePath(carried), QStringLiteral("main")).secret, QStringLiteral("pw 共用"));
+        }
+        if (chosen == QLatin1String("x.tbxml"))
+            QCOMPARE(readAll(templatePath("x.db")).toUtf8(), own);
     }
 
     void contextMenuOffersTheCommands()

@@ -295,7 +295,10 @@ void BarcodeItemTest::expansion_data()
     QTest::newRow("variable, second pass") << "$V{box}" << "" << int(Tabulon::SecondPass) << "$V{box}";
     QTest::newRow("script in content") << "N$S{1+2}" << "" << int(Tabulon::FirstPass) << "N3";
     QTest::newRow("field in content") << "F-$D{rows.code}" << "A001" << int(Tabulon::FirstPass) << "F-A001";
-    QTest::newRow("field value with variable") << "" << "A-$V{box}" << int(Tabulon::FirstPass) << "A-B17";
+    QTest::newRow("field value with variable, as written") << "" << "A-$V{box}" << int(Tabulon::FirstPass) << "A-$V{box}";
+    QTest::newRow("field value with field, as written") << "" << "X-$D{rows.code}" << int(Tabulon::FirstPass)
+                                                        << "X-$D{rows.code}";
+    QTest::newRow("field value with braces, as written") << "" << "{box}-$V{" << int(Tabulon::FirstPass) << "{box}-$V{";
     QTest::newRow("field value, second pass") << "" << "A001" << int(Tabulon::SecondPass) << "";
 }
 
