@@ -146,6 +146,8 @@ public:
         auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
         const QList<QxtGlobalShortcut *> targets =
             m_shortcuts.values(keyId(press->detail, press->state & keyModifiers));
+        if (!targets.isEmpty())
+            vorn::x11::takeUserTime(press->time);
         for (QxtGlobalShortcut *shortcut : targets) {
             if (shortcut->isEnabled())
                 emit shortcut->activated();

@@ -1,6 +1,7 @@
 #include "x11connection.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <cstdlib>
@@ -52,6 +53,21 @@ xcb_atom_t atom(const char *name)
     const auto cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, cookie, nullptr)};
     return reply.value ? reply.value->atom : XCB_ATOM_NONE;
+}
+
+void takeUserTime(xcb_timestamp_t time)
+{
+    if (!connection() || time == XCB_CURRENT_TIME)
+        return;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return;
+    using SetTime = void (*)(QScreen *, xcb_timestamp_t);
+    for (const char *name : {"setapptime", "setappusertime"}) {
+        if (const auto set = reinterpret_cast<SetTime>(native->nativeResourceFunctionForScreen(name)))
+            set(screen, time);
+    }
 }
 
 QByteArray windowProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type)

@@ -19,4 +19,10 @@ xcb_atom_t atom(const char *name);
 // property's type.
 QByteArray windowProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type = nullptr);
 
+// Takes the time of a key press the application acted on, though no window of its own received it
+// (a grabbed hot key), as the application's last user interaction: a window it shows in answer
+// carries that time, and the window manager gives it the focus instead of refusing it as one that
+// comes unasked.
+void takeUserTime(xcb_timestamp_t time);
+
 } // namespace vorn::x11

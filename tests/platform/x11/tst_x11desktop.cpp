@@ -4,6 +4,7 @@
 #include "qxtglobalshortcut.h"
 #include "screengrab.h"
 #include "windowsearch.h"
+#include "x11connection.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -12,6 +13,9 @@
 #include <QTextStream>
 #include <QWidget>
 #include <QtTest>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <cstring>
 
 namespace {
 
@@ -79,6 +83,29 @@ int showWindow(const QString &title)
     return qApp->exec();
 }
 
+// The time of the last event the application took, as Qt keeps it.
+quint32 applicationTime()
+{
+    return quint32(quintptr(QGuiApplication::platformNativeInterface()->nativeResourceForScreen(
+        "apptime", QGuiApplication::primaryScreen())));
+}
+
+quint32 cardinal(const QByteArray &value)
+{
+    quint32 v = 0;
+    if (value.size() >= int(sizeof v))
+        std::memcpy(&v, value.constData(), sizeof v);
+    return v;
+}
+
+// A window's last user interaction as the window manager reads it: on the window, or on the window
+// it names for it.
+quint32 userTimeOf(xcb_window_t window)
+{
+    const quint32 timeWindow = cardinal(vorn::x11::windowProperty(window, vorn::x11::atom("_NET_WM_USER_TIME_WINDOW")));
+    return cardinal(vorn::x11::windowProperty(timeWindow ? timeWindow : window, vorn::x11::atom("_NET_WM_USER_TIME")));
+}
+
 } // namespace
 
 class X11DesktopTest : public QObject
@@ -98,6 +125,7 @@ private slots:
     void changingTheKeyReleasesTheOldOne();
     void emptyKeyIsRefused();
     void grabsTheWholeDesktop();
+    void windowShownForTheKeyCarriesItsTime();
 };
 
 void X11DesktopTest::findsOwnWindowByExactTitle()
@@ -264,6 +292,28 @@ void X11DesktopTest::grabsTheWholeDesktop()
     QCOMPARE(desktop.size(), QGuiApplication::primaryScreen()->geometry().size());
     QVERIFY(desktop.pixelColor(50, 50) != QColor(Qt::red));
     QVERIFY(desktop.pixelColor(310, 170) != QColor(Qt::red));
+}
+
+// A window shown in answer to the hot key is one the operator asked for: it carries the key's time as
+// its last user interaction, newer than anything the application saw before, and the window manager
+// gives it the focus (a window with an older time is refused it as one that comes unasked).
+void X11DesktopTest::windowShownForTheKeyCarriesItsTime()
+{
+    QxtGlobalShortcut shortcut;
+    QVERIFY(shortcut.setShortcut(nativeKey("F9")));
+    QWidget shown;
+    shown.resize(200, 120);
+    connect(&shortcut, &QxtGlobalShortcut::activated, &shown, [&shown] { shown.show(); });
+    QWidget earlier;
+    earlier.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&earlier, 20000));
+    QTest::qWait(50);
+    const quint32 before = applicationTime();
+    press("F9");
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown, 20000));
+    const quint32 userTime = userTimeOf(xcb_window_t(shown.winId()));
+    QVERIFY2(userTime > before, qPrintable(QStringLiteral("user time %1, before the key %2").arg(userTime).arg(before)));
 }
 
 int main(int argc, char **argv)
