@@ -179,6 +179,41 @@ int runWithoutRenameFlagsOrLinks(const std::function<bool()> &step)
     return runWithFailingCalls({{__NR_renameat2, EINVAL}, {__NR_link, EPERM}, {__NR_linkat, EPERM}}, step);
 }
 
+
+// A scan folder whose filing job of format was killed while it wrote its three-page file.
+struct KilledScan
+{
+    QTemporaryDir root;
+    QString scan = root.filePath(QStringLiteral("vorn_img"));
+    QString keep = root.filePath(QStringLiteral("unfiled"));
+    QString extension;
+    QString part;
+};
+
+void killMultiPageScan(KilledScan &killed, int format)
+{
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    beginFilingJob(killed.scan, format, 80);
+    killed.extension = fileExtensionForFormat(format);
+    killed.part = killed.scan + QStringLiteral("/.temp") + killed.extension + QStringLiteral(".part");
+    writeKilledMultiPageScan(killed.part, format);
+}
+
+// The three pages of a salvaged killed scan, read back.
+void compareSalvagedPages(const QString &salvaged, int format)
+{
+    if (format == 251) {
+        QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", salvaged}).trimmed(), QStringLiteral("3"));
+        return;
+    }
+    QImageReader reader(salvaged);
+    QCOMPARE(reader.imageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(reader.jumpToImage(i));
+        compareWithTestPage(reader.read(), 150);
+    }
+}
+
 } // namespace
 
 class TestScanServerParts : public QObject
@@ -1067,14 +1102,14 @@ void TestScanServerParts::completesAShortSheetInWhite()
 void TestScanServerParts::salvagesAKilledMultiPageScan()
 {
     QFETCH(int, format);
-    QTemporaryDir root;
-    const QString scan = root.filePath(QStringLiteral("vorn_img"));
-    const QString keep = root.filePath(QStringLiteral("unfiled"));
-    QVERIFY(prepareScanFolder(scan, keep));
-    beginFilingJob(scan, format, 80);
-    const QString extension = fileExtensionForFormat(format);
-    const QString part = scan + QStringLiteral("/.temp") + extension + QStringLiteral(".part");
-    writeKilledMultiPageScan(part, format);
+    KilledScan killed;
+    killMultiPageScan(killed, format);
+    if (QTest::currentTestFailed())
+        return;
+    const QString &scan = killed.scan;
+    const QString &keep = killed.keep;
+    const QString &extension = killed.extension;
+    const QString &part = killed.part;
     QVERIFY(QFileInfo::exists(part) || QFileInfo::exists(part + QStringLiteral("s")));
 
     QVERIFY(prepareScanFolder(scan, keep));
@@ -1083,16 +1118,12 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
     const QString folder = keep + QLatin1Char('/') + kept.first();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"temp" + extension}));
     const QString salvaged = folder + QStringLiteral("/temp") + extension;
+    compareSalvagedPages(salvaged, format);
+    if (QTest::currentTestFailed())
+        return;
     if (format == 251) {
-        QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", salvaged}).trimmed(), QStringLiteral("3"));
         QVERIFY(run(QStringLiteral("qpdf"), {"--check", salvaged}).contains(QStringLiteral("No syntax or stream encoding errors")));
     } else {
-        QImageReader reader(salvaged);
-        QCOMPARE(reader.imageCount(), 3);
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(reader.jumpToImage(i));
-            compareWithTestPage(reader.read(), 150);
-        }
         // The pages keep their job's compression.
         const QString tags = run(QStringLiteral("tiffinfo"), {salvaged});
         QCOMPARE(tags.count(format == 902 ? "Compression Scheme: CCITT Group 4" : format == 905 ? "Compression Scheme: JPEG" : "Compression Scheme: None"), 3);
@@ -1117,14 +1148,13 @@ void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain()
 {
     QFETCH(int, format);
     QFETCH(bool, salvagedPartWritten);
-    QTemporaryDir root;
-    const QString scan = root.filePath(QStringLiteral("vorn_img"));
-    const QString keep = root.filePath(QStringLiteral("unfiled"));
-    QVERIFY(prepareScanFolder(scan, keep));
-    beginFilingJob(scan, format, 80);
-    const QString extension = fileExtensionForFormat(format);
-    const QString part = scan + QStringLiteral("/.temp") + extension + QStringLiteral(".part");
-    writeKilledMultiPageScan(part, format);
+    KilledScan killed;
+    killMultiPageScan(killed, format);
+    if (QTest::currentTestFailed())
+        return;
+    const QString &scan = killed.scan;
+    const QString &keep = killed.keep;
+    const QString &part = killed.part;
     if (QFileInfo::exists(part))
         QVERIFY(QFile::rename(part, part + QStringLiteral(".old")));
     if (salvagedPartWritten)
@@ -1133,18 +1163,11 @@ void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain()
     QVERIFY(prepareScanFolder(scan, keep));
     const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(kept.size(), 1);
-    const QString salvaged = keep + QLatin1Char('/') + kept.first() + QStringLiteral("/temp") + extension;
+    const QString salvaged = keep + QLatin1Char('/') + kept.first() + QStringLiteral("/temp") + killed.extension;
     QVERIFY(QFileInfo::exists(salvaged));
-    if (format == 251) {
-        QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", salvaged}).trimmed(), QStringLiteral("3"));
-    } else {
-        QImageReader reader(salvaged);
-        QCOMPARE(reader.imageCount(), 3);
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(reader.jumpToImage(i));
-            compareWithTestPage(reader.read(), 150);
-        }
-    }
+    compareSalvagedPages(salvaged, format);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 

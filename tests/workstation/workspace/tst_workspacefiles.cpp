@@ -196,13 +196,25 @@ private slots:
         QCOMPARE(folderDigests(sources.path()), chosen);
     }
 
-    // A page chosen from the folder itself is the page the operator chose, wherever the shift took it.
+    // A page chosen from the folder itself is the page the operator chose, wherever the shift took it;
+    // also with the folder open through a link and the page chosen under the folder's own path: it is
+    // still a page of the folder, and the page inserted is the one chosen, not the one that took its name.
+    void insertOfAPageOfTheSameFolderCopiesThatPage_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("the folder's own path") << false;
+        QTest::newRow("the folder open through a link") << true;
+    }
     void insertOfAPageOfTheSameFolderCopiesThatPage()
     {
-        QTemporaryDir folder;
+        QFETCH(bool, throughALink);
+        QTemporaryDir folder, elsewhere;
+        const QString opened = throughALink ? elsewhere.filePath("box") : folder.path();
+        if (throughALink)
+            QVERIFY(QFile::link(folder.path(), opened));
         const auto before = makeFiles(folder.path(), numbered(4));
-        const InsertReport report = insertFiles(folder.path(), folder.path() + "/0002.jpg",
-                                                {folder.path() + "/0003.jpg"}, naming("", 4, ""));
+        const InsertReport report =
+            insertFiles(opened, opened + "/0002.jpg", {folder.path() + "/0003.jpg"}, naming("", 4, ""));
         QVERIFY(report.positionFound && report.shift.ok);
         QCOMPARE(report.inserted, QStringList{"0002.jpg"});
         const auto after = folderDigests(folder.path());
@@ -211,25 +223,6 @@ private slots:
         QCOMPARE(after["0003.jpg"], before["0002.jpg"]);
         QCOMPARE(after["0004.jpg"], before["0003.jpg"]);
         QCOMPARE(after["0005.jpg"], before["0004.jpg"]);
-    }
-
-    // The folder open through a link and the page chosen under the folder's own path: it is still a
-    // page of the folder, and the page inserted is the one chosen, not the one that took its name.
-    void insertOfAPageOfTheSameFolderReachedByAnotherPathCopiesThatPage()
-    {
-        QTemporaryDir folder, elsewhere;
-        const QString link = elsewhere.filePath("box");
-        QVERIFY(QFile::link(folder.path(), link));
-        const auto before = makeFiles(folder.path(), numbered(4));
-        const InsertReport report =
-            insertFiles(link, link + "/0002.jpg", {folder.path() + "/0003.jpg"}, naming("", 4, ""));
-        QVERIFY(report.positionFound && report.shift.ok);
-        QCOMPARE(report.inserted, QStringList{"0002.jpg"});
-        const auto after = folderDigests(folder.path());
-        QCOMPARE(after.keys(), (QStringList{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg"}));
-        QCOMPARE(after["0002.jpg"], before["0003.jpg"]);
-        QCOMPARE(after["0003.jpg"], before["0002.jpg"]);
-        QCOMPARE(after["0004.jpg"], before["0003.jpg"]);
     }
 
     void insertKeepsPrefixSuffixAndSkipsStrangers()
