@@ -93,6 +93,8 @@ class OtherClient
 public:
     explicit OtherClient(const QString &title)
     {
+        // What it says on failing reaches the test's output.
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("other client")});
     }
     ~OtherClient()
