@@ -8,6 +8,7 @@
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
 #include "benchthreads.h"
+#include "residentmemory.h"
 #include "scannedpage.h"
 
 #include "graphicsview.h"
@@ -36,19 +37,6 @@ namespace {
 
 QTextStream out(stdout);
 
-// Resident memory of this process in MB, from /proc.
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 struct Watch
 {
     int operations = 0;
@@ -57,7 +45,7 @@ struct Watch
 
     void report(const QString &what)
     {
-        const double rss = residentMegabytes();
+        const double rss = TestTools::residentMb();
         peak = std::max(peak, rss);
         out << QStringLiteral("%1 ops  %2 s  RSS %3 MB  %4\n")
                    .arg(operations, 5).arg(clock.elapsed() / 1000.0, 7, 'f', 1).arg(rss, 7, 'f', 1).arg(what);

@@ -1106,18 +1106,14 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
     killMultiPageScan(killed, format);
     if (QTest::currentTestFailed())
         return;
-    const QString &scan = killed.scan;
-    const QString &keep = killed.keep;
-    const QString &extension = killed.extension;
-    const QString &part = killed.part;
-    QVERIFY(QFileInfo::exists(part) || QFileInfo::exists(part + QStringLiteral("s")));
+    QVERIFY(QFileInfo::exists(killed.part) || QFileInfo::exists(killed.part + QStringLiteral("s")));
 
-    QVERIFY(prepareScanFolder(scan, keep));
-    const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    const QStringList kept = QDir(killed.keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(kept.size(), 1);
-    const QString folder = keep + QLatin1Char('/') + kept.first();
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"temp" + extension}));
-    const QString salvaged = folder + QStringLiteral("/temp") + extension;
+    const QString folder = killed.keep + QLatin1Char('/') + kept.first();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"temp" + killed.extension}));
+    const QString salvaged = folder + QStringLiteral("/temp") + killed.extension;
     compareSalvagedPages(salvaged, format);
     if (QTest::currentTestFailed())
         return;
@@ -1128,7 +1124,7 @@ void TestScanServerParts::salvagesAKilledMultiPageScan()
         const QString tags = run(QStringLiteral("tiffinfo"), {salvaged});
         QCOMPARE(tags.count(format == 902 ? "Compression Scheme: CCITT Group 4" : format == 905 ? "Compression Scheme: JPEG" : "Compression Scheme: None"), 3);
     }
-    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(killed.scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain_data()
@@ -1152,23 +1148,20 @@ void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain()
     killMultiPageScan(killed, format);
     if (QTest::currentTestFailed())
         return;
-    const QString &scan = killed.scan;
-    const QString &keep = killed.keep;
-    const QString &part = killed.part;
-    if (QFileInfo::exists(part))
-        QVERIFY(QFile::rename(part, part + QStringLiteral(".old")));
+    if (QFileInfo::exists(killed.part))
+        QVERIFY(QFile::rename(killed.part, killed.part + QStringLiteral(".old")));
     if (salvagedPartWritten)
-        writeFile(part, QByteArray(format == 251 ? "%PDF-1.3\n" : "II*\0"));
+        writeFile(killed.part, QByteArray(format == 251 ? "%PDF-1.3\n" : "II*\0"));
 
-    QVERIFY(prepareScanFolder(scan, keep));
-    const QStringList kept = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    const QStringList kept = QDir(killed.keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(kept.size(), 1);
-    const QString salvaged = keep + QLatin1Char('/') + kept.first() + QStringLiteral("/temp") + killed.extension;
+    const QString salvaged = killed.keep + QLatin1Char('/') + kept.first() + QStringLiteral("/temp") + killed.extension;
     QVERIFY(QFileInfo::exists(salvaged));
     compareSalvagedPages(salvaged, format);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QDir(scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(killed.scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 void TestScanServerParts::signsWithAPrivateKey()

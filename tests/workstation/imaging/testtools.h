@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include "residentmemory.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -45,19 +47,6 @@ inline QStringList filesUnder(const QString &folder)
     while (it.hasNext())
         found << it.next();
     return found;
-}
-
-// This process's resident memory in MB, -1 when the kernel does not tell.
-inline double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 // Makes a fixture with ImageMagick's convert; the last argument is the output file.
