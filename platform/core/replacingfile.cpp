@@ -159,6 +159,11 @@ bool exchange(const QByteArray &a, const QByteArray &b)
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
 }
 
+QString linkedFileRefusal(nlink_t names)
+{
+    return QStringLiteral("文件有%1个名称（硬链接），只写其中一个会使其余名称仍是旧内容，未写入").arg(names);
+}
+
 // Puts the complete file open at fd, named temporary, under destination: replacing what is there
 // (by a link too, as a name) or only while the name is free. The file is given its protections and
 // flushed first; the folder is flushed after, and when that fails the earlier file goes back under
@@ -166,7 +171,7 @@ bool exchange(const QByteArray &a, const QByteArray &b)
 // rename, so that it is there to go back until the folder is flushed. False with error set when any
 // step failed; the temporary name is then free again.
 bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destination, bool replace, QString &error,
-               bool flushNow = true)
+               bool flushNow = true, bool edit = false, bool *refused = nullptr)
 {
     const auto fail = [&](const QString &what, int code) {
         error = what.isEmpty() ? systemError(code) : QStringLiteral("%1: %2").arg(what, systemError(code));
@@ -182,6 +187,13 @@ bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destinatio
         return fail(QString(), EISDIR);
     if (hadOld && !replace)
         return fail(QString(), EEXIST);
+    // A name added to an edited file meanwhile would keep the old content.
+    if (edit && hadOld && S_ISREG(old.st_mode) && old.st_nlink > 1) {
+        error = linkedFileRefusal(old.st_nlink);
+        if (refused)
+            *refused = true;
+        return false;
+    }
     if (!takeProtections(fd, hadOld && S_ISREG(old.st_mode) ? &old : nullptr))
         return fail(QString(), errno);
     if (syncFd(fd) != 0)
@@ -233,6 +245,60 @@ bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destinatio
 
 } // namespace
 
+namespace {
+
+// The file a link's target names, relative to the link's folder when it is not absolute.
+QByteArray linkTarget(const QByteArray &link)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return QByteArray();
+    target.truncate(int(n));
+    if (target.startsWith('/'))
+        return target;
+    return folderOf(link) + '/' + target;
+}
+
+} // namespace
+
+QString ReplacingFile::editedFile(const QString &path, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // A chain of links is followed link by link, each looked at before it is followed.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (lstat(name.constData(), &st) != 0)
+            return hops == 0 ? path : refuse(QStringLiteral("链接所指的文件不存在，未写入"));
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != geteuid())
+                return refuse(QStringLiteral("这是其他用户（%1）建立的链接，不经它写入").arg(st.st_uid));
+            if (hops >= 40)
+                return refuse(QStringLiteral("链接层数过多，未写入"));
+            name = linkTarget(name);
+            if (name.isEmpty())
+                return refuse(QStringLiteral("链接无法读取，未写入"));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return refuse(QStringLiteral("不是普通文件，未写入"));
+        if (st.st_nlink > 1)
+            return refuse(linkedFileRefusal(st.st_nlink));
+        if (hops == 0)
+            return path;
+        // The file in its own folder, by the folder's real path.
+        const QString followed = QFile::decodeName(name);
+        const QFileInfo file(followed);
+        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return folder.isEmpty() ? followed : folder + QLatin1Char('/') + file.fileName();
+    }
+}
+
 QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
 {
     const QFileInfo info(destination);
@@ -245,8 +311,18 @@ QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
     return QFile::encodeName(info.absolutePath() + QLatin1String("/.") + name) + temporaryMark;
 }
 
-ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
+ReplacingFile::ReplacingFile(const QString &name, Target target) : m_edit(target == Target::EditedFile)
 {
+    QString destination = name;
+    if (m_edit) {
+        destination = editedFile(name, &m_error);
+        if (destination.isEmpty()) {
+            m_refused = true;
+            qWarning() << "edit refused:" << name << m_error;
+            return;
+        }
+    }
+    m_destination = QFile::encodeName(destination);
     // A writer killed before its commit left its temporary file: the next write into the folder
     // removes it.
     removeLeftovers(QFileInfo(destination).absolutePath());
@@ -402,7 +478,7 @@ bool ReplacingFile::finish(bool replace)
     }
     // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     m_error.clear();
-    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder);
+    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused);
     if (!placed) {
         qWarning() << "file not written" << QFile::decodeName(m_destination) << m_error;
         if (sameFile(m_fd, m_temporary))
@@ -425,9 +501,9 @@ void ReplacingFile::discard()
     m_temporary.clear();
 }
 
-bool ReplacingFile::writeWhole(const QString &destination, const QByteArray &bytes, QString *error)
+bool ReplacingFile::writeWhole(const QString &destination, const QByteArray &bytes, QString *error, Target target)
 {
-    ReplacingFile file(destination);
+    ReplacingFile file(destination, target);
     const bool ok = file.isOpen() && file.write(bytes) && file.commit();
     if (!ok && error)
         *error = file.errorString();
@@ -466,16 +542,23 @@ bool ReplacingFile::copyInto(const QString &from, const QString &destination, bo
     return ok || fail(file.errorString());
 }
 
-bool ReplacingFile::putInPlace(const QString &finished, const QString &destination, QString *error)
+bool ReplacingFile::putInPlace(const QString &finished, const QString &name, QString *error, Target target)
 {
     const QByteArray from = QFile::encodeName(finished);
-    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     QString why;
+    const bool edit = target == Target::EditedFile;
+    const QString destination = edit ? editedFile(name, &why) : name;
+    if (destination.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool ok = fd >= 0;
     if (!ok)
         why = QStringLiteral("%1: %2").arg(finished, systemError(errno));
     else
-        ok = placeFile(fd, from, QFile::encodeName(destination), true, why);
+        ok = placeFile(fd, from, QFile::encodeName(destination), true, why, true, edit);
     if (fd >= 0)
         ::close(fd);
     // The folder it came from only lost a name; the file is safe under its new one already.

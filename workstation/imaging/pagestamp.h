@@ -36,6 +36,6 @@ bool read(const QString &path, Page &page);
 // while no page is shown.
 bool drawPageNumber(QImage &picture, const QString &text, const PageNumberPlacement &placement);
 
-bool write(const QString &path, const Page &page);
+bool write(const QString &path, const Page &page, QString *refusal = nullptr);
 
 } // namespace PageStamp
