@@ -1,6 +1,6 @@
 #include "scanauth.h"
 
-#include "durablefiles.h"
+#include "replacingfile.h"
 #include "usertempdirs.h"
 
 #include <QDir>
@@ -67,19 +67,14 @@ int createKey(const QString &path, QByteArray *key)
     QByteArray bytes(KeySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
                                          reinterpret_cast<quint32 *>(bytes.data() + KeySize));
-    const QString temporary = QStringLiteral("%1.%2.new").arg(path).arg(::getpid());
-    const QByteArray native = QFile::encodeName(temporary);
-    ::unlink(native.constData());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    const bool written = ::write(fd, bytes.constData(), KeySize) == KeySize && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !vorn::renameNoReplace(temporary, path)) {
-        ::unlink(native.constData());
-        if (!written)
-            return EIO;
-    }
+    ReplacingFile file(path);
+    if (!file.isOpen())
+        return errno ? errno : EIO;
+    file.setNewFileMode(0600);
+    if (!file.write(bytes))
+        return EIO;
+    // Taken already by another program: its key is the one read back.
+    file.commitNew();
     return readKey(QFile::encodeName(path), key);
 }
 

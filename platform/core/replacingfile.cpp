@@ -105,9 +105,9 @@ bool flushFolder(const QByteArray &folder)
 // Gives the file open at fd the permissions of the file it replaces (none when old is null: those of
 // a new file), and its owner and group where this user may give them. The set-user and set-group
 // bits are kept only together with the owner and group they were given by.
-bool takeProtections(int fd, const struct stat *old)
+bool takeProtections(int fd, const struct stat *old, int newMode)
 {
-    mode_t mode = ReplacingFile::newFileMode();
+    mode_t mode = newMode >= 0 ? mode_t(newMode) : ReplacingFile::newFileMode();
     if (old) {
         mode = old->st_mode & 07777;
         struct stat now {};
@@ -124,7 +124,11 @@ bool takeProtections(int fd, const struct stat *old)
         if (!ownerKept || !groupKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    return fchmod(fd, mode) == 0;
+    // The file is this writer's own: only a file system that keeps no permissions (FAT) refuses,
+    // and its files have the permissions the mount gives them.
+    if (fchmod(fd, mode) != 0)
+        qDebug() << "the file system keeps no permissions:" << std::strerror(errno);
+    return true;
 }
 
 // Holds a lock on the file a commit replaces while it lies under the temporary name, so that no
@@ -171,7 +175,7 @@ QString linkedFileRefusal(nlink_t names)
 // rename, so that it is there to go back until the folder is flushed. False with error set when any
 // step failed; the temporary name is then free again.
 bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destination, bool replace, QString &error,
-               bool flushNow = true, bool edit = false, bool *refused = nullptr)
+               bool flushNow = true, bool edit = false, bool *refused = nullptr, int newMode = -1)
 {
     const auto fail = [&](const QString &what, int code) {
         error = what.isEmpty() ? systemError(code) : QStringLiteral("%1: %2").arg(what, systemError(code));
@@ -194,7 +198,7 @@ bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destinatio
             *refused = true;
         return false;
     }
-    if (!takeProtections(fd, hadOld && S_ISREG(old.st_mode) ? &old : nullptr))
+    if (!takeProtections(fd, hadOld && S_ISREG(old.st_mode) ? &old : nullptr, newMode))
         return fail(QString(), errno);
     if (syncFd(fd) != 0)
         return fail(QString(), errno);
@@ -478,7 +482,8 @@ bool ReplacingFile::finish(bool replace)
     }
     // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     m_error.clear();
-    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused);
+    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused,
+                                  m_newMode);
     if (!placed) {
         qWarning() << "file not written" << QFile::decodeName(m_destination) << m_error;
         if (sameFile(m_fd, m_temporary))

@@ -64,6 +64,9 @@ public:
     // For a caller that puts many files into one folder and flushes the folder itself once after
     // them all (vorn::syncFolder), checking the result: commit then leaves the folder unflushed.
     void setFolderFlushedByCaller(bool byCaller) { m_flushFolder = !byCaller; }
+    // The permissions the file gets when it replaces nothing (a key only its owner may read), in
+    // place of those of any other new file of the user.
+    void setNewFileMode(mode_t mode) { m_newMode = int(mode); }
 
     // Why the last step failed, in the system's words, or for a refused edit in the operator's;
     // empty after success.
@@ -117,6 +120,7 @@ private:
     bool m_refused = false;
     bool m_edit = false;
     bool m_flushFolder = true;
+    int m_newMode = -1;
     // Bytes written, and where the last writeback started.
     off_t m_written = 0;
     off_t m_writtenBack = 0;

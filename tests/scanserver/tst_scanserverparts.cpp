@@ -916,15 +916,15 @@ void TestScanServerParts::filesWhereTheFileSystemHasNoLinks()
 
 void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
 {
-    // In a process whose flushes all fail: the page the scan reported flushed is filed, and one it
-    // did not report is not (its flush is still waited for), by append and by insert.
+    // In a process whose flushes of files all fail: the page the scan reported flushed is filed, and
+    // one it did not report is not (its flush is still waited for), by append and by insert.
     Folders f;
     makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg"});
     const QString flushed = f.scan + QStringLiteral("/temp.jpg");
     stScannerOpt o = naming("A", 3, "", f.target);
     o.scanner_opt = SCAN_MODE_APPEND;
     o.scanner_code_num = 2;
-    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}, {__NR_fsync, EIO}}, [&]() {
+    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}}, [&]() {
         const ScanJobOutcome appended = fileAcquiredPages(o, acquiredFiles(f.scan), {flushed});
         if (appended.count != 1 || appended.status != SCAN_STATUS_FAILED
             || !QFile::remove(f.scan + QStringLiteral("/temp2.jpg")))
@@ -942,6 +942,17 @@ void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
     QCOMPARE(folderContents(f.target),
              QStringList({"A001.jpg=inserted", "A002.jpg=old A001.jpg", "A003.jpg=new temp.jpg"}));
     QVERIFY(folderContents(f.scan).isEmpty());
+
+    // When the folder's new names cannot be flushed the job fails, and its pages stay in the scan
+    // folder: until the names are on the disk they are all there is of the pages.
+    writeFile(flushed, "appended");
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 4;
+    const int folderFailing = runWithFailingCalls({{__NR_fsync, EIO}}, [&]() {
+        return fileAcquiredPages(o, acquiredFiles(f.scan), {flushed}).status == SCAN_STATUS_FAILED;
+    });
+    QCOMPARE(folderFailing, 0);
+    QCOMPARE(folderContents(f.scan), QStringList{"temp.jpg=appended"});
 }
 
 void TestScanServerParts::replaceAfterAnInterruptedOneWorks()

@@ -283,10 +283,11 @@ bool writeNewFile(Magick::Image &image, const QString &path)
     return putImage(image, path, false);
 }
 
-bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)
+bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure, bool replace)
 {
     TiffMerge::Options options;
     options.compression = ImageSettings::compression();
+    options.replace = replace;
     const TiffMerge::Result result = TiffMerge::writeImages(pages, destination, options);
     if (!result.ok && failure)
         *failure = result.error;

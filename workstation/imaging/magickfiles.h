@@ -78,6 +78,7 @@ bool writeNewFile(Magick::Image &image, const QString &path);
 // Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
 // the destination is replaced only once every page is written. False (and the destination as it
 // was) when any page could not be written; failure, when given, gets the operator's text.
-bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure = nullptr);
+bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure = nullptr,
+                    bool replace = true);
 
 } // namespace MagickFiles

@@ -1,6 +1,5 @@
 #include "pdfpageextraction.h"
 
-#include "durablefiles.h"
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
 #include "magickfiles.h"
@@ -13,25 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryFile>
 
 #include <exception>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr double metresPerInch = 0.0254;
 
-// Pages are written as .<name>.writing.XXXXXX.<suffix> beside their final names.
-QString temporaryPattern(const QString &target)
-{
-    const QFileInfo file(target);
-    return file.absoluteDir().filePath(QStringLiteral(".%1.writing.XXXXXX.%2").arg(file.fileName(), file.suffix()));
-}
-
-// Temporaries of a run that was killed before it could rename them: hidden, ".writing." and six
-// random characters before the suffix.
+// Temporaries of a run of earlier versions that was killed before it could rename them: hidden,
+// ".writing." and six random characters before the suffix. (Pages are now written through
+// ReplacingFile, whose leftovers the next write into the folder removes.)
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
@@ -51,25 +42,14 @@ QByteArray jpegOf(const QImage &image)
     return image.save(&buffer, "JPG") ? bytes : QByteArray();
 }
 
-// Bytes into a temporary file, flushed to the disk; false when any of it could not be written.
-bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
-{
-    if (!file.open())
-        return false;
-    fchmod(file.handle(), ReplacingFile::newFileMode());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && vorn::syncFile(file.fileName());
-}
-
-// The TIF page made from the page's JPEG into the temporary file; ImageMagick errors are the page's
-// failure, not the run's.
+// The TIF page made from the page's JPEG, under a name that must be free; ImageMagick errors are the
+// page's failure, not the run's.
 bool writeTif(const QByteArray &jpeg, const QString &tif, QString &why)
 {
     try {
         std::vector<Magick::Image> pages(1);
         pages.front().read(Magick::Blob(jpeg.constData(), size_t(jpeg.size())));
-        return MagickFiles::writeTiffPages(pages, tif, &why);
+        return MagickFiles::writeTiffPages(pages, tif, &why, false);
     } catch (const std::exception &e) {
         qWarning() << "tif convert failed" << tif << e.what();
     } catch (...) {
@@ -198,22 +178,19 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
         pageFailed(target, QString());
         return;
     }
-    QTemporaryFile temporary(temporaryPattern(target));
+    // Written whole and under a free name only (ReplacingFile).
     QString why;
     bool written = false;
     if (format == Tif) {
-        // The name is reserved here; the TIFF writer puts its complete file there.
-        written = temporary.open();
-        temporary.close();
-        // The TIFF writer's complete file takes the reserved name with the permissions of a new file.
-        written = written && writeTif(jpeg, temporary.fileName(), why);
+        written = writeTif(jpeg, target, why);
     } else {
-        written = writeTemporary(temporary, jpeg);
+        ReplacingFile file(target);
+        written = file.write(jpeg) && file.commitNew();
+        why = file.errorString();
     }
-    if (!written || !vorn::renameNoReplace(temporary.fileName(), target, &why)) {
+    if (!written) {
         pageFailed(target, why);
         return;
     }
-    temporary.setAutoRemove(false);
     ++m_pagesWritten;
 }
