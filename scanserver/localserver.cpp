@@ -117,12 +117,18 @@ void LocalServer::receiveData()
         const QByteArray key = scanAuthKey(&keyError);
         QJsonObject message;
         if (!sender.isLoopback() || !openScanMessage(datagram.data(), key, &message)) {
-            drop(keyError.isEmpty() ? QStringLiteral("unsigned") : QStringLiteral("key refused: ") + keyError);
+            if (m_unsigned.drop()) {
+                if (!keyError.isEmpty())
+                    qWarning() << "扫描密钥不可用:" << keyError;
+                qWarning() << "丢弃未认证的数据报，累计:" << m_unsigned.count();
+            }
             continue;
         }
         const ScanRequestGuard::Verdict verdict = m_guard.admit(message, scanClockMs());
         if (verdict != ScanRequestGuard::Fresh) {
-            drop(QString::fromLatin1(ScanRequestGuard::reason(verdict)));
+            if (m_stale.drop())
+                qWarning() << "丢弃重放或过期的请求，累计:" << m_stale.count() << "最近:"
+                           << ScanRequestGuard::reason(verdict) << scanNonceOf(message);
             continue;
         }
         if (!announced) {
@@ -132,12 +138,6 @@ void LocalServer::receiveData()
         qDebug() << "receiveReady";
         handleDatagram(datagram.data(), {sender, senderPort, scanNonceOf(message)});
     }
-}
-
-void LocalServer::drop(const QString &why)
-{
-    if (m_dropped.drop())
-        qWarning() << "丢弃未认证、重放或过期的数据报，累计:" << m_dropped.count() << "最近:" << why;
 }
 
 void LocalServer::handleDatagram(const QByteArray &data, const Requester &from)

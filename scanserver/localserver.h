@@ -58,7 +58,6 @@ private:
     };
 
     void handleDatagram(const QByteArray &datagram, const Requester &from);
-    void drop(const QString &why);
     void refuse(int opt, int status, const Requester &to);
     void sendReply(int opt, int status, int count, const Requester &to);
     void sendSigned(const QJsonObject &message, const Requester &to);
@@ -71,7 +70,8 @@ private:
     // The senders of the accepted jobs not answered yet, in the order the jobs run.
     QQueue<Requester> m_requesters;
     ScanRequestGuard m_guard;
-    DroppedDatagrams m_dropped;
+    DroppedDatagrams m_unsigned;  // not signed with this user's key
+    DroppedDatagrams m_stale;     // signed, but taken before or not fresh
     quint64 m_lastActivity = 0;
     QElapsedTimer m_sinceActivity;
     bool m_stallLogged = false;

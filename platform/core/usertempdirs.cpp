@@ -4,9 +4,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
-
-#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,10 +60,15 @@ QString userTempRoot()
         QDir().mkpath(cache);
     const QString own = QDir::cleanPath(cache + QLatin1Char('/') + name);
     const bool usable = isPrivateFolder(cache) && ensurePrivateDir(own);
-    static std::atomic<bool> told {false};
-    if (!told.exchange(true))
+    // Said once for each folder taken, not on every call.
+    static QMutex toldMutex;
+    static QString told;
+    QMutexLocker locker(&toldMutex);
+    if (told != fallback) {
+        told = fallback;
         qWarning() << "临时目录不可用（不存在或不属于当前用户）:" << fallback
                    << (usable ? QStringLiteral("改用:") + own : QStringLiteral("缓存目录也不可用:") + cache);
+    }
     return usable ? own : QString();
 }
 

@@ -45,6 +45,18 @@ inline QByteArray compact(const QJsonObject &o)
     return signScanRequest(o, scanAuthKey(), nullptr, QJsonDocument::Compact);
 }
 
+// A signed request made earlier (in a test's data table) stamped afresh, as it would be if made
+// now; a datagram that does not open under the key stays as it is.
+inline QByteArray restamped(const QByteArray &datagram)
+{
+    QJsonObject message;
+    if (!openScanMessage(datagram, scanAuthKey(), &message) || scanNonceOf(message).isEmpty())
+        return datagram;
+    message.remove(ScanNonceKey);
+    message.remove(ScanTimeKey);
+    return compact(message);
+}
+
 // The same request without its code, as a program without the key can send it.
 inline QByteArray unsignedCompact(const QJsonObject &o)
 {

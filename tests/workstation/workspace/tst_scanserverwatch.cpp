@@ -46,8 +46,9 @@ class TestScanServerWatch : public QObject
         QUdpSocket probe;
         if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
             return false;
-        const QByteArray ping = signScanMessage(QJsonObject(), scanAuthKey());
         for (int i = 0; i < 300; ++i) {
+            // Each try a request of its own: the server takes a datagram once.
+            const QByteArray ping = signScanRequest(QJsonObject(), scanAuthKey());
             probe.writeDatagram(ping, QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort);
             if (probe.waitForReadyRead(200)) {
                 QJsonObject reply;
