@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -433,6 +434,7 @@ private slots:
         stopped.start();
         QVERIFY(unanswered.wait(40000));
         QVERIFY2(stopped.elapsed() < 30000, qPrintable(QString::number(stopped.elapsed())));
+        qInfo() << "stopped server told after" << stopped.elapsed() << "ms";
         QCOMPARE(unanswered.first().at(0).toInt(), 1);
         QCOMPARE(silent.size(), 1);
         QVERIFY(finished.isEmpty());
@@ -454,6 +456,31 @@ private slots:
         QVERIFY(texts.first().contains(notice.unfiled));
         QVERIFY(notice.keyError.isEmpty());
         m_watch.stop();
+    }
+
+    // A key the server refuses at its start is published for the workstation to tell: its path and
+    // what is wrong with it.
+    void aKeyTheServerRefusesIsPublished()
+    {
+        stopServer();
+        const QString key = scanAuthKeyPath();
+        QVERIFY(::chmod(QFile::encodeName(key).constData(), 0640) == 0);
+        auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(key).constData(), 0600); });
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(path("sane")));
+        ScanServerWatch::startServer(&m_server, m_program, &m_watch);
+        m_watch.stop();
+        const QString ini = path("install/pennow_bin/winId.ini");
+        QTRY_VERIFY_WITH_TIMEOUT(ScanServerWatch::readServerNotice(ini).written >= started
+                                     && !ScanServerWatch::readServerNotice(ini).keyError.isEmpty(),
+                                 30000);
+        const ScanServerWatch::ServerNotice notice = ScanServerWatch::readServerNotice(ini);
+        QVERIFY2(notice.keyError.startsWith(key) && notice.keyError.contains(QStringLiteral("权限为0640")),
+                 qPrintable(notice.keyError));
+        const QStringList texts = ScanServerWatch::noticeTexts(notice);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains(notice.keyError));
+        stopServer();
     }
 };
 
