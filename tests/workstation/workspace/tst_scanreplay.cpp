@@ -255,11 +255,42 @@ class TestScanReplay : public QObject
         return capture.take();
     }
 
-    // Replays datagram as another user and waits until the server has handled it.
+    // Asks for a preview, stamped with the server's clock, and waits for it to be done: had the
+    // server taken a job before it, the preview would be refused as busy, or come after that job.
+    bool previewRuns(qint64 shiftMs)
+    {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+            return false;
+        stScannerOpt opt = request(SCAN_MODE_PREVIEW, QString());
+        opt.scanner_path = path("preview");
+        QJsonObject preview = LocalClient::requestObject(opt);
+        const QString nonce = newScanNonce();
+        preview.insert(ScanNonceKey, nonce);
+        preview.insert(ScanTimeKey, double(scanClockMs() + shiftMs));
+        probe.writeDatagram(signScanMessage(preview, scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
+                            LocalClient::scanServerPort);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            if (!probe.hasPendingDatagrams() && !probe.waitForReadyRead(1000))
+                continue;
+            QJsonObject reply;
+            if (!openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply) || scanNonceOf(reply) != nonce
+                || reply.contains("scan_progress"))
+                continue;
+            return reply.value("scan_status").toInt() == SCAN_STATUS_DONE;
+        }
+        return false;
+    }
+
+    // Replays datagram as another user and waits until the server has handled it, and any job it
+    // might have taken for it has ended.
     void replay(const QByteArray &datagram, qint64 serverShiftMs = 0)
     {
         QVERIFY(sendAsOtherUser({datagram}, LocalClient::scanServerPort));
         QVERIFY(answers(serverShiftMs));
+        QVERIFY2(previewRuns(serverShiftMs), "the server was busy with a job after the copy");
     }
 
 private slots:
@@ -268,7 +299,7 @@ private slots:
         if (!canRunAsOtherUser())
             QSKIP("another user's socket needs root outside a user namespace");
         QVERIFY(m_root.isValid());
-        for (const char *folder : {"sane", "sane-slow", "runtime", "config", "install/pennow_bin", "work"})
+        for (const char *folder : {"sane", "sane-slow", "runtime", "config", "install/pennow_bin", "work", "preview"})
             QVERIFY(QDir().mkpath(path(folder)));
         QVERIFY(writeSaneTestConfig(path("sane")));
         // Each block read takes 0.2 s: a page at 50 dpi takes about three seconds.
