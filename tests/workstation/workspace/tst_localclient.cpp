@@ -482,23 +482,8 @@ private slots:
             QSKIP("a socket of another user needs root outside a user namespace");
         m_server.reset();
         QVERIFY(waitForFreeScanPort());
-        const QString script = QStringLiteral(
-            "import socket,sys,select\n"
-            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-            "s.bind((sys.argv[1],59001))\n"
-            "print('bound',flush=True)\n"
-            "n=0\n"
-            "while True:\n"
-            "  r,_,_=select.select([s,sys.stdin],[],[])\n"
-            "  if s in r:\n"
-            "    s.recv(65536); n+=1\n"
-            "  if sys.stdin in r:\n"
-            "    break\n"
-            "print(n,flush=True)\n");
-        QProcess other;
-        other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script, address}));
-        QVERIFY(other.waitForReadyRead(10000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("bound"));
+        OtherUserOnScanPort other;
+        QVERIFY(other.start(address));
         QCOMPARE(LocalClient::scanPortHolder(), LocalClient::PortHolder::OtherUser);
         QSignalSpy taken(m_client.get(), &LocalClient::sigPortTaken);
         QSignalSpy unanswered(m_client.get(), &LocalClient::sigNoAnswer);
@@ -510,10 +495,7 @@ private slots:
         QVERIFY(unanswered.isEmpty());
         QCOMPARE(m_client->awaitedCount(), 0);
         QTest::qWait(300);
-        other.write("\n");
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
-        QCOMPARE(other.readAll().trimmed(), QByteArray("0"));
+        QCOMPARE(other.finish(), 0);
         // With the port free again and held by this user, requests go out.
         QVERIFY(waitForFreeScanPort());
         m_server = std::make_unique<QUdpSocket>();

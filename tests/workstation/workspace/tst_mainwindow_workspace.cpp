@@ -796,23 +796,8 @@ private slots:
         ui()->combox_device->addItem("test:0");
         ui()->combox_device->setCurrentText("test:0");
         ui()->spinbox_code_next->setValue(7);
-        const QString script = QStringLiteral(
-            "import socket,sys,select\n"
-            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-            "s.bind(('127.0.0.1',59001))\n"
-            "print('bound',flush=True)\n"
-            "n=0\n"
-            "while True:\n"
-            "  r,_,_=select.select([s,sys.stdin],[],[])\n"
-            "  if s in r:\n"
-            "    s.recv(65536); n+=1\n"
-            "  if sys.stdin in r:\n"
-            "    break\n"
-            "print(n,flush=True)\n");
-        QProcess other;
-        other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script}));
-        QVERIFY(other.waitForReadyRead(10000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("bound"));
+        OtherUserOnScanPort other;
+        QVERIFY(other.start());
         for (QPushButton *button : {ui()->btn_scan, ui()->btn_scan_preview}) {
             m_prompter->clear();
             button->click();
@@ -821,10 +806,7 @@ private slots:
             QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
         }
         QTest::qWait(300);
-        other.write("\n");
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
-        QCOMPARE(other.readAll().trimmed(), QByteArray("0"));
+        QCOMPARE(other.finish(), 0);
         QCOMPARE(m_window->localClient->awaitedCount(), 0);
     }
 

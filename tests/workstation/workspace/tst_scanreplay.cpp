@@ -182,28 +182,7 @@ class TestScanReplay : public QObject
         QVERIFY(waitForFreeScanPort(30000));
     }
 
-    // Sends a datagram that is no request, stamped with the server's clock (which is shiftMs ahead
-    // of ours), and waits for its answer: everything the server got before it has been handled.
-    static bool answers(qint64 shiftMs)
-    {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000) {
-            const QString nonce = newScanNonce();
-            const QJsonObject ping{{ScanNonceKey, nonce}, {ScanTimeKey, double(scanClockMs() + shiftMs)}};
-            probe.writeDatagram(signScanMessage(ping, scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
-                                LocalClient::scanServerPort);
-            if (probe.waitForReadyRead(300)) {
-                QJsonObject reply;
-                const bool opened = openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply);
-                return opened && scanNonceOf(reply) == nonce && reply.value("scan_status").toInt() == 3;
-            }
-        }
-        return false;
-    }
+    static bool answers(qint64 shiftMs) { return scanServerAnswers(shiftMs); }
 
     // Sends the payloads as the user "nobody", from a socket of its own (bound to fromAddress and
     // fromPort when given), to 127.0.0.1:toPort.
