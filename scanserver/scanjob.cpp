@@ -2,6 +2,7 @@
 
 #include "filenaming.h"
 #include "scanacquisition.h"
+#include "serverstate.h"
 
 #include "durablefiles.h"
 #include "replacingfile.h"
@@ -28,6 +29,7 @@ QString stagingPath(const QString &page, const QString &targetFolder)
 // folder is flushed when the job settles.
 bool renameInFolder(const QString &from, const QString &to)
 {
+    noteJobActivity();
     return vorn::renameNoReplace(from, to, nullptr, false);
 }
 
@@ -102,7 +104,7 @@ void shiftFollowingFiles(const stScannerOpt &opt, const QFileInfoList &listing, 
             qDebug() << "文件不符合命名规则，跳过:" << name;
             continue;
         }
-        const QString newName = scanFileBaseName(opt, code.toLongLong() + n) + extensionWithDot(name);
+        const QString newName = scanFileBaseName(opt, scanCodeValue(code) + n) + extensionWithDot(name);
         const bool moved = renameInFolder(opt.scanner_path + QLatin1Char('/') + name,
                                           opt.scanner_path + QLatin1Char('/') + newName);
         qDebug() << "重命名:" << name << "->" << newName << "结果:" << moved;
@@ -148,7 +150,7 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     shiftFollowingFiles(opt, listing, c, n);
 
-    const qint64 start = selectedCode.toLongLong();
+    const qint64 start = scanCodeValue(selectedCode);
     QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
@@ -222,6 +224,7 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
 
 bool fileScannedPage(const QString &page, const QString &target, bool replace, bool contentFlushed)
 {
+    noteJobActivity();
     QString error;
     // A replaced page is edited as every page is (ReplacingFile::editedFile): through this user's
     // link into the file it leads to, never through another user's, never split from its other names.
