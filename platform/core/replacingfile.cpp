@@ -355,6 +355,16 @@ ReplacingFile::ReplacingFile(const QString &name, Target target) : m_edit(target
         m_error = systemError(EEXIST);
 }
 
+bool ReplacingFile::isWriterPath(const QString &path)
+{
+    if (path.startsWith(QLatin1String("/proc/self/fd/")))
+        return true;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    constexpr int mark = int(sizeof(temporaryMark) - 1);
+    return name.startsWith('.') && name.size() > mark + randomEnd
+        && name.mid(name.size() - randomEnd - mark, mark) == temporaryMark;
+}
+
 QString ReplacingFile::writablePath() const
 {
     if (m_fd < 0)

@@ -93,6 +93,10 @@ public:
     static bool putInPlace(const QString &finished, const QString &destination, QString *error = nullptr,
                            Target target = Target::Name);
 
+    // True for a name that writablePath gave or a temporary file of a writer: a file this writer
+    // puts in place already.
+    static bool isWriterPath(const QString &path);
+
     // The name a temporary file for destination starts with (before its random end), never longer
     // than a file name may be: a long destination name is shortened at a character boundary.
     static QByteArray temporaryPrefix(const QString &destination);

@@ -134,13 +134,13 @@ bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
         // Written whole through the suite's writer: a link planted under the side file's name is
         // replaced, never written through.
         vorn::SettingsFile file(sideFile);
-        QSettings &side = file.settings();
+        QSettings &entries = file.settings();
         const QScopedValueRollback<bool> waiting(m_fileJobRunning, true);
         for (ConnectionDesc *connection : connectionsWithoutCredentials()) {
-            side.beginGroup(connection->name());
-            side.setValue(userKey, connection->userName());
-            side.remove(clearPasswordKey);
-            side.endGroup();
+            entries.beginGroup(connection->name());
+            entries.setValue(userKey, connection->userName());
+            entries.remove(clearPasswordKey);
+            entries.endGroup();
             const vorn::CredentialResult written =
                 m_credentialStore->writeSecret(sideFile, connection->name(), connection->password());
             // A connection without a password loses nothing where no store answers.
