@@ -4,7 +4,9 @@
 #include "usertempdirs.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace vorn {
@@ -45,7 +47,9 @@ bool SettingsFile::commit(QString *error)
         ok = false;
         m_error = copy.errorString();
     }
-    ok = ok && ReplacingFile::writeWhole(m_path, copy.readAll(), &m_error);
+    // As QSettings does, a missing folder is made first.
+    ok = ok && QDir().mkpath(QFileInfo(m_path).absolutePath())
+        && ReplacingFile::writeWhole(m_path, copy.readAll(), &m_error);
     if (!ok) {
         qWarning() << "settings not written" << m_path << m_error;
         if (error)

@@ -13,7 +13,8 @@ namespace vorn {
 // file of the user's: QSettings works on a private copy of the file (in this user's own temporary
 // folder), and the copy's bytes then replace the file whole, its protections kept, a link under its
 // name replaced rather than written through, a full or failing disk reported and the earlier file
-// kept. The file reads exactly as QSettings would have written it itself.
+// kept. The file reads exactly as QSettings would have written it itself, and, as QSettings does, a
+// missing folder of the file is made.
 class SettingsFile
 {
 public:

@@ -3,6 +3,7 @@
 // that fail (injected by the preloaded failsync library), what a killed writer left, long names and
 // libraries that open the file they write by name.
 #include "replacingfile.h"
+#include "settingsfile.h"
 #include "writertesting.h"
 
 #include <QCoreApplication>
@@ -416,6 +417,65 @@ private slots:
         QVERIFY(file.refused());
         QCOMPARE(contentOf(page), QByteArray("the page"));
         QCOMPARE(namesIn(folder), (QStringList{"0001.png", "second.png"}));
+    }
+
+    // A settings file changed through the writer reads as QSettings would have written it, keeps its
+    // permissions, replaces a planted link as a name, is made in a missing folder as QSettings
+    // makes it, and keeps its earlier content when a flush fails.
+    void settingsFilesAreWrittenThroughTheWriter()
+    {
+        const QString folder = path("settings");
+        const QString ini = folder + "/settings.ini";
+        const QString byQt = path("settings-by-qt.ini");
+        const auto change = [](QSettings &s) {
+            s.setIniCodec("UTF-8");
+            s.setValue("pageno/prefix", QStringLiteral("第"));
+            s.setValue("settings/savemode", 2);
+            s.setValue("margins/top", 1.5);
+        };
+        {
+            vorn::SettingsFile file(ini);
+            change(file.settings());
+            QString error;
+            QVERIFY2(file.commit(&error), qPrintable(error));
+        }
+        {
+            QSettings qt(byQt, QSettings::IniFormat);
+            change(qt);
+        }
+        QCOMPARE(contentOf(ini), contentOf(byQt));
+        QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0600) == 0);
+        {
+            vorn::SettingsFile file(ini);
+            file.settings().setIniCodec("UTF-8");
+            QCOMPARE(file.settings().value("pageno/prefix").toString(), QStringLiteral("第"));
+            file.settings().setValue("settings/savemode", 3);
+            QVERIFY(file.commit());
+        }
+        QCOMPARE(int(statOf(ini).st_mode & 07777), 0600);
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("settings/savemode").toInt(), 3);
+        const QByteArray earlier = contentOf(ini);
+        {
+            QVERIFY2(syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+            vorn::SettingsFile file(ini);
+            file.settings().setValue("settings/savemode", 1);
+            const FailingSync failing("files", folder);
+            QString error;
+            QVERIFY(!file.commit(&error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(contentOf(ini), earlier);
+        QCOMPARE(namesIn(folder), QStringList{"settings.ini"});
+
+        PlantedLink planted;
+        if (!plantLink(path("settings-shared"), "winId.ini", planted, false, "[sys]\nwinId=7\n"))
+            QSKIP("no process can run as another user here");
+        vorn::SettingsFile file(planted.link);
+        file.settings().setValue("sys/winId", "42");
+        QVERIFY(file.commit());
+        QCOMPARE(contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        QCOMPARE(QSettings(planted.link, QSettings::IniFormat).value("sys/winId").toString(), QStringLiteral("42"));
     }
 
     void aFolderInTheWayIsNeverReplaced()
