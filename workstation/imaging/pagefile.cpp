@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTransform>
 
+#include <Magick++.h>
+
 #include <cstring>
 
 using namespace PageFormats;
@@ -356,6 +358,22 @@ QSize PageFile::size(int index) const
 QByteArray PageFile::bytes() const
 {
     return m_opened->format == Format::Tiff ? QByteArray() : m_opened->bytes;
+}
+
+int PageFile::jpegQuality() const
+{
+    if (m_opened->format != Format::Jpeg || !isOpen())
+        return 0;
+    // ImageMagick's estimate is the one pages have always been written again at; its header read
+    // alone, through an error manager of its own.
+    try {
+        Magick::Image header;
+        header.ping(Magick::Blob(m_opened->bytes.constData(), size_t(m_opened->bytes.size())));
+        return header.quality() > 0 ? int(header.quality()) : 92;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "JPEG quality not known:" << m_opened->path << e.what();
+    }
+    return 92;
 }
 
 QString PageFile::reason() const

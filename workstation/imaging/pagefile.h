@@ -55,6 +55,8 @@ public:
         int tiffCompression = 0;
         // Where a TIFF page's directory lies, so that a copy finds it again without listing.
         quint64 tiffDirectory = 0;
+        // A JPEG's chroma sampling as ImageMagick names it ("2x2,1x1,1x1"); empty for other formats.
+        QByteArray jpegSampling;
         // The format read gives the page's pixels in.
         QImage::Format format = QImage::Format_RGB888;
     };
@@ -82,6 +84,10 @@ public:
     // The file's bytes as they were read and judged, for JPEG, PNG and BMP files (their pages are
     // decoded from these); empty for a TIFF, whose pages are read from the file as they are decoded.
     QByteArray bytes() const;
+
+    // For a JPEG, the quality ImageMagick estimates from its tables (92, ImageMagick's own, when it
+    // finds none); 0 for other formats.
+    int jpegQuality() const;
 
     // Decodes page index whole. The image is Format_Mono (bilevel, with its colour table),
     // Grayscale8, Grayscale16, RGB888, RGBA8888, RGBX64 or RGBA64, as the page is stored (a

@@ -100,6 +100,12 @@ bool jpegFacts(const QByteArray &bytes, Facts &facts, QString &reason)
     facts.bitsPerSample = jpeg.info.data_precision;
     facts.orientation = orientationOf(jpeg.info);
     resolutionOf(jpeg.info, facts);
+    for (int c = 0; c < jpeg.info.num_components; ++c) {
+        if (c > 0)
+            facts.jpegSampling += ',';
+        facts.jpegSampling += QByteArray::number(jpeg.info.comp_info[c].h_samp_factor) + 'x'
+                              + QByteArray::number(jpeg.info.comp_info[c].v_samp_factor);
+    }
     facts.format = facts.colour == Colour::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     return true;
 }
