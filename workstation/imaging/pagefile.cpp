@@ -152,6 +152,71 @@ private:
     const PageFile::Facts &m_facts;
 };
 
+// Rows reduced as they come: each square of denominator by denominator pixels averaged into one
+// pixel of an eight-bit grey or colour page (transparent parts on white).
+class ReducedRows : public RowTarget
+{
+public:
+    ReducedRows(QImage &out, int denominator) : m_out(out), m_step(denominator) {}
+
+    bool start(int width, int height, QImage::Format format) override
+    {
+        m_format = format;
+        m_width = width;
+        m_height = height;
+        const bool grey = format == QImage::Format_Mono || format == QImage::Format_Grayscale8
+                          || format == QImage::Format_Grayscale16;
+        m_channels = grey ? 1 : 3;
+        m_out = QImage((width + m_step - 1) / m_step, (height + m_step - 1) / m_step,
+                       grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        m_line.assign(size_t(rowBytes(width, format)), 0);
+        m_sums.assign(size_t(m_out.width()) * size_t(m_channels), 0);
+        return !m_out.isNull();
+    }
+    uchar *line(int) override { return m_line.data(); }
+    bool done(int y) override
+    {
+        // The row in eight bits, then added into the sums of its pixels' squares.
+        QImage stored(m_line.data(), m_width, 1, m_format);
+        if (m_format == QImage::Format_Mono)
+            stored.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        QImage row = PageFile::eightBit(stored);
+        if (row.format() == QImage::Format_Mono)
+            row = row.convertToFormat(QImage::Format_Grayscale8);
+        const uchar *samples = row.constBits();
+        for (int x = 0; x < m_width; ++x) {
+            quint32 *sum = m_sums.data() + size_t(x / m_step) * size_t(m_channels);
+            for (int c = 0; c < m_channels; ++c)
+                sum[c] += samples[x * m_channels + c];
+        }
+        const bool last = y == m_height - 1;
+        if ((y + 1) % m_step != 0 && !last)
+            return true;
+        const int rows = (y % m_step) + 1;
+        uchar *out = m_out.scanLine(y / m_step);
+        for (int x = 0; x < m_out.width(); ++x) {
+            const int columns = qMin(m_step, m_width - x * m_step);
+            const quint32 count = quint32(rows * columns);
+            for (int c = 0; c < m_channels; ++c) {
+                quint32 &sum = m_sums[size_t(x) * size_t(m_channels) + size_t(c)];
+                out[x * m_channels + c] = uchar((sum + count / 2) / count);
+                sum = 0;
+            }
+        }
+        return true;
+    }
+
+private:
+    QImage &m_out;
+    const int m_step;
+    QImage::Format m_format = QImage::Format_Invalid;
+    int m_width = 0;
+    int m_height = 0;
+    int m_channels = 3;
+    std::vector<uchar> m_line;
+    std::vector<quint32> m_sums;
+};
+
 int dotsPerMeter(double dpi)
 {
     return qRound((dpi > 0 ? dpi : 300.0) / 0.0254);
@@ -173,20 +238,14 @@ PageFile::PageFile(const QString &path)
     }
     opened->fileSize = file.size();
     opened->format = formatOf(file.peek(32));
-    if (opened->format == Format::Unknown) {
-        fail(notAPage());
-        return;
-    }
-    QString why;
-    std::vector<Facts> pages;
     if (opened->format == Format::Tiff) {
         file.close();
-        if (!decoder()->tiff.open(path, why) || !decoder()->tiff.list(pages, PageLimits::maxPages, why)) {
+        QString why;
+        if (!decoder()->tiff.open(path, why)) {
             fail(why);
             return;
         }
-        m_decoder->tiffOpen = true;
-    } else {
+    } else if (opened->format != Format::Unknown) {
         if (opened->fileSize > largestWholeFile) {
             fail(notAPage());
             return;
@@ -196,34 +255,8 @@ PageFile::PageFile(const QString &path)
             fail(QStringLiteral("文件无法读取"));
             return;
         }
-        Facts facts;
-        const bool read = opened->format == Format::Jpeg ? jpegFacts(opened->bytes, facts, why)
-                          : opened->format == Format::Png ? pngFacts(opened->bytes, facts, why)
-                                                          : bmpFacts(opened->bytes, facts, why);
-        if (!read) {
-            fail(why);
-            return;
-        }
-        pages.push_back(facts);
     }
-    opened->pages = std::move(pages);
-    if (int(opened->pages.size()) > PageLimits::maxPages) {
-        qWarning() << "file beyond the page limit" << path;
-        fail(tooManyPages());
-        return;
-    }
-    for (const Facts &facts : opened->pages) {
-        if (facts.width <= 0 || facts.height <= 0) {
-            fail(damaged());
-            return;
-        }
-        if (!PageLimits::withinLimit(qint64(facts.width), qint64(facts.height))) {
-            qWarning() << "page beyond the pixel limit" << path << facts.width << facts.height;
-            fail(tooLarge(facts));
-            m_error = PageLimits::tooLarge(path, QSize(facts.width, facts.height));
-            return;
-        }
-    }
+    list(opened.get());
 }
 
 PageFile::PageFile(const QByteArray &bytes, const QString &name)
@@ -236,6 +269,16 @@ PageFile::PageFile(const QByteArray &bytes, const QString &name)
     opened->format = formatOf(bytes.left(32));
     m_opened = opened;
     QString why;
+    if (opened->format == Format::Tiff && !decoder()->tiff.open(bytes, why)) {
+        fail(why);
+        return;
+    }
+    list(opened.get());
+}
+
+void PageFile::list(Opened *opened)
+{
+    QString why;
     std::vector<Facts> pages;
     bool read = false;
     switch (opened->format) {
@@ -243,16 +286,16 @@ PageFile::PageFile(const QByteArray &bytes, const QString &name)
         fail(notAPage());
         return;
     case Format::Tiff:
-        read = decoder()->tiff.open(bytes, why) && m_decoder->tiff.list(pages, PageLimits::maxPages, why);
+        read = m_decoder->tiff.list(pages, PageLimits::maxPages, why);
         m_decoder->tiffOpen = read;
         break;
     case Format::Jpeg:
     case Format::Png:
     case Format::Bmp: {
         Facts facts;
-        read = opened->format == Format::Jpeg ? jpegFacts(bytes, facts, why)
-               : opened->format == Format::Png ? pngFacts(bytes, facts, why)
-                                               : bmpFacts(bytes, facts, why);
+        read = opened->format == Format::Jpeg ? jpegFacts(opened->bytes, facts, why)
+               : opened->format == Format::Png ? pngFacts(opened->bytes, facts, why)
+                                               : bmpFacts(opened->bytes, facts, why);
         pages.push_back(facts);
         break;
     }
@@ -273,7 +316,7 @@ PageFile::PageFile(const QByteArray &bytes, const QString &name)
         }
         if (!PageLimits::withinLimit(qint64(facts.width), qint64(facts.height))) {
             fail(tooLarge(facts));
-            m_error = PageLimits::tooLarge(name, QSize(facts.width, facts.height));
+            m_error = PageLimits::tooLarge(opened->path, QSize(facts.width, facts.height));
             return;
         }
     }
@@ -445,6 +488,37 @@ bool PageFile::read(int index, QImage &out, std::vector<uchar> *storage)
     return true;
 }
 
+bool PageFile::readReduced(int index, int denominator, QImage &out)
+{
+    if (denominator != 2 && denominator != 4 && denominator != 8) {
+        QImage whole;
+        if (!read(index, whole))
+            return false;
+        out = eightBit(std::move(whole));
+        if (out.format() == QImage::Format_Mono)
+            out = out.convertToFormat(QImage::Format_Grayscale8);
+        return true;
+    }
+    QImage page;
+    if (m_opened->format == Format::Jpeg && isOpen() && index == 0) {
+        // libjpeg decodes at the reduced size itself: grey, or colour as read gives it.
+        WholeImage whole(page, nullptr);
+        QString why;
+        if (!jpegDecode(m_opened->bytes, whole, why, denominator)) {
+            m_reason = why.isEmpty() ? damaged() : why;
+            m_error = m_reason + QStringLiteral("：") + m_opened->path;
+            qWarning() << "page not decoded" << m_opened->path << index + 1 << m_reason;
+            return false;
+        }
+    } else {
+        ReducedRows reduced(page, denominator);
+        if (!decodeInto(index, reduced))
+            return false;
+    }
+    out = std::move(page);
+    return true;
+}
+
 bool PageFile::readRows(int index, const RowStart &start, const RowSink &row)
 {
     HandedRows handed(start, row);
@@ -522,6 +596,37 @@ stImageInfo PageFile::info(int index) const
         break;
     }
     return info;
+}
+
+QImage PageFile::eightBit(QImage page)
+{
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB888: return page;
+    case QImage::Format_Grayscale16: return page.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA64: {
+        // Laid over white as ImageMagick lays a page over white paper.
+        const QImage straight = page.convertToFormat(QImage::Format_RGBA8888);
+        QImage paper(page.width(), page.height(), QImage::Format_RGB888);
+        if (paper.isNull())
+            return paper;
+        for (int y = 0; y < page.height(); ++y) {
+            const uchar *in = straight.constScanLine(y);
+            uchar *out = paper.scanLine(y);
+            for (int x = 0; x < page.width(); ++x) {
+                const int alpha = in[4 * x + 3];
+                for (int c = 0; c < 3; ++c)
+                    out[3 * x + c] = uchar((in[4 * x + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+            }
+        }
+        paper.setDotsPerMeterX(page.dotsPerMeterX());
+        paper.setDotsPerMeterY(page.dotsPerMeterY());
+        return paper;
+    }
+    default: return page.convertToFormat(QImage::Format_RGB888);
+    }
 }
 
 QImage PageFile::upright(const QImage &page, int orientation)

@@ -97,6 +97,11 @@ public:
     // changed nor freed. False, with out untouched and error() set, when the page does not decode
     // whole.
     bool read(int index, QImage &out, std::vector<uchar> *storage = nullptr);
+    // Decodes page index at a reduced size, 1/denominator (2, 4 or 8) of each side rounded up, as a
+    // Grayscale8 page (grey and bilevel pages) or an RGB888 one (transparent parts on white): a
+    // JPEG by libjpeg's own scaling, any other page row by row, each square of pixels averaged,
+    // never held whole. Judged as read judges the whole page.
+    bool readReduced(int index, int denominator, QImage &out);
     // Decodes page index row by row, never holding it whole: start is told the size and the
     // format of the rows (as read gives them) before the first, row gets each in order. False as
     // soon as start or row is, or when the page does not decode whole, which may show only after
@@ -121,6 +126,11 @@ public:
     // channels and depth in its terms).
     stImageInfo info(int index) const;
 
+    // A decoded page in eight bits a sample: bilevel pages stay one-bit (Format_Mono, 1 for white),
+    // grey ones Grayscale8, every other RGB888, with transparent parts on white paper as they look
+    // (as ImageMagick lays them over white). The page itself when it is in such a format already.
+    static QImage eightBit(QImage page);
+
     // The page as it is shown: turned and mirrored as its orientation says (a copy).
     static QImage upright(const QImage &page, int orientation);
 
@@ -128,6 +138,8 @@ private:
     struct Opened;
     struct Decoder;
     bool fail(const QString &reason);
+    // Lists the pages of the file just opened, refusing it beyond the limits.
+    void list(Opened *opened);
     bool decodeInto(int index, PageFormats::RowTarget &target);
     Decoder *decoder();
 

@@ -60,7 +60,8 @@ int exifOrientation(const uchar *tiff, size_t size);
 
 // ---------------------------------------------------------------- JPEG
 bool jpegFacts(const QByteArray &bytes, Facts &facts, QString &reason);
-bool jpegDecode(const QByteArray &bytes, RowTarget &target, QString &reason);
+// At 1/denominator of each side (1, 2, 4 or 8), by libjpeg's scaling.
+bool jpegDecode(const QByteArray &bytes, RowTarget &target, QString &reason, int denominator = 1);
 bool jpegCheck(const QByteArray &bytes, QString &reason);
 
 // ---------------------------------------------------------------- PNG

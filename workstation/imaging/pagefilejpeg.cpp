@@ -110,7 +110,7 @@ bool jpegFacts(const QByteArray &bytes, Facts &facts, QString &reason)
     return true;
 }
 
-bool jpegDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
+bool jpegDecode(const QByteArray &bytes, RowTarget &target, QString &reason, int denominator)
 {
     Decompressor jpeg(bytes);
     // Declared before the jump is set: nothing with a destructor is made between libjpeg's calls.
@@ -122,6 +122,8 @@ bool jpegDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     jpeg.readHeader();
     const Colour colour = colourOf(jpeg.info);
     jpeg.info.out_color_space = colour == Colour::Grey ? JCS_GRAYSCALE : colour == Colour::Cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg.info.scale_num = 1;
+    jpeg.info.scale_denom = unsigned(denominator);
     jpeg_start_decompress(&jpeg.info);
     const int width = int(jpeg.info.output_width);
     const int height = int(jpeg.info.output_height);

@@ -57,36 +57,6 @@ cv::Mat toMat(const QImage &page, MatForm form)
     return mat;
 }
 
-QImage eightBit(QImage page)
-{
-    switch (page.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_RGB888: return std::move(page);
-    case QImage::Format_Grayscale16: return page.convertToFormat(QImage::Format_Grayscale8);
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA64: {
-        const QImage straight = page.convertToFormat(QImage::Format_RGBA8888);
-        QImage paper(page.width(), page.height(), QImage::Format_RGB888);
-        if (paper.isNull())
-            return paper;
-        for (int y = 0; y < page.height(); ++y) {
-            const uchar *in = straight.constScanLine(y);
-            uchar *out = paper.scanLine(y);
-            for (int x = 0; x < page.width(); ++x) {
-                const int alpha = in[4 * x + 3];
-                for (int c = 0; c < 3; ++c)
-                    out[3 * x + c] = uchar((in[4 * x + c] * alpha + 255 * (255 - alpha) + 127) / 255);
-            }
-        }
-        paper.setDotsPerMeterX(page.dotsPerMeterX());
-        paper.setDotsPerMeterY(page.dotsPerMeterY());
-        return paper;
-    }
-    default: return page.convertToFormat(QImage::Format_RGB888);
-    }
-}
-
 cv::Mat readMat(const QString &path, int index, MatForm form, bool upright, QString *why)
 {
     PageFile file(path);

@@ -22,11 +22,6 @@ enum class MatForm { Unchanged, AnyColour, Bgr };
 // pages are eight-bit grey. Empty for an image of no page format.
 cv::Mat toMat(const QImage &page, MatForm form);
 
-// The page in eight bits a sample: bilevel pages stay one-bit (Format_Mono, 1 for white), grey
-// ones Grayscale8, every other RGB888, with transparent parts on white paper as they look (as
-// ImageMagick lays them over white). A copy unless the page is in such a format already.
-QImage eightBit(QImage page);
-
 // Page index of path, decoded whole, as a matrix of the form; empty, with why (when given) set to
 // what the operator is told, when the file or page cannot be read. With upright, turned as its
 // orientation says.

@@ -154,7 +154,7 @@ Decoded fromPage(QImage decoded, const PageRef &ref)
 {
     Decoded page;
     page.orientation = ref.orientation;
-    page.image = PageReads::eightBit(std::move(decoded));
+    page.image = PageFile::eightBit(std::move(decoded));
     page.bilevel = page.image.format() == QImage::Format_Mono || onlyBlackAndWhite(page.image);
     if (page.bilevel && !page.image.isNull())
         page.image = vorn::blackOnes(page.image);
