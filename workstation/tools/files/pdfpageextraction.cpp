@@ -2,10 +2,11 @@
 
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
-#include "magickfiles.h"
+#include "imagesettings.h"
 #include "numberednames.h"
 #include "pdfpagereader.h"
 #include "replacingfile.h"
+#include "tiffmerge.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -42,20 +43,16 @@ QByteArray jpegOf(const QImage &image)
     return image.save(&buffer, "JPG") ? bytes : QByteArray();
 }
 
-// The TIF page made from the page's JPEG, under a name that must be free; ImageMagick errors are the
-// page's failure, not the run's.
-bool writeTif(const QByteArray &jpeg, const QString &tif, QString &why)
+// The TIF page, compressed as the settings give, under a name that must be free.
+bool writeTif(const QImage &page, const QString &tif, QString &why)
 {
-    try {
-        std::vector<Magick::Image> pages(1);
-        pages.front().read(Magick::Blob(jpeg.constData(), size_t(jpeg.size())));
-        return MagickFiles::writeTiffPages(pages, tif, &why, false);
-    } catch (const std::exception &e) {
-        qWarning() << "tif convert failed" << tif << e.what();
-    } catch (...) {
-        qWarning() << "tif convert failed" << tif;
-    }
-    return false;
+    TiffMerge::Options options;
+    options.compression = ImageSettings::compression();
+    options.replace = false;
+    const TiffMerge::Result result = TiffMerge::writeImages({page}, tif, options);
+    if (!result.ok)
+        why = result.error;
+    return result.ok;
 }
 
 } // namespace
@@ -173,8 +170,8 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
     const int dotsPerMetre = int(dpi / metresPerInch);
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
-    const QByteArray jpeg = jpegOf(image);
-    if (jpeg.isEmpty()) {
+    const QByteArray jpeg = format == Tif ? QByteArray() : jpegOf(image);
+    if (format != Tif && jpeg.isEmpty()) {
         pageFailed(target, QString());
         return;
     }
@@ -182,7 +179,7 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
     QString why;
     bool written = false;
     if (format == Tif) {
-        written = writeTif(jpeg, target, why);
+        written = writeTif(image.convertToFormat(QImage::Format_RGB888), target, why);
     } else {
         ReplacingFile file(target);
         written = file.write(jpeg) && file.commitNew();
