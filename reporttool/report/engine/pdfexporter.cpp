@@ -1,5 +1,6 @@
 #include "pdfexporter.h"
 
+#include "printedfile.h"
 #include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
@@ -13,21 +14,6 @@ namespace Tabulon {
 ReportExporterInterface::~ReportExporterInterface() = default;
 
 PDFExporter::PDFExporter(ReportEnginePrivate *parent) : QObject(parent), m_reportEngine(parent) {}
-
-namespace {
-
-// A PDF that was written to its end closes with its end-of-file mark; one cut short by a full disk
-// or a write error does not.
-bool endsAsPdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
-        return false;
-    file.seek(qMax<qint64>(0, file.size() - 64));
-    return file.readAll().contains("%%EOF");
-}
-
-} // namespace
 
 // The pages go to a temporary file beside the target (ReplacingFile), which takes the target's name
 // only once it is complete and on the disk: an earlier export stays whole until then, an export

@@ -9,9 +9,6 @@
 
 namespace Tabulon {
 
-namespace {
-
-// A PDF that was written to its end closes with its end-of-file mark; one cut short does not.
 bool endsAsPdf(const QString &path)
 {
     QFile file(path);
@@ -20,8 +17,6 @@ bool endsAsPdf(const QString &path)
     file.seek(qMax<qint64>(0, file.size() - 64));
     return file.readAll().contains("%%EOF");
 }
-
-} // namespace
 
 PrintedFile::PrintedFile(QPrinter *printer) : m_printer(printer), m_name(printer->outputFileName())
 {

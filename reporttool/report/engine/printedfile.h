@@ -36,4 +36,8 @@ private:
     QString m_error;
 };
 
+// A PDF that was written to its end closes with its end-of-file mark; one cut short (a full disk, a
+// write error) does not.
+bool endsAsPdf(const QString &path);
+
 } // namespace Tabulon
