@@ -39,11 +39,20 @@ public:
                      const QMap<QString, QVariant> &params = {}) override;
     // The same, with each page made live only while it is written.
     bool exportPages(const StoredPages &pages, const QString &fileName);
+    // Renders the report and writes it: each page as soon as it is finished where the library's
+    // own writer draws the whole report, else from the pages kept compact. rendered, when given,
+    // is asked after the render, before the file is complete: a text it gives fails the export
+    // with that text as the last error. Throws Tabulon::ReportError when the render does.
+    bool exportReport(const QString &fileName, const std::function<QString()> &rendered = {});
     QString exporterName() override { return QStringLiteral("PDF"); }
     QString exporterFileExt() override { return QStringLiteral("pdf"); }
     QString hint() override { return tr("Export to PDF"); }
 
 private:
+    bool failed(const QString &partial, const QString &fileName, const QString &reason);
+    // The written partial file takes the target's name once it is whole and on the disk.
+    bool complete(const QString &partial, const QString &fileName);
+
     ReportEnginePrivate *m_reportEngine;
 };
 
