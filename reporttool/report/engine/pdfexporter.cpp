@@ -1,11 +1,10 @@
 #include "pdfexporter.h"
 
-#include "durablefiles.h"
+#include "pdfwriter.h"
+#include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -29,43 +28,37 @@ bool endsAsPdf(const QString &path)
     return file.readAll().contains("%%EOF");
 }
 
+// The library's PDF writer writes into the replacing file.
+PdfWriter::Output outputTo(ReplacingFile &file)
+{
+    return [&file](const QByteArray &bytes) { return file.write(bytes); };
+}
+
 } // namespace
 
-// The pages go to a file beside the target under another name, which takes the target's name only
-// once it is complete and on the disk: an earlier export stays whole until then, and an export that
-// fails or is killed leaves no half file under the target's name. The file gets the permissions of
-// any other new file of the user.
+// The pages go to a temporary file beside the target (ReplacingFile), which takes the target's name
+// only once it is complete and on the disk: an earlier export stays whole until then, an export
+// that fails leaves no half file under the target's name, and one that is killed leaves a
+// temporary file that the next write into the folder removes. The printer opens the temporary file
+// by a name that reaches no other file. A link under the target's name is replaced, never written
+// through; a file replaced keeps its permissions and owner.
 bool PDFExporter::exportPages(ReportPages pages, const QString &fileName, const QMap<QString, QVariant> &)
 {
     return exportPages(StoredPages::fromList(pages), fileName);
 }
 
-namespace {
-
-QString partialNameOf(const QFileInfo &target)
+bool PDFExporter::failed(const QString &fileName, const QString &reason)
 {
-    return target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.partial").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
-}
-
-} // namespace
-
-bool PDFExporter::failed(const QString &partial, const QString &fileName, const QString &reason)
-{
-    QFile::remove(partial);
     m_reportEngine->setLastError(tr("The file \"%1\" could not be written: %2").arg(fileName, reason));
     return false;
 }
 
-bool PDFExporter::complete(const QString &partial, const QString &fileName)
+bool PDFExporter::complete(ReplacingFile &file, const QString &fileName)
 {
-    if (!endsAsPdf(partial))
-        return failed(partial, fileName, tr("the disk is full or the file was cut short"));
-    QString error;
-    if (!vorn::syncFile(partial))
-        return failed(partial, fileName, tr("it could not be flushed to the disk"));
-    if (!vorn::renameReplacing(partial, QFileInfo(fileName).absoluteFilePath(), &error))
-        return failed(partial, fileName, error);
+    if (!endsAsPdf(file.writablePath()))
+        return failed(fileName, tr("the disk is full or the file was cut short"));
+    if (!file.commit())
+        return failed(fileName, file.errorString());
     m_reportEngine->emitPrintedToPDF(fileName);
     return true;
 }
@@ -79,27 +72,35 @@ bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
         return false;
     }
     const QFileInfo target(fileName);
-    const QString partial = partialNameOf(target);
     if (target.isDir())
-        return failed(partial, fileName, tr("it is a folder"));
-    ReportEnginePrivate::OwnPdf own = ReportEnginePrivate::OwnPdf::NotDrawn;
-    {
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return failed(partial, fileName, file.errorString());
-        own = m_reportEngine->writeOwnPdf(pages, &file);
-        if (own == ReportEnginePrivate::OwnPdf::Failed)
-            return failed(partial, fileName, m_reportEngine->lastError());
-    }
+        return failed(fileName, tr("it is a folder"));
+    ReplacingFile file(target.absoluteFilePath());
+    if (!file.isOpen())
+        return failed(fileName, file.errorString());
+    const ReportEnginePrivate::OwnPdf own = m_reportEngine->writeOwnPdf(pages, outputTo(file));
+    if (own == ReportEnginePrivate::OwnPdf::Failed)
+        return failed(fileName, m_reportEngine->lastError());
     // A report holding what the library's writer does not draw goes through a PDF printer.
     if (own == ReportEnginePrivate::OwnPdf::NotDrawn) {
+        file.discard();
+        return exportThroughPrinter(pages, fileName);
+    }
+    return complete(file, fileName);
+}
+
+bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &fileName)
+{
+    ReplacingFile file(QFileInfo(fileName).absoluteFilePath());
+    if (!file.isOpen())
+        return failed(fileName, file.errorString());
+    {
         QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFileName(partial);
+        printer.setOutputFileName(file.writablePath());
         printer.setOutputFormat(QPrinter::PdfFormat);
         if (!m_reportEngine->printPages(pages, &printer))
-            return failed(partial, fileName, m_reportEngine->lastError());
+            return failed(fileName, m_reportEngine->lastError());
     }
-    return complete(partial, fileName);
+    return complete(file, fileName);
 }
 
 bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)
@@ -107,22 +108,20 @@ bool PDFExporter::exportReport(const QString &fileName, const std::function<QStr
     if (fileName.isEmpty())
         return false;
     const QFileInfo target(fileName);
-    const QString partial = partialNameOf(target);
     if (target.isDir())
-        return failed(partial, fileName, tr("it is a folder"));
-    ReportEnginePrivate::OwnPdf own = ReportEnginePrivate::OwnPdf::NotDrawn;
+        return failed(fileName, tr("it is a folder"));
     {
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return failed(partial, fileName, file.errorString());
-        own = m_reportEngine->renderToOwnPdf(&file, rendered);
+        ReplacingFile file(target.absoluteFilePath());
+        if (!file.isOpen())
+            return failed(fileName, file.errorString());
+        const ReportEnginePrivate::OwnPdf own = m_reportEngine->renderToOwnPdf(outputTo(file), rendered);
         if (own == ReportEnginePrivate::OwnPdf::Failed)
-            return failed(partial, fileName, m_reportEngine->lastError());
+            return failed(fileName, m_reportEngine->lastError());
+        if (own == ReportEnginePrivate::OwnPdf::Written)
+            return complete(file, fileName);
+        file.discard();
     }
-    if (own == ReportEnginePrivate::OwnPdf::Written)
-        return complete(partial, fileName);
     // Rendered again, kept compact and written from that form.
-    QFile::remove(partial);
     const StoredPages pages = m_reportEngine->renderToStoredPages();
     const QString fault = rendered ? rendered() : QString();
     if (!fault.isEmpty()) {

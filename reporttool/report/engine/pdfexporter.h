@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class ReplacingFile;
+
 namespace Tabulon {
 
 class ReportEnginePrivate;
@@ -49,9 +51,10 @@ public:
     QString hint() override { return tr("Export to PDF"); }
 
 private:
-    bool failed(const QString &partial, const QString &fileName, const QString &reason);
-    // The written partial file takes the target's name once it is whole and on the disk.
-    bool complete(const QString &partial, const QString &fileName);
+    bool failed(const QString &fileName, const QString &reason);
+    // The written file takes the target's name once it is whole and on the disk.
+    bool complete(ReplacingFile &file, const QString &fileName);
+    bool exportThroughPrinter(const StoredPages &pages, const QString &fileName);
 
     ReportEnginePrivate *m_reportEngine;
 };

@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QGlyphRun>
-#include <QIODevice>
 #include <QMap>
 #include <QRawFont>
 #include <QTextLayout>
@@ -302,8 +301,8 @@ public:
     }
 };
 
-PdfWriter::PdfWriter(QIODevice *device, int compressionLevel)
-    : m_device(device), m_level(compressionLevel), m_taken(std::make_unique<PrintedTexts>())
+PdfWriter::PdfWriter(Output output, int compressionLevel)
+    : m_output(std::move(output)), m_level(compressionLevel), m_taken(std::make_unique<PrintedTexts>())
 {
     m_offsets.append(0);
     write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
@@ -332,9 +331,9 @@ void PdfWriter::write(const QByteArray &bytes)
 {
     if (m_failed)
         return;
-    if (m_device->write(bytes) != bytes.size()) {
+    if (!m_output(bytes)) {
         m_failed = true;
-        m_error = m_device->errorString();
+        m_error = QStringLiteral("the file could not be written");
         return;
     }
     m_written += bytes.size();

@@ -19,10 +19,10 @@
 #include <QTransform>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QIODevice;
 class QRawFont;
 
 namespace Tabulon {
@@ -35,8 +35,10 @@ class TextItem;
 class PdfWriter
 {
 public:
-    // Writes to an open device; compressionLevel as zlib's (1 fastest).
-    explicit PdfWriter(QIODevice *device, int compressionLevel = 3);
+    // Where the bytes go: false when they could not all be written.
+    using Output = std::function<bool(const QByteArray &bytes)>;
+    // compressionLevel as zlib's (1 fastest).
+    explicit PdfWriter(Output output, int compressionLevel = 3);
     ~PdfWriter();
     PdfWriter(const PdfWriter &) = delete;
     PdfWriter &operator=(const PdfWriter &) = delete;
@@ -93,7 +95,7 @@ private:
     void paintBackground(Content &content, BaseDesignIntf *item, const QPointF &at);
     void paintBorders(Content &content, BaseDesignIntf *item, const QPointF &at);
 
-    QIODevice *m_device;
+    Output m_output;
     int m_level;
     qint64 m_written = 0;
     bool m_failed = false;

@@ -138,7 +138,8 @@ bool sheetPlacement(QPrinter *printer, PageItemDesignIntf *pageItem, QSizeF *she
         return false;
     *sheet = full.size();
     const qreal resolution = printer->resolution();
-    QRectF source = pageItem->mapToScene(pageItem->rect()).boundingRect();
+    // The page is drawn from the origin of the scene, wherever it is shown.
+    QRectF source = pageItem->transform().mapRect(pageItem->rect());
     QRectF target(0, 0, printer->width(), printer->height());
     if (pageItem->getSetPageSizeToPrinter()) {
         const QRect geometry = pageItem->geometry();
@@ -251,14 +252,18 @@ void ReportEnginePrivate::setUpPrinterForPage(QPrinter *printer, PageItemDesignI
         printer->setPageSize(pageSizeOf(pageItem));
 }
 
-ReportEnginePrivate::OwnPdf ReportEnginePrivate::writeOwnPdf(const StoredPages &pages, QIODevice *device)
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::writeOwnPdf(const StoredPages &pages,
+                                                             const std::function<bool(const QByteArray &)> &output)
 {
     m_cancelPrinting = false;
     // Only asked where the page lies: nothing is printed on it.
     QPrinter placement(QPrinter::ScreenResolution);
     placement.setOutputFormat(QPrinter::PdfFormat);
-    PdfWriter writer(device);
+    PdfWriter writer(output);
     try {
+        // A report that is not drawn here goes to the printer before any print signal is raised.
+        if (pages.isEmpty() || !PdfWriter::draws(pages.page(0).data()))
+            return OwnPdf::NotDrawn;
         emit printingStarted(pages.size());
         for (int i = 1; i <= pages.size(); ++i) {
             if (m_cancelPrinting)
@@ -316,7 +321,7 @@ private:
 
 } // namespace
 
-ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(QIODevice *device,
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
                                                                 const std::function<QString()> &rendered)
 {
     for (PageDesignIntf *page : qAsConst(m_pages)) {
@@ -324,7 +329,7 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(QIODevice *devic
         if (item->isTOC() || item->mixWithPriorPage())
             return OwnPdf::NotDrawn;
     }
-    PdfWriter writer(device);
+    PdfWriter writer(output);
     PdfPagePrinter printer(&writer);
     const bool designTime = m_datasources->isDesignTime();
     m_datasources->setDesignTime(false);
