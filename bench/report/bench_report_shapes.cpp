@@ -16,6 +16,7 @@
 // --keep leaves the rows, templates and PDFs (ours_<source>_<rows>.pdf) in the folder; --render
 // takes another build's tabulon_render, for outputs of two builds side by side.
 #include "benchenv.h"
+#include "benchpdf.h"
 #include "benchprocess.h"
 #include "reportshapes.h"
 
@@ -33,20 +34,9 @@
 
 namespace {
 
-QString output(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(1800000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pageCount(const QString &pdf)
-{
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {pdf}));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
+using BenchPdf::loadAverage;
+using BenchPdf::output;
+using BenchPdf::pageCount;
 
 // A page's text without white space, ideographs read back as radicals folded.
 QString pageText(const QString &pdf, int page)
@@ -57,13 +47,6 @@ QString pageText(const QString &pdf, int page)
                        .normalized(QString::NormalizationForm_KC);
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     return text;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
-                                          : QStringLiteral("?");
 }
 
 QString entry(int i)

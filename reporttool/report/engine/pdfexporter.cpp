@@ -63,6 +63,31 @@ bool PDFExporter::complete(ReplacingFile &file, const QString &fileName)
     return true;
 }
 
+ReportEnginePrivate::OwnPdf PDFExporter::writeOwn(const QString &fileName, const OwnWrite &write)
+{
+    using OwnPdf = ReportEnginePrivate::OwnPdf;
+    const QFileInfo target(fileName);
+    if (target.isDir()) {
+        failed(fileName, tr("it is a folder"));
+        return OwnPdf::Failed;
+    }
+    ReplacingFile file(target.absoluteFilePath());
+    if (!file.isOpen()) {
+        failed(fileName, file.errorString());
+        return OwnPdf::Failed;
+    }
+    const OwnPdf own = write(outputTo(file));
+    if (own == OwnPdf::Failed) {
+        failed(fileName, m_reportEngine->lastError());
+        return OwnPdf::Failed;
+    }
+    if (own == OwnPdf::NotDrawn) {
+        file.discard();
+        return OwnPdf::NotDrawn;
+    }
+    return complete(file, fileName) ? OwnPdf::Written : OwnPdf::Failed;
+}
+
 bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
 {
     if (fileName.isEmpty())
@@ -71,21 +96,12 @@ bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
         m_reportEngine->setLastError(tr("There are no pages to export"));
         return false;
     }
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return failed(fileName, tr("it is a folder"));
-    ReplacingFile file(target.absoluteFilePath());
-    if (!file.isOpen())
-        return failed(fileName, file.errorString());
-    const ReportEnginePrivate::OwnPdf own = m_reportEngine->writeOwnPdf(pages, outputTo(file));
-    if (own == ReportEnginePrivate::OwnPdf::Failed)
-        return failed(fileName, m_reportEngine->lastError());
+    const ReportEnginePrivate::OwnPdf own = writeOwn(
+        fileName, [&](const PdfWriter::Output &output) { return m_reportEngine->writeOwnPdf(pages, output); });
     // A report holding what the library's writer does not draw goes through a PDF printer.
-    if (own == ReportEnginePrivate::OwnPdf::NotDrawn) {
-        file.discard();
+    if (own == ReportEnginePrivate::OwnPdf::NotDrawn)
         return exportThroughPrinter(pages, fileName);
-    }
-    return complete(file, fileName);
+    return own == ReportEnginePrivate::OwnPdf::Written;
 }
 
 bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &fileName)
@@ -107,20 +123,11 @@ bool PDFExporter::exportReport(const QString &fileName, const std::function<QStr
 {
     if (fileName.isEmpty())
         return false;
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return failed(fileName, tr("it is a folder"));
-    {
-        ReplacingFile file(target.absoluteFilePath());
-        if (!file.isOpen())
-            return failed(fileName, file.errorString());
-        const ReportEnginePrivate::OwnPdf own = m_reportEngine->renderToOwnPdf(outputTo(file), rendered);
-        if (own == ReportEnginePrivate::OwnPdf::Failed)
-            return failed(fileName, m_reportEngine->lastError());
-        if (own == ReportEnginePrivate::OwnPdf::Written)
-            return complete(file, fileName);
-        file.discard();
-    }
+    const ReportEnginePrivate::OwnPdf own = writeOwn(fileName, [&](const PdfWriter::Output &output) {
+        return m_reportEngine->renderToOwnPdf(output, rendered);
+    });
+    if (own != ReportEnginePrivate::OwnPdf::NotDrawn)
+        return own == ReportEnginePrivate::OwnPdf::Written;
     // Rendered again, kept compact and written from that form.
     const StoredPages pages = m_reportEngine->renderToStoredPages();
     const QString fault = rendered ? rendered() : QString();

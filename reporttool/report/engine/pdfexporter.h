@@ -3,6 +3,8 @@
 // exporters registry; the one of this library writes PDF through the engine's print run.
 
 #include "keyedregistry.h"
+#include "pdfwriter.h"
+#include "reportengineprivate.h"
 #include "scriptenginecontext.h"
 
 #include <QMap>
@@ -55,6 +57,10 @@ private:
     // The written file takes the target's name once it is whole and on the disk.
     bool complete(ReplacingFile &file, const QString &fileName);
     bool exportThroughPrinter(const StoredPages &pages, const QString &fileName);
+    // The file written by the library's own writer through a file that replaces the target once
+    // complete; NotDrawn leaves the target as it was.
+    using OwnWrite = std::function<ReportEnginePrivate::OwnPdf(const PdfWriter::Output &)>;
+    ReportEnginePrivate::OwnPdf writeOwn(const QString &fileName, const OwnWrite &write);
 
     ReportEnginePrivate *m_reportEngine;
 };

@@ -407,25 +407,13 @@ void PdfWriter::paintBorders(Content &content, BaseDesignIntf *item, const QPoin
     const bool doubled = item->borderStyle() == BaseDesignIntf::Doubled;
     const int style = doubled ? int(Qt::SolidLine) : int(item->borderStyle());
     content.setStroke(item->borderColor(), item->borderLineSize() + 1, style);
-    const auto edge = [&r](BaseDesignIntf::BorderSide side, qreal d) {
-        switch (side) {
-        case BaseDesignIntf::TopLine:
-            return QLineF(r.left() + d, r.top() + d, r.right() - d, r.top() + d);
-        case BaseDesignIntf::BottomLine:
-            return QLineF(r.left() + d, r.bottom() - d, r.right() - d, r.bottom() - d);
-        case BaseDesignIntf::LeftLine:
-            return QLineF(r.left() + d, r.top() + d, r.left() + d, r.bottom() - d);
-        default:
-            return QLineF(r.right() - d, r.top() + d, r.right() - d, r.bottom() - d);
-        }
-    };
     QByteArray &out = content.bytes;
     for (BaseDesignIntf::BorderSide side :
          {BaseDesignIntf::RightLine, BaseDesignIntf::LeftLine, BaseDesignIntf::TopLine, BaseDesignIntf::BottomLine}) {
         if (!(lines & side))
             continue;
         for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
-            const QLineF line = edge(side, pass == 0 ? 0 : 3 + item->borderLineSize());
+            const QLineF line = BaseDesignIntf::borderEdge(side, r, pass == 0 ? 0 : 3 + item->borderLineSize());
             putNumber(out, line.x1());
             out.append(' ');
             putNumber(out, line.y1());
