@@ -5,6 +5,7 @@
 
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
+#include "pdftextlayer.h"
 #include "printedtexts.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
@@ -332,6 +333,14 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
         m_lastError = tr("The pages could not be printed to \"%1\"")
                           .arg(printer->outputFileName().isEmpty() ? printer->printerName()
                                                                    : printer->outputFileName());
+        return false;
+    }
+    // A PDF file is searched and copied from: its text must read back as it was drawn.
+    QString error;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
+        && !PdfTextLayer::mend(printer->outputFileName(), &error)) {
+        m_lastError = tr("The pages could not be printed to \"%1\"").arg(printer->outputFileName()) + QStringLiteral(": ")
+            + error;
         return false;
     }
     return true;
