@@ -1,6 +1,6 @@
 #include "pdftextlayer.h"
 
-#include "durablefiles.h"
+#include "replacingfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,14 +271,18 @@ std::vector<QPDFObjectHandle> pageFonts(QPDF &pdf)
 
 } // namespace
 
-bool mend(const QString &fileName, QString *error)
+std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error)
 {
-    const QString mended = QFileInfo(fileName).absoluteDir().filePath(
-        QStringLiteral(".%1.%2.mending").arg(QFileInfo(fileName).fileName()).arg(QCoreApplication::applicationPid()));
+    const auto failed = [&](const QString &reason) {
+        if (error)
+            *error = QCoreApplication::translate("Tabulon::PdfTextLayer", "its text could not be made searchable: %1")
+                         .arg(reason);
+        return nullptr;
+    };
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(fileName).constData());
+        pdf.processFile(QFile::encodeName(source).constData());
         bool changed = false;
         for (QPDFObjectHandle font : pageFonts(pdf)) {
             QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
@@ -296,26 +300,19 @@ bool mend(const QString &fileName, QString *error)
             changed = true;
         }
         if (!changed)
-            return true;
-        QPDFWriter writer(pdf, QFile::encodeName(mended).constData());
+            return nullptr;
+        auto file = std::make_unique<ReplacingFile>(destination);
+        if (!file->isOpen())
+            return failed(file->errorString());
+        QPDFWriter writer(pdf, QFile::encodeName(file->writablePath()).constData());
         // Pages and pictures are copied as they are; only the mended maps are compressed anew.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(true);
         writer.write();
+        return file;
     } catch (const std::exception &e) {
-        QFile::remove(mended);
-        if (error)
-            *error = QCoreApplication::translate("Tabulon::PdfTextLayer", "its text could not be made searchable: %1").arg(QString::fromLocal8Bit(e.what()));
-        return false;
+        return failed(QString::fromLocal8Bit(e.what()));
     }
-    QString renameError;
-    if (!vorn::syncFile(mended) || !vorn::renameReplacing(mended, fileName, &renameError)) {
-        QFile::remove(mended);
-        if (error)
-            *error = renameError.isEmpty() ? QCoreApplication::translate("Tabulon::PdfTextLayer", "it could not be flushed to the disk") : renameError;
-        return false;
-    }
-    return true;
 }
 
 } // namespace Tabulon::PdfTextLayer

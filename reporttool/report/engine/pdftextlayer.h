@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class ReplacingFile;
+
 namespace Tabulon {
 
 // Qt's PDF writer tells a reader which characters each drawn glyph stands for by asking the face,
@@ -10,12 +14,13 @@ namespace Tabulon {
 // 页 and ⻚, 户 and ⼾) or the space and the tab with one glyph therefore give a PDF whose text is
 // copied and searched as radicals and tabs. This mends a PDF written by Qt: every such glyph is
 // named by the face's own best code point for it, read from the installed face's character map.
-// The PDF is left untouched when nothing needs mending.
 namespace PdfTextLayer {
 
-// Mends the PDF file in place (through a whole new file renamed over it). False, with the reason
-// in *error, when the file could not be read or written; the file is then as it was.
-bool mend(const QString &fileName, QString *error);
+// Reads the PDF at source; when its text needs mending, writes the mended PDF through a new writer
+// for destination and hands it over, to be committed by the caller. Null when nothing needs
+// mending (source is good as it is) and, with the reason in *error, when source could not be read
+// or the mended PDF not written.
+std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error);
 
 } // namespace PdfTextLayer
 

@@ -6,6 +6,7 @@
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
 #include "pdftextlayer.h"
+#include "replacingfile.h"
 #include "printedtexts.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
@@ -309,6 +312,63 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
 
 bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        return printPagesToPdfFile(pages, printer);
+    return printPagesOnto(pages, printer);
+}
+
+namespace {
+
+// A PDF that was written to its end closes with its end-of-file mark; one cut short by a full disk
+// or a write error does not.
+bool endsAsPdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
+        return false;
+    file.seek(qMax<qint64>(0, file.size() - 64));
+    return file.readAll().contains("%%EOF");
+}
+
+} // namespace
+
+// A PDF file, exported or printed to from the print dialog, is written through the suite's writer
+// of user files (ReplacingFile): it takes its name only once it is complete and on the disk, so an
+// earlier file stays whole until then and a failed run leaves no half file under the name; the
+// printer opens the temporary file by a name that reaches no other file. Its text layer is mended
+// before it takes the name (PdfTextLayer): a PDF is searched and copied from.
+bool ReportEnginePrivate::printPagesToPdfFile(const StoredPages &pages, QPrinter *printer)
+{
+    const QString fileName = printer->outputFileName();
+    const auto failed = [&](const QString &reason) {
+        m_lastError = tr("The file \"%1\" could not be written: %2").arg(fileName, reason);
+        return false;
+    };
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        return failed(tr("it is a folder"));
+    ReplacingFile file(target.absoluteFilePath());
+    if (!file.isOpen())
+        return failed(file.errorString());
+    printer->setOutputFileName(file.writablePath());
+    const bool printed = printPagesOnto(pages, printer);
+    printer->setOutputFileName(fileName);
+    if (!printed)
+        return failed(m_lastError);
+    if (!endsAsPdf(file.writablePath()))
+        return failed(tr("the disk is full or the file was cut short"));
+    QString error;
+    const std::unique_ptr<ReplacingFile> mended = PdfTextLayer::mended(file.writablePath(), target.absoluteFilePath(), &error);
+    if (!error.isEmpty())
+        return failed(error);
+    ReplacingFile &finished = mended ? *mended : file;
+    if (!finished.commit())
+        return failed(finished.errorString());
+    return true;
+}
+
+bool ReportEnginePrivate::printPagesOnto(const StoredPages &pages, QPrinter *printer)
+{
     m_cancelPrinting = false;
     PrintProcessor run(printer);
     const bool allPages = printer->printRange() == QPrinter::AllPages;
@@ -333,14 +393,6 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
         m_lastError = tr("The pages could not be printed to \"%1\"")
                           .arg(printer->outputFileName().isEmpty() ? printer->printerName()
                                                                    : printer->outputFileName());
-        return false;
-    }
-    // A PDF file is searched and copied from: its text must read back as it was drawn.
-    QString error;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
-        && !PdfTextLayer::mend(printer->outputFileName(), &error)) {
-        m_lastError = tr("The pages could not be printed to \"%1\"").arg(printer->outputFileName()) + QStringLiteral(": ")
-            + error;
         return false;
     }
     return true;

@@ -261,6 +261,8 @@ private:
     void closeProgressDialog();
     // The print run (reportengine_print.cpp): whether every page reached the printer.
     bool printPagesToPrinter(const StoredPages &pages, QPrinter *printer);
+    bool printPagesToPdfFile(const StoredPages &pages, QPrinter *printer);
+    bool printPagesOnto(const StoredPages &pages, QPrinter *printer);
     bool choosePrinter(QPrinter **printer);
 
     ReportEngine *q = nullptr;
