@@ -513,7 +513,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
                     closeKeptGroups(subDetail);
                 }
             } else {
-                delete copy;
+                deleteBandCopy(copy);
             }
             qCDebug(renderTrace) << "renderDataBand - calling next()";
             source->next();
@@ -765,7 +765,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
 {
     QCoreApplication::processEvents();
     if (!patternBand) {
-        delete copy;
+        deleteBandCopy(copy);
         return nullptr;
     }
     if (!copy)
@@ -787,7 +787,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
         && m_reportFooterHeight + copy->height() > m_freeHeight[qMax(0, m_currentColumn)])
         sliceLastRow(copy);
     if (copy->isEmpty() && !patternBand->printIfEmpty()) {
-        delete copy;
+        deleteBandCopy(copy);
         return nullptr;
     }
     if (!registerBand(copy, true)) {
@@ -815,7 +815,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     BandDesignIntf *renewed = makeBandCopy(patternBand, false);
                     renewed->copyBandLook(copy);
                     patternBand->emitBandReRendered(copy, renewed);
-                    delete copy;
+                    deleteBandCopy(copy);
                     copy = renewed;
                 }
                 // Taller than a whole page: cut at the page ends all the same, so that nothing it
@@ -841,7 +841,7 @@ void ReportRender::placeUpperPart(BandDesignIntf *patternBand, BandDesignIntf *c
     registerBand(part, true);
     if (announce)
         patternBand->emitBandReRendered(copy, part);
-    delete copy;
+    deleteBandCopy(copy);
 }
 
 // A last row kept with the footer gives up enough height that a slice of it goes along.
@@ -993,7 +993,7 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
         const qreal before = copy->height();
         copy = splitBandAtPageEnd(copy, int(m_freeHeight[qMax(0, m_currentColumn)]), patternBand);
         if (copy->isEmpty()) {
-            delete copy;
+            deleteBandCopy(copy);
             return nullptr;
         }
         if (copy->autoHeight()) {
@@ -1038,7 +1038,7 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
             lower->copyBookmarksFrom(copy);
     }
     if (upper->isEmpty()) {
-        delete upper;
+        deleteBandCopy(upper);
     } else {
         upper->setBottomSpace(0);
         upper->updateItemSize(m_dataManager, FirstPass, height);
@@ -1055,7 +1055,7 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
     } else {
         breakPage();
     }
-    delete copy;
+    deleteBandCopy(copy);
     return lower;
 }
 
@@ -1205,8 +1205,11 @@ void ReportRender::closeKeptGroups(BandDesignIntf *band)
     }
 }
 
+// Every band copy the run lets go goes here: nothing of the run may keep pointing at it.
 void ReportRender::deleteBandCopy(BandDesignIntf *copy)
 {
+    if (!copy)
+        return;
     m_groupFunctionBands.removeAll(copy);
     m_columnedBands.removeAll(copy);
     for (const auto &group : m_keptGroups)

@@ -596,10 +596,12 @@ BandDesignIntf *BandDesignIntf::bandHeader()
     return nullptr;
 }
 
+// A group footer is a footer too, but it closes its group, not the band: taken for the band's
+// footer it printed twice and the band's own footer (its totals) not at all.
 BandDesignIntf *BandDesignIntf::bandFooter()
 {
     for (BandDesignIntf *band : m_childBands) {
-        if (band->isFooter())
+        if (band->isFooter() && band->bandType() != GroupFooter)
             return band;
     }
     return nullptr;

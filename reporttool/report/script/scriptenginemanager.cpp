@@ -465,27 +465,40 @@ std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QStrin
     return root;
 }
 
+// The block's own text has its field and variable references filled in in one walk and each inner
+// block replaced by its result: no value put in and no inner result is read for references again,
+// so a value that looks like a reference prints as written. An inner result goes in as a field's
+// value does (a number as itself, text as a string literal): what a script made of data never
+// becomes code.
 QString ScriptEngineManager::evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
                                            const FieldReader &readField)
 {
-    QString body = substitutePlainReferences(block.body, FieldReferences, ScriptEscape, lastValue, item, readField);
-    if (!block.children.isEmpty())
-        body = evaluateBlocks(body, block, lastValue, item, readField);
-    body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
-    if (!result.isError())
-        lastValue = result.toVariant();
+    const QJSValue result = blockValue(block, lastValue, item, readField);
     return result.isNumber() ? numberText(result.toNumber()) : result.toString();
 }
 
-QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue,
-                                            QObject *item, const FieldReader &readField)
+QJSValue ScriptEngineManager::blockValue(const ScriptBlock &block, QVariant &lastValue, QObject *item,
+                                         const FieldReader &readField)
 {
-    for (const std::shared_ptr<ScriptBlock> &child : node.children) {
-        const QString result = evaluateBlock(*child, lastValue, item, readField);
-        text.replace(child->lead + child->body + QLatin1Char('}'), result);
+    const int bodyStart = block.start + block.lead.size();
+    const int kinds = FieldReferences | VariableReferences;
+    QString body;
+    int copied = 0;
+    for (const std::shared_ptr<ScriptBlock> &child : block.children) {
+        const int childAt = child->start - bodyStart;
+        body += substitutePlainReferences(block.body.mid(copied, childAt - copied), kinds, ScriptEscape, lastValue,
+                                          item, readField);
+        const QJSValue inner = blockValue(*child, lastValue, item, readField);
+        body += inner.isNumber() ? numberText(inner.toNumber())
+                                 : insertedValue(inner.isBool() ? QVariant(inner.toBool()) : QVariant(inner.toString()),
+                                                 ScriptEscape, true);
+        copied = child->end - bodyStart;
     }
-    return text;
+    body += substitutePlainReferences(block.body.mid(copied), kinds, ScriptEscape, lastValue, item, readField);
+    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
+    if (!result.isError())
+        lastValue = result.toVariant();
+    return result;
 }
 
 QJSValue ScriptEngineManager::evaluateLimited(const QString &program, const QString &owner)
@@ -531,8 +544,9 @@ QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
     if (root->children.isEmpty())
         return QVariant();
     QVariant lastValue;
-    QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
-    body = substituteVariableReferences(body, ScriptEscape, lastValue);
+    // Fields and variables in one walk: a field's value is never read for a variable reference.
+    const QString body = substitutePlainReferences(root->children.first()->body, FieldReferences | VariableReferences,
+                                                   ScriptEscape, lastValue, nullptr, FieldReader());
     const QJSValue result = evaluateLimited(body, QString());
     return result.isError() ? QVariant() : result.toVariant();
 }

@@ -4,6 +4,7 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -96,6 +97,71 @@ bool writeDataTemplate(const QString &file, const QString &source, const QString
     return engine.saveToFile(file);
 }
 
+
+// A catalogue of two entries a page with a band of every kind, each printing a mark of its own
+// ("[Kind]") beside what it shows: report and page headers and footers, column headers on every page, a group per ten
+// entries with its header and footer, a sub-detail of two lines (a CSV text of the template's)
+// with its header and footer under each entry, and the total. The band of the kind hidden
+// (isVisible off, as the designer's switch sets it) is written with visibility as given.
+bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"))
+{
+    using Tabulon::BandDesignIntf;
+    const QString latin = QStringLiteral("DejaVu Sans");
+    Tabulon::ReportEnginePrivate engine;
+    engine.dataManager()->addCSV(QStringLiteral("parts"), QStringLiteral("part\nfront\nback"), QStringLiteral(";"), true);
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    QMap<int, Tabulon::BaseDesignIntf *> bands;
+    const auto add = [&](BandDesignIntf::BandsType type, const QString &mark, const QString &text,
+                         Tabulon::BaseDesignIntf *parent = nullptr) {
+        page->clearSelection();
+        if (parent)
+            parent->setSelected(true);
+        Tabulon::BaseDesignIntf *band = page->addBand(type);
+        page->clearSelection();
+        band->setProperty("autoHeight", false);
+        band->setHeight(60);
+        CatalogueFixture::addText(band, QStringLiteral("[%1] %2").arg(mark, text), QRectF(0, 0, 1900, 50), latin);
+        bands.insert(type, band);
+        return band;
+    };
+    add(BandDesignIntf::ReportHeader, QStringLiteral("ReportHeader"), QString());
+    add(BandDesignIntf::PageHeader, QStringLiteral("PageHeader"), QString());
+    Tabulon::BaseDesignIntf *rows = add(BandDesignIntf::Data, QStringLiteral("Data"), QStringLiteral("$D{data.档号}"));
+    rows->setObjectName(QStringLiteral("entries"));
+    rows->setProperty("datasource", QStringLiteral("data"));
+    // Two entries a page: past the first hundred pages, finished pages are kept compact.
+    rows->setHeight(1000);
+    add(BandDesignIntf::DataHeader, QStringLiteral("DataHeader"), QString(), rows)->setProperty("reprintOnEachPage", true);
+    Tabulon::BaseDesignIntf *group = add(BandDesignIntf::GroupHeader, QStringLiteral("GroupHeader"), QString(), rows);
+    group->setProperty("condition", QStringLiteral("$S{Math.floor((parseInt(\"$D{data.页数}\") - 1) / 10)}"));
+    add(BandDesignIntf::GroupFooter, QStringLiteral("GroupFooter"), QString(), rows);
+    Tabulon::BaseDesignIntf *parts =
+        add(BandDesignIntf::SubDetailBand, QStringLiteral("SubDetail"), QStringLiteral("$D{parts.part}"), rows);
+    parts->setProperty("datasource", QStringLiteral("parts"));
+    add(BandDesignIntf::SubDetailHeader, QStringLiteral("SubDetailHeader"), QString(), parts);
+    add(BandDesignIntf::SubDetailFooter, QStringLiteral("SubDetailFooter"), QString(), parts);
+    add(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), QStringLiteral("Total $S{SUM($D{data.页数},\"entries\")}"), rows);
+    add(BandDesignIntf::ReportFooter, QStringLiteral("ReportFooter"), QString());
+    add(BandDesignIntf::PageFooter, QStringLiteral("PageFooter"), QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"));
+    if (hidden >= 0)
+        bands.value(hidden)->setProperty("isVisible", false);
+    if (!engine.saveToFile(file))
+        return false;
+    if (hidden < 0 || visibility == QLatin1String("0"))
+        return true;
+    // Another value in the stored attribute, as a hand-edited template may hold.
+    QFile stored(file);
+    if (!stored.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray xml = stored.readAll();
+    stored.close();
+    const QByteArray written = "<isVisible Type=\"bool\" Value=\"0\"";
+    if (!xml.contains(written))
+        return false;
+    xml.replace(written, "<isVisible Type=\"bool\" Value=\"" + visibility.toUtf8() + "\"");
+    return stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write(xml) == xml.size();
+}
+
 } // namespace
 
 class TestTabulonRender : public QObject
@@ -183,7 +249,7 @@ private slots:
             "ws = wb.active\n"
             "ws.title = 'cells'\n"
             "ws.append(['code', 'other'])\n"
-            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '{x}']:\n"
+            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
             "    ws.append([v, 'OTHER'])\n"
             "wb.save(sys.argv[1])\n");
         QProcess maker;
@@ -201,7 +267,11 @@ private slots:
             const QString latin = QStringLiteral("DejaVu Sans");
             CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
-                                      QRectF(600, 0, 1200, 90), latin);
+                                      QRectF(600, 0, 800, 90), latin);
+            // A script over the value: the value goes in as written, the result prints as it is.
+            CatalogueFixture::addText(rows, QStringLiteral("$S{\"T3<\" + $D{data.code} + \">\"}"),
+                                      QRectF(1400, 0, 500, 90), latin);
+            engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
             QVERIFY(engine.saveToFile(templateFile));
         }
         const QString pdf = m_dir.filePath(QStringLiteral("cells.pdf"));
@@ -210,11 +280,13 @@ private slots:
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
-                                    QStringLiteral("{x}")}) {
+                                    QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
             QVERIFY2(text.contains(QLatin1Char('<') + value + QLatin1Char('>')), qPrintable(text));
             QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("T3<") + value + QLatin1Char('>')), qPrintable(text));
         }
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
+        QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
     }
 
     // A long catalogue, from a workbook and from SQLite: every page is there, the first and the
@@ -261,6 +333,82 @@ private slots:
         QVERIFY2(lastPage.contains(QStringLiteral("Total %1").arg(total)), qPrintable(lastPage));
         QVERIFY2(lastPage.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(lastPage));
         QCOMPARE(text.count(QStringLiteral("Page ")), pages);
+    }
+
+    // A hidden band of any kind is left out and the rest of the report prints: every entry, the
+    // other bands' marks, the total and the page numbers, in seconds, whether the template says
+    // 0 or something else for the visibility.
+    void everyHiddenBandIsLeftOut_data()
+    {
+        using Tabulon::BandDesignIntf;
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("visibility");
+        const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
+            {BandDesignIntf::ReportHeader, "ReportHeader"}, {BandDesignIntf::PageHeader, "PageHeader"},
+            {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
+            {BandDesignIntf::Data, "Data"}, {BandDesignIntf::SubDetailHeader, "SubDetailHeader"},
+            {BandDesignIntf::SubDetailBand, "SubDetail"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
+            {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::DataFooter, "DataFooter"},
+            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::PageFooter, "PageFooter"}};
+        QTest::newRow("none hidden") << -1 << QString() << QStringLiteral("0");
+        for (const auto &kind : kinds)
+            QTest::newRow(kind.second) << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0");
+        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no";
+        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x";
+    }
+
+    void everyHiddenBandIsLeftOut()
+    {
+        constexpr int entries = 240;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
+        QFETCH(int, hidden);
+        QFETCH(QString, mark);
+        QFETCH(QString, visibility);
+        const QString templateFile = m_dir.filePath(QStringLiteral("every%1.tbxml").arg(hidden));
+        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility));
+        const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
+        QFile::remove(pdf);
+        QProcess render;
+        QElapsedTimer clock;
+        clock.start();
+        render.start(QStringLiteral(TABULON_RENDER), {templateFile, workbook, QStringLiteral("目录"), pdf});
+        const bool ended = render.waitForFinished(60000);
+        if (!ended) {
+            render.kill();
+            render.waitForFinished();
+        }
+        QVERIFY2(ended, "the render did not end within a minute");
+        QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(mark == QLatin1String("Data") || pages > 100, qPrintable(info));
+        const QStringList marks = {"ReportHeader", "PageHeader", "DataHeader", "GroupHeader", "Data", "SubDetailHeader",
+                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter", "PageFooter"};
+        // The rows of a hidden data band go with it, and so do their sub-details.
+        const bool rowsShown = mark != QLatin1String("Data");
+        for (const QString &other : marks) {
+            const bool shown = other != mark && (rowsShown || !other.startsWith(QLatin1String("SubDetail")));
+            QVERIFY2(text.contains(QLatin1Char('[') + other + QLatin1Char(']')) == shown, qPrintable(other));
+        }
+        for (int i = 1; i <= entries; ++i) {
+            QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))) == rowsShown,
+                     qPrintable(QString::number(i)));
+        }
+        if (rowsShown && mark != QLatin1String("SubDetail"))
+            QCOMPARE(text.count(QStringLiteral("[SubDetail] front")), entries);
+        qint64 total = 0;
+        for (int i = 1; i <= entries; ++i)
+            total += i % 97 + 1;
+        if (rowsShown)
+            QCOMPARE(text.contains(QStringLiteral("Total %1").arg(total)), mark != QLatin1String("DataFooter"));
+        if (mark != QLatin1String("PageFooter"))
+            QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(500)));
     }
 
     // A new PDF gets the permissions of any other new file of the user; one that replaces an earlier

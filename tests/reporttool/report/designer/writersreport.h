@@ -1,8 +1,8 @@
 #pragma once
 // A report as its writers keep one open in the designer: a SQLite connection with a query over a
 // table of records, a CSV text, a user variable, a dialog, and a page with a band of every kind,
-// linked as they belong (headers, footers and a sub-detail to the data band, a group header and
-// footer), each holding a text item, and a barcode, a shape and a chart on the data band.
+// linked as they belong (headers, footers, a group and a sub-detail with its own header and footer
+// to the data band), each holding a text item, and a barcode, a shape and a chart on the data band.
 
 #include "banddesignintf.h"
 #include "datadescriptors.h"
@@ -76,9 +76,10 @@ inline bool fill(ReportEnginePrivate &report, const QString &databaseFile)
     addBand(page, BandDesignIntf::DataHeader, records);
     addBand(page, BandDesignIntf::GroupHeader, records);
     addBand(page, BandDesignIntf::GroupFooter, records);
-    addBand(page, BandDesignIntf::SubDetailHeader, records);
-    addBand(page, BandDesignIntf::SubDetailBand, records);
-    addBand(page, BandDesignIntf::SubDetailFooter, records);
+    BandDesignIntf *boxes = addBand(page, BandDesignIntf::SubDetailBand, records);
+    boxes->setProperty("datasource", QStringLiteral("boxes"));
+    addBand(page, BandDesignIntf::SubDetailHeader, boxes);
+    addBand(page, BandDesignIntf::SubDetailFooter, boxes);
     addBand(page, BandDesignIntf::DataFooter, records);
     addBand(page, BandDesignIntf::ReportFooter);
     addBand(page, BandDesignIntf::PageFooter);
