@@ -291,6 +291,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
             m_ranges.addRange(false);
     }
     m_canceled = false;
+    reportUnlinkedBands(patternPage);
     BandDesignIntf *reportFooter = patternPage->bandByType(BandDesignIntf::ReportFooter);
     m_reportFooterHeight = reportFooter ? reportFooter->height() : 0;
     m_dataManager->clearGroupFunction();
@@ -334,6 +335,18 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
     savePage(true);
     closeKeptGroups(nullptr);
     compactFinishedPages(true);
+}
+
+// A band that names a parent band the page does not have (a template edited by hand, a parent
+// renamed elsewhere) belongs to no data band and so is never printed: the report's errors say so.
+void ReportRender::reportUnlinkedBands(PageItemDesignIntf *patternPage)
+{
+    for (BandDesignIntf *band : patternPage->bands()) {
+        if (!band->parentBand() && !band->parentBandName().isEmpty())
+            m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", which the page does not have: "
+                                       "it is not printed")
+                                        .arg(band->objectName(), band->parentBandName()));
+    }
 }
 
 void ReportRender::initColumns()

@@ -105,7 +105,8 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     // the report was not filled as written, whatever pages came out.
     const QStringList errors = report->dataManager()->errorsList();
     if (!errors.isEmpty())
-        return fail(QStringLiteral("the report could not be filled:\n") + errors.join(QLatin1Char('\n')));
+        return fail(QCoreApplication::translate("tabulon_render", "the report could not be filled:") + QLatin1Char('\n')
+                    + errors.join(QLatin1Char('\n')));
     if (pages.isEmpty())
         return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
 

@@ -176,6 +176,16 @@ private slots:
         QVERIFY(CatalogueFixture::writeTemplate(m_template));
         m_workbook = m_dir.filePath(QStringLiteral("catalogue.xlsx"));
         QVERIFY(CatalogueFixture::writeWorkbook(script, m_workbook, 120));
+        // The catalogue with its column headers and total belonging to a band it does not have.
+        {
+            QFile catalogue(m_template);
+            QVERIFY(catalogue.open(QIODevice::ReadOnly));
+            QByteArray xml = catalogue.readAll();
+            QVERIFY(xml.contains("<parentBand Type=\"QString\">entries</parentBand>"));
+            xml.replace("<parentBand Type=\"QString\">entries</parentBand>", "<parentBand Type=\"QString\">lost</parentBand>");
+            QFile orphan(m_dir.filePath(QStringLiteral("orphan.tbxml")));
+            QVERIFY(orphan.open(QIODevice::WriteOnly) && orphan.write(xml) == xml.size());
+        }
         QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("field.tbxml")), QStringLiteral("data"),
                                   QStringLiteral("$D{data.缺失}")));
         QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("source.tbxml")), QStringLiteral("nosuch"),
@@ -458,6 +468,8 @@ private slots:
                                           << "no-such-folder";
         QTest::newRow("bad SQL") << "badsql.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "nosuchtable";
         QTest::newRow("unknown driver") << "driver.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "QNOSUCH";
+        QTest::newRow("missing parent band") << "orphan.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf"
+                                             << "which the page does not have";
     }
 
     void failuresLeaveNoFile()
@@ -480,6 +492,47 @@ private slots:
         const QStringList left = QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral(".*.pdf.*")},
                                                                                QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    void failuresAreToldInChinese_data()
+    {
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("unreadable template") << "text.tbxml" << "catalogue.xlsx" << "目录" << QStringList{"文件格式错误"};
+        QTest::newRow("not a workbook") << "catalogue.tbxml" << "text.xlsx" << "目录" << QStringList{"无法读取 Excel 文件"};
+        QTest::newRow("missing sheet") << "catalogue.tbxml" << "catalogue.xlsx" << "无此表"
+                                       << QStringList{"Excel 文件中没有工作表“无此表”"};
+        QTest::newRow("missing parent band") << "orphan.tbxml" << "catalogue.xlsx" << "目录"
+                                             << QStringList{"报表无法按模板填充", "页面中不存在的带区“lost”"};
+    }
+
+    // Under a Chinese locale the command's messages are Chinese, the reasons it gives too.
+    void failuresAreToldInChinese()
+    {
+        QFETCH(QString, templateFile);
+        QFETCH(QString, workbook);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, messages);
+        for (const char *name : {"text.tbxml", "text.xlsx"}) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("plain text, not what its name says\n");
+        }
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TABULON_RENDER), {m_dir.filePath(templateFile), m_dir.filePath(workbook), sheet,
+                                                       m_dir.filePath(QStringLiteral("zh.pdf"))});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.exitCode() > 0);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        for (const QString &message : messages)
+            QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("[a-z]{4,} [a-z]{3,}"))), qPrintable(errors));
     }
 
     void wrongArgumentsShowTheUsage_data()
