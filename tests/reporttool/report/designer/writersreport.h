@@ -47,7 +47,7 @@ inline BandDesignIntf *addBand(PageDesignIntf *page, BandDesignIntf::BandsType t
     page->clearSelection();
     if (band) {
         BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        text->setProperty("content", band->objectName());
+        text->setProperty("content", QStringLiteral("档案 %1").arg(int(type)));
     }
     return band;
 }
