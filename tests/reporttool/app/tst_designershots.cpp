@@ -57,16 +57,12 @@ private slots:
         QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
         Tabulon::ReportEngine engine;
         Tabulon::ReportEnginePrivate *report = engine.d_ptr();
-        report->dataManager()->setDesignTime(true);
-        QVERIFY(WritersReport::fill(*report, dir.filePath(QStringLiteral("archive.db"))));
-        QVERIFY(report->dataManager()->openConnection(QStringLiteral("archive")));
+        QVERIFY(WritersReport::open(*report, dir.filePath(QStringLiteral("archive.db"))));
         Tabulon::ReportDesignWindow designer(report, nullptr, &settings);
         designer.resize(1400, 900);
         designer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
-        designer.dataBrowser()->fillConnectionsTree();
-        designer.dataBrowser()->fillDataSourcesTree();
-        designer.dataBrowser()->fillVariablesTree();
+        WritersReport::fillBrowser(designer.dataBrowser());
         QTest::qWait(200);
 
         // The band markers name each band in Chinese, a band that belongs to another with "连接到".

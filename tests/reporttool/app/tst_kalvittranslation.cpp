@@ -102,6 +102,31 @@ bool isCode(const QString &source)
     return code.match(source).hasMatch();
 }
 
+// An item of a data band under the inspector, with the Chinese translation installed while it lives.
+struct InspectedItem
+{
+    explicit InspectedItem(const QString &key = QStringLiteral("TextItem"))
+    {
+        installed = Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit"));
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        item = page->createItemByKey(key, band, band);
+        inspector.setGroupByClass(false);
+        inspector.setObject(item);
+    }
+    ~InspectedItem()
+    {
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+    }
+    QTranslator translator;
+    QTranslator qtTexts;
+    bool installed = false;
+    Tabulon::ReportEngine engine;
+    Tabulon::BaseDesignIntf *item = nullptr;
+    Tabulon::ObjectInspectorWidget inspector;
+};
+
 } // namespace
 
 class TestKalvitTranslation : public QObject
@@ -162,14 +187,10 @@ private slots:
         {
             Tabulon::ReportEngine engine;
             Tabulon::ReportEnginePrivate *report = engine.d_ptr();
-            report->dataManager()->setDesignTime(true);
-            QVERIFY(WritersReport::fill(*report, dir.filePath(QStringLiteral("archive.db"))));
-            QVERIFY(report->dataManager()->openConnection(QStringLiteral("archive")));
+            QVERIFY(WritersReport::open(*report, dir.filePath(QStringLiteral("archive.db"))));
             Tabulon::ReportDesignWindow designer(report, nullptr, &settings);
             designer.show();
-            designer.dataBrowser()->fillConnectionsTree();
-            designer.dataBrowser()->fillDataSourcesTree();
-            designer.dataBrowser()->fillVariablesTree();
+            WritersReport::fillBrowser(designer.dataBrowser());
             // Every band's and item's context menu and title, and the inspector over each.
             Tabulon::PageDesignIntf *page = report->pageAt(0);
             for (Tabulon::BaseDesignIntf *item : page->pageItem()->allDescendantDesignItems()) {
@@ -301,18 +322,10 @@ private slots:
     void theInspectorsFilterTakesBothNames()
     {
         QFETCH(QString, filter);
-        QTranslator translator;
-        QTranslator qtTexts;
-        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
-        Tabulon::ReportEngine engine;
-        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
-        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
-        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        Tabulon::ObjectInspectorWidget inspector;
-        inspector.setGroupByClass(false);
-        inspector.setObject(text);
-        inspector.slotFilterTextChanged(filter);
-        const QAbstractItemModel *model = inspector.filterModel();
+        InspectedItem text;
+        QVERIFY(text.installed && text.item);
+        text.inspector.slotFilterTextChanged(filter);
+        const QAbstractItemModel *model = text.inspector.filterModel();
         QStringList shown;
         for (int r = 0; r < model->rowCount(); ++r)
             shown << model->index(r, 0).data().toString();
@@ -320,8 +333,6 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown.contains(QStringLiteral("几何")), qPrintable(shown.join(' ')));
         QCOMPARE(shown.filter(QStringLiteral("几何")).size(), 2);
-        QCoreApplication::removeTranslator(&translator);
-        QCoreApplication::removeTranslator(&qtTexts);
     }
 
     void choiceValuesAreChinese_data()
@@ -381,18 +392,9 @@ private slots:
     {
         QFETCH(QString, property);
         QFETCH(QStringList, parts);
-        QTranslator translator;
-        QTranslator qtTexts;
-        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
-        Tabulon::ReportEngine engine;
-        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
-        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
-        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        QVERIFY(text);
-        Tabulon::ObjectInspectorWidget inspector;
-        inspector.setGroupByClass(false);
-        inspector.setObject(text);
-        const QAbstractItemModel *model = inspector.filterModel();
+        InspectedItem text;
+        QVERIFY(text.installed && text.item);
+        const QAbstractItemModel *model = text.inspector.filterModel();
         QModelIndex parent;
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->index(r, 0).data().toString() == property)
@@ -403,8 +405,6 @@ private slots:
         for (int r = 0; r < model->rowCount(parent); ++r)
             shown << model->index(r, 0, parent).data().toString();
         QCOMPARE(shown, parts);
-        QCoreApplication::removeTranslator(&translator);
-        QCoreApplication::removeTranslator(&qtTexts);
     }
 };
 

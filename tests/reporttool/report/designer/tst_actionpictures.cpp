@@ -277,17 +277,13 @@ private slots:
 
         ReportEngine engine;
         ReportEnginePrivate *report = engine.d_ptr();
-        report->dataManager()->setDesignTime(true);
-        QVERIFY(WritersReport::fill(*report, m_dir.filePath(QStringLiteral("archive.db"))));
-        QVERIFY(report->dataManager()->openConnection(QStringLiteral("archive")));
+        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("archive.db"))));
         auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
         QVERIFY(designer);
         designer->setAttribute(Qt::WA_DeleteOnClose, false);
         std::unique_ptr<ReportDesignWindow> owned(designer);
         designer->show();
-        designer->dataBrowser()->fillConnectionsTree();
-        designer->dataBrowser()->fillDataSourcesTree();
-        designer->dataBrowser()->fillVariablesTree();
+        WritersReport::fillBrowser(designer->dataBrowser());
         PreviewReportWindow preview(&engine, nullptr, m_settings.get());
         preview.setPages(report->renderToPages());
         preview.show();

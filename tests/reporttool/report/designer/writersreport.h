@@ -5,6 +5,7 @@
 // to the data band), each holding a text item, and a barcode, a shape and a chart on the data band.
 
 #include "banddesignintf.h"
+#include "databrowser.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 #include "pagedesignintf.h"
@@ -86,6 +87,21 @@ inline bool fill(ReportEnginePrivate &report, const QString &databaseFile)
     for (const char *key : {"BarcodeItem", "ShapeItem", "ChartItem"})
         page->createItemByKey(QString::fromLatin1(key), records, records);
     return true;
+}
+
+// The report filled for the designer (design time, its connection open).
+inline bool open(ReportEnginePrivate &report, const QString &databaseFile)
+{
+    report.dataManager()->setDesignTime(true);
+    return fill(report, databaseFile) && report.dataManager()->openConnection(QStringLiteral("archive"));
+}
+
+// The data browser's trees as the designer fills them once a report is open.
+inline void fillBrowser(DataBrowser *browser)
+{
+    browser->fillConnectionsTree();
+    browser->fillDataSourcesTree();
+    browser->fillVariablesTree();
 }
 
 } // namespace WritersReport
