@@ -421,6 +421,35 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(500)));
     }
 
+    // The catalogue with its column headers hidden, past the hundred pages after which finished
+    // pages are kept compact: it ends in seconds with every entry (it used to spin for good).
+    void aLongCatalogueWithHiddenColumnHeadersEnds()
+    {
+        constexpr int entries = 5000;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
+        const QString templateFile = m_dir.filePath(QStringLiteral("hidden-columns.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(templateFile, 100, false));
+        const QString pdf = m_dir.filePath(QStringLiteral("hidden-columns.pdf"));
+        QProcess render;
+        render.start(QStringLiteral(TABULON_RENDER), {templateFile, workbook, QStringLiteral("目录"), pdf});
+        const bool ended = render.waitForFinished(60000);
+        if (!ended) {
+            render.kill();
+            render.waitForFinished();
+        }
+        QVERIFY2(ended, "the render did not end within a minute");
+        QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages > 100, qPrintable(info));
+        const QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(!text.contains(QStringLiteral("页数")));
+        for (int i = 1; i <= entries; ++i)
+            QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
+    }
+
     // A new PDF gets the permissions of any other new file of the user; one that replaces an earlier
     // output keeps the earlier one's.
     void theOutputTakesTheUmask()
