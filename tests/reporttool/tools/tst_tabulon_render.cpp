@@ -153,13 +153,15 @@ bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visi
     QFile stored(file);
     if (!stored.open(QIODevice::ReadOnly))
         return false;
-    QByteArray xml = stored.readAll();
+    QString xml = QString::fromUtf8(stored.readAll());
     stored.close();
-    const QByteArray written = "<isVisible Type=\"bool\" Value=\"0\"";
+    // The writer puts an element's attributes in either order.
+    static const QRegularExpression written(QStringLiteral("<isVisible (Type=\"bool\" Value=\"0\"|Value=\"0\" Type=\"bool\")"));
     if (!xml.contains(written))
         return false;
-    xml.replace(written, "<isVisible Type=\"bool\" Value=\"" + visibility.toUtf8() + "\"");
-    return stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write(xml) == xml.size();
+    xml.replace(written, QStringLiteral("<isVisible Type=\"bool\" Value=\"%1\"").arg(visibility));
+    const QByteArray bytes = xml.toUtf8();
+    return stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write(bytes) == bytes.size();
 }
 
 } // namespace
