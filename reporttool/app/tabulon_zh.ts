@@ -1934,6 +1934,18 @@
         <source>Export to PDF</source>
         <translation>导出为 PDF</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be written: %2</source>
+        <translation>无法写入文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file was cut short</source>
+        <translation>磁盘已满或文件不完整</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::PageDesignIntf</name>
@@ -2064,13 +2076,6 @@
     <message>
         <source>The rendered pages cannot be read back from &quot;%1&quot;</source>
         <translation>无法从“%1”读回已生成的页面</translation>
-    </message>
-</context>
-<context>
-    <name>Tabulon::PdfTextLayer</name>
-    <message>
-        <source>its text could not be made searchable: %1</source>
-        <translation>无法使其文字可检索：%1</translation>
     </message>
 </context>
 <context>
@@ -3405,18 +3410,6 @@ This preview is no longer valid.</source>
     <message>
         <source>The render was cancelled after %1 pages; there is no preview.</source>
         <translation>报表生成已在第 %1 页后取消，不显示预览。</translation>
-    </message>
-    <message>
-        <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation>无法写入文件“%1”：%2</translation>
-    </message>
-    <message>
-        <source>it is a folder</source>
-        <translation>它是一个文件夹</translation>
-    </message>
-    <message>
-        <source>the disk is full or the file was cut short</source>
-        <translation>磁盘已满或文件不完整</translation>
     </message>
 </context>
 <context>
