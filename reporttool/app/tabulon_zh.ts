@@ -2079,6 +2079,13 @@
     </message>
 </context>
 <context>
+    <name>Tabulon::PdfTextLayer</name>
+    <message>
+        <source>its text could not be made searchable: %1</source>
+        <translation>无法使其文字可检索：%1</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::PreviewReportWidget</name>
     <message>
         <source>The pages did not reach the printer or the file.</source>

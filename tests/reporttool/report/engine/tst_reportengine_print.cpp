@@ -355,14 +355,21 @@ private slots:
             {"Noto Serif CJK SC", QStringLiteral("NotoSerifCJKsc-Regular")},
             {"WenQuanYi Micro Hei", hei}, {"AR PL UMing CN", song}, {"AR PL UKai CN", kai},
         };
+        QTest::addColumn<bool>("ownWriter");
         QStringList rows;
-        for (const auto &face : faces) {
-            QTest::newRow(face.first) << QString::fromUtf8(face.first) << QStringList{face.second};
-            rows << QString::fromUtf8(face.first);
+        // Each through the library's own PDF writer (a rendered page) and through Qt's printer, which
+        // writes the pages the own writer does not draw.
+        for (const bool own : {true, false}) {
+            const char *writer = own ? "own writer" : "printer";
+            for (const auto &face : faces) {
+                QTest::addRow("%s, %s", face.first, writer) << QString::fromUtf8(face.first) << QStringList{face.second} << own;
+                rows << QString::fromUtf8(face.first);
+            }
+            // The Latin faces carry Chinese text in the Hei face.
+            QTest::addRow("Arial, %s", writer) << QStringLiteral("Arial") << QStringList{"LiberationSans", hei} << own;
+            QTest::addRow("Courier New, %s", writer) << QStringLiteral("Courier New")
+                                                    << QStringList{"LiberationMono", hei} << own;
         }
-        // The Latin faces carry Chinese text in the Hei face.
-        QTest::newRow("Arial") << QStringLiteral("Arial") << QStringList{"LiberationSans", hei};
-        QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringList{"LiberationMono", hei};
         rows << QStringLiteral("Arial") << QStringLiteral("Courier New");
         for (const QString &known : substitutedFontFamilies())
             QVERIFY2(rows.contains(known), qPrintable(known + QStringLiteral(" has no row")));
@@ -371,11 +378,17 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(QStringList, faces);
+        QFETCH(bool, ownWriter);
         installFontSubstitutions();
         const QString shown = QStringLiteral("第12页共5页 门户 行 黄 黑 骨 Page 1 of 5 Total 2,510,010.94 A-001");
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
         BaseDesignIntf *text = addText(page.data(), shown, QRectF(100, 100, 1800, 100));
         text->setProperty("font", QFont(family, 12));
+        // A rendered page is drawn by the own writer; a shape beside the text sends the page to the printer.
+        page->setItemMode(PreviewMode);
+        if (!ownWriter)
+            DesignElementsFactory::instance().createObject(QStringLiteral("ShapeItem"), page.data(), page.data())
+                ->setGeometry(QRectF(100, 300, 200, 200));
         ReportEnginePrivate engine;
         PDFExporter exporter(&engine);
         const QString file = m_temp->filePath(QStringLiteral("face.pdf"));
@@ -386,6 +399,8 @@ private slots:
         fonts.sort();
         faces.sort();
         QCOMPARE(fonts, faces);
+        // Which writer wrote it: Qt's printer names itself the producer.
+        QCOMPARE(runTool(QStringLiteral("pdfinfo"), {file}).contains(QLatin1String("Qt ")), !ownWriter);
     }
 
     void exportThatWritesNothingFails_data()
