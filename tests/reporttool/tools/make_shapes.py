@@ -269,7 +269,7 @@ def write_print(shape, path, count, folder):
         else:
             out.line([f"Total {total_pages}"], border=False)
     elif shape == "groups":
-        out = Printed(shape, [16, 16, 42, 9, 14])
+        out = Printed(shape, [16, 16, 38, 9, 14])
         out.line(["档号", "题名", None, "页数", "价格"], bold=True)
         subtotal, subcount, grand = 0.0, 0, 0.0
         for i in range(1, count + 1):
