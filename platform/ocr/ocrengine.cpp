@@ -327,29 +327,30 @@ QList<stOcrTextBox> OcrEngine::matBoxes(const cv::Mat &image) const
     return json.isEmpty() ? QList<stOcrTextBox>() : textBoxes(json, true);
 }
 
+QString OcrEngine::matResult(const cv::Mat &image) const
+{
+    const QString json = detectMat(image);
+    if (json.isEmpty())
+        return {};
+    QJsonParseError error;
+    QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "内容格式错误：" + error.errorString();
+        return {};
+    }
+    return json;
+}
+
 bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath) const
 {
     qDebug() << "ocr2txt" << imagePaths << txtPath;
-    bool first = true;
-    QString text;
-    for (const QString &path : imagePaths) {
-        const QString raw = imageText(path, true);
-        if (raw.isEmpty())
-            continue;
-        if (!first)
-            text += QLatin1Char('\n');
-        text += ocrLayoutText(raw);
-        first = false;
-    }
-    if (first)
-        return true;
-    // Put in place whole: a full disk or a kill never leaves part of the text under the name.
-    QString error;
-    if (!writeWholeFile(txtPath, text.toUtf8(), &error)) {
-        qWarning() << "文本文件写入失败：" << txtPath << error;
-        return false;
-    }
-    return true;
+    return ocrTextFile(
+        imagePaths.size(),
+        [this, &imagePaths](int i, QString *json) {
+            *json = imageText(imagePaths.at(i), true);
+            return true;
+        },
+        txtPath);
 }
 
 void OcrEngine::releaseIdle() const
@@ -480,4 +481,35 @@ QString ocrLayoutText(const QString &resultJson)
 bool ocr2txt(const QStringList &imagePaths, const QString &txtPath)
 {
     return vorn::processOcrEngine().toTextFile(imagePaths, txtPath);
+}
+
+QString ocrMatResult(const cv::Mat &image)
+{
+    return vorn::processOcrEngine().matResult(image);
+}
+
+bool ocrTextFile(int count, const std::function<bool(int index, QString *json)> &result, const QString &txtPath)
+{
+    bool first = true;
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        QString raw;
+        if (!result(i, &raw))
+            return false;
+        if (raw.isEmpty())
+            continue;
+        if (!first)
+            text += QLatin1Char('\n');
+        text += ocrLayoutText(raw);
+        first = false;
+    }
+    if (first)
+        return true;
+    // Put in place whole: a full disk or a kill never leaves part of the text under the name.
+    QString error;
+    if (!vorn::writeWholeFile(txtPath, text.toUtf8(), &error)) {
+        qWarning() << "文本文件写入失败：" << txtPath << error;
+        return false;
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
 #include "jpegrecoder.h"
+#include "pagefile.h"
 #include "pagelimits.h"
 #include "hugeclaims.h"
 #include "testtools.h"
@@ -193,8 +194,7 @@ private slots:
         QVERIFY(!imageFormatConvert(path, file("converted.jpg")));
         QVERIFY(!QFile::exists(file("converted.jpg")));
         QVERIFY(!ImageMagickHelper::splitByHorizontal(path, -1));
-        QImage decoded;
-        QVERIFY(!JpegRecoder::decodePixels(data, decoded));
+        QVERIFY(!PageFile(data, name).isOpen());
         JpegRecoder::Recoded recoded;
         QVERIFY(!JpegRecoder::recodeProgressive(data, 80, recoded));
         QVERIFY(!JpegRecoder::transcodeProgressive(data, 80, recoded));
@@ -208,10 +208,10 @@ private slots:
         QVERIFY(PageLimits::withinLimit(QSize(2 * 7016, 9921)));
         QVERIFY(!PageLimits::withinLimit(QSize(60000, 60000)));
         writeAll(file("claims.png"), HugeClaims::png(60000, 60000));
-        QString why;
-        QVERIFY(!PageLimits::fileWithinLimit(file("claims.png"), &why));
-        QVERIFY2(why.contains(file("claims.png")), qPrintable(why));
-        QVERIFY(PageLimits::fileWithinLimit(file("sound.jpg")));
+        const PageFile claims(file("claims.png"));
+        QVERIFY(!claims.isOpen());
+        QCOMPARE(claims.error(), PageLimits::tooLarge(file("claims.png"), QSize(60000, 60000)));
+        QVERIFY(PageFile(file("sound.jpg")).isOpen());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "imagesettings.h"
 #include "jpegrecoder.h"
 #include "testtools.h"
+#include "pagefile.h"
 #include "tiffmerge.h"
 #include "tiffpages.h"
 
@@ -300,7 +301,8 @@ private slots:
         QFile sourceFile(source);
         QVERIFY(sourceFile.open(QIODevice::ReadOnly));
         QImage decoded;
-        QVERIFY(JpegRecoder::decodePixels(sourceFile.readAll(), decoded));
+        PageFile page(sourceFile.readAll(), source);
+        QVERIFY(page.isOpen() && page.read(0, decoded));
         decoded.setDotsPerMeterX(qRound(200 / 0.0254));
         decoded.setDotsPerMeterY(qRound(200 / 0.0254));
         vorn::TiffPageLayout layout;
