@@ -852,4 +852,49 @@ bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
     return ok && transcodeProgressive(sequential, quality, out);
 }
 
+namespace {
+
+bool neutralPixels(const QImage &page)
+{
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *p = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool encodeProgressive(const QImage &page, int quality, int hSampling, int vSampling, Recoded &out)
+{
+    if (page.format() != QImage::Format_RGB888)
+        return encodeGreyProgressive(page, quality, out);
+    if (neutralPixels(page))
+        return encodeGreyProgressive(page.convertToFormat(QImage::Format_Grayscale8), quality, out);
+    if (hSampling < 1 || hSampling > 2 || vSampling < 1 || vSampling > 2)
+        return false;
+    QByteArray sequential;
+    const bool ok = compressWith(sequential, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width(), page.height(), 3, quality);
+        info.in_color_space = JCS_RGB;
+        jpeg_default_colorspace(&info);
+        info.comp_info[0].h_samp_factor = hSampling;
+        info.comp_info[0].v_samp_factor = vSampling;
+        for (int c = 1; c < 3; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(page.constScanLine(static_cast<int>(info.next_scanline)));
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        return true;
+    });
+    return ok && transcodeProgressive(sequential, quality, out);
+}
+
 } // namespace JpegRecoder

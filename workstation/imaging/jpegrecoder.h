@@ -13,8 +13,8 @@
 // same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as
 // one-component grey, colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr
 // files are taken; any other file, and any file libjpeg finds fault with, is refused so that the
-// caller can leave it to ImageMagick, which judges damage as everywhere else. Safe on worker
-// threads.
+// caller can decode it through the page reader, which judges it as every page is judged. The data
+// comes from the page reader (PageFile::bytes), never from a path. Safe on worker threads.
 namespace JpegRecoder {
 
 struct Recoded
@@ -51,6 +51,12 @@ bool transcodeThroughCoefficients(const QByteArray &source, int quality, Recoded
 // Encodes a grey page, Grayscale8 or one-bit (Mono or MonoLSB whose two colours are opaque greys),
 // as a one-component progressive JPEG at quality; false, with out untouched, for any other image.
 bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
+
+// Encodes a page (Grayscale8, one-bit or RGB888) as a progressive JPEG at quality, as ImageMagick
+// writes one: grey pages, and colour pages whose every pixel is neutral, with one component;
+// colour ones with the luma sampled hSampling by vSampling against the chroma. False, with out
+// untouched, for any other image.
+bool encodeProgressive(const QImage &page, int quality, int hSampling, int vSampling, Recoded &out);
 
 // True, with the pixel size set, when libjpeg decodes source to its end without failing: an 8-bit
 // grey or YCbCr JPEG whose header and tables are sound and which needed no working around so far.
