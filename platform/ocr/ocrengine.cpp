@@ -287,13 +287,13 @@ QString OcrEngine::detectMat(const cv::Mat &image, bool block) const
     return result ? QString::fromUtf8(result) : QString();
 }
 
-QString OcrEngine::imageText(const QString &imagePath, bool raw) const
+namespace {
+
+// The engine's result as received when it is JSON at all; empty otherwise.
+QString wellFormed(const QString &json)
 {
-    const QString json = detectFile(imagePath);
     if (json.isEmpty())
         return {};
-    if (!raw)
-        return ocrJoinTexts(json, QString());
     QJsonParseError error;
     QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
@@ -301,6 +301,16 @@ QString OcrEngine::imageText(const QString &imagePath, bool raw) const
         return {};
     }
     return json;
+}
+
+} // namespace
+
+QString OcrEngine::imageText(const QString &imagePath, bool raw) const
+{
+    const QString json = detectFile(imagePath);
+    if (json.isEmpty())
+        return {};
+    return raw ? wellFormed(json) : ocrJoinTexts(json, QString());
 }
 
 QList<stOcrTextBox> OcrEngine::imageBoxes(const QString &imagePath) const
@@ -329,16 +339,7 @@ QList<stOcrTextBox> OcrEngine::matBoxes(const cv::Mat &image) const
 
 QString OcrEngine::matResult(const cv::Mat &image) const
 {
-    const QString json = detectMat(image);
-    if (json.isEmpty())
-        return {};
-    QJsonParseError error;
-    QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qWarning().noquote() << "内容格式错误：" + error.errorString();
-        return {};
-    }
-    return json;
+    return wellFormed(detectMat(image));
 }
 
 bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath) const

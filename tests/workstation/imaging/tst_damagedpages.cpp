@@ -70,46 +70,7 @@ int chunkAt(const QByteArray &png, const char *type)
     return png.indexOf(type);
 }
 
-// A little-endian TIFF of count directories, each a page of one white pixel: ten bytes of file a
-// page claim a volume no archive has.
-QByteArray manyPages(int count)
-{
-    struct Entry
-    {
-        quint16 tag;
-        quint16 type;
-        quint32 value;
-    };
-    const int entries = 9;
-    const quint32 ifdBytes = 2 + entries * 12 + 4;
-    QByteArray file("II\x2a\x00", 4);
-    file.reserve(int(8 + quint64(count) * (ifdBytes + 2)));
-    auto put32 = [&file](quint32 v) { char b[4]; qToLittleEndian(v, b); file.append(b, 4); };
-    auto put16 = [&file](quint16 v) { char b[2]; qToLittleEndian(v, b); file.append(b, 2); };
-    put32(8);
-    for (int i = 0; i < count; ++i) {
-        const quint32 at = quint32(file.size());
-        const quint32 data = at + ifdBytes;
-        const quint32 next = i + 1 < count ? data + 2 : 0;
-        const Entry list[entries]{{256, 4, 1}, {257, 4, 1}, {258, 3, 1}, {259, 3, 1}, {262, 3, 0},
-                                  {273, 4, data}, {277, 3, 1}, {278, 4, 1}, {279, 4, 1}};
-        put16(entries);
-        for (const Entry &e : list) {
-            put16(e.tag);
-            put16(e.type);
-            put32(1);
-            if (e.type == 3) {
-                put16(quint16(e.value));
-                put16(0);
-            } else {
-                put32(e.value);
-            }
-        }
-        put32(next);
-        file.append("\0\0", 2);
-    }
-    return file;
-}
+using HugeClaims::manyPages;
 
 // A consumer's refusal takes under this long and this much memory.
 constexpr qint64 refusalMs = 10000;
