@@ -41,6 +41,8 @@ const QHash<QString, QString> &allowed()
         {QStringLiteral("platform/ocr/tesseractengine.cpp"), QStringLiteral("cv::imread|cv::imdecode")},
         {QStringLiteral("platform/ocr/ocrengine.cpp"), QStringLiteral("ocr file")},
         {QStringLiteral("platform/ocr/ocrengine.h"), QStringLiteral("ocr file")},
+        // The suite's own theme pictures, drawn or read from its theme folders.
+        {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.
         {QStringLiteral("workstation/mainwindow/mainwindow.cpp"), QStringLiteral("QPixmap")},
         // The catalogue's archive cache, which holds no image.
