@@ -6,6 +6,7 @@
 //   bench_multipage [pages] [threads]   (200 pages on 4 threads by default)
 #include "benchpages.h"
 #include "benchprocess.h"
+#include "benchthreads.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
 #include "ofdhelper.h"
@@ -79,9 +80,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
-        qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
-    ImageMagickHelper::initImageLibrary(argv[0]);
+    startImageLibrary(argv[0], VORN_BIN_DIR "/magick");
     qSetMessagePattern("%{if-critical}%{message}%{endif}");
     ImageSettings::setCompression(stCompressionSettings()); // colour TIFF pages as JPEG at 85
     if (argc > 5 && QByteArray(argv[1]) == "--run") {
