@@ -41,6 +41,8 @@ const QHash<QString, QString> &allowed()
         {QStringLiteral("platform/ocr/tesseractengine.cpp"), QStringLiteral("cv::imread|cv::imdecode")},
         {QStringLiteral("platform/ocr/ocrengine.cpp"), QStringLiteral("ocr file")},
         {QStringLiteral("platform/ocr/ocrengine.h"), QStringLiteral("ocr file")},
+        // The mosaic reads back the picture it composed and encoded a moment before, to write it.
+        {QStringLiteral("workstation/tools/images/mosaicwidget.cpp"), QStringLiteral("Magick read")},
         // The suite's own theme pictures, drawn or read from its theme folders.
         {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.
