@@ -35,23 +35,34 @@ const QList<Rule> &rules()
         {"Magick write to a path",
          QRegularExpression(R"(\.write\s*\(\s*(?:magickPath\s*\(|[\w.>-]*toStdString\s*\(|std::string\s*\())")},
         {"Magick writeImages", QRegularExpression(R"(Magick::writeImages\s*\()")},
-        {"image saved to a path", QRegularExpression(R"(\.save\s*\(\s*(?![&)\s]))")},
-        {"QImageWriter on a path", QRegularExpression(R"(\bQImageWriter\s+\w+\s*\(\s*(?!&))")},
+        {"image saved to a path", QRegularExpression(R"((?:\.|->)\s*save\s*\(\s*(?![&)\s]))")},
+        {"QImageWriter on a path", QRegularExpression(R"(\bQImageWriter\s*(?:\w+\s*)?[({]\s*(?![&)}]))")},
+        // A writing device told its file by name after it was made.
+        {"file name given to a writer", QRegularExpression(R"((\b\w+)\s*(?:\.|->)\s*setFileName\s*\()")},
+        {"QSvgGenerator", QRegularExpression(R"(\bQSvgGenerator\b)")},
+        {"QTextDocumentWriter", QRegularExpression(R"(\bQTextDocumentWriter\b)")},
+        {"process output to a file",
+         QRegularExpression(R"(\bsetStandard(?:Output|Error)File\s*\((?!\s*QProcess::nullDevice\s*\(\s*\)\s*[,)]))")},
+        {"sqlite3_open", QRegularExpression(R"(\bsqlite3_open\w*\s*\()")},
+        {"file system copy", QRegularExpression(R"(\bcopy_file\s*\(|std::filesystem::copy\s*\()")},
+        // A file written under another name and then renamed over the user's name.
+        {"rename(2)", QRegularExpression(R"((?:\bstd|(?<![\w>]))::rename(?:at2?)?\s*\()")},
+        {"temporary file made by name", QRegularExpression(R"(\bmk(?:o?s)?temps?\s*\()")},
         {"HPDF_SaveToFile", QRegularExpression(R"(\bHPDF_SaveToFile\s*\()")},
-        {"fopen for writing", QRegularExpression(R"(\bfopen\s*\([^;]*?,\s*"[^"]*[wa+])")},
-        {"ofstream", QRegularExpression(R"(\bofstream\b)")},
+        {"fopen for writing", QRegularExpression(R"(\b(?:fopen(?:64)?|freopen)\s*\([^;]*?,\s*"[^"]*[wa+])")},
+        {"ofstream", QRegularExpression(R"(\b(?:w?o|w?)fstream\b)")},
         {"open(2) for writing",
-         QRegularExpression(R"((?:^|[^\w.>])(?:::)?open\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
+         QRegularExpression(R"((?:^|[^\w.>])(?:::)?open(?:at|64|at64)?\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
         {"creat", QRegularExpression(R"(\bcreat\s*\()")},
         {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen\w*\s*\([^;]*?"[wa])")},
         // A settings file that QSettings itself writes (read and changed through one object).
         {"QSettings on a file",
-         QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\()[^;]*?\bIniFormat\b)")},
+         QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\()[^;]*?\b(?:IniFormat|NativeFormat)\b)")},
         // A QFile (or any device but a buffer) opened for writing.
         // (On the descriptor of a writer's temporary file it writes that file.)
         {"opened for writing",
          QRegularExpression(
-             R"((\b\w+)\s*(?:\.|->)\s*open\s*\((?![^;{}]*descriptor\s*\(\))[^;{}]*?\b(?:WriteOnly|ReadWrite|Append|Truncate)\b)")},
+             R"((\b\w+|\))\s*(?:\.|->)\s*open\s*\((?![^;{}]*descriptor\s*\(\))[^;{}]*?\b(?:WriteOnly|ReadWrite|Append|Truncate)\b)")},
     };
     return all;
 }
@@ -69,6 +80,13 @@ const QList<Allowed> allowed = {
     {"platform/core/durablefiles.cpp", "open(2) for writing", 4,
      "the writer's lower steps: copies made exclusively under names no file has, a scanned page's "
      "content into its part name in the private scan folder, a name reserved exclusively"},
+    {"platform/core/durablefiles.cpp", "rename(2)", 3,
+     "the writer's lower steps: renames that never replace a name (renameat2, or over a name reserved "
+     "exclusively), and renameReplacing, which no program calls"},
+    {"reporttool/report/serialization/xmlwriter.cpp", "image saved to a path", 2,
+     "a serializer saves a value into the XML tree in memory; the template file is written through the writer"},
+    {"xlsx/xlsxdocument.cpp", "image saved to a path", 2,
+     "the workbook's save, which writes its package through the writer"},
     {"platform/core/dailylog.cpp", "opened for writing", 1,
      "the day's log in the program's own log folder is appended to, line by line"},
     {"workstation/imaging/batchbackup.cpp", "open(2) for writing", 1,
@@ -173,6 +191,12 @@ bool harmless(const QString &rule, const QRegularExpressionMatch &match, const Q
 {
     if (rule == QLatin1String("opened for writing"))
         return buffers.contains(match.captured(1));
+    if (rule == QLatin1String("file name given to a writer")) {
+        const QRegularExpression writer(
+            QStringLiteral(R"(\b(?:QImageWriter|QSvgGenerator|QTextDocumentWriter|QPdfWriter|QPrinter)\s*\*?\s*%1\b)")
+                .arg(match.captured(1)));
+        return !writer.match(code).hasMatch();
+    }
     if (rule == QLatin1String("QSettings on a file") && !match.captured(1).isEmpty()) {
         const QRegularExpression written(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(?:setValue|remove|clear|sync)\s*\()")
                                              .arg(match.captured(1)));
@@ -275,6 +299,22 @@ private slots:
         QTest::newRow("system call") << "int fd = ::open(name, O_WRONLY | O_CREAT, 0644);" << "open(2) for writing";
         QTest::newRow("copy") << "QFile::copy(a, b);" << "QFile::copy";
         QTest::newRow("settings") << "QSettings ini(path, QSettings::IniFormat);\nini.setValue(k, v);" << "QSettings on a file";
+        QTest::newRow("native settings") << "QSettings ini(path, QSettings::NativeFormat);\nini.remove(k);" << "QSettings on a file";
+        QTest::newRow("picture by pointer") << "image->save(path, \"PNG\");" << "image saved to a path";
+        QTest::newRow("picture writer made") << "auto *w = new QImageWriter(path);" << "QImageWriter on a path";
+        QTest::newRow("picture writer named later") << "QImageWriter w;\nw.setFileName(path);" << "file name given to a writer";
+        QTest::newRow("drawing") << "QSvgGenerator svg;" << "QSvgGenerator";
+        QTest::newRow("document") << "QTextDocumentWriter w(path);" << "QTextDocumentWriter";
+        QTest::newRow("file made and opened") << "QFile(path).open(QIODevice::WriteOnly);" << "opened for writing";
+        QTest::newRow("process output") << "p.setStandardOutputFile(path);" << "process output to a file";
+        QTest::newRow("sqlite") << "sqlite3_open_v2(name, &db, flags, nullptr);" << "sqlite3_open";
+        QTest::newRow("filesystem") << "std::filesystem::copy_file(a, b);" << "file system copy";
+        QTest::newRow("renamed over") << "std::rename(part, name);" << "rename(2)";
+        QTest::newRow("renamed at") << "::renameat(dir, part, dir, name);" << "rename(2)";
+        QTest::newRow("stdio reopened") << "std::freopen(name, \"w\", stdout);" << "fopen for writing";
+        QTest::newRow("stream") << "std::fstream f(name, std::ios::out);" << "ofstream";
+        QTest::newRow("system call at") << "int fd = ::openat(dir, name, O_WRONLY | O_CREAT, 0644);" << "open(2) for writing";
+        QTest::newRow("mkstemp") << "int fd = mkstemp(name);" << "temporary file made by name";
     }
     void theRulesCatchEachWayAround()
     {
@@ -290,7 +330,9 @@ private slots:
                                  "std::fopen(name, \"rb\");\nfile.open(QIODevice::ReadOnly);\n"
                                  "// QSaveFile in a comment\nqDebug() << \"HPDF_SaveToFile\";\n"
                                  "QSettings ini(path, QSettings::IniFormat);\nini.value(k);\n"
-                                 "QFile device;\ndevice.open(file.descriptor(), QIODevice::WriteOnly);\n";
+                                 "QFile device;\ndevice.open(file.descriptor(), QIODevice::WriteOnly);\n"
+                                 "painter->save();\nfile.setFileName(path);\np.setStandardOutputFile(QProcess::nullDevice());\n"
+                                 "std::copy(a, b, c);\nQFile::rename(a, b);\n";
         for (const Rule &r : rules()) {
             const QString code = codeOf(innocent);
             bool hit = false;

@@ -6,6 +6,7 @@
 #include "jpegjoin.h"
 #include "magickfiles.h"
 #include "orderedwork.h"
+#include "replacingfile.h"
 #include "staticdata.h"
 
 #include <QDebug>
@@ -16,7 +17,6 @@
 
 #include <Magick++.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -136,11 +136,17 @@ void discard(const Halves &halves)
     }
 }
 
-// Puts a written part at its numbered name; an existing file of that name is replaced.
+// Puts a written part at its numbered name through the writer: an existing file of that name is
+// replaced keeping its permissions and owner, and the part counts as placed only once the folder
+// is flushed.
 bool place(const QString &part, const QString &destination)
 {
     qDebug() << "write magick" << destination;
-    return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(destination).constData()) == 0;
+    QString error;
+    if (ReplacingFile::putInPlace(part, destination, &error))
+        return true;
+    qWarning() << "part not placed" << destination << error;
+    return false;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "imagemagickhelper.h"
 #include "batchtoolstestsupport.h"
 #include "splitjoin.h"
+#include "writertesting.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace BatchToolsTest;
 
@@ -77,6 +79,8 @@ private slots:
     void refusedFoldersChangeNothing();
     void partsOfAKilledSplitAreRemoved();
     void fullDiskFailsTheJoinWithItsMessage();
+    void splitReplacesOutputsKeepingTheirProtections();
+    void failingFolderFlushFailsTheSplit();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -476,6 +480,70 @@ void TestBatchSplitJoin::fullDiskFailsTheJoinWithItsMessage()
     QCOMPARE(toasts.first().message, QStringLiteral("图像合并失败") + QStringLiteral("失败：") + root + "/1.jpg&" + root
                                          + "/2.jpg\n" + QStringLiteral("失败：") + root + "/3.png&" + root + "/4.png");
     QCOMPARE(filesBelow(target), QStringList());
+}
+
+namespace {
+
+mode_t modeOf(const QString &file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+// Halves that replace earlier outputs take their permissions: a private output stays private, a
+// read-only one read-only, and both show the new halves.
+void TestBatchSplitJoin::splitReplacesOutputsKeepingTheirProtections()
+{
+    const QString root = path("modes/scan");
+    QVERIFY(twoColourPage(root + "/0001.png", palette[0], palette[1]));
+    const QString out = path("modes-out/scan");
+    QVERIFY(QDir().mkpath(out));
+    const QList<QPair<QString, mode_t>> earlier{{"0001.png", 0600}, {"0002.png", 0444}};
+    for (const auto &file : earlier) {
+        QFile old(out + "/" + file.first);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier output");
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(old.fileName()).constData(), file.second), 0);
+    }
+    const QList<vorn::ToastRecord> toasts = runTool(true, root, path("modes-out"), 1, false);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像分割完成"));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"0001.png", "0002.png"}));
+    for (int k = 0; k < 2; ++k) {
+        const QString file = out + "/" + earlier.at(k).first;
+        QCOMPARE(modeOf(file), earlier.at(k).second);
+        QVERIFY(near(colourAt(file, 0.5, 0.5), palette[k]));
+    }
+}
+
+// A folder flush that fails (as on a failing disk) fails the split with its message, and the
+// earlier outputs stay as they were, with no part left beside them.
+void TestBatchSplitJoin::failingFolderFlushFailsTheSplit()
+{
+    if (!WriterTesting::syncFailuresInjectable())
+        QSKIP("runs with the failsync library preloaded");
+    const QString root = path("flush/scan");
+    QVERIFY(twoColourPage(root + "/0001.png", palette[0], palette[1]));
+    const QString out = path("flush-out/scan");
+    QVERIFY(QDir().mkpath(out));
+    for (const QString &name : {"0001.png", "0002.png"}) {
+        QFile old(out + "/" + name);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier output");
+    }
+    QList<vorn::ToastRecord> toasts;
+    {
+        WriterTesting::FailingSync failing("folders", path("flush-out"));
+        toasts = runTool(true, root, path("flush-out"), 1, false);
+    }
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().message, QStringLiteral("图像分割失败") + QStringLiteral("分割失败： ") + root + "/0001.png");
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"0001.png", "0002.png"}));
+    for (const QString &name : {"0001.png", "0002.png"})
+        QCOMPARE(WriterTesting::contentOf(out + "/" + name), QByteArray("an earlier output"));
 }
 
 QTEST_MAIN(TestBatchSplitJoin)
