@@ -96,7 +96,7 @@ private slots:
         writeFile(pages + "/b.png", "page b, edited");
         QVERIFY(later.isDone("edit", pages + "/b.png"));
 
-        QVERIFY(later.restore(pages + "/a.jpg", later.copies().value(pages + "/a.jpg")));
+        QCOMPARE(later.restore(pages + "/a.jpg", later.copies().value(pages + "/a.jpg")), BatchBackup::Restore::Restored);
         QVERIFY(later.markFinished());
         BatchBackup after(path("backup"));
         QVERIFY(!after.unfinished());
@@ -125,6 +125,53 @@ private slots:
         BatchBackup later(folder);
         QVERIFY(later.unfinished());
         QCOMPARE(later.copies().size(), 1);
+    }
+
+    // The end of a run is recorded on a disk without a byte of room: a later start does not take
+    // the finished run for one that was killed.
+    void theEndOfARunIsRecordedOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("256k");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        writeFile(path("ended.jpg"), randomBytes(20 * 1024, 4));
+        BatchBackup backup(mount + "/backup");
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("ended.jpg")));
+        // The journal fills its last block to the byte: one more line would need another block.
+        const QString journal = mount + "/backup/.batch-journal";
+        qint64 room = 4096 - QFileInfo(journal).size() % 4096;
+        if (room < 16) {
+            QVERIFY(backup.finish("edit", "p"));
+            room = 4096 - QFileInfo(journal).size() % 4096;
+        }
+        // "done\t<pass>\tp\n"
+        QVERIFY(backup.finish(QString(int(room) - 8, QLatin1Char('x')), "p"));
+        QCOMPARE(QFileInfo(journal).size() % 4096, 0);
+        fill(mount, 0);
+        QVERIFY(!backup.finish("edit", path("ended.jpg")));
+        QVERIFY(backup.markFinished());
+        const BatchBackup later(mount + "/backup");
+        QVERIFY(!later.unfinished());
+        QCOMPARE(later.copies().keys(), QStringList{path("ended.jpg")});
+    }
+
+    // A page the run never changed (its save failed) has nothing to put back: its copy goes, and
+    // the restore says so, whatever room its disk has.
+    void aPageNeverChangedIsNotPutBack()
+    {
+        writeFile(path("kept.png"), "page kept");
+        BatchBackup backup(path("never-changed"));
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("kept.png")));
+        const QString copy = backup.copies().value(path("kept.png"));
+        QCOMPARE(backup.restore(path("kept.png"), copy), BatchBackup::Restore::NeverChanged);
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(backup.copies().isEmpty());
+        QVERIFY(BatchBackup(path("never-changed")).copies().isEmpty());
+        QCOMPARE(digestOf(path("kept.png")), QCryptographicHash::hash("page kept", QCryptographicHash::Sha1));
     }
 
     // A copy that does not fit fails whole: no partial copy and no record of one.
@@ -173,13 +220,13 @@ private slots:
 
         // The other disk's copy first: putting back same.jpg frees the room of its batch result.
         const QString copy = other.copies().value(pages + "/other.jpg");
-        QVERIFY(!other.restore(pages + "/other.jpg", copy));
+        QCOMPARE(other.restore(pages + "/other.jpg", copy), BatchBackup::Restore::NotRestored);
         QCOMPARE(digestOf(pages + "/other.jpg"), processed);
         QFile kept(copy);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), original);
         QCOMPARE(other.copies().size(), 1);
-        QVERIFY(same.restore(pages + "/same.jpg", same.copies().value(pages + "/same.jpg")));
+        QCOMPARE(same.restore(pages + "/same.jpg", same.copies().value(pages + "/same.jpg")), BatchBackup::Restore::Restored);
         QFile back(pages + "/same.jpg");
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), original);

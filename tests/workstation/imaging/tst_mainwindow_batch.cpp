@@ -33,6 +33,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -55,12 +56,16 @@ QString identify(const QString &format, const QString &path)
     return TestTools::run("identify", {"-format", format, path}).trimmed();
 }
 
-// Sets the cancel flag from the worker when a job reports the given progress text: the flag is
-// raised exactly between two files, as a press of 取消 at that moment would.
-class CancelAt : public QObject
+// Runs a step on the worker when a job reports the given progress text: exactly between two files,
+// as something done at that moment (a press of 取消, a disk filling up) would fall.
+class AtProgress : public QObject
 {
 public:
-    CancelAt(QObject *window, QString text) : m_text(std::move(text)) { window->installEventFilter(this); }
+    AtProgress(QObject *window, QString text, std::function<void()> step)
+        : m_text(std::move(text)), m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::ChildAdded) {
@@ -69,10 +74,11 @@ public:
                 // The watcher is still being built: connect through its base's own signal.
                 auto *watcher = static_cast<QFutureWatcherBase *>(child);
                 const QString text = m_text;
+                const std::function<void()> step = m_step;
                 connect(watcher, &QFutureWatcherBase::progressTextChanged, watcher,
-                        [text](const QString &shown) {
+                        [text, step](const QString &shown) {
                             if (shown == text)
-                                taskCancelled = true;
+                                step();
                         }, Qt::DirectConnection);
             }
         }
@@ -81,7 +87,26 @@ public:
 
 private:
     QString m_text;
+    std::function<void()> m_step;
 };
+
+// Sets the cancel flag from the worker when a job reports the given progress text.
+class CancelAt : public AtProgress
+{
+public:
+    CancelAt(QObject *window, QString text) : AtProgress(window, std::move(text), [] { taskCancelled = true; }) {}
+};
+
+// Fills the file system of folder but for about keep bytes.
+void fillDisk(const QString &folder, qint64 keep)
+{
+    QFile filler(folder + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1024, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+    filler.close();
+    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
+}
 
 } // namespace
 
@@ -486,12 +511,7 @@ private slots:
         openFolder(mount);
         checkActions({"向左旋转"});
         QMap<QString, QByteArray> before = digests(mount);
-        QFile filler(mount + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {}
-        filler.close();
-        QVERIFY(QFile::resize(filler.fileName(), filler.size() - 1024));
+        fillDisk(mount, 1024);
         w()->ui->btn_batch_process->click();
         QMap<QString, QByteArray> after = digests(mount);
         after.remove("filler");
@@ -500,6 +520,89 @@ private slots:
         QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：a.jpg，b.png，c.tif"));
         QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.png", "c.tif", "filler"}));
         openFolder(m_data.path());
+    }
+
+    // The disk fills up once the first page is saved: the pages after it fail, are listed once
+    // though a stamping pass follows, and are not stamped either; the first page's stamp fails
+    // too. Undo cannot put the first page back while the disk is full and says so; of the others
+    // it says that the batch never changed them, instead of failing them too. With room again, the
+    // first page comes back.
+    void undoAfterABatchOnAFullDiskNamesThePagesNeverChanged()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = m_data.filePath("filling");
+        QVERIFY(QDir().mkpath(mount));
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        const QStringList names{"a.jpg", "b.png", "c.tif"};
+        for (const QString &name : names)
+            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
+        openFolder(mount);
+        QMap<QString, QByteArray> before = digests(mount);
+        checkActions({"向左旋转", "添加水印"});
+        {
+            AtProgress full(w(), QStringLiteral("1/3"), [&] { fillDisk(mount, 1024); });
+            w()->ui->btn_batch_process->click();
+        }
+        QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：b.png，c.tif，a.jpg"));
+        QVERIFY(digestOf(mount + "/a.jpg") != before.value("a.jpg"));
+        QCOMPARE(digestOf(mount + "/b.png"), before.value("b.png"));
+        QCOMPARE(digestOf(mount + "/c.tif"), before.value("c.tif"));
+
+        undoAll();
+        QCOMPARE(lastToast(), QStringLiteral("撤销失败，文件未恢复：a.jpg；以下页面未被批量处理修改，无需恢复：b.png，c.tif"));
+        QCOMPARE(w()->batchBackup.keys(), QStringList{mount + "/a.jpg"});
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QVERIFY(QFile::remove(mount + "/filler"));
+        undoAll();
+        before.remove("filler");
+        QCOMPARE(digests(mount), before);
+        QVERIFY(w()->batchBackup.isEmpty());
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), names);
+        openFolder(m_data.path());
+    }
+
+    // With only a stamp checked, each JPEG page is encoded once: the batch's page is the one a
+    // single stamping of the original gives, byte for byte (an edit pass that saved the page
+    // first would have stamped a second generation).
+    void stampOnlyBatchEncodesEachPageOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("page numbers") << "签注页码";
+        QTest::newRow("watermark") << "添加水印";
+    }
+    void stampOnlyBatchEncodesEachPageOnce()
+    {
+        QFETCH(QString, action);
+        putSetting(SettingsKey::pageNoStart, 3);
+        putSetting(SettingsKey::pageNoPrefix, "第");
+        putSetting(SettingsKey::pageNoZeroPad, false);
+        SettingsHelper::loadSettings();
+        const QStringList names{"a.jpg", "b.jpg", "c.jpg"};
+        const QString dir = folderWith(names);
+        const QString single = m_data.filePath(QStringLiteral("single-%1").arg(++m_folders));
+        QVERIFY(QDir().mkpath(single));
+        openFolder(dir);
+        w()->pageNoTextItem->setPos(15, 12);
+        const PageNumberPlacement placement = w()->pageNumberPlacement();
+        for (int i = 0; i < names.size(); ++i) {
+            const QString page = single + '/' + names.at(i);
+            QVERIFY(QFile::copy(dir + '/' + names.at(i), page));
+            if (action == QStringLiteral("添加水印")) {
+                QVERIFY(w()->stampWatermark(page, appSettings.watermark));
+                continue;
+            }
+            PageStamp::Page stamped;
+            QVERIFY(PageStamp::read(page, stamped));
+            QVERIFY(PageStamp::drawPageNumber(stamped.picture, pageNumberText(appSettings.pageNo, 3 + i), placement));
+            QVERIFY(PageStamp::write(page, stamped));
+        }
+        checkActions({action});
+        w()->ui->btn_batch_process->click();
+        for (const QString &name : names)
+            QVERIFY2(digestOf(dir + '/' + name) == digestOf(single + '/' + name), qPrintable(name));
+        undoAll();
     }
 
     // The copies of a run that never came to its end (its journal says so) survive a change of
