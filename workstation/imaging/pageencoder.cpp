@@ -205,6 +205,37 @@ bool PageFileWriter::addPage(const QImage &page)
     return true;
 }
 
+int PageFileWriter::addPagesOf(const QString &path)
+{
+    if (d->failed || d->encoding.format != PageFileFormat::Tiff || !d->encoding.multiPage)
+        return -1;
+    bool reported = false;
+    TIFF *in = openTiffQuietly(path, "rm", &reported);
+    if (!in)
+        return 0;
+    int added = 0;
+    bool failed = false;
+    do {
+        if (!tiffDirectoryDecodes(in, &reported))
+            break;
+        if (!d->tiff)
+            d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
+        if (!d->tiff || !copyTiffDirectory(in, d->tiff, d->pages, 0) || TIFFWriteDirectory(d->tiff) != 1) {
+            failed = true;
+            break;
+        }
+        ++d->pages;
+        ++added;
+    } while (TIFFReadDirectory(in));
+    TIFFClose(in);
+    if (failed) {
+        d->failed = true;
+        d->error = QStringLiteral("cannot write page %1 of %2").arg(d->pages + 1).arg(d->path);
+        return -1;
+    }
+    return added;
+}
+
 bool PageFileWriter::finishAt(const QString &path)
 {
     if (d->encoding.format != PageFileFormat::Pdf || !d->pdf || d->pages == 0)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "tiffpages.h"
+
 #include <tiffio.h>
 
 #include <climits>
@@ -11,13 +13,6 @@
 namespace PageLimits {
 
 namespace {
-
-// A TIFF's header is read with handlers of its own open, which keep libtiff's reports on a damaged
-// file out of the handlers of the whole process (see TiffReports).
-int keepQuiet(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
-}
 
 bool isTiff(const QString &path)
 {
@@ -32,10 +27,8 @@ bool isTiff(const QString &path)
 // Sizes of every directory; an unreadable file is left to the decoder to judge.
 bool tiffWithinLimit(const QString &path, QSize *tooLargeSize)
 {
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, keepQuiet, nullptr);
-    TIFF *tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    // Its header is read with report handlers of its own open (see TiffReports).
+    TIFF *tiff = vorn::openTiffQuietly(path, "rm");
     bool within = true;
     if (tiff) {
         do {
@@ -50,7 +43,6 @@ bool tiffWithinLimit(const QString &path, QSize *tooLargeSize)
         } while (within && TIFFReadDirectory(tiff));
         TIFFClose(tiff);
     }
-    TIFFOpenOptionsFree(options);
     return within;
 }
 
