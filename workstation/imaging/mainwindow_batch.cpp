@@ -302,6 +302,7 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         const QString path = file.dirPath + QLatin1Char('/') + file.fileName;
         qInfo() << "处理文件：" << path;
         processed.append(path);
+        bool unchanged = false;
         if (batchJournaling && batchCopies.isDone(editPass, path)) {
             qInfo() << "已处理，跳过:" << path;
             ++done;
@@ -352,25 +353,25 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                 else
                     applyImgOperation(page, code, batchParameter(code, dpi));
             }
-            if (dpi.x == info.xResolution && dpi.y == info.yResolution && samePixels(page, read)) {
+            unchanged = dpi.x == info.xResolution && dpi.y == info.yResolution && samePixels(page, read);
+            if (unchanged) {
                 qInfo() << "页面未改变，不重写:" << path;
-                ++done;
-                continue;
-            }
-            Magick::Image image = CVMat2Magick(page);
-            if (!image.isValid()) {
-                qWarning() << "CVMat2Magick failed:" << path;
-                ++done;
-                continue;
-            }
-            if (batchJournaling && !batchCopies.begin(editPass, path)) {
-                qWarning() << "批量处理记录无法写入，未保存:" << path;
-                listBatchFailure(path);
-            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
-                qWarning() << "保存失败:" << path;
-                listBatchFailure(path);
-            } else if (batchJournaling) {
-                batchCopies.finish(editPass, path);
+            } else {
+                Magick::Image image = CVMat2Magick(page);
+                if (!image.isValid()) {
+                    qWarning() << "CVMat2Magick failed:" << path;
+                    ++done;
+                    continue;
+                }
+                if (batchJournaling && !batchCopies.begin(editPass, path)) {
+                    qWarning() << "批量处理记录无法写入，未保存:" << path;
+                    listBatchFailure(path);
+                } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
+                    qWarning() << "保存失败:" << path;
+                    listBatchFailure(path);
+                } else if (batchJournaling) {
+                    batchCopies.finish(editPass, path);
+                }
             }
         } catch (const cv::Exception &e) {
             qWarning() << "批量处理失败:" << path << e.what();
@@ -383,7 +384,8 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             return;
         ++done;
         BackgroundTask::reportProgress(taskWatcher, QStringLiteral("%1/%2").arg(done).arg(total));
-        QThread::msleep(pauseMs);
+        if (!unchanged)
+            QThread::msleep(pauseMs);
     }
 
     if (numbering) {

@@ -24,16 +24,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-// Fills the file system of folder but for about keep bytes.
-void fill(const QString &folder, qint64 keep)
-{
-    QFile filler(folder + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {}
-    filler.close();
-    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
-}
+using TestTools::fillDisk;
 
 QByteArray randomBytes(int size, quint32 seed)
 {
@@ -150,7 +141,7 @@ private slots:
         // "done\t<pass>\tp\n"
         QVERIFY(backup.finish(QString(int(room) - 8, QLatin1Char('x')), "p"));
         QCOMPARE(QFileInfo(journal).size() % 4096, 0);
-        fill(mount, 0);
+        fillDisk(mount, 0);
         QVERIFY(!backup.finish("edit", path("ended.jpg")));
         QVERIFY(backup.markFinished());
         const BatchBackup later(mount + "/backup");
@@ -185,7 +176,7 @@ private slots:
         writeFile(path("big.tif"), randomBytes(200 * 1024, 1));
         BatchBackup backup(mount + "/backup");
         QVERIFY(backup.start());
-        fill(mount, 16 * 1024);
+        fillDisk(mount, 16 * 1024);
         QVERIFY(!backup.backUp(path("big.tif")));
         QVERIFY(backup.copies().isEmpty());
         QCOMPARE(QDir(mount + "/backup").entryList(QDir::Files | QDir::Hidden), QStringList({".batch-journal"}));
@@ -216,7 +207,7 @@ private slots:
         writeFile(pages + "/same.jpg", randomBytes(160 * 1024, 3));
         writeFile(pages + "/other.jpg", randomBytes(160 * 1024, 3));
         const QByteArray processed = digestOf(pages + "/other.jpg");
-        fill(mount, 8 * 1024);
+        fillDisk(mount, 8 * 1024);
 
         // The other disk's copy first: putting back same.jpg frees the room of its batch result.
         const QString copy = other.copies().value(pages + "/other.jpg");

@@ -202,9 +202,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_data.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        useHomeOfTheRun(m_home.path());
         m_program = std::make_unique<ProgramFolder>();
     }
 

@@ -48,6 +48,7 @@ const QStringList pageDrawing = {"-size", "300x200", "xc:#f0ece0", "-fill", "bla
 
 using TestTools::densitiesOf;
 using TestTools::digestOf;
+using TestTools::fillDisk;
 using TestTools::pixelsOf;
 using TestTools::samePixels;
 
@@ -97,17 +98,6 @@ public:
     CancelAt(QObject *window, QString text) : AtProgress(window, std::move(text), [] { taskCancelled = true; }) {}
 };
 
-// Fills the file system of folder but for about keep bytes.
-void fillDisk(const QString &folder, qint64 keep)
-{
-    QFile filler(folder + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(1024, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {}
-    filler.close();
-    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
-}
-
 } // namespace
 
 class TestMainWindowBatch : public QObject
@@ -120,6 +110,7 @@ class TestMainWindowBatch : public QObject
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<MainWindow> m_window;
     int m_folders = 0;
+    QStringList m_mounts;
 
     MainWindow *w() const { return m_window.get(); }
     QString backupFolder() const { return m_home.path() + "/Documents/vorn_doc"; }
@@ -176,6 +167,20 @@ class TestMainWindowBatch : public QObject
         QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf(onto), 1)));
     }
 
+    // A 512 KB file system of the test's own holding a.jpg, b.png and c.tif, unmounted after the
+    // test; empty when the test cannot mount one.
+    QString smallDiskWithPages(const QString &name)
+    {
+        const QString mount = m_data.filePath(name);
+        if (::geteuid() != 0 || !QDir().mkpath(mount)
+            || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}) != 0)
+            return QString();
+        m_mounts << mount;
+        for (const QString &page : {"a.jpg", "b.png", "c.tif"})
+            TestTools::make(pageDrawing + QStringList{mount + '/' + page});
+        return mount;
+    }
+
     QString lastToast() const
     {
         return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
@@ -191,9 +196,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_data.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        useHomeOfTheRun(m_home.path());
         m_program = std::make_unique<ProgramFolder>();
         QCOMPARE(batchBackupFolder(), backupFolder());
         showTestWindow(m_prompter, m_window);
@@ -203,6 +206,13 @@ private slots:
     {
         m_window.reset();
         m_prompter.reset();
+    }
+
+    void cleanup()
+    {
+        for (const QString &mount : qAsConst(m_mounts))
+            QProcess::execute("umount", {"-l", mount});
+        m_mounts.clear();
     }
 
     void init()
@@ -499,15 +509,9 @@ private slots:
     // and every page keeps its bytes.
     void batchOnAFullDiskChangesNoPage()
     {
-        if (::geteuid() != 0)
+        const QString mount = smallDiskWithPages("full");
+        if (mount.isEmpty())
             QSKIP("mounting a small file system needs root");
-        const QString mount = m_data.filePath("full");
-        QVERIFY(QDir().mkpath(mount));
-        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
-        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
-        const QStringList names{"a.jpg", "b.png", "c.tif"};
-        for (const QString &name : names)
-            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
         openFolder(mount);
         checkActions({"向左旋转"});
         QMap<QString, QByteArray> before = digests(mount);
@@ -529,15 +533,10 @@ private slots:
     // first page comes back.
     void undoAfterABatchOnAFullDiskNamesThePagesNeverChanged()
     {
-        if (::geteuid() != 0)
+        const QString mount = smallDiskWithPages("filling");
+        if (mount.isEmpty())
             QSKIP("mounting a small file system needs root");
-        const QString mount = m_data.filePath("filling");
-        QVERIFY(QDir().mkpath(mount));
-        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
-        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
         const QStringList names{"a.jpg", "b.png", "c.tif"};
-        for (const QString &name : names)
-            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
         openFolder(mount);
         QMap<QString, QByteArray> before = digests(mount);
         checkActions({"向左旋转", "添加水印"});
@@ -717,6 +716,21 @@ private slots:
         checkActions({"底色修改"});
         w()->ui->btn_batch_process->click();
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), original));
+    }
+
+    // An action that leaves the samples as they were does not save the page again: a JPEG page
+    // keeps its bytes (each saving loses a little).
+    void anEditThatChangesNothingLeavesTheFileAsItIs()
+    {
+        putSetting(SettingsKey::imageBackgroundColor, "white");
+        const QString dir = folderWith({"a.jpg"});
+        openFolder(dir);
+        const QByteArray original = digestOf(dir + "/a.jpg");
+        checkActions({"底色修改"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(digestOf(dir + "/a.jpg"), original);
+        undoAll();
+        QCOMPARE(lastToast(), QStringLiteral("以下页面未被批量处理修改，无需恢复：a.jpg"));
     }
 
     // Without a page on screen there is nowhere to put the numbers: refused, nothing touched.
