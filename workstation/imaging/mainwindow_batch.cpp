@@ -10,6 +10,7 @@
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
+#include "pagereads.h"
 #include "replacingfile.h"
 #include "settingshelper.h"
 #include "staticdata.h"
@@ -28,7 +29,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -120,11 +120,6 @@ bool samePixels(const cv::Mat &a, const cv::Mat &b)
             return false;
     }
     return true;
-}
-
-bool isMultiPage(const QString &path)
-{
-    return cv::imcount(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR) > 1;
 }
 
 // The resolution a file is handled at; DPI调整 changes it for the later actions and the save.
@@ -308,11 +303,15 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             ++done;
             continue;
         }
-        stImageInfo info;
-        if (!ImageMagickHelper::readImageInfo(path, info)) {
-            qWarning() << "无法读取元数据:" << path;
+        // A page that cannot be read (gone since the run began, cut short, damaged) is never
+        // edited or saved: it is named among the failures.
+        PageFile pageFile(path);
+        if (!pageFile.isOpen()) {
+            qWarning() << "无法读取:" << path << pageFile.reason();
+            listBatchFailure(path);
             continue;
         }
+        const stImageInfo info = pageFile.info(0);
         qDebug() << path << "初始dpi：" << info.xResolution << info.yResolution;
         if (info.xResolution == 0 || info.yResolution == 0) {
             qWarning() << "图像损坏，DPI为0:" << path;
@@ -326,13 +325,21 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         }
         try {
             // A file of several pages would keep only the first.
-            if (isMultiPage(path)) {
+            if (pageFile.pageCount() > 1) {
                 qWarning() << "多页文件，未处理:" << path;
                 continue;
             }
-            cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+            QImage decoded;
+            if (!pageFile.read(0, decoded)) {
+                qWarning() << "无法读取:" << path << pageFile.reason();
+                listBatchFailure(path);
+                continue;
+            }
+            cv::Mat page = PageReads::toMat(decoded, PageReads::MatForm::Unchanged);
+            decoded = QImage();
             if (page.empty()) {
                 qWarning() << "imread failed" << path;
+                listBatchFailure(path);
                 continue;
             }
             if (!plainPage(page) && !anySamples) {
@@ -421,14 +428,22 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
     int number = settings.startNo;
     for (const QString &path : paths) {
         // A page numbered before a kill keeps its number, and the next page its own. A page an
-        // earlier pass could not save stays as it was, and its number is not given to the next.
-        if ((batchJournaling && batchCopies.isDone(numberPass, path)) || batchFailed(path)) {
+        // earlier pass could not read or save stays as it was and, as a page that cannot be read,
+        // takes no number.
+        if (batchJournaling && batchCopies.isDone(numberPass, path)) {
             ++number;
             continue;
         }
-        PageStamp::Page page;
-        if (!PageStamp::read(path, page))
+        if (batchFailed(path))
             continue;
+        PageStamp::Page page;
+        QString unreadable;
+        if (!PageStamp::read(path, page, &unreadable)) {
+            // A page that cannot be read is never numbered over: it is named among the failures.
+            if (!unreadable.isEmpty())
+                listBatchFailure(path);
+            continue;
+        }
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
             continue;
         if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page)) {
@@ -503,7 +518,7 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         batchBackup = batchCopies.copies();
         if (!copied) {
             qWarning() << "文件拷贝失败" << source;
-            batchFailures.append(file.fileName);
+            listBatchFailure(path);
             return;
         }
         QThread::msleep(pauseMs);
