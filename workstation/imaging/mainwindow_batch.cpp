@@ -518,7 +518,7 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         batchBackup = batchCopies.copies();
         if (!copied) {
             qWarning() << "文件拷贝失败" << source;
-            listBatchFailure(path);
+            listBatchFailure(source);
             return;
         }
         QThread::msleep(pauseMs);
