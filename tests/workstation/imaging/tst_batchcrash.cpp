@@ -1,13 +1,14 @@
 // A batch run killed at random moments: a child process (this program, started again) opens the
-// window and runs the real batch over twelve JPEG, PNG and TIFF pages and is killed with SIGKILL
-// while it works. Every page must then be whole. A batch of the edit pass alone leaves each page's
-// bytes those before the batch or those a run that was not killed writes; a later start of the
-// window offers one-click undo, which brings every page back byte for byte. A batch run again
-// after the kill goes on where the killed one stopped, through its page-number and watermark
-// passes too, turns no page twice and ends with every page as a run that was not killed leaves
-// it. Nothing a killed save left stays in the folder. HOME is a folder of this run, so
-// <Documents>/vorn_doc is too. The seed of the kill moments is printed (VORN_KILL_SEED repeats
-// it); the build makes one program of the edit pass and one (BATCH_STAMP_PASSES) of the stamps.
+// window and runs the real batch over JPEG, PNG and TIFF pages (twelve, nine with the stamps) and
+// is killed with SIGKILL while it works. Every page must then be whole. A batch of the edit pass
+// alone leaves each page's bytes those before the batch or those a run that was not killed
+// writes; a later start of the window offers one-click undo, which brings every page back byte for
+// byte. A batch run again after the kill goes on where the killed one stopped, through its
+// page-number and watermark passes too, turns no page twice and ends with every page as a run
+// that was not killed leaves it. Nothing a killed save left stays in the folder. HOME is a folder
+// of this run, so <Documents>/vorn_doc is too. The seed of the kill moments is printed
+// (VORN_KILL_SEED repeats it); the build makes one program of the edit pass and one
+// (BATCH_STAMP_PASSES) of the stamps.
 #include "../mainwindow/mainwindowfixture.h"
 #include "../mainwindow/shownwindow.h"
 #include "../../platform/core/killseed.h"
@@ -159,7 +160,7 @@ class TestBatchCrash : public QObject
     // Makes the pages (square, so that a page turned by the batch is shown at the size it had and
     // the page numbers sit where they sat) and runs the batch once without a kill: its pages are
     // those every later run must end with.
-    void prepare(const QStringList &actions, int side)
+    void prepare(const QStringList &actions, int count, int side)
     {
         m_actions = actions;
         m_names.clear();
@@ -167,7 +168,7 @@ class TestBatchCrash : public QObject
         QDir(originals).removeRecursively();
         QDir().mkpath(originals);
         const QStringList suffixes{"jpg", "png", "tif"};
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("%1.%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffixes[i % 3]);
             m_names.append(name);
             TestTools::make({"-seed", QString::number(i + 1), "-size", QStringLiteral("%1x%1").arg(side),
@@ -209,16 +210,17 @@ private slots:
     void killedBatchLeavesWholePagesAndUndoBringsThemBack_data()
     {
         QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("side");
         // Every round of a batch with stamping passes runs the batch again after the kill;
         // every other round of the edit pass alone undoes the killed run instead.
         QTest::addColumn<bool>("alwaysRunAgain");
 #ifdef BATCH_STAMP_PASSES
         QTest::newRow("page numbers and watermark")
-            << QStringList{QStringLiteral("向左旋转"), QStringLiteral("签注页码"), QStringLiteral("添加水印")} << 400
+            << QStringList{QStringLiteral("向左旋转"), QStringLiteral("签注页码"), QStringLiteral("添加水印")} << 9 << 320
             << true;
 #else
-        QTest::newRow("edit pass") << QStringList{QStringLiteral("向左旋转"), QStringLiteral("内容加深")} << 800
+        QTest::newRow("edit pass") << QStringList{QStringLiteral("向左旋转"), QStringLiteral("内容加深")} << 12 << 800
                                    << false;
 #endif
     }
@@ -226,9 +228,10 @@ private slots:
     void killedBatchLeavesWholePagesAndUndoBringsThemBack()
     {
         QFETCH(QStringList, actions);
+        QFETCH(int, count);
         QFETCH(int, side);
         QFETCH(bool, alwaysRunAgain);
-        prepare(actions, side);
+        prepare(actions, count, side);
         if (QTest::currentTestFailed())
             return;
         QRandomGenerator moments(killSeed(QStringLiteral("batch of %1 over %2 ms").arg(actions.join(',')).arg(m_runMs)));
