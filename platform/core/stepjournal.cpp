@@ -43,8 +43,8 @@ bool writeAt(int fd, const QByteArray &bytes, off_t offset)
 // Writes bytes at offset (at the end when offset is negative) of the existing journal, flushed.
 bool writeFlushed(const QString &path, const QByteArray &bytes, off_t offset)
 {
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (offset < 0 ? O_APPEND : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (offset < 0 ? O_APPEND : 0));
     if (fd < 0)
         return false;
     bool ok = writeAt(fd, bytes, offset);

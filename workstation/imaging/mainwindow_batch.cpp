@@ -227,7 +227,7 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
             return;
         }
     }
-    batchFailures.clear();
+    clearBatchFailures();
     runTaskWithWaitingDlg([this, files] { backupBatchFiles(files); }, QString());
     if (!batchFailures.isEmpty()) {
         // Not one page was touched.
@@ -373,9 +373,9 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                 if (batchJournaling && !batchCopies.begin(editPass, path)) {
                     qWarning() << "批量处理记录无法写入，未保存:" << path;
                     listBatchFailure(path);
-                } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
-                    qWarning() << "保存失败:" << path;
-                    listBatchFailure(path);
+                } else if (QString refusal; !ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type, &refusal)) {
+                    qWarning() << "保存失败:" << path << refusal;
+                    listBatchFailure(path, refusal);
                 } else if (batchJournaling) {
                     batchCopies.finish(editPass, path);
                 }
@@ -409,16 +409,23 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         qWarning() << "批量修图未完成，保存失败：" << batchFailures.size();
 }
 
-void MainWindow::listBatchFailure(const QString &path)
+void MainWindow::clearBatchFailures()
 {
-    const QString name = fileNameOf(path);
-    if (!batchFailures.contains(name))
-        batchFailures.append(name);
+    batchFailures.clear();
+    batchFailedPages.clear();
+}
+
+void MainWindow::listBatchFailure(const QString &path, const QString &refusal)
+{
+    if (batchFailedPages.contains(path))
+        return;
+    batchFailedPages.insert(path);
+    batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
 }
 
 bool MainWindow::batchFailed(const QString &path) const
 {
-    return batchFailures.contains(fileNameOf(path));
+    return batchFailedPages.contains(path);
 }
 
 void MainWindow::batchStampPageNumbers(QStringList paths)
@@ -446,9 +453,10 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
         }
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
             continue;
-        if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page)) {
-            qWarning() << "页码保存失败:" << path;
-            listBatchFailure(path);
+        QString refusal;
+        if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page, &refusal)) {
+            qWarning() << "页码保存失败:" << path << refusal;
+            listBatchFailure(path, refusal);
         } else if (batchJournaling) {
             batchCopies.finish(numberPass, path);
         }
@@ -463,9 +471,10 @@ void MainWindow::batchStampWatermarks(QStringList paths)
     for (const QString &path : paths) {
         if ((batchJournaling && batchCopies.isDone(watermarkPass, path)) || batchFailed(path))
             continue;
-        if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings)) {
-            qWarning() << "水印保存失败:" << path;
-            listBatchFailure(path);
+        QString refusal;
+        if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings, &refusal)) {
+            qWarning() << "水印保存失败:" << path << refusal;
+            listBatchFailure(path, refusal);
         } else if (batchJournaling) {
             batchCopies.finish(watermarkPass, path);
         }
@@ -491,7 +500,7 @@ void MainWindow::batchAddPageNumbers()
     connectPageNumberDialog(&dialog);
     if (dialog.exec() == QDialog::Accepted && savePendingEdits(true)) {
         batchPageNumberPlacement = pageNumberPlacement();
-        batchFailures.clear();
+        clearBatchFailures();
         runTaskWithWaitingDlg([this, paths] { batchStampPageNumbers(paths); }, QString());
         if (!batchFailures.isEmpty())
             toastFailure(QStringLiteral("以下页面保存失败，保持原样：") + batchFailures.join(QStringLiteral("，")));

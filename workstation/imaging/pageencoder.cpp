@@ -72,6 +72,14 @@ struct PageFileWriter::Private
         static_cast<Private *>(user)->pdfError = error;
     }
 
+    // The multi-page TIFF, opened at its first page.
+    TIFF *openedTiff()
+    {
+        if (!tiff)
+            tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        return tiff;
+    }
+
     // The whole file in one step: a short write (a full disk) fails the page.
     bool writeJpegFile(const QByteArray &jpeg, QString *error)
     {
@@ -187,9 +195,7 @@ bool PageFileWriter::addPage(const QImage &page)
         break;
     }
     case PageFileFormat::Tiff:
-        if (!d->tiff)
-            d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
-        ok = d->tiff && writeTiffPage(d->tiff, normal, tiffLayout(d->encoding, d->pages));
+        ok = d->openedTiff() && writeTiffPage(d->tiff, normal, tiffLayout(d->encoding, d->pages));
         break;
     case PageFileFormat::Pdf:
         ok = d->addPdfPage(normal);
@@ -218,9 +224,7 @@ int PageFileWriter::addPagesOf(const QString &path)
     do {
         if (!tiffDirectoryDecodes(in, &reported))
             break;
-        if (!d->tiff)
-            d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
-        if (!d->tiff || !copyTiffDirectory(in, d->tiff, d->pages, 0) || TIFFWriteDirectory(d->tiff) != 1) {
+        if (!d->openedTiff() || !copyTiffDirectory(in, d->tiff, d->pages, 0) || TIFFWriteDirectory(d->tiff) != 1) {
             failed = true;
             break;
         }

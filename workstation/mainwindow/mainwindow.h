@@ -316,9 +316,11 @@ public:
     // Copies the files aside into the run batchCopies has started, before the run touches any;
     // stops at the first file that cannot be copied, its name in batchFailures.
     void backupBatchFiles(const QList<stFileModelInfo> &files);
-    // Lists a page of the running batch that could not be saved (once).
-    void listBatchFailure(const QString &path);
+    // Lists a page of the running batch that could not be saved (once), with the reason it was
+    // refused if it was.
+    void listBatchFailure(const QString &path, const QString &refusal = QString());
     bool batchFailed(const QString &path) const;
+    void clearBatchFailures();
     // Puts every batch copy back over its page. True when it went through them all; the files whose
     // copy could not be put back are added to failedFiles, those the run never changed (nothing to
     // put back) to unchangedFiles.
@@ -334,7 +336,7 @@ public:
     // The page-number preview's place on the page shown, for stamps drawn off the GUI thread.
     PageNumberPlacement pageNumberPlacement() const;
     // Draws the watermark into a file; false when the stamped file could not be written.
-    bool stampWatermark(const QString &filePath, const WMParameter &settings);
+    bool stampWatermark(const QString &filePath, const WMParameter &settings, QString *refusal = nullptr);
 
     // Cataloguing and OCR.
     void loadOcrConfig();
@@ -431,6 +433,8 @@ public:
     bool batchJournaling = false;
     // Names of the pages the running batch could not back up or save.
     QStringList batchFailures;
+    // The paths of the pages listed in batchFailures.
+    QSet<QString> batchFailedPages;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;
     QMap<QString, QSize> dpiByPath;
