@@ -16,6 +16,7 @@
 
 #include "actiontablemodel.h"
 #include "batchbackup.h"
+#include "graphicsview.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
@@ -72,10 +73,20 @@ int child(const QString &mode, const QString &folder, const QStringList &actions
         window->ui->btn_batch_process_undo->click();
         return window->batchBackup.isEmpty() ? 0 : 4;
     }
+    // The page numbers sit where the preview sits on the page shown, fitted to the view: the folder
+    // is shown again until the window has its size, so that every run places them alike.
     window->currentFolderPath = folder;
-    window->loadFolder(folder);
+    QSize fittedTo;
+    do {
+        fittedTo = window->graphicsView->viewport()->size();
+        window->loadFolder(folder);
+        QTest::qWait(100);
+    } while (window->graphicsView->viewport()->size() != fittedTo);
     for (const QString &name : actions)
         window->actionTableModel->toggleChecked(rowOf(*window, name));
+    const PageNumberPlacement placement = window->pageNumberPlacement();
+    std::printf("placement %gx%g %g,%g %d\n", placement.shownPage.width(), placement.shownPage.height(),
+                placement.position.x(), placement.position.y(), placement.font.pixelSize());
     say("ready");
     window->ui->btn_batch_process->click();
     say("finished");
@@ -99,6 +110,7 @@ class TestBatchCrash : public QObject
     // A TIFF page holds the time it was written: a new page is known by its pixels.
     QMap<QString, cv::Mat> m_afterPixels;
     qint64 m_runMs = 0;
+    QByteArray m_placement;
 
     bool isNew(const QString &dir, const QString &name) const
     {
@@ -144,9 +156,29 @@ class TestBatchCrash : public QObject
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
 
-    int runAgain(const QString &dir) { return runChild({"run", dir, m_actions.join(',')}); }
+    // Runs the batch again to its end; its exit status. The page numbers must sit where they sat.
+    int runAgain(const QString &dir)
+    {
+        auto process = startRun(dir);
+        if (!process->waitForFinished(120000) || process->exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (placementIn(process->readAllStandardOutput()) != m_placement)
+            return -2;
+        return process->exitCode();
+    }
 
-    static bool waitForLine(QProcess &process, const QByteArray &line)
+    // Where the child placed the page numbers, as it says.
+    static QByteArray placementIn(const QByteArray &said)
+    {
+        for (const QByteArray &line : said.split('\n')) {
+            if (line.startsWith("placement "))
+                return line;
+        }
+        return QByteArray();
+    }
+
+    // Waits for the child to say line; what it said until then goes to said.
+    static bool waitForLine(QProcess &process, const QByteArray &line, QByteArray *said = nullptr)
     {
         QByteArray seen;
         while (!seen.contains(line + '\n')) {
@@ -154,6 +186,8 @@ class TestBatchCrash : public QObject
                 return false;
             seen += process.readAllStandardOutput();
         }
+        if (said)
+            *said = seen;
         return true;
     }
 
@@ -181,7 +215,10 @@ class TestBatchCrash : public QObject
         m_before = digests(whole);
         // The kills fall within the time the batch itself takes, from its start to its end.
         auto run = startRun(whole);
-        QVERIFY(waitForLine(*run, "ready"));
+        QByteArray said;
+        QVERIFY(waitForLine(*run, "ready", &said));
+        m_placement = placementIn(said);
+        QVERIFY(!m_placement.isEmpty());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(waitForLine(*run, "finished"));
@@ -241,7 +278,9 @@ private slots:
         for (int round = 0; round < 10; ++round) {
             const QString dir = freshFolder(QStringLiteral("killed-%1").arg(round));
             auto process = startRun(dir);
-            QVERIFY(waitForLine(*process, "ready"));
+            QByteArray said;
+            QVERIFY(waitForLine(*process, "ready", &said));
+            QCOMPARE(placementIn(said), m_placement);
             const int moment = int(moments.bounded(quint32(qMax<qint64>(m_runMs, 1))));
             QTest::qWait(moment);
             if (process->state() != QProcess::NotRunning) {
