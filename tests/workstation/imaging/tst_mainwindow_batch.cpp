@@ -394,6 +394,8 @@ private slots:
         const PageNumberPlacement placement = w()->pageNumberPlacement();
         QVERIFY(!placement.shownPage.isEmpty());
         const cv::Mat original = pixelsOf(dir + "/1.png");
+        PageStamp::Page kept;
+        QVERIFY(PageStamp::read(dir + "/1.png", kept));
         const QMap<QString, QByteArray> before = digests(dir);
         checkActions({"签注页码", "向左旋转"});
         w()->ui->btn_batch_process->click();
@@ -401,12 +403,20 @@ private slots:
         QCOMPARE(digestOf(dir + "/2.png"), before.value("2.png"));
         QCOMPARE(digestOf(dir + "/4.tif"), before.value("4.tif"));
         QCOMPARE(identify("%n ", dir + "/4.tif").section(' ', 0, 0).toInt(), 2);
-        // Each readable page: turned, then numbered in order.
+        // Each readable page: turned, then numbered in order, and saved as a stamp saves a page of
+        // its kind.
+        const QString turned = m_data.filePath(QStringLiteral("turned-%1.png").arg(++m_folders));
+        QVERIFY(cv::imwrite(QFile::encodeName(turned).toStdString(), ImageHelper::rotate(original, 90)));
         const QStringList readable = {"1.png", "3.png", "5.png"};
         for (int i = 0; i < readable.size(); ++i) {
-            QImage expected = CvMat2QImage(ImageHelper::rotate(original, 90)).convertToFormat(QImage::Format_RGB888);
-            QVERIFY(PageStamp::drawPageNumber(expected, QStringLiteral("P%1").arg(7 + i, 3, 10, QLatin1Char('0')),
+            PageStamp::Page page;
+            QVERIFY(PageStamp::read(turned, page));
+            QVERIFY(PageStamp::drawPageNumber(page.picture, QStringLiteral("P%1").arg(7 + i, 3, 10, QLatin1Char('0')),
                                               placement));
+            page.type = kept.type;
+            const QString stamped = m_data.filePath(QStringLiteral("stamped-%1.png").arg(++m_folders));
+            QVERIFY(PageStamp::write(stamped, page));
+            const QImage expected = QImage(stamped).convertToFormat(QImage::Format_RGB888);
             const QImage got = QImage(dir + '/' + readable.at(i)).convertToFormat(QImage::Format_RGB888);
             QCOMPARE(got, expected);
         }
