@@ -34,20 +34,47 @@ bool writeAt(int fd, const QByteArray &bytes, off_t offset)
 {
     ssize_t n;
     do {
-        n = offset < 0 ? ::write(fd, bytes.constData(), size_t(bytes.size()))
-                       : ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset);
+        n = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset);
     } while (n < 0 && errno == EINTR);
     return n == ssize_t(bytes.size());
 }
 
-// Writes bytes at offset (at the end when offset is negative) of the existing journal, flushed.
+// Where the journal's last complete record ends: its end, or before a record cut short.
+off_t endOfLastRecord(int fd)
+{
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    char block[256];
+    while (end > 0) {
+        const off_t from = qMax<off_t>(0, end - off_t(sizeof block));
+        const ssize_t n = ::pread(fd, block, size_t(end - from), from);
+        if (n != end - from)
+            return -1;
+        for (ssize_t i = n; i > 0; --i) {
+            if (block[i - 1] == '\n')
+                return from + i;
+        }
+        end = from;
+    }
+    return 0;
+}
+
+// Writes bytes into the existing journal, flushed: at offset, or (offset negative) as the next
+// record. A record cut short before (a full disk, a kill) is dropped first, as it would be glued
+// to the new one; a record this write cuts short is dropped again.
 bool writeFlushed(const QString &path, const QByteArray &bytes, off_t offset)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (offset < 0 ? O_APPEND : 0));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    bool ok = writeAt(fd, bytes, offset);
+    const bool appending = offset < 0;
+    if (appending) {
+        offset = endOfLastRecord(fd);
+        if (offset >= 0 && offset != ::lseek(fd, 0, SEEK_END) && ::ftruncate(fd, offset) != 0)
+            offset = -1;
+    }
+    bool ok = offset >= 0 && writeAt(fd, bytes, offset);
+    if (!ok && appending && offset >= 0 && ::ftruncate(fd, offset) != 0)
+        qWarning() << "journal record cut short" << path;
     ok = ::fdatasync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     return ok;

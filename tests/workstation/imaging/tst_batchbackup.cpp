@@ -149,6 +149,32 @@ private slots:
         QCOMPARE(later.copies().keys(), QStringList{path("ended.jpg")});
     }
 
+    // A record the full disk cut short is no record, and the next one, written once there is room
+    // again, is read as it was written: not glued to the part that was cut.
+    void aRecordCutShortByAFullDiskLosesNoLaterOne()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("256k");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        writeFile(path("cut.jpg"), randomBytes(20 * 1024, 5));
+        BatchBackup backup(mount + "/backup");
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("cut.jpg")));
+        // The journal's last block has room for a part of the next record only.
+        const QString journal = mount + "/backup/.batch-journal";
+        const qint64 room = 4096 - QFileInfo(journal).size() % 4096;
+        fillDisk(mount, 0);
+        QVERIFY(!backup.finish(QString(int(room) + 100, QLatin1Char('x')), "p"));
+        QVERIFY(QFile::remove(mount + "/filler"));
+        QVERIFY(backup.finish("edit", path("cut.jpg")));
+        const BatchBackup later(mount + "/backup");
+        QVERIFY(later.unfinished());
+        QVERIFY(later.isDone("edit", path("cut.jpg")));
+        QVERIFY(!later.isDone(QString(int(room) + 100, QLatin1Char('x')), "p"));
+    }
+
     // A page the run never changed (its save failed) has nothing to put back: its copy goes, and
     // the restore says so, whatever room its disk has.
     void aPageNeverChangedIsNotPutBack()
