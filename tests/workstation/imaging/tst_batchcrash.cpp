@@ -16,7 +16,6 @@
 
 #include "actiontablemodel.h"
 #include "batchbackup.h"
-#include "graphicsview.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
@@ -73,15 +72,12 @@ int child(const QString &mode, const QString &folder, const QStringList &actions
         window->ui->btn_batch_process_undo->click();
         return window->batchBackup.isEmpty() ? 0 : 4;
     }
-    // The page numbers sit where the preview sits on the page shown, fitted to the view: the folder
-    // is shown again until the window has its size, so that every run places them alike.
+    // The page numbers sit where the preview sits on the page shown: at a zoom of its own, not
+    // fitted to a view that a loaded machine may give its size late, every run places them alike.
     window->currentFolderPath = folder;
-    QSize fittedTo;
-    do {
-        fittedTo = window->graphicsView->viewport()->size();
-        window->loadFolder(folder);
-        QTest::qWait(100);
-    } while (window->graphicsView->viewport()->size() != fittedTo);
+    window->loadFolder(folder);
+    window->imageZoom = 0.5;
+    window->updateImageView(true);
     for (const QString &name : actions)
         window->actionTableModel->toggleChecked(rowOf(*window, name));
     const PageNumberPlacement placement = window->pageNumberPlacement();
