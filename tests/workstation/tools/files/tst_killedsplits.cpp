@@ -163,7 +163,7 @@ class TestKilledSplits : public QObject
     }
 
     // Runs the job of arguments made by prepare (which readies a fresh tree for it) without a kill,
-    // then killed at ten random moments within its time and each time run again: each run again
+    // then killed at Kills random moments within its time and each time run again: each run again
     // ends cleanly with the tree of the run that was not killed.
     void killAndRunAgain(const QString &what, const std::function<QStringList(const QString &)> &prepare,
                          const std::function<QString(const QString &)> &result)
