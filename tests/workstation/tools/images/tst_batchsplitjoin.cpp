@@ -482,16 +482,6 @@ void TestBatchSplitJoin::fullDiskFailsTheJoinWithItsMessage()
     QCOMPARE(filesBelow(target), QStringList());
 }
 
-namespace {
-
-mode_t modeOf(const QString &file)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
-}
-
-} // namespace
-
 // Halves that replace earlier outputs take their permissions: a private output stays private, a
 // read-only one read-only, and both show the new halves.
 void TestBatchSplitJoin::splitReplacesOutputsKeepingTheirProtections()
@@ -500,7 +490,7 @@ void TestBatchSplitJoin::splitReplacesOutputsKeepingTheirProtections()
     QVERIFY(twoColourPage(root + "/0001.png", palette[0], palette[1]));
     const QString out = path("modes-out/scan");
     QVERIFY(QDir().mkpath(out));
-    const QList<QPair<QString, mode_t>> earlier{{"0001.png", 0600}, {"0002.png", 0444}};
+    const QList<QPair<QString, int>> earlier{{"0001.png", 0600}, {"0002.png", 0444}};
     for (const auto &file : earlier) {
         QFile old(out + "/" + file.first);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -514,7 +504,7 @@ void TestBatchSplitJoin::splitReplacesOutputsKeepingTheirProtections()
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"0001.png", "0002.png"}));
     for (int k = 0; k < 2; ++k) {
         const QString file = out + "/" + earlier.at(k).first;
-        QCOMPARE(modeOf(file), earlier.at(k).second);
+        QCOMPARE(TestTools::modeOf(file), earlier.at(k).second);
         QVERIFY(near(colourAt(file, 0.5, 0.5), palette[k]));
     }
 }
