@@ -31,6 +31,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <functional>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <memory>
@@ -55,12 +57,15 @@ QString identify(const QString &format, const QString &path)
     return TestTools::run("identify", {"-format", format, path}).trimmed();
 }
 
-// Sets the cancel flag from the worker when a job reports the given progress text: the flag is
-// raised exactly between two files, as a press of 取消 at that moment would.
-class CancelAt : public QObject
+// Does what is asked on the worker when a job reports the given progress text: exactly between two
+// files, as the operator's press of 取消 (or another program's deletion of a page) at that moment.
+class AtProgress : public QObject
 {
 public:
-    CancelAt(QObject *window, QString text) : m_text(std::move(text)) { window->installEventFilter(this); }
+    AtProgress(QObject *window, QString text, std::function<void()> act) : m_text(std::move(text)), m_act(std::move(act))
+    {
+        window->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::ChildAdded) {
@@ -69,10 +74,11 @@ public:
                 // The watcher is still being built: connect through its base's own signal.
                 auto *watcher = static_cast<QFutureWatcherBase *>(child);
                 const QString text = m_text;
+                const std::function<void()> act = m_act;
                 connect(watcher, &QFutureWatcherBase::progressTextChanged, watcher,
-                        [text](const QString &shown) {
+                        [text, act](const QString &shown) {
                             if (shown == text)
-                                taskCancelled = true;
+                                act();
                         }, Qt::DirectConnection);
             }
         }
@@ -81,6 +87,14 @@ public:
 
 private:
     QString m_text;
+    std::function<void()> m_act;
+};
+
+// Sets the cancel flag from the worker when a job reports the given progress text.
+class CancelAt : public AtProgress
+{
+public:
+    CancelAt(QObject *window, QString text) : AtProgress(window, std::move(text), [] { taskCancelled = true; }) {}
 };
 
 } // namespace
@@ -424,6 +438,28 @@ private slots:
             QVERIFY2(!told.contains(name), qPrintable(told));
         undoAll();
         QCOMPARE(digests(dir), before);
+    }
+
+    // A page deleted by another program while the batch runs is named among the failures; the pages
+    // after it are processed.
+    void pagesDeletedDuringTheRunAreNamed()
+    {
+        const QString dir = folderWith({"f1.png", "f2.png", "f3.png", "f4.png", "f5.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"向左旋转"});
+        m_prompter->clear();
+        {
+            AtProgress remove(w(), QStringLiteral("2/5"), [&dir] { QFile::remove(dir + "/f4.png"); });
+            w()->ui->btn_batch_process->click();
+        }
+        QVERIFY(!QFile::exists(dir + "/f4.png"));
+        for (const QString &name : {"f1.png", "f2.png", "f3.png", "f5.png"})
+            QVERIFY2(digestOf(dir + '/' + name) != before.value(name), qPrintable(name));
+        const QString told = lastToast();
+        QVERIFY2(told.contains(QStringLiteral("f4.png")), qPrintable(told));
+        for (const QString &name : {"f1.png", "f2.png", "f3.png", "f5.png"})
+            QVERIFY2(!told.contains(name), qPrintable(told));
     }
 
     void deepPagesComeOutRightOrAreLeft()
