@@ -128,7 +128,8 @@ const BuiltIn builtIns[] = {
      "function getColumnCount(datasourceName){return %1.getColumnCount(datasourceName);}"},
 };
 
-// The argument labels of the descriptions, translated one by one like the Part's table shows them.
+// The argument labels of a description (the quoted words) are translated one by one, so the
+// function browser shows the call with labels in the reader's language and the rest as written.
 QString translatedDescription(const char *description)
 {
     QString text = QString::fromLatin1(description);
