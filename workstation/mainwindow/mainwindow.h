@@ -100,6 +100,9 @@ public slots:
     void on_tv_folder_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_doubleClicked(QModelIndex index);
+    // The batch rename of count rows of the list from row (all from row when count is negative),
+    // through the batch rename dialog; the list's rows then carry the names the files were given.
+    void fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count = -1);
     void on_btn_scan_clicked();
     void on_btn_scan_preview_clicked();
     void on_btn_scan_insert_clicked();
