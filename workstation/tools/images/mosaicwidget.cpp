@@ -95,9 +95,29 @@ double chooseResolution(const QList<stMosaicItem> &items)
     return chosen.isEmpty() ? 0 : chosen.toDouble();
 }
 
+// PNG and TIFF files hold an alpha channel; JPEG and BMP pages are written opaque.
+bool holdsTransparency(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+}
+
+bool isOpaque(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Writes the composed picture through Qt in the format of the name, reads it back and writes it
 // again with the resolution and the workstation's compression, all beside the destination under
-// a folder of its own; the destination is replaced only by the finished file.
+// a folder of its own; the destination is replaced only by the finished file. A picture with
+// transparent parts keeps them (its format holds them: the caller made the others opaque).
 bool writeMosaic(const QImage &picture, const QString &path, double resolution)
 {
     const QFileInfo destination(path);
@@ -127,7 +147,10 @@ bool writeMosaic(const QImage &picture, const QString &path, double resolution)
         qWarning() << "MosaicWidget::saveMosaic cannot read back" << path << e.what();
         return false;
     }
-    if (!ImageMagickHelper::saveImage(draft, image, resolution, Magick::TrueColorType))
+    const bool opaque = isOpaque(picture);
+    if (opaque)
+        image.matte(false);
+    if (!ImageMagickHelper::saveImage(draft, image, resolution, opaque ? Magick::TrueColorType : Magick::TrueColorMatteType))
         return false;
     if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
         qWarning() << "MosaicWidget::saveMosaic cannot replace" << path;
@@ -205,8 +228,12 @@ MosaicWidget::SaveResult MosaicWidget::saveMosaic(const QString &path, const QCo
     const QRect bounds = imagesBounds();
     if (bounds.isEmpty())
         return SaveResult::Cancelled;
+    // Where no picture lies the fill shows, with its alpha where the format holds one.
+    QColor uncovered = fill;
+    if (!holdsTransparency(path))
+        uncovered.setAlpha(255);
     QImage picture(bounds.size(), QImage::Format_ARGB32);
-    picture.fill(fill);
+    picture.fill(uncovered);
     {
         QPainter painter(&picture);
         for (const stMosaicItem &item : m_items) {
