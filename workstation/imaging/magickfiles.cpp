@@ -138,6 +138,28 @@ double yDpi(const Magick::Image &image)
     return toDpi(image.yResolution(), image.resolutionUnits());
 }
 
+bool orientationTurnsSideways(int orientation)
+{
+    return orientation >= int(Magick::LeftTopOrientation) && orientation <= int(Magick::LeftBottomOrientation);
+}
+
+bool turnUpright(Magick::Image &image)
+{
+    const Magick::OrientationType orientation = image.orientation();
+    if (orientation == Magick::UndefinedOrientation || orientation == Magick::TopLeftOrientation)
+        return false;
+    const double x = image.xResolution();
+    const double y = image.yResolution();
+    image.autoOrient();
+    image.orientation(Magick::TopLeftOrientation);
+    if (orientationTurnsSideways(int(orientation))) {
+        image.modifyImage();
+        image.image()->x_resolution = y;
+        image.image()->y_resolution = x;
+    }
+    return true;
+}
+
 void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,
                       const stCompressionSettings &settings)
 {

@@ -7,6 +7,7 @@
 #include "actiontablemodel.h"
 #include "backgroundtask.h"
 #include "imageconversions.h"
+#include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
@@ -51,16 +52,6 @@ QString batchTime()
 QString fileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-void turnUpright(cv::Mat &page, int orientation)
-{
-    if (orientation == 3)
-        cv::rotate(page, page, cv::ROTATE_180);
-    else if (orientation == 6)
-        cv::rotate(page, page, cv::ROTATE_90_CLOCKWISE);
-    else if (orientation == 8)
-        cv::rotate(page, page, cv::ROTATE_90_COUNTERCLOCKWISE);
 }
 
 // The page algorithms take 8-bit grey or colour pages; turns, flips and resolution changes move
@@ -300,8 +291,10 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                 qWarning() << "16位或带透明通道的图像，未处理:" << path;
                 continue;
             }
-            turnUpright(page, info.orientation);
             Resolution dpi{info.xResolution, info.yResolution};
+            // The page keeps its physical size through every quarter turn.
+            if (ImageHelper::turnUpright(page, info.orientation))
+                std::swap(dpi.x, dpi.y);
             int step = 0;
             for (const stActionData &action : actions) {
                 if (!action.checked)
@@ -316,10 +309,13 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                     continue;
                 }
                 qInfo() << QStringLiteral("动作%1：%2").arg(++step).arg(action.actionName);
-                if (code == IMG_OPT_DPI)
+                if (code == IMG_OPT_DPI) {
                     dpi = {appSettings.dpiX, appSettings.dpiY};
-                else
+                } else {
                     applyImgOperation(page, code, batchParameter(code, dpi));
+                    if (turnsByQuarter(code))
+                        std::swap(dpi.x, dpi.y);
+                }
             }
             Magick::Image image = CVMat2Magick(page);
             if (!image.isValid()) {

@@ -79,8 +79,8 @@ MagickFiles::PageResolution pageResolution(const Magick::Image &image)
 PdfPicture encodePicture(Magick::Image &frame)
 {
     PdfPicture picture;
+    MagickFiles::turnUpright(frame);
     picture.resolution = pageResolution(frame);
-    frame.autoOrient();
     flattenOnWhite(frame);
     if (frame.colorSpace() == Magick::CMYKColorspace)
         frame.colorSpace(Magick::sRGBColorspace);

@@ -423,6 +423,8 @@ public:
     QStringList batchFailures;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;
+    // Each page's resolution as its edits have left it (a quarter turn swaps the two), set when the
+    // page is read from its file; what a save writes.
     QMap<QString, QSize> dpiByPath;
     QImage currentImage; // the picture in the view; null when none is shown
     cv::Mat currentMat;  // the same picture as the image operations work on it
@@ -505,6 +507,7 @@ private:
     // Page editing (mainwindow_imaging.cpp).
     bool writeCurrentPicture();
     void showEditedPicture(const cv::Mat &picture);
+    void setShownResolution(const QSize &dpi);
     void stampCurrentFile(int code);
     void reshowCurrentFile();
     QRect imageRectOf(const QPoint &start, const QPoint &end) const;

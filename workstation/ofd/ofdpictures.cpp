@@ -85,7 +85,7 @@ QSize pixelSize(const QString &path, int index)
 bool turned(const QString &path)
 {
     stImageInfo info;
-    return formatOfFile(path) == QLatin1String("JPEG") && ImageMagickHelper::readImageInfo(path, info)
+    return !formatOfFile(path).isEmpty() && ImageMagickHelper::readImageInfo(path, info)
         && info.orientation > int(Magick::TopLeftOrientation);
 }
 
@@ -111,10 +111,7 @@ bool decodePage(const QString &path, int index, Magick::Image &image)
     try {
         if (!MagickFiles::readPage(path, index, image))
             return false;
-        if (image.orientation() > Magick::TopLeftOrientation) {
-            image.autoOrient();
-            image.orientation(Magick::TopLeftOrientation);
-        }
+        MagickFiles::turnUpright(image);
         return true;
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << path << index << e.what();

@@ -16,6 +16,7 @@
 #include "foldercreatordlg.h"
 #include "folderoptdlg.h"
 #include "imageconversions.h"
+#include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagelimits.h"
@@ -599,14 +600,15 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
                 qWarning() << "curOpendMat is NULL" << currentFilePath;
                 return;
             }
+            // The page as it stands upright, at the resolution that keeps its physical size.
             stImageInfo imageInfo;
             if (ImageMagickHelper::readImageInfo(currentFilePath, imageInfo)) {
-                if (imageInfo.orientation == 3)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_180);
-                else if (imageInfo.orientation == 6)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_CLOCKWISE);
-                else if (imageInfo.orientation == 8)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_COUNTERCLOCKWISE);
+                QSize dpi(int(imageInfo.xResolution), int(imageInfo.yResolution));
+                if (ImageHelper::turnUpright(currentMat, imageInfo.orientation))
+                    dpi.transpose();
+                dpiByPath.insert(currentFilePath, dpi);
+            } else {
+                dpiByPath.remove(currentFilePath);
             }
         }
         if (currentMat.empty()) {
