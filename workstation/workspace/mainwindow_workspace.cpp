@@ -37,6 +37,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileSystemModel>
@@ -120,6 +121,22 @@ stScannerOpt namingRule(Ui::MainWindow *ui)
 QString winIdIniPath()
 {
     return vorn::executableDir() + QStringLiteral("/pennow_bin/winId.ini");
+}
+
+// Tells the operator, each once, what the scan server said of its start in winId.ini when it
+// wrote the file at or after since. True when it had.
+bool tellServerNotice(QStringList *told, const QDateTime &since)
+{
+    const ScanServerWatch::ServerNotice notice = ScanServerWatch::readServerNotice(winIdIniPath());
+    if (!notice.written.isValid() || (since.isValid() && notice.written < since))
+        return false;
+    for (const QString &text : ScanServerWatch::noticeTexts(notice)) {
+        if (told->contains(text))
+            continue;
+        told->append(text);
+        UiHelper::showInfoBox(QStringLiteral("提示"), text);
+    }
+    return true;
 }
 
 QString previewFolder()
@@ -1109,6 +1126,7 @@ void MainWindow::reloadScanSources()
     ui->combox_device->clear();
     ui->combox_device->addItems(sources);
     ui->combox_device->setCurrentText(shown);
+    tellServerNotice(&toldScanNotices, QDateTime());
 }
 
 void MainWindow::applyScannerOptions()
@@ -1292,6 +1310,44 @@ void MainWindow::onScanNotAnswered(int opt)
 {
     qWarning() << "扫描服务未响应" << opt;
     toastFailure(QStringLiteral("扫描服务未响应，请稍后重试"));
+}
+
+void MainWindow::onScanServerSilent(int opt)
+{
+    qWarning() << "扫描服务无响应" << opt;
+    // The new server writes winId.ini once it has kept what the old one left; its file time is
+    // whole seconds on some file systems.
+    const QDateTime restarted = QDateTime::currentDateTime().addSecs(-1);
+    ScanServerWatch::restartServer(scanServerProcess, ScanServerWatch::defaultProgram(), &scanWatchTimer);
+    auto *poll = new QTimer(this);
+    poll->setInterval(500);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited, restarted] {
+        if (!tellServerNotice(&toldScanNotices, restarted) && waited.elapsed() < 60000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+void MainWindow::onScanPortTaken(int opt)
+{
+    qWarning() << "扫描端口被占用" << opt;
+    toastFailure(QStringLiteral("扫描端口被其他程序占用，请关闭该程序后重试"));
+}
+
+void MainWindow::onScanKeyRefused(int opt, const QString &reason)
+{
+    qWarning() << "扫描密钥不可用" << opt << reason;
+    const QString text = QStringLiteral("扫描密钥不可用，无法发送扫描请求：\n%1").arg(reason);
+    if (toldScanNotices.contains(text)) {
+        toastFailure(QStringLiteral("扫描密钥不可用"));
+        return;
+    }
+    toldScanNotices.append(text);
+    UiHelper::showInfoBox(QStringLiteral("提示"), text);
 }
 
 void MainWindow::on_btn_reset_scan_count_clicked()
