@@ -126,6 +126,8 @@ public slots:
     void on_btn_hide_clicked();
     void on_btn_max_clicked();
     void on_btn_close_clicked();
+    // SIGTERM or SIGHUP: the workstation ends as its close button ends it, without the question.
+    void endOnSignal(int signalNumber);
     void on_action_fj_triggered();
     void on_action_convert_triggered();
     void on_action_pj_triggered();
@@ -376,6 +378,8 @@ public:
     std::unique_ptr<LocalClient> localClient;
     QTimer scanWatchTimer;
     QProcess *scanServerProcess = nullptr;
+    // Set once an ending signal came: the window closes as soon as no job runs.
+    bool endingOnSignal = false;
     // What the operator has been told about the scan server once (its notices and key refusals).
     QStringList toldScanNotices;
     std::unique_ptr<ProjectQcModel> projectQcModel;
@@ -516,6 +520,9 @@ private:
     // Page editing (mainwindow_imaging.cpp).
     bool writeCurrentPicture();
     void showEditedPicture(const cv::Mat &picture);
+    // The scan server this window started, and any other of ours, ended for good (at close).
+    void endScanServer();
+    void closeOnceIdle();
     void setShownResolution(const QSize &dpi);
     void stampCurrentFile(int code);
     void reshowCurrentFile();

@@ -1144,6 +1144,11 @@ void MainWindow::setComboFromScannerOption(QComboBox *combo, QString key)
     ScannerOptions::setComboFromScannerOption(combo, ScannerOptions::optionsOfSource(currentScanSource), key);
 }
 
+void MainWindow::endScanServer()
+{
+    ScanServerWatch::stopServer(scanServerProcess, ScanServerWatch::defaultProgram(), &scanWatchTimer);
+}
+
 void MainWindow::checkScannerHelperProcess()
 {
     ScanServerWatch::checkServer(scanServerProcess, ScanServerWatch::defaultProgram(), &scanWatchTimer);
