@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <malloc.h>
 #include <type_traits>
+#include <vector>
 
 static_assert(offsetof(stOcrEngineParams, gpu_id) == 1 && offsetof(stOcrEngineParams, enable_mkldnn) == 13
                   && offsetof(stOcrEngineParams, max_side_len) == 17
@@ -168,6 +169,42 @@ cv::Mat engineCopy(const cv::Mat &image)
     return rgb;
 }
 
+// A cut-out the operator drew on a page or took from the screen, made ready to be read as one block
+// of text. Drawn tight round its text, it has ink at its very edge, and taken from a screen its glyphs
+// are a dozen pixels high: Tesseract reads both badly. So a low cut-out is scaled up twice, and every
+// cut-out gets a margin of its own background colour (the median of its edge, per channel).
+cv::Mat preparedCutOut(const cv::Mat &rgb)
+{
+    constexpr int lowCutOut = 40;
+    constexpr int margin = 10;
+    cv::Mat prepared;
+    if (rgb.rows < lowCutOut)
+        cv::resize(rgb, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    else
+        prepared = rgb;
+    std::vector<cv::Vec3b> edge;
+    edge.reserve(size_t(2 * (prepared.rows + prepared.cols)));
+    for (int x = 0; x < prepared.cols; ++x) {
+        edge.push_back(prepared.at<cv::Vec3b>(0, x));
+        edge.push_back(prepared.at<cv::Vec3b>(prepared.rows - 1, x));
+    }
+    for (int y = 0; y < prepared.rows; ++y) {
+        edge.push_back(prepared.at<cv::Vec3b>(y, 0));
+        edge.push_back(prepared.at<cv::Vec3b>(y, prepared.cols - 1));
+    }
+    cv::Scalar background;
+    std::vector<uchar> values(edge.size());
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < edge.size(); ++i)
+            values[i] = edge[i][c];
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        background[c] = values[values.size() / 2];
+    }
+    cv::Mat framed;
+    cv::copyMakeBorder(prepared, framed, margin, margin, margin, margin, cv::BORDER_CONSTANT, background);
+    return framed;
+}
+
 } // namespace
 
 struct OcrEngine::Exports
@@ -282,6 +319,8 @@ QString OcrEngine::detectMat(const cv::Mat &image, bool block) const
     cv::Mat copy = engineCopy(image);
     if (copy.empty())
         return {};
+    if (block)
+        copy = preparedCutOut(copy);
     const char *result = block && m_exports->detectMatBlock ? m_exports->detectMatBlock(&copy)
                                                             : m_exports->detectMat(&copy);
     return result ? QString::fromUtf8(result) : QString();

@@ -58,7 +58,8 @@ public:
     QString imageText(const QString &imagePath, bool raw) const;
     QList<stOcrTextBox> imageBoxes(const QString &imagePath) const;
     QString matText(const cv::Mat &image, const QString &joiner) const;
-    // A cut-out of a page read as one block of text (a line or a paragraph in a box drawn round it).
+    // A cut-out of a page or of the screen read as one block of text (a line or a paragraph in a box
+    // drawn round it, however tight): it is given a margin of its background, and scaled up when low.
     QString regionText(const cv::Mat &region, const QString &joiner) const;
     QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
     bool toTextFile(const QStringList &imagePaths, const QString &txtPath) const;
@@ -94,7 +95,7 @@ QList<stOcrTextBox> ocrImageBoxes(const QString &imagePath);
 // Recognises an 8-bit image in OpenCV's blue-green-red order (three or four channels; grey is accepted too).
 QString ocrMatText(const cv::Mat &image, const QString &joiner);
 QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image);
-// A cut-out of a page, read as one block of text; joined as ocrMatText joins.
+// A cut-out of a page or of the screen, read as one block of text; joined as ocrMatText joins.
 QString ocrRegionText(const cv::Mat &region, const QString &joiner);
 
 // After a job: the process-wide engine's idle recognisers are closed (nothing when it is not started).
