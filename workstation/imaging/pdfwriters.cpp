@@ -6,6 +6,7 @@
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
+#include "ocrengine.h"
 #include "orderedwork.h"
 #include "pdftextencoding.h"
 #include "pngpages.h"
@@ -198,6 +199,9 @@ bool encodeDirectly(const QString &path, PdfPicture &picture)
 // file is recognised on its own.
 PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is read: the pages behind it are then not
+    // held decoded while the few recognisers work.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     PreparedFile prepared;
     prepared.path = path;
     if (!PageLimits::fileWithinLimit(path))

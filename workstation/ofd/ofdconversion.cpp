@@ -2,6 +2,7 @@
 
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
+#include "ocrengine.h"
 #include "ofdhelper.h"
 #include "ofdpictures.h"
 #include "ofdwriter.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 
 namespace OfdConversion {
 
@@ -118,6 +120,9 @@ PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
 // Every page of the file, each decoded on its own; the file ends at its first page that fails.
 QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is decoded: the pages behind it are then not
+    // held decoded while the few recognisers work.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     const int count = OfdPictures::pageCount(path);
     if (count <= 1 && !OfdPictures::turned(path))
         return {prepareSinglePage(path, boxes)};
