@@ -19,10 +19,12 @@
 #include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
+#include "magickfiles.h"
 #include "programpaths.h"
 #include "programstart.h"
 #include "scanpreview.h"
@@ -50,7 +52,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <malloc.h>
 
@@ -599,37 +600,44 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         ofdView->loadFile(currentFilePath);
         return;
     } else if (format == WorkspaceFiles::FormatImage) {
-        // A header claiming a page far beyond any archive page is not decoded at all.
-        QString tooLarge;
-        if (!PageLimits::fileWithinLimit(currentFilePath, &tooLarge)) {
-            toastFailure(tooLarge);
+        // The page reader refuses a header claiming a page far beyond any archive page before
+        // anything is decoded, and a page that does not decode whole: such a page is shown as what
+        // it is, with no picture and nothing to edit.
+        PageFile file(currentFilePath);
+        const auto refuse = [&](const QString &why) {
+            qWarning() << "curOpendMat is NULL" << currentFilePath << why;
+            toastFailure(why);
+            currentImage = QImage();
+            updateImageView(false);
+        };
+        if (!file.isOpen()) {
+            refuse(file.error());
             return;
         }
-        const std::string path = QFile::encodeName(currentFilePath).toStdString();
-        pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));
+        pageCount = file.pageCount();
         currentPageIndex = 0;
         if (pageCount > 1) {
             display->showImagePages(currentFilePath);
             currentMat = display->imagePage(0);
         } else {
-            currentMat = cv::imread(path, cv::IMREAD_UNCHANGED);
-            if (currentMat.empty()) {
-                qWarning() << "curOpendMat is NULL" << currentFilePath;
+            QImage page;
+            if (!file.read(0, page)) {
+                refuse(file.error());
                 return;
             }
-            // The page as it stands upright, at the resolution that keeps its physical size.
-            stImageInfo imageInfo;
-            if (ImageMagickHelper::readImageInfo(currentFilePath, imageInfo)) {
-                QSize dpi(int(imageInfo.xResolution), int(imageInfo.yResolution));
-                if (ImageHelper::turnUpright(currentMat, imageInfo.orientation))
-                    dpi.transpose();
-                dpiByPath.insert(currentFilePath, dpi);
-            } else {
-                dpiByPath.remove(currentFilePath);
-            }
+            // Shown turned as the file's orientation says (half and quarter turns), at the
+            // resolution that keeps its physical size: a quarter turn swaps the two.
+            const PageFile::Facts &facts = file.facts(0);
+            QSize dpi(qRound(facts.xDpi), qRound(facts.yDpi));
+            if (facts.orientation == 3 || facts.orientation == 6 || facts.orientation == 8)
+                page = PageFile::upright(page, facts.orientation);
+            if (MagickFiles::orientationTurnsSideways(facts.orientation))
+                dpi.transpose();
+            dpiByPath.insert(currentFilePath, dpi);
+            currentMat = PageReads::toMat(page, PageReads::MatForm::Unchanged);
         }
         if (currentMat.empty()) {
-            qWarning() << "curOpendMat is NULL" << currentFilePath;
+            refuse(PageFile::unreadablePage(1, currentFilePath, display->imagePageReason()));
             return;
         }
         rememberLoadedFile();

@@ -218,13 +218,16 @@ private slots:
                  qPrintable(sizes.first()));
     }
 
-    // Pages are turned upright by their tag in one place for ImageMagick pictures and one for
-    // OpenCV pages, which swap the resolutions with a quarter turn: no other source turns them.
+    // Pages are turned upright by their tag in one place for each form they are held in, which
+    // swaps the resolutions with a quarter turn: ImageMagick pictures, OpenCV pages and the page
+    // reader's pictures. No other source turns them.
     void pagesAreTurnedUprightInOnePlace()
     {
         const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../..");
-        const QList<QPair<QString, QString>> turns = {{"autoOrient(", "workstation/imaging/magickfiles.cpp"},
-                                                      {"orientation == 6", "workstation/imaging/imagehelper_geometry.cpp"}};
+        const QList<QPair<QString, QString>> turns = {
+            {"autoOrient(", "workstation/imaging/magickfiles.cpp"},
+            {"ROTATE_90_CLOCKWISE", "workstation/imaging/imagehelper_geometry.cpp"},
+            {"QTransform().rotate(90)", "workstation/imaging/pagefile.cpp"}};
         QStringList around;
         for (const char *folder : {"workstation", "scanserver", "platform"}) {
             QDirIterator it(root + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
