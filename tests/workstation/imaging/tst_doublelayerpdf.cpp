@@ -209,8 +209,6 @@ private slots:
         }
     }
 
-    // The recognisers a double-layer job opens on its threads (one per thread at most) are closed
-    // when the job ends, and the memory they held goes back to the system.
     // However many pool threads a double-layer job has, only a few recognitions run at once, so no
     // more recognisers are ever open: the turns of the recognition budget (three at most).
     void recognitionsAreFewWhateverTheCores()
@@ -248,6 +246,8 @@ private slots:
         QCOMPARE(engine.liveRecognisers(), 0);
     }
 
+    // The recognisers a double-layer job opens on its threads (one per thread at most) are closed
+    // when the job ends, and the memory they held goes back to the system.
     void recognisersGoWhenTheJobEnds()
     {
         QTemporaryDir dir;
