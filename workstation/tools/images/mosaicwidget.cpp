@@ -16,12 +16,10 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QBuffer>
 #include <QTransform>
 #include <QUrl>
 #include <QWheelEvent>
-
-#include <cstdio>
 
 using MosaicGeometry::Grip;
 
@@ -114,35 +112,29 @@ bool isOpaque(const QImage &picture)
     return true;
 }
 
-// Writes the composed picture through Qt in the format of the name, reads it back and writes it
-// again with the resolution and the workstation's compression, all beside the destination under
-// a folder of its own; the destination is replaced only by the finished file. A picture with
-// transparent parts keeps them (its format holds them: the caller made the others opaque).
+// Encodes the composed picture through Qt in the format of the name, reads it back and writes it
+// with the resolution and the workstation's compression through the suite's writer: the destination
+// is replaced only by the finished file. A picture with transparent parts keeps them (its format
+// holds them: the caller made the others opaque).
 bool writeMosaic(const QImage &picture, const QString &path, double resolution)
 {
     const QFileInfo destination(path);
-    // Work folders a killed write left beside its destination go first.
+    // Work folders a killed write of earlier versions left beside its destination go first.
     const QDir folder = destination.absoluteDir();
     for (const QString &name : folder.entryList({QStringLiteral(".mosaic-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         qDebug() << "removing the work folder of an unfinished mosaic" << folder.filePath(name);
         QDir(folder.filePath(name)).removeRecursively();
     }
-    QTemporaryDir work(destination.absolutePath() + QStringLiteral("/.mosaic-XXXXXX"));
-    if (!work.isValid()) {
-        qWarning() << "MosaicWidget::saveMosaic cannot write beside" << path;
-        return false;
-    }
-    const QString draft = work.filePath(destination.fileName());
-    if (!picture.save(draft)) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, destination.suffix().toLatin1().constData())) {
         qWarning() << "MosaicWidget::saveMosaic not written" << path;
         return false;
     }
     Magick::Image image;
     try {
-        if (!MagickFiles::readFirstPage(draft, image)) {
-            qWarning() << "MosaicWidget::saveMosaic cannot read back" << path;
-            return false;
-        }
+        image.read(Magick::Blob(encoded.constData(), size_t(encoded.size())));
     } catch (const Magick::Exception &e) {
         qWarning() << "MosaicWidget::saveMosaic cannot read back" << path << e.what();
         return false;
@@ -150,13 +142,8 @@ bool writeMosaic(const QImage &picture, const QString &path, double resolution)
     const bool opaque = isOpaque(picture);
     if (opaque)
         image.matte(false);
-    if (!ImageMagickHelper::saveImage(draft, image, resolution, opaque ? Magick::TrueColorType : Magick::TrueColorMatteType))
-        return false;
-    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
-        qWarning() << "MosaicWidget::saveMosaic cannot replace" << path;
-        return false;
-    }
-    return true;
+    return ImageMagickHelper::saveImage(destination.absoluteFilePath(), image, resolution,
+                                        opaque ? Magick::TrueColorType : Magick::TrueColorMatteType);
 }
 
 } // namespace
