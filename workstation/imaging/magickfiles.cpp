@@ -112,7 +112,13 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
     const QString suffix = QFileInfo(destination).suffix().toLower();
     if (suffix.contains(QLatin1String("tif"))) {
         image.magick("TIFF");
-        image.compressType(ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings)));
+        Magick::CompressionType compression =
+            ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings));
+        // libtiff's readers (ImageMagick's among them) give a JPEG-compressed page's alpha
+        // premultiplied into its colours: a page with transparent parts is kept whole by LZW.
+        if (compression == Magick::JPEGCompression && image.matte())
+            compression = Magick::LZWCompression;
+        image.compressType(compression);
     } else if (suffix == QLatin1String("png")) {
         image.magick("PNG");
         image.compressType(Magick::ZipCompression);
