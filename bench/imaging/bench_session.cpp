@@ -9,7 +9,7 @@
 // phase), which catches the peaks between two samples.
 //
 //   bench_session [pages] [edited] [batched] [regions] [converted] [entries]
-//   (200 50 100 20 24 5000 by default)
+//   (200 50 100 20 24 5000 by default; 0 converted leaves out the double-layer and conversion runs)
 #include "../../tests/workstation/mainwindow/mainwindowfixture.h"
 #include "testpages.h"
 #include "benchthreads.h"
@@ -27,6 +27,7 @@
 #include "qcimagetool.h"
 #include "ruleschemes.h"
 #include "mainwindow.h"
+#include "processlist.h"
 #include "settingshelper.h"
 #include "staticdata.h"
 #include "uihelper.h"
@@ -53,33 +54,8 @@ namespace {
 
 QTextStream out(stdout);
 
-// The kernel's high-water mark of this process's resident memory, in MB; resetPeak starts it again
-// from the present resident size (writing 5 to clear_refs).
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Resident memory of one kind from /proc/self/status ("RssAnon:", "RssFile:"), in MB.
-double statusMb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
+// resetPeak starts the kernel's high-water mark of resident memory (vorn::peakMemoryMiB) again from
+// the present resident size (writing 5 to clear_refs).
 bool resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -99,7 +75,7 @@ struct Watch
     {
         const bool reset = resetPeak();
         const QString outcome = run();
-        const double during = peakMb();
+        const double during = vorn::peakMemoryMiB();
         highWater = std::max(highWater, during);
         report(QStringLiteral("%1 (%2; during it at most %3 MB%4)")
                    .arg(what, outcome).arg(during, 0, 'f', 1).arg(reset ? QString() : QStringLiteral(", not reset")));
@@ -111,7 +87,7 @@ struct Watch
         peak = std::max(peak, rss);
         out << QStringLiteral("%1 ops  %2 s  RSS %3 MB (heap %4, files %5)  %6\n")
                    .arg(operations, 5).arg(clock.elapsed() / 1000.0, 7, 'f', 1).arg(rss, 7, 'f', 1)
-                   .arg(statusMb("RssAnon:"), 0, 'f', 1).arg(statusMb("RssFile:"), 0, 'f', 1).arg(what);
+                   .arg(TestTools::statusMb("RssAnon:"), 0, 'f', 1).arg(TestTools::statusMb("RssFile:"), 0, 'f', 1).arg(what);
         out.flush();
     }
     void step(int count = 1)
@@ -157,7 +133,7 @@ int main(int argc, char **argv)
     const int edited = std::min(count, argc > 2 ? std::max(0, atoi(argv[2])) : 50);
     const int batched = std::min(count, argc > 3 ? std::max(0, atoi(argv[3])) : 100);
     const int regions = argc > 4 ? std::max(0, atoi(argv[4])) : 20;
-    const int converted = argc > 5 ? std::max(1, atoi(argv[5])) : 24;
+    const int converted = argc > 5 ? std::max(0, atoi(argv[5])) : 24;
     const int entries = argc > 6 ? std::max(1, atoi(argv[6])) : 5000;
     bool ok = true;
     // As the workstation starts.
@@ -286,56 +262,60 @@ int main(int argc, char **argv)
     tools->ocrButton->click();
     watch.report(QStringLiteral("%1 regions read by OCR (%2 with text)").arg(regions).arg(read));
 
-    // 合并到双层pdf of seven pages (fewer in a short session).
-    const int merged = std::min({count, converted, 7});
-    watch.phase(QStringLiteral("%1 pages merged into a double-layer PDF").arg(merged), [&] {
-        window.fileTableModel->uncheckAll();
-        QVector<int> first;
-        for (int row = 0; row < merged; ++row)
-            first << row;
-        window.fileTableModel->setCheckedRows(first, true);
-        const int before = prompter.prompts().size();
-        prompter.answerPath(home.path() + QStringLiteral("/merged-double.pdf"));
-        window.mergeCheckedToDoubleLayerPdf();
-        const bool written = waitForInfo(prompter, before) && QFileInfo::exists(home.path() + QStringLiteral("/merged-double.pdf"));
-        ok = ok && written;
-        watch.step(merged);
-        return QString(written ? "written" : "FAILED");
-    });
-
-    // The conversion tool over a folder of its own, as an operator runs it: one document per page and
-    // one per folder, double-layer PDF and OFD.
-    const QString pages = home.path() + QStringLiteral("/convert");
-    QDir().mkpath(pages);
-    for (int i = 1; i <= converted; ++i)
-        QFile::copy(source, pages + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-    struct Run
-    {
-        const char *button;
-        const char *what;
-        int outputs;
-        const char *suffix;
-    };
-    const Run runs[] = {{"btn_convert2pdf2", "converted to double-layer PDFs", converted, "*.pdf"},
-                        {"btn_convert2ofd2", "converted to double-layer OFDs", converted, "*.ofd"},
-                        {"btn_merge2pdf2", "merged into a double-layer PDF", 1, "*.pdf"},
-                        {"btn_merge2ofd2", "merged into a double-layer OFD", 1, "*.ofd"}};
-    int runNumber = 0;
-    for (const Run &run : runs) {
-        watch.phase(QStringLiteral("conversion tool: %1 pages %2").arg(converted).arg(QString::fromLatin1(run.what)), [&] {
-            const QString saved = home.path() + QStringLiteral("/converted-%1").arg(++runNumber);
-            QDir().mkpath(saved);
-            ImageConvertDlg dialog;
-            dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_path"))->setText(pages);
-            dialog.findChild<QCheckBox *>(QStringLiteral("checkBox_subdir"))->click();
-            prompter.answerPath(saved);
-            dialog.findChild<QPushButton *>(QString::fromLatin1(run.button))->click();
-            const int written = QDir(saved).entryList({QString::fromLatin1(run.suffix)}, QDir::Files).size();
-            const bool complete = written == run.outputs && dialog.errorLogs().isEmpty();
-            ok = ok && complete;
-            watch.step(converted);
-            return QStringLiteral("%1 of %2 written%3").arg(written).arg(run.outputs).arg(complete ? "" : ", INCOMPLETE");
+    // The recognising runs: none when no pages are to be converted (a leak check under the
+    // sanitiser, where one recognition takes minutes).
+    if (converted > 0) {
+        // 合并到双层pdf of seven pages (fewer in a short session).
+        const int merged = std::min({count, converted, 7});
+        watch.phase(QStringLiteral("%1 pages merged into a double-layer PDF").arg(merged), [&] {
+            window.fileTableModel->uncheckAll();
+            QVector<int> first;
+            for (int row = 0; row < merged; ++row)
+                first << row;
+            window.fileTableModel->setCheckedRows(first, true);
+            const int before = prompter.prompts().size();
+            prompter.answerPath(home.path() + QStringLiteral("/merged-double.pdf"));
+            window.mergeCheckedToDoubleLayerPdf();
+            const bool written = waitForInfo(prompter, before) && QFileInfo::exists(home.path() + QStringLiteral("/merged-double.pdf"));
+            ok = ok && written;
+            watch.step(merged);
+            return QString(written ? "written" : "FAILED");
         });
+
+        // The conversion tool over a folder of its own, as an operator runs it: one document per page and
+        // one per folder, double-layer PDF and OFD.
+        const QString pages = home.path() + QStringLiteral("/convert");
+        QDir().mkpath(pages);
+        for (int i = 1; i <= converted; ++i)
+            QFile::copy(source, pages + QStringLiteral("/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        struct Run
+        {
+            const char *button;
+            const char *what;
+            int outputs;
+            const char *suffix;
+        };
+        const Run runs[] = {{"btn_convert2pdf2", "converted to double-layer PDFs", converted, "*.pdf"},
+                            {"btn_convert2ofd2", "converted to double-layer OFDs", converted, "*.ofd"},
+                            {"btn_merge2pdf2", "merged into a double-layer PDF", 1, "*.pdf"},
+                            {"btn_merge2ofd2", "merged into a double-layer OFD", 1, "*.ofd"}};
+        int runNumber = 0;
+        for (const Run &run : runs) {
+            watch.phase(QStringLiteral("conversion tool: %1 pages %2").arg(converted).arg(QString::fromLatin1(run.what)), [&] {
+                const QString saved = home.path() + QStringLiteral("/converted-%1").arg(++runNumber);
+                QDir().mkpath(saved);
+                ImageConvertDlg dialog;
+                dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_path"))->setText(pages);
+                dialog.findChild<QCheckBox *>(QStringLiteral("checkBox_subdir"))->click();
+                prompter.answerPath(saved);
+                dialog.findChild<QPushButton *>(QString::fromLatin1(run.button))->click();
+                const int written = QDir(saved).entryList({QString::fromLatin1(run.suffix)}, QDir::Files).size();
+                const bool complete = written == run.outputs && dialog.errorLogs().isEmpty();
+                ok = ok && complete;
+                watch.step(converted);
+                return QStringLiteral("%1 of %2 written%3").arg(written).arg(run.outputs).arg(complete ? "" : ", INCOMPLETE");
+            });
+        }
     }
 
     // 图像质检 over the folder with all six rules.

@@ -1,5 +1,6 @@
 // Starts real processes (copies of the shell under names of their own) and checks that the
 // /proc scan finds them and that ending them ends exactly their trees.
+#include "livingprocess.h"
 #include "processlist.h"
 #include "programpaths.h"
 #include "programstart.h"
@@ -15,16 +16,6 @@
 using namespace vorn;
 
 namespace {
-
-// Alive means listed in /proc and not a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 QList<qint64> childrenOf(qint64 pid)
 {

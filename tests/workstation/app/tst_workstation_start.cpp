@@ -1,6 +1,7 @@
 // The workstation program started for real: it logs into its program folder, creates settings.ini
 // with the defaults it writes back and keeps values already there, and an ending signal from
 // outside ends it with its scan server.
+#include "../../platform/process/livingprocess.h"
 #include "processlist.h"
 
 #include <QDate>
@@ -19,16 +20,6 @@
 namespace {
 
 const QString program = QStringLiteral(VORN_BIN_DIR "/corvane_vorn");
-
-// Alive means listed in /proc and not a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 QString todaysLog(const QString &home)
 {
