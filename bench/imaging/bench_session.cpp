@@ -6,7 +6,7 @@
 // check with every rule, the entry check of a catalogue workbook). Prints the resident set size (VmRSS)
 // at the start, every fifty operations, after each phase and at the end, and the largest one seen; and
 // for each phase the kernel's high-water mark of resident memory during it (VmHWM, reset before the
-// phase), which catches the peaks between two samples.
+// phase), which catches the peaks between two samples, and at the end the highest of the whole run.
 //
 //   bench_session [pages] [edited] [batched] [regions] [converted] [entries]
 //   (200 50 100 20 24 5000 by default; 0 converted leaves out the double-layer and conversion runs)
@@ -54,14 +54,6 @@ namespace {
 
 QTextStream out(stdout);
 
-// resetPeak starts the kernel's high-water mark of resident memory (vorn::peakMemoryMiB) again from
-// the present resident size (writing 5 to clear_refs).
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 struct Watch
 {
     int operations = 0;
@@ -69,11 +61,14 @@ struct Watch
     double highWater = 0;
     QElapsedTimer clock;
 
-    // Runs one phase and reports the highest resident memory during it.
+    // Runs one phase and reports the highest resident memory during it. The high-water mark up to
+    // the phase (since the start, or the end of the phase before) is kept first, so the highest of
+    // the whole run is known.
     template <typename Phase>
     void phase(const QString &what, Phase &&run)
     {
-        const bool reset = resetPeak();
+        highWater = std::max(highWater, vorn::peakMemoryMiB());
+        const bool reset = TestTools::resetPeakResident();
         const QString outcome = run();
         const double during = vorn::peakMemoryMiB();
         highWater = std::max(highWater, during);
@@ -373,9 +368,10 @@ int main(int argc, char **argv)
     window.clearBatchBackup();
     QCoreApplication::processEvents();
     watch.report(QStringLiteral("end"));
-    out << QStringLiteral("peak RSS %1 MB sampled, %2 MB at most during the phases watched, over %3 operations "
-                          "(load %4)\n")
-               .arg(watch.peak, 0, 'f', 1).arg(watch.highWater, 0, 'f', 1).arg(watch.operations)
+    const double highWater = std::max(watch.highWater, vorn::peakMemoryMiB());
+    out << QStringLiteral("peak RSS %1 MB sampled, %2 MB at most over the whole run (high-water marks), over %3 "
+                          "operations (load %4)\n")
+               .arg(watch.peak, 0, 'f', 1).arg(highWater, 0, 'f', 1).arg(watch.operations)
                .arg(loadAverage());
     out.flush();
     return restored && pdf && ofd && ok ? 0 : 1;

@@ -28,4 +28,18 @@ inline double residentMb()
     return statusMb("VmRSS:");
 }
 
+// Peak resident memory of this process since the last reset, in bytes; -1 when the kernel does not tell.
+inline qint64 peakResident()
+{
+    const double mb = statusMb("VmHWM:");
+    return mb < 0 ? -1 : qint64(mb * 1024) * 1024;
+}
+
+// Starts the peak of peakResident again from what the process holds now.
+inline bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 } // namespace TestTools
