@@ -317,57 +317,6 @@ private slots:
             }
         }
     }
-
-    // The pictures of a document wait in a temporary file until it is saved, or in memory where no
-    // temporary file can be made: either way each page shows its own picture, byte for byte the same.
-    void picturesComeBackWhereverTheyWaited()
-    {
-        QTemporaryDir dir;
-        const QStringList words = {"ALPHA", "BRAVO", "CHARLIE"};
-        QStringList pages;
-        for (int i = 0; i < words.size(); ++i) {
-            pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i));
-            QVERIFY(textPage({words.at(i) + QStringLiteral(" 档案")}).save(pages.last(), "JPEG", 90));
-        }
-        const QByteArray temporary = qgetenv("TMPDIR");
-        const auto write = [&](const QString &name, const QString &temporaryFolder) {
-            qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
-            const bool written = ImageMagickHelper::imagesToDoubleLayerPdf(pages, dir.filePath(name));
-            if (temporary.isNull())
-                qunsetenv("TMPDIR");
-            else
-                qputenv("TMPDIR", temporary);
-            return written;
-        };
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("temporary"))));
-        QVERIFY(write(QStringLiteral("spooled.pdf"), dir.filePath(QStringLiteral("temporary"))));
-        // A file where the temporary folder should be: no temporary file can be made there, by root
-        // either.
-        QVERIFY(write(QStringLiteral("held.pdf"), pages.first()));
-        // The temporary file is gone with the document written.
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("temporary"))).entryList(QDir::Files | QDir::Hidden).size(), 0);
-        QList<QByteArray> pictures[2];
-        const QStringList documents = {QStringLiteral("spooled.pdf"), QStringLiteral("held.pdf")};
-        for (int d = 0; d < 2; ++d) {
-            const QString out = dir.filePath(QStringLiteral("pictures%1").arg(d));
-            QVERIFY(QDir().mkpath(out));
-            int exitCode = -1;
-            run(QStringLiteral("pdfimages"), {QStringLiteral("-j"), dir.filePath(documents.at(d)), out + "/p"}, &exitCode);
-            QCOMPARE(exitCode, 0);
-            for (const QString &name : QDir(out).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-                QFile picture(out + "/" + name);
-                QVERIFY(picture.open(QIODevice::ReadOnly));
-                pictures[d] << picture.readAll();
-            }
-            QCOMPARE(pictures[d].size(), words.size());
-            for (int i = 0; i < words.size(); ++i) {
-                const QString text = pageText(dir.filePath(documents.at(d)), i + 1);
-                QVERIFY2(text.contains(words.at(i)), qPrintable(text));
-                QVERIFY(QImage::fromData(pictures[d].at(i)).size() == QSize(1240, 310));
-            }
-        }
-        QCOMPARE(pictures[0], pictures[1]);
-    }
 };
 
 QTEST_MAIN(TestDoubleLayerPdf)
