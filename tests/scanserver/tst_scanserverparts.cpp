@@ -4,6 +4,7 @@
 #include "pageencoder.h"
 #include "scanacquisition.h"
 #include "scanauth.h"
+#include "replacingfile.h"
 #include "scanjob.h"
 #include "stepjournal.h"
 #include "scanrequest.h"
@@ -316,6 +317,7 @@ private slots:
     void filingInterruptedLeavesEveryPageOnce_data();
     void filingInterruptedLeavesEveryPageOnce();
     void aReplacedPagesStagingCopyBehindALinkIsRemoved();
+    void aJournalBegunWhenKilledLeavesNothing();
     void aKillBeforeTheFirstPageLeavesNothing_data();
     void aKillBeforeTheFirstPageLeavesNothing();
     void signsWithAPrivateKey();
@@ -1462,6 +1464,19 @@ void TestScanServerParts::aReplacedPagesStagingCopyBehindALinkIsRemoved()
     QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/.temp.jpg.scanning")));
     QCOMPARE(readFile(elsewhere + QStringLiteral("/A001.jpg")), QByteArray("old A001.jpg"));
     QCOMPARE(readFile(onlyKeptFile(f.keep)), QByteArray("new temp.jpg"));
+}
+
+// A server killed while it wrote a job's journal leaves the writer's unfinished copy of it in the
+// scan folder: the next start removes it.
+void TestScanServerParts::aJournalBegunWhenKilledLeavesNothing()
+{
+    Folders f;
+    makeFolders(&f, {}, {});
+    const QString unfinished =
+        QString::fromLocal8Bit(ReplacingFile::temporaryPrefix(f.scan + QStringLiteral("/.filing"))) + QStringLiteral("Ab3dE9");
+    writeFile(unfinished, "open\tfiling");
+    QVERIFY(recoverLeftPages(f.scan, f.keep).isEmpty());
+    QVERIFY(!QFileInfo::exists(unfinished));
 }
 
 void TestScanServerParts::filingInterruptedLeavesEveryPageOnce_data()
