@@ -396,6 +396,8 @@ QString endFilingJob(const QString &scanFolder, const QString &keepRoot)
 
 QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot)
 {
+    // A server killed while it began a job's journal left the writer's unfinished copy of it.
+    ReplacingFile::removeLeftoversOf(scanFolder + FilingMark);
     if (!filingJournal(scanFolder).exists())
         return QString();
     qWarning() << "上次扫描未完成，保留其扫描件";

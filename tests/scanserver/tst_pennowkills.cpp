@@ -261,7 +261,8 @@ void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce()
         QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
         QVERIFY2(strays(unfiledRoot()).isEmpty(), qPrintable(where + strays(unfiledRoot()).join(", ")));
         QVERIFY2(strays(scanFolder()).isEmpty() && QDir(scanFolder()).entryList(QDir::Files).isEmpty(),
-                 qPrintable(where + QStringLiteral("the scan folder is not empty")));
+                 qPrintable(where + QStringLiteral("the scan folder holds ")
+                            + QDir(scanFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ")));
         // Every complete page once: in one file, filed or kept.
         QCOMPARE(files.size(), left > 0 ? 1 : 0);
         if (left == 0)

@@ -4,7 +4,9 @@
 #include "pageencoder.h"
 #include "scanacquisition.h"
 #include "scanauth.h"
+#include "replacingfile.h"
 #include "scanjob.h"
+#include "stepjournal.h"
 #include "scanrequest.h"
 #include "serverstate.h"
 #include "writertesting.h"
@@ -314,6 +316,8 @@ private slots:
     void aPdfNamedBeforeTheKillIsKeptOnce();
     void filingInterruptedLeavesEveryPageOnce_data();
     void filingInterruptedLeavesEveryPageOnce();
+    void aReplacedPagesStagingCopyBehindALinkIsRemoved();
+    void aJournalBegunWhenKilledLeavesNothing();
     void aKillBeforeTheFirstPageLeavesNothing_data();
     void aKillBeforeTheFirstPageLeavesNothing();
     void signsWithAPrivateKey();
@@ -1440,6 +1444,39 @@ void TestScanServerParts::aPdfNamedBeforeTheKillIsKeptOnce()
     QCOMPARE(QFileInfo(kept).fileName(), QStringLiteral("temp.pdf"));
     QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", kept}).trimmed(), QStringLiteral("3"));
     QVERIFY(emptyFolder(killed.scan));
+}
+
+// A replaced page is staged beside the file its name leads to (this user's link into another
+// folder): the staging copy a kill left there goes at the next start as well.
+void TestScanServerParts::aReplacedPagesStagingCopyBehindALinkIsRemoved()
+{
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {});
+    const QString elsewhere = f.root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    writeFile(elsewhere + QStringLiteral("/A001.jpg"), "old A001.jpg");
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("/A001.jpg"), f.target + QStringLiteral("/A001.jpg")));
+    beginFilingJob(f.scan, 200, 80);
+    QVERIFY(vorn::StepJournal(f.scan + QStringLiteral("/.filing"))
+                .append({QStringLiteral("file"), f.scan + QStringLiteral("/temp.jpg"), f.target + QStringLiteral("/A001.jpg")}));
+    writeFile(elsewhere + QStringLiteral("/.temp.jpg.scanning"), "new temp.jpg");
+    QVERIFY(prepareScanFolder(f.scan, f.keep));
+    QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/.temp.jpg.scanning")));
+    QCOMPARE(readFile(elsewhere + QStringLiteral("/A001.jpg")), QByteArray("old A001.jpg"));
+    QCOMPARE(readFile(onlyKeptFile(f.keep)), QByteArray("new temp.jpg"));
+}
+
+// A server killed while it wrote a job's journal leaves the writer's unfinished copy of it in the
+// scan folder: the next start removes it.
+void TestScanServerParts::aJournalBegunWhenKilledLeavesNothing()
+{
+    Folders f;
+    makeFolders(&f, {}, {});
+    const QString unfinished =
+        QString::fromLocal8Bit(ReplacingFile::temporaryPrefix(f.scan + QStringLiteral("/.filing"))) + QStringLiteral("Ab3dE9");
+    writeFile(unfinished, "open\tfiling");
+    QVERIFY(recoverLeftPages(f.scan, f.keep).isEmpty());
+    QVERIFY(!QFileInfo::exists(unfinished));
 }
 
 void TestScanServerParts::filingInterruptedLeavesEveryPageOnce_data()
