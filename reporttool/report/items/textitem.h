@@ -286,6 +286,9 @@ private:
     mutable std::shared_ptr<const TextLines> m_lines;
     mutable int m_firstLine = 0;
     mutable QString m_linesText;
+    // Whether the shown text, as last looked at, holds a run too long to wrap at word boundaries.
+    mutable QString m_runsCheckedText;
+    mutable bool m_breaksAnywhere = false;
     mutable qreal m_firstLineHeight = 0;
     TextItem *m_follower = nullptr;
 };
