@@ -374,13 +374,13 @@ OfdPictureCache::Decoded OfdPictureCache::decode(const QString &path)
     return read;
 }
 
-void OfdPictureCache::refuse(const QString &why)
+void OfdPictureCache::refuse(const QString &what, const QString &bound)
 {
     // Once a page: past a bound most of its pictures go the same way.
-    if (m_refused.contains(why.section(QLatin1Char('：'), 1)))
+    if (m_refused.contains(bound))
         return;
-    m_refused.insert(why.section(QLatin1Char('：'), 1));
-    qWarning().noquote() << why;
+    m_refused.insert(bound);
+    qWarning().noquote() << QStringLiteral("%1未显示：%2").arg(what, bound);
 }
 
 bool OfdPictureCache::spend(qint64 pixels, int resourceId)
@@ -389,7 +389,7 @@ bool OfdPictureCache::spend(qint64 pixels, int resourceId)
         m_work += pixels;
         return true;
     }
-    refuse(QStringLiteral("图片未显示（资源 %1）：一页的图片处理量超出上限（%2 像素）").arg(resourceId).arg(maxWorkPixels));
+    refuse(QStringLiteral("图片（资源 %1）").arg(resourceId), QStringLiteral("一页的图片处理量超出上限（%1 像素）").arg(maxWorkPixels));
     return false;
 }
 
@@ -409,7 +409,7 @@ bool OfdPictureCache::covers(const QRectF &pixelRect, const QString &what)
 {
     const qint64 area = qint64(qBound(0.0, pixelRect.width(), 1e9)) * qint64(qBound(0.0, pixelRect.height(), 1e9));
     if (area > maxDrawnPixels - m_drawn) {
-        refuse(QStringLiteral("%1未显示：一页的图片面积超出上限（%2 像素）").arg(what).arg(maxDrawnPixels));
+        refuse(what, QStringLiteral("一页的图片面积超出上限（%1 像素）").arg(maxDrawnPixels));
         return false;
     }
     m_drawn += area;
@@ -445,7 +445,7 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
         return scaled.value();
     const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
     if (pixels > maxPixels - m_pixels) {
-        refuse(QStringLiteral("图片未显示（资源 %1）：一页的图片合计超出上限（%2 像素）").arg(resourceId).arg(maxPixels));
+        refuse(QStringLiteral("图片（资源 %1）").arg(resourceId), QStringLiteral("一页的图片合计超出上限（%1 像素）").arg(maxPixels));
         return QPixmap();
     }
     if (shown && !spend(qint64(picture.width()) * picture.height(), resourceId))

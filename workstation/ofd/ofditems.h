@@ -118,7 +118,7 @@ private:
     };
     static Decoded decode(const QString &path);
     bool spend(qint64 pixels, int resourceId);
-    void refuse(const QString &why);
+    void refuse(const QString &what, const QString &bound);
     void keep(const QString &path, const Decoded &decoded);
 
     QHash<QString, Decoded> m_decoded;
