@@ -4,6 +4,7 @@
 #include "datasourceintf.h"
 #include "datasourcemanager.h"
 #include "fuzztarget.h"
+#include "testprompter.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString separator = QString::fromLatin1(separators[data[0] % (sizeof separators / sizeof *separators)]);
     const bool header = data[1] & 1;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 2), int(size - 2));
+    vorn::TestPrompter prompter;
     Tabulon::DataSourceManager manager;
     manager.addCSV(QStringLiteral("rows"), text, separator, header);
     Tabulon::IDataSource *source = manager.dataSource(QStringLiteral("rows"));

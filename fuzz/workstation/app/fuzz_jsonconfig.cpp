@@ -4,6 +4,7 @@
 #include "jsonutil.h"
 #include "ocrschemes.h"
 #include "ruleschemes.h"
+#include "testprompter.h"
 
 #include <QMainWindow>
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    vorn::TestPrompter prompter; // toasts and boxes recorded, never shown
     FuzzTarget::write(data, size, QStringLiteral("shortcut.json"));
     JsonUtil::loadShortcuts();
     FuzzTarget::write(data, size, QStringLiteral("scanner.json"));
