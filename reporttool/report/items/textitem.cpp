@@ -889,8 +889,18 @@ void TextItem::initTextSizes() const
     }
 }
 
+void TextItem::refuseOverlongText() const
+{
+    if (m_content.size() > maxPrintedLength)
+        throw ReportError(tr("The text of \"%1\" holds %2 characters, more than a text item prints (%3)")
+                              .arg(sourceName())
+                              .arg(m_content.size())
+                              .arg(maxPrintedLength));
+}
+
 bool TextItem::isNeedUpdateSize(RenderPass) const
 {
+    refuseOverlongText();
     if (measuresItself())
         initTextSizes();
     return (m_textSize.height() > int(geometry().height()) && m_autoHeight)
@@ -902,6 +912,7 @@ void TextItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, i
 {
     if (isNeedExpandContent())
         expandContent(dataManager, pass);
+    refuseOverlongText();
     if (!isLoading() && measuresItself())
         initTextSizes();
     if (width() < m_textSize.width() && m_autoWidth != NoneAutoWidth)
