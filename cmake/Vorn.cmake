@@ -18,12 +18,13 @@ function(vorn_subdirectory component dir)
   endif()
 endfunction()
 
-# vorn_add_test(<name> SOURCES ... [LIBS ...] [X11] [WM] [NETNS] [LOCKS ...] [TIMEOUT s] [LABELS ...])
+# vorn_add_test(<name> SOURCES ... [LIBS ...] [X11] [WM] [NETNS] [FAILSYNC] [LOCKS ...] [TIMEOUT s] [LABELS ...])
 # A QtTest program registered with CTest. Widget tests run offscreen; X11 tests get a
 # display of their own through xvfb-run (WM also starts a window manager there); NETNS tests
-# get a network namespace of their own (scripts/netns-test.sh).
+# get a network namespace of their own (scripts/netns-test.sh). FAILSYNC tests run with the
+# failsync library preloaded (tests/platform/core/writertesting.h), so they can make flushes fail.
 function(vorn_add_test name)
-  cmake_parse_arguments(T "X11;WM;NETNS" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;WM;NETNS;FAILSYNC" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -46,6 +47,12 @@ function(vorn_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8")
+  endif()
+  if(T_FAILSYNC)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/core)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+    add_dependencies(${name} vorn_failsync)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:vorn_failsync>")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

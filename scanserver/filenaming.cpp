@@ -62,6 +62,16 @@ QString getFileTailNoByScannerOpt(const QString &name, const stScannerOpt &opt)
     return code;
 }
 
+qint64 scanCodeValue(const QString &code)
+{
+    quint64 value = 0;  // a code longer than 18 digits wraps, never overflows
+    for (const QChar c : code) {
+        if (c.isDigit())
+            value = value * 10 + quint64(c.digitValue());
+    }
+    return qint64(value);
+}
+
 namespace {
 
 QString leadOf(const QString &name)
@@ -73,14 +83,10 @@ QString leadOf(const QString &name)
     return name;
 }
 
+// All the digits of a name read as one number (wrapping like the signed value is meant to).
 qint64 digitValue(const QString &name)
 {
-    quint64 value = 0;  // unsigned arithmetic wraps like the signed value is meant to
-    for (const QChar c : name) {
-        if (c.isDigit())
-            value = value * 10 + quint64(c.digitValue());
-    }
-    return qint64(value);
+    return scanCodeValue(name);
 }
 
 } // namespace

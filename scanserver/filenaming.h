@@ -19,6 +19,10 @@ QString scanFileBaseName(const stScannerOpt &opt, qint64 number);
 // The code of a base name under the request's naming rule, or empty text when the name breaks it.
 QString getFileTailNoByScannerOpt(const QString &name, const stScannerOpt &opt);
 
+// The number a code (as getFileTailNoByScannerOpt gives it) stands for: its decimal digits of any
+// script (ASCII, full-width, Arabic-Indic ...) read in order, as the naming check takes them.
+qint64 scanCodeValue(const QString &code);
+
 // Natural order of acquired files: names with the same lead before their first digit compare by
 // the value of all their digits, others by their names.
 bool naturalFileLess(const QFileInfo &a, const QFileInfo &b);

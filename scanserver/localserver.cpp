@@ -1,8 +1,10 @@
 #include "localserver.h"
 
 #include "scanauth.h"
+#include "serverstate.h"
 
 #include <QDebug>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
@@ -32,15 +34,12 @@ void setReady(bool value)
 // A job may outlive its reply being awaited; after this long a new request is accepted anyway.
 constexpr int ReadyTimeoutMs = 30000;
 
-// Dropped datagrams are logged at most this often, with their running count.
-constexpr qint64 DropLogIntervalMs = 60000;
-
 constexpr int BindAttempts = 25;
 constexpr int BindRetryMs = 200;
 
 } // namespace
 
-LocalServer::LocalServer(QObject *parent) : QObject(parent) {}
+LocalServer::LocalServer(QObject *parent) : QObject(parent), m_guard(serverStartTime()) {}
 
 bool LocalServer::isReady()
 {
@@ -92,6 +91,10 @@ void LocalServer::startLocalServer()
     connect(m_socket, &QUdpSocket::readyRead, this, &LocalServer::receiveData);
     connect(m_socket, &QUdpSocket::errorOccurred, m_socket,
             [this]() { qWarning() << "Socket Error:" << m_socket->errorString(); }, Qt::DirectConnection);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(ProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &LocalServer::sendProgress);
+    m_progressTimer->start();
 }
 
 void LocalServer::receiveData()
@@ -107,12 +110,25 @@ void LocalServer::receiveData()
             continue;
         }
         // Requests move and replace the operator's files: only a program that holds this user's
-        // key may ask, and nothing of what anyone else sends reaches the log but a bounded count.
-        // The key is read for each datagram, so that a key made anew is taken at once.
+        // key may ask, each request is taken once, and nothing of what anyone else sends reaches
+        // the log but a bounded count. The key is read for each datagram, so that a key made anew
+        // is taken at once.
         QString keyError;
         const QByteArray key = scanAuthKey(&keyError);
-        if (!sender.isLoopback() || !openScanMessage(datagram.data(), key)) {
-            dropUnauthenticated(keyError);
+        QJsonObject message;
+        if (!sender.isLoopback() || !openScanMessage(datagram.data(), key, &message)) {
+            if (m_unsigned.drop()) {
+                if (!keyError.isEmpty())
+                    qWarning() << "扫描密钥不可用:" << keyError;
+                qWarning() << "丢弃未认证的数据报，累计:" << m_unsigned.count();
+            }
+            continue;
+        }
+        const ScanRequestGuard::Verdict verdict = m_guard.admit(message, scanClockMs());
+        if (verdict != ScanRequestGuard::Fresh) {
+            if (m_stale.drop())
+                qWarning() << "丢弃重放或过期的请求，累计:" << m_stale.count() << "最近:"
+                           << ScanRequestGuard::reason(verdict) << scanNonceOf(message);
             continue;
         }
         if (!announced) {
@@ -120,24 +136,13 @@ void LocalServer::receiveData()
             announced = true;
         }
         qDebug() << "receiveReady";
-        handleDatagram(datagram.data(), sender, senderPort);
+        handleDatagram(datagram.data(), {sender, senderPort, scanNonceOf(message)});
     }
 }
 
-void LocalServer::dropUnauthenticated(const QString &keyError)
+void LocalServer::handleDatagram(const QByteArray &data, const Requester &from)
 {
-    ++m_dropped;
-    if (!m_dropLogTimer.isValid() || m_dropLogTimer.elapsed() >= DropLogIntervalMs) {
-        if (!keyError.isEmpty())
-            qWarning() << "扫描密钥不可用:" << keyError;
-        qWarning() << "丢弃未认证的数据报，累计:" << m_dropped;
-        m_dropLogTimer.start();
-    }
-}
-
-void LocalServer::handleDatagram(const QByteArray &data, const QHostAddress &sender, quint16 senderPort)
-{
-    qDebug() << "receiveData" << logExcerpt(data) << data.size() << sender << senderPort;
+    qDebug() << "receiveData" << requestTrace(data) << data.size() << from.address << from.port;
     stScannerOpt opt;
     QStringList nonNumeric;
     const bool parsed = parseScanRequest(data, &opt, &nonNumeric);
@@ -147,25 +152,27 @@ void LocalServer::handleDatagram(const QByteArray &data, const QHostAddress &sen
     if (!parsed || !reason.isEmpty() || !isSafeScanRequest(opt, &reason)) {
         if (parsed)
             qWarning() << "拒绝请求:" << reason;
-        refuse(opt.scanner_opt, SCAN_STATUS_INVALID, sender, senderPort);
+        refuse(opt.scanner_opt, SCAN_STATUS_INVALID, from);
         return;
     }
     if (!isReady()) {
-        refuse(opt.scanner_opt, SCAN_STATUS_BUSY, sender, senderPort);
+        refuse(opt.scanner_opt, SCAN_STATUS_BUSY, from);
         return;
     }
     setReady(false);
     QTimer::singleShot(ReadyTimeoutMs, this, []() { setReady(true); });
     // The jobs run one after another in the order they were accepted: each one's reply goes to
     // the socket that asked for it.
-    m_requesters.enqueue({sender, senderPort});
+    if (m_requesters.isEmpty())
+        restartSilence();
+    m_requesters.enqueue(from);
     emit sigScanner(opt);
 }
 
-void LocalServer::refuse(int opt, int status, const QHostAddress &to, quint16 toPort)
+void LocalServer::refuse(int opt, int status, const Requester &to)
 {
     qDebug() << "LocalServer::refuse" << opt << status;
-    sendReply(opt, status, -1, to, toPort);
+    sendReply(opt, status, -1, to);
     setReady(true);
 }
 
@@ -175,18 +182,54 @@ void LocalServer::scanFinsihed(int opt, int status, int count)
     if (m_requesters.isEmpty()) {
         qWarning() << "发送失败: no requester";
     } else {
-        const Requester to = m_requesters.dequeue();
-        sendReply(opt, status, count, to.address, to.port);
+        sendReply(opt, status, count, m_requesters.dequeue());
+        // The next job starts now: its silence is counted from here.
+        restartSilence();
     }
     setReady(true);
 }
 
-void LocalServer::sendReply(int opt, int status, int count, const QHostAddress &to, quint16 toPort)
+void LocalServer::restartSilence()
+{
+    m_lastActivity = jobActivity();
+    m_sinceActivity.start();
+    m_stallLogged = false;
+}
+
+void LocalServer::sendProgress()
+{
+    if (m_requesters.isEmpty())
+        return;
+    if (jobActivity() != m_lastActivity)
+        restartSilence();
+    if (m_sinceActivity.elapsed() > StallLimitMs) {
+        if (!m_stallLogged)
+            qWarning() << "扫描任务无响应，停止发送进度:" << m_sinceActivity.elapsed() << "ms";
+        m_stallLogged = true;
+        return;
+    }
+    // The running job is the first; the others wait behind it with no page yet.
+    for (int i = 0; i < m_requesters.size(); ++i) {
+        const QJsonObject progress{{ScanNonceKey, m_requesters.at(i).nonce},
+                                   {QStringLiteral("scan_progress"), i == 0 ? jobPages() : 0},
+                                   {QStringLiteral("progress_seq"), double(++m_progressSeq)}};
+        sendSigned(progress, m_requesters.at(i));
+    }
+}
+
+void LocalServer::sendReply(int opt, int status, int count, const Requester &to)
+{
+    QJsonObject reply = scanReplyObject(opt, status, count);
+    reply.insert(ScanNonceKey, to.nonce);
+    sendSigned(reply, to);
+    qDebug() << "send sig finished" << opt << count << status << to.nonce;
+}
+
+void LocalServer::sendSigned(const QJsonObject &message, const Requester &to)
 {
     QString keyError;
     const QByteArray key = scanAuthKey(&keyError);
-    const QByteArray reply = signScanMessage(scanReplyObject(opt, status, count), key);
-    if (key.isEmpty() || !m_socket || m_socket->writeDatagram(reply, to, toPort) <= 0)
+    const QByteArray datagram = signScanMessage(message, key);
+    if (key.isEmpty() || !m_socket || m_socket->writeDatagram(datagram, to.address, to.port) <= 0)
         qWarning() << "发送失败" << keyError;
-    qDebug() << "send sig finished" << reply;
 }

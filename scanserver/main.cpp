@@ -14,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Requests stamped before this moment were meant for an earlier server.
+    markServerStart();
     QApplication app(argc, argv);
     // The page-image library brings ImageMagick in: it starts under our policy beside the program.
     ImageMagickHelper::initImageLibrary(argv[0]);

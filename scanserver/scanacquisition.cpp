@@ -8,6 +8,7 @@
 
 #include "durablefiles.h"
 #include "jpegpages.h"
+#include "serverstate.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -747,6 +748,8 @@ AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QS
              << settings.showUi;
     if (settings.showUi)
         qDebug() << "the source has no dialog of its own here; scanning with the settings given";
+    // The request server tells the client the job is alive while the scanner keeps returning.
+    scanner.setActivityHook([](int pagesSoFar) { noteJobPages(pagesSoFar); });
     const int pages = scanner.acquire([&](const QImage &page) { return filer.add(page); }, filer.lineSink());
     filer.finish();
     outcome.keptElsewhere = filer.keptElsewhere();

@@ -3,6 +3,7 @@
 #include "durablefiles.h"
 #include "usertempdirs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,41 +29,51 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// True for a folder of this user's in which no one else can add, remove or rename a file.
-bool isPrivateParent(const QString &path)
-{
-    struct stat st {};
-    return !path.isEmpty() && QDir::isAbsolutePath(path)
-        && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
-}
-
 // Reads the key at path: a regular file of this user's, no link, that no one else may read.
-// 0 when read, ENOENT when there is none, another errno value when it cannot be used.
-int readKey(const QByteArray &path, QByteArray *key)
+// 0 when read, ENOENT when there is none, another errno value when it cannot be used; why then
+// says what is wrong with it.
+int readKey(const QByteArray &path, QByteArray *key, QString *why = nullptr)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) {
+        const int result = errno;
+        if (why)
+            *why = result == ELOOP ? QStringLiteral("是符号链接") : errnoText();
+        return result;
+    }
     struct stat st {};
     int result = 0;
-    if (::fstat(fd, &st) != 0)
+    QString reason;
+    if (::fstat(fd, &st) != 0) {
         result = errno;
-    else if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0
-             || st.st_size != KeySize)
+        reason = errnoText();
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("不是普通文件");
+    } else if (st.st_uid != ::getuid()) {
+        reason = QStringLiteral("属主不是当前用户（uid %1）").arg(st.st_uid);
+    } else if ((st.st_mode & 0077) != 0) {
+        reason = QStringLiteral("权限为%1，其他用户可以访问").arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    } else if (st.st_size != KeySize) {
+        reason = QStringLiteral("大小为%1字节，应为%2字节").arg(st.st_size).arg(KeySize);
+    }
+    if (result == 0 && !reason.isEmpty())
         result = EPERM;
     if (result == 0) {
         key->resize(KeySize);
-        if (::read(fd, key->data(), KeySize) != KeySize)
+        if (::read(fd, key->data(), KeySize) != KeySize) {
             result = EIO;
+            reason = errnoText();
+        }
     }
     ::close(fd);
+    if (why)
+        *why = reason;
     return result;
 }
 
 // A new key under a temporary name beside path, which then takes path unless another program was
 // first; either way the key at path is the one read back.
-int createKey(const QString &path, QByteArray *key)
+int createKey(const QString &path, QByteArray *key, QString *why)
 {
     QByteArray bytes(KeySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
@@ -71,16 +82,21 @@ int createKey(const QString &path, QByteArray *key)
     const QByteArray native = QFile::encodeName(temporary);
     ::unlink(native.constData());
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) {
+        const int result = errno;
+        *why = errnoText();
+        return result;
+    }
     const bool written = ::write(fd, bytes.constData(), KeySize) == KeySize && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || !vorn::renameNoReplace(temporary, path)) {
         ::unlink(native.constData());
-        if (!written)
+        if (!written) {
+            *why = QStringLiteral("无法写入");
             return EIO;
+        }
     }
-    return readKey(QFile::encodeName(path), key);
+    return readKey(QFile::encodeName(path), key, why);
 }
 
 QByteArray codeOf(const QJsonObject &message, const QByteArray &key)
@@ -101,14 +117,103 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+bool isNonce(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+const QLatin1String ScanNonceKey("nonce");
+const QLatin1String ScanTimeKey("time");
+
+QString newScanNonce()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
+
+qint64 scanClockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QByteArray signScanRequest(const QJsonObject &message, const QByteArray &key, QString *nonce,
+                           QJsonDocument::JsonFormat format)
+{
+    QJsonObject out = message;
+    const QString fresh = newScanNonce();
+    out.insert(ScanNonceKey, fresh);
+    out.insert(ScanTimeKey, double(scanClockMs()));
+    if (nonce)
+        *nonce = fresh;
+    return signScanMessage(out, key, format);
+}
+
+QString scanNonceOf(const QJsonObject &message)
+{
+    const QJsonValue nonce = message.value(ScanNonceKey);
+    return nonce.isString() && isNonce(nonce.toString()) ? nonce.toString() : QString();
+}
+
+ScanRequestGuard::Verdict ScanRequestGuard::admit(const QJsonObject &message, qint64 nowMs)
+{
+    const QString nonce = scanNonceOf(message);
+    const QJsonValue time = message.value(ScanTimeKey);
+    if (nonce.isEmpty() || !time.isDouble())
+        return NoNonce;
+    const double sent = time.toDouble();
+    // Forget what the window has left behind: such a request is refused by its time now.
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (it.value() < nowMs - FreshnessWindowMs)
+            it = m_seen.erase(it);
+        else
+            ++it;
+    }
+    if (m_seen.contains(nonce))
+        return Seen;
+    if (sent < double(m_startMs))
+        return BeforeStart;
+    if (sent < double(nowMs - FreshnessWindowMs) || sent > double(nowMs + FreshnessWindowMs))
+        return OutsideWindow;
+    m_seen.insert(nonce, qint64(sent));
+    return Fresh;
+}
+
+const char *ScanRequestGuard::reason(Verdict verdict)
+{
+    switch (verdict) {
+    case Fresh: return "fresh";
+    case NoNonce: return "no nonce or time";
+    case Seen: return "nonce seen before";
+    case BeforeStart: return "sent before the server started";
+    case OutsideWindow: return "time outside the window";
+    }
+    return "";
+}
+
+bool DroppedDatagrams::drop()
+{
+    ++m_count;
+    if (m_logged.isValid() && m_logged.elapsed() < LogIntervalMs)
+        return false;
+    m_logged.start();
+    return true;
+}
 
 QString scanAuthKeyPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!folder.isEmpty() && !QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    if (!isPrivateParent(folder))
+    if (!vorn::isPrivateFolder(folder))
         folder = vorn::userTempRoot();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/vorn-scan.key");
 }
@@ -118,17 +223,17 @@ QByteArray scanAuthKey(QString *error)
     const QString path = scanAuthKeyPath();
     if (path.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no private folder for the scan key");
+            *error = QStringLiteral("没有可存放扫描密钥的私有目录");
         return QByteArray();
     }
     QByteArray key;
-    int result = readKey(QFile::encodeName(path), &key);
+    QString why;
+    int result = readKey(QFile::encodeName(path), &key, &why);
     if (result == ENOENT)
-        result = createKey(path, &key);
+        result = createKey(path, &key, &why);
     if (result != 0) {
-        errno = result;
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, errnoText());
+            *error = QStringLiteral("%1: %2").arg(path, why);
         return QByteArray();
     }
     return key;

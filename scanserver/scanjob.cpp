@@ -2,6 +2,7 @@
 
 #include "filenaming.h"
 #include "scanacquisition.h"
+#include "serverstate.h"
 
 #include "durablefiles.h"
 #include "usertempdirs.h"
@@ -27,6 +28,7 @@ QString stagingPath(const QString &page, const QString &targetFolder)
 // folder is flushed when the job settles.
 bool renameInFolder(const QString &from, const QString &to)
 {
+    noteJobActivity();
     return vorn::renameNoReplace(from, to, nullptr, false);
 }
 
@@ -100,7 +102,7 @@ void shiftFollowingFiles(const stScannerOpt &opt, const QFileInfoList &listing, 
             qDebug() << "文件不符合命名规则，跳过:" << name;
             continue;
         }
-        const QString newName = scanFileBaseName(opt, code.toLongLong() + n) + extensionWithDot(name);
+        const QString newName = scanFileBaseName(opt, scanCodeValue(code) + n) + extensionWithDot(name);
         const bool moved = renameInFolder(opt.scanner_path + QLatin1Char('/') + name,
                                           opt.scanner_path + QLatin1Char('/') + newName);
         qDebug() << "重命名:" << name << "->" << newName << "结果:" << moved;
@@ -146,7 +148,7 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     shiftFollowingFiles(opt, listing, c, n);
 
-    const qint64 start = selectedCode.toLongLong();
+    const qint64 start = scanCodeValue(selectedCode);
     QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
@@ -218,6 +220,7 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
 
 bool fileScannedPage(const QString &page, const QString &target, bool replace, bool contentFlushed)
 {
+    noteJobActivity();
     const QString staging = stagingPath(page, QFileInfo(target).absolutePath());
     QString error;
     bool ok = vorn::stageFile(page, staging, &error, contentFlushed);

@@ -120,6 +120,15 @@ QByteArray logExcerpt(const QByteArray &data)
     return data.left(MaxLogged) + "...(" + QByteArray::number(data.size()) + " bytes)";
 }
 
+QString requestTrace(const QByteArray &datagram)
+{
+    const QJsonObject request = QJsonDocument::fromJson(datagram).object();
+    auto text = [&](const char *key) { return request.value(QLatin1String(key)).toVariant().toString().left(256); };
+    return QStringLiteral("opt=%1 path=%2 selected=%3 code=%4 nonce=%5")
+        .arg(text("scanner_opt"), text("scanner_path"), QFileInfo(text("scanner_sel_file")).fileName(),
+             text("scanner_code_num"), text("nonce"));
+}
+
 bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList *nonNumeric)
 {
     *opt = stScannerOpt();
@@ -130,7 +139,7 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "QJsonParseError" << error.errorString();
         opt->scanner_opt = -1;
-        qDebug() << "解析结果" << false << logExcerpt(datagram);
+        qDebug() << "解析结果" << false << datagram.size();
         return false;
     }
     const QJsonObject root = doc.object();
@@ -164,8 +173,7 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList
     v = take("scan_parameter");
     readScanParameters(v.toObject(), opt, nonNumeric);
 
-    qDebug() << "解析结果" << valid << logExcerpt(datagram);
-    qDebug().noquote() << QString::fromUtf8(logExcerpt(doc.toJson(QJsonDocument::Indented)));
+    qDebug() << "解析结果" << valid << requestTrace(datagram);
     return valid;
 }
 

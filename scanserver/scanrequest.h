@@ -53,6 +53,10 @@ bool parseScanRequest(const QByteArray &datagram, stScannerOpt *opt, QStringList
 // The first bytes of a datagram for the log, so that no request can flood it.
 QByteArray logExcerpt(const QByteArray &data);
 
+// What the log keeps of a request: its operation, folder, selected file name, first code and
+// nonce, enough to trace a job; never the whole signed request, which could be sent again.
+QString requestTrace(const QByteArray &datagram);
+
 // The reply: {"opt", "scan_count", "scan_status"}; as a datagram in indented form.
 QJsonObject scanReplyObject(int opt, int status, int count);
 QByteArray buildScanReply(int opt, int status, int count);

@@ -3,6 +3,7 @@
 #include "filenaming.h"
 #include "localserver.h"
 #include "programpaths.h"
+#include "scanauth.h"
 #include "scanjob.h"
 #include "serverstate.h"
 #include "usertempdirs.h"
@@ -72,7 +73,7 @@ twain_scan_window::twain_scan_window(QWidget *parent, int boundSocket) : QWidget
     qDebug() << "tmpPath" << scanFolder();
     // A server killed while it filed pages left them in the scan folder: they are kept first.
     if (!scanFolder().isEmpty())
-        recoverLeftPages(scanFolder(), unfiledFolder());
+        m_keptAtStart = recoverLeftPages(scanFolder(), unfiledFolder());
     btn_scan->setVisible(!isIpcMode());
     loadSourceNames();
     set_sour_list();
@@ -239,6 +240,14 @@ void twain_scan_window::writeWindowInfo()
     ini.beginGroup(QStringLiteral("sys"));
     ini.setValue(QStringLiteral("winId"), QString::number(quint64(winId())));
     ini.setValue(QStringLiteral("scan_sources"), m_sourceNames.join(QLatin1Char('|')));
+    // What the workstation tells the operator about this start: where the pages an ended server
+    // left were kept, and a key this server cannot use (it then takes no request at all).
+    QString keyError;
+    scanAuthKey(&keyError);
+    if (!keyError.isEmpty())
+        qWarning() << "扫描密钥不可用:" << keyError;
+    ini.setValue(QStringLiteral("unfiled"), m_keptAtStart);
+    ini.setValue(QStringLiteral("key_error"), keyError);
     ini.endGroup();
     ini.sync();
 }
@@ -296,6 +305,7 @@ void twain_scan_window::do_scan_opt(stScannerOpt opt)
         return;
     }
     const QScopedValueRollback<bool> running(m_jobRunning, true);
+    beginJobActivity();
     qDebug() << "do_scan_opt" << opt.scanner_opt << opt.scanner_path << QThread::currentThreadId();
     const QString folder = scanFolder();
     if (folder.isEmpty() || !prepareScanFolder(folder, unfiledFolder())) {

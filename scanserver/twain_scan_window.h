@@ -79,4 +79,6 @@ private:
     LocalServer *m_server = nullptr;
     QThread *m_thread = nullptr;
     bool m_jobRunning = false;
+    // Where the pages an earlier server left in the scan folder went at this start (empty: none).
+    QString m_keptAtStart;
 };

@@ -1,8 +1,9 @@
 #include "package.h"
 
+#include "replacingfile.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <private/qzipwriter_p.h>
 
 #include <zlib.h>
@@ -210,13 +211,11 @@ bool writePackage(const QString& path, const QVector<PackagePart>& parts, QStrin
             return false;
         }
     }
-    // Unbuffered, so a write that stops short (a full disk, a file size limit) is seen here: a
-    // buffered save file flushes at commit and still reports success, replacing the old workbook
-    // with a truncated one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        *error = QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
+    // Written whole or not at all: a write that stops short (a full disk, a file size limit) or a
+    // flush that fails leaves the earlier workbook as it was.
+    QString why;
+    if (!ReplacingFile::writeWhole(path, bytes, &why)) {
+        *error = QStringLiteral("无法写入文件 %1：%2").arg(path, why);
         return false;
     }
     return true;

@@ -141,7 +141,7 @@ public:
         client.bind(QHostAddress(QHostAddress::LocalHost), 0);
         bool listening = false;
         for (int i = 0; i < 200 && !listening; ++i) {
-            client.writeDatagram(signScanMessage(QJsonObject(), scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
+            client.writeDatagram(signScanRequest(QJsonObject(), scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
                                  59001);
             listening = client.waitForReadyRead(100);
             while (client.hasPendingDatagrams())
@@ -156,12 +156,16 @@ public:
             timer.start();
             bool ok = true;
             for (int load = 0; load < Loads && ok; ++load) {
-                const QByteArray request = signScanMessage(appendRequest(folder, 1 + load * SheetsPerLoad),
-                                                           scanAuthKey(), QJsonDocument::Compact);
+                const QByteArray request = signScanRequest(appendRequest(folder, 1 + load * SheetsPerLoad),
+                                                           scanAuthKey(), nullptr, QJsonDocument::Compact);
                 client.writeDatagram(request, QHostAddress(QHostAddress::LocalHost), 59001);
-                ok = client.waitForReadyRead(300000);
+                // The progress of a long load comes before its reply.
                 QJsonObject reply;
-                ok = openScanMessage(client.receiveDatagram().data(), scanAuthKey(), &reply) && ok;
+                do {
+                    reply = QJsonObject();
+                    ok = (client.hasPendingDatagrams() || client.waitForReadyRead(300000))
+                        && openScanMessage(client.receiveDatagram().data(), scanAuthKey(), &reply);
+                } while (ok && reply.contains(QLatin1String("scan_progress")));
                 ok = ok && reply.value("scan_status").toInt() == 1
                     && reply.value("scan_count").toInt() == SheetsPerLoad;
                 if (!ok)

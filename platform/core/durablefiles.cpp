@@ -1,6 +1,6 @@
 #include "durablefiles.h"
 
-#include <QSaveFile>
+#include "replacingfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -209,31 +209,7 @@ bool copyFileNoReplace(const QString &from, const QString &to, QString *error)
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // A write that stops short says nothing of why; the next one fails with the system's reason
-    // (a full disk, the file size limit).
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-        if (step <= 0) {
-            if (error)
-                *error = file.errorString().isEmpty() ? QStringLiteral("short write") : file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        written += step;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ReplacingFile::writeWhole(path, bytes, error);
 }
 
 namespace {
@@ -345,13 +321,11 @@ void syncFoldersOf(const QString &from, const QString &to)
 
 bool copyFileWhole(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
+    // Earlier versions staged the copy under one fixed hidden name; a run of theirs that was killed
+    // left it behind.
     const QFileInfo target(to);
-    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
-    QFile::remove(staging);
-    if (copyFileNoReplace(from, staging, error) && syncFile(staging) && renameNoReplace(staging, to, error, flushFolders))
-        return true;
-    QFile::remove(staging);
-    return false;
+    QFile::remove(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying"));
+    return ReplacingFile::copyInto(from, to, false, error, flushFolders);
 }
 
 bool renameNoReplace(const QString &from, const QString &to, QString *error, bool flushFolders)

@@ -15,10 +15,9 @@ namespace vorn {
 // written: a second link then needs no flush of its own; a copy is flushed all the same.
 bool stageFile(const QString &from, const QString &staging, QString *error = nullptr, bool contentFlushed = false);
 
-// Replaces the file at path by bytes in one step, or leaves it as it was: the bytes go to a
-// temporary file beside it, which takes the name only when every byte was written. A write that
-// stops short (a full disk, the file size limit) fails the step; a buffered save file would report
-// it written and put the truncated file in place.
+// Replaces the file at path by bytes in one step, or leaves it as it was: ReplacingFile::writeWhole.
+// A write that stops short (a full disk, the file size limit) or a flush that fails fails the step
+// with the system's reason.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Makes to a copy of from that lives only while a job needs it (a package's parts before they are
@@ -31,9 +30,10 @@ bool workingCopy(const QString &from, const QString &to, QString *error = nullpt
 // it fail. The copy is not flushed. A failed copy leaves nothing at to.
 bool copyFileNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
-// Copies from to a new file to, as copyFileNoReplace does, but whole or not at all: the copy is
-// made and flushed under a hidden name beside to and only then takes its name, never replacing
-// what is there, so a kill or a full disk never leaves part of a file under it.
+// Copies from to a new file to, as copyFileNoReplace does, but whole or not at all, through
+// ReplacingFile: the copy is made and flushed under a temporary name beside to and only then takes
+// its name, never replacing what is there, so a kill or a full disk never leaves part of a file
+// under it. Without flushFolders the caller flushes to's folder itself (syncFolder) and checks it.
 bool copyFileWhole(const QString &from, const QString &to, QString *error = nullptr, bool flushFolders = true);
 
 // Renames from to to without ever replacing an existing to (renameat2 with RENAME_NOREPLACE, or a

@@ -1,8 +1,11 @@
 #include "usertempdirs.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +49,35 @@ QString userTempRoot()
         if (::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && (st.st_mode & 0077) == 0)
             return QDir::cleanPath(runtime);
     }
-    const QString fallback =
-        QDir::cleanPath(QDir::tempPath() + QStringLiteral("/vorn-%1").arg(::getuid()));
-    return ensurePrivateDir(fallback) ? fallback : QString();
+    const QString name = QStringLiteral("vorn-%1").arg(::getuid());
+    const QString fallback = QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + name);
+    if (ensurePrivateDir(fallback))
+        return fallback;
+    // The name in the shared temp folder can be guessed, and another user may have made it first
+    // (a folder or a link of theirs): the user's own cache folder holds one nobody else can take.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && !QFileInfo::exists(cache))
+        QDir().mkpath(cache);
+    const QString own = QDir::cleanPath(cache + QLatin1Char('/') + name);
+    const bool usable = isPrivateFolder(cache) && ensurePrivateDir(own);
+    // Said once for each folder taken, not on every call.
+    static QMutex toldMutex;
+    static QString told;
+    QMutexLocker locker(&toldMutex);
+    if (told != fallback) {
+        told = fallback;
+        qWarning() << "临时目录不可用（不存在或不属于当前用户）:" << fallback
+                   << (usable ? QStringLiteral("改用:") + own : QStringLiteral("缓存目录也不可用:") + cache);
+    }
+    return usable ? own : QString();
+}
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && QDir::isAbsolutePath(path)
+        && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
 }
 
 QString userTempDir(const QString &name)

@@ -6,9 +6,15 @@ namespace vorn {
 
 // The temporary folders the programs share (such as "vorn", "vorn_img", "ofd_temp") live in a
 // folder that belongs to the user alone: the session's runtime folder when there is one, else a
-// folder named with the user id inside the system temp folder, created with mode 0700.
+// folder named with the user id inside the system temp folder, created with mode 0700. Another
+// user can make that name first: then a folder named with the user id in the user's own cache
+// folder serves instead (the log says why, once). Every program resolves the same folder.
 // Returns an empty string when no such folder can be had safely.
 QString userTempRoot();
+
+// True for an absolute path of a folder of this user's in which no one else can add, remove or
+// rename an entry.
+bool isPrivateFolder(const QString &path);
 
 // The named temporary folder inside userTempRoot(), created (mode 0700) when missing.
 // Empty when it cannot be created or is not a real folder of this user.

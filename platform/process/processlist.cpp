@@ -168,13 +168,13 @@ int endProgramInstances(const QString &executablePath)
     return ended;
 }
 
-void endScanServers(QProcess *started)
+void endScanServers(QProcess *started, const QString &program)
 {
     if (auto *owned = qobject_cast<OwnedProcess *>(started))
         owned->killGroup();
     else if (started)
         started->kill();
-    endProgramInstances(suiteProgram(QStringLiteral("pennow_bin/pennow")));
+    endProgramInstances(program.isEmpty() ? suiteProgram(QStringLiteral("pennow_bin/pennow")) : program);
 }
 
 double peakMemoryMiB()

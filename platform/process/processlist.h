@@ -40,11 +40,11 @@ QList<qint64> processesWithExecutable(const QString &executablePath);
 // Returns how many processes were signalled.
 int endProgramInstances(const QString &executablePath);
 
-// Ends the scan server at shutdown: the one this workstation started (started may be null;
-// its whole process group when it is an OwnedProcess), then any other instance of our own
-// pennow_bin/pennow of the current user with its children. Scan servers of other users,
-// or programs that merely share the name, are left alone.
-void endScanServers(QProcess *started);
+// Ends the scan server at shutdown or before a restart: the one this workstation started (started
+// may be null; its whole process group when it is an OwnedProcess), then any other instance of
+// program (our own pennow_bin/pennow when empty) of the current user with its children. Scan
+// servers of other users, or programs that merely share the name, are left alone.
+void endScanServers(QProcess *started, const QString &program = QString());
 
 // The most memory this process has held resident since it was started (the kernel's high-water
 // mark of this program image, VmHWM), in MiB; -1 when it cannot be read. Unlike getrusage(),

@@ -100,6 +100,7 @@ struct ScannerSession::Private
     SANE_Status status = SANE_STATUS_GOOD;
     bool feeder = false;
     QHash<QString, QByteArray> deviceByLabel;
+    std::function<void(int)> activity;
 
     int optionIndex(const char *name) const
     {
@@ -542,7 +543,7 @@ void returnPooledBuffer(void *info)
 // Reads a frame of 8-bit grey or colour lines of known count straight into a page of the pool's
 // buffers. A null image when the frame ends in an error or before its first line.
 QImage readFrameInPlace(SANE_Handle handle, const SANE_Parameters &p, const std::shared_ptr<PageBufferPool> &pool,
-                        SANE_Status *status)
+                        SANE_Status *status, const std::function<void()> &alive)
 {
     const size_t size = size_t(p.lines) * size_t(p.bytes_per_line);
     uchar *data = pool->take(size);
@@ -557,6 +558,7 @@ QImage readFrameInPlace(SANE_Handle handle, const SANE_Parameters &p, const std:
         const bool room = filled < size;
         const SANE_Int want = room ? SANE_Int(std::min<size_t>(size - filled, size_t(1) << 20)) : SANE_Int(sizeof spill);
         *status = sane_read(handle, room ? data + filled : spill, want, &len);
+        alive();
         if (*status != SANE_STATUS_GOOD)
             break;
         if (room)
@@ -575,7 +577,8 @@ QImage readFrameInPlace(SANE_Handle handle, const SANE_Parameters &p, const std:
 // Reads a frame of 8-bit lines of known count into the line sink, a few lines at a time, as the
 // source delivers them; what comes after the announced lines is read and dropped. Returns whether
 // the sink got any line (the status says how the frame ended).
-bool readFrameLines(SANE_Handle handle, const SANE_Parameters &p, ScanLineSink *sink, SANE_Status *status)
+bool readFrameLines(SANE_Handle handle, const SANE_Parameters &p, ScanLineSink *sink, SANE_Status *status,
+                    const std::function<void()> &alive)
 {
     const size_t bpl = size_t(p.bytes_per_line);
     // About 64 KiB a read, as much as a pipe from a backend's reader holds, and whole lines.
@@ -586,6 +589,7 @@ bool readFrameLines(SANE_Handle handle, const SANE_Parameters &p, ScanLineSink *
     for (;;) {
         SANE_Int len = 0;
         *status = sane_read(handle, buffer.data() + filled, SANE_Int(size - filled), &len);
+        alive();
         if (*status != SANE_STATUS_GOOD)
             break;
         filled += size_t(len);
@@ -606,6 +610,11 @@ bool readFrameLines(SANE_Handle handle, const SANE_Parameters &p, ScanLineSink *
 
 } // namespace
 
+void ScannerSession::setActivityHook(std::function<void(int)> hook)
+{
+    d->activity = std::move(hook);
+}
+
 int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink, ScanLineSink *lineSink)
 {
     if (!d->handle)
@@ -614,8 +623,13 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink,
     d->readNumber(SANE_NAME_SCAN_RESOLUTION, &dpi);
     int pages = 0;
     const auto pool = std::make_shared<PageBufferPool>();
+    const std::function<void()> alive = [&]() {
+        if (d->activity)
+            d->activity(pages);
+    };
     for (;;) {
         d->status = sane_start(d->handle);
+        alive();
         if (d->status != SANE_STATUS_GOOD)
             break;
         SANE_Parameters params {};
@@ -629,7 +643,7 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink,
         const int dotsPerMeter = dpi > 0 ? int(std::lround(dpi / 0.0254)) : 0;
         if (eightBitLines && lineSink
             && lineSink->beginSheet(params.pixels_per_line, params.lines, channels, dotsPerMeter)) {
-            const bool gotLines = readFrameLines(d->handle, params, lineSink, &d->status);
+            const bool gotLines = readFrameLines(d->handle, params, lineSink, &d->status, alive);
             const bool complete = d->status == SANE_STATUS_EOF && gotLines;
             const bool goOn = lineSink->endSheet(complete);
             if (d->status != SANE_STATUS_EOF || !gotLines)
@@ -642,7 +656,7 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink,
         }
         QImage page;
         if (eightBitLines) {
-            page = readFrameInPlace(d->handle, params, pool, &d->status);
+            page = readFrameInPlace(d->handle, params, pool, &d->status, alive);
         } else {
             QByteArray data;
             if (params.lines > 0)
@@ -651,6 +665,7 @@ int ScannerSession::acquire(const std::function<bool(const QImage &)> &pageSink,
             for (;;) {
                 SANE_Int len = 0;
                 d->status = sane_read(d->handle, buffer.data(), buffer.size(), &len);
+                alive();
                 if (d->status != SANE_STATUS_GOOD)
                     break;
                 data.append(reinterpret_cast<const char *>(buffer.constData()), len);

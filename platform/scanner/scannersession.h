@@ -80,6 +80,10 @@ public:
     // -1 when not even the first page could be read. With a line sink, every sheet it takes goes
     // to it line by line instead (see ScanLineSink).
     int acquire(const std::function<bool(const QImage &)> &pageSink, ScanLineSink *lineSink = nullptr);
+    // Called on the reading thread each time the library returns during acquire (a sheet started,
+    // a block read), with the number of pages read so far: how a caller tells a long scan going on
+    // from one stuck in the library.
+    void setActivityHook(std::function<void(int pagesSoFar)> hook);
 
 private:
     struct Private;

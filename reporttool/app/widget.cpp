@@ -2,7 +2,7 @@
 
 #include "credentialstore.h"
 #include "datasourceintf.h"
-#include "durablefiles.h"
+#include "replacingfile.h"
 #include "programpaths.h"
 #include "prompteddialogs.h"
 #include "reportengine.h"
@@ -51,21 +51,16 @@ QString withTemplateSuffix(const QString &name)
     return name.endsWith(templateSuffix, Qt::CaseInsensitive) ? name : name + templateSuffix;
 }
 
-// Makes to a copy of from, replacing what is there only by a whole copy: the copy is flushed under a
-// hidden name beside to before it takes the name, so a source that cannot be read, a full disk or a
-// kill leaves the earlier file as it was. A file copied onto itself is left alone.
+// Makes to a copy of from, replacing what is there only by a whole copy (ReplacingFile), so a source
+// that cannot be read, a full disk or a kill leaves the earlier file as it was. A file copied onto
+// itself is left alone.
 bool copyReplacing(const QString &from, const QString &to)
 {
     const QFileInfo source(from);
     const QFileInfo target(to);
     if (source.exists() && target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
         return true;
-    const QString staging = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
-    QFile::remove(staging);
-    if (vorn::copyFileNoReplace(from, staging) && vorn::syncFile(staging) && vorn::renameReplacing(staging, to))
-        return true;
-    QFile::remove(staging);
-    return false;
+    return ReplacingFile::copyInto(from, to, true);
 }
 
 QFont boldFont(int pointSize, int weight)
@@ -279,8 +274,8 @@ void Widget::copySystemTemplates()
     QDir().mkpath(m_templateDir);
     for (const QFileInfo &system : templateFiles(systemDir)) {
         const QString target = m_templateDir + QLatin1Char('/') + system.fileName();
-        if (!QFileInfo::exists(target))
-            QFile::copy(system.absoluteFilePath(), target);
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            ReplacingFile::copyInto(system.absoluteFilePath(), target, false);
     }
 }
 
@@ -338,14 +333,12 @@ void Widget::onNewTemplate()
     const QString path = freeTemplatePath(typed);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
-        || file.write(defaultTemplate().toUtf8()) < 0 || !file.flush()) {
-        file.remove();
+    // A new name only: a template someone made meanwhile under it is never replaced.
+    ReplacingFile file(path);
+    if (!file.write(defaultTemplate().toUtf8()) || !file.commitNew()) {
         Dialogs::critical(this, errorTitle, QStringLiteral("创建模板失败"));
         return;
     }
-    file.close();
     loadTemplateList();
     QListWidget *list = m_form->listTemplates;
     for (int row = 0; row < list->count(); ++row) {

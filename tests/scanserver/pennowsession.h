@@ -38,10 +38,23 @@ inline QJsonObject request(int opt, const QString &folder, const QString &select
                        {"scan_parameter", parameters}};
 }
 
-// A request as this user's programs send it: signed with the user's key.
+// A request as this user's programs send it: with a fresh nonce and the time, signed with the
+// user's key.
 inline QByteArray compact(const QJsonObject &o)
 {
-    return signScanMessage(o, scanAuthKey(), QJsonDocument::Compact);
+    return signScanRequest(o, scanAuthKey(), nullptr, QJsonDocument::Compact);
+}
+
+// A signed request made earlier (in a test's data table) stamped afresh, as it would be if made
+// now; a datagram that does not open under the key stays as it is.
+inline QByteArray restamped(const QByteArray &datagram)
+{
+    QJsonObject message;
+    if (!openScanMessage(datagram, scanAuthKey(), &message) || scanNonceOf(message).isEmpty())
+        return datagram;
+    message.remove(ScanNonceKey);
+    message.remove(ScanTimeKey);
+    return compact(message);
 }
 
 // The same request without its code, as a program without the key can send it.
@@ -91,17 +104,26 @@ inline std::unique_ptr<QProcess> launchScanServer(const QProcessEnvironment &env
 }
 
 // The next reply on the client's socket from the scan port, without its code; empty when none
-// comes in time or its code is not this user's.
+// comes in time or its code is not this user's. The progress a long job sends meanwhile is passed
+// over.
 inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
 {
-    if (!client->hasPendingDatagrams() && !client->waitForReadyRead(timeoutMs))
-        return QJsonObject();
-    QByteArray data(int(client->pendingDatagramSize()), '\0');
-    QHostAddress from;
-    quint16 port = 0;
-    client->readDatagram(data.data(), data.size(), &from, &port);
-    QJsonObject reply;
-    return port == 59001 && openScanMessage(data, scanAuthKey(), &reply) ? reply : QJsonObject();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int left = int(qMax<qint64>(0, timeoutMs - waited.elapsed()));
+        if (!client->hasPendingDatagrams() && !client->waitForReadyRead(left))
+            return QJsonObject();
+        QByteArray data(int(client->pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 port = 0;
+        client->readDatagram(data.data(), data.size(), &from, &port);
+        QJsonObject reply;
+        if (port != 59001 || !openScanMessage(data, scanAuthKey(), &reply))
+            return QJsonObject();
+        if (!reply.contains("scan_progress"))
+            return reply;
+    }
 }
 
 // Waits until the server answers a datagram that is not a request (it does as soon as it listens).
@@ -133,9 +155,11 @@ inline void stopScanServer(std::unique_ptr<QProcess> *server)
     }
 }
 
+// Compares a reply's fields; every reply names the nonce of its request besides.
 inline void compareReply(const QJsonObject &reply, int opt, int status, int count)
 {
-    QCOMPARE(reply.keys(), QStringList({"opt", "scan_count", "scan_status"}));
+    QCOMPARE(reply.keys(), QStringList({"nonce", "opt", "scan_count", "scan_status"}));
+    QCOMPARE(scanNonceOf(reply).size(), 32);
     QCOMPARE(reply.value("opt").toInt(), opt);
     QCOMPARE(reply.value("scan_status").toInt(), status);
     QCOMPARE(reply.value("scan_count").toInt(), count);

@@ -346,6 +346,8 @@ void TestPennow::refusesBadRequests_data()
 void TestPennow::refusesBadRequests()
 {
     QFETCH(QByteArray, datagram);
+    // Signed now, for the server started for this row.
+    datagram = restamped(datagram);
     QFETCH(int, opt);
     QFETCH(int, status);
     const QString folder = m_work.filePath(QStringLiteral("refusals"));

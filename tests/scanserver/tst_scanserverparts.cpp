@@ -258,6 +258,8 @@ private slots:
     void replaceTouchesOnlyScannedPagesOfItsNaming_data();
     void replaceTouchesOnlyScannedPagesOfItsNaming();
     void insertReadsCodesOfPrefixesWithADot();
+    void insertReadsCodesInAnyDecimalDigits_data();
+    void insertReadsCodesInAnyDecimalDigits();
     void replaceFailingKeepsTheOriginal();
     void filesWhereTheFileSystemHasNoLinks();
     void filesFlushedPagesWithoutWaitingForTheDisk();
@@ -269,6 +271,10 @@ private slots:
     void salvageKilledPartWayIsTakenUpAgain_data();
     void salvageKilledPartWayIsTakenUpAgain();
     void signsWithAPrivateKey();
+    void takesEachRequestOnceWhileFresh_data();
+    void takesEachRequestOnceWhileFresh();
+    void forgetsOnlyNoncesOutOfTheWindow();
+    void tracesRequestsWithoutTheirCode();
     void selectsServiceModeExactly_data();
     void selectsServiceModeExactly();
 
@@ -864,6 +870,40 @@ void TestScanServerParts::insertReadsCodesOfPrefixesWithADot()
                           "B.7.0003-s.jpg=new temp2.jpg", "B.7.0004-s.jpg=old B.7.0002-s.jpg"}));
 }
 
+// A code written in full-width or Arabic-Indic digits keeps its number when it is shifted and when
+// it is the selected file's, as the naming check already reads it.
+void TestScanServerParts::insertReadsCodesInAnyDecimalDigits_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("after");
+    const QString fullWidth = QStringLiteral("A\uFF10\uFF10\uFF10\uFF12.jpg");
+    const QString arabicIndic = QStringLiteral("A\u0660\u0660\u0660\u0663.jpg");
+    QTest::newRow("shifted") << QStringList({"A0001.jpg", fullWidth, arabicIndic}) << QStringLiteral("A0001.jpg")
+                             << QStringList({"A0001.jpg=new temp.jpg", "A0002.jpg=old A0001.jpg",
+                                             "A0003.jpg=old " + fullWidth, "A0004.jpg=old " + arabicIndic});
+    QTest::newRow("selected") << QStringList({"A0001.jpg", fullWidth}) << fullWidth
+                              << QStringList({"A0001.jpg=old A0001.jpg", "A0002.jpg=new temp.jpg",
+                                              "A0003.jpg=old " + fullWidth});
+}
+
+void TestScanServerParts::insertReadsCodesInAnyDecimalDigits()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, after);
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, existing);
+    QCOMPARE(scanCodeValue(QStringLiteral("\uFF10\uFF10\uFF14\uFF12")), qint64(42));
+    stScannerOpt o = naming("A", 4, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + '/' + selected;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(out.count, 1);
+    QCOMPARE(folderContents(f.target), after);
+}
+
 void TestScanServerParts::replaceFailingKeepsTheOriginal()
 {
     Folders f;
@@ -1227,6 +1267,97 @@ void TestScanServerParts::signsWithAPrivateKey()
     QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0777) == 0);
     QVERIFY(!scanAuthKeyPath().startsWith(config.path()));
     QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0700) == 0);
+}
+
+// The server takes a signed request once, and only while it is fresh: not sent before the server
+// started, and within a minute of the server's clock either way.
+void TestScanServerParts::takesEachRequestOnceWhileFresh_data()
+{
+    QTest::addColumn<QJsonValue>("nonce");
+    QTest::addColumn<qint64>("sentAt");  // against the server's clock of 1,000,000 ms, started at 900,000
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("again");
+    const QString fresh = newScanNonce();
+    QTest::newRow("fresh") << QJsonValue(fresh) << qint64(999000) << int(ScanRequestGuard::Fresh)
+                           << int(ScanRequestGuard::Seen);
+    QTest::newRow("a minute ahead") << QJsonValue(newScanNonce()) << qint64(1060000) << int(ScanRequestGuard::Fresh)
+                                    << int(ScanRequestGuard::Seen);
+    QTest::newRow("too far ahead") << QJsonValue(newScanNonce()) << qint64(1060001)
+                                   << int(ScanRequestGuard::OutsideWindow) << int(ScanRequestGuard::OutsideWindow);
+    QTest::newRow("older than a minute") << QJsonValue(newScanNonce()) << qint64(939999)
+                                         << int(ScanRequestGuard::OutsideWindow)
+                                         << int(ScanRequestGuard::OutsideWindow);
+    QTest::newRow("before the start") << QJsonValue(newScanNonce()) << qint64(899999)
+                                      << int(ScanRequestGuard::BeforeStart) << int(ScanRequestGuard::BeforeStart);
+    QTest::newRow("no nonce") << QJsonValue() << qint64(999000) << int(ScanRequestGuard::NoNonce)
+                              << int(ScanRequestGuard::NoNonce);
+    QTest::newRow("short nonce") << QJsonValue(fresh.left(31)) << qint64(999000) << int(ScanRequestGuard::NoNonce)
+                                 << int(ScanRequestGuard::NoNonce);
+    QTest::newRow("capital nonce") << QJsonValue(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"))
+                                   << qint64(999000) << int(ScanRequestGuard::NoNonce)
+                                   << int(ScanRequestGuard::NoNonce);
+    QTest::newRow("number nonce") << QJsonValue(12345) << qint64(999000) << int(ScanRequestGuard::NoNonce)
+                                  << int(ScanRequestGuard::NoNonce);
+}
+
+void TestScanServerParts::takesEachRequestOnceWhileFresh()
+{
+    QFETCH(QJsonValue, nonce);
+    QFETCH(qint64, sentAt);
+    QFETCH(int, first);
+    QFETCH(int, again);
+    ScanRequestGuard guard(900000);
+    QJsonObject request = fullRequest();
+    if (!nonce.isUndefined() && !nonce.isNull())
+        request.insert(ScanNonceKey, nonce);
+    request.insert(ScanTimeKey, double(sentAt));
+    QCOMPARE(int(guard.admit(request, 1000000)), first);
+    QCOMPARE(int(guard.admit(request, 1000000)), again);
+    // A time that is no number is no request either.
+    request.insert(ScanTimeKey, QString::number(sentAt));
+    QCOMPARE(int(ScanRequestGuard(900000).admit(request, 1000000)), int(ScanRequestGuard::NoNonce));
+}
+
+// Nonces are kept as long as their time is within the window, then forgotten: such a request is
+// refused by its time by then, and the memory stays small.
+void TestScanServerParts::forgetsOnlyNoncesOutOfTheWindow()
+{
+    ScanRequestGuard guard(0);
+    QJsonObject request = fullRequest();
+    request.insert(ScanNonceKey, newScanNonce());
+    request.insert(ScanTimeKey, 100000.0);
+    QCOMPARE(guard.admit(request, 100000), ScanRequestGuard::Fresh);
+    QCOMPARE(guard.admit(request, 160000), ScanRequestGuard::Seen);
+    QCOMPARE(guard.remembered(), 1);
+    QCOMPARE(guard.admit(request, 160001), ScanRequestGuard::OutsideWindow);
+    QCOMPARE(guard.remembered(), 0);
+    // Signed by the client's own helper: fresh, with a new nonce each time.
+    QJsonObject opened;
+    const QByteArray key(32, 'k');
+    QVERIFY(openScanMessage(signScanRequest(fullRequest(), key), key, &opened));
+    ScanRequestGuard now(scanClockMs() - 1000);
+    QCOMPARE(now.admit(opened, scanClockMs()), ScanRequestGuard::Fresh);
+    QJsonObject second;
+    QVERIFY(openScanMessage(signScanRequest(fullRequest(), key), key, &second));
+    QVERIFY(scanNonceOf(second) != scanNonceOf(opened));
+    QCOMPARE(now.admit(second, scanClockMs()), ScanRequestGuard::Fresh);
+}
+
+// The log traces a request by its first fields and nonce, never the whole signed datagram.
+void TestScanServerParts::tracesRequestsWithoutTheirCode()
+{
+    QJsonObject request = fullRequest();
+    request.insert("scanner_sel_file", "/tmp/卷/A001.jpg");
+    QString nonce;
+    const QByteArray datagram = signScanRequest(request, QByteArray(32, 'k'), &nonce);
+    const QString code = QJsonDocument::fromJson(datagram).object().value("hmac").toString();
+    QCOMPARE(code.size(), 64);
+    const QString trace = requestTrace(datagram);
+    QVERIFY2(trace.contains(nonce) && trace.contains("opt=1") && trace.contains("path=/tmp")
+                 && trace.contains("A001.jpg"),
+             qPrintable(trace));
+    QVERIFY(!trace.contains(code));
+    QVERIFY(!trace.contains("/tmp/卷/"));
 }
 
 void TestScanServerParts::selectsServiceModeExactly_data()

@@ -145,6 +145,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(this, &MainWindow::sigStartScanByClient, localClient.get(), &LocalClient::startScan);
     connect(localClient.get(), &LocalClient::sigScanFinished, this, &MainWindow::onScanFinished);
     connect(localClient.get(), &LocalClient::sigNoAnswer, this, &MainWindow::onScanNotAnswered);
+    connect(localClient.get(), &LocalClient::sigServerSilent, this, &MainWindow::onScanServerSilent);
+    connect(localClient.get(), &LocalClient::sigPortTaken, this, &MainWindow::onScanPortTaken);
+    connect(localClient.get(), &LocalClient::sigKeyRefused, this, &MainWindow::onScanKeyRefused);
 
     initScanner();
     initEntryButtons();

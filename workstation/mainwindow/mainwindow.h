@@ -174,6 +174,13 @@ public slots:
     void onScanFinished(int opt, int count, int status);
     // A scan request found no scan server, or its reply did not come in time.
     void onScanNotAnswered(int opt);
+    // The scan server took a request and went silent: it is ended and started again, and the
+    // operator is told where the pages it had were kept.
+    void onScanServerSilent(int opt);
+    // Another user's program holds the scan port: nothing was sent.
+    void onScanPortTaken(int opt);
+    // The scan key cannot be used: the operator is told once, with its path and what is wrong.
+    void onScanKeyRefused(int opt, const QString &reason);
     void checkScannerHelperProcess();
     void reloadScanSources();
     void switchDisplayFormat();
@@ -366,6 +373,8 @@ public:
     std::unique_ptr<LocalClient> localClient;
     QTimer scanWatchTimer;
     QProcess *scanServerProcess = nullptr;
+    // What the operator has been told about the scan server once (its notices and key refusals).
+    QStringList toldScanNotices;
     std::unique_ptr<ProjectQcModel> projectQcModel;
     QTimer titleTimer;
     QxtGlobalShortcut *ocrShortcut = nullptr;

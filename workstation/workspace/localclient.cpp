@@ -1,6 +1,6 @@
 #include "localclient.h"
 
-#include "scanauth.h"
+#include "udpport.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -10,12 +10,15 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr qint64 IgnoredLogIntervalMs = 60000;
+// How often the awaited requests are looked at for silence.
+constexpr int SilenceCheckMs = 1000;
 
 QJsonObject scanParameters(const stScannerOpt &opt)
 {
@@ -54,11 +57,10 @@ int wholeNumber(const QJsonValue &v)
 LocalClient::LocalClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_replyTimer(new QTimer(this))
+    , m_silenceTimer(new QTimer(this))
 {
-    m_replyTimer->setSingleShot(true);
-    m_replyTimer->setInterval(defaultReplyTimeoutMs);
-    connect(m_replyTimer, &QTimer::timeout, this, &LocalClient::replyTimedOut);
+    m_silenceTimer->setInterval(SilenceCheckMs);
+    connect(m_silenceTimer, &QTimer::timeout, this, &LocalClient::checkSilence);
     // Bound to loopback at once: the scan server answers the sender's port, and nothing off this
     // machine can reach the socket.
     if (!m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0))
@@ -68,12 +70,8 @@ LocalClient::LocalClient(QObject *parent)
             [this] { qWarning() << "Socket Error:" << m_socket->errorString(); });
 }
 
-QByteArray LocalClient::requestDatagram(const stScannerOpt &opt)
+QJsonObject LocalClient::requestObject(const stScannerOpt &opt)
 {
-    QString error;
-    const QByteArray key = scanAuthKey(&error);
-    if (key.isEmpty())
-        qWarning() << "扫描密钥不可用:" << error;
     QJsonObject root;
     root.insert(QStringLiteral("scanner_opt"), opt.scanner_opt);
     root.insert(QStringLiteral("scanner_path"), opt.scanner_path);
@@ -84,7 +82,12 @@ QByteArray LocalClient::requestDatagram(const stScannerOpt &opt)
     root.insert(QStringLiteral("scanner_code_suffix"), opt.scanner_code_suffix);
     root.insert(QStringLiteral("scanner_file_format"), opt.scanner_file_format);
     root.insert(QStringLiteral("scan_parameter"), scanParameters(opt));
-    return signScanMessage(root, key);
+    return root;
+}
+
+QByteArray LocalClient::requestDatagram(const stScannerOpt &opt, const QByteArray &key, QString *nonce)
+{
+    return signScanRequest(requestObject(opt), key, nonce);
 }
 
 bool LocalClient::parseReply(const QByteArray &datagram, int *opt, int *count, int *status)
@@ -110,55 +113,101 @@ bool LocalClient::isScanServer(const QHostAddress &sender, quint16 senderPort)
     return sender.isLoopback() && senderPort == scanServerPort;
 }
 
-bool LocalClient::scanPortHeld()
+LocalClient::PortHolder LocalClient::scanPortHolder()
 {
-    // The scan server holds its port alone: a bind without sharing succeeds only while nobody does.
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), scanServerPort, QAbstractSocket::DontShareAddress))
-        return true;
-    probe.close();
-    return false;
+    const QList<uint> owners = vorn::loopbackUdpPortOwners(scanServerPort);
+    if (owners.isEmpty())
+        return PortHolder::Nobody;
+    for (const uint uid : owners) {
+        if (uid != ::getuid())
+            return PortHolder::OtherUser;
+    }
+    return PortHolder::ThisUser;
 }
 
 void LocalClient::setReplyTimeout(int ms)
 {
-    m_replyTimer->setInterval(ms);
+    m_replyTimeoutMs = ms;
 }
 
-void LocalClient::replyTimedOut()
+void LocalClient::checkSilence()
 {
-    if (m_awaited.isEmpty())
-        return;
-    // A long stack is still being scanned while the server holds its port: it answers at the end.
-    if (scanPortHeld()) {
-        m_replyTimer->start();
-        return;
+    // The server works through its jobs in order and tells each sender of progress meanwhile: a
+    // request that hears nothing for so long has a server that stopped, hangs or went away.
+    QList<int> silent;
+    for (int i = m_awaited.size() - 1; i >= 0; --i) {
+        if (m_awaited.at(i).heard.elapsed() >= m_replyTimeoutMs) {
+            silent.prepend(m_awaited.at(i).opt);
+            m_awaited.removeAt(i);
+        }
     }
-    qWarning() << "扫描服务未应答" << m_awaited;
-    const int opt = m_awaited.first();
-    m_awaited.clear();
-    emit sigNoAnswer(opt);
+    if (m_awaited.isEmpty())
+        m_silenceTimer->stop();
+    if (silent.isEmpty())
+        return;
+    qWarning() << "扫描服务未应答" << silent;
+    emit sigNoAnswer(silent.first());
+    emit sigServerSilent(silent.first());
 }
 
 void LocalClient::startScan(stScannerOpt opt)
 {
-    if (!scanPortHeld()) {
+    QString keyError;
+    const QByteArray key = scanAuthKey(&keyError);
+    if (key.isEmpty()) {
+        qWarning() << "扫描密钥不可用:" << keyError;
+        emit sigKeyRefused(opt.scanner_opt, keyError);
+        return;
+    }
+    switch (scanPortHolder()) {
+    case PortHolder::Nobody:
         qWarning() << "LocalClient::startScan" << "no scan server on port" << scanServerPort;
         emit sigNoAnswer(opt.scanner_opt);
         return;
+    case PortHolder::OtherUser:
+        // Whoever holds the port would get the signed request, and could send it on.
+        qWarning() << "LocalClient::startScan" << "scan port held by another user" << scanServerPort;
+        emit sigPortTaken(opt.scanner_opt);
+        return;
+    case PortHolder::ThisUser:
+        break;
     }
-    const QByteArray data = requestDatagram(opt);
+    QString nonce;
+    const QByteArray data = requestDatagram(opt, key, &nonce);
     const qint64 written =
         m_socket->writeDatagram(data, QHostAddress(QHostAddress::LocalHost), scanServerPort);
-    qDebug() << "write scan data" << data << scanServerPort;
+    qDebug() << "write scan data" << requestTrace(data) << scanServerPort;
     if (written < 1) {
         qWarning() << "LocalClient::startScan" << "send err" << m_socket->errorString();
         emit sigNoAnswer(opt.scanner_opt);
         return;
     }
-    m_awaited.enqueue(opt.scanner_opt);
-    if (!m_replyTimer->isActive())
-        m_replyTimer->start();
+    Awaited awaited;
+    awaited.opt = opt.scanner_opt;
+    awaited.nonce = nonce;
+    awaited.heard.start();
+    m_awaited.append(awaited);
+    if (!m_silenceTimer->isActive())
+        m_silenceTimer->start();
+}
+
+int LocalClient::awaitedIndex(const QString &nonce) const
+{
+    if (nonce.isEmpty())
+        return -1;
+    for (int i = 0; i < m_awaited.size(); ++i) {
+        if (m_awaited.at(i).nonce == nonce)
+            return i;
+    }
+    return -1;
+}
+
+void LocalClient::ignore(const QNetworkDatagram &datagram)
+{
+    // Counted, and logged at most once a minute: a flood must not fill the log.
+    if (m_ignored.drop())
+        qWarning() << "ignored datagram from" << datagram.senderAddress().toString() << datagram.senderPort()
+                   << "ignored so far:" << m_ignored.count();
 }
 
 void LocalClient::receiveData()
@@ -169,29 +218,38 @@ void LocalClient::receiveData()
         if (data.isEmpty())
             continue;
         // Any program of this machine can send here, and any user's can bind the scan port while no
-        // scan server holds it: only a reply signed with this user's key reports a scan.
+        // scan server holds it: only a datagram signed with this user's key, for a request still
+        // awaited, counts; one copied and sent again answers nothing any more.
+        QJsonObject message;
         if (!isScanServer(datagram.senderAddress(), quint16(datagram.senderPort()))
-            || !openScanMessage(data, scanAuthKey())) {
-            // Counted, and logged at most once a minute: a flood must not fill the log.
-            ++m_ignored;
-            if (!m_ignoredLogTimer.isValid() || m_ignoredLogTimer.elapsed() >= IgnoredLogIntervalMs) {
-                qWarning() << "ignored datagram from" << datagram.senderAddress().toString()
-                           << datagram.senderPort() << "ignored so far:" << m_ignored;
-                m_ignoredLogTimer.start();
-            }
+            || !openScanMessage(data, scanAuthKey(), &message)) {
+            ignore(datagram);
             continue;
         }
-        qDebug() << "receiveData" << data;
+        const int index = awaitedIndex(scanNonceOf(message));
+        if (index < 0) {
+            ignore(datagram);
+            continue;
+        }
+        const QJsonValue progress = message.value(QLatin1String("progress_seq"));
+        if (progress.isDouble()) {
+            // The job is alive; a progress datagram sent again tells nothing new.
+            Awaited &awaited = m_awaited[index];
+            if (progress.toDouble() <= awaited.lastProgress) {
+                ignore(datagram);
+                continue;
+            }
+            awaited.lastProgress = progress.toDouble();
+            awaited.heard.start();
+            continue;
+        }
         int opt = 0, count = 0, status = 0;
         if (!parseReply(data, &opt, &count, &status))
             continue;
-        // The server answers its jobs in the order it took them: the next one waits afresh.
-        if (!m_awaited.isEmpty())
-            m_awaited.dequeue();
+        qDebug() << "receiveData" << opt << count << status << m_awaited.at(index).nonce;
+        m_awaited.removeAt(index);
         if (m_awaited.isEmpty())
-            m_replyTimer->stop();
-        else
-            m_replyTimer->start();
+            m_silenceTimer->stop();
         emit sigScanFinished(opt, count, status);
     }
 }

@@ -1,25 +1,27 @@
 #pragma once
 
+#include "scanauth.h"
 #include "scanrequest.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
-#include <QQueue>
 
+class QNetworkDatagram;
 class QTimer;
 class QUdpSocket;
 
 // The workstation's end of the scan request protocol: one datagram per request to the scan server on
-// this machine, and one signal per valid reply. It keeps only the operations still awaiting their
-// reply, so that a request nobody answers is told too: at once when no scan server holds the port,
-// else once the server has let go of the port without replying (it is looked for each time the reply
-// timeout passes; a scan of a stack of pages takes a while, and the server answers when the job
-// ends, so a server still holding its port is left to finish). Requests are
-// signed with this user's key, and replies are taken only from the scan server's address and port
-// and only when signed with it (see scanauth.h), so another local program can neither ask for a
-// scan nor fake a finished one.
+// this machine, and one signal per valid reply. Requests are signed with this user's key and carry a
+// fresh nonce and the time (see scanauth.h); a reply is taken only from the scan server's address and
+// port, only when signed with the key, only when it names the nonce of a request still awaited, and
+// only once. So another local program can neither ask for a scan, nor fake a finished one, nor make a
+// copied request or reply count twice. Before sending, the client makes sure the scan port is held by
+// a program of this user: a port that another user's program holds gets nothing. While a job runs the
+// server sends progress every few seconds; a request that hears neither its reply nor progress for
+// the reply timeout is told as not answered, and the server as silent (for the watchdog).
 class LocalClient : public QObject
 {
     Q_OBJECT
@@ -28,41 +30,64 @@ public:
 
     explicit LocalClient(QObject *parent = nullptr);
 
-    // The request datagram: every key of the request on every request, and its code, in Qt's
-    // indented JSON form.
-    static QByteArray requestDatagram(const stScannerOpt &opt);
+    // The request object: every key of the request on every request, without nonce and code.
+    static QJsonObject requestObject(const stScannerOpt &opt);
+    // The request datagram, signed with key, with a fresh nonce (given back in nonce) and the time,
+    // in Qt's indented JSON form.
+    static QByteArray requestDatagram(const stScannerOpt &opt, const QByteArray &key, QString *nonce = nullptr);
     // Reads a reply datagram; false when it is not a JSON object with "opt", "scan_count" and
     // "scan_status" (values that are not whole numbers read as 0).
     static bool parseReply(const QByteArray &datagram, int *opt, int *count, int *status);
     // True for a datagram that came from the scan port on loopback (whose code is checked too).
     static bool isScanServer(const QHostAddress &sender, quint16 senderPort);
-    // Whether a program holds the scan port on loopback.
-    static bool scanPortHeld();
 
-    // How long a request may wait for its reply before it counts as not answered.
-    static constexpr int defaultReplyTimeoutMs = 120000;
+    // Who holds the scan port on loopback: nobody, programs of this user alone, or (also) a program
+    // of another user.
+    enum class PortHolder { Nobody, ThisUser, OtherUser };
+    static PortHolder scanPortHolder();
+
+    // How long a request may go without hearing its reply or progress before it counts as not
+    // answered: twice the ten seconds within which the server promises a sign of life.
+    static constexpr int defaultReplyTimeoutMs = 20000;
     void setReplyTimeout(int ms);
 
-    // How many datagrams that failed the check have been dropped.
-    int ignoredDatagrams() const { return m_ignored; }
+    // How many datagrams that failed the check, or answered nothing awaited, have been dropped.
+    qint64 ignoredDatagrams() const { return m_ignored.count(); }
+    // How many requests await their reply.
+    int awaitedCount() const { return m_awaited.size(); }
 
 signals:
     void sigScanFinished(int opt, int count, int status);
-    // The request of this operation found no scan server, or got no reply in time; a reply that
-    // still comes later is reported as usual.
+    // The request of this operation found no scan server, could not be sent, or heard nothing in
+    // time; a reply that still comes later is dropped.
     void sigNoAnswer(int opt);
+    // A request the server took heard nothing more in time: the server has stopped or hangs.
+    void sigServerSilent(int opt);
+    // Another user's program holds the scan port: the request of this operation was not sent.
+    void sigPortTaken(int opt);
+    // The key cannot be used (reason: its path and what is wrong): nothing was sent.
+    void sigKeyRefused(int opt, const QString &reason);
 
 public slots:
     void startScan(stScannerOpt opt);
     void receiveData();
 
 private:
-    void replyTimedOut();
+    struct Awaited
+    {
+        int opt = 0;
+        QString nonce;
+        double lastProgress = 0;
+        QElapsedTimer heard;
+    };
+
+    void checkSilence();
+    void ignore(const QNetworkDatagram &datagram);
+    int awaitedIndex(const QString &nonce) const;
 
     QUdpSocket *m_socket;
-    QTimer *m_replyTimer;
-    QQueue<int> m_awaited; // the operations sent, oldest first, whose reply has not come
-    int m_ignored = 0;
-    QElapsedTimer m_ignoredLogTimer;
-
+    QTimer *m_silenceTimer;
+    int m_replyTimeoutMs = defaultReplyTimeoutMs;
+    QList<Awaited> m_awaited;  // the requests sent, oldest first, whose reply has not come
+    DroppedDatagrams m_ignored;
 };

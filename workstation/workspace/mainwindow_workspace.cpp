@@ -18,7 +18,8 @@
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
@@ -36,6 +37,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileSystemModel>
@@ -46,7 +48,6 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <malloc.h>
 
@@ -117,6 +118,22 @@ stScannerOpt namingRule(Ui::MainWindow *ui)
 QString winIdIniPath()
 {
     return vorn::executableDir() + QStringLiteral("/pennow_bin/winId.ini");
+}
+
+// Tells the operator, each once, what the scan server said of its start in winId.ini when it
+// wrote the file at or after since. True when it had.
+bool tellServerNotice(QStringList *told, const QDateTime &since)
+{
+    const ScanServerWatch::ServerNotice notice = ScanServerWatch::readServerNotice(winIdIniPath());
+    if (!notice.written.isValid() || (since.isValid() && notice.written < since))
+        return false;
+    for (const QString &text : ScanServerWatch::noticeTexts(notice)) {
+        if (told->contains(text))
+            continue;
+        told->append(text);
+        UiHelper::showInfoBox(QStringLiteral("提示"), text);
+    }
+    return true;
 }
 
 QString previewFolder()
@@ -574,36 +591,39 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         ofdView->loadFile(currentFilePath);
         return;
     } else if (format == WorkspaceFiles::FormatImage) {
-        // A header claiming a page far beyond any archive page is not decoded at all.
-        QString tooLarge;
-        if (!PageLimits::fileWithinLimit(currentFilePath, &tooLarge)) {
-            toastFailure(tooLarge);
+        // The page reader refuses a header claiming a page far beyond any archive page before
+        // anything is decoded, and a page that does not decode whole: such a page is shown as what
+        // it is, with no picture and nothing to edit.
+        PageFile file(currentFilePath);
+        const auto refuse = [&](const QString &why) {
+            qWarning() << "curOpendMat is NULL" << currentFilePath << why;
+            toastFailure(why);
+            currentImage = QImage();
+            updateImageView(false);
+        };
+        if (!file.isOpen()) {
+            refuse(file.error());
             return;
         }
-        const std::string path = QFile::encodeName(currentFilePath).toStdString();
-        pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));
+        pageCount = file.pageCount();
         currentPageIndex = 0;
         if (pageCount > 1) {
             display->showImagePages(currentFilePath);
             currentMat = display->imagePage(0);
         } else {
-            currentMat = cv::imread(path, cv::IMREAD_UNCHANGED);
-            if (currentMat.empty()) {
-                qWarning() << "curOpendMat is NULL" << currentFilePath;
+            QImage page;
+            if (!file.read(0, page)) {
+                refuse(file.error());
                 return;
             }
-            stImageInfo imageInfo;
-            if (ImageMagickHelper::readImageInfo(currentFilePath, imageInfo)) {
-                if (imageInfo.orientation == 3)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_180);
-                else if (imageInfo.orientation == 6)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_CLOCKWISE);
-                else if (imageInfo.orientation == 8)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_COUNTERCLOCKWISE);
-            }
+            // Shown turned as the file's orientation says (half and quarter turns).
+            const int orientation = file.facts(0).orientation;
+            if (orientation == 3 || orientation == 6 || orientation == 8)
+                page = PageFile::upright(page, orientation);
+            currentMat = PageReads::toMat(page, PageReads::MatForm::Unchanged);
         }
         if (currentMat.empty()) {
-            qWarning() << "curOpendMat is NULL" << currentFilePath;
+            refuse(PageFile::unreadablePage(1, currentFilePath, display->imagePageReason()));
             return;
         }
         rememberLoadedFile();
@@ -1072,6 +1092,7 @@ void MainWindow::reloadScanSources()
     ui->combox_device->clear();
     ui->combox_device->addItems(sources);
     ui->combox_device->setCurrentText(shown);
+    tellServerNotice(&toldScanNotices, QDateTime());
 }
 
 void MainWindow::applyScannerOptions()
@@ -1255,6 +1276,44 @@ void MainWindow::onScanNotAnswered(int opt)
 {
     qWarning() << "扫描服务未响应" << opt;
     toastFailure(QStringLiteral("扫描服务未响应，请稍后重试"));
+}
+
+void MainWindow::onScanServerSilent(int opt)
+{
+    qWarning() << "扫描服务无响应" << opt;
+    // The new server writes winId.ini once it has kept what the old one left; its file time is
+    // whole seconds on some file systems.
+    const QDateTime restarted = QDateTime::currentDateTime().addSecs(-1);
+    ScanServerWatch::restartServer(scanServerProcess, ScanServerWatch::defaultProgram(), &scanWatchTimer);
+    auto *poll = new QTimer(this);
+    poll->setInterval(500);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited, restarted] {
+        if (!tellServerNotice(&toldScanNotices, restarted) && waited.elapsed() < 60000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+void MainWindow::onScanPortTaken(int opt)
+{
+    qWarning() << "扫描端口被占用" << opt;
+    toastFailure(QStringLiteral("扫描端口被其他程序占用，请关闭该程序后重试"));
+}
+
+void MainWindow::onScanKeyRefused(int opt, const QString &reason)
+{
+    qWarning() << "扫描密钥不可用" << opt << reason;
+    const QString text = QStringLiteral("扫描密钥不可用，无法发送扫描请求：\n%1").arg(reason);
+    if (toldScanNotices.contains(text)) {
+        toastFailure(QStringLiteral("扫描密钥不可用"));
+        return;
+    }
+    toldScanNotices.append(text);
+    UiHelper::showInfoBox(QStringLiteral("提示"), text);
 }
 
 void MainWindow::on_btn_reset_scan_count_clicked()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,8 @@ class QTimer;
 // Keeps the scan server running for the workstation, over the main window's server process and
 // watch timer: the server is started hidden when the scanning panel is set up and, until a process
 // of its name shows up among the user's processes, started again on every watch round. Once seen,
-// the watch stops for good. Ending it at close is the process layer's vorn::endScanServers.
+// the watch stops, until a server gone silent in a job is ended and started afresh
+// (restartServer). Ending it at close is the process layer's vorn::endScanServers.
 namespace ScanServerWatch {
 
 constexpr int watchInterval = 10000;
@@ -28,5 +30,22 @@ void startServer(QProcess *process, const QString &program, QTimer *watch, int i
 // One watch round: stops the watch when a process named like program (its file name) runs, else
 // starts the server again. True when the server was seen.
 bool checkServer(QProcess *process, const QString &program, QTimer *watch);
+
+// The watchdog: ends the server (the one started in process and every other instance of program,
+// see vorn::endScanServers), waits for it to go and starts it again as startServer does.
+void restartServer(QProcess *process, const QString &program, QTimer *watch, int interval = watchInterval);
+
+// What a scan server says of its start in its winId.ini, for the operator: the folder where it
+// kept the pages an ended server had left, and a key it cannot use (its path and what is wrong).
+struct ServerNotice
+{
+    QDateTime written;  // when the file was last written; invalid when there is none
+    QString unfiled;
+    QString keyError;
+};
+ServerNotice readServerNotice(const QString &iniPath);
+
+// The texts the operator is told of a notice (none when it holds nothing to tell).
+QStringList noticeTexts(const ServerNotice &notice);
 
 } // namespace ScanServerWatch

@@ -184,7 +184,7 @@ QList<RenameStep> insertShiftSteps(const QStringList &entries, int position, int
             qDebug() << "文件不符合命名规则，跳过:" << name;
             continue;
         }
-        steps.append({name, renumberedName(naming, code.toLongLong() + count, dotExtension(name))});
+        steps.append({name, renumberedName(naming, scanCodeValue(code) + count, dotExtension(name))});
     }
     return steps;
 }
@@ -220,7 +220,7 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
 
     const QString currentName = QFileInfo(currentFile).fileName();
     const qint64 start =
-        getFileTailNoByScannerOpt(currentName.section(QLatin1Char('.'), 0, 0), naming).toLongLong();
+        scanCodeValue(getFileTailNoByScannerOpt(currentName.section(QLatin1Char('.'), 0, 0), naming));
     // The folder as the disk knows it: it may be open through a link, and its pages chosen through another.
     const QString folderPath = QFileInfo(folder).canonicalFilePath();
     for (int j = 0; j < chosen.size(); ++j) {

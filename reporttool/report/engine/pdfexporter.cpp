@@ -1,11 +1,9 @@
 #include "pdfexporter.h"
 
-#include "durablefiles.h"
+#include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -31,10 +29,12 @@ bool endsAsPdf(const QString &path)
 
 } // namespace
 
-// The pages go to a file beside the target under another name, which takes the target's name only
-// once it is complete and on the disk: an earlier export stays whole until then, and an export that
-// fails or is killed leaves no half file under the target's name. The printer creates the file, so it
-// gets the permissions of any other new file of the user.
+// The pages go to a temporary file beside the target (ReplacingFile), which takes the target's name
+// only once it is complete and on the disk: an earlier export stays whole until then, an export
+// that fails leaves no half file under the target's name, and one that is killed leaves a
+// temporary file that the next write into the folder removes. The printer opens the temporary file
+// by a name that reaches no other file. A link under the target's name is replaced, never written
+// through; a file replaced keeps its permissions and owner.
 bool PDFExporter::exportPages(ReportPages pages, const QString &fileName, const QMap<QString, QVariant> &)
 {
     return exportPages(StoredPages::fromList(pages), fileName);
@@ -48,30 +48,27 @@ bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
         m_reportEngine->setLastError(tr("There are no pages to export"));
         return false;
     }
-    const QFileInfo target(fileName);
-    const QString partial = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.partial").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
     const auto failed = [&](const QString &reason) {
-        QFile::remove(partial);
         m_reportEngine->setLastError(tr("The file \"%1\" could not be written: %2").arg(fileName, reason));
         return false;
     };
+    const QFileInfo target(fileName);
     if (target.isDir())
         return failed(tr("it is a folder"));
+    ReplacingFile file(target.absoluteFilePath());
+    if (!file.isOpen())
+        return failed(file.errorString());
     {
         QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFileName(partial);
+        printer.setOutputFileName(file.writablePath());
         printer.setOutputFormat(QPrinter::PdfFormat);
         if (!m_reportEngine->printPages(pages, &printer))
             return failed(m_reportEngine->lastError());
     }
-    if (!endsAsPdf(partial))
+    if (!endsAsPdf(file.writablePath()))
         return failed(tr("the disk is full or the file was cut short"));
-    QString error;
-    if (!vorn::syncFile(partial))
-        return failed(tr("it could not be flushed to the disk"));
-    if (!vorn::renameReplacing(partial, target.absoluteFilePath(), &error))
-        return failed(error);
+    if (!file.commit())
+        return failed(file.errorString());
     m_reportEngine->emitPrintedToPDF(fileName);
     return true;
 }

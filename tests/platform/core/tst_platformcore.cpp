@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,6 +81,55 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0755) == 0);
         QCOMPARE(vorn::userTempRoot(), QDir::tempPath() + QStringLiteral("/vorn-%1").arg(::getuid()));
         qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Without a runtime folder, the shared temp folder's name for this user can be taken by another
+    // user first (a folder or a link of theirs): a private folder in the user's cache serves, the
+    // same for every program, and the log says why.
+    void takenFallbackTempFolderGivesWayToAPrivateOne_data()
+    {
+        QTest::addColumn<QString>("taker");
+        QTest::newRow("folder of another user") << "folder";
+        QTest::newRow("link") << "link";
+    }
+    void takenFallbackTempFolderGivesWayToAPrivateOne()
+    {
+        QFETCH(QString, taker);
+        if (taker == "folder" && ::geteuid() != 0)
+            QSKIP("a folder of another user needs root");
+        QTemporaryDir tmp;
+        QTemporaryDir cache;
+        QVERIFY(tmp.isValid() && cache.isValid());
+        const QByteArray previousTmp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", previousTmp);
+            qunsetenv("XDG_CACHE_HOME");
+        });
+        QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 01777) == 0);
+        const QString name = QStringLiteral("vorn-%1").arg(::getuid());
+        const QString shared = tmp.path() + '/' + name;
+        if (taker == "folder") {
+            QVERIFY(QDir().mkdir(shared));
+            QVERIFY(::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+        } else {
+            QVERIFY(QFile::link(cache.path(), shared));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("临时目录不可用.*改用.*%1").arg(name)));
+        const QString root = vorn::userTempRoot();
+        QCOMPARE(root, cache.path() + '/' + name);
+        const QString img = vorn::userTempDir("vorn_img");
+        QCOMPARE(img, root + "/vorn_img");
+        QVERIFY(vorn::isOwnDirectory(img));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(root).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(vorn::userTempRoot(), root);  // the same folder every time
+        if (taker == "folder")
+            QVERIFY(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void linkedTempFolderIsRefusedAndNotEmptied()

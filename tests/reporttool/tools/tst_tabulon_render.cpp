@@ -274,19 +274,27 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Page ")), pages);
     }
 
-    // The PDF gets the permissions of any other new file of the user, and replaces an earlier one.
+    // A new PDF gets the permissions of any other new file of the user; one that replaces an earlier
+    // output keeps the earlier one's.
     void theOutputTakesTheUmask()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("umask.pdf"));
-        QFile earlier(pdf);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("an earlier output");
-        earlier.close();
+        QFile::remove(pdf);
         const mode_t old = ::umask(027);
         const Run run = runCommand({m_template, m_workbook, QStringLiteral("目录"), pdf});
         ::umask(old);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(QFileInfo(pdf).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+
+        QFile earlier(pdf);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier output");
+        earlier.close();
+        QVERIFY(earlier.setPermissions(QFile::ReadUser | QFile::WriteUser));
+        const Run again = runCommand({m_template, m_workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+        QCOMPARE(QFileInfo(pdf).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
         QVERIFY(QFileInfo(pdf).size() > 1000);
     }
 

@@ -53,3 +53,76 @@ inline bool processHoldsScanPort(qint64 pid)
     }
     return false;
 }
+
+#include "localclient.h"
+#include "scanauth.h"
+
+#include "../../platform/core/otheruser.h"
+
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QProcess>
+
+// Asks the scan server with a signed datagram that is no request, stamped with the server's clock
+// (clockShiftMs ahead of this process's), until it answers with status 3, for at most a minute:
+// everything the server got before it has been handled then.
+inline bool scanServerAnswers(qint64 clockShiftMs = 0)
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        // Each try a request of its own: the server takes a datagram once.
+        const QString nonce = newScanNonce();
+        const QJsonObject ping{{ScanNonceKey, nonce}, {ScanTimeKey, double(scanClockMs() + clockShiftMs)}};
+        probe.writeDatagram(signScanMessage(ping, scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
+                            LocalClient::scanServerPort);
+        if (probe.waitForReadyRead(300)) {
+            QJsonObject reply;
+            const bool opened = openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply);
+            return opened && scanNonceOf(reply) == nonce && reply.value("scan_status").toInt() == 3;
+        }
+    }
+    return false;
+}
+
+// A program of another user ("nobody") that holds the scan port on an address and counts the
+// datagrams it gets, until it is let go. Needs canRunAsOtherUser().
+class OtherUserOnScanPort
+{
+public:
+    bool start(const QString &address = QStringLiteral("127.0.0.1"))
+    {
+        const QString script = QStringLiteral(
+            "import socket,sys,select\n"
+            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+            "s.bind((sys.argv[1],59001))\n"
+            "print('bound',flush=True)\n"
+            "n=0\n"
+            "while True:\n"
+            "  r,_,_=select.select([s,sys.stdin],[],[])\n"
+            "  if s in r:\n"
+            "    s.recv(65536); n+=1\n"
+            "  if sys.stdin in r:\n"
+            "    break\n"
+            "print(n,flush=True)\n");
+        m_process.start(QStringLiteral("setpriv"), asNobody(QStringLiteral("/usr/bin/python3"), {"-c", script, address}));
+        return m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "bound";
+    }
+    // Lets the port go; the number of datagrams it got, or -1.
+    int finish()
+    {
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            return -1;
+        bool ok = false;
+        const int count = m_process.readAll().trimmed().toInt(&ok);
+        return ok ? count : -1;
+    }
+
+private:
+    QProcess m_process;
+};

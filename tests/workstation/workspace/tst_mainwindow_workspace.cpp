@@ -5,6 +5,8 @@
 #include "../mainwindow/shownwindow.h"
 #include "../../platform/scanner/sanetestbackend.h"
 #include "scanport.h"
+#include "scanauth.h"
+#include "../../platform/core/otheruser.h"
 #include "../imaging/hugeclaims.h"
 #include "../imaging/testtools.h"
 
@@ -49,6 +51,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -746,25 +749,141 @@ private slots:
             unchanged();
         }
 
-        // A server that takes the request, scans past the reply time and goes away without an answer:
-        // no alarm while it holds its port, then the operator is told.
-        m_window->localClient->setReplyTimeout(300);
+        // A server that takes the request and tells of its progress is waited for; once it falls
+        // silent the operator is told, and the window ends its scan server and starts it again.
+        m_window->localClient->setReplyTimeout(600);
         for (QPushButton *button : buttons) {
             QUdpSocket taker;
             QVERIFY(taker.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+            QSignalSpy started(m_window->scanServerProcess, &QProcess::started);
             m_prompter->clear();
             button->click();
             QTRY_VERIFY_WITH_TIMEOUT(taker.hasPendingDatagrams(), 5000);
-            while (taker.hasPendingDatagrams())
-                taker.receiveDatagram();
-            QTest::qWait(1200);
+            const QNetworkDatagram request = taker.receiveDatagram();
+            QJsonObject opened;
+            QVERIFY(openScanMessage(request.data(), scanAuthKey(), &opened));
+            for (int i = 1; i <= 15; ++i) {
+                const QJsonObject progress{
+                    {ScanNonceKey, scanNonceOf(opened)}, {"scan_progress", i}, {"progress_seq", double(i)}};
+                taker.writeDatagram(signScanMessage(progress, scanAuthKey()), request.senderAddress(),
+                                    quint16(request.senderPort()));
+                QTest::qWait(100);
+            }
             QVERIFY(m_prompter->toasts().isEmpty());
-            taker.close();
             QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 5000);
             QCOMPARE(m_prompter->toasts().first().message, message);
+            QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
             unchanged();
+            // The restarted server cannot have the port the stand-in holds; it is ended here.
+            m_window->scanWatchTimer.stop();
+            vorn::endScanServers(m_window->scanServerProcess);
+            taker.close();
+            QVERIFY(waitForFreeScanPort());
         }
         m_window->localClient->setReplyTimeout(LocalClient::defaultReplyTimeoutMs);
+    }
+
+    // Another user's program on the scan port gets nothing, and the operator is told to close it.
+    void scanningWhileAnotherUserHoldsThePortSaysSo()
+    {
+        if (!canRunAsOtherUser())
+            QSKIP("a socket of another user needs root outside a user namespace");
+        m_window->scanWatchTimer.stop();
+        vorn::endScanServers(m_window->scanServerProcess);
+        QVERIFY(waitForFreeScanPort());
+        const QString dir = folder("noserver");
+        pick(dir);
+        ui()->combox_device->addItem("test:0");
+        ui()->combox_device->setCurrentText("test:0");
+        ui()->spinbox_code_next->setValue(7);
+        OtherUserOnScanPort other;
+        QVERIFY(other.start());
+        for (QPushButton *button : {ui()->btn_scan, ui()->btn_scan_preview}) {
+            m_prompter->clear();
+            button->click();
+            QCOMPARE(m_prompter->toasts().size(), 1);
+            QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("扫描端口被其他程序占用，请关闭该程序后重试"));
+            QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
+        }
+        QTest::qWait(300);
+        QCOMPARE(other.finish(), 0);
+        QCOMPARE(m_window->localClient->awaitedCount(), 0);
+    }
+
+    // A scan key the client refuses is told once in a box with its path and what is wrong; later
+    // scans say so briefly. Nothing is sent.
+    void refusedScanKeyIsToldOnce()
+    {
+        m_window->scanWatchTimer.stop();
+        vorn::endScanServers(m_window->scanServerProcess);
+        QVERIFY(waitForFreeScanPort());
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previous); });
+        const QString key = scanAuthKeyPath();
+        QVERIFY(key.startsWith(config.path()));
+        QFile file(key);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(32, 'k'));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(key).constData(), 0644) == 0);
+        QUdpSocket listener;
+        QVERIFY(listener.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
+        const QString dir = folder("noserver");
+        pick(dir);
+        ui()->combox_device->addItem("test:0");
+        ui()->combox_device->setCurrentText("test:0");
+        ui()->spinbox_code_next->setValue(8);
+        m_prompter->clear();
+        ui()->btn_scan->click();
+        ui()->btn_scan_preview->click();
+        QList<UiHelper::PromptRecord> boxes;
+        for (const UiHelper::PromptRecord &prompt : m_prompter->prompts()) {
+            if (prompt.kind == UiHelper::PromptKind::Info)
+                boxes << prompt;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(key) && boxes.first().text.contains(QStringLiteral("权限为0644")),
+                 qPrintable(boxes.first().text));
+        QCOMPARE(m_prompter->toasts().size(), 1);
+        QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("扫描密钥不可用"));
+        QVERIFY(!listener.waitForReadyRead(300));
+    }
+
+    // A server gone silent is ended and started again by the window; the pages the old one had in
+    // its scan folder are kept by the new one, and the operator is told where.
+    void silentServerIsRestartedAndItsPagesAreTold()
+    {
+        m_window->scanWatchTimer.stop();
+        vorn::endScanServers(m_window->scanServerProcess);
+        QVERIFY(waitForFreeScanPort());
+        // What a server killed while filing leaves: its mark and a page.
+        const QString scanFolder = vorn::userTempDir(QStringLiteral("vorn_img"));
+        QVERIFY(!scanFolder.isEmpty());
+        QFile mark(scanFolder + "/.filing");
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.write("200 80");
+        mark.close();
+        QVERIFY(makePage(scanFolder + "/temp.jpg", 80, Qt::green));
+        m_prompter->clear();
+        emit m_window->localClient->sigServerSilent(1);
+        QCOMPARE(m_window->scanServerProcess->state() == QProcess::NotRunning, false);
+        const QString unfiled = QCoreApplication::applicationDirPath() + "/pennow_bin/unfiled/";
+        QString told;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const UiHelper::PromptRecord &prompt : m_prompter->prompts()) {
+                    if (prompt.kind == UiHelper::PromptKind::Info && prompt.text.contains(unfiled))
+                        told = prompt.text;
+                }
+                return !told.isEmpty();
+            }(),
+            60000);
+        const QString kept = told.mid(told.indexOf(unfiled)).trimmed();
+        QCOMPARE(QDir(kept).entryList({"*.jpg"}, QDir::Files), QStringList{"temp.jpg"});
+        QVERIFY(!QFile::exists(scanFolder + "/temp.jpg"));
     }
 
 private:

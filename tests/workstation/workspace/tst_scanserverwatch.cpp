@@ -39,24 +39,7 @@ class TestScanServerWatch : public QObject
     // sees only the server of this test.
     QString programName() const { return QStringLiteral("pnw%1").arg(::getpid()); }
 
-    // Asks the scan server with a signed datagram that is no request until it answers (with
-    // status 3), for at most a minute.
-    static bool serverAnswers()
-    {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
-            return false;
-        const QByteArray ping = signScanMessage(QJsonObject(), scanAuthKey());
-        for (int i = 0; i < 300; ++i) {
-            probe.writeDatagram(ping, QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort);
-            if (probe.waitForReadyRead(200)) {
-                QJsonObject reply;
-                return openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply)
-                    && reply.value("scan_status").toInt() == SCAN_STATUS_INVALID;
-            }
-        }
-        return false;
-    }
+    static bool serverAnswers() { return scanServerAnswers(); }
 
 private slots:
     void initTestCase()

@@ -240,6 +240,37 @@ private slots:
         QCOMPARE(after["notes.png"], before["notes.png"]);
     }
 
+    // A code in full-width digits is read as its number, as the naming check takes it: the page
+    // after the inserted one gets the next code, and one inserted at it takes that code.
+    void insertReadsFullWidthCodes_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("inserted");
+        const QString wide = QStringLiteral("JN\uFF10\uFF10\uFF12-1.jpg");
+        QTest::newRow("shifted") << "JN001-1.jpg" << QStringList{"JN001-1.tif", "JN002-1.jpg", "JN003-1.jpg"}
+                                 << "JN001-1.tif";
+        QTest::newRow("at the wide code") << wide << QStringList{"JN001-1.jpg", "JN002-1.tif", "JN003-1.jpg"}
+                                          << "JN002-1.tif";
+    }
+    void insertReadsFullWidthCodes()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QStringList, after);
+        QFETCH(QString, inserted);
+        QTemporaryDir folder, sources;
+        const QString wide = QStringLiteral("JN\uFF10\uFF10\uFF12-1.jpg");
+        const auto before = makeFiles(folder.path(), {"JN001-1.jpg", wide});
+        const auto chosen = makeFiles(sources.path(), {"new.tif"});
+        const InsertReport report = insertFiles(folder.path(), folder.path() + '/' + selected,
+                                                {sources.path() + "/new.tif"}, naming("JN", 3, "-1"));
+        QVERIFY(report.positionFound && report.shift.ok);
+        const auto now = folderDigests(folder.path());
+        QCOMPARE(now.keys(), after);
+        QCOMPARE(now["JN003-1.jpg"], before[wide]);
+        QCOMPARE(now[inserted], chosen["new.tif"]);
+    }
+
     void insertWithoutPositionChangesNothing()
     {
         QTemporaryDir folder, sources;

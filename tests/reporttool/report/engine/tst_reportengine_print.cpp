@@ -383,7 +383,8 @@ private slots:
     }
 
     // An export that stops short (the file size limit stands in for a full disk) leaves the earlier
-    // export byte for byte and no other file; a complete one replaces it with the user's permissions.
+    // export byte for byte and no other file; a complete one replaces it with its permissions, and a
+    // new one has the user's.
     void anEarlierExportStaysUntilTheNewOneIsComplete()
     {
         const QString file = m_temp->filePath(QStringLiteral("目录.pdf"));
@@ -413,15 +414,25 @@ private slots:
         const QDir::Filters all = QDir::Files | QDir::Hidden | QDir::System;
         QCOMPARE(QDir(m_temp->path()).entryList(all), QStringList{"目录.pdf"});
 
+        // A complete export replaces the earlier one and keeps its permissions.
+        QVERIFY(written.setPermissions(QFile::ReadUser | QFile::WriteUser));
         const mode_t oldMask = ::umask(027);
         const bool replaced = exporter.exportPages(numberedPages(3), file);
         ::umask(oldMask);
         QVERIFY(replaced);
         QCOMPARE(pdfPageCount(file), 3);
         QVERIFY(qpdfAccepts(file));
+        QCOMPARE(QFileInfo(file).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QDir(m_temp->path()).entryList(all), QStringList{"目录.pdf"});
+
+        // A new export takes the permissions of any other new file of the user.
+        QVERIFY(QFile::remove(file));
+        ::umask(027);
+        const bool made = exporter.exportPages(numberedPages(2), file);
+        ::umask(oldMask);
+        QVERIFY(made);
         QCOMPARE(QFileInfo(file).permissions() & 0x0777,
                  QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
-        QCOMPARE(QDir(m_temp->path()).entryList(all), QStringList{"目录.pdf"});
     }
 
     void printDialogIsAskedUntilAccepted()

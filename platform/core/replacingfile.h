@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The one way every program of the suite writes a file of the user's: a page, a workbook, a
+// template, a report, a picture, a setting. The content goes to a new temporary file in the
+// destination's folder, made under an unpredictable name that nothing else can have prepared (no
+// link is ever followed to it), and takes the destination's name only once it is complete and on
+// the disk:
+// - the finished file takes the permissions of the file it replaces and, where this user may give
+//   them, its group and owner; a new name gets the permissions of any other new file of the user;
+// - the content and then the folder are flushed, and a flush that fails fails the write with the
+//   earlier file kept under its name;
+// - a name that is a link is replaced as a name: the link goes, whatever it pointed to is never
+//   written;
+// - a write that stops short (a full disk) leaves the earlier file as it was and no temporary file.
+// While its writer lives the temporary file is locked; temporary files left by a writer that was
+// killed are removed by the next write into the same folder.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &destination);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // False when no temporary file could be made in the destination's folder.
+    bool isOpen() const { return m_fd >= 0; }
+    // The open descriptor of the temporary file (-1 when not open), for writers that take one.
+    int descriptor() const { return m_fd; }
+    // The temporary file's name in the folder.
+    QByteArray temporaryName() const { return m_temporary; }
+    // A name for libraries that open the file they write by name (a printer, a PDF library): it
+    // reaches this temporary file and no other, whatever is done meanwhile to the name in the folder.
+    QString writablePath() const;
+
+    // Appends size bytes to the temporary file; false when they could not all be written. The disk
+    // starts writing them back at once, every few megabytes, so that the sync of commit has little
+    // left to wait for.
+    bool write(const char *data, size_t size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), size_t(bytes.size())); }
+
+    // Puts the finished temporary file under the destination's name, replacing what is there;
+    // false (with the earlier file under the name and the temporary file gone) when any of it failed.
+    bool commit();
+    // As commit, but only while no file has the destination's name: false (and nothing replaced)
+    // when the name is taken, by a link too.
+    bool commitNew();
+    // Drops the temporary file.
+    void discard();
+    // For a caller that puts many files into one folder and flushes the folder itself once after
+    // them all (vorn::syncFolder), checking the result: commit then leaves the folder unflushed.
+    void setFolderFlushedByCaller(bool byCaller) { m_flushFolder = !byCaller; }
+
+    // Why the last step failed, in the system's words; empty after success.
+    QString errorString() const { return m_error; }
+
+    // Makes bytes the whole content of destination, replacing it through a writer as above.
+    static bool writeWhole(const QString &destination, const QByteArray &bytes, QString *error = nullptr);
+    // Copies the file from to destination through a writer as above: replacing what is there, or
+    // only while the name is free.
+    static bool copyInto(const QString &from, const QString &destination, bool replace, QString *error = nullptr,
+                         bool flushFolder = true);
+    // Puts a complete file that lies in the destination's folder already (a copy kept aside, a staged
+    // scan) under the destination's name as commit does: flushed, given the replaced file's
+    // permissions and owner, the folder flushed, the earlier file kept when a flush fails.
+    static bool putInPlace(const QString &finished, const QString &destination, QString *error = nullptr);
+
+    // The name a temporary file for destination starts with (before its random end), never longer
+    // than a file name may be: a long destination name is shortened at a character boundary.
+    static QByteArray temporaryPrefix(const QString &destination);
+    // Removes the temporary files left in folder by writers that were killed: those no living
+    // writer holds. Returns how many were removed.
+    static int removeLeftovers(const QString &folder);
+    // The same for the temporary files of one destination.
+    static int removeLeftoversOf(const QString &destination);
+    // The permissions any other new file of the user gets. Temporary files are made readable by
+    // their owner alone; a finished file is given these (or the replaced file's) before it takes its name.
+    static mode_t newFileMode();
+
+    // Removes the temporary files a killed run left in folder: those named prefix, six random
+    // characters (as mkstemp and QTemporaryFile make them) and suffix.
+    static void removeUnfinished(const QString &folder, const QString &prefix, const QString &suffix = QString());
+
+private:
+    bool finish(bool replace);
+    bool failed(const QString &what);
+
+    QByteArray m_destination;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    QString m_error;
+    bool m_flushFolder = true;
+    // Bytes written, and where the last writeback started.
+    off_t m_written = 0;
+    off_t m_writtenBack = 0;
+};
