@@ -351,7 +351,7 @@ QPixmap placeholder(const QRectF &pixelRect, int resourceId)
 
 } // namespace
 
-OfdPictureCache::Decoded OfdPictureCache::decode(const QString &path)
+OfdPictureCache::Decoded OfdPictureCache::decode(const QString &path, int resourceId)
 {
     Decoded read;
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -361,7 +361,30 @@ OfdPictureCache::Decoded OfdPictureCache::decode(const QString &path)
         PageFile file(path);
         QImage decoded;
         const bool tiff = tiffPicture(path);
-        if (!file.isOpen() || !file.read(0, decoded)) {
+        // The viewer draws at 96 pixels per inch: a picture of far more pixels than any page shows
+        // is decoded reduced (by the largest factor that leaves it keptWhole pixels), so that one
+        // picture within the page limits never takes a gigabyte.
+        int reduction = 1;
+        if (file.isOpen()) {
+            const qint64 pixels = qint64(file.size(0).width()) * file.size(0).height();
+            if (pixels > maxPicturePixels) {
+                refuse(QStringLiteral("图片（资源 %1）").arg(resourceId),
+                       QStringLiteral("图片过大（超过 %1 像素）").arg(maxPicturePixels));
+                return read;
+            }
+            // Decoding costs its pixels, whatever it is reduced to.
+            if (!spend(pixels, resourceId)) {
+                read.refused = true;
+                return read;
+            }
+            for (int factor : {8, 4, 2}) {
+                if (pixels / (factor * factor) >= keptWhole) {
+                    reduction = factor;
+                    break;
+                }
+            }
+        }
+        if (!file.isOpen() || !(reduction > 1 ? file.readReduced(0, reduction, decoded) : file.read(0, decoded))) {
             qWarning() << "picture not decoded" << file.error();
             if (tiff) {
                 qWarning() << "imread failed";
@@ -429,8 +452,8 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
             spend(1, resourceId);
             return QPixmap();
         }
-        const Decoded read = decode(path);
-        if (!spend(qint64(read.image.width()) * read.image.height(), resourceId))
+        const Decoded read = decode(path, resourceId);
+        if (read.refused)
             return QPixmap();
         keep(path, read);
         decoded = m_decoded.constFind(path);

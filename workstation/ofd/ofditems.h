@@ -101,8 +101,12 @@ class OfdPictureCache
 public:
     static constexpr qint64 maxPixels = 64LL << 20;
     static constexpr qint64 maxKeptPixels = 128LL << 20;
-    static constexpr qint64 maxWorkPixels = 1LL << 30;
+    static constexpr qint64 maxWorkPixels = 256LL << 20;
+    // A picture of more pixels is not decoded: the placeholder stands for it. A page scanned at
+    // 600 dpi on A3 has about 70 megapixels.
+    static constexpr qint64 maxPicturePixels = 128LL << 20;
     static constexpr qint64 maxDrawnPixels = 32LL << 20;
+    static constexpr qint64 keptWhole = 8LL << 20;
     // The picture of path at size, null (and logged) past a bound or when the file does not
     // decode as a picture it names; a grey placeholder when it cannot be had at all.
     QPixmap picture(const QString &path, const QRectF &pixelRect, int resourceId);
@@ -115,8 +119,9 @@ private:
     {
         QImage image;
         bool failed = false;
+        bool refused = false; // past the page's bound: nothing is shown
     };
-    static Decoded decode(const QString &path);
+    Decoded decode(const QString &path, int resourceId);
     bool spend(qint64 pixels, int resourceId);
     void refuse(const QString &what, const QString &bound);
     void keep(const QString &path, const Decoded &decoded);

@@ -11,6 +11,8 @@
 #include "ofdviewfixtures.h"
 
 #include <QBuffer>
+
+#include <zlib.h>
 #include <QDirIterator>
 
 #include "processlist.h"
@@ -84,6 +86,43 @@ Entries picturePage(const QString &objects)
                               "</ofd:MultiMedia></ofd:MultiMedias>");
     entries << qMakePair(QString("Doc_0/Res/page.png"), png);
     return entries;
+}
+
+// A PNG of one colour, width x height RGB pixels, written a row at a time: a picture within the
+// page limits far larger than the viewer shows, in under a megabyte.
+QByteArray blankPng(int width, int height)
+{
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out;
+        out.append(char(data.size() >> 24)).append(char(data.size() >> 16)).append(char(data.size() >> 8)).append(char(data.size()));
+        const QByteArray body = QByteArray(type) + data;
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+        return out + body + QByteArray(1, char(crc >> 24)) + char(crc >> 16) + char(crc >> 8) + char(crc);
+    };
+    QByteArray header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = char(width >> (24 - 8 * i));
+        header[4 + i] = char(height >> (24 - 8 * i));
+    }
+    header[8] = 8; // bits a sample
+    header[9] = 2; // RGB
+    QByteArray pixels;
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const QByteArray row(1 + 3 * width, 0);
+    QByteArray buffer(1 << 20, 0);
+    for (int y = 0; y <= height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, y < height ? Z_NO_FLUSH : Z_FINISH);
+            pixels.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", pixels) + chunk("IEND", QByteArray());
 }
 
 // A document listing the given pages, all over one content file.
@@ -270,6 +309,17 @@ private slots:
         }
         files[1].second.replace("<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>", resources.toUtf8());
         QTest::newRow("resource files of a document") << files << "资源文件合计过大（超过 67108864 字节）";
+
+        // A picture of 256 megapixels, within the page limits, beyond any page the viewer shows:
+        // its placeholder stands for it. One of 64 megapixels is decoded reduced.
+        Entries large = package({contentXml("<ofd:ImageObject ID=\"3\" Boundary=\"0 0 100 100\" ResourceID=\"9\"/>")}, QString(),
+                                QString(), "<ofd:MultiMedias><ofd:MultiMedia ID=\"9\" Type=\"Image\"><ofd:MediaFile>large.png</ofd:MediaFile>"
+                                           "</ofd:MultiMedia></ofd:MultiMedias>");
+        Entries smaller = large;
+        large << qMakePair(QString("Doc_0/Res/large.png"), blankPng(16000, 16000));
+        QTest::newRow("a picture of 256 megapixels") << large << "图片（资源 9）未显示：图片过大（超过 134217728 像素）";
+        smaller << qMakePair(QString("Doc_0/Res/large.png"), blankPng(8000, 8000));
+        QTest::newRow("a picture of 64 megapixels") << smaller << "";
     }
     void limitsOfTheReadingModel()
     {
