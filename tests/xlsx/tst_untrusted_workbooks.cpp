@@ -275,7 +275,7 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds_data()
     deepCell["xl/worksheets/sheet1.xml"] = withSheetData("<row r=\"1\"><c r=\"A1\">" + nested("<x>", "</x>", 100001) + "</c></row>");
     QTest::newRow("a cell nested 100,001 levels") << zipOf(deepCell) << "XML嵌套过深（超过 100000 层）";
     Parts wide = parts;
-    wide["xl/workbook.xml"].replace("<workbookPr", "<workbookPr" + attributes(200000));
+    wide["xl/workbook.xml"].replace("<workbookPr ", "<workbookPr" + attributes(200000) + " ");
     QTest::newRow("200,000 attributes of one element") << zipOf(wide) << "XML元素的属性过多（一个元素超过 256 个）";
     Parts wideCell = parts;
     wideCell["xl/worksheets/sheet1.xml"] = withSheetData("<row r=\"1\"><c r=\"A1\"" + attributes(200000) + "><v>1</v></c></row>");
