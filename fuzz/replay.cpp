@@ -3,6 +3,7 @@
 // the program prints the most memory it held resident ("peak <kB>"), for the test that replays
 // the inputs kept from fuzzing.
 #include "fuzztarget.h"
+#include "processlist.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -10,18 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 void replay(const QString &path)
 {
@@ -51,6 +40,6 @@ int main(int argc, char **argv)
         while (files.hasNext())
             replay(files.next());
     }
-    std::printf("peak %ld\n", peakKb());
+    std::printf("peak %ld\n", long(vorn::peakMemoryMiB() * 1024));
     return 0;
 }

@@ -1,8 +1,9 @@
 // Every input kept from fuzzing (kept/<target>/ beside each target's source) and every seed, each
 // through its target of the normal build in a process of its own: it must end normally within ten
 // seconds, its peak memory under 1 GB.
+#include "boundedrun.h"
+
 #include <QDirIterator>
-#include <QProcess>
 #include <QtTest>
 
 class TestFuzzInputs : public QObject
@@ -37,23 +38,11 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, input);
         QTemporaryDir home;
-        QProcess process;
-        process.setWorkingDirectory(home.path());
-        process.start(QStringLiteral(VORN_FUZZ_DIR "/fuzz_") + target, {input});
-        QVERIFY2(process.waitForStarted(), qPrintable(target));
-        const bool ended = process.waitForFinished(10000);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-        }
-        QVERIFY2(ended, "still reading after ten seconds");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        const QByteArray out = process.readAllStandardOutput();
-        const int at = out.lastIndexOf("peak ");
-        QVERIFY(at >= 0);
-        const qint64 peakKb = out.mid(at + 5).trimmed().toLongLong();
-        QVERIFY2(peakKb > 0 && peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(peakKb)));
+        const BoundedRun::Result run = BoundedRun::run(QStringLiteral(VORN_FUZZ_DIR "/fuzz_") + target, {input}, 10000, home.path());
+        QVERIFY2(run.ended, "still reading after ten seconds");
+        QVERIFY(run.normalExit);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));
     }
 };
 

@@ -5,6 +5,7 @@
 // (fixtures/hostile/). The program runs itself on each package (--open). A table of the reading
 // model's limits gives each a package past it: refused or drawn up to it, within the same bounds,
 // with the limit named in the log (--open-ends: the first and last page of each document).
+#include "boundedrun.h"
 #include "ofdfile.h"
 #include "ofdgraphicsscene.h"
 #include "ofdhelper.h"
@@ -152,25 +153,13 @@ class TestOfdHostile : public OfdTest::FolderTest
     }
     void holdsWithLog(const QString &file, const char *mode, QByteArray *log)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QCoreApplication::applicationFilePath(), {mode, file});
-        QVERIFY(process.waitForStarted());
-        const bool ended = process.waitForFinished(10000);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-        }
-        QVERIFY2(ended, qPrintable(file + " still open after ten seconds"));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        const QByteArray out = process.readAllStandardOutput();
-        *log = out + process.readAllStandardError();
-        const int at = out.lastIndexOf("peak ");
-        QVERIFY(at >= 0);
-        const qint64 peakKb = out.mid(at + 5).trimmed().toLongLong();
-        QVERIFY2(peakKb > 0 && peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(peakKb)));
-        qInfo("%s: %lld KB at peak", qPrintable(QFileInfo(file).fileName()), peakKb);
+        const BoundedRun::Result run = BoundedRun::run(QCoreApplication::applicationFilePath(), {mode, file});
+        *log = run.output;
+        QVERIFY2(run.ended, qPrintable(file + " still open after ten seconds"));
+        QVERIFY(run.normalExit);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));
+        qInfo("%s: %lld KB at peak", qPrintable(QFileInfo(file).fileName()), run.peakKb);
     }
 
     QString zipped(const QString &name, const Entries &entries)
