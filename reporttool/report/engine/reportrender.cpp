@@ -313,6 +313,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
         return;
     }
     m_renderedPages.clear();
+    m_renderedPages.setPrinter(m_pagePrinter);
     newPage(true);
     renderReportHeader(patternPage, ForcedRender);
     const int dataBands = patternPage->dataBandCount();
