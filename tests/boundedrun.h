@@ -4,6 +4,7 @@
 // outside files do: it must end normally within its time, and report its own peak memory on its
 // standard output as a last line "peak <kB>" (the child's own high-water mark: getrusage would
 // count the test process it was forked from).
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct Result
     bool normalExit = false;
     int exitCode = -1;
     qint64 peakKb = -1;
+    qint64 milliseconds = 0;
     QByteArray output; // standard output, then standard error
 };
 
@@ -26,10 +28,13 @@ inline Result run(const QString &program, const QStringList &arguments, int mill
     process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
+    QElapsedTimer timer;
+    timer.start();
     process.start(program, arguments);
     if (!process.waitForStarted())
         return result;
     result.ended = process.waitForFinished(milliseconds);
+    result.milliseconds = timer.elapsed();
     if (!result.ended) {
         process.kill();
         process.waitForFinished();

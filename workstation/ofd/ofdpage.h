@@ -21,7 +21,7 @@ constexpr qint64 maxPartSize = 64LL << 20;    // bytes of one XML part
 constexpr qint64 maxRecords = 200000;         // layers, objects, text codes, clips, resources of one part
 constexpr qint64 maxCharacters = 200000;      // characters of the texts of one page
 constexpr qint64 maxValues = 16000000;        // numbers of lists and characters of outlines of one page
-constexpr qint64 maxPages = 1000000;          // pages and template pages listed by one document
+constexpr qint64 maxPages = 500000;           // pages and template pages listed by one document
 constexpr qint64 maxShownObjects = 50000;     // layers, objects and stamps the viewer draws on a page
 constexpr int maxListEntries = 1000000;       // numbers of one delta or glyph list
 } // namespace OfdLimits

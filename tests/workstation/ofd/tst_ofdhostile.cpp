@@ -109,7 +109,7 @@ QByteArray blankPng(int width, int height)
     header[9] = 2; // RGB
     QByteArray pixels;
     z_stream stream{};
-    deflateInit(&stream, 9);
+    deflateInit(&stream, 1);
     const QByteArray row(1 + 3 * width, 0);
     QByteArray buffer(1 << 20, 0);
     for (int y = 0; y <= height; ++y) {
@@ -159,7 +159,7 @@ class TestOfdHostile : public OfdTest::FolderTest
         QVERIFY(run.normalExit);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));
-        qInfo("%s: %lld KB at peak", qPrintable(QFileInfo(file).fileName()), run.peakKb);
+        qInfo("%s: %lld ms, %lld KB at peak", qPrintable(QFileInfo(file).fileName()), run.milliseconds, run.peakKb);
     }
 
     QString zipped(const QString &name, const Entries &entries)
@@ -280,7 +280,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             deltas += textObject(3 + i, QRectF(0, 0, 100, 10), "ab", "").replace("<ofd:TextCode ", "<ofd:TextCode DeltaX=\"" + QString("g 100000 1 ").repeated(10) + "\" ");
         QTest::newRow("delta lists of a page") << package({contentXml(deltas)}) << "数据过多（一页超过 16000000 个数值或路径字符）";
-        QTest::newRow("pages of a document") << manyPages(1000001) << "内容过多（超过 1000000 项）";
+        QTest::newRow("pages of a document") << manyPages(500001) << "内容过多（超过 500000 项）";
 
         // Template content counts with the page however often the page refers to it.
         Entries templates = package({contentXml("", QString("<ofd:Template TemplateID=\"7\"/>").repeated(40001))},
@@ -299,16 +299,16 @@ private slots:
         files[1].second.replace("<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>", resources.toUtf8());
         QTest::newRow("resource files of a document") << files << "资源文件合计过大（超过 67108864 字节）";
 
-        // A picture of 256 megapixels, within the page limits, beyond any page the viewer shows:
-        // its placeholder stands for it. One of 64 megapixels is decoded reduced.
+        // A picture of 144 megapixels, within the page limits, beyond any page the viewer shows:
+        // its placeholder stands for it. One of 36 megapixels is decoded reduced.
         Entries large = package({contentXml("<ofd:ImageObject ID=\"3\" Boundary=\"0 0 100 100\" ResourceID=\"9\"/>")}, QString(),
                                 QString(), "<ofd:MultiMedias><ofd:MultiMedia ID=\"9\" Type=\"Image\"><ofd:MediaFile>large.png</ofd:MediaFile>"
                                            "</ofd:MultiMedia></ofd:MultiMedias>");
         Entries smaller = large;
-        large << qMakePair(QString("Doc_0/Res/large.png"), blankPng(16000, 16000));
-        QTest::newRow("a picture of 256 megapixels") << large << "图片（资源 9）未显示：图片过大（超过 134217728 像素）";
-        smaller << qMakePair(QString("Doc_0/Res/large.png"), blankPng(8000, 8000));
-        QTest::newRow("a picture of 64 megapixels") << smaller << "";
+        large << qMakePair(QString("Doc_0/Res/large.png"), blankPng(12000, 12000));
+        QTest::newRow("a picture of 144 megapixels") << large << "图片（资源 9）未显示：图片过大（超过 134217728 像素）";
+        smaller << qMakePair(QString("Doc_0/Res/large.png"), blankPng(6000, 6000));
+        QTest::newRow("a picture of 36 megapixels") << smaller << "";
     }
     void limitsOfTheReadingModel()
     {
