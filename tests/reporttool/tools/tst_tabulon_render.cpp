@@ -367,7 +367,10 @@ private slots:
         QByteArray attributes;
         for (int i = 0; i < 200000; ++i)
             attributes += " a" + QByteArray::number(i) + "=\"1\"";
-        wide.replace("<object Type=\"Object\"", "<object Type=\"Object\"" + attributes);
+        // The writer's attributes come in no fixed order: the element's name is what is found.
+        const int object = wide.indexOf("<object ");
+        QVERIFY(object > 0);
+        wide.insert(object + 7, attributes);
         const QString attributed = m_dir.filePath(QStringLiteral("attributes.tbxml"));
         QFile file(attributed);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(wide) == wide.size());

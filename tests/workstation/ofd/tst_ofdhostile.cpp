@@ -267,7 +267,9 @@ private slots:
                                        << "文档类型声明（DTD）或实体不被接受";
         QTest::newRow("part size") << package({contentXml(QString(65 << 20, QLatin1Char(' ')))})
                                    << "部件过大（超过 67108864 字节）";
-        QTest::newRow("objects of a page") << package({contentXml(pathObjects(200001, 3))}) << "内容过多（超过 200000 项）";
+        // Layers count as objects do; empty ones cost the viewer little besides.
+        QTest::newRow("records of a page") << package({contentXml("</ofd:Layer>" + QString("<ofd:Layer/>").repeated(200001) + "<ofd:Layer>")})
+                                           << "内容过多（超过 200000 项）";
         QTest::newRow("objects shown on a page") << package({contentXml(pathObjects(60000, 3))})
                                                  << "OFD页面未全部显示（第 1 页）：内容过多（超过 50000 项）";
         QTest::newRow("characters of a page")
