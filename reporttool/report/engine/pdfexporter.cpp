@@ -1,6 +1,8 @@
 #include "pdfexporter.h"
 
+#include "pdftextlayer.h"
 #include "pdfwriter.h"
+#include "printedfile.h"
 #include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
@@ -16,17 +18,6 @@ ReportExporterInterface::~ReportExporterInterface() = default;
 PDFExporter::PDFExporter(ReportEnginePrivate *parent) : QObject(parent), m_reportEngine(parent) {}
 
 namespace {
-
-// A PDF that was written to its end closes with its end-of-file mark; one cut short by a full disk
-// or a write error does not.
-bool endsAsPdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
-        return false;
-    file.seek(qMax<qint64>(0, file.size() - 64));
-    return file.readAll().contains("%%EOF");
-}
 
 // The library's PDF writer writes into the replacing file.
 PdfWriter::Output outputTo(ReplacingFile &file)
@@ -116,7 +107,13 @@ bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &
         if (!m_reportEngine->printPages(pages, &printer))
             return failed(fileName, m_reportEngine->lastError());
     }
-    return complete(file, fileName);
+    // Qt's printer names a glyph a face shares with a radical by the radical: the text is mended.
+    QString error;
+    const std::unique_ptr<ReplacingFile> mended =
+        PdfTextLayer::mended(file.writablePath(), QFileInfo(fileName).absoluteFilePath(), &error);
+    if (!error.isEmpty())
+        return failed(fileName, error);
+    return complete(mended ? *mended : file, fileName);
 }
 
 bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)

@@ -256,7 +256,7 @@ class Printed:
 def write_print(shape, path, count, folder):
     if shape in ("bordered", "plain"):
         bordered = shape == "bordered"
-        out = Printed(shape, [16, 44, 12, 9, 12])
+        out = Printed(shape, [16, 42, 12, 9, 14])
         out.line(columns(shape), border=bordered, bold=bordered)
         formats = [None, None, "yyyy-mm-dd", None, "0.00"] if bordered else None
         total_pages, total_price = 0, 0.0
@@ -269,7 +269,7 @@ def write_print(shape, path, count, folder):
         else:
             out.line([f"Total {total_pages}"], border=False)
     elif shape == "groups":
-        out = Printed(shape, [16, 16, 44, 9, 12])
+        out = Printed(shape, [16, 16, 38, 9, 14])
         out.line(["档号", "题名", None, "页数", "价格"], bold=True)
         subtotal, subcount, grand = 0.0, 0, 0.0
         for i in range(1, count + 1):
