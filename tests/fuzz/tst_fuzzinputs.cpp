@@ -1,6 +1,6 @@
 // Every input kept from fuzzing (kept/<target>/ beside each target's source) and every seed, each
 // through its target of the normal build in a process of its own: it must end normally within ten
-// seconds, its peak memory under 1 GB.
+// seconds of processor time, its peak memory under 1 GB.
 #include "boundedrun.h"
 
 #include <QDirIterator>
@@ -39,7 +39,9 @@ private slots:
         QFETCH(QString, input);
         QTemporaryDir home;
         const BoundedRun::Result run = BoundedRun::run(QStringLiteral(VORN_FUZZ_DIR "/fuzz_") + target, {input}, 10000, home.path());
-        QVERIFY2(run.ended, "still reading after ten seconds");
+        QVERIFY2(run.ended, qPrintable(QStringLiteral("still reading after %1 ms of processor time, %2 ms in all")
+                                           .arg(run.cpuMilliseconds)
+                                           .arg(run.milliseconds)));
         QVERIFY(run.normalExit);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));

@@ -1,5 +1,6 @@
 // The render command on openpyxl workbooks: the PDF it writes read back by pdfinfo, pdftotext and
 // qpdf, and every way it can fail leaving a message, a status other than 0 and no file.
+#include "boundedrun.h"
 #include "cataloguefixture.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
@@ -578,9 +579,9 @@ private slots:
     }
 
     // Templates past the bounds of what is read and printed: each rendered, or refused with the
-    // bound named, within ten seconds and 1 GB. A text of a million characters without a break
-    // took half a minute to lay out, an element of 200,000 attributes minutes to read, and twenty
-    // million characters on one line were still being laid out after a minute.
+    // bound named, within ten seconds of processor time and 1 GB. A text of a million characters
+    // without a break took half a minute to lay out, an element of 200,000 attributes minutes to
+    // read, and twenty million characters on one line were still being laid out after a minute.
     void hostileTemplatesWithinBounds_data()
     {
         QTest::addColumn<QString>("templateFile");
@@ -616,15 +617,14 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         const QString pdf = m_dir.filePath(QStringLiteral("hostile-%1.pdf").arg(QTest::currentDataTag()));
-        QProcess process;
-        process.start(QStringLiteral(TABULON_RENDER), {templateFile, m_workbook, QStringLiteral("目录"), pdf});
-        const bool ended = process.waitForFinished(10000);
-        if (!ended)
-            process.kill();
-        QVERIFY2(ended, "still rendering after ten seconds");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-        QVERIFY2(exitCode == 0 ? process.exitCode() == 0 : process.exitCode() > 0, qPrintable(errors));
+        const BoundedRun::Result run =
+            BoundedRun::run(QStringLiteral(TABULON_RENDER), {templateFile, m_workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.ended, qPrintable(QStringLiteral("still rendering after %1 ms of processor time, %2 ms in all")
+                                           .arg(run.cpuMilliseconds)
+                                           .arg(run.milliseconds)));
+        QVERIFY(run.normalExit);
+        const QString errors = QString::fromLocal8Bit(run.output);
+        QVERIFY2(exitCode == 0 ? run.exitCode == 0 : run.exitCode > 0, qPrintable(errors));
         QVERIFY2(errors.contains(message), qPrintable(errors));
         if (exitCode == 0) {
             const QString info = tool(QStringLiteral("pdfinfo"), {pdf});

@@ -1,8 +1,8 @@
 // Hostile packages through the whole OFD reading path (package reader, counting, reading model,
 // scene and every page of every document), each in a process of its own that must end normally
-// within ten seconds, its peak memory under 1 GB: packages of deeply nested elements, of a page of
-// 20,001 picture objects, of 20,000 signatures and stamps, and the inputs kept from fuzzing
-// (fixtures/hostile/). The program runs itself on each package (--open). A table of the reading
+// within ten seconds of processor time, its peak memory under 1 GB: packages of deeply nested
+// elements, of a page of 20,001 picture objects, of 20,000 signatures and stamps, and the inputs
+// kept from fuzzing (fixtures/hostile/). The program runs itself on each package (--open). A table of the reading
 // model's limits gives each a package past it: refused or drawn up to it, within the same bounds,
 // with the limit named in the log (--open-ends: the first and last page of each document).
 #include "boundedrun.h"
@@ -155,11 +155,15 @@ class TestOfdHostile : public OfdTest::FolderTest
     {
         const BoundedRun::Result run = BoundedRun::run(QCoreApplication::applicationFilePath(), {mode, file});
         *log = run.output;
-        QVERIFY2(run.ended, qPrintable(file + " still open after ten seconds"));
+        QVERIFY2(run.ended, qPrintable(QStringLiteral("%1 still open after %2 ms of processor time, %3 ms in all")
+                                           .arg(file)
+                                           .arg(run.cpuMilliseconds)
+                                           .arg(run.milliseconds)));
         QVERIFY(run.normalExit);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));
-        qInfo("%s: %lld ms, %lld KB at peak", qPrintable(QFileInfo(file).fileName()), run.milliseconds, run.peakKb);
+        qInfo("%s: %lld ms (%lld ms of processor time), %lld KB at peak", qPrintable(QFileInfo(file).fileName()),
+              run.milliseconds, run.cpuMilliseconds, run.peakKb);
     }
 
     QString zipped(const QString &name, const Entries &entries)
