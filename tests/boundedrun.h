@@ -8,12 +8,11 @@
 // The time is the processor time the child spends, its threads' together: on a machine busy with
 // other builds and tests a bounded read may wait long for a processor, so the wall clock only ends
 // a child that outlives its time six times over (one waiting on something that never comes).
+#include "processlist.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
-
-#include <unistd.h>
 
 namespace BoundedRun {
 
@@ -27,21 +26,6 @@ struct Result
     qint64 cpuMilliseconds = 0; // of processor time, as last seen before the child ended
     QByteArray output;          // standard output, then standard error
 };
-
-// The processor time process pid has spent so far, its threads' together (-1 once it is gone).
-inline qint64 cpuMillisecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command's name, which is in brackets and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
-}
 
 inline Result run(const QString &program, const QStringList &arguments, int milliseconds = 10000,
                   const QString &folder = QString())
@@ -62,7 +46,7 @@ inline Result run(const QString &program, const QStringList &arguments, int mill
             result.ended = result.cpuMilliseconds <= milliseconds;
             break;
         }
-        const qint64 cpu = cpuMillisecondsOf(pid);
+        const qint64 cpu = qint64(vorn::processorSeconds(pid) * 1000);
         if (cpu > result.cpuMilliseconds)
             result.cpuMilliseconds = cpu;
         if (result.cpuMilliseconds > milliseconds || timer.elapsed() > 6 * qint64(milliseconds))
