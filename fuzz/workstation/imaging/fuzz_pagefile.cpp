@@ -1,6 +1,7 @@
 // A page file of one format through the page reader: opened (format by content, every page's
 // header against the limits), then the first and the last page decoded every way a consumer
-// decodes one: whole, reduced, row by row and checked without keeping its pixels.
+// decodes one: whole, reduced, row by row and checked without keeping its pixels (a large page
+// less, below).
 #include "fuzztarget.h"
 #include "imagemagickhelper.h"
 #include "pagefile.h"
@@ -25,22 +26,29 @@ constexpr PageFile::Format taken()
 #undef BMP
 }
 
-// Pages within the limits may still be large; a run looks at their decoding, not at the time a
-// large one takes: a page of more pixels is decoded reduced and row by row only.
-constexpr qint64 wholeUpTo = 16LL << 20;
+// Pages within the limits may still be large, and a few bytes of run-length data claim millions of
+// pixels. A run looks at their decoding, not at the time a large one takes (under the sanitizer a
+// page of 25 megapixels decoded every way took over ten seconds): a page of more pixels than
+// everyWayUpTo is decoded once, reduced, and one of more than onceUpTo only opened.
+constexpr qint64 everyWayUpTo = 4LL << 20;
+constexpr qint64 onceUpTo = 16LL << 20;
 
 void decode(PageFile &file, int index)
 {
     const QSize size = file.size(index);
     const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels <= wholeUpTo) {
-        QImage image;
-        std::vector<uchar> storage;
-        file.read(index, image, &storage);
-        file.read(index, image);
-    }
     QImage reduced;
-    file.readReduced(index, pixels <= wholeUpTo ? 2 : 8, reduced);
+    if (pixels > onceUpTo)
+        return;
+    if (pixels > everyWayUpTo) {
+        file.readReduced(index, 8, reduced);
+        return;
+    }
+    QImage image;
+    std::vector<uchar> storage;
+    file.read(index, image, &storage);
+    file.read(index, image);
+    file.readReduced(index, 2, reduced);
     file.readRows(index, [](int, int, QImage::Format) { return true; }, [](const uchar *, int) { return true; });
     file.check(index);
 }
