@@ -36,6 +36,8 @@ PACKAGES=(
   # the report library keeps database passwords in the desktop's credential store; its tests run a
   # store of their own under a private session bus
   qtkeychain-qt5-dev gnome-keyring dbus-daemon
+  # the fuzz targets, built with libFuzzer under AddressSanitizer by scripts/fuzz.sh
+  clang-14 libclang-rt-14-dev
   # the scan server files pages onto FAT and exFAT images mounted by its tests, through the kernel
   # or, where it has neither file system, through FUSE
   dosfstools exfatprogs exfat-fuse fusefat fuse3

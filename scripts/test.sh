@@ -9,3 +9,5 @@ export QT_QPA_PLATFORM=offscreen
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
 ctest --output-on-failure -j "${VORN_JOBS:-$(nproc)}" "$@"
+# A short run of every fuzz target, built with clang in a build of its own.
+bash "$root/scripts/fuzz.sh" 5

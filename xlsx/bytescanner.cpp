@@ -1,5 +1,7 @@
 #include "bytescanner.h"
 
+#include "boundedxml.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -169,6 +171,8 @@ bool ByteScanner::startTag(Tag* tag)
         if (m_at < m_end && !isSpace(*m_at) && *m_at != '>' && *m_at != '/')
             return fail();
         tag->attributes.push_back(attribute);
+        if (int(tag->attributes.size()) > XmlBounds().maxAttributes)
+            return fail();
     }
     return false;
 }
@@ -224,6 +228,8 @@ bool ByteScanner::skip(const Tag& tag)
                 return false;
             open.pop_back();
         } else if (startTag(&inner) && !inner.empty) {
+            if (int(open.size()) >= XmlBounds().maxDepth)
+                return fail();
             open.emplace_back(inner.name.data, inner.name.size);
         }
     }

@@ -57,6 +57,8 @@ public:
     Bytes rawText();
     // Skips the rest of an element whose start tag was read.
     bool skip(const Tag& tag);
+    // Stops the scan; the caller reads the part with the full reader, which says why.
+    bool stop() { return fail(); }
 
     static QString decoded(Bytes value);
 

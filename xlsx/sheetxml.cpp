@@ -115,7 +115,7 @@ bool SheetXml::readSharedStrings(const QByteArray& data, qint64 limit, QVector<Q
         return false;
     }
     strings->clear();
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     while (!xml.atEnd()) {
         const auto token = nextToken(xml);
         if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
@@ -297,7 +297,7 @@ bool SheetXml::cellPosition(const Char* reference, int size, int rowNumber, int*
 
 bool SheetXml::readFully(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error)
 {
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     int rowNumber = 0;
     Worksheet::Row* row = nullptr;
     while (!xml.atEnd()) {
@@ -417,11 +417,18 @@ bool SheetXml::scanStringItem(ByteScanner& scanner, const ByteScanner::Tag& item
 {
     if (item.empty)
         return true;
+    // The item and the rich-text runs open inside it, however deep a file nests them: a stack,
+    // never a call per level.
+    std::vector<Bytes> open{item.name};
     ByteScanner::Tag tag;
-    while (scanner.ok()) {
+    while (scanner.ok() && !open.empty()) {
         scanner.text();
-        if (scanner.atEndTag())
-            break;
+        if (scanner.atEndTag()) {
+            if (!scanner.endTag(open.back()))
+                return false;
+            open.pop_back();
+            continue;
+        }
         if (!scanner.startTag(&tag))
             return false;
         if (tag.name == "t") {
@@ -430,13 +437,16 @@ bool SheetXml::scanStringItem(ByteScanner& scanner, const ByteScanner::Tag& item
                 scanner.endTag("t");
             }
         } else if (tag.name == "r") {
-            if (!scanStringItem(scanner, tag, text))
-                return false;
+            if (tag.empty)
+                continue;
+            if (int(open.size()) >= XmlBounds().maxDepth)
+                return scanner.stop();
+            open.push_back(tag.name);
         } else {
             scanner.skip(tag); // run properties, phonetic guides
         }
     }
-    return scanner.endTag(item.name);
+    return scanner.ok();
 }
 
 bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const Context& context, Cell& cell)
@@ -555,7 +565,7 @@ bool SheetXml::readSharedStringsQuickly(const QByteArray& data, qint64 limit, QV
     int innerStart = 0, innerEnd = 0;
     if (!findContent(data, "sst", &innerStart, &innerEnd))
         return false;
-    QXmlStreamReader frame(data.left(innerStart) + data.mid(innerEnd));
+    BoundedXmlReader frame(data.left(innerStart) + data.mid(innerEnd));
     while (!frame.atEnd())
         nextToken(frame);
     if (frame.hasError())

@@ -72,7 +72,7 @@ void StyleSheet::readNumberFormat(const QXmlStreamReader& xml)
 
 bool StyleSheet::parse(const QByteArray& data, QString* error)
 {
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     QString section;
     int depth = 0;
     int fonts = 0, fills = 0, borders = 0;

@@ -128,7 +128,7 @@ bool Document::Private::findWorkbook()
 
 bool Document::Private::readWorkbook(const QByteArray& data)
 {
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     while (!xml.atEnd()) {
         if (nextToken(xml) != QXmlStreamReader::StartElement)
             continue;

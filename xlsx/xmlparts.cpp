@@ -23,7 +23,7 @@ QString xmlError(const QXmlStreamReader& xml, const QString& part)
 
 bool checkWellFormed(const QByteArray& data, const QString& part, QString* error)
 {
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     while (!xml.atEnd())
         nextToken(xml);
     if (!xml.hasError())
@@ -228,7 +228,7 @@ QString relationshipsPartOf(const QString& part)
 bool readRelationships(const QByteArray& data, const QString& sourcePart,
                        QHash<QString, Relationship>* relationships, QString* error)
 {
-    QXmlStreamReader xml(data);
+    BoundedXmlReader xml(data);
     while (!xml.atEnd()) {
         if (nextToken(xml) != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
             continue;
@@ -253,7 +253,7 @@ bool findElements(const QString& xml, int depth, QHash<QString, ElementSpan>* sp
     // The reader's offset after a tag is exact (just past its '>'), but after other tokens it may
     // already stand past the next '<': so a tag's start is found from its own end, never from
     // where the token before it stopped. No '<' can occur inside a tag.
-    QXmlStreamReader reader(xml);
+    BoundedXmlReader reader(xml);
     int level = 0;
     QString open;
     const auto tagStart = [&xml](int tagEnd) { return int(xml.lastIndexOf(QLatin1Char('<'), tagEnd - 1)); };

@@ -6,6 +6,8 @@
 #include <QStringRef>
 #include <QXmlStreamReader>
 
+#include "boundedxml.h"
+
 namespace Xlsx {
 namespace detail {
 

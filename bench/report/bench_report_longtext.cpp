@@ -1,4 +1,5 @@
-// Renders one very long text: a plain text item of 1,000,000 characters in a report header, and a
+// Renders one very long text: a plain text item of 1,000,000 characters in a report header, the same
+// length as one run with no break opportunity, and a
 // memo of 400,000 characters in a splittable data band that runs over many pages. Prints the
 // seconds of each render (median of three) with the pages it made, as a check that all the text
 // went in. Given lengths ("bench_report_longtext 100000 200000 400000"), it renders both kinds at
@@ -36,7 +37,7 @@ QString words(int characters)
 }
 
 // The seconds one render takes and the pages it makes.
-double renderOnce(bool splittable, int characters, int *pages)
+double renderOnce(bool splittable, int characters, bool unbroken, int *pages)
 {
     ReportEnginePrivate engine;
     engine.setShowProgressDialog(false);
@@ -52,7 +53,7 @@ double renderOnce(bool splittable, int characters, int *pages)
     }
     BaseDesignIntf *item = DesignElementsFactory::instance().createObject(QStringLiteral("TextItem"), band, band);
     item->setObjectName(QStringLiteral("long"));
-    item->setProperty("content", words(characters));
+    item->setProperty("content", unbroken ? QString(characters, QLatin1Char('x')) : words(characters));
     item->setProperty("autoHeight", true);
     item->setProperty("font", QFont(QStringLiteral("DejaVu Sans"), 10));
     item->setPos(0, 0);
@@ -77,8 +78,11 @@ int main(int argc, char **argv)
         const char *what;
         bool splittable;
         int characters;
+        bool unbroken = false;
     };
-    std::vector<Case> cases = {{"plain text item", false, 1000000}, {"splittable memo", true, 400000}};
+    std::vector<Case> cases = {{"plain text item", false, 1000000},
+                               {"unbroken item", false, 1000000, true},
+                               {"splittable memo", true, 400000}};
     if (argc > 1) {
         cases.clear();
         for (int i = 1; i < argc; ++i) {
@@ -88,6 +92,7 @@ int main(int argc, char **argv)
                 return 2;
             }
             cases.push_back({"plain text item", false, characters});
+            cases.push_back({"unbroken item", false, characters, true});
             cases.push_back({"splittable memo", true, characters});
         }
     }
@@ -95,7 +100,7 @@ int main(int argc, char **argv)
         std::vector<double> times;
         int pages = 0;
         for (int i = 0; i < 3; ++i)
-            times.push_back(renderOnce(run.splittable, run.characters, &pages));
+            times.push_back(renderOnce(run.splittable, run.characters, run.unbroken, &pages));
         std::printf("%-16s %8d characters: %7.2f s a render (median of 3), %d pages\n", run.what, run.characters,
                     BenchEnv::median(times), pages);
         std::fflush(stdout);

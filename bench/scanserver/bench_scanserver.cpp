@@ -15,6 +15,7 @@
 // The scan port is one per machine: the program holds /tmp/vorn_scan_port.lock while it runs,
 // unless VORN_SCAN_PORT_HELD=1 says that its caller holds it (flock /tmp/vorn_scan_port.lock ...).
 #include "../../tests/platform/scanner/sanetestbackend.h"
+#include "processlist.h"
 #include "scanauth.h"
 
 #include <QCoreApplication>
@@ -56,20 +57,6 @@ QJsonObject appendRequest(const QString &folder, int firstCode)
                        {"scanner_code_num", firstCode}, {"scanner_code_len", 4},
                        {"scanner_code_prefix", "P"}, {"scanner_code_suffix", ""},
                        {"scanner_file_format", 200}, {"scan_parameter", parameters}};
-}
-
-// Processor seconds of a running process, all its threads; -1 when it cannot be read.
-double processSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command name, which is in brackets and may hold spaces.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // Processor seconds of the children waited for so far.
@@ -151,7 +138,7 @@ public:
         if (!listening) {
             *why = QStringLiteral("the scan server does not answer");
         } else {
-            const double cpuBefore = processSeconds(server.processId());
+            const double cpuBefore = vorn::processorSeconds(server.processId());
             QElapsedTimer timer;
             timer.start();
             bool ok = true;
@@ -173,7 +160,7 @@ public:
             }
             if (ok)
                 seconds = timer.nsecsElapsed() / 1e9;
-            *cpu = processSeconds(server.processId()) - cpuBefore;
+            *cpu = vorn::processorSeconds(server.processId()) - cpuBefore;
         }
         server.kill();
         server.waitForFinished(10000);

@@ -51,4 +51,8 @@ void endScanServers(QProcess *started, const QString &program = QString());
 // it does not count what the parent held at the fork.
 double peakMemoryMiB();
 
+// The processor time process pid has spent so far, all its threads together, in seconds; -1 when
+// it cannot be read (the process is gone).
+double processorSeconds(qint64 pid);
+
 } // namespace vorn

@@ -3978,7 +3978,22 @@ This preview is no longer valid.</source>
     </message>
 </context>
 <context>
+    <name>CSVHolder</name>
+    <message>
+        <source>The CSV separator is longer than %1 characters</source>
+        <translation>CSV 分隔符超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>The CSV text holds more than %1 fields</source>
+        <translation>CSV 文本的字段超过 %1 个</translation>
+    </message>
+</context>
+<context>
     <name>Tabulon::TextItem</name>
+    <message>
+        <source>The text of &quot;%1&quot; holds %2 characters, more than a text item prints (%3)</source>
+        <translation>“%1”的文字有 %2 个字符，超过文本项可打印的上限（%3 个）</translation>
+    </message>
     <message>
         <source>Auto height</source>
         <translation>自动高度</translation>

@@ -258,6 +258,40 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds_data()
     for (int i = 0; i < 800; ++i)
         padded.insert(QStringLiteral("xl/media/pad%1.bin").arg(i), QByteArray((1 << 20) - 16, 'a'));
     QTest::newRow("many small parts inflating to much") << zipOf(padded) << "压缩炸弹";
+
+    // The bounds every part is read within, each passed by a file of a few kilobytes.
+    const auto nested = [](const QByteArray& open, const QByteArray& close, int depth) { return open.repeated(depth) + close.repeated(depth); };
+    const auto attributes = [](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + "=\"1\"";
+        return text;
+    };
+    Parts runs = parts;
+    runs["xl/sharedStrings.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<si>" + nested("<r>", "</r>", 100001).replace("<r></r>", "<r><t>a</t></r>") + "</si></sst>";
+    QTest::newRow("rich-text runs nested 100,001 levels") << zipOf(runs) << "XML嵌套过深（超过 100000 层）";
+    Parts deepCell = parts;
+    deepCell["xl/worksheets/sheet1.xml"] = withSheetData("<row r=\"1\"><c r=\"A1\">" + nested("<x>", "</x>", 100001) + "</c></row>");
+    QTest::newRow("a cell nested 100,001 levels") << zipOf(deepCell) << "XML嵌套过深（超过 100000 层）";
+    Parts wide = parts;
+    wide["xl/workbook.xml"].replace("<workbookPr ", "<workbookPr" + attributes(200000) + " ");
+    QTest::newRow("200,000 attributes of one element") << zipOf(wide) << "XML元素的属性过多（一个元素超过 256 个）";
+    Parts wideCell = parts;
+    wideCell["xl/worksheets/sheet1.xml"] = withSheetData("<row r=\"1\"><c r=\"A1\"" + attributes(200000) + "><v>1</v></c></row>");
+    QTest::newRow("200,000 attributes of a cell") << zipOf(wideCell) << "XML元素的属性过多（一个元素超过 256 个）";
+    Parts many = parts;
+    QByteArray styles = "<?xml version=\"1.0\"?>\n<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts>";
+    for (int i = 0; i < 16000; ++i)
+        styles += "<font" + attributes(255) + "/>";
+    many["xl/styles.xml"] = styles + "</fonts></styleSheet>";
+    QTest::newRow("16,000 elements of 255 attributes") << zipOf(many) << "XML元素的属性合计过多";
+    Parts declared = parts;
+    QByteArray declarations;
+    for (int i = 0; i < 200; ++i)
+        declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+    declared["xl/workbook.xml"].replace("<sheets>", "<sheets" + declarations + ">").replace("<sheet ", "<sheet" + QByteArray(declarations).replace("xmlns:n", "xmlns:m") + " ");
+    QTest::newRow("400 namespaces in scope") << zipOf(declared) << "XML命名空间声明过多（同时超过 256 个）";
 }
 
 // Each file is read in a process of its own, which reports what happened and its peak memory.
@@ -271,7 +305,10 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds()
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-everything"), path});
-    QVERIFY(reader.waitForFinished(300000));
+    const bool ended = reader.waitForFinished(300000);
+    if (!ended)
+        reader.kill();
+    QVERIFY(ended);
     QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
     QCOMPARE(reader.exitCode(), 0);
     const QJsonObject report = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
@@ -279,6 +316,7 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds()
     qInfo() << report;
     const double peak = report.value("peakMiB").toDouble();
     QVERIFY2(peak > 0 && peak < 400, qPrintable(QString::number(peak)));
+    QVERIFY2(report.value("seconds").toDouble() < 10, qPrintable(QString::number(report.value("seconds").toDouble())));
 }
 
 int main(int argc, char** argv)

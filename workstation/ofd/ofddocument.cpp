@@ -43,17 +43,18 @@ QString OfdResources::resourceFile(const QString &folder, const QString &name) c
 
 bool OfdResources::load(const QString &resourceFilePath)
 {
-    QFile file(resourceFilePath);
-    if (resourceFilePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    Part part(resourceFilePath);
+    if (!part.opened()) {
         qDebug() << "Failed to open resource file:" << resourceFilePath;
         return false;
     }
     // The files lie in a fixed Res folder beside the resource file, whatever its BaseLoc says.
     const QString folder = QStringLiteral("%1/Res").arg(QFileInfo(resourceFilePath).absolutePath());
     qDebug() << "Resource directory:" << folder;
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
+        if ((isStart(reader, "Font") || isStart(reader, "ColorSpace") || isStart(reader, "MultiMedia")) && !reader.take(1))
+            break;
         if (isStart(reader, "Font")) {
             auto *font = new OfdFont;
             font->id = intAttribute(reader, "ID");
@@ -97,6 +98,7 @@ bool OfdResources::load(const QString &resourceFilePath)
             store(m_multiMedias, media);
         }
     }
+    part.finish();
     return true;
 }
 
@@ -109,13 +111,35 @@ OfdDocument::OfdDocument(QObject *parent)
 
 OfdDocument::~OfdDocument()
 {
-    qDeleteAll(m_pages);
-    qDeleteAll(m_templatePages);
+    for (const Listed &listed : qAsConst(m_pages))
+        delete listed.page;
+    for (const Listed &listed : qAsConst(m_templatePages))
+        delete listed.page;
+}
+
+OfdPage *OfdDocument::pageOf(Listed &listed) const
+{
+    if (!listed.read) {
+        listed.read = true;
+        auto *page = new OfdPage(const_cast<OfdDocument *>(this));
+        page->setId(listed.id);
+        if (page->load(listed.path))
+            listed.page = page;
+        else
+            delete page;
+    }
+    return listed.page;
 }
 
 OfdPage *OfdDocument::page(int index) const
 {
-    return index >= 0 && index < m_pages.size() ? m_pages.at(index) : nullptr;
+    return index >= 0 && index < m_pages.size() ? pageOf(m_pages[index]) : nullptr;
+}
+
+OfdPage *OfdDocument::templatePage(int id) const
+{
+    const auto found = m_templatePages.find(id);
+    return found == m_templatePages.end() ? nullptr : pageOf(found.value());
 }
 
 QString OfdDocument::joined(const QString &location) const
@@ -132,18 +156,21 @@ bool OfdDocument::load(const QString &documentXmlPath, const QString &packageRoo
     m_packageRoot = packageRoot.isEmpty() ? m_docDir : QFileInfo(packageRoot).absoluteFilePath();
     m_publicRes->setPackageRoot(m_packageRoot);
     m_documentRes->setPackageRoot(m_packageRoot);
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    file.close();
+    Part part(documentXmlPath, OfdLimits::maxPages);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
         if (isStart(reader, "CommonData"))
             readCommonData(reader);
         else if (isStart(reader, "Pages"))
             readPages(reader);
     }
+    part.finish();
+    m_contentFiles.clear();
     return true;
 }
 
-void OfdDocument::readCommonData(QXmlStreamReader &reader)
+void OfdDocument::readCommonData(Reader &reader)
 {
     while (nextChildStart(reader, "CommonData")) {
         if (isStart(reader, "MaxUnitID"))
@@ -178,37 +205,50 @@ void OfdDocument::readResource(QXmlStreamReader &reader, OfdResources *resources
     const QString text = elementText(reader);
     const QString path = joined(text);
     qDebug().noquote() << QStringLiteral("Parsing %1:").arg(QLatin1String(label)) << text << "->" << path;
-    resources->load(path);
+    if (m_resourceFiles.admit(path, resources))
+        resources->load(path);
     qDebug().noquote() << QStringLiteral("%1 fonts count:").arg(QLatin1String(label)) << resources->fonts().size();
 }
 
-OfdPage *OfdDocument::loadPage(int id, const QString &baseLoc)
+QString OfdDocument::contentFile(const QString &baseLoc)
 {
-    auto *page = new OfdPage(this);
-    page->setId(id);
-    if (page->load(joined(baseLoc)))
-        return page;
-    delete page;
-    return nullptr;
+    const QString path = joined(baseLoc);
+    if (path.isEmpty())
+        return QString();
+    auto known = m_contentFiles.constFind(path);
+    if (known == m_contentFiles.constEnd()) {
+        const QFileInfo info(path);
+        known = m_contentFiles.insert(path, info.isFile() && info.isReadable());
+    }
+    // The stored name, shared by every page over the same file.
+    return known.value() ? known.key() : QString();
 }
 
-void OfdDocument::readTemplatePage(QXmlStreamReader &reader)
+void OfdDocument::readTemplatePage(Reader &reader)
 {
     const int id = intAttribute(reader, "ID");
-    OfdPage *page = loadPage(id, attribute(reader, "BaseLoc"));
+    const QString path = contentFile(attribute(reader, "BaseLoc"));
     skip(reader);
-    if (!page)
+    // One whose file is missing leaves a template page of the same ID listed earlier in place.
+    if (path.isEmpty() || !reader.take(1))
         return;
-    delete m_templatePages.value(id);
-    m_templatePages.insert(id, page);
+    Listed listed;
+    listed.id = id;
+    listed.path = path;
+    m_templatePages.insert(id, listed);
 }
 
-void OfdDocument::readPages(QXmlStreamReader &reader)
+void OfdDocument::readPages(Reader &reader)
 {
     while (nextChildStart(reader, "Pages")) {
         if (!isStart(reader, "Page"))
             continue;
-        if (OfdPage *page = loadPage(intAttribute(reader, "ID"), attribute(reader, "BaseLoc")))
-            m_pages.append(page);
+        const QString path = contentFile(attribute(reader, "BaseLoc"));
+        if (path.isEmpty() || !reader.take(1))
+            continue;
+        Listed listed;
+        listed.id = intAttribute(reader, "ID");
+        listed.path = path;
+        m_pages.append(listed);
     }
 }

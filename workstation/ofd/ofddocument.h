@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QVector>
 
-class OfdPage;
+#include "ofdpage.h"
+
+class QXmlStreamReader;
+namespace OfdXml {
+class Reader;
+}
 
 struct OfdFont
 {
@@ -65,7 +72,9 @@ private:
 };
 
 // One document of a package, read from its Document.xml: page area, pages, template pages and the
-// two resource sets. Built once and then only read; it owns every page and record.
+// two resource sets. Built once and then only read; it owns every page and record. Pages and
+// template pages are listed when the document is read and each is read when first asked for, so
+// a package of hundreds of thousands of pages opens at once.
 class OfdDocument : public QObject
 {
     Q_OBJECT
@@ -78,29 +87,42 @@ public:
     bool load(const QString &documentXmlPath, const QString &packageRoot = QString());
 
     OfdPage *page(int index) const;
+    // The pages whose content file is in the package.
     int pageCount() const { return m_pages.size(); }
     QRectF physicalBox() const { return m_physicalBox; }
     QRectF printableBox() const { return m_printableBox; }
     int maxUnitId() const { return m_maxUnitId; }
     OfdResources *publicRes() const { return m_publicRes; }
     OfdResources *documentRes() const { return m_documentRes; }
-    OfdPage *templatePage(int id) const { return m_templatePages.value(id); }
+    OfdPage *templatePage(int id) const;
     QString docDir() const { return m_docDir; }
 
 private:
-    void readCommonData(class QXmlStreamReader &reader);
+    void readCommonData(OfdXml::Reader &reader);
     void readPageArea(QXmlStreamReader &reader);
     void readResource(QXmlStreamReader &reader, OfdResources *resources, const char *label);
-    void readTemplatePage(QXmlStreamReader &reader);
-    void readPages(QXmlStreamReader &reader);
-    OfdPage *loadPage(int id, const QString &baseLoc);
+    void readTemplatePage(OfdXml::Reader &reader);
+    void readPages(OfdXml::Reader &reader);
+    // A page listed in Document.xml, read on first use.
+    struct Listed
+    {
+        int id = 0;
+        QString path;
+        OfdPage *page = nullptr;
+        bool read = false;
+    };
+    // The content file of baseLoc when it is in the package, else empty.
+    QString contentFile(const QString &baseLoc);
+    OfdPage *pageOf(Listed &listed) const;
     QString joined(const QString &location) const;
 
     int m_maxUnitId = 0;
     QRectF m_physicalBox;
     QRectF m_printableBox;
-    QList<OfdPage *> m_pages;
-    QMap<int, OfdPage *> m_templatePages;
+    mutable QVector<Listed> m_pages;
+    mutable QMap<int, Listed> m_templatePages;
+    QHash<QString, bool> m_contentFiles; // while listing: whether each named file is there
+    OfdResourceFiles m_resourceFiles;
     OfdResources *m_publicRes;
     OfdResources *m_documentRes;
     QString m_docDir;

@@ -39,12 +39,19 @@ int roundedPixels(double length)
     return qMax(1, int(std::floor(length + 0.5)));
 }
 
+// The first four parts between spaces; more are not looked at.
 QRectF stampBoundary(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() < 4)
-        return QRectF();
-    return QRectF(parts.at(0).toDouble(), parts.at(1).toDouble(), parts.at(2).toDouble(), parts.at(3).toDouble());
+    double values[4];
+    int count = 0;
+    for (int at = 0; at < text.size() && count < 4;) {
+        const int space = text.indexOf(QLatin1Char(' '), at);
+        const int end = space < 0 ? text.size() : space;
+        if (end > at)
+            values[count++] = text.midRef(at, end - at).toDouble();
+        at = end + 1;
+    }
+    return count < 4 ? QRectF() : QRectF(values[0], values[1], values[2], values[3]);
 }
 
 } // namespace
@@ -140,17 +147,16 @@ bool OfdFile::unzipPackage(const QString &path)
 
 bool OfdFile::parseOfdXml()
 {
-    QFile file(m_tempDir + QStringLiteral("/OFD.xml"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_errorString = QStringLiteral("无法读取OFD.xml: %1").arg(file.errorString());
+    Part part(m_tempDir + QStringLiteral("/OFD.xml"));
+    if (!part.opened()) {
+        m_errorString = QStringLiteral("无法读取OFD.xml: %1").arg(part.openError());
         return false;
     }
     const QList<QPair<const char *, QString *>> texts = {
         {"DocID", &m_docId},       {"Title", &m_title},     {"Author", &m_author},
         {"CreationDate", &m_creationDate}, {"ModDate", &m_modDate}, {"Creator", &m_creator},
         {"DocRoot", &m_docRoot},   {"Signatures", &m_signaturesLoc}};
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
         if (isStart(reader, "OFD")) {
             m_version = attribute(reader, "Version");
@@ -158,7 +164,8 @@ bool OfdFile::parseOfdXml()
             continue;
         }
         if (isStart(reader, "DocBody")) {
-            m_bodies.append(QPair<QString, QString>());
+            if (reader.take(1))
+                m_bodies.append(QPair<QString, QString>());
             continue;
         }
         for (const auto &text : texts) {
@@ -174,6 +181,7 @@ bool OfdFile::parseOfdXml()
             }
         }
     }
+    part.finish();
     if (reader.hasError()) {
         m_errorString = QStringLiteral("XML解析错误: %1").arg(reader.errorString());
         return false;
@@ -183,14 +191,13 @@ bool OfdFile::parseOfdXml()
 
 bool OfdFile::parseSignatures(const QString &path, QList<OfdSignature *> *signatures)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    Part part(path);
+    if (!part.opened()) {
         qDebug() << "无法打开Signatures.xml:" << path;
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
         if (!isStart(reader, "Signature"))
             continue;
@@ -202,13 +209,14 @@ bool OfdFile::parseSignatures(const QString &path, QList<OfdSignature *> *signat
         if (!baseLoc.isEmpty())
             parseSignature(joined(folder, baseLoc), intAttribute(reader, "ID"), attribute(reader, "Type"), signatures);
     }
+    part.finish();
     return true;
 }
 
 bool OfdFile::parseSignature(const QString &path, int id, const QString &type, QList<OfdSignature *> *signatures)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    Part part(path);
+    if (!part.opened()) {
         qDebug() << "无法打开Signature.xml:" << path;
         return false;
     }
@@ -217,8 +225,7 @@ bool OfdFile::parseSignature(const QString &path, int id, const QString &type, Q
     signature->type = type;
     signature->filePath = path;
     const QString folder = QFileInfo(path).absolutePath();
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
         if (isStart(reader, "Provider")) {
             signature->providerName = attribute(reader, "ProviderName");
@@ -226,7 +233,7 @@ bool OfdFile::parseSignature(const QString &path, int id, const QString &type, Q
             signature->signatureMethod = elementText(reader);
         } else if (isStart(reader, "SignatureDateTime")) {
             signature->signatureDateTime = elementText(reader);
-        } else if (isStart(reader, "StampAnnot")) {
+        } else if (isStart(reader, "StampAnnot") && reader.take(1)) {
             OfdStampAnnot stamp;
             stamp.id = intAttribute(reader, "ID");
             stamp.pageRef = intAttribute(reader, "PageRef");
@@ -237,6 +244,7 @@ bool OfdFile::parseSignature(const QString &path, int id, const QString &type, Q
             signature->signedValuePath = joined(folder, signature->signedValue);
         }
     }
+    part.finish();
     signatures->append(signature);
     qDebug() << "解析签名: ID=" << id << "类型=" << type << "提供者=" << signature->providerName << "印章数="
              << signature->stamps.size();
@@ -303,6 +311,11 @@ QByteArray OfdFile::findSealPackage(const QByteArray &bytes, int start, int leng
 {
     const int count = bytes.size();
     const int end = int(qMin(qint64(start) + length, qint64(count)));
+    // Nested ranges may overlap without end in crafted data: the search as a whole looks at a
+    // bounded number of bytes.
+    search.work += qMax(0, end - start);
+    if (depth > 0 && search.work > OfdSealSearch::maxWork)
+        return QByteArray();
     search.searched.insert(qMakePair(start, length));
     for (int i = qMax(start, 0); i < end - 4; ++i) {
         if (!signatureAt(bytes, i, 3, 4))

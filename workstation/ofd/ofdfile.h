@@ -31,11 +31,14 @@ struct OfdSignature
 };
 
 // The state of one search for a seal package inside signature data: ranges searched already are
-// not searched again, and nesting stops at a fixed depth, so crafted data cannot hang the viewer.
+// not searched again, nesting stops at a fixed depth and the nested ranges together are bounded,
+// so crafted data cannot hang the viewer.
 struct OfdSealSearch
 {
     static constexpr int maxDepth = 32;
+    static constexpr qint64 maxWork = 256LL << 20; // bytes looked at below the whole value
     QSet<QPair<int, int>> searched;
+    qint64 work = 0;
 };
 
 // The viewer's reader of one OFD package: unpacks it into a folder of its own (under the user's

@@ -5,6 +5,7 @@
 #include "ofditems.h"
 #include "ofdpage.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGraphicsPixmapItem>
 #include <QHash>
@@ -82,6 +83,11 @@ bool OfdGraphicsScene::showDocument(int index)
 void OfdGraphicsScene::clearPage()
 {
     m_textItems.clear();
+    // Qt polishes new items later, from the event loop, and deleting an item it has not polished
+    // yet searches its list of all of them: a page of many objects shown and left without the
+    // event loop running in between (a page shown by a test, or a stamp picture) would take the
+    // square of their number. Its queued work is done first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     clear();
     m_pictures = OfdPictureCache();
 }
@@ -122,26 +128,59 @@ void OfdGraphicsScene::showPage(int index)
     }
     OfdResources *publicRes = m_document->publicRes();
     OfdResources *documentRes = m_document->documentRes();
+    OfdBudget budget(OfdLimits::maxShownObjects);
+    bool within = true;
     // Template content first, so that the page's own content lies above it.
-    for (int templateId : page->templateIds()) {
-        if (const OfdPage *templatePage = m_document->templatePage(templateId)) {
-            for (int i = 0; i < templatePage->layerCount(); ++i)
-                addLayerObjects(templatePage->layer(i), publicRes, documentRes);
+    const QList<int> templateIds = page->templateIds();
+    for (int t = 0; within && t < templateIds.size(); ++t) {
+        if (const OfdPage *templatePage = m_document->templatePage(templateIds.at(t))) {
+            for (int i = 0; within && i < templatePage->layerCount(); ++i)
+                within = addLayerObjects(templatePage->layer(i), publicRes, documentRes, budget);
         }
     }
-    for (int i = 0; i < page->layerCount(); ++i)
-        addLayerObjects(page->layer(i), publicRes, documentRes);
+    for (int i = 0; within && i < page->layerCount(); ++i)
+        within = addLayerObjects(page->layer(i), publicRes, documentRes, budget);
+    if (!within)
+        qWarning().noquote() << QStringLiteral("OFD页面未全部显示（第 %1 页）：%2").arg(index + 1).arg(budget.message());
     // A seal package is drawn without stamps of its own, so one that carries itself ends.
-    if (!m_sealMode)
-        addSealStamps(index);
+    if (!m_sealMode && within)
+        addSealStamps(index, budget);
     m_currentPage = index;
     emit pageChanged(index + 1, m_pageCount);
     update();
 }
 
-void OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes)
+namespace {
+
+// What drawing an object takes of the page's budget: itself, its characters, and the numbers and
+// outline characters its item works through.
+bool takeFor(OfdBudget &budget, const OfdLayerObject &entry)
 {
+    switch (entry.kind) {
+    case OfdLayerObject::Text: {
+        const OfdTextObject *object = entry.text();
+        qint64 clips = 0;
+        for (const OfdClip &clip : object->clips)
+            clips += clip.path.size();
+        return budget.take(1 + object->textCodes.size() + object->clips.size(), object->text.size(),
+                           object->ctm.size() + object->deltaX.size() + object->deltaY.size() + clips);
+    }
+    case OfdLayerObject::Image: return budget.take(1, 0, entry.image()->ctm.size());
+    case OfdLayerObject::Path: return budget.take(1, 0, entry.path()->ctm.size() + entry.path()->abbreviatedData.size());
+    default: return budget.take(1);
+    }
+}
+
+} // namespace
+
+bool OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes,
+                                       OfdBudget &budget)
+{
+    if (!budget.take(1))
+        return false;
     for (const OfdLayerObject &entry : layer->objects()) {
+        if (!takeFor(budget, entry))
+            return false;
         switch (entry.kind) {
         case OfdLayerObject::Text: {
             const OfdTextObject *object = entry.text();
@@ -170,9 +209,10 @@ void OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publ
             break;
         }
     }
+    return true;
 }
 
-void OfdGraphicsScene::addSealStamps(int index)
+void OfdGraphicsScene::addSealStamps(int index, OfdBudget &budget)
 {
     if (!m_file)
         return;
@@ -186,6 +226,13 @@ void OfdGraphicsScene::addSealStamps(int index)
             const QRectF box = mmRectToPx(stamp.boundary);
             if (box.width() <= 0 || box.height() <= 0)
                 continue;
+            // Each stamp is drawn on every repaint, however many share their picture.
+            if (!budget.take(1)) {
+                qWarning().noquote() << QStringLiteral("OFD页面的印章未全部显示（第 %1 页）：%2").arg(index + 1).arg(budget.message());
+                return;
+            }
+            if (!m_pictures.covers(box, QStringLiteral("印章（签名 %1）").arg(signature->id)))
+                return;
             const QString key = QStringLiteral("%1|%2x%3").arg(signature->signedValuePath).arg(box.width()).arg(box.height());
             auto made = seals.constFind(key);
             if (made == seals.constEnd())

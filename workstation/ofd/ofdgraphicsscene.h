@@ -4,6 +4,8 @@
 #include <QList>
 
 #include "ofditems.h"
+#include "ofdpage.h"
+
 #include <memory>
 
 class OfdDocument;
@@ -15,7 +17,9 @@ class OfdTextItem;
 // The scene of the OFD viewer: opens one file and shows one page of one of its documents (the
 // first, until another is chosen) at 96 pixels per inch, the
 // items built again from the reading model on every page change. In seal mode it draws a seal
-// package for a stamp picture: no paper, a transparent background and no stamps of its own.
+// package for a stamp picture: no paper, a transparent background and no stamps of its own. A page
+// is drawn within the page limits of the reading model, its template content counted with it
+// however often it is referred to: past them the rest is left out and the limit logged.
 class OfdGraphicsScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -49,8 +53,9 @@ public slots:
 private:
     void clearPage();
     void showPage(int index);
-    void addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes);
-    void addSealStamps(int index);
+    // False once the page's budget is spent: nothing more of the page is drawn.
+    bool addLayerObjects(const OfdLayer *layer, OfdResources *publicRes, OfdResources *documentRes, OfdBudget &budget);
+    void addSealStamps(int index, OfdBudget &budget);
     void closeFile();
 
     std::unique_ptr<OfdFile> m_file;

@@ -25,36 +25,30 @@ namespace {
 const QString ofdNamespace = QStringLiteral("http://www.ofdspec.org/2016");
 
 // An XML part read element by element (no tree: a package of deeply nested elements costs no
-// stack), elements by their local name whatever prefix the writer bound the namespace to.
+// stack), elements by their local name whatever prefix the writer bound the namespace to; read
+// within the reading model's bounds, each element it counts taken from the part's budget.
 class PartReader
 {
 public:
-    explicit PartReader(const QString &path) : m_file(path)
+    explicit PartReader(const QString &path, qint64 maxRecords = OfdLimits::maxRecords) : m_part(path, maxRecords) {}
+    bool opened() const { return m_part.opened(); }
+    bool next() { return OfdXml::nextStart(m_part.reader()); }
+    bool is(const char *name) const { return OfdXml::isStart(m_part.reader(), name); }
+    bool take() { return m_part.reader().take(1); }
+    QString attribute(const char *name) const { return OfdXml::attribute(m_part.reader(), name); }
+    QString text() { return OfdXml::elementText(m_part.reader()).trimmed(); }
+    // False (logged) for a part that is no well-formed XML or passed a limit.
+    bool sound()
     {
-        m_opened = !path.isEmpty() && m_file.open(QIODevice::ReadOnly);
-        if (m_opened)
-            m_reader.setDevice(&m_file);
-        m_reader.setNamespaceProcessing(false);
-    }
-    bool opened() const { return m_opened; }
-    QXmlStreamReader &reader() { return m_reader; }
-    bool next() { return OfdXml::nextStart(m_reader); }
-    bool is(const char *name) const { return OfdXml::isStart(m_reader, name); }
-    QString attribute(const char *name) const { return OfdXml::attribute(m_reader, name); }
-    QString text() { return OfdXml::elementText(m_reader).trimmed(); }
-    // False (logged) for a part that is no well-formed XML.
-    bool sound() const
-    {
-        if (!m_reader.hasError())
+        m_part.finish();
+        if (!m_part.reader().hasError())
             return true;
         qDebug() << "操作的不是xml文件！";
         return false;
     }
 
 private:
-    QFile m_file;
-    QXmlStreamReader m_reader;
-    bool m_opened = false;
+    mutable OfdXml::Part m_part;
 };
 
 } // namespace
@@ -134,7 +128,7 @@ void OFDHelper::readDocRoots(const QString &folder)
     }
     QStringList roots;
     while (part.next()) {
-        if (part.is("DocRoot"))
+        if (part.is("DocRoot") && part.take())
             roots << part.text();
     }
     if (!part.sound())
@@ -150,7 +144,7 @@ void OFDHelper::readDocRoots(const QString &folder)
 void OFDHelper::loadDocument(int n)
 {
     const QString path = docRoots.at(n);
-    PartReader part(path);
+    PartReader part(path, OfdLimits::maxPages);
     if (!part.opened()) {
         qDebug().noquote() << "open " + path + " failed!";
         return;
@@ -160,6 +154,8 @@ void OFDHelper::loadDocument(int n)
     QMap<QString, QString> templates;
     QStringList pages;
     while (part.next()) {
+        if ((part.is("PublicRes") || part.is("DocumentRes") || part.is("TemplatePage") || part.is("Page")) && !part.take())
+            break;
         if (part.is("PublicRes") || part.is("DocumentRes")) {
             resources << part.text();
         } else if (part.is("TemplatePage")) {
@@ -180,8 +176,11 @@ void OFDHelper::loadDocument(int n)
 void OFDHelper::loadResources(int n, const QStringList &locations, const QString &documentFolder)
 {
     QMap<QString, QStringList> images;
+    OfdResourceFiles files;
     for (const QString &location : locations) {
         const QString resPath = OfdPackage::join(unpackedFolder, documentFolder, location);
+        if (!files.admit(resPath))
+            continue;
         PartReader part(resPath);
         if (!part.opened())
             continue;
@@ -193,6 +192,8 @@ void OFDHelper::loadResources(int n, const QStringList &locations, const QString
             if (part.is("Res")) {
                 base = part.attribute("BaseLoc");
             } else if (part.is("MultiMedia")) {
+                if (!part.take())
+                    break;
                 id = part.attribute("ID");
                 image = part.attribute("Type") == QLatin1String("Image");
             } else if (part.is("MediaFile") && image) {

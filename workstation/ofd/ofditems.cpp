@@ -25,18 +25,39 @@ int roundHalfUp(double value)
     return int(std::floor(value + 0.5));
 }
 
-QStringList tokens(const QString &text)
+// The parts of an outline between white space, as views into its text (an outline of millions of
+// numbers takes no string of its own for each).
+class Tokens
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    return text.trimmed().split(whitespace, Qt::SkipEmptyParts);
-}
+public:
+    explicit Tokens(const QString &text)
+    {
+        const QChar *data = text.constData();
+        const int size = text.size();
+        for (int at = 0; at < size;) {
+            while (at < size && data[at].isSpace())
+                ++at;
+            const int start = at;
+            while (at < size && !data[at].isSpace())
+                ++at;
+            if (at > start)
+                m_parts.append(text.midRef(start, at - start));
+        }
+    }
+    int size() const { return m_parts.size(); }
+    const QStringRef &at(int i) const { return m_parts.at(i); }
+    QStringRef value(int i) const { return i >= 0 && i < m_parts.size() ? m_parts.at(i) : QStringRef(); }
 
-bool isNumberToken(const QString &token)
+private:
+    QVector<QStringRef> m_parts;
+};
+
+bool isNumberToken(const QStringRef &token)
 {
     return !token.isEmpty() && !token.at(0).isLetter();
 }
 
-double pixels(const QString &token)
+double pixels(const QStringRef &token)
 {
     return mmToPx(token.toDouble());
 }
@@ -98,10 +119,10 @@ OfdTextItem::OfdTextItem(const OfdTextObject *object, OfdResources *fonts, QGrap
         m_font.setItalic(true);
     for (const OfdClip &clip : object->clips) {
         if (!clip.path.isEmpty()) {
-            const QStringList parts = tokens(clip.path);
+            const Tokens parts(clip.path);
             QPainterPath outline;
             for (int i = 0; i < parts.size(); ++i) {
-                const QString &token = parts.at(i);
+                const QStringRef &token = parts.at(i);
                 const bool twoNumbers = isNumberToken(parts.value(i + 1)) && isNumberToken(parts.value(i + 2));
                 if ((token == QLatin1String("M") || token == QLatin1String("L")) && twoNumbers) {
                     const QPointF point(pixels(parts.at(i + 1)), pixels(parts.at(i + 2)));
@@ -330,35 +351,115 @@ QPixmap placeholder(const QRectF &pixelRect, int resourceId)
 
 } // namespace
 
-QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, int resourceId)
+OfdPictureCache::Decoded OfdPictureCache::decode(const QString &path, int resourceId)
 {
-    auto decoded = m_decoded.find(path);
-    if (decoded == m_decoded.end()) {
-        Decoded read;
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
-            qDebug() << "load image" << path;
-            // The page reader judges the picture by decoding it, as every page is judged; it is
-            // shown as it is stored, transparent parts kept.
-            PageFile file(path);
-            QImage decoded;
-            const bool tiff = tiffPicture(path);
-            if (!file.isOpen() || !file.read(0, decoded)) {
-                qWarning() << "picture not decoded" << file.error();
-                if (tiff) {
-                    qWarning() << "imread failed";
-                    read.failed = true;
+    Decoded read;
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        qDebug() << "load image" << path;
+        // The page reader judges the picture by decoding it, as every page is judged; it is
+        // shown as it is stored, transparent parts kept.
+        PageFile file(path);
+        QImage decoded;
+        const bool tiff = tiffPicture(path);
+        // The viewer draws at 96 pixels per inch: a picture of far more pixels than any page shows
+        // is decoded reduced (by the largest factor that leaves it keptWhole pixels), so that one
+        // picture within the page limits never takes a gigabyte.
+        int reduction = 1;
+        if (file.isOpen()) {
+            const qint64 pixels = qint64(file.size(0).width()) * file.size(0).height();
+            if (pixels > maxPicturePixels) {
+                refuse(QStringLiteral("图片（资源 %1）").arg(resourceId),
+                       QStringLiteral("图片过大（超过 %1 像素）").arg(maxPicturePixels));
+                return read;
+            }
+            // Decoding costs its pixels, whatever it is reduced to.
+            if (!spend(pixels, resourceId)) {
+                read.refused = true;
+                return read;
+            }
+            for (int factor : {8, 4, 2}) {
+                if (pixels / (factor * factor) >= keptWhole) {
+                    reduction = factor;
+                    break;
                 }
-            } else {
-                read.image = PageFile::drawable(std::move(decoded));
-                if (tiff)
-                    qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
             }
         }
-        decoded = m_decoded.insert(path, read);
+        if (!file.isOpen() || !(reduction > 1 ? file.readReduced(0, reduction, decoded) : file.read(0, decoded))) {
+            qWarning() << "picture not decoded" << file.error();
+            if (tiff) {
+                qWarning() << "imread failed";
+                read.failed = true;
+            }
+        } else {
+            read.image = PageFile::drawable(std::move(decoded));
+            if (tiff)
+                qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
+        }
+    }
+    return read;
+}
+
+void OfdPictureCache::refuse(const QString &what, const QString &bound)
+{
+    // Once a page: past a bound most of its pictures go the same way.
+    if (m_refused.contains(bound))
+        return;
+    m_refused.insert(bound);
+    qWarning().noquote() << QStringLiteral("%1未显示：%2").arg(what, bound);
+}
+
+bool OfdPictureCache::spend(qint64 pixels, int resourceId)
+{
+    if (m_work + pixels <= maxWorkPixels) {
+        m_work += pixels;
+        return true;
+    }
+    refuse(QStringLiteral("图片（资源 %1）").arg(resourceId), QStringLiteral("一页的图片处理量超出上限（%1 像素）").arg(maxWorkPixels));
+    return false;
+}
+
+void OfdPictureCache::keep(const QString &path, const Decoded &decoded)
+{
+    const qint64 pixels = qint64(decoded.image.width()) * decoded.image.height();
+    // The pictures decoded before are let go first; each is decoded again if an object needs it.
+    if (m_kept + pixels > maxKeptPixels) {
+        m_decoded.clear();
+        m_kept = 0;
+    }
+    m_kept += pixels;
+    m_decoded.insert(path, decoded);
+}
+
+bool OfdPictureCache::covers(const QRectF &pixelRect, const QString &what)
+{
+    const qint64 area = qint64(qBound(0.0, pixelRect.width(), 1e9)) * qint64(qBound(0.0, pixelRect.height(), 1e9));
+    if (area > maxDrawnPixels - m_drawn) {
+        refuse(what, QStringLiteral("一页的图片面积超出上限（%1 像素）").arg(maxDrawnPixels));
+        return false;
+    }
+    m_drawn += area;
+    return true;
+}
+
+QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, int resourceId)
+{
+    if (!covers(pixelRect, QStringLiteral("图片（资源 %1）").arg(resourceId)))
+        return QPixmap();
+    auto decoded = m_decoded.constFind(path);
+    if (decoded == m_decoded.constEnd()) {
+        if (m_work >= maxWorkPixels) {
+            spend(1, resourceId);
+            return QPixmap();
+        }
+        const Decoded read = decode(path, resourceId);
+        if (read.refused)
+            return QPixmap();
+        keep(path, read);
+        decoded = m_decoded.constFind(path);
     }
     if (decoded->failed)
         return QPixmap();
-    const QImage &picture = decoded->image;
+    const QImage picture = decoded->image;
     const bool shown = !picture.isNull() && picture.width() > 0 && picture.height() > 0;
     const QSize size = shown ? QSize(int(pixelRect.width()), int(pixelRect.height()))
                              : QSize(qMax(1, roundHalfUp(pixelRect.width())), qMax(1, roundHalfUp(pixelRect.height())));
@@ -369,9 +470,11 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
         return scaled.value();
     const qint64 pixels = qint64(qMax(0, size.width())) * qMax(0, size.height());
     if (pixels > maxPixels - m_pixels) {
-        qWarning() << "picture left out: the page's pictures are too large" << resourceId << size;
+        refuse(QStringLiteral("图片（资源 %1）").arg(resourceId), QStringLiteral("一页的图片合计超出上限（%1 像素）").arg(maxPixels));
         return QPixmap();
     }
+    if (shown && !spend(qint64(picture.width()) * picture.height(), resourceId))
+        return QPixmap();
     m_pixels += pixels;
     const QPixmap made = shown ? QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
                                : placeholder(pixelRect, resourceId);
@@ -424,7 +527,7 @@ OfdPathItem::OfdPathItem(const OfdPathObject *object, QGraphicsItem *parent)
 
 QPainterPath OfdPathItem::parseAbbreviatedData(const QString &data)
 {
-    const QStringList parts = tokens(data);
+    const Tokens parts(data);
     QPainterPath path;
     QPointF current(0, 0);
     // Whether the group of size numbers after position at is complete.
@@ -438,7 +541,7 @@ QPainterPath OfdPathItem::parseAbbreviatedData(const QString &data)
     const auto point = [&parts](int at) { return QPointF(pixels(parts.at(at)), pixels(parts.at(at + 1))); };
     int i = 0;
     while (i < parts.size()) {
-        const QString &command = parts.at(i);
+        const QStringRef &command = parts.at(i);
         const int size = command == QLatin1String("M") || command == QLatin1String("L") ? 2
                          : command == QLatin1String("Q")                                  ? 4
                          : command == QLatin1String("B")                                  ? 6

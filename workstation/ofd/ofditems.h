@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+#include <QSet>
 
 #include <opencv2/core.hpp>
 
@@ -90,24 +91,48 @@ private:
 
 // The pictures of one page: each file decoded once and scaled once per size, the pixmap shared by
 // every object that shows it, so a page of thousands of objects over one picture costs one
-// picture. The scaled pixmaps of a page are bounded in total; past the bound objects show nothing.
+// picture. A page's pictures are bounded: the scaled pixmaps it keeps, the decoded pictures it keeps
+// for scaling again (others are let go and decoded again when needed), the pixels it decodes
+// and scales from in all, and the area its objects cover, which every repaint draws (a thousand
+// objects over one shared picture cost a thousand drawings). Past a bound objects show nothing, and
+// the bound is logged.
 class OfdPictureCache
 {
 public:
-    static constexpr qint64 maxPixels = 256LL << 20;
-    // The picture of path at size, null (and logged) past the bound or when the file does not
+    static constexpr qint64 maxPixels = 64LL << 20;
+    static constexpr qint64 maxKeptPixels = 128LL << 20;
+    static constexpr qint64 maxWorkPixels = 256LL << 20;
+    // A picture of more pixels is not decoded: the placeholder stands for it. A page scanned at
+    // 600 dpi on A3 has about 70 megapixels.
+    static constexpr qint64 maxPicturePixels = 128LL << 20;
+    static constexpr qint64 maxDrawnPixels = 32LL << 20;
+    static constexpr qint64 keptWhole = 8LL << 20;
+    // The picture of path at size, null (and logged) past a bound or when the file does not
     // decode as a picture it names; a grey placeholder when it cannot be had at all.
     QPixmap picture(const QString &path, const QRectF &pixelRect, int resourceId);
+    // Whether a picture drawn over pixelRect (a stamp's) still fits the area the page draws;
+    // false (logged once, naming what) past it.
+    bool covers(const QRectF &pixelRect, const QString &what);
 
 private:
     struct Decoded
     {
         QImage image;
         bool failed = false;
+        bool refused = false; // past the page's bound: nothing is shown
     };
+    Decoded decode(const QString &path, int resourceId);
+    bool spend(qint64 pixels, int resourceId);
+    void refuse(const QString &what, const QString &bound);
+    void keep(const QString &path, const Decoded &decoded);
+
     QHash<QString, Decoded> m_decoded;
     QHash<QString, QPixmap> m_scaled;
     qint64 m_pixels = 0;
+    qint64 m_kept = 0;
+    qint64 m_work = 0;
+    qint64 m_drawn = 0;
+    QSet<QString> m_refused; // the bounds logged for the page
 };
 
 // One image object, its picture scaled to the boundary once; a grey placeholder when the

@@ -1,17 +1,65 @@
 #include "ofdpage.h"
 
+#include <QDebug>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QXmlStreamReader>
+
+// ---------------------------------------------------------------- limits
+
+bool OfdBudget::take(qint64 records, qint64 characters, qint64 values)
+{
+    if (!m_message.isEmpty())
+        return false;
+    m_records += records;
+    m_characters += characters;
+    m_values += values;
+    if (m_records > m_maxRecords)
+        m_message = QStringLiteral("内容过多（超过 %1 项）").arg(m_maxRecords);
+    else if (m_characters > OfdLimits::maxCharacters)
+        m_message = QStringLiteral("文字过多（一页超过 %1 个字符）").arg(OfdLimits::maxCharacters);
+    else if (m_values > OfdLimits::maxValues)
+        m_message = QStringLiteral("数据过多（一页超过 %1 个数值或路径字符）").arg(OfdLimits::maxValues);
+    return m_message.isEmpty();
+}
+
+bool OfdResourceFiles::admit(const QString &path, const void *set)
+{
+    if (path.isEmpty())
+        return true; // its reader says it cannot be opened
+    if (m_read.contains(qMakePair(set, path)))
+        return false;
+    m_read.insert(qMakePair(set, path));
+    m_bytes += QFileInfo(path).size();
+    if (m_bytes <= OfdLimits::maxPartSize)
+        return true;
+    qWarning().noquote() << QStringLiteral("OFD资源文件未读取：资源文件合计过大（超过 %1 字节）：%2")
+                                .arg(OfdLimits::maxPartSize)
+                                .arg(path);
+    return false;
+}
 
 // ---------------------------------------------------------------- shared parsing
 
 namespace {
 
-QStringList parts(const QString &text)
+// Calls visit with each run of characters between white space, until visit returns false; no list
+// of the parts is made, so a crafted attribute of millions of numbers costs no more than its text.
+template <typename Visit>
+void eachPart(const QString &text, Visit visit)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    return text.split(whitespace, Qt::SkipEmptyParts);
+    const int size = text.size();
+    const QChar *data = text.constData();
+    int at = 0;
+    while (at < size) {
+        while (at < size && data[at].isSpace())
+            ++at;
+        const int start = at;
+        while (at < size && !data[at].isSpace())
+            ++at;
+        if (at > start && !visit(text.midRef(start, at - start)))
+            return;
+    }
 }
 
 } // namespace
@@ -24,16 +72,17 @@ QStringRef localName(const QStringRef &name)
 
 bool parseBox(const QString &text, QRectF &box)
 {
-    const QStringList numbers = parts(text);
-    if (numbers.size() != 4)
-        return false;
     double values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = numbers.at(i).toDouble(&ok);
-        if (!ok)
-            return false;
-    }
+    int count = 0;
+    bool ok = true;
+    eachPart(text, [&](const QStringRef &part) {
+        if (count < 4)
+            values[count] = part.toDouble(&ok);
+        ++count;
+        return ok && count <= 4;
+    });
+    if (!ok || count != 4)
+        return false;
     box = QRectF(values[0], values[1], values[2], values[3]);
     return true;
 }
@@ -41,48 +90,115 @@ bool parseBox(const QString &text, QRectF &box)
 bool parseNumberList(const QString &text, QList<double> &list)
 {
     list.clear();
-    for (const QString &part : parts(text)) {
-        bool ok = false;
+    bool ok = true;
+    eachPart(text, [&](const QStringRef &part) {
         const double value = part.toDouble(&ok);
-        if (!ok) {
-            list.clear();
-            return false;
-        }
-        list.append(value);
-    }
-    return true;
+        if (ok && list.size() >= OfdLimits::maxListEntries)
+            ok = false;
+        if (ok)
+            list.append(value);
+        return ok;
+    });
+    if (!ok)
+        list.clear();
+    return ok;
 }
 
 bool parseDeltaList(const QString &text, QList<double> &list)
 {
     list.clear();
-    const QStringList items = parts(text);
-    for (int i = 0; i < items.size(); ++i) {
-        bool ok = false;
-        if (items.at(i) != QLatin1String("g")) {
-            const double value = items.at(i).toDouble(&ok);
-            if (!ok)
-                return false;
-            list.append(value);
-            continue;
+    // The parts in order; "g" starts a repetition of its next two.
+    enum { Value, Count, Repeated } expecting = Value;
+    int count = 0;
+    bool ok = true;
+    eachPart(text, [&](const QStringRef &part) {
+        if (expecting == Count) {
+            count = part.toInt(&ok, 10);
+            ok = ok && count >= 0;
+            expecting = Repeated;
+            return ok;
         }
-        if (i + 2 >= items.size())
-            return false;
-        const int count = items.at(i + 1).toInt(&ok, 10);
-        if (!ok || count < 0)
-            return false;
-        const double value = items.at(i + 2).toDouble(&ok);
+        if (expecting == Value && part == QLatin1String("g")) {
+            expecting = Count;
+            return true;
+        }
+        const double value = part.toDouble(&ok);
         if (!ok)
             return false;
         // A crafted count would otherwise take all memory; no real line has this many characters.
-        for (int n = qMin(count, maxDeltaRepeat); n > 0; --n)
+        int times = expecting == Repeated ? qMin(count, maxDeltaRepeat) : 1;
+        expecting = Value;
+        times = qMin(times, OfdLimits::maxListEntries - list.size());
+        for (; times > 0; --times)
             list.append(value);
-        i += 2;
-    }
-    return true;
+        ok = list.size() < OfdLimits::maxListEntries;
+        return ok;
+    });
+    return ok && expecting == Value;
 }
 
 namespace OfdXml {
+
+namespace {
+
+Xlsx::XmlBounds partBounds()
+{
+    return Xlsx::XmlBounds();
+}
+
+} // namespace
+
+Reader::Reader(const QByteArray &data, qint64 maxRecords) : BoundedXmlReader(data, partBounds()), m_budget(maxRecords)
+{
+    setNamespaceProcessing(false);
+}
+
+bool Reader::take(qint64 records, qint64 characters, qint64 values)
+{
+    if (m_budget.take(records, characters, values))
+        return true;
+    refuse(m_budget.message());
+    return false;
+}
+
+void Reader::refuse(const QString &limit)
+{
+    if (!hasError()) {
+        m_limit = limit;
+        raiseError(limit);
+    }
+}
+
+QString Reader::limitPassed() const
+{
+    return bounds().ok() ? m_limit : bounds().message();
+}
+
+Part::Part(const QString &path, qint64 maxRecords) : m_path(path)
+{
+    QFile file(path);
+    m_opened = !path.isEmpty() && file.open(QIODevice::ReadOnly);
+    if (!m_opened) {
+        m_openError = path.isEmpty() ? QStringLiteral("No such file") : file.errorString();
+        m_reader = std::make_unique<Reader>(QByteArray(), maxRecords);
+        return;
+    }
+    if (file.size() > OfdLimits::maxPartSize) {
+        m_reader = std::make_unique<Reader>(QByteArray(), maxRecords);
+        m_reader->refuse(QStringLiteral("部件过大（超过 %1 字节）").arg(OfdLimits::maxPartSize));
+        return;
+    }
+    m_reader = std::make_unique<Reader>(file.readAll(), maxRecords);
+}
+
+Part::~Part() = default;
+
+void Part::finish()
+{
+    const QString limit = m_reader->limitPassed();
+    if (!limit.isEmpty())
+        qWarning().noquote() << QStringLiteral("OFD部件未读完：%1：%2").arg(limit, m_path);
+}
 
 bool isStart(const QXmlStreamReader &reader, const char *name)
 {
@@ -205,11 +321,10 @@ OfdLayer *OfdPage::layer(int index) const
 
 bool OfdPage::load(const QString &contentPath)
 {
-    QFile file(contentPath);
-    if (contentPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    Part part(contentPath);
+    if (!part.opened())
         return false;
-    QXmlStreamReader reader(&file);
-    reader.setNamespaceProcessing(false);
+    Reader &reader = part.reader();
     while (nextStart(reader)) {
         if (isStart(reader, "Area")) {
             readArea(reader);
@@ -217,7 +332,7 @@ bool OfdPage::load(const QString &contentPath)
             readPhysicalBox(reader);
         } else if (isStart(reader, "Template")) {
             const int templateId = intAttribute(reader, "TemplateID");
-            if (templateId > 0)
+            if (templateId > 0 && reader.take(1))
                 m_templateIds.append(templateId);
             skip(reader);
         } else if (isStart(reader, "Content")) {
@@ -226,6 +341,7 @@ bool OfdPage::load(const QString &contentPath)
             m_layers.append(parseLayer(this, reader));
         }
     }
+    part.finish();
     return true;
 }
 
@@ -245,7 +361,7 @@ void OfdPage::readArea(QXmlStreamReader &reader)
     }
 }
 
-void OfdPage::readContent(QXmlStreamReader &reader)
+void OfdPage::readContent(Reader &reader)
 {
     while (nextChildStart(reader, "Content")) {
         if (isStart(reader, "Layer"))
@@ -255,8 +371,9 @@ void OfdPage::readContent(QXmlStreamReader &reader)
     }
 }
 
-OfdLayer *OfdPage::parseLayer(QObject *parent, QXmlStreamReader &reader)
+OfdLayer *OfdPage::parseLayer(QObject *parent, Reader &reader)
 {
+    reader.take(1);
     auto *layer = new OfdLayer(parent);
     layer->setId(intAttribute(reader, "ID"));
     layer->setType(hasAttribute(reader, "Type") ? attribute(reader, "Type") : QStringLiteral("Body"));
@@ -326,10 +443,11 @@ void readIdBoundaryAndCtm(const QXmlStreamReader &reader, Object *object)
 
 } // namespace
 
-OfdTextObject *OfdPage::parseTextObject(QXmlStreamReader &reader)
+OfdTextObject *OfdPage::parseTextObject(Reader &reader)
 {
     auto *object = new OfdTextObject;
     readIdBoundaryAndCtm(reader, object);
+    reader.take(1, 0, object->ctm.size());
     object->font = intAttribute(reader, "Font");
     object->size = doubleAttribute(reader, "Size");
     readFillAndStroke(reader, object);
@@ -357,7 +475,7 @@ OfdTextObject *OfdPage::parseTextObject(QXmlStreamReader &reader)
     return object;
 }
 
-void OfdPage::parseTextCode(QXmlStreamReader &reader, OfdTextObject *object)
+void OfdPage::parseTextCode(Reader &reader, OfdTextObject *object)
 {
     OfdTextCode code;
     if (hasAttribute(reader, "X")) {
@@ -377,25 +495,32 @@ void OfdPage::parseTextCode(QXmlStreamReader &reader, OfdTextObject *object)
     if (!deltaY.isEmpty())
         parseDeltaList(deltaY, code.deltaY);
     code.text = elementText(reader);
+    if (!reader.take(1, code.text.size(), code.deltaX.size() + code.deltaY.size()))
+        return;
     object->text += code.text;
     object->deltaX += code.deltaX;
     object->deltaY += code.deltaY;
     object->textCodes.append(code);
 }
 
-void OfdPage::parseCGTransform(QXmlStreamReader &reader, OfdTextObject *object)
+void OfdPage::parseCGTransform(Reader &reader, OfdTextObject *object)
 {
     while (nextChildStart(reader, "CGTransform")) {
         if (!isStart(reader, "Glyphs")) {
             skip(reader);
             continue;
         }
-        for (const QString &part : parts(elementText(reader)))
-            object->glyphs.append(toInt(part));
+        const int before = object->glyphs.size();
+        eachPart(elementText(reader), [&](const QStringRef &part) {
+            object->glyphs.append(part.toInt(nullptr, 10));
+            return object->glyphs.size() < OfdLimits::maxListEntries;
+        });
+        if (!reader.take(0, 0, object->glyphs.size() - before))
+            return;
     }
 }
 
-void OfdPage::parseClips(QXmlStreamReader &reader, OfdTextObject *object)
+void OfdPage::parseClips(Reader &reader, OfdTextObject *object)
 {
     while (nextChildStart(reader, "Clips")) {
         if (!isStart(reader, "Clip")) {
@@ -418,12 +543,12 @@ void OfdPage::parseClips(QXmlStreamReader &reader, OfdTextObject *object)
                 skip(reader);
             }
         }
-        if (!clip.area.isNull() || !clip.path.isEmpty())
+        if ((!clip.area.isNull() || !clip.path.isEmpty()) && reader.take(1, 0, clip.path.size()))
             object->clips.append(clip);
     }
 }
 
-QRectF OfdPage::parseClipArea(QXmlStreamReader &reader)
+QRectF OfdPage::parseClipArea(Reader &reader)
 {
     QRectF area;
     while (nextChildStart(reader, "Area")) {
@@ -439,19 +564,21 @@ QRectF OfdPage::parseClipArea(QXmlStreamReader &reader)
     return area;
 }
 
-OfdImageObject *OfdPage::parseImageObject(QXmlStreamReader &reader)
+OfdImageObject *OfdPage::parseImageObject(Reader &reader)
 {
     auto *object = new OfdImageObject;
     readIdBoundaryAndCtm(reader, object);
+    reader.take(1, 0, object->ctm.size());
     object->resourceId = intAttribute(reader, "ResourceID");
     skip(reader);
     return object;
 }
 
-OfdPathObject *OfdPage::parsePathObject(QXmlStreamReader &reader)
+OfdPathObject *OfdPage::parsePathObject(Reader &reader)
 {
     auto *object = new OfdPathObject;
     readIdBoundaryAndCtm(reader, object);
+    reader.take(1, 0, object->ctm.size());
     object->lineWidth = doubleAttribute(reader, "LineWidth");
     readFillAndStroke(reader, object);
     if (hasAttribute(reader, "Rule"))
@@ -459,6 +586,8 @@ OfdPathObject *OfdPage::parsePathObject(QXmlStreamReader &reader)
     while (nextChildStart(reader, "PathObject")) {
         if (isStart(reader, "AbbreviatedData")) {
             object->abbreviatedData = elementText(reader);
+            if (!reader.take(0, 0, object->abbreviatedData.size()))
+                object->abbreviatedData.clear();
         } else if (!readColorChild(reader, &object->fillColor, &object->strokeColor)) {
             skip(reader);
         }

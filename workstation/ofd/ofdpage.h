@@ -1,12 +1,67 @@
 #pragma once
 
+#include "boundedxml.h"
+
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringRef>
 
+#include <memory>
+
 class QXmlStreamReader;
+
+// How much of a package from outside the reading model and the viewer take: no real document comes
+// near. A part past a limit reads as ending in an error that names the limit (what was read before
+// stays); a page past a limit is drawn only up to it. Each refusal is logged with its limit.
+namespace OfdLimits {
+constexpr qint64 maxPartSize = 64LL << 20;    // bytes of one XML part
+constexpr qint64 maxRecords = 200000;         // layers, objects, text codes, clips, resources of one part
+constexpr qint64 maxCharacters = 200000;      // characters of the texts of one page
+constexpr qint64 maxValues = 16000000;        // numbers of lists and characters of outlines of one page
+constexpr qint64 maxPages = 500000;           // pages and template pages listed by one document
+constexpr qint64 maxShownObjects = 50000;     // layers, objects and stamps the viewer draws on a page
+constexpr int maxListEntries = 1000000;       // numbers of one delta or glyph list
+} // namespace OfdLimits
+
+// What one part, or one page drawn, has taken of the limits above.
+class OfdBudget
+{
+public:
+    explicit OfdBudget(qint64 maxRecords = OfdLimits::maxRecords) : m_maxRecords(maxRecords) {}
+    // Takes records, characters and values; false, with message() naming the limit passed, when
+    // they do not fit (then nothing more fits).
+    bool take(qint64 records, qint64 characters = 0, qint64 values = 0);
+    QString message() const { return m_message; }
+
+private:
+    qint64 m_maxRecords;
+    qint64 m_records = 0;
+    qint64 m_characters = 0;
+    qint64 m_values = 0;
+    QString m_message;
+};
+
+namespace OfdXml {
+class Reader;
+}
+
+// The resource files one document reads: each file once (a second reading gives the same records),
+// all together at most OfdLimits::maxPartSize bytes, so a document naming one file a million times
+// or thousands of large ones costs no more than one large part.
+class OfdResourceFiles
+{
+public:
+    // Whether the file is to be read into the set; false (logged, naming the limit) past the
+    // bound, and for a file read into that set before.
+    bool admit(const QString &path, const void *set = nullptr);
+
+private:
+    QSet<QPair<const void *, QString>> m_read;
+    qint64 m_bytes = 0;
+};
 
 // The reading model of one OFD page: its content file's area, template references and layers with
 // their text, image and path objects. Lengths stay in millimetres as written; the viewer converts.
@@ -153,19 +208,20 @@ public:
     QList<int> templateIds() const { return m_templateIds; }
 
     // Each is called on the start element of its element and returns on its end element.
-    static OfdLayer *parseLayer(QObject *parent, QXmlStreamReader &reader);
-    static OfdTextObject *parseTextObject(QXmlStreamReader &reader);
-    static OfdImageObject *parseImageObject(QXmlStreamReader &reader);
-    static OfdPathObject *parsePathObject(QXmlStreamReader &reader);
-    static void parseTextCode(QXmlStreamReader &reader, OfdTextObject *object);
-    static void parseCGTransform(QXmlStreamReader &reader, OfdTextObject *object);
-    static void parseClips(QXmlStreamReader &reader, OfdTextObject *object);
-    static QRectF parseClipArea(QXmlStreamReader &reader);
+    // Each takes what it keeps from the reader's budget.
+    static OfdLayer *parseLayer(QObject *parent, OfdXml::Reader &reader);
+    static OfdTextObject *parseTextObject(OfdXml::Reader &reader);
+    static OfdImageObject *parseImageObject(OfdXml::Reader &reader);
+    static OfdPathObject *parsePathObject(OfdXml::Reader &reader);
+    static void parseTextCode(OfdXml::Reader &reader, OfdTextObject *object);
+    static void parseCGTransform(OfdXml::Reader &reader, OfdTextObject *object);
+    static void parseClips(OfdXml::Reader &reader, OfdTextObject *object);
+    static QRectF parseClipArea(OfdXml::Reader &reader);
 
 private:
     void readPhysicalBox(QXmlStreamReader &reader);
     void readArea(QXmlStreamReader &reader);
-    void readContent(QXmlStreamReader &reader);
+    void readContent(OfdXml::Reader &reader);
 
     int m_id = 0;
     bool m_hasPhysicalBox = false;
@@ -185,6 +241,46 @@ QStringRef localName(const QStringRef &name);
 
 // Shared by the readers of the model: the attribute by its plain name, numbers as 0 when absent.
 namespace OfdXml {
+
+// The reader of one XML part: its bytes checked against the XML bounds, namespaces not
+// processed, and the part's budget, which the readers take their records from.
+class Reader : public Xlsx::BoundedXmlReader
+{
+public:
+    Reader(const QByteArray &data, qint64 maxRecords);
+    // Takes from the part's budget; past it the reader stops with an error naming the limit.
+    bool take(qint64 records, qint64 characters = 0, qint64 values = 0);
+    // Stops the reader with an error naming a limit the part passed.
+    void refuse(const QString &limit);
+    // The limit the part passed, empty when it kept them all.
+    QString limitPassed() const;
+
+private:
+    OfdBudget m_budget;
+    QString m_limit;
+};
+
+// One XML part of an unpacked package, read whole, at most OfdLimits::maxPartSize bytes: a larger
+// part reads as an error naming the limit.
+class Part
+{
+public:
+    explicit Part(const QString &path, qint64 maxRecords = OfdLimits::maxRecords);
+    ~Part();
+    // False for a part that does not exist or cannot be opened.
+    bool opened() const { return m_opened; }
+    QString openError() const { return m_openError; }
+    Reader &reader() { return *m_reader; }
+    // Logs the limit the part passed, if it passed one, with the part's path.
+    void finish();
+
+private:
+    QString m_path;
+    bool m_opened = false;
+    QString m_openError;
+    std::unique_ptr<Reader> m_reader;
+};
+
 bool isStart(const QXmlStreamReader &reader, const char *name);
 bool isEnd(const QXmlStreamReader &reader, const char *name);
 QString attribute(const QXmlStreamReader &reader, const char *name);

@@ -101,16 +101,25 @@ namespace {
 // field is read as it stands, up to the next separator or line feed (a carriage return stays at the
 // end of a line's last field, a lone quotation mark stays in the text), as templates written so far
 // expect.
-QVector<QStringList> csvRecords(const QString &text, const QString &separator)
+// False, leaving records as read so far, past maxFields.
+bool csvRecords(const QString &text, const QString &separator, QVector<QStringList> &records)
 {
-    QVector<QStringList> records;
     if (separator.isEmpty()) {
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            records.append(QStringList{line});
-        return records;
+        qint64 lines = 0;
+        for (int at = 0; at <= text.size(); ++lines) {
+            if (lines >= CSVHolder::maxFields)
+                return false;
+            int end = text.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                end = text.size();
+            records.append(QStringList{text.mid(at, end - at)});
+            at = end + 1;
+        }
+        return true;
     }
     const QChar quote = QLatin1Char('"');
     const int n = text.size();
+    qint64 count = 0; // fields made
     QStringList fields;
     QString field;
     bool atFieldStart = true;
@@ -144,16 +153,23 @@ QVector<QStringList> csvRecords(const QString &text, const QString &separator)
         }
         atFieldStart = false;
         if (i >= n) {
+            if (++count > CSVHolder::maxFields)
+                return false;
             fields.append(field);
             records.append(fields);
-            return records;
+            return true;
         }
         if (text.midRef(i, separator.size()) == separator) {
+            // A text of nothing but separators makes millions of fields.
+            if (++count > CSVHolder::maxFields)
+                return false;
             fields.append(field);
             field.clear();
             i += separator.size();
             atFieldStart = true;
         } else if (text.at(i) == QLatin1Char('\n')) {
+            if (++count > CSVHolder::maxFields)
+                return false;
             fields.append(field);
             records.append(fields);
             fields.clear();
@@ -170,12 +186,26 @@ QVector<QStringList> csvRecords(const QString &text, const QString &separator)
 
 void CSVHolder::updateModel()
 {
+    m_lastError.clear();
     if (m_csvText.isEmpty()) {
         m_model.clear();
         return;
     }
     const QString separator = m_separator == QLatin1String("\\t") ? QStringLiteral("\t") : m_separator;
-    QVector<QStringList> records = csvRecords(m_csvText, separator);
+    // The separator is compared at every character of the text: a long one would take the square.
+    if (separator.size() > maxSeparatorLength) {
+        m_lastError = QCoreApplication::translate("CSVHolder", "The CSV separator is longer than %1 characters")
+                          .arg(maxSeparatorLength);
+        m_model.clear();
+        return;
+    }
+    QVector<QStringList> records;
+    if (!csvRecords(m_csvText, separator, records)) {
+        m_lastError = QCoreApplication::translate("CSVHolder", "The CSV text holds more than %1 fields")
+                          .arg(maxFields);
+        m_model.clear();
+        return;
+    }
     QStringList labels;
     if (m_firstRowIsHeader && !records.isEmpty())
         labels = records.takeFirst();

@@ -47,8 +47,8 @@ class CSVHolder : public IDataSourceHolder
 public:
     CSVHolder(const CSVDesc *descriptor, DataSourceManager *manager);
     IDataSource *dataSource(RenderMode mode = RenderMode::RunMode) override;
-    QString lastError() const override { return QString(); }
-    bool isInvalid() const override { return false; }
+    QString lastError() const override { return m_lastError; }
+    bool isInvalid() const override { return !m_lastError.isEmpty(); }
     bool isOwned() const override { return true; }
     bool isEditable() const override { return true; }
     bool isRemovable() const override { return true; }
@@ -57,10 +57,15 @@ public:
     void clearErrors() override {}
     void setCSVText(const QString &text);
 
+    // A text is read within these; past one the source stays empty and invalid, the bound named.
+    static constexpr int maxSeparatorLength = 16;
+    static constexpr qint64 maxFields = 4000000;
+
 private:
     void updateModel();
 
     QString m_csvText;
+    QString m_lastError;
     QString m_separator;
     bool m_firstRowIsHeader;
     TextTableModel m_model;

@@ -584,10 +584,19 @@ void BaseDesignIntf::setParentReportItem(const QString &name)
     PageDesignIntf *designPage = page();
     if (name.isEmpty() || !designPage)
         return;
-    if (BaseDesignIntf *parent = designPage->findItemByName(name)) {
-        setParentItem(parent);
-        setParent(parent);
+    BaseDesignIntf *parent = designPage->findItemByName(name);
+    if (!parent)
+        return;
+    // A template may name the item itself, or an item inside it, as its parent: the item would
+    // own itself and be deleted twice. Such a name is ignored; the item stays where it was read.
+    for (QObject *up = parent; up; up = up->parent()) {
+        if (up == this)
+            return;
     }
+    if (isAncestorOf(parent))
+        return;
+    setParentItem(parent);
+    setParent(parent);
 }
 
 qreal BaseDesignIntf::borderLineSize() const

@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -604,18 +605,50 @@ qreal TextItem::layoutWidth() const
     return side - 2 * margin();
 }
 
+namespace {
+
+// Qt wraps a run with no break opportunity, at word boundaries or anywhere, by measuring it to its
+// end for every line it fills: the square of its length (a million characters took half a
+// minute). Breaking anywhere gives such a run the same lines at once, so a text holding a run
+// longer than any word is wrapped anywhere as a whole.
+constexpr int longestWord = 2000;
+
+bool holdsLongUnbreakableRun(const QString &text)
+{
+    if (text.size() <= longestWord)
+        return false;
+    // The break opportunities as the layout finds them (white space alone does not tell: there is
+    // none before a closing bracket, nor at a no-break space).
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (int last = 0; finder.toNextBoundary() >= 0; last = finder.position()) {
+        if (finder.position() - last > longestWord)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QTextOption TextItem::textOption() const
 {
     static const QTextOption documentDefault = QTextDocument().defaultTextOption();
     QTextOption option = documentDefault;
     option.setAlignment(m_alignment);
     option.setTextDirection(m_textLayoutDirection);
-    if (m_autoWidth == MaxStringLength)
+    if (m_autoWidth == MaxStringLength) {
         option.setWrapMode(QTextOption::NoWrap);
-    else if (fitsFontToSize())
+    } else if (fitsFontToSize()) {
         option.setWrapMode(QTextOption::WordWrap);
-    else
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    } else {
+        const QString shown = shownText();
+        const bool same = shown.size() == m_runsCheckedText.size()
+                          && (shown.constData() == m_runsCheckedText.constData() || shown == m_runsCheckedText);
+        if (!same) {
+            m_breaksAnywhere = holdsLongUnbreakableRun(shown);
+            m_runsCheckedText = shown;
+        }
+        option.setWrapMode(m_breaksAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
     return option;
 }
 
@@ -856,8 +889,18 @@ void TextItem::initTextSizes() const
     }
 }
 
+void TextItem::refuseOverlongText() const
+{
+    if (m_content.size() > maxPrintedLength)
+        throw ReportError(tr("The text of \"%1\" holds %2 characters, more than a text item prints (%3)")
+                              .arg(sourceName())
+                              .arg(m_content.size())
+                              .arg(maxPrintedLength));
+}
+
 bool TextItem::isNeedUpdateSize(RenderPass) const
 {
+    refuseOverlongText();
     if (measuresItself())
         initTextSizes();
     return (m_textSize.height() > int(geometry().height()) && m_autoHeight)
@@ -869,6 +912,7 @@ void TextItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, i
 {
     if (isNeedExpandContent())
         expandContent(dataManager, pass);
+    refuseOverlongText();
     if (!isLoading() && measuresItself())
         initTextSizes();
     if (width() < m_textSize.width() && m_autoWidth != NoneAutoWidth)

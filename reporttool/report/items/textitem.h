@@ -36,6 +36,12 @@ class TextItem : public ContentItemDesignIntf, public IPageInit
 {
     Q_OBJECT
     Q_INTERFACES(Tabulon::IPageInit)
+public:
+    // The longest text an item prints: a render of a longer one fails, naming the item. Laying out
+    // and cutting a text over pages grows faster than its length, and no report prints a longer one
+    // in one item.
+    static constexpr int maxPrintedLength = 1000000;
+
     Q_PROPERTY(QString content READ content WRITE setContent)
     Q_PROPERTY(int margin READ margin WRITE setMargin)
     Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
@@ -293,6 +299,11 @@ private:
     mutable std::shared_ptr<const TextLines> m_lines;
     mutable int m_firstLine = 0;
     mutable QString m_linesText;
+    // Whether the shown text, as last looked at, holds a run too long to wrap at word boundaries.
+    // Throws ReportError for a text longer than maxPrintedLength.
+    void refuseOverlongText() const;
+    mutable QString m_runsCheckedText;
+    mutable bool m_breaksAnywhere = false;
     mutable qreal m_firstLineHeight = 0;
     TextItem *m_follower = nullptr;
 };

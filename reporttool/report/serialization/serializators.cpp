@@ -75,6 +75,8 @@ bool SerializatorIntf::restore(const StoredValue &, QVariant *)
 
 QString StoredValue::attribute(const QString &attribute) const
 {
+    if (element)
+        return element->attribute(attribute);
     for (const auto &pair : attributes) {
         if (pair.first == attribute)
             return pair.second;
@@ -120,14 +122,8 @@ QVariant XmlBaseSerializator::loadValue()
         return QVariant();
     StoredValue stored;
     stored.name = element->tagName();
-    const QDomNamedNodeMap attributes = element->attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomNode attribute = attributes.item(i);
-        if (attribute.nodeName() == typeAttribute)
-            stored.type = attribute.nodeValue();
-        else
-            stored.setAttribute(attribute.nodeName(), attribute.nodeValue());
-    }
+    stored.type = element->attribute(typeAttribute);
+    stored.element = element;
     stored.text = element->text();
     stored.hasText = element->hasChildNodes();
     QVariant value;

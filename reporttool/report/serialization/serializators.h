@@ -21,6 +21,9 @@ struct StoredValue
     QVector<QPair<QString, QString>> attributes;
     bool hasText = false;
     QString text;
+    // A value read from an element has its attributes there, looked up by name (an element from
+    // outside may carry any number of them; they are never copied one by one).
+    const QDomElement *element = nullptr;
 
     void setAttribute(const QString &attribute, const QString &value) { attributes.append({attribute, value}); }
     void setAttribute(const QString &attribute, int value) { setAttribute(attribute, QString::number(value)); }

@@ -1,6 +1,7 @@
 #include "xmlreader.h"
 
 #include "basedesignintf.h"
+#include "boundedxml.h"
 #include "reporttranslation.h"
 #include "serializators.h"
 
@@ -129,6 +130,13 @@ ItemsReaderIntf::~ItemsReaderIntf() = default;
 
 XMLReader::XMLReader() : m_doc(std::make_shared<QDomDocument>()) {}
 
+Xlsx::XmlBounds XMLReader::bounds()
+{
+    Xlsx::XmlBounds bounds;
+    bounds.maxDepth = maxDepth;
+    return bounds;
+}
+
 QString XMLReader::translate(const char *text)
 {
     return QCoreApplication::translate("Tabulon::XMLReader", text);
@@ -136,7 +144,7 @@ QString XMLReader::translate(const char *text)
 
 QString XMLReader::parseDocument(QIODevice *device, QDomDocument *doc)
 {
-    QXmlStreamReader xml(device);
+    Xlsx::BoundedXmlReader xml(device->readAll(), bounds());
     BoundedDomBuilder builder(xml);
     return builder.build(doc) ? QString() : builder.error();
 }
@@ -333,7 +341,7 @@ bool StringXMLreader::prepareReader(QDomDocument *doc)
         setLastError(QCoreApplication::translate("Tabulon::XMLReader", "Content string is empty"));
         return false;
     }
-    QXmlStreamReader xml(m_content);
+    Xlsx::BoundedXmlReader xml(m_content, bounds());
     BoundedDomBuilder(xml).build(doc);
     return true;
 }
@@ -371,7 +379,7 @@ bool StreamXMLReader::first()
         m_lastError = QCoreApplication::translate("Tabulon::XMLReader", "Content is empty");
         return false;
     }
-    m_xml = std::make_unique<QXmlStreamReader>(*m_data);
+    m_xml = std::make_unique<Xlsx::BoundedXmlReader>(*m_data, XMLReader::bounds());
     if (!m_xml->readNextStartElement())
         return false;
     // A root with attributes is the object itself, as XMLReader reads it.
@@ -418,7 +426,7 @@ int StreamXMLReader::itemsCount()
 {
     if (!m_data)
         return 0;
-    QXmlStreamReader xml(*m_data);
+    Xlsx::BoundedXmlReader xml(*m_data, XMLReader::bounds());
     if (!xml.readNextStartElement())
         return 0;
     if (!xml.attributes().isEmpty())

@@ -13,6 +13,11 @@ class QIODevice;
 class QXmlStreamReader;
 class QObject;
 
+namespace Xlsx {
+class BoundedXmlReader;
+struct XmlBounds;
+}
+
 namespace Tabulon {
 
 class SerializatorIntf;
@@ -54,9 +59,11 @@ public:
     QStringList droppedClasses() const { return m_droppedClasses; }
     void setPassPhrase(const QString &passPhrase) override;
 
-    // The longest text and the deepest nesting a document may hold.
+    // The longest text and the deepest nesting a document may hold; the other bounds of XML from
+    // outside (attributes, namespaces, no DTD) are checked before it is parsed.
     static constexpr int maxTextLength = 64 * 1024 * 1024;
     static constexpr int maxDepth = 1024;
+    static Xlsx::XmlBounds bounds();
 
 protected:
     virtual bool prepareReader(QDomDocument *doc);
@@ -145,7 +152,7 @@ private:
     void fail(const QString &error);
 
     QByteArray *m_data;
-    std::unique_ptr<QXmlStreamReader> m_xml;
+    std::unique_ptr<Xlsx::BoundedXmlReader> m_xml;
     // The object element the reader stands on; consumed once it has been read.
     bool m_onItem = false;
     bool m_consumed = false;

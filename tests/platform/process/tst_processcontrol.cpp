@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <unistd.h>
@@ -44,6 +46,7 @@ class ProcessControlTest : public QObject
 private slots:
     void initTestCase();
     void listsThisProcess();
+    void countsTheProcessorTimeSpent();
     void findsProgramsByNameAndExecutable();
     void endsOnlyTheProgramsTrees();
     void ownedProcessEndsItsWholeGroup();
@@ -94,6 +97,26 @@ void ProcessControlTest::listsThisProcess()
     QCOMPARE(self->name, QString("tst_processcontrol"));
     QCOMPARE(self->parentPid, qint64(::getppid()));
     QVERIFY(runningProgramListing().split('\n').contains("tst_processcontrol"));
+}
+
+// A child spinning in a loop is charged the processor time it spends, growing while it runs; a
+// process that is gone has none to read.
+void ProcessControlTest::countsTheProcessorTimeSpent()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    QVERIFY(child.waitForStarted());
+    const qint64 pid = child.processId();
+    double seconds = 0;
+    for (int i = 0; i < 200 && seconds < 0.3; ++i) {
+        QThread::msleep(20);
+        seconds = processorSeconds(pid);
+    }
+    QVERIFY2(seconds >= 0.3, qPrintable(QString::number(seconds)));
+    QVERIFY(processorSeconds(::getpid()) > 0);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(processorSeconds(pid), -1.0);
 }
 
 void ProcessControlTest::findsProgramsByNameAndExecutable()

@@ -1,5 +1,6 @@
 // The render command on openpyxl workbooks: the PDF it writes read back by pdfinfo, pdftotext and
 // qpdf, and every way it can fail leaving a message, a status other than 0 and no file.
+#include "boundedrun.h"
 #include "cataloguefixture.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
@@ -99,6 +100,16 @@ bool writeDataTemplate(const QString &file, const QString &source, const QString
     return engine.saveToFile(file);
 }
 
+// A template whose report header prints one text, its height following the text.
+bool writeTextTemplate(const QString &file, const QString &text)
+{
+    Tabulon::ReportEnginePrivate engine;
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    Tabulon::BaseDesignIntf *header = page->addBand(Tabulon::BandDesignIntf::ReportHeader);
+    CatalogueFixture::addText(header, text, QRectF(0, 0, 1900, 50), QStringLiteral("DejaVu Sans"));
+    header->childDesignItems().first()->setProperty("autoHeight", true);
+    return engine.saveToFile(file);
+}
 
 // A catalogue of two entries a page with a band of every kind, each printing a mark of its own
 // ("[Kind]") beside what it shows: report and page headers and footers, column headers on every page, a group per ten
@@ -565,6 +576,66 @@ private slots:
         const QStringList left = QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral(".*.pdf.*")},
                                                                                QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // Templates past the bounds of what is read and printed: each rendered, or refused with the
+    // bound named, within ten seconds of processor time and 1 GB. A text of a million characters
+    // without a break took half a minute to lay out, an element of 200,000 attributes minutes to
+    // read, and twenty million characters on one line were still being laid out after a minute.
+    void hostileTemplatesWithinBounds_data()
+    {
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString unbroken = m_dir.filePath(QStringLiteral("unbroken.tbxml"));
+        QVERIFY(writeTextTemplate(unbroken, QString(1000000, QLatin1Char('x'))));
+        QTest::newRow("a million characters without a break") << unbroken << 0 << QString();
+        const QString line = m_dir.filePath(QStringLiteral("line.tbxml"));
+        QVERIFY(writeTextTemplate(line, QString(20000000, QLatin1Char('y'))));
+        QTest::newRow("twenty million characters on one line")
+            << line << 1 << "holds 20000000 characters, more than a text item prints (1000000)";
+        QFile source(m_template);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray wide = source.readAll();
+        QByteArray attributes;
+        for (int i = 0; i < 200000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"1\"";
+        // The writer's attributes come in no fixed order: the element's name is what is found.
+        const int object = wide.indexOf("<object ");
+        QVERIFY(object > 0);
+        wide.insert(object + 7, attributes);
+        const QString attributed = m_dir.filePath(QStringLiteral("attributes.tbxml"));
+        QFile file(attributed);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(wide) == wide.size());
+        file.close();
+        QTest::newRow("an element of 200,000 attributes") << attributed << 1 << "XML元素的属性过多（一个元素超过 256 个）";
+    }
+
+    void hostileTemplatesWithinBounds()
+    {
+        QFETCH(QString, templateFile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString pdf = m_dir.filePath(QStringLiteral("hostile-%1.pdf").arg(QTest::currentDataTag()));
+        const BoundedRun::Result run =
+            BoundedRun::run(QStringLiteral(TABULON_RENDER), {templateFile, m_workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.ended, qPrintable(QStringLiteral("still rendering after %1 ms of processor time, %2 ms in all")
+                                           .arg(run.cpuMilliseconds)
+                                           .arg(run.milliseconds)));
+        QVERIFY(run.normalExit);
+        const QString errors = QString::fromLocal8Bit(run.output);
+        QVERIFY2(exitCode == 0 ? run.exitCode == 0 : run.exitCode > 0, qPrintable(errors));
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        if (exitCode == 0) {
+            const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+            const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+            QVERIFY2(pages > 100, qPrintable(info));
+        } else {
+            QVERIFY(!QFile::exists(pdf));
+        }
+        long peakKb = 0;
+        runMeasured({templateFile, m_workbook, QStringLiteral("目录"), pdf}, &peakKb);
+        QVERIFY2(peakKb < 1024 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
     }
 
     void failuresAreToldInChinese_data()

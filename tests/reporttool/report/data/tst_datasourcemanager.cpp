@@ -88,6 +88,8 @@ private slots:
     void treeOfAnEmptyManager();
     void treeOfSources();
     void interfacesByName();
+    void csvTextsPastTheirBoundsAreRefused_data();
+    void csvTextsPastTheirBoundsAreRefused();
 };
 
 void TestDataSourceManager::excelReplacesTheSheetOfTheSameName()
@@ -593,6 +595,37 @@ void TestDataSourceManager::interfacesByName()
     QVERIFY(callback);
     QVERIFY(manager.modelNeedsUpdate());
     QCOMPARE(outside->dataSource(QStringLiteral("toc")), static_cast<IDataSource *>(callback));
+}
+
+// A CSV text is read within bounds: its separator is compared at every character, and a text of
+// separators alone makes a field of each. Past a bound the source stays empty and invalid, the
+// bound named; a text within them reads.
+void TestDataSourceManager::csvTextsPastTheirBoundsAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("4,000,001 fields") << QString(4000000, QLatin1Char(',')) << "," << "more than 4000000 fields" << 0;
+    QTest::newRow("4,000,001 lines") << QString(4000000, QLatin1Char('\n')) << "" << "more than 4000000 fields" << 0;
+    QTest::newRow("4,000,000 fields") << QString(3999999, QLatin1Char(',')) << "," << "" << 4000000;
+    QTest::newRow("a separator of 17 characters") << "a" << QString(17, QLatin1Char('a')) << "longer than 16 characters" << 0;
+    QTest::newRow("a separator of 16 characters") << "a" << QString(16, QLatin1Char('b')) << "" << 1;
+}
+
+void TestDataSourceManager::csvTextsPastTheirBoundsAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(QString, error);
+    QFETCH(int, columns);
+    DataSourceManager manager;
+    manager.addCSV(QStringLiteral("rows"), text, separator, true);
+    IDataSourceHolder *holder = manager.dataSourceHolder(QStringLiteral("rows"));
+    QVERIFY(holder);
+    QCOMPARE(holder->isInvalid(), !error.isEmpty());
+    QVERIFY2(holder->lastError().contains(error), qPrintable(holder->lastError()));
+    QCOMPARE(holder->dataSource()->columnCount(), columns);
 }
 
 QTEST_MAIN(TestDataSourceManager)

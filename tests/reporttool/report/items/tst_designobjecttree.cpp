@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using Tabulon::BaseDesignIntf;
 using Tabulon::DesignElementsFactory;
 using Fixtures::TestBand;
@@ -26,6 +28,8 @@ private slots:
     void copyPropertiesKeepsTheName();
     void settingsAndUnitsReachEveryDepth();
     void childrenCollection();
+    void parentNameNeverMakesALoop_data();
+    void parentNameNeverMakesALoop();
     void factoryKeepsTheFirstCreator();
 };
 
@@ -226,6 +230,41 @@ void DesignObjectTreeTest::childrenCollection()
     QCOMPARE(loose->property("parentName").toString(), QStringLiteral("Band1"));
     loose->setProperty("parentName", QStringLiteral("Nowhere"));
     QCOMPARE(loose->parentItem(), band);
+}
+
+void DesignObjectTreeTest::parentNameNeverMakesALoop_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the band itself") << "Band1";
+    QTest::newRow("an item inside it") << "Item1";
+    QTest::newRow("an item inside that") << "Item2";
+}
+
+// A template naming a band's own item, or the band itself, as its parent: the link is ignored
+// and the page is deleted cleanly (the band owned itself and was deleted twice).
+void DesignObjectTreeTest::parentNameNeverMakesALoop()
+{
+    QFETCH(QString, named);
+    registerTestTypes();
+    auto page = std::make_unique<Tabulon::PageDesignIntf>();
+    auto *band = new TestBand;
+    band->setObjectName(QStringLiteral("Band1"));
+    page->addItem(band);
+    auto *item = qobject_cast<TestItem *>(band->createCollectionItem(QStringLiteral("children"), itemKey));
+    QVERIFY(item);
+    item->setObjectName(QStringLiteral("Item1"));
+    auto *inner = qobject_cast<TestItem *>(item->createCollectionItem(QStringLiteral("children"), itemKey));
+    QVERIFY(inner);
+    inner->setObjectName(QStringLiteral("Item2"));
+    QObject *owner = band->parent();
+    band->setProperty("parentName", named);
+    QCOMPARE(band->parent(), owner);
+    QCOMPARE(band->parentItem(), nullptr);
+    item->setProperty("parentName", named == QLatin1String("Band1") ? QStringLiteral("Item1") : named);
+    QCOMPARE(item->parent(), band);
+    QCOMPARE(item->parentItem(), band);
+    QCOMPARE(inner->parentItem(), item);
+    page.reset();
 }
 
 void DesignObjectTreeTest::factoryKeepsTheFirstCreator()

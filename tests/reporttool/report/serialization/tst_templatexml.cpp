@@ -131,6 +131,8 @@ private slots:
     void badFiles();
     void unreadableFileSaysWhereAndWhy_data();
     void unreadableFileSaysWhereAndWhy();
+    void hostileFilesAreRefusedNamingTheLimit_data();
+    void hostileFilesAreRefusedNamingTheLimit();
     void navigation();
 
 private:
@@ -579,6 +581,70 @@ void TestTemplateXml::unreadableFileSaysWhereAndWhy()
     Tabulon::FileXMLReader reader(path);
     QVERIFY(!reader.first());
     QTEST(reader.lastError(), "error");
+}
+
+// Templates past a bound of XML from outside: each refused at once, by every source, the bound
+// named. Qt's own reader takes the square of an element's attributes, so these took minutes.
+void TestTemplateXml::hostileFilesAreRefusedNamingTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("limit");
+    const auto attributes = [](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + "=\"1\"";
+        return text;
+    };
+    const QByteArray head = "<Report><object ClassName=\"Fixtures::ValueHolder\" Type=\"Object\">";
+    const QByteArray tail = "</object></Report>";
+    QTest::newRow("200,000 attributes of one element")
+        << head + "<count Type=\"int\" Value=\"4\"" + attributes(200000) + "/>" + tail
+        << "XML元素的属性过多（一个元素超过 256 个）";
+    QByteArray many = head;
+    for (int i = 0; i < 16000; ++i)
+        many += "<count Type=\"int\"" + attributes(255) + "/>";
+    QTest::newRow("16,000 elements of 255 attributes") << many + tail << "XML元素的属性合计过多";
+    // Declarations in scope at once: 150 on the root and 150 on its child.
+    QByteArray declarations;
+    for (int i = 0; i < 150; ++i)
+        declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+    QTest::newRow("300 namespaces in scope")
+        << "<Report" + declarations + "><object Type=\"Object\"" + QByteArray(declarations).replace("xmlns:n", "xmlns:m") + "/></Report>"
+        << "XML命名空间声明过多（同时超过 256 个）";
+    QTest::newRow("entities") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Report [<!ENTITY a \"aaaaaaaaaa\">"
+                                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><Report><object Type=\"Object\">"
+                                            "<text Type=\"QString\">&b;&b;&b;</text></object></Report>")
+                              << "文档类型声明（DTD）或实体不被接受";
+    QByteArray deep = "<Report>";
+    for (int i = 0; i < 100000; ++i)
+        deep.append("<a Type=\"Object\">");
+    for (int i = 0; i < 100000; ++i)
+        deep.append("</a>");
+    QTest::newRow("100,000 levels") << deep + "</Report>" << "XML嵌套过深（超过 1024 层）";
+}
+
+void TestTemplateXml::hostileFilesAreRefusedNamingTheLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, limit);
+    const QString path = m_dir.filePath(QStringLiteral("hostile.tbxml"));
+    QVERIFY(writeFile(path, content));
+    QElapsedTimer timer;
+    timer.start();
+    Tabulon::FileXMLReader file(path);
+    QVERIFY(!file.first());
+    QVERIFY2(file.lastError().startsWith(QStringLiteral("Wrong file format")) && file.lastError().contains(limit),
+             qPrintable(file.lastError()));
+    Fixtures::ValueHolder holder;
+    QByteArray bytes = content;
+    Tabulon::ByteArrayXMLReader array(&bytes);
+    QVERIFY(!array.first());
+    Tabulon::StringXMLreader text(QString::fromUtf8(content));
+    QVERIFY(!text.first());
+    Tabulon::StreamXMLReader stream(&bytes);
+    QVERIFY(!(stream.first() && stream.readItem(&holder)));
+    QVERIFY(stream.lastError().isEmpty() || stream.lastError().contains(limit));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestTemplateXml::badFiles()
