@@ -396,8 +396,16 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
         setContent(withFormattedValue(text));
     else
         setContent(text);
-    m_expandedContent = m_content;
-    m_hasExpanded = true;
+    markExpanded();
+}
+
+void TextItem::copyExpansionFrom(const ContentItemDesignIntf &source)
+{
+    ContentItemDesignIntf::copyExpansionFrom(source);
+    if (const auto *text = qobject_cast<const TextItem *>(&source)) {
+        m_firstPassFields = text->m_firstPassFields;
+        m_secondPassDone = text->m_secondPassDone;
+    }
 }
 
 // The last value put into the text is shown formatted in its place; the text around it stays.
@@ -953,8 +961,14 @@ TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *
     clone->m_lines = std::move(lines);
     clone->m_firstLine = firstLine;
     clone->setContent(text);
-    clone->m_hasExpanded = m_hasExpanded;
-    clone->m_expandedContent = clone->m_content;
+    // A part holds its share of the text as it stands; it does not take the whole's wait for the
+    // second pass.
+    clone->secondPassContent.clear();
+    clone->expandInSecondPass = false;
+    clone->m_secondPassDone = false;
+    clone->m_firstPassFields.clear();
+    if (holdsExpandedContent())
+        clone->markExpanded();
     clone->initTextSizes();
     clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
     clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(cutSide));

@@ -251,21 +251,35 @@ private slots:
     }
 
     // Cells that look like references print as they are written, in a plain field and in a field
-    // beside the page number and count (expanded when the page count is known).
+    // beside the page number and count (expanded when the page count is known), in rows that fit
+    // and in rows cut at the page end, where the renderer sizes the parts of a row again.
+    void cellValuesPrintAsWritten_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("whole rows") << false << 1;
+        QTest::newRow("rows cut at the page end") << true << 1;
+        // Past the hundredth page, finished pages are kept compact until the page count is known.
+        QTest::newRow("past a hundred pages") << false << 40;
+    }
+
     void cellValuesPrintAsWritten()
     {
-        const QString workbook = m_dir.filePath(QStringLiteral("hostile.xlsx"));
+        QFETCH(bool, cut);
+        QFETCH(int, repeats);
+        const QString workbook = m_dir.filePath(QStringLiteral("hostile%1.xlsx").arg(repeats));
         const QString python = QStringLiteral(
             "import sys, openpyxl\n"
             "wb = openpyxl.Workbook()\n"
             "ws = wb.active\n"
             "ws.title = 'cells'\n"
             "ws.append(['code', 'other'])\n"
-            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
-            "    ws.append([v, 'OTHER'])\n"
+            "for r in range(int(sys.argv[2])):\n"
+            "    for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
+            "        ws.append([v, 'OTHER'])\n"
             "wb.save(sys.argv[1])\n");
         QProcess maker;
-        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook});
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook, QString::number(repeats)});
         QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
 
         const QString templateFile = m_dir.filePath(QStringLiteral("cells.tbxml"));
@@ -274,8 +288,10 @@ private slots:
             Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
             Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
             rows->setProperty("datasource", QStringLiteral("data"));
-            rows->setProperty("autoHeight", false);
-            rows->setHeight(100);
+            rows->setProperty("autoHeight", cut);
+            rows->setProperty("splittable", cut);
+            // Two rows a page past a hundred pages.
+            rows->setHeight(repeats > 1 ? 1300 : 100);
             const QString latin = QStringLiteral("DejaVu Sans");
             CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
@@ -283,6 +299,14 @@ private slots:
             // A script over the value: the value goes in as written, the result prints as it is.
             CatalogueFixture::addText(rows, QStringLiteral("$S{\"T3<\" + $D{data.code} + \">\"}"),
                                       QRectF(1400, 0, 500, 90), latin);
+            if (cut) {
+                // Under them a text of 40 lines, so that most rows reach over a page end.
+                QStringList lines;
+                for (int i = 1; i <= 40; ++i)
+                    lines << QStringLiteral("line %1").arg(i);
+                CatalogueFixture::addText(rows, lines.join(QLatin1Char('\n')), QRectF(0, 100, 1900, 50), latin);
+                rows->childDesignItems().last()->setProperty("autoHeight", true);
+            }
             engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
             QVERIFY(engine.saveToFile(templateFile));
         }
@@ -290,12 +314,19 @@ private slots:
         const Run run = runCommand({templateFile, workbook, QStringLiteral("cells"), pdf});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1);
+        QVERIFY2(repeats > 1 ? pages.toInt() > 100 : cut ? pages.toInt() > 3 : pages == QLatin1String("1"), qPrintable(info));
         for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
                                     QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
-            QVERIFY2(text.contains(QLatin1Char('<') + value + QLatin1Char('>')), qPrintable(text));
-            QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("T3<") + value + QLatin1Char('>')), qPrintable(text));
+            // Every row, the last pages' too.
+            const int scripted = text.count(QStringLiteral("T3<") + value + QLatin1Char('>'));
+            QCOMPARE(scripted, repeats);
+            QCOMPARE(text.count(QLatin1Char('<') + value + QLatin1Char('>')) - scripted, repeats);
+            const QRegularExpression numbered(QRegularExpression::escape(QLatin1Char('[') + value + QLatin1Char(']'))
+                                              + QStringLiteral(" p\\d+/") + pages);
+            QCOMPARE(text.count(numbered), repeats);
         }
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
         QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
