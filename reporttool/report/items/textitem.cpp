@@ -960,13 +960,15 @@ TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *
     auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
     clone->m_lines = std::move(lines);
     clone->m_firstLine = firstLine;
+    // A part that holds the whole text still waits for the second pass, as the whole does; a
+    // share of it holds the text as it stands.
+    if (text != m_content) {
+        clone->secondPassContent.clear();
+        clone->expandInSecondPass = false;
+        clone->m_secondPassDone = false;
+        clone->m_firstPassFields.clear();
+    }
     clone->setContent(text);
-    // A part holds its share of the text as it stands; it does not take the whole's wait for the
-    // second pass.
-    clone->secondPassContent.clear();
-    clone->expandInSecondPass = false;
-    clone->m_secondPassDone = false;
-    clone->m_firstPassFields.clear();
     if (holdsExpandedContent())
         clone->markExpanded();
     clone->initTextSizes();

@@ -291,20 +291,25 @@ private slots:
             rows->setProperty("autoHeight", cut);
             rows->setProperty("splittable", cut);
             // Two rows a page past a hundred pages.
-            rows->setHeight(repeats > 1 ? 1300 : 100);
+            rows->setHeight(repeats > 1 ? 1300 : 200);
             const QString latin = QStringLiteral("DejaVu Sans");
-            CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
+            CatalogueFixture::addText(rows, QStringLiteral("P<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
                                       QRectF(600, 0, 800, 90), latin);
             // A script over the value: the value goes in as written, the result prints as it is.
             CatalogueFixture::addText(rows, QStringLiteral("$S{\"T3<\" + $D{data.code} + \">\"}"),
                                       QRectF(1400, 0, 500, 90), latin);
+            // A user variable set from the value by a script, a field read by a script function,
+            // and the variable printed by the next text.
+            CatalogueFixture::addText(rows, QStringLiteral("$S{setVariable(\"kept\", $D{data.code}); \"F<\" + getField(\"data.code\") + \">\"}"),
+                                      QRectF(0, 100, 900, 90), latin);
+            CatalogueFixture::addText(rows, QStringLiteral("K<$V{kept}>"), QRectF(900, 100, 900, 90), latin);
             if (cut) {
                 // Under them a text of 40 lines, so that most rows reach over a page end.
                 QStringList lines;
                 for (int i = 1; i <= 40; ++i)
                     lines << QStringLiteral("line %1").arg(i);
-                CatalogueFixture::addText(rows, lines.join(QLatin1Char('\n')), QRectF(0, 100, 1900, 50), latin);
+                CatalogueFixture::addText(rows, lines.join(QLatin1Char('\n')), QRectF(0, 200, 1900, 50), latin);
                 rows->childDesignItems().last()->setProperty("autoHeight", true);
             }
             engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
@@ -321,9 +326,8 @@ private slots:
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
                                     QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
             // Every row, the last pages' too.
-            const int scripted = text.count(QStringLiteral("T3<") + value + QLatin1Char('>'));
-            QCOMPARE(scripted, repeats);
-            QCOMPARE(text.count(QLatin1Char('<') + value + QLatin1Char('>')) - scripted, repeats);
+            for (const char *kind : {"P<", "T3<", "F<", "K<"})
+                QCOMPARE(text.count(QLatin1String(kind) + value + QLatin1Char('>')), repeats);
             const QRegularExpression numbered(QRegularExpression::escape(QLatin1Char('[') + value + QLatin1Char(']'))
                                               + QStringLiteral(" p\\d+/") + pages);
             QCOMPARE(text.count(numbered), repeats);
