@@ -59,6 +59,13 @@ bool boolProperty(const QObject *object, const char *name)
     return object && object->property(name).toBool();
 }
 
+// Whether a copy of the band is left out: an empty one unless the band prints when empty, and a
+// hidden one always (printing when empty is about the content, not about a band switched off).
+bool leftOut(const BandDesignIntf *patternBand, const BandDesignIntf *copy)
+{
+    return !copy->isVisible() || (copy->isEmpty() && !patternBand->printIfEmpty());
+}
+
 // The bands of an output page as its children: the page footer copy is one of them without
 // being in the page's band list.
 QList<BandDesignIntf *> childBands(const PageItemDesignIntf *page)
@@ -505,7 +512,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
             qCDebug(renderTrace) << "renderDataBand - loop iteration:" << iteration << "eof:" << source->eof();
             m_dataManager->resetDependentSubQueries(datasourceName);
             BandDesignIntf *copy = makeBandCopy(band, true);
-            if (!copy->isEmpty() || band->printIfEmpty()) {
+            if (!leftOut(band, copy)) {
                 if ((firstRow && band->startFromNewPage()) || (!firstRow && band->startNewPage()))
                     breakPage();
                 if (band->keepSubdetailTogether())
@@ -800,7 +807,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
     if (last && copy->keepFooterTogether() && copy->sliceLastRow()
         && m_reportFooterHeight + copy->height() > m_freeHeight[qMax(0, m_currentColumn)])
         sliceLastRow(copy);
-    if (copy->isEmpty() && !patternBand->printIfEmpty()) {
+    if (leftOut(patternBand, copy)) {
         deleteBandCopy(copy);
         return nullptr;
     }

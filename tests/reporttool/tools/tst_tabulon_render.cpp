@@ -105,7 +105,13 @@ bool writeDataTemplate(const QString &file, const QString &source, const QString
 // entries with its header and footer, a sub-detail of two lines (a CSV text of the template's)
 // with its header and footer under each entry, and the total. The band of the kind hidden
 // (isVisible off, as the designer's switch sets it) is written with visibility as given.
-bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"))
+// The ways a list is laid out beside the plain one: rows kept with their sub-details and footers
+// and groups kept whole, every group on a page of its own with its header again on each page, the
+// rows in two columns, and the hidden band printed even when empty.
+enum class Layout { Plain, KeptTogether, NewPages, TwoColumns, PrintedIfEmpty };
+
+bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"),
+                            Layout layout = Layout::Plain)
 {
     using Tabulon::BandDesignIntf;
     const QString latin = QStringLiteral("DejaVu Sans");
@@ -145,6 +151,31 @@ bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visi
     add(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), QStringLiteral("Total $S{SUM($D{data.页数},\"entries\")}"), rows);
     add(BandDesignIntf::ReportFooter, QStringLiteral("ReportFooter"), QString());
     add(BandDesignIntf::PageFooter, QStringLiteral("PageFooter"), QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"));
+    add(BandDesignIntf::TearOffBand, QStringLiteral("TearOffBand"), QString());
+    switch (layout) {
+    case Layout::Plain:
+        break;
+    case Layout::KeptTogether:
+        rows->setProperty("keepSubdetailTogether", true);
+        rows->setProperty("keepFooterTogether", true);
+        group->setProperty("keepGroupTogether", true);
+        break;
+    case Layout::NewPages:
+        group->setProperty("startNewPage", true);
+        group->setProperty("reprintOnEachPage", true);
+        rows->setProperty("startFromNewPage", true);
+        break;
+    case Layout::TwoColumns:
+        rows->setProperty("columnsCount", 2);
+        bands.value(BandDesignIntf::DataHeader)->setProperty("columnsCount", 2);
+        for (Tabulon::BaseDesignIntf *item : rows->childDesignItems())
+            item->setWidth(900);
+        break;
+    case Layout::PrintedIfEmpty:
+        if (hidden >= 0)
+            bands.value(hidden)->setProperty("printIfEmpty", true);
+        break;
+    }
     if (hidden >= 0)
         bands.value(hidden)->setProperty("isVisible", false);
     if (!engine.saveToFile(file))
@@ -433,18 +464,26 @@ private slots:
         QTest::addColumn<int>("hidden");
         QTest::addColumn<QString>("mark");
         QTest::addColumn<QString>("visibility");
+        QTest::addColumn<int>("layout");
         const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
             {BandDesignIntf::ReportHeader, "ReportHeader"}, {BandDesignIntf::PageHeader, "PageHeader"},
             {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
             {BandDesignIntf::Data, "Data"}, {BandDesignIntf::SubDetailHeader, "SubDetailHeader"},
             {BandDesignIntf::SubDetailBand, "SubDetail"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
             {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::DataFooter, "DataFooter"},
-            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::PageFooter, "PageFooter"}};
-        QTest::newRow("none hidden") << -1 << QString() << QStringLiteral("0");
-        for (const auto &kind : kinds)
-            QTest::newRow(kind.second) << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0");
-        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no";
-        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x";
+            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::TearOffBand, "TearOffBand"},
+            {BandDesignIntf::PageFooter, "PageFooter"}};
+        const QList<QPair<Layout, const char *>> layouts = {
+            {Layout::Plain, ""}, {Layout::KeptTogether, ", kept together"}, {Layout::NewPages, ", new pages"},
+            {Layout::TwoColumns, ", two columns"}, {Layout::PrintedIfEmpty, ", printed if empty"}};
+        for (const auto &layout : layouts) {
+            QTest::addRow("none hidden%s", layout.second) << -1 << QString() << QStringLiteral("0") << int(layout.first);
+            for (const auto &kind : kinds)
+                QTest::addRow("%s%s", kind.second, layout.second)
+                    << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0") << int(layout.first);
+        }
+        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no" << int(Layout::Plain);
+        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x" << int(Layout::Plain);
     }
 
     void everyHiddenBandIsLeftOut()
@@ -456,8 +495,9 @@ private slots:
         QFETCH(int, hidden);
         QFETCH(QString, mark);
         QFETCH(QString, visibility);
+        QFETCH(int, layout);
         const QString templateFile = m_dir.filePath(QStringLiteral("every%1.tbxml").arg(hidden));
-        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility));
+        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility, Layout(layout)));
         const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
         QFile::remove(pdf);
         QProcess render;
@@ -478,7 +518,8 @@ private slots:
         const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
         QVERIFY2(mark == QLatin1String("Data") || pages > 100, qPrintable(info));
         const QStringList marks = {"ReportHeader", "PageHeader", "DataHeader", "GroupHeader", "Data", "SubDetailHeader",
-                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter", "PageFooter"};
+                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter",
+                                   "TearOffBand", "PageFooter"};
         // The rows of a hidden data band go with it, and so do their sub-details.
         const bool rowsShown = mark != QLatin1String("Data");
         for (const QString &other : marks) {
