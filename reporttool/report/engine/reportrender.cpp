@@ -345,15 +345,27 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
     compactFinishedPages(true);
 }
 
-// A band that names a parent band the page does not have (a template edited by hand, a parent
-// renamed elsewhere) belongs to no data band and so is never printed: the report's errors say so.
+// A band printed only under a band of its own that has none (a template edited by hand, a
+// parent renamed or deleted elsewhere), or has one it is not printed under, is never printed:
+// the report's errors say so.
 void ReportRender::reportUnlinkedBands(PageItemDesignIntf *patternPage)
 {
     for (BandDesignIntf *band : patternPage->bands()) {
-        if (!band->parentBand() && !band->parentBandName().isEmpty())
+        const QList<BandDesignIntf::BandsType> kinds = BandDesignIntf::parentKinds(band->bandType());
+        if (kinds.isEmpty())
+            continue;
+        const BandDesignIntf *parent = band->parentBand();
+        if (!parent && !band->parentBandName().isEmpty())
             m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", which the page does not have: "
                                        "it is not printed")
                                         .arg(band->objectName(), band->parentBandName()));
+        else if (!parent)
+            m_dataManager->putError(tr("The band \"%1\" belongs to no data band: it is not printed")
+                                        .arg(band->objectName()));
+        else if (!kinds.contains(parent->bandType()))
+            m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", under which a band of its kind "
+                                       "is not printed: it is not printed")
+                                        .arg(band->objectName(), parent->objectName()));
     }
 }
 

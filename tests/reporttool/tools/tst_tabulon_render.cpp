@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <vector>
 
 extern char **environ;
@@ -110,8 +111,11 @@ bool writeDataTemplate(const QString &file, const QString &source, const QString
 // rows in two columns, and the hidden band printed even when empty.
 enum class Layout { Plain, KeptTogether, NewPages, TwoColumns, PrintedIfEmpty };
 
+// The bands by kind, for a change made to them before the template is saved.
+using BandChange = std::function<void(const QMap<int, Tabulon::BaseDesignIntf *> &)>;
+
 bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"),
-                            Layout layout = Layout::Plain)
+                            Layout layout = Layout::Plain, const BandChange &change = {})
 {
     using Tabulon::BandDesignIntf;
     const QString latin = QStringLiteral("DejaVu Sans");
@@ -178,6 +182,8 @@ bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visi
     }
     if (hidden >= 0)
         bands.value(hidden)->setProperty("isVisible", false);
+    if (change)
+        change(bands);
     if (!engine.saveToFile(file))
         return false;
     if (hidden < 0 || visibility == QLatin1String("0"))
@@ -488,14 +494,17 @@ private slots:
 
     void everyHiddenBandIsLeftOut()
     {
-        constexpr int entries = 240;
-        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
-        if (!QFile::exists(workbook))
-            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
         QFETCH(int, hidden);
         QFETCH(QString, mark);
         QFETCH(QString, visibility);
         QFETCH(int, layout);
+        // The plain list runs past the first hundred pages, after which finished pages are kept
+        // compact; the other layouts over thirty pages, to keep the table quick.
+        const bool pastHundred = Layout(layout) == Layout::Plain;
+        const int entries = pastHundred ? 240 : 60;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
         const QString templateFile = m_dir.filePath(QStringLiteral("every%1.tbxml").arg(hidden));
         QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility, Layout(layout)));
         const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
@@ -516,7 +525,7 @@ private slots:
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
         const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-        QVERIFY2(mark == QLatin1String("Data") || pages > 100, qPrintable(info));
+        QVERIFY2(mark == QLatin1String("Data") || pages > (pastHundred ? 100 : 25), qPrintable(info));
         const QStringList marks = {"ReportHeader", "PageHeader", "DataHeader", "GroupHeader", "Data", "SubDetailHeader",
                                    "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter",
                                    "TearOffBand", "PageFooter"};
@@ -539,6 +548,61 @@ private slots:
             QCOMPARE(text.contains(QStringLiteral("Total %1").arg(total)), mark != QLatin1String("DataFooter"));
         if (mark != QLatin1String("PageFooter"))
             QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(500)));
+    }
+
+    // A band printed only under a band of its own (a header, footer, group or sub-detail) that
+    // has none, one the page does not have, or one it is not printed under, is named in the
+    // failure: it is never left out without a word.
+    void bandsWithoutTheirParentAreNamed_data()
+    {
+        using Tabulon::BandDesignIntf;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("parentKind");
+        QTest::addColumn<QString>("message");
+        const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
+            {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
+            {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::SubDetailBand, "SubDetail"},
+            {BandDesignIntf::SubDetailHeader, "SubDetailHeader"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
+            {BandDesignIntf::DataFooter, "DataFooter"}};
+        for (const auto &kind : kinds) {
+            QTest::addRow("%s without a parent", kind.second) << int(kind.first) << -1 << "belongs to no data band";
+            QTest::addRow("%s of a missing parent", kind.second) << int(kind.first) << -2
+                                                                  << "which the page does not have";
+        }
+        QTest::newRow("GroupHeader under the page header") << int(BandDesignIntf::GroupHeader)
+                                                           << int(BandDesignIntf::PageHeader) << "under which";
+        QTest::newRow("SubDetail under a group") << int(BandDesignIntf::SubDetailBand)
+                                                 << int(BandDesignIntf::GroupHeader) << "under which";
+        QTest::newRow("DataHeader under the sub-detail's header") << int(BandDesignIntf::DataHeader)
+                                                                  << int(BandDesignIntf::SubDetailHeader) << "under which";
+    }
+
+    void bandsWithoutTheirParentAreNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, parentKind);
+        QFETCH(QString, message);
+        const QString templateFile = m_dir.filePath(QStringLiteral("orphan%1.tbxml").arg(kind));
+        QVERIFY(writeEveryBandTemplate(templateFile, -1, QStringLiteral("0"), Layout::Plain,
+                                       [&](const QMap<int, Tabulon::BaseDesignIntf *> &bands) {
+                                           auto *band = static_cast<Tabulon::BandDesignIntf *>(bands.value(kind));
+                                           band->setObjectName(QStringLiteral("orphaned"));
+                                           band->setParentBand(nullptr);
+                                           if (parentKind == -2)
+                                               band->setParentBandName(QStringLiteral("lost"));
+                                           else if (parentKind >= 0)
+                                               band->setParentBand(
+                                                   static_cast<Tabulon::BandDesignIntf *>(bands.value(parentKind)));
+                                           else
+                                               band->setParentBandName(QString());
+                                       }));
+        const QString pdf = m_dir.filePath(QStringLiteral("orphan.pdf"));
+        QFile::remove(pdf);
+        const Run run = runCommand({templateFile, m_workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.exitCode > 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("\"orphaned\"")) && run.errors.contains(message),
+                 qPrintable(run.errors));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     // The catalogue with its column headers hidden, past the hundred pages after which finished
