@@ -343,6 +343,25 @@ private slots:
             CatalogueFixture::addText(rows, QStringLiteral("$S{setVariable(\"kept\", $D{data.code}); \"F<\" + getField(\"data.code\") + \">\"}"),
                                       QRectF(0, 100, 900, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("K<$V{kept}>"), QRectF(900, 100, 900, 90), latin);
+            // A group per value, its condition the value itself, its header printing the value and
+            // its footer the value beside a group function over it.
+            rows->setObjectName(QStringLiteral("rows"));
+            const auto addGroupBand = [&](Tabulon::BandDesignIntf::BandsType type, const QString &text,
+                                          Tabulon::BaseDesignIntf *parent) {
+                page->clearSelection();
+                parent->setSelected(true);
+                Tabulon::BaseDesignIntf *band = page->addBand(type);
+                page->clearSelection();
+                band->setProperty("autoHeight", false);
+                band->setHeight(50);
+                CatalogueFixture::addText(band, text, QRectF(0, 0, 1900, 45), latin);
+                return band;
+            };
+            Tabulon::BaseDesignIntf *group = addGroupBand(Tabulon::BandDesignIntf::GroupHeader,
+                                                          QStringLiteral("G<$D{data.code}>"), rows);
+            group->setProperty("condition", QStringLiteral("$D{data.code}"));
+            addGroupBand(Tabulon::BandDesignIntf::GroupFooter,
+                         QStringLiteral("E<$D{data.code}> n=$S{COUNT($D{data.code},\"rows\")}"), group);
             if (cut) {
                 // Under them a text of 40 lines, so that most rows reach over a page end.
                 QStringList lines;
@@ -365,8 +384,9 @@ private slots:
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
                                     QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
             // Every row, the last pages' too.
-            for (const char *kind : {"P<", "T3<", "F<", "K<"})
+            for (const char *kind : {"P<", "T3<", "F<", "K<", "G<"})
                 QCOMPARE(text.count(QLatin1String(kind) + value + QLatin1Char('>')), repeats);
+            QCOMPARE(text.count(QStringLiteral("E<") + value + QStringLiteral("> n=1")), repeats);
             const QRegularExpression numbered(QRegularExpression::escape(QLatin1Char('[') + value + QLatin1Char(']'))
                                               + QStringLiteral(" p\\d+/") + pages);
             QCOMPARE(text.count(numbered), repeats);
