@@ -19,6 +19,9 @@ PACKAGES=(
   fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils breeze-icon-theme
   # TrueType CJK faces: their PDF text layer reads back as drawn
   fonts-arphic-uming fonts-arphic-ukai
+  # the FangSong face of official documents: Debian has it only among the TeX Chinese package's
+  # Fandol faces (the GB2312 Kai and Song faces come with it)
+  texlive-lang-chinese
   # lrelease compiles the report library's translation
   qttools5-dev-tools
   # tests and benchmarks

@@ -1,6 +1,8 @@
 #include "fontsubstitutions.h"
 
+#include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,17 +17,18 @@ struct Substitution
 
 const QVector<Substitution> &substitutions()
 {
-    // The Windows faces are replaced by TrueType ones of the same style; the Noto CJK faces come
-    // last, for characters the others lack.
+    // The Windows faces are replaced by faces of the same style; the Noto CJK faces come last, for
+    // characters the others lack.
     const QString hei = QStringLiteral("WenQuanYi Micro Hei");
     const QString ming = QStringLiteral("AR PL UMing CN");
     const QString kai = QStringLiteral("AR PL UKai CN");
+    const QString fang = QStringLiteral("FandolFang");
     const QString notoSans = QStringLiteral("Noto Sans CJK SC");
     const QString notoSerif = QStringLiteral("Noto Serif CJK SC");
 
     // Each Windows face under its Chinese and its English name; the GB2312 faces of official
-    // documents are the Kai and FangSong faces under older names. No FangSong face is packaged for
-    // simplified Chinese, so FangSong takes the Song (Ming) face.
+    // documents are the Kai and FangSong faces under older names. FangSong covers the GB2312
+    // characters; the Song (Ming) face sets the rest.
     static const QVector<Substitution> table = {
         {{QStringLiteral("Microsoft YaHei"), QStringLiteral("Microsoft YaHei UI"), QStringLiteral("微软雅黑"),
           QStringLiteral("黑体"), QStringLiteral("SimHei")},
@@ -34,7 +37,7 @@ const QVector<Substitution> &substitutions()
          {ming, hei, notoSerif}},
         {{QStringLiteral("仿宋"), QStringLiteral("FangSong"), QStringLiteral("仿宋_GB2312"),
           QStringLiteral("FangSong_GB2312")},
-         {ming, hei, notoSerif}},
+         {fang, ming, hei, notoSerif}},
         {{QStringLiteral("楷体"), QStringLiteral("KaiTi"), QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312")},
          {kai, ming, notoSerif}},
         // Latin faces; Chinese text in them takes the Hei face.
@@ -44,10 +47,25 @@ const QVector<Substitution> &substitutions()
     return table;
 }
 
+// Debian's only simplified-Chinese FangSong face comes with the Fandol faces of the TeX Chinese
+// package, in a folder fontconfig does not read. They are added to the program's own faces by file,
+// so Qt's printer and the report library's PDF writer both embed them from that file.
+void addUnlistedFaces()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    const QDir fandol(QStringLiteral("/usr/share/texlive/texmf-dist/fonts/opentype/public/fandol"));
+    for (const QString &file : fandol.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name))
+        QFontDatabase::addApplicationFont(fandol.filePath(file));
+}
+
 } // namespace
 
 void installFontSubstitutions()
 {
+    addUnlistedFaces();
     for (const Substitution &s : substitutions()) {
         for (const QString &family : s.families)
             QFont::insertSubstitutions(family, s.replacements);

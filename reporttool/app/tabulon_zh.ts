@@ -3463,6 +3463,14 @@ This preview is no longer valid.</source>
         <source>The band &quot;%1&quot; belongs to the band &quot;%2&quot;, which the page does not have: it is not printed</source>
         <translation>带区“%1”属于页面中不存在的带区“%2”：它不会被打印</translation>
     </message>
+    <message>
+        <source>The band &quot;%1&quot; belongs to no data band: it is not printed</source>
+        <translation>带区“%1”不属于任何数据带：它不会被打印</translation>
+    </message>
+    <message>
+        <source>The band &quot;%1&quot; belongs to the band &quot;%2&quot;, under which a band of its kind is not printed: it is not printed</source>
+        <translation>带区“%1”属于带区“%2”，而此类带区不会在其下打印：它不会被打印</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::SQLEditDialog</name>

@@ -647,19 +647,8 @@ BaseDesignIntf *PageDesignIntf::insertBand(BandDesignIntf *band, bool alreadyThe
     bool increase = false;
     const int index = page->bandIndexForNewBand(band->bandType(), parentBand, &increase);
     band->setBandIndex(index);
-    switch (band->bandType()) {
-    case BandDesignIntf::DataHeader:
-    case BandDesignIntf::GroupHeader:
-    case BandDesignIntf::SubDetailHeader:
-    case BandDesignIntf::SubDetailBand:
-    case BandDesignIntf::SubDetailFooter:
-    case BandDesignIntf::GroupFooter:
-    case BandDesignIntf::DataFooter:
+    if (!BandDesignIntf::parentKinds(band->bandType()).isEmpty())
         band->setParentBand(parentBand);
-        break;
-    default:
-        break;
-    }
     if (increase)
         page->shiftBandIndexes(index);
     attachItem(band);

@@ -59,6 +59,13 @@ bool boolProperty(const QObject *object, const char *name)
     return object && object->property(name).toBool();
 }
 
+// Whether a copy of the band is left out: an empty one unless the band prints when empty, and a
+// hidden one always (printing when empty is about the content, not about a band switched off).
+bool leftOut(const BandDesignIntf *patternBand, const BandDesignIntf *copy)
+{
+    return !copy->isVisible() || (copy->isEmpty() && !patternBand->printIfEmpty());
+}
+
 // The bands of an output page as its children: the page footer copy is one of them without
 // being in the page's band list.
 QList<BandDesignIntf *> childBands(const PageItemDesignIntf *page)
@@ -338,15 +345,27 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
     compactFinishedPages(true);
 }
 
-// A band that names a parent band the page does not have (a template edited by hand, a parent
-// renamed elsewhere) belongs to no data band and so is never printed: the report's errors say so.
+// A band printed only under a band of its own that has none (a template edited by hand, a
+// parent renamed or deleted elsewhere), or has one it is not printed under, is never printed:
+// the report's errors say so.
 void ReportRender::reportUnlinkedBands(PageItemDesignIntf *patternPage)
 {
     for (BandDesignIntf *band : patternPage->bands()) {
-        if (!band->parentBand() && !band->parentBandName().isEmpty())
+        const QList<BandDesignIntf::BandsType> kinds = BandDesignIntf::parentKinds(band->bandType());
+        if (kinds.isEmpty())
+            continue;
+        const BandDesignIntf *parent = band->parentBand();
+        if (!parent && !band->parentBandName().isEmpty())
             m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", which the page does not have: "
                                        "it is not printed")
                                         .arg(band->objectName(), band->parentBandName()));
+        else if (!parent)
+            m_dataManager->putError(tr("The band \"%1\" belongs to no data band: it is not printed")
+                                        .arg(band->objectName()));
+        else if (!kinds.contains(parent->bandType()))
+            m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", under which a band of its kind "
+                                       "is not printed: it is not printed")
+                                        .arg(band->objectName(), parent->objectName()));
     }
 }
 
@@ -505,7 +524,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
             qCDebug(renderTrace) << "renderDataBand - loop iteration:" << iteration << "eof:" << source->eof();
             m_dataManager->resetDependentSubQueries(datasourceName);
             BandDesignIntf *copy = makeBandCopy(band, true);
-            if (!copy->isEmpty() || band->printIfEmpty()) {
+            if (!leftOut(band, copy)) {
                 if ((firstRow && band->startFromNewPage()) || (!firstRow && band->startNewPage()))
                     breakPage();
                 if (band->keepSubdetailTogether())
@@ -800,7 +819,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
     if (last && copy->keepFooterTogether() && copy->sliceLastRow()
         && m_reportFooterHeight + copy->height() > m_freeHeight[qMax(0, m_currentColumn)])
         sliceLastRow(copy);
-    if (copy->isEmpty() && !patternBand->printIfEmpty()) {
+    if (leftOut(patternBand, copy)) {
         deleteBandCopy(copy);
         return nullptr;
     }

@@ -440,6 +440,23 @@ void BandDesignIntf::restoreParentLink()
         setParentBand(findParentBand());
 }
 
+QList<BandDesignIntf::BandsType> BandDesignIntf::parentKinds(BandsType kind)
+{
+    switch (kind) {
+    case DataHeader:
+    case DataFooter:
+    case SubDetailHeader:
+    case SubDetailFooter:
+    case SubDetailBand:
+        return {Data, SubDetailBand};
+    case GroupHeader:
+    case GroupFooter:
+        return {Data, SubDetailBand, GroupHeader};
+    default:
+        return {};
+    }
+}
+
 bool BandDesignIntf::isBand() const
 {
     return true;

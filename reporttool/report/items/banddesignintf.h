@@ -133,6 +133,10 @@ public:
     // ---- band operations, answered per type ----
     virtual BandsType bandType() const;
     virtual QString bandTitle() const;
+    // The kinds of band a band of this kind is printed under, as the renderer follows a data band
+    // to its headers, footers, groups and sub-details and a group to its inner groups and footers;
+    // none for the kinds the page prints itself.
+    static QList<BandsType> parentKinds(BandsType kind);
     virtual bool isUnique() const;
     virtual bool isFooter() const;
     virtual bool isHeader() const;

@@ -134,12 +134,15 @@ void BarcodeItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass
             if (IDataSource *source = dataManager->dataSource(m_datasource)) {
                 const QVariant value = source->data(m_field);
                 // A field's value is data: it is encoded as it stands, never read for references.
-                if (value.isValid() && pass == FirstPass)
+                if (value.isValid() && pass == FirstPass) {
                     setContent(value.toString());
+                    markExpanded();
+                }
             }
         }
-    } else if (pass == FirstPass && dataManager) {
+    } else if (pass == FirstPass && dataManager && !holdsExpandedContent()) {
         expandText(m_content, dataManager, pass);
+        markExpanded();
     }
     ContentItemDesignIntf::updateItemSize(dataManager, pass, maxHeight);
     if (isEmpty() && m_hideIfEmpty)

@@ -113,6 +113,22 @@ QMap<QString, QString> ContentItemDesignIntf::translatableProperties() const
     return {{QStringLiteral("content"), content()}};
 }
 
+BaseDesignIntf *ContentItemDesignIntf::cloneWithoutChildren(ItemMode mode, QObject *owner, QGraphicsItem *parent)
+{
+    BaseDesignIntf *clone = ItemDesignIntf::cloneWithoutChildren(mode, owner, parent);
+    if (auto *content = qobject_cast<ContentItemDesignIntf *>(clone))
+        content->copyExpansionFrom(*this);
+    return clone;
+}
+
+void ContentItemDesignIntf::copyExpansionFrom(const ContentItemDesignIntf &source)
+{
+    m_expandedContent = source.m_expandedContent;
+    m_hasExpanded = source.m_hasExpanded;
+    secondPassContent = source.secondPassContent;
+    expandInSecondPass = source.expandInSecondPass;
+}
+
 bool ContentItemDesignIntf::callsGroupFunction(DataSourceManager *dataManager) const
 {
     const QString text = content();

@@ -71,12 +71,32 @@ public:
         secondPassContent = content;
         expandInSecondPass = !content.isEmpty();
     }
+    // A copy takes what the expansion left in this item: the renderer copies the items of a band
+    // it cuts at a page end or sizes again, and a copy is never expanded again.
+    BaseDesignIntf *cloneWithoutChildren(ItemMode mode, QObject *owner = nullptr,
+                                         QGraphicsItem *parent = nullptr) override;
 
 protected:
+    // Whether the content is what its expansion left: it then holds values, which print as they
+    // are and are never read for references again. Content set anew (a group total's text put
+    // back, a script's assignment) is expanded again.
+    bool holdsExpandedContent() const { return m_hasExpanded && content() == m_expandedContent; }
+    void markExpanded()
+    {
+        m_expandedContent = content();
+        m_hasExpanded = true;
+    }
+    // What the expansion left in source, taken by its copy.
+    virtual void copyExpansionFrom(const ContentItemDesignIntf &source);
+
     // The unexpanded content kept in the first render pass when it refers to a variable that only
     // has its value in the second.
     QString secondPassContent;
     bool expandInSecondPass = false;
+
+private:
+    QString m_expandedContent;
+    bool m_hasExpanded = false;
 };
 
 } // namespace Tabulon

@@ -397,8 +397,16 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
         setContent(withFormattedValue(text));
     else
         setContent(text);
-    m_expandedContent = m_content;
-    m_hasExpanded = true;
+    markExpanded();
+}
+
+void TextItem::copyExpansionFrom(const ContentItemDesignIntf &source)
+{
+    ContentItemDesignIntf::copyExpansionFrom(source);
+    if (const auto *text = qobject_cast<const TextItem *>(&source)) {
+        m_firstPassFields = text->m_firstPassFields;
+        m_secondPassDone = text->m_secondPassDone;
+    }
 }
 
 // The last value put into the text is shown formatted in its place; the text around it stays.
@@ -996,9 +1004,17 @@ TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *
     auto *clone = static_cast<TextItem *>(cloneItem(itemMode(), owner, parent));
     clone->m_lines = std::move(lines);
     clone->m_firstLine = firstLine;
+    // A part that holds the whole text still waits for the second pass, as the whole does; a
+    // share of it holds the text as it stands.
+    if (text != m_content) {
+        clone->secondPassContent.clear();
+        clone->expandInSecondPass = false;
+        clone->m_secondPassDone = false;
+        clone->m_firstPassFields.clear();
+    }
     clone->setContent(text);
-    clone->m_hasExpanded = m_hasExpanded;
-    clone->m_expandedContent = clone->m_content;
+    if (holdsExpandedContent())
+        clone->markExpanded();
     clone->initTextSizes();
     clone->setHeight(clone->m_textSize.height() + 2 * borderLineSize());
     clone->setBorderLinesFlags(clone->borderLines() & ~BorderLines(cutSide));

@@ -202,6 +202,9 @@ public:
     int fontLetterSpacing() const { return m_fontLetterSpacing; }
     void setFontLetterSpacing(int value);
 
+protected:
+    void copyExpansionFrom(const ContentItemDesignIntf &source) override;
+
 private:
     // The lines of a plain text, measured once (see textitem.cpp).
     struct TextLines;
@@ -279,13 +282,7 @@ private:
     ValueType m_valueType = Default;
     // The row's field values, read in the first pass for a content expanded in the second.
     QHash<QString, QVariant> m_firstPassFields;
-    // The content as its expansion left it (and the parts cut from it): while the content is that,
-    // it holds values and is never expanded again, so a value that looks like a reference prints as
-    // it is. Content set anew (a group total's text put back) is expanded again.
-    QString m_expandedContent;
-    bool m_hasExpanded = false;
     bool m_secondPassDone = false;
-    bool holdsExpandedContent() const { return m_hasExpanded && m_content == m_expandedContent; }
     QString m_followTo;
     qreal m_textIndent = 0;
     Qt::LayoutDirection m_textLayoutDirection = Qt::LayoutDirectionAuto;

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <vector>
 
 extern char **environ;
@@ -116,7 +117,16 @@ bool writeTextTemplate(const QString &file, const QString &text)
 // entries with its header and footer, a sub-detail of two lines (a CSV text of the template's)
 // with its header and footer under each entry, and the total. The band of the kind hidden
 // (isVisible off, as the designer's switch sets it) is written with visibility as given.
-bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"))
+// The ways a list is laid out beside the plain one: rows kept with their sub-details and footers
+// and groups kept whole, every group on a page of its own with its header again on each page, the
+// rows in two columns, and the hidden band printed even when empty.
+enum class Layout { Plain, KeptTogether, NewPages, TwoColumns, PrintedIfEmpty };
+
+// The bands by kind, for a change made to them before the template is saved.
+using BandChange = std::function<void(const QMap<int, Tabulon::BaseDesignIntf *> &)>;
+
+bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"),
+                            Layout layout = Layout::Plain, const BandChange &change = {})
 {
     using Tabulon::BandDesignIntf;
     const QString latin = QStringLiteral("DejaVu Sans");
@@ -156,8 +166,35 @@ bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visi
     add(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), QStringLiteral("Total $S{SUM($D{data.页数},\"entries\")}"), rows);
     add(BandDesignIntf::ReportFooter, QStringLiteral("ReportFooter"), QString());
     add(BandDesignIntf::PageFooter, QStringLiteral("PageFooter"), QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"));
+    add(BandDesignIntf::TearOffBand, QStringLiteral("TearOffBand"), QString());
+    switch (layout) {
+    case Layout::Plain:
+        break;
+    case Layout::KeptTogether:
+        rows->setProperty("keepSubdetailTogether", true);
+        rows->setProperty("keepFooterTogether", true);
+        group->setProperty("keepGroupTogether", true);
+        break;
+    case Layout::NewPages:
+        group->setProperty("startNewPage", true);
+        group->setProperty("reprintOnEachPage", true);
+        rows->setProperty("startFromNewPage", true);
+        break;
+    case Layout::TwoColumns:
+        rows->setProperty("columnsCount", 2);
+        bands.value(BandDesignIntf::DataHeader)->setProperty("columnsCount", 2);
+        for (Tabulon::BaseDesignIntf *item : rows->childDesignItems())
+            item->setWidth(900);
+        break;
+    case Layout::PrintedIfEmpty:
+        if (hidden >= 0)
+            bands.value(hidden)->setProperty("printIfEmpty", true);
+        break;
+    }
     if (hidden >= 0)
         bands.value(hidden)->setProperty("isVisible", false);
+    if (change)
+        change(bands);
     if (!engine.saveToFile(file))
         return false;
     if (hidden < 0 || visibility == QLatin1String("0"))
@@ -264,21 +301,35 @@ private slots:
     }
 
     // Cells that look like references print as they are written, in a plain field and in a field
-    // beside the page number and count (expanded when the page count is known).
+    // beside the page number and count (expanded when the page count is known), in rows that fit
+    // and in rows cut at the page end, where the renderer sizes the parts of a row again.
+    void cellValuesPrintAsWritten_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("whole rows") << false << 1;
+        QTest::newRow("rows cut at the page end") << true << 1;
+        // Past the hundredth page, finished pages are kept compact until the page count is known.
+        QTest::newRow("past a hundred pages") << false << 40;
+    }
+
     void cellValuesPrintAsWritten()
     {
-        const QString workbook = m_dir.filePath(QStringLiteral("hostile.xlsx"));
+        QFETCH(bool, cut);
+        QFETCH(int, repeats);
+        const QString workbook = m_dir.filePath(QStringLiteral("hostile%1.xlsx").arg(repeats));
         const QString python = QStringLiteral(
             "import sys, openpyxl\n"
             "wb = openpyxl.Workbook()\n"
             "ws = wb.active\n"
             "ws.title = 'cells'\n"
             "ws.append(['code', 'other'])\n"
-            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
-            "    ws.append([v, 'OTHER'])\n"
+            "for r in range(int(sys.argv[2])):\n"
+            "    for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
+            "        ws.append([v, 'OTHER'])\n"
             "wb.save(sys.argv[1])\n");
         QProcess maker;
-        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook});
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook, QString::number(repeats)});
         QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
 
         const QString templateFile = m_dir.filePath(QStringLiteral("cells.tbxml"));
@@ -287,15 +338,49 @@ private slots:
             Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
             Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
             rows->setProperty("datasource", QStringLiteral("data"));
-            rows->setProperty("autoHeight", false);
-            rows->setHeight(100);
+            rows->setProperty("autoHeight", cut);
+            rows->setProperty("splittable", cut);
+            // Two rows a page past a hundred pages.
+            rows->setHeight(repeats > 1 ? 1300 : 200);
             const QString latin = QStringLiteral("DejaVu Sans");
-            CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
+            CatalogueFixture::addText(rows, QStringLiteral("P<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
                                       QRectF(600, 0, 800, 90), latin);
             // A script over the value: the value goes in as written, the result prints as it is.
             CatalogueFixture::addText(rows, QStringLiteral("$S{\"T3<\" + $D{data.code} + \">\"}"),
                                       QRectF(1400, 0, 500, 90), latin);
+            // A user variable set from the value by a script, a field read by a script function,
+            // and the variable printed by the next text.
+            CatalogueFixture::addText(rows, QStringLiteral("$S{setVariable(\"kept\", $D{data.code}); \"F<\" + getField(\"data.code\") + \">\"}"),
+                                      QRectF(0, 100, 900, 90), latin);
+            CatalogueFixture::addText(rows, QStringLiteral("K<$V{kept}>"), QRectF(900, 100, 900, 90), latin);
+            // A group per value, its condition the value itself, its header printing the value and
+            // its footer the value beside a group function over it.
+            rows->setObjectName(QStringLiteral("rows"));
+            const auto addGroupBand = [&](Tabulon::BandDesignIntf::BandsType type, const QString &text,
+                                          Tabulon::BaseDesignIntf *parent) {
+                page->clearSelection();
+                parent->setSelected(true);
+                Tabulon::BaseDesignIntf *band = page->addBand(type);
+                page->clearSelection();
+                band->setProperty("autoHeight", false);
+                band->setHeight(50);
+                CatalogueFixture::addText(band, text, QRectF(0, 0, 1900, 45), latin);
+                return band;
+            };
+            Tabulon::BaseDesignIntf *group = addGroupBand(Tabulon::BandDesignIntf::GroupHeader,
+                                                          QStringLiteral("G<$D{data.code}>"), rows);
+            group->setProperty("condition", QStringLiteral("$D{data.code}"));
+            addGroupBand(Tabulon::BandDesignIntf::GroupFooter,
+                         QStringLiteral("E<$D{data.code}> n=$S{COUNT($D{data.code},\"rows\")}"), group);
+            if (cut) {
+                // Under them a text of 40 lines, so that most rows reach over a page end.
+                QStringList lines;
+                for (int i = 1; i <= 40; ++i)
+                    lines << QStringLiteral("line %1").arg(i);
+                CatalogueFixture::addText(rows, lines.join(QLatin1Char('\n')), QRectF(0, 200, 1900, 50), latin);
+                rows->childDesignItems().last()->setProperty("autoHeight", true);
+            }
             engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
             QVERIFY(engine.saveToFile(templateFile));
         }
@@ -303,12 +388,19 @@ private slots:
         const Run run = runCommand({templateFile, workbook, QStringLiteral("cells"), pdf});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1);
+        QVERIFY2(repeats > 1 ? pages.toInt() > 100 : cut ? pages.toInt() > 3 : pages == QLatin1String("1"), qPrintable(info));
         for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
                                     QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
-            QVERIFY2(text.contains(QLatin1Char('<') + value + QLatin1Char('>')), qPrintable(text));
-            QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("T3<") + value + QLatin1Char('>')), qPrintable(text));
+            // Every row, the last pages' too.
+            for (const char *kind : {"P<", "T3<", "F<", "K<", "G<"})
+                QCOMPARE(text.count(QLatin1String(kind) + value + QLatin1Char('>')), repeats);
+            QCOMPARE(text.count(QStringLiteral("E<") + value + QStringLiteral("> n=1")), repeats);
+            const QRegularExpression numbered(QRegularExpression::escape(QLatin1Char('[') + value + QLatin1Char(']'))
+                                              + QStringLiteral(" p\\d+/") + pages);
+            QCOMPARE(text.count(numbered), repeats);
         }
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
         QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
@@ -409,31 +501,43 @@ private slots:
         QTest::addColumn<int>("hidden");
         QTest::addColumn<QString>("mark");
         QTest::addColumn<QString>("visibility");
+        QTest::addColumn<int>("layout");
         const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
             {BandDesignIntf::ReportHeader, "ReportHeader"}, {BandDesignIntf::PageHeader, "PageHeader"},
             {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
             {BandDesignIntf::Data, "Data"}, {BandDesignIntf::SubDetailHeader, "SubDetailHeader"},
             {BandDesignIntf::SubDetailBand, "SubDetail"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
             {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::DataFooter, "DataFooter"},
-            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::PageFooter, "PageFooter"}};
-        QTest::newRow("none hidden") << -1 << QString() << QStringLiteral("0");
-        for (const auto &kind : kinds)
-            QTest::newRow(kind.second) << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0");
-        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no";
-        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x";
+            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::TearOffBand, "TearOffBand"},
+            {BandDesignIntf::PageFooter, "PageFooter"}};
+        const QList<QPair<Layout, const char *>> layouts = {
+            {Layout::Plain, ""}, {Layout::KeptTogether, ", kept together"}, {Layout::NewPages, ", new pages"},
+            {Layout::TwoColumns, ", two columns"}, {Layout::PrintedIfEmpty, ", printed if empty"}};
+        for (const auto &layout : layouts) {
+            QTest::addRow("none hidden%s", layout.second) << -1 << QString() << QStringLiteral("0") << int(layout.first);
+            for (const auto &kind : kinds)
+                QTest::addRow("%s%s", kind.second, layout.second)
+                    << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0") << int(layout.first);
+        }
+        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no" << int(Layout::Plain);
+        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x" << int(Layout::Plain);
     }
 
     void everyHiddenBandIsLeftOut()
     {
-        constexpr int entries = 240;
-        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
-        if (!QFile::exists(workbook))
-            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
         QFETCH(int, hidden);
         QFETCH(QString, mark);
         QFETCH(QString, visibility);
+        QFETCH(int, layout);
+        // The plain list runs past the first hundred pages, after which finished pages are kept
+        // compact; the other layouts over thirty pages, to keep the table quick.
+        const bool pastHundred = Layout(layout) == Layout::Plain;
+        const int entries = pastHundred ? 240 : 60;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
         const QString templateFile = m_dir.filePath(QStringLiteral("every%1.tbxml").arg(hidden));
-        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility));
+        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility, Layout(layout)));
         const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
         QFile::remove(pdf);
         QProcess render;
@@ -452,9 +556,10 @@ private slots:
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
         const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-        QVERIFY2(mark == QLatin1String("Data") || pages > 100, qPrintable(info));
+        QVERIFY2(mark == QLatin1String("Data") || pages > (pastHundred ? 100 : 25), qPrintable(info));
         const QStringList marks = {"ReportHeader", "PageHeader", "DataHeader", "GroupHeader", "Data", "SubDetailHeader",
-                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter", "PageFooter"};
+                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter",
+                                   "TearOffBand", "PageFooter"};
         // The rows of a hidden data band go with it, and so do their sub-details.
         const bool rowsShown = mark != QLatin1String("Data");
         for (const QString &other : marks) {
@@ -474,6 +579,61 @@ private slots:
             QCOMPARE(text.contains(QStringLiteral("Total %1").arg(total)), mark != QLatin1String("DataFooter"));
         if (mark != QLatin1String("PageFooter"))
             QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(500)));
+    }
+
+    // A band printed only under a band of its own (a header, footer, group or sub-detail) that
+    // has none, one the page does not have, or one it is not printed under, is named in the
+    // failure: it is never left out without a word.
+    void bandsWithoutTheirParentAreNamed_data()
+    {
+        using Tabulon::BandDesignIntf;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("parentKind");
+        QTest::addColumn<QString>("message");
+        const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
+            {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
+            {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::SubDetailBand, "SubDetail"},
+            {BandDesignIntf::SubDetailHeader, "SubDetailHeader"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
+            {BandDesignIntf::DataFooter, "DataFooter"}};
+        for (const auto &kind : kinds) {
+            QTest::addRow("%s without a parent", kind.second) << int(kind.first) << -1 << "belongs to no data band";
+            QTest::addRow("%s of a missing parent", kind.second) << int(kind.first) << -2
+                                                                  << "which the page does not have";
+        }
+        QTest::newRow("GroupHeader under the page header") << int(BandDesignIntf::GroupHeader)
+                                                           << int(BandDesignIntf::PageHeader) << "under which";
+        QTest::newRow("SubDetail under a group") << int(BandDesignIntf::SubDetailBand)
+                                                 << int(BandDesignIntf::GroupHeader) << "under which";
+        QTest::newRow("DataHeader under the sub-detail's header") << int(BandDesignIntf::DataHeader)
+                                                                  << int(BandDesignIntf::SubDetailHeader) << "under which";
+    }
+
+    void bandsWithoutTheirParentAreNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, parentKind);
+        QFETCH(QString, message);
+        const QString templateFile = m_dir.filePath(QStringLiteral("orphan%1.tbxml").arg(kind));
+        QVERIFY(writeEveryBandTemplate(templateFile, -1, QStringLiteral("0"), Layout::Plain,
+                                       [&](const QMap<int, Tabulon::BaseDesignIntf *> &bands) {
+                                           auto *band = static_cast<Tabulon::BandDesignIntf *>(bands.value(kind));
+                                           band->setObjectName(QStringLiteral("orphaned"));
+                                           band->setParentBand(nullptr);
+                                           if (parentKind == -2)
+                                               band->setParentBandName(QStringLiteral("lost"));
+                                           else if (parentKind >= 0)
+                                               band->setParentBand(
+                                                   static_cast<Tabulon::BandDesignIntf *>(bands.value(parentKind)));
+                                           else
+                                               band->setParentBandName(QString());
+                                       }));
+        const QString pdf = m_dir.filePath(QStringLiteral("orphan.pdf"));
+        QFile::remove(pdf);
+        const Run run = runCommand({templateFile, m_workbook, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.exitCode > 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("\"orphaned\"")) && run.errors.contains(message),
+                 qPrintable(run.errors));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     // The catalogue with its column headers hidden, past the hundred pages after which finished

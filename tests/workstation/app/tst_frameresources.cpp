@@ -195,8 +195,11 @@ private slots:
         QTest::newRow("heiti") << "黑体" << "WenQuanYi Micro Hei";
         QTest::newRow("songti") << "宋体" << "AR PL UMing CN";
         QTest::newRow("simsun") << "SimSun" << "AR PL UMing CN";
-        QTest::newRow("fangsong") << "仿宋" << "AR PL UMing CN";
+        QTest::newRow("fangsong") << "仿宋" << "FandolFang";
+        QTest::newRow("fangsong latin") << "FangSong" << "FandolFang";
+        QTest::newRow("fangsong gb2312") << "仿宋_GB2312" << "FandolFang";
         QTest::newRow("kaiti") << "楷体" << "AR PL UKai CN";
+        QTest::newRow("kaiti gb2312") << "楷体_GB2312" << "AR PL UKai CN";
         QTest::newRow("arial") << "Arial" << "Liberation Sans";
         QTest::newRow("courier") << "Courier New" << "Liberation Mono";
     }

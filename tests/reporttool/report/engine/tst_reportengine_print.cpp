@@ -347,15 +347,15 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QStringList>("faces");
         const QString song = QStringLiteral("UMingCN"), hei = QStringLiteral("WenQuanYiMicroHei"),
-                      kai = QStringLiteral("UKaiCN");
+                      kai = QStringLiteral("UKaiCN"), fang = QStringLiteral("FandolFang-Regular");
         const QList<QPair<const char *, QString>> faces = {
             {"SimSun", song}, {"宋体", song}, {"新宋体", song}, {"NSimSun", song},
             {"SimHei", hei}, {"黑体", hei}, {"Microsoft YaHei", hei}, {"Microsoft YaHei UI", hei}, {"微软雅黑", hei},
             {"KaiTi", kai}, {"楷体", kai}, {"楷体_GB2312", kai}, {"KaiTi_GB2312", kai},
-            {"FangSong", song}, {"仿宋", song}, {"仿宋_GB2312", song}, {"FangSong_GB2312", song},
+            {"FangSong", fang}, {"仿宋", fang}, {"仿宋_GB2312", fang}, {"FangSong_GB2312", fang},
             {"Noto Sans CJK SC", QStringLiteral("NotoSansCJKsc-Regular")},
             {"Noto Serif CJK SC", QStringLiteral("NotoSerifCJKsc-Regular")},
-            {"WenQuanYi Micro Hei", hei}, {"AR PL UMing CN", song}, {"AR PL UKai CN", kai},
+            {"WenQuanYi Micro Hei", hei}, {"AR PL UMing CN", song}, {"AR PL UKai CN", kai}, {"FandolFang", fang},
         };
         QTest::addColumn<bool>("ownWriter");
         QStringList rows;

@@ -299,6 +299,13 @@ void BarcodeItemTest::expansion_data()
     QTest::newRow("field value with field, as written") << "" << "X-$D{rows.code}" << int(Tabulon::FirstPass)
                                                         << "X-$D{rows.code}";
     QTest::newRow("field value with braces, as written") << "" << "{box}-$V{" << int(Tabulon::FirstPass) << "{box}-$V{";
+    QTest::newRow("field in content, value with a variable") << "$D{rows.code}" << "$V{box}" << int(Tabulon::FirstPass)
+                                                             << "$V{box}";
+    QTest::newRow("field in content, value with a script") << "$D{rows.code}" << "$S{6*7}" << int(Tabulon::FirstPass)
+                                                           << "$S{6*7}";
+    QTest::newRow("field in content, value with a field") << "$D{rows.code}" << "$D{rows.code}-2"
+                                                          << int(Tabulon::FirstPass) << "$D{rows.code}-2";
+    QTest::newRow("field value with script, as written") << "" << "$S{6*7}" << int(Tabulon::FirstPass) << "$S{6*7}";
     QTest::newRow("field value, second pass") << "" << "A001" << int(Tabulon::SecondPass) << "";
     // A script over a field: the field's value goes in as written and the result is never read
     // for references again.
@@ -325,6 +332,16 @@ void BarcodeItemTest::expansion()
     item->setField(QStringLiteral("code"));
     item->updateItemSize(&manager, Tabulon::RenderPass(pass));
     QCOMPARE(item->content(), expected);
+    if (pass == Tabulon::FirstPass) {
+        // The renderer sizes an item again, and copies it, when it cuts its band at a page end or
+        // puts a group's totals in: what the first expansion left is what stays, in the item and
+        // in its copy.
+        item->updateItemSize(&manager, Tabulon::FirstPass);
+        QCOMPARE(item->content(), expected);
+        std::unique_ptr<Tabulon::BaseDesignIntf> copy(item->cloneItem(Tabulon::PreviewMode));
+        copy->updateItemSize(&manager, Tabulon::FirstPass);
+        QCOMPARE(copy->property("content").toString(), expected);
+    }
     Tabulon::ScriptEngineManager::instance().setDataManager(nullptr);
 }
 
