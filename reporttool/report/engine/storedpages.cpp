@@ -495,8 +495,13 @@ bool StoredPages::compact(int index)
         return false;
     if (!slot.live)
         return true;
-    if (m_printer && printInstead(slot, index))
-        return true;
+    if (m_printer) {
+        if (printInstead(slot, index))
+            return true;
+        // Pages must reach the printer in their order: none goes to it after one it refused.
+        m_printer = nullptr;
+        m_printerRefused = true;
+    }
     PageItemDesignIntf *page = slot.live.data();
     QVector<WaitingText> waiting;
     bool whole = true;
