@@ -1,5 +1,6 @@
 #include "pdfexporter.h"
 
+#include "pdftextlayer.h"
 #include "pdfwriter.h"
 #include "replacingfile.h"
 #include "reportengineprivate.h"
@@ -116,7 +117,13 @@ bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &
         if (!m_reportEngine->printPages(pages, &printer))
             return failed(fileName, m_reportEngine->lastError());
     }
-    return complete(file, fileName);
+    // Qt's printer names a glyph a face shares with a radical by the radical: the text is mended.
+    QString error;
+    const std::unique_ptr<ReplacingFile> mended =
+        PdfTextLayer::mended(file.writablePath(), QFileInfo(fileName).absoluteFilePath(), &error);
+    if (!error.isEmpty())
+        return failed(fileName, error);
+    return complete(mended ? *mended : file, fileName);
 }
 
 bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)

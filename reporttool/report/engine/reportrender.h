@@ -162,6 +162,7 @@ private:
     BandDesignIntf *splitBandAtPageEnd(BandDesignIntf *copy, int height, BandDesignIntf *patternBand);
     void placeUpperPart(BandDesignIntf *patternBand, BandDesignIntf *copy, bool announce);
     void sliceLastRow(BandDesignIntf *copy);
+    void reportUnlinkedBands(PageItemDesignIntf *patternPage);
     void initColumns();
     void leaveColumns();
     bool isNeedToRearrangeColumns() const;

@@ -968,6 +968,10 @@ QFont BaseDesignIntf::toSceneFont(const QFont &font)
 {
     QFont sceneFont = font;
     sceneFont.setPixelSize(int(font.pointSizeF() * 3.5));
+    // Scripts that read without shaping (Latin, Han) are drawn glyph for character, as the face's
+    // character map gives them: a PDF names each glyph by that map, so glyphs a face substitutes
+    // (the Noto CJK faces' proportional digits in Latin text) would read back as nothing.
+    sceneFont.setStyleStrategy(QFont::StyleStrategy(sceneFont.styleStrategy() | QFont::PreferNoShaping));
     return sceneFont;
 }
 

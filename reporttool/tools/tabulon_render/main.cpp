@@ -103,7 +103,8 @@ int render(const QString &templateFile, const QString &workbook, const QString &
         // there: the report was not filled as written, whatever pages came out.
         const QStringList errors = report->dataManager()->errorsList();
         if (!errors.isEmpty())
-            return QStringLiteral("the report could not be filled:\n") + errors.join(QLatin1Char('\n'));
+            return QCoreApplication::translate("tabulon_render", "the report could not be filled:") + QLatin1Char('\n')
+                + errors.join(QLatin1Char('\n'));
         return QString();
     };
     PDFExporter exporter(report);

@@ -337,24 +337,70 @@ private slots:
 
     // The faces reports are written in: their PDF text reads back as drawn, digits beside
     // ideographs, and 页 户 行 黄 黑 as themselves rather than their radical twins.
+    // Every face the substitution table knows and the installed CJK faces named directly: the text
+    // reads back exactly, digits, Latin and the characters some faces share with radicals alike,
+    // in the one face that stands for the name.
     void everyFaceReadsBackAsDrawn_data()
     {
         QTest::addColumn<QString>("family");
-        for (const char *family : {"SimSun", "宋体", "黑体", "楷体", "仿宋", "Microsoft YaHei", "Arial"})
-            QTest::newRow(family) << QString::fromUtf8(family);
+        QTest::addColumn<QStringList>("faces");
+        const QString song = QStringLiteral("UMingCN"), hei = QStringLiteral("WenQuanYiMicroHei"),
+                      kai = QStringLiteral("UKaiCN");
+        const QList<QPair<const char *, QString>> faces = {
+            {"SimSun", song}, {"宋体", song}, {"新宋体", song}, {"NSimSun", song},
+            {"SimHei", hei}, {"黑体", hei}, {"Microsoft YaHei", hei}, {"Microsoft YaHei UI", hei}, {"微软雅黑", hei},
+            {"KaiTi", kai}, {"楷体", kai}, {"楷体_GB2312", kai}, {"KaiTi_GB2312", kai},
+            {"FangSong", song}, {"仿宋", song}, {"仿宋_GB2312", song}, {"FangSong_GB2312", song},
+            {"Noto Sans CJK SC", QStringLiteral("NotoSansCJKsc-Regular")},
+            {"Noto Serif CJK SC", QStringLiteral("NotoSerifCJKsc-Regular")},
+            {"WenQuanYi Micro Hei", hei}, {"AR PL UMing CN", song}, {"AR PL UKai CN", kai},
+        };
+        QTest::addColumn<bool>("ownWriter");
+        QStringList rows;
+        // Each through the library's own PDF writer (a rendered page) and through Qt's printer, which
+        // writes the pages the own writer does not draw.
+        for (const bool own : {true, false}) {
+            const char *writer = own ? "own writer" : "printer";
+            for (const auto &face : faces) {
+                QTest::addRow("%s, %s", face.first, writer) << QString::fromUtf8(face.first) << QStringList{face.second} << own;
+                rows << QString::fromUtf8(face.first);
+            }
+            // The Latin faces carry Chinese text in the Hei face.
+            QTest::addRow("Arial, %s", writer) << QStringLiteral("Arial") << QStringList{"LiberationSans", hei} << own;
+            QTest::addRow("Courier New, %s", writer) << QStringLiteral("Courier New")
+                                                    << QStringList{"LiberationMono", hei} << own;
+        }
+        rows << QStringLiteral("Arial") << QStringLiteral("Courier New");
+        for (const QString &known : substitutedFontFamilies())
+            QVERIFY2(rows.contains(known), qPrintable(known + QStringLiteral(" has no row")));
     }
     void everyFaceReadsBackAsDrawn()
     {
         QFETCH(QString, family);
+        QFETCH(QStringList, faces);
+        QFETCH(bool, ownWriter);
         installFontSubstitutions();
-        const QString shown = QStringLiteral("第12页 户 行 黄 黑 Total 2,510,010.94 A-001");
+        const QString shown = QStringLiteral("第12页共5页 门户 行 黄 黑 骨 Page 1 of 5 Total 2,510,010.94 A-001");
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
         BaseDesignIntf *text = addText(page.data(), shown, QRectF(100, 100, 1800, 100));
         text->setProperty("font", QFont(family, 12));
+        // A rendered page is drawn by the own writer; a shape beside the text sends the page to the printer.
+        page->setItemMode(PreviewMode);
+        if (!ownWriter)
+            DesignElementsFactory::instance().createObject(QStringLiteral("ShapeItem"), page.data(), page.data())
+                ->setGeometry(QRectF(100, 300, 200, 200));
         ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
         const QString file = m_temp->filePath(QStringLiteral("face.pdf"));
-        QVERIFY(printPage(engine, page, file));
+        QVERIFY2(exporter.exportPages({page}, file), qPrintable(engine.lastError()));
         QCOMPARE(pdfText(file).trimmed(), shown);
+        QVERIFY(qpdfAccepts(file));
+        QStringList fonts = pdfFontNames(file);
+        fonts.sort();
+        faces.sort();
+        QCOMPARE(fonts, faces);
+        // Which writer wrote it: Qt's printer names itself the producer.
+        QCOMPARE(runTool(QStringLiteral("pdfinfo"), {file}).contains(QLatin1String("Qt ")), !ownWriter);
     }
 
     void exportThatWritesNothingFails_data()
