@@ -3351,6 +3351,10 @@
         <translation>无法将页面打印到“%1”</translation>
     </message>
     <message>
+        <source>The pages could not be printed to &quot;%1&quot;: %2</source>
+        <translation>无法将页面打印到“%1”：%2</translation>
+    </message>
+    <message>
         <source>The paper size and margins of page &quot;%1&quot; leave no printable area</source>
         <translation>页面“%1”的纸张大小和边距没有留下可打印区域</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "pdftextlayer.h"
 #include "pdfwriter.h"
+#include "printedfile.h"
 #include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
@@ -17,17 +18,6 @@ ReportExporterInterface::~ReportExporterInterface() = default;
 PDFExporter::PDFExporter(ReportEnginePrivate *parent) : QObject(parent), m_reportEngine(parent) {}
 
 namespace {
-
-// A PDF that was written to its end closes with its end-of-file mark; one cut short by a full disk
-// or a write error does not.
-bool endsAsPdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
-        return false;
-    file.seek(qMax<qint64>(0, file.size() - 64));
-    return file.readAll().contains("%%EOF");
-}
 
 // The library's PDF writer writes into the replacing file.
 PdfWriter::Output outputTo(ReplacingFile &file)

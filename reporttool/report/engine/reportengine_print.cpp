@@ -6,6 +6,7 @@
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
 #include "pdfwriter.h"
+#include "printedfile.h"
 #include "printedtexts.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
@@ -416,6 +417,13 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
 
 bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
+    const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
+    // Printed into a file, the pages go to it through the suite's writer.
+    PrintedFile output(printer);
+    if (!output.isOpen()) {
+        m_lastError = tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
+        return false;
+    }
     m_cancelPrinting = false;
     PrintProcessor run(printer);
     const bool allPages = printer->printRange() == QPrinter::AllPages;
@@ -436,10 +444,10 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     emit printingFinished();
     const bool started = run.started();
     const bool ended = run.finish();
-    if (!printed || !started || !ended) {
-        m_lastError = tr("The pages could not be printed to \"%1\"")
-                          .arg(printer->outputFileName().isEmpty() ? printer->printerName()
-                                                                   : printer->outputFileName());
+    if (!output.finish(printed && started && ended)) {
+        m_lastError = output.errorString().isEmpty()
+            ? tr("The pages could not be printed to \"%1\"").arg(target)
+            : tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
         return false;
     }
     return true;

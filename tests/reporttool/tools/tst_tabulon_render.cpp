@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <spawn.h>
@@ -345,6 +347,46 @@ private slots:
         QVERIFY2(lastPage.contains(QStringLiteral("Total %1").arg(total)), qPrintable(lastPage));
         QVERIFY2(lastPage.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(lastPage));
         QCOMPARE(text.count(QStringLiteral("Page ")), pages);
+    }
+
+    // Killed at random moments, an export never leaves half a PDF under its name, and what the
+    // killed runs left beside it is gone after the next export into the folder.
+    void killedExportsLeaveNothingAfterTheNextExport()
+    {
+        const QString data = m_dir.filePath(QStringLiteral("killed.xlsx"));
+        QVERIFY(CatalogueFixture::writeWorkbook(script, data, 3000));
+        const QString folder = m_dir.filePath(QStringLiteral("killed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pdf = folder + QStringLiteral("/目录.pdf");
+        const QStringList arguments = {m_template, data, QStringLiteral("目录"), pdf};
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runCommand(arguments).exitCode, 0);
+        const qint64 whole = clock.elapsed();
+        const int pages = tool(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt();
+        QVERIFY(pages > 10);
+        QVERIFY(QFile::remove(pdf));
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo() << "seed" << seed << "whole export" << whole << "ms";
+        QRandomGenerator random(seed);
+        int leftBehind = 0;
+        for (int round = 0; round < 6; ++round) {
+            QProcess run;
+            run.start(QStringLiteral(TABULON_RENDER), arguments);
+            QVERIFY(run.waitForStarted());
+            QThread::msleep(ulong(random.bounded(int(whole))));
+            run.kill();
+            run.waitForFinished(30000);
+            // Under its name the PDF is whole or not there.
+            if (QFileInfo::exists(pdf)) {
+                QCOMPARE(tool(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt(), pages);
+                QVERIFY(QFile::remove(pdf));
+            }
+            leftBehind += QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
+        }
+        qInfo() << "temporary files beside the export after each kill, summed:" << leftBehind;
+        QCOMPARE(runCommand(arguments).exitCode, 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("目录.pdf")});
     }
 
     // A hidden band of any kind is left out and the rest of the report prints: every entry, the

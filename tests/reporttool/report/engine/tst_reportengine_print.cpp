@@ -11,6 +11,7 @@
 #include "storedpages.h"
 #include "testprompter.h"
 #include "textitem.h"
+#include "writertesting.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -479,6 +481,95 @@ private slots:
         QVERIFY(made);
         QCOMPARE(QFileInfo(file).permissions() & 0x0777,
                  QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    }
+
+    // A report of a name of 253 bytes is exported: the temporary name beside it stays within what a
+    // file name may be.
+    void longNamesExport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("253 bytes") << QString(249, QLatin1Char('r')) + QStringLiteral(".pdf");
+        QTest::newRow("253 bytes of Chinese") << QString(83, QChar(0x76ee)) + QStringLiteral(".pdf");
+    }
+    void longNamesExport()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(QFile::encodeName(name).size(), 253);
+        const QString file = m_temp->filePath(name);
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QVERIFY2(exporter.exportPages(numberedPages(2), file), qPrintable(engine.lastError()));
+        QCOMPARE(pdfPageCount(file), 2);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    }
+
+    // In a shared folder another user planted links under the export's name: the export replaces
+    // them as names, through the exporter and through the print dialog's PDF file alike, and that
+    // user's file stays byte for byte.
+    void linkPlantedUnderTheExportNameIsReplaced_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("exporter") << false;
+        QTest::newRow("printed to a file") << true;
+    }
+    void linkPlantedUnderTheExportNameIsReplaced()
+    {
+        QFETCH(bool, dialog);
+        WriterTesting::openToOthers(m_temp->path());
+        WriterTesting::PlantedLink planted;
+        if (!WriterTesting::plantLink(m_temp->filePath(QStringLiteral("shared")), QStringLiteral("report.pdf"), planted))
+            QSKIP("no process can run as another user here");
+        ReportEnginePrivate engine;
+        bool exported = false;
+        if (dialog) {
+            vorn::TestPrompter prompter;
+            prompter.answerPrintToFile(planted.link);
+            exported = engine.printPages(numberedPages(3));
+        } else {
+            PDFExporter exporter(&engine);
+            exported = exporter.exportPages(numberedPages(3), planted.link);
+        }
+        QVERIFY2(exported, qPrintable(engine.lastError()));
+        QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        QCOMPARE(pdfPageCount(planted.link), 3);
+        QCOMPARE(QDir(QFileInfo(planted.link).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // A flush that fails (a failing disk) fails the export, the earlier export kept as it was.
+    void failingFlushFailsTheExport_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("what");
+        for (const bool dialog : {false, true}) {
+            for (const char *what : {"files", "folders"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(dialog ? "printed to a file" : "exporter", what)))
+                    << dialog << QString::fromLatin1(what);
+        }
+    }
+    void failingFlushFailsTheExport()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QString, what);
+        QVERIFY2(WriterTesting::syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        const QString file = m_temp->filePath(QStringLiteral("report.pdf"));
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QVERIFY(exporter.exportPages(numberedPages(1), file));
+        const QByteArray earlier = WriterTesting::contentOf(file);
+        bool exported = true;
+        {
+            vorn::TestPrompter prompter;
+            if (dialog)
+                prompter.answerPrintToFile(file);
+            const WriterTesting::FailingSync failing(qPrintable(what), m_temp->path());
+            exported = dialog ? engine.printPages(numberedPages(4)) : exporter.exportPages(numberedPages(4), file);
+        }
+        QVERIFY(!exported);
+        QVERIFY2(engine.lastError().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(engine.lastError()));
+        QCOMPARE(WriterTesting::contentOf(file), earlier);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("report.pdf")});
     }
 
     void printDialogIsAskedUntilAccepted()
