@@ -24,6 +24,9 @@ namespace Tabulon {
 
 class BandDesignIntf;
 class PageSpool;
+
+// The cores this process may run on.
+int coresAllowed();
 class PageWrite;
 class PageRead;
 
