@@ -1,5 +1,6 @@
 #include "ofdconversion.h"
 
+#include "ocrengine.h"
 #include "ofdhelper.h"
 #include "ofdpictures.h"
 #include "ofdwriter.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 
 namespace OfdConversion {
 
@@ -75,6 +77,9 @@ void placePage(PreparedPage &page, const QSize &pixels, const Resolution &dpi, c
 // size and the boxes.
 QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is decoded: the pages behind it are then not
+    // held decoded while the few recognisers work.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     const PageFile file = OfdPictures::open(path);
     if (!file.isOpen()) {
         PreparedPage page;

@@ -14,9 +14,10 @@ class Mat;
 // The pictures a source file gives the pages of an OFD package. A file of one page in a format
 // OFD names (JPEG, PNG, BMP, TIFF) is stored as it is and labelled by what its content is; each
 // page of a multi-page file (a TIFF of several directories), and a page in any other format, is
-// stored on its own as a lossless PNG, which every reader shows. A JPEG whose EXIF orientation
-// turns it is stored turned as it is shown, as a JPEG of its own quality: readers differ on
-// whether they follow the orientation, and its page, boxes and text must lie as it is shown.
+// stored on its own as a lossless PNG, which every reader shows. A file whose orientation tag
+// turns it (a JPEG's EXIF, a TIFF's own) is stored turned as it is shown, a JPEG as a JPEG of its
+// own quality, others as PNG: readers differ on whether they follow the orientation, and its
+// page, boxes and text must lie as it is shown, at the resolutions of its upright axes.
 namespace OfdPictures {
 
 // The package's name for the format of a picture file by its first bytes; empty for a format
@@ -33,7 +34,7 @@ PageFile open(const QString &path);
 int pageCount(const QString &path);
 // The pixel size of a page as stored in the package (turned as shown); invalid when unknown.
 QSize pixelSize(const QString &path, int index);
-// Whether the file is a JPEG its EXIF orientation turns.
+// Whether the file's orientation tag turns it.
 bool turned(const QString &path);
 bool turned(const PageFile &file);
 // Whether a page of the file is stored re-encoded rather than as the file is, and in which format.
