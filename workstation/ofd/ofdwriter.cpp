@@ -1,6 +1,7 @@
 #include "ofdwriter.h"
 
 #include "ofdpackage.h"
+#include "ocrtextlayer.h"
 #include "ofdpictures.h"
 
 #include <QCoreApplication>
@@ -397,23 +398,18 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
         xml += QStringLiteral("<ofd:TextCode X=\"0\" Y=\"%1\"").arg(number(metrics.ascent() * mmPerPixel));
         if (text.text.size() >= 2) {
             // The run's own font need not be the one printed, and its Latin letters are often all
-            // of one width: a recognised run's advances are the shares of its characters in the
-            // default font (the one its size was fitted in), spread over the whole box, so that
-            // each word stays on its ink.
-            QFont printed = QGuiApplication::font();
-            printed.setPixelSize(fontAtSize(text.fontFamily, text.size).pixelSize());
-            const QFontMetricsF shares(text.fitToText ? metrics : QFontMetricsF(printed));
+            // of one width: the box of a recognised run holds the ink of its line, over which its
+            // characters are laid out as the recogniser's lines are (OcrTextLayer), so that each
+            // stays on its ink. The first starts at the box's left side.
+            const bool spread = !text.fitToText && text.boundary.width() > 0;
+            const QVector<double> cells = spread ? OcrTextLayer::cells(text.text, 0, text.boundary.width()).widths
+                                                 : QVector<double>();
             QVector<double> widths;
-            double total = 0;
-            for (const QChar c : text.text) {
-                widths.append(shares.horizontalAdvance(QString(c)) * mmPerPixel);
-                total += widths.last();
-            }
-            const bool spread = !text.fitToText && text.boundary.width() > 0 && total > 0;
-            const double scale = spread ? text.boundary.width() / total : 1.0;
+            for (int c = 0; c < text.text.size(); ++c)
+                widths.append(spread ? cells.at(c) : metrics.horizontalAdvance(QString(text.text.at(c))) * mmPerPixel);
             QStringList advances;
             for (int c = 0; c + 1 < text.text.size(); ++c)
-                advances << number(widths.at(c) * scale);
+                advances << number(widths.at(c));
             xml += QStringLiteral(" DeltaX=\"%1\"").arg(advances.join(QLatin1Char(' ')));
         }
         xml += QStringLiteral(">%1</ofd:TextCode></ofd:TextObject>").arg(escapeXml(text.text));

@@ -227,6 +227,40 @@ private slots:
         QVERIFY2(far.isEmpty(), qPrintable(far.join('\n')));
     }
 
+    // Every character of a Chinese page lies within 1 mm of where it was printed: from its glyph's
+    // origin (X and DeltaX) to the next one's across (the last one em, its size, as a Chinese font
+    // advances), and down the middle of its em box over the baseline (Y), 0.88 of the size above it
+    // and 0.12 below.
+    void recognisedChineseCharactersLieOnTheirPrint()
+    {
+        const QList<PrintedCharacters::Line> printed = PrintedCharacters::print(path("chinese.png"));
+        QVERIFY(!printed.isEmpty());
+        const QString out = path("chinese.ofd");
+        QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("chinese.png")}, out));
+        const double pixelsPerMm = 300 / 25.4;
+        QList<PrintedCharacters::Found> found;
+        for (const QDomElement &object : elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:TextObject")) {
+            const QStringList box = object.attribute("Boundary").split(' ');
+            const double size = object.attribute("Size").toDouble();
+            const QDomElement code = object.firstChildElement("ofd:TextCode");
+            const QString text = code.text();
+            QVector<double> x{box.at(0).toDouble() + code.attribute("X").toDouble()};
+            for (const QString &delta : code.attribute("DeltaX").split(' ', Qt::SkipEmptyParts))
+                x.append(x.last() + delta.toDouble());
+            x.append(x.last() + size);
+            QCOMPARE(x.size(), text.size() + 1);
+            const double baseline = box.at(1).toDouble() + code.attribute("Y").toDouble();
+            for (int i = 0; i < text.size(); ++i)
+                found.append({text.at(i), QRectF(QPointF(x.at(i), baseline - 0.88 * size) * pixelsPerMm,
+                                                 QPointF(x.at(i + 1), baseline + 0.12 * size) * pixelsPerMm)});
+        }
+        int near = 0, far = 0;
+        const QStringList offsets = PrintedCharacters::farCharacters(printed, found, pixelsPerMm, 1 / pixelsPerMm, &near, &far);
+        for (const QString &offset : offsets)
+            qInfo().noquote() << offset;
+        QVERIFY2(far == 0, qPrintable(QStringLiteral("%1 characters within 1 mm, %2 further").arg(near).arg(far)));
+    }
+
     void imagesThatEndOrSkip_data()
     {
         QTest::addColumn<QStringList>("images");

@@ -219,17 +219,19 @@ private slots:
             QVERIFY(!code.hasAttribute("DeltaX"));
         else
             QCOMPARE(code.attribute("DeltaX").split(' ').size(), text.size() - 1);
-        // A recognised run spreads its characters over its box, by their shares in the default font.
+        // A recognised run's box holds the ink of its line: its characters take their shares in the
+        // default font of the box, from the first one's ink to the last one's.
         QFont defaultFont = QGuiApplication::font();
-        defaultFont.setPixelSize(font.pixelSize());
+        defaultFont.setPixelSize(100);
         const QFontMetricsF shares(defaultFont);
         double total = 0;
         for (const QChar c : text)
             total += shares.horizontalAdvance(QString(c));
-        const double first = fit ? metrics.horizontalAdvance(text.at(0))
-                                 : shares.horizontalAdvance(text.at(0)) * expectedWidth / (total * 25.4 / 96);
-        QCOMPARE(code.attribute("DeltaX").split(' ').first(),
-                 text.size() == 1 ? QString() : QString::number(first * 25.4 / 96, 'f', 3));
+        const double ink = total - shares.boundingRect(text.at(0)).left()
+            - (shares.horizontalAdvance(text.back()) - shares.boundingRect(text.back()).right());
+        const double firstMm = fit ? metrics.horizontalAdvance(text.at(0)) * 25.4 / 96
+                                   : shares.horizontalAdvance(text.at(0)) * expectedWidth / ink;
+        QCOMPARE(code.attribute("DeltaX").split(' ').first(), text.size() == 1 ? QString() : QString::number(firstMm, 'f', 3));
     }
 
     // Markup is escaped (the apostrophe stays); characters XML cannot carry are left out, so that
