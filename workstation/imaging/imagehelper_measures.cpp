@@ -1,10 +1,9 @@
 // Skew estimate and blank-page test.
 #include "imagehelper.h"
-#include "pagelimits.h"
+#include "pagereads.h"
 
 #include <QFile>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -214,9 +213,8 @@ bool estimateSkew(const cv::Mat &src, double &angle, double maxAngle)
 
 bool estimateFileSkew(const QString &path, float &angle)
 {
-    if (!PageLimits::fileWithinLimit(path))
-        return false;
-    const cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+    // The page as it is shown, in colour.
+    const cv::Mat page = PageReads::readMat(path, 0, PageReads::MatForm::Bgr, true);
     if (page.empty())
         return false;
     double estimate = 0;

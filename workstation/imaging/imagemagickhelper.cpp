@@ -5,7 +5,8 @@
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "magickmemory.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "pngpages.h"
 #include "programpaths.h"
 #include "replacingfile.h"
@@ -21,6 +22,8 @@
 #include <QSet>
 #include <QtConcurrent>
 
+#include <tiffio.h>
+
 #include <vector>
 
 using namespace MagickFiles;
@@ -35,79 +38,6 @@ QString programFolder()
     if (QCoreApplication::instance())
         return vorn::executableDir();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-}
-
-// ImageMagick 6 has no channel count of its own: it follows from the image type.
-int channelsOf(Magick::ImageType type)
-{
-    switch (type) {
-    case Magick::BilevelType:
-    case Magick::GrayscaleType: return 1;
-    case Magick::GrayscaleMatteType:
-    case Magick::PaletteBilevelMatteType: return 2;
-    case Magick::ColorSeparationType:
-    case Magick::PaletteMatteType:
-    case Magick::TrueColorMatteType: return 4;
-    case Magick::ColorSeparationMatteType: return 5;
-    default: return 3;
-    }
-}
-
-// The type as the file's header gives it; without pixels ImageMagick cannot always tell grey
-// from colour (a grey TIFF pings as true colour).
-Magick::ImageType storedType(const Magick::Image &image, int depth)
-{
-    const bool matte = image.matte();
-    if (depth == 1)
-        return Magick::BilevelType;
-    switch (image.colorSpace()) {
-    case Magick::GRAYColorspace:
-        return matte ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
-    case Magick::CMYKColorspace:
-        return matte ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
-    default:
-        break;
-    }
-    const Magick::ImageType type = image.type();
-    if (matte && type == Magick::TrueColorType)
-        return Magick::TrueColorMatteType;
-    if (matte && type == Magick::PaletteType)
-        return Magick::PaletteMatteType;
-    return type;
-}
-
-// A palette of greys only (how BMP files hold grey pages) makes a grey image. Attributes alone do
-// not carry the palette, so such a file is read whole.
-bool hasGreyPalette(const QString &path)
-{
-    Magick::Image image;
-    if (!readFirstPage(path, image))
-        return false;
-    const MagickCore::Image *core = image.constImage();
-    if (core->colors == 0 || !core->colormap)
-        return false;
-    for (size_t i = 0; i < core->colors; ++i) {
-        const MagickCore::PixelPacket &c = core->colormap[i];
-        if (c.red != c.green || c.green != c.blue)
-            return false;
-    }
-    return true;
-}
-
-void fillInfo(stImageInfo &info, const Magick::Image &image)
-{
-    info.xResolution = static_cast<int>(xDpi(image));
-    info.yResolution = static_cast<int>(yDpi(image));
-    info.width = static_cast<int>(image.columns());
-    info.height = static_cast<int>(image.rows());
-    info.depth = storedDepth(image);
-    Magick::ImageType type = storedType(image, info.depth);
-    if ((type == Magick::PaletteType || type == Magick::PaletteMatteType) && hasGreyPalette(info.path))
-        type = type == Magick::PaletteType ? Magick::GrayscaleType : Magick::GrayscaleMatteType;
-    info.type = static_cast<int>(type);
-    info.channels = channelsOf(type);
-    info.orientation = static_cast<int>(image.orientation());
-    info.fileSize = static_cast<quint64>(QFileInfo(info.path).size());
 }
 
 } // namespace
@@ -186,38 +116,15 @@ void initImageLibrary(const char *argv0)
 
 bool readImageInfo(const QString &path, stImageInfo &info)
 {
-    // A page beyond the pixel limit is refused before any reader looks further than its header.
-    if (!PageLimits::fileWithinLimit(path))
+    // The page reader reads the headers alone, and refuses a page beyond the limits before any
+    // decoder looks at it.
+    const PageFile file(path);
+    if (!file.isOpen()) {
+        qWarning() << "img err" << file.error();
         return false;
-    // ImageMagick's ping of a PNG decodes every row under its PNG lock (and a palette file is
-    // read once more): pages read on several threads at once waited for each other.
-    if (PngPages::readInfo(path, info))
-        return true;
-    info.path = path;
-    try {
-        Magick::Image image;
-        image.subRange(1);
-        image.ping(magickPath(path));
-        if (image.isValid()) {
-            fillInfo(info, image);
-            return true;
-        }
-        qWarning() << "img.ping err";
-        return false;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "catch" << e.what();
     }
-    try {
-        Magick::Image image;
-        if (readFirstPage(path, image)) {
-            fillInfo(info, image);
-            return true;
-        }
-    } catch (const Magick::Exception &e) {
-        qWarning() << "catch" << e.what();
-    }
-    qWarning() << "img err";
-    return false;
+    info = file.info(0);
+    return true;
 }
 
 namespace {
@@ -229,39 +136,34 @@ Magick::CompressionType keptTiffCompression(const QString &path, Magick::ImageTy
 {
     if (!QFileInfo(path).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive) || !QFileInfo(path).isFile())
         return Magick::UndefinedCompression;
-    try {
-        Magick::Image stored;
-        stored.subRange(1);
-        stored.ping(magickPath(path));
-        const Magick::CompressionType compression = stored.compressType();
-        if (compression == Magick::LZWCompression || compression == Magick::ZipCompression
-            || compression == Magick::RLECompression || compression == Magick::NoCompression
-            || ((compression == Magick::Group4Compression || compression == Magick::FaxCompression)
-                && type == Magick::BilevelType))
-            return compression;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "stored compression not known:" << path << e.what();
+    const PageFile stored(path);
+    if (!stored.isOpen() || stored.format() != PageFile::Format::Tiff) {
+        qWarning() << "stored compression not known:" << path << stored.error();
+        return Magick::UndefinedCompression;
     }
-    return Magick::UndefinedCompression;
+    const bool bilevel = type == Magick::BilevelType;
+    switch (stored.facts(0).tiffCompression) {
+    case COMPRESSION_LZW: return Magick::LZWCompression;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return Magick::ZipCompression;
+    case COMPRESSION_PACKBITS: return Magick::RLECompression;
+    case COMPRESSION_NONE: return Magick::NoCompression;
+    case COMPRESSION_CCITTFAX4: return bilevel ? Magick::Group4Compression : Magick::UndefinedCompression;
+    case COMPRESSION_CCITTFAX3: return bilevel ? Magick::FaxCompression : Magick::UndefinedCompression;
+    default: return Magick::UndefinedCompression;
+    }
 }
 
 } // namespace
 
 bool holdsWholePage(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (JpegRecoder::isJpeg(file.peek(16)))
-        return JpegRecoder::reachesEnd(file.readAll());
-    file.close();
-    try {
-        Magick::Image image;
-        return readFirstPage(path, image);
-    } catch (const Magick::Exception &e) {
-        qWarning() << "image damaged:" << path << e.what();
-        return false;
+    PageFile file(path);
+    for (int page = 0; page < file.pageCount(); ++page) {
+        if (!file.check(page))
+            return false;
     }
+    return file.isOpen();
 }
 
 bool saveImage(const QString &path, Magick::Image &image, double density, int type)
@@ -319,21 +221,17 @@ bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, 
 namespace {
 
 // The joined page's density: the largest horizontal resolution of the pages, at least 75 dpi.
-// False when a page cannot be pinged.
+// False when a page's file cannot be read.
 bool joinedDensity(const QStringList &paths, int &density)
 {
     density = 75;
-    try {
-        for (const QString &path : paths) {
-            Magick::Image image;
-            image.subRange(1);
-            image.ping(magickPath(path));
-            density = qMax(density, static_cast<int>(xDpi(image)));
-        }
-        return true;
-    } catch (const Magick::Exception &) {
-        return false;
+    for (const QString &path : paths) {
+        const PageFile file(path);
+        if (!file.isOpen())
+            return false;
+        density = qMax(density, static_cast<int>(file.facts(0).xDpi));
     }
+    return true;
 }
 
 } // namespace
@@ -527,17 +425,24 @@ QImage toQImage(const Magick::Image &image)
 
 bool imageFormatConvert(const QString &source, const QString &destination)
 {
-    std::vector<Magick::Image> pages;
-    if (!readAllPages(source, pages))
-        return false;
     const bool toTiff = QFileInfo(destination).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive);
-    if (pages.size() > 1 && !toTiff) {
+    // A TIFF takes every page of the source, one page at a time.
+    if (toTiff)
+        return ImageMagickHelper::imagesToMultiPageTif({source}, destination);
+    PageFile file(source);
+    if (!file.isOpen())
+        return false;
+    if (file.pageCount() > 1) {
         // A single-page format would keep the first page and silently lose the rest.
         qWarning() << "multi-page file cannot become" << destination;
         return false;
     }
-    if (toTiff)
-        return writeTiffPages(pages, destination);
-    applyWriteFormat(pages.front(), destination, pages.front().depth() == 1, ImageSettings::compression());
-    return replaceFile(pages.front(), destination);
+    QImage pixels;
+    if (!file.read(0, pixels))
+        return false;
+    Magick::Image page = PageReads::toMagick(pixels, file, 0);
+    if (!page.isValid())
+        return false;
+    applyWriteFormat(page, destination, page.depth() == 1, ImageSettings::compression());
+    return replaceFile(page, destination);
 }

@@ -66,10 +66,11 @@ bool splitIntoParts(const Magick::Image &image, QList<Magick::Image> &parts, int
 QImage toQImage(const Magick::Image &image);
 
 // One PDF page per image (every page of a multi-page file), each the size of its image at its
-// resolution. No file is left behind on failure; the result says whether the PDF was written.
-bool imagesToPdf(const QStringList &paths, const QString &pdfPath);
+// resolution. No file is left behind on failure; the result says whether the PDF was written, and
+// failure (when given) names a page that could not be read ("第3页无法读取：…").
+bool imagesToPdf(const QStringList &paths, const QString &pdfPath, QString *failure = nullptr);
 // As imagesToPdf, with the OCR text of each page laid invisibly over its picture.
-bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath);
+bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath, QString *failure = nullptr);
 
 } // namespace ImageMagickHelper
 

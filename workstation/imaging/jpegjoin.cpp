@@ -1,5 +1,7 @@
 #include "jpegjoin.h"
 
+#include "pagefile.h"
+
 #include "replacingfile.h"
 
 #include <QFile>
@@ -42,11 +44,10 @@ struct Page
     {
         if (created)
             jpeg_destroy_decompress(&info);
-        if (file)
-            std::fclose(file);
     }
 
-    std::FILE *file = nullptr;
+    // The page's file as the page reader read it (its format and its size within the limits).
+    QByteArray bytes;
     jpeg_decompress_struct info{};
     ErrorManager errors;
     bool created = false;
@@ -94,6 +95,17 @@ void endOutput(j_compress_ptr info)
 {
     DeviceDestination *d = destinationOf(info);
     writeOut(info, d->buffer.size() - d->base.free_in_buffer);
+}
+
+// The bytes of a JPEG page as the page reader read them (its format by content, its size within
+// the limits); false for any other file.
+bool readSource(const QString &path, QByteArray &bytes)
+{
+    const PageFile source(path);
+    if (!source.isOpen() || source.format() != PageFile::Format::Jpeg)
+        return false;
+    bytes = source.bytes();
+    return true;
 }
 
 bool takenDestination(const QString &destination)
@@ -173,13 +185,14 @@ private:
         for (const QString &path : m_paths) {
             m_pages.emplace_back(new Page);
             Page &page = *m_pages.back();
-            page.file = std::fopen(QFile::encodeName(path).constData(), "rb");
-            if (!page.file)
+            // The reader is gone before libjpeg is called: its errors jump out of this frame.
+            if (!readSource(path, page.bytes))
                 return false;
             page.info.err = install(page.errors, m_trouble);
             jpeg_create_decompress(&page.info);
             page.created = true;
-            jpeg_stdio_src(&page.info, page.file);
+            jpeg_mem_src(&page.info, reinterpret_cast<const unsigned char *>(page.bytes.constData()),
+                         static_cast<unsigned long>(page.bytes.size()));
             jpeg_read_header(&page.info, TRUE);
             const bool grey = page.info.jpeg_color_space == JCS_GRAYSCALE && page.info.num_components == 1;
             const bool ycc = page.info.jpeg_color_space == JCS_YCbCr && page.info.num_components == 3;

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "imagesettings.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "jpegrecoder.h"
 #include "replacingfile.h"
-#include "tiffmerge.h"
 
 namespace MagickFiles {
 
@@ -41,66 +41,12 @@ bool readFirstPage(const QString &path, Magick::Image &image)
 
 bool readPage(const QString &path, int index, Magick::Image &image)
 {
-    if (!PageLimits::fileWithinLimit(path))
+    PageFile file(path);
+    QImage page;
+    if (!file.isOpen() || !file.read(index, page))
         return false;
-    try {
-        image.subRange(1);
-        // Magick++ 6 gives an empty image for a later page chosen with subImage; the page number at
-        // the end of the name is read by ImageMagick's own reader (only the last brackets count).
-        image.read(index == 0 ? magickPath(path) : magickPath(path) + "[" + std::to_string(index) + "]");
-    } catch (const Magick::Warning &warning) {
-        if (!acceptWarning(warning, path))
-            return false;
-    }
+    image = PageReads::toMagick(page, file, index);
     return image.isValid();
-}
-
-CoreRead coreRead(const QString &path)
-{
-    CoreRead read{{MagickCore::AcquireImageInfo(), &MagickCore::DestroyImageInfo},
-                  {MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo}};
-    const std::string name = magickPath(path);
-    if (name.size() >= MaxTextExtent) {
-        read.info.reset();
-        return read;
-    }
-    name.copy(read.info->filename, MaxTextExtent - 1);
-    read.info->filename[name.size()] = 0;
-    return read;
-}
-
-bool readAllPages(const QString &path, std::vector<Magick::Image> &pages)
-{
-    // Magick++'s list reader drops warnings, and with them the sign of a damaged file, so the list is
-    // read through the core library with an exception record of our own.
-    if (!PageLimits::fileWithinLimit(path))
-        return false;
-    const CoreRead core = coreRead(path);
-    if (!core.info)
-        return false;
-    MagickCore::ImageInfo *info = core.info.get();
-    MagickCore::ExceptionInfo *exception = core.exception.get();
-    MagickCore::Image *images = MagickCore::ReadImage(info, exception);
-    // Coders report damage on the frame they were decoding.
-    for (MagickCore::Image *frame = images; frame; frame = frame->next)
-        MagickCore::InheritException(exception, &frame->exception);
-    std::vector<Magick::Image> read;
-    Magick::insertImages(&read, images);
-    if (exception->severity >= MagickCore::ErrorException) {
-        const std::string reason = exception->reason ? exception->reason : "unreadable image";
-        const std::string description = exception->description ? exception->description : "";
-        throw Magick::Error(reason + (description.empty() ? "" : " (" + description + ")") + " `" + magickPath(path) + "'");
-    }
-    if (exception->severity == MagickCore::CorruptImageWarning) {
-        qWarning() << "image damaged:" << path << exception->reason;
-        return false;
-    }
-    for (const Magick::Image &page : read) {
-        if (!page.isValid())
-            return false;
-    }
-    pages.insert(pages.end(), read.begin(), read.end());
-    return !read.empty();
 }
 
 int storedDepth(const Magick::Image &image)
@@ -265,16 +211,6 @@ bool replaceFile(Magick::Image &image, const QString &path)
 bool writeNewFile(Magick::Image &image, const QString &path)
 {
     return putImage(image, path, false);
-}
-
-bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure)
-{
-    TiffMerge::Options options;
-    options.compression = ImageSettings::compression();
-    const TiffMerge::Result result = TiffMerge::writeImages(pages, destination, options);
-    if (!result.ok && failure)
-        *failure = result.error;
-    return result.ok;
 }
 
 } // namespace MagickFiles

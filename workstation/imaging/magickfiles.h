@@ -16,22 +16,12 @@ namespace MagickFiles {
 
 std::string magickPath(const QString &path);
 
-// Reads the first page of a file. A file ImageMagick could only partly decode (a truncated JPEG,
-// for one) counts as unreadable: its page would come out garbled. Errors throw as ImageMagick's do.
+// Reads the first page of a file through the page reader (PageFile), as an ImageMagick image: a
+// page that does not decode whole (a truncated JPEG, for one) is unreadable. False for an
+// unreadable page; ImageMagick's own errors throw.
 bool readFirstPage(const QString &path, Magick::Image &image);
 // Reads page index (0 is the first) of a file, with the same rule.
 bool readPage(const QString &path, int index, Magick::Image &image);
-// Reads every page of a file, with the same rule.
-bool readAllPages(const QString &path, std::vector<Magick::Image> &pages);
-
-// The core library's settings for reading a file and an exception record of its own, for list reads
-// and pings whose warnings Magick++ would drop. info is null when the path is too long for it.
-struct CoreRead
-{
-    std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info;
-    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception;
-};
-CoreRead coreRead(const QString &path);
 
 // Bits per sample as stored: ImageMagick widens 1-bit grey PNG files to 8 bits when it reads them.
 // (A palette PNG's bit depth counts palette entries, not sample bits.)
@@ -68,10 +58,5 @@ bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::s
 // path is free. False, nothing left behind and whatever lay at path untouched, when the name is taken
 // or the write failed. Temporaries of an earlier run in the folder that was killed are removed first.
 bool writeNewFile(Magick::Image &image, const QString &path);
-
-// Writes the pages as one TIFF, in order, with the TIFF compression of the settings, page after page;
-// the destination is replaced only once every page is written. False (and the destination as it
-// was) when any page could not be written; failure, when given, gets the operator's text.
-bool writeTiffPages(std::vector<Magick::Image> &pages, const QString &destination, QString *failure = nullptr);
 
 } // namespace MagickFiles

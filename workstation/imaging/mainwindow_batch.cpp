@@ -10,6 +10,7 @@
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
+#include "pagereads.h"
 #include "replacingfile.h"
 #include "settingshelper.h"
 #include "staticdata.h"
@@ -28,7 +29,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -89,11 +89,6 @@ bool movesSamplesOnly(const QList<stActionData> &actions)
         }
     }
     return true;
-}
-
-bool isMultiPage(const QString &path)
-{
-    return cv::imcount(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR) > 1;
 }
 
 // The resolution a file is handled at; DPI调整 changes it for the later actions and the save.
@@ -275,11 +270,15 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             ++done;
             continue;
         }
-        stImageInfo info;
-        if (!ImageMagickHelper::readImageInfo(path, info)) {
-            qWarning() << "无法读取元数据:" << path;
+        // A page that cannot be read (gone since the run began, cut short, damaged) is never
+        // edited or saved: it is named among the failures.
+        PageFile pageFile(path);
+        if (!pageFile.isOpen()) {
+            qWarning() << "无法读取:" << path << pageFile.reason();
+            batchFailures.append(file.fileName);
             continue;
         }
+        const stImageInfo info = pageFile.info(0);
         qDebug() << path << "初始dpi：" << info.xResolution << info.yResolution;
         if (info.xResolution == 0 || info.yResolution == 0) {
             qWarning() << "图像损坏，DPI为0:" << path;
@@ -287,13 +286,21 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         }
         try {
             // A file of several pages would keep only the first.
-            if (isMultiPage(path)) {
+            if (pageFile.pageCount() > 1) {
                 qWarning() << "多页文件，未处理:" << path;
                 continue;
             }
-            cv::Mat page = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+            QImage decoded;
+            if (!pageFile.read(0, decoded)) {
+                qWarning() << "无法读取:" << path << pageFile.reason();
+                batchFailures.append(file.fileName);
+                continue;
+            }
+            cv::Mat page = PageReads::toMat(decoded, PageReads::MatForm::Unchanged);
+            decoded = QImage();
             if (page.empty()) {
                 qWarning() << "imread failed" << path;
+                batchFailures.append(file.fileName);
                 continue;
             }
             if (!plainPage(page) && !anySamples) {
@@ -376,8 +383,13 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
             continue;
         }
         PageStamp::Page page;
-        if (!PageStamp::read(path, page))
+        QString unreadable;
+        if (!PageStamp::read(path, page, &unreadable)) {
+            // A page that cannot be read is never numbered over: it is named among the failures.
+            if (!unreadable.isEmpty())
+                batchFailures.append(fileNameOf(path));
             continue;
+        }
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
             continue;
         if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page)) {

@@ -884,8 +884,12 @@ PageNumberPlacement MainWindow::pageNumberPlacement() const
 void MainWindow::drawPageNumber(QString filePath)
 {
     PageStamp::Page page;
-    if (!PageStamp::read(filePath, page))
+    QString unreadable;
+    if (!PageStamp::read(filePath, page, &unreadable)) {
+        if (!unreadable.isEmpty())
+            toastFailure(unreadable);
         return;
+    }
     const QString text = pageNoTextItem->toPlainText();
     if (!PageStamp::drawPageNumber(page.picture, text, pageNumberPlacement()))
         return;
@@ -905,8 +909,11 @@ void MainWindow::drawWatermark(QString filePath)
 bool MainWindow::stampWatermark(const QString &filePath, const WMParameter &settings)
 {
     PageStamp::Page page;
-    if (!PageStamp::read(filePath, page))
-        return true;
+    QString unreadable;
+    // A page left as it is (of several pages, or deeper than eight bits) is no failure; one that
+    // cannot be read is.
+    if (!PageStamp::read(filePath, page, &unreadable))
+        return unreadable.isEmpty();
     WatermarkTool::drawWM(page.picture, settings);
     return PageStamp::write(filePath, page);
 }

@@ -10,6 +10,8 @@
 namespace PageLimits {
 
 constexpr qint64 maxPixels = 300LL * 1000 * 1000;
+// Pages of one file: far more than any volume has, far fewer than a file of tiny pages can claim.
+constexpr int maxPages = 10000;
 
 // True when a page of that size may be decoded (an empty size is left to the decoder to judge).
 bool withinLimit(const QSize &size);

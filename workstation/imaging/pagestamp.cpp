@@ -2,46 +2,41 @@
 
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
-#include "magickfiles.h"
+#include "pagefile.h"
+#include "pagereads.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <opencv2/imgcodecs.hpp>
 
 namespace PageStamp {
 
-bool read(const QString &path, Page &page)
+bool read(const QString &path, Page &page, QString *unreadable)
 {
-    try {
-        // Rewriting a multi-page file from its first page would drop the others.
-        if (cv::imcount(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR) > 1) {
-            qWarning() << "多页文件，未处理:" << path;
-            return false;
-        }
-        Magick::Image image;
-        if (!MagickFiles::readFirstPage(path, image) || !image.isValid())
-            return false;
-        if (image.depth() > 8 || image.matte()) {
-            qWarning() << "16位或带透明通道的图像，未处理:" << path;
-            return false;
-        }
-        stImageInfo info;
-        if (!ImageMagickHelper::readImageInfo(path, info))
-            return false;
-        page.picture = ImageMagickHelper::toQImage(image).convertToFormat(QImage::Format_RGB888);
-        page.dpiX = int(MagickFiles::xDpi(image));
-        page.dpiY = int(MagickFiles::yDpi(image));
-        page.type = info.type;
-        return !page.picture.isNull();
-    } catch (const Magick::Exception &e) {
-        qWarning() << "unreadable image" << path << e.what();
-    } catch (const cv::Exception &e) {
-        qWarning() << "unreadable image" << path << e.what();
+    PageFile file(path);
+    QImage decoded;
+    if (!file.isOpen() || !file.read(0, decoded)) {
+        if (unreadable)
+            *unreadable = file.error();
+        return false;
     }
-    return false;
+    // Rewriting a multi-page file from its first page would drop the others.
+    if (file.pageCount() > 1) {
+        qWarning() << "多页文件，未处理:" << path;
+        return false;
+    }
+    const PageFile::Facts &facts = file.facts(0);
+    if (facts.bitsPerSample > 8 || facts.alpha) {
+        qWarning() << "16位或带透明通道的图像，未处理:" << path;
+        return false;
+    }
+    page.picture = PageFile::eightBit(std::move(decoded)).convertToFormat(QImage::Format_RGB888);
+    page.dpiX = int(facts.xDpi);
+    page.dpiY = int(facts.yDpi);
+    page.type = file.info(0).type;
+    return !page.picture.isNull();
 }
 
 bool drawPageNumber(QImage &picture, const QString &text, const PageNumberPlacement &placement)

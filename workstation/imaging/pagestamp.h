@@ -29,8 +29,9 @@ struct Page
 };
 
 // False, with the reason logged, for a file that cannot be rewritten from one 8-bit picture without
-// loss: unreadable, several pages, more than 8 bits per sample or an alpha channel.
-bool read(const QString &path, Page &page);
+// loss: several pages, more than 8 bits per sample or an alpha channel; and for a file that cannot be
+// read (gone, not a page, damaged), which unreadable (when given) then names for the operator.
+bool read(const QString &path, Page &page, QString *unreadable = nullptr);
 
 // Draws text at the placement, scaled from the shown page to the picture. False (nothing drawn)
 // while no page is shown.

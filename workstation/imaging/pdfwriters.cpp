@@ -1,6 +1,7 @@
 #include "pdfwriters.h"
 
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
@@ -9,7 +10,6 @@
 #include "ocrtextlayer.h"
 #include "orderedwork.h"
 #include "pdftextencoding.h"
-#include "pngpages.h"
 #include "progressivejpeg.h"
 #include "replacingfile.h"
 
@@ -37,6 +37,10 @@ QString now()
 // The smallest page side PDF readers take, in points.
 constexpr float minimumPageSide = 3.0f;
 
+// Memory the pages of a file of several may hold at once while they are decoded and encoded (one
+// page is always let through).
+constexpr qint64 pageMemoryBudget = qint64(256) << 20;
+
 // One page picture, re-encoded as progressive JPEG, with the resolution across and down that sets
 // its page size.
 struct PdfPicture
@@ -49,12 +53,24 @@ struct PdfPicture
     QList<stOcrTextBox> boxes;
 };
 
-// All pictures of one image file; ok is false when the file could not be read or encoded.
+// What a file gives the document: the picture of a file of one page, or the listing of a file of
+// several, whose pages are read and encoded one at a time as they are added; ok is false, with why,
+// when the file (or its page) could not be read or encoded.
 struct PreparedFile
 {
     QString path;
     bool ok = false;
+    QString why;
     std::vector<PdfPicture> pictures;
+    std::shared_ptr<const PageFile> pages;
+};
+
+// One page of a file of several, ready to be added.
+struct PreparedPage
+{
+    bool ok = false;
+    QString why;
+    PdfPicture picture;
 };
 
 // Transparent parts would come out in whatever colour they hide once the picture is JPEG: they are
@@ -70,19 +86,19 @@ void flattenOnWhite(Magick::Image &frame)
     frame = paper;
 }
 
-MagickFiles::PageResolution pageResolution(const Magick::Image &image)
+MagickFiles::PageResolution pageResolution(const PageFile::Facts &facts)
 {
-    return MagickFiles::pageResolution(MagickFiles::xDpi(image), MagickFiles::yDpi(image));
+    return MagickFiles::pageResolution(facts.xDpi, facts.yDpi);
 }
 
-PdfPicture encodePicture(Magick::Image &frame)
+// A decoded page re-encoded by ImageMagick as a progressive JPEG, upright as its orientation says,
+// at ImageMagick's own quality for pages of no JPEG quality.
+PdfPicture encodePicture(Magick::Image &frame, const MagickFiles::PageResolution &resolution)
 {
     PdfPicture picture;
-    picture.resolution = pageResolution(frame);
+    picture.resolution = resolution;
     frame.autoOrient();
     flattenOnWhite(frame);
-    if (frame.colorSpace() == Magick::CMYKColorspace)
-        frame.colorSpace(Magick::sRGBColorspace);
     frame.depth(8);
     frame.magick("JPEG");
     frame.defineValue("JPEG", "progressive", "true");
@@ -95,140 +111,103 @@ PdfPicture encodePicture(Magick::Image &frame)
     return picture;
 }
 
-bool isPng(const QByteArray &data)
+// The picture of a page stored upright as it is shown, without ImageMagick: a JPEG keeps its own
+// DCT coefficients where its tables are those of its quality, and is decoded and encoded again by
+// libjpeg otherwise; a grey or one-bit PNG is decoded by the page reader and encoded by libjpeg.
+// Either is written at the quality ImageMagick reads from the file and would write it with, as
+// ImageMagick would write it (grey pages with one component). Any other page is left to
+// ImageMagick (false).
+bool encodeDirectly(PageFile &file, PdfPicture &picture)
 {
-    return data.startsWith(QByteArray::fromRawData("\x89PNG\r\n\x1a\n", 8));
-}
-
-// A PNG whose header says grey samples of one or eight bits, or a palette of one bit: the kinds a
-// grey page can be read from without ImageMagick (the palette is checked once it is read).
-bool greyPng(const QByteArray &data)
-{
-    if (!isPng(data) || data.size() < 29 || data.mid(12, 4) != "IHDR")
-        return false;
-    const int depth = static_cast<unsigned char>(data[24]);
-    const int colourType = static_cast<unsigned char>(data[25]);
-    return (colourType == 0 && (depth == 1 || depth == 8)) || (colourType == 3 && depth == 1);
-}
-
-// What ImageMagick reads from a file's header for its picture: its orientation, the quality it
-// would write the picture with and its resolution in dots per inch.
-struct HeaderValues
-{
-    Magick::OrientationType orientation = Magick::UndefinedOrientation;
-    int quality = 92;
-    MagickFiles::PageResolution resolution;
-};
-
-// A grey PNG whose header libpng reads without ImageMagick (PngPages::readInfo) gives ImageMagick
-// no orientation and no quality, and its resolution in metres, which ImageMagick holds per
-// centimetre; its size is within ImageMagick's limits, past which reading the header fails. Any
-// other file's header is read by ImageMagick.
-bool pngHeaderValues(const QString &path, HeaderValues &values)
-{
-    using MagickCore::GetMagickResourceLimit;
-    stImageInfo info;
-    if (!PngPages::readInfo(path, info)
-        || MagickCore::MagickSizeType(info.width) > GetMagickResourceLimit(MagickCore::WidthResource)
-        || MagickCore::MagickSizeType(info.height) > GetMagickResourceLimit(MagickCore::HeightResource))
-        return false;
-    values.orientation = Magick::UndefinedOrientation;
-    values.quality = 92;
-    values.resolution = MagickFiles::pageResolution(info.xResolution, info.yResolution);
-    return true;
-}
-
-bool pingedValues(const QByteArray &data, HeaderValues &values)
-{
-    Magick::Image header;
-    try {
-        header.ping(Magick::Blob(data.constData(), static_cast<size_t>(data.size())));
-    } catch (const Magick::Exception &) {
-        return false;
-    }
-    values.orientation = header.orientation();
-    // ImageMagick's own choice when a file gives no quality.
-    values.quality = header.quality() > 0 ? static_cast<int>(header.quality()) : 92;
-    values.resolution = pageResolution(header);
-    return true;
-}
-
-// The picture of a file that stands upright as stored, without ImageMagick reading its pixels: a
-// JPEG keeps its own DCT coefficients where its tables are those of its quality, and is decoded and
-// encoded again by libjpeg otherwise; a grey or one-bit PNG is read by Qt (its header by libpng
-// alone where it can be) and encoded by libjpeg. Either is written at the quality ImageMagick
-// reads from the file and would write it with, as ImageMagick would write it (grey pages with one
-// component). Any other file is left to ImageMagick (false).
-bool encodeDirectly(const QString &path, PdfPicture &picture)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    const bool jpeg = JpegRecoder::isJpeg(data);
-    if (!jpeg && !greyPng(data))
-        return false;
-    HeaderValues values;
-    const bool pngHeader = !jpeg && pngHeaderValues(path, values);
-    if (!pngHeader && !pingedValues(data, values))
-        return false;
-    if (values.orientation != Magick::UndefinedOrientation && values.orientation != Magick::TopLeftOrientation)
+    const PageFile::Facts &facts = file.facts(0);
+    const bool jpeg = file.format() == PageFile::Format::Jpeg;
+    const bool greyPng = file.format() == PageFile::Format::Png
+                         && (facts.format == QImage::Format_Mono || facts.format == QImage::Format_Grayscale8);
+    if ((!jpeg && !greyPng) || facts.orientation > 1)
         return false;
     JpegRecoder::Recoded recoded;
     bool encoded = false;
     if (jpeg) {
-        encoded = JpegRecoder::transcodeProgressive(data, values.quality, recoded)
-                  || JpegRecoder::recodeProgressive(data, values.quality, recoded);
+        const QByteArray data = file.bytes();
+        const int quality = file.jpegQuality();
+        encoded = JpegRecoder::transcodeProgressive(data, quality, recoded)
+                  || JpegRecoder::recodeProgressive(data, quality, recoded);
     } else {
-        const QImage page = QImage::fromData(data, "PNG");
-        encoded = JpegRecoder::encodeGreyProgressive(page, values.quality, recoded);
+        QImage page;
+        encoded = file.read(0, page) && JpegRecoder::encodeGreyProgressive(page, 92, recoded);
     }
     if (!encoded)
         return false;
     picture.jpeg = recoded.jpeg;
     picture.width = recoded.width;
     picture.height = recoded.height;
-    picture.resolution = values.resolution;
+    picture.resolution = pageResolution(facts);
     return true;
 }
 
+// Page index of the file decoded by the page reader and encoded by ImageMagick; with a provider,
+// the page's text is recognised on its picture as shown.
+PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes)
+{
+    PreparedPage prepared;
+    QImage pixels;
+    if (!file.read(index, pixels)) {
+        prepared.why = file.reason();
+        return prepared;
+    }
+    try {
+        Magick::Image frame = PageReads::toMagick(pixels, file, index);
+        pixels = QImage();
+        if (!frame.isValid()) {
+            prepared.why = file.reason();
+            return prepared;
+        }
+        prepared.picture = encodePicture(frame, pageResolution(file.facts(index)));
+        if (boxes)
+            prepared.picture.boxes = boxes(PageImage{file.path(), index, file.pageCount(), Magick2BgrMat(frame)});
+        prepared.ok = true;
+    } catch (const Magick::Exception &e) {
+        qWarning() << "Caught exception: " << file.path() << index + 1 << e.what();
+    }
+    return prepared;
+}
+
 // Recognition is the slowest step of a double-layer page, so it runs on the worker beside the
-// re-encoding rather than on the thread that writes the document. Every page of a multi-page
-// file is recognised on its own.
+// re-encoding rather than on the thread that writes the document.
 PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
     PreparedFile prepared;
     prepared.path = path;
-    if (!PageLimits::fileWithinLimit(path))
+    auto file = std::make_shared<PageFile>(path);
+    if (!file->isOpen()) {
+        prepared.why = file->reason();
         return prepared;
+    }
+    // The pages of a file of several are read one at a time as they are added.
+    if (file->pageCount() > 1) {
+        prepared.pages = file;
+        prepared.ok = true;
+        return prepared;
+    }
     PdfPicture recoded;
-    if (encodeDirectly(path, recoded)) {
-        if (boxes)
-            recoded.boxes = boxes(PageImage{path, 0, 1, cv::Mat()});
+    if (encodeDirectly(*file, recoded)) {
+        if (boxes) {
+            QImage pixels;
+            if (!file->read(0, pixels)) {
+                prepared.why = file->reason();
+                return prepared;
+            }
+            recoded.boxes = boxes(PageImage{path, 0, 1, PageReads::toMat(pixels, PageReads::MatForm::Bgr)});
+        }
         prepared.pictures.push_back(recoded);
         prepared.ok = true;
         return prepared;
     }
-    try {
-        std::vector<Magick::Image> frames;
-        if (!MagickFiles::readAllPages(path, frames))
-            return prepared;
-        const int count = int(frames.size());
-        for (int i = 0; i < count; ++i) {
-            Magick::Image &frame = frames[size_t(i)];
-            // A picture its orientation turns is placed turned: its text is recognised on the
-            // picture as shown, not on the file.
-            const bool turned = frame.orientation() > Magick::TopLeftOrientation;
-            prepared.pictures.push_back(encodePicture(frame));
-            if (boxes)
-                prepared.pictures.back().boxes =
-                    boxes(PageImage{path, i, count, count > 1 || turned ? Magick2BgrMat(frame) : cv::Mat()});
-            frame = Magick::Image();
-        }
-        prepared.ok = true;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "Caught exception: " << path << e.what();
-    }
+    PreparedPage page = preparePage(*file, 0, boxes);
+    prepared.ok = page.ok;
+    prepared.why = page.why;
+    if (page.ok)
+        prepared.pictures.push_back(std::move(page.picture));
     return prepared;
 }
 
@@ -621,50 +600,109 @@ private:
     bool m_failed = false;
 };
 
-// Hands every picture of the files to add in list order, the files read and encoded side by side
-// a few ahead of the one being added, each picture let go once added; false as soon as a file
-// cannot be read or encoded or add fails (the files in work are waited for).
-bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
-                 const std::function<bool(const PdfPicture &, const QString &)> &add)
+// Bytes a page of a file of several holds while it is decoded and encoded: its eight-bit samples
+// and ImageMagick's pixels (four channels of sixteen bits).
+qint64 bytesInWork(const PageFile::Facts &facts)
 {
+    return qint64(facts.width) * facts.height * 11;
+}
+
+// Hands every picture of the files to add in list order, the files read and encoded side by side
+// a few ahead of the one being added (the pages of a file of several likewise, within a budget of
+// memory), each picture let go once added; false as soon as a page cannot be read or encoded or add
+// fails (the files in work are waited for), with failure (when given) naming the page.
+bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
+                 const std::function<bool(const PdfPicture &, const QString &)> &add, QString *failure)
+{
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); },
-        2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 2 * threads);
     int pageNumber = 0;
-    for (int index = 0; index < paths.size(); ++index) {
-        const PreparedFile file = prepared.next();
-        if (!file.ok) {
-            qDebug() << "Failed to load image" << file.path;
+    const auto refuse = [&](const QString &path, const QString &why) {
+        const QString message = PageFile::unreadablePage(pageNumber, path, why);
+        qWarning() << "PDF not written:" << message;
+        if (failure)
+            *failure = message;
+        prepared.finish();
+        return false;
+    };
+    const auto addOne = [&](const PdfPicture &picture, const QString &path) {
+        qDebug() << "start page" << pageNumber << path << now();
+        if (!add(picture, path)) {
+            if (failure)
+                *failure = QStringLiteral("第%1页无法写入：%2").arg(pageNumber).arg(path);
             prepared.finish();
             return false;
         }
+        qDebug() << "finished page" << path << now();
+        return true;
+    };
+    for (int index = 0; index < paths.size(); ++index) {
+        const PreparedFile file = prepared.next();
+        if (!file.ok) {
+            ++pageNumber;
+            return refuse(file.path, file.why);
+        }
+        if (file.pages) {
+            const std::shared_ptr<const PageFile> listing = file.pages;
+            qint64 held = 0;
+            std::vector<qint64> cost(size_t(listing->pageCount()), 0);
+            const auto admit = [&](int page, bool alone) {
+                const qint64 bytes = bytesInWork(listing->facts(page));
+                if (!alone && held + bytes > pageMemoryBudget)
+                    return false;
+                cost[size_t(page)] = bytes;
+                held += bytes;
+                return true;
+            };
+            OrderedWork<PreparedPage> pages(
+                listing->pageCount(),
+                [&listing, &boxes](int page) {
+                    PageFile copy(*listing);
+                    return preparePage(copy, page, boxes);
+                },
+                2 * threads, QThreadPool::globalInstance(), admit);
+            for (int page = 0; page < listing->pageCount(); ++page) {
+                const PreparedPage ready = pages.next();
+                held -= cost[size_t(page)];
+                ++pageNumber;
+                if (!ready.ok) {
+                    pages.finish();
+                    return refuse(file.path, ready.why);
+                }
+                if (!addOne(ready.picture, file.path)) {
+                    pages.finish();
+                    return false;
+                }
+            }
+            continue;
+        }
         for (const PdfPicture &picture : file.pictures) {
             ++pageNumber;
-            qDebug() << "start page" << pageNumber << file.path << now();
-            if (!add(picture, file.path)) {
-                prepared.finish();
+            if (!addOne(picture, file.path))
                 return false;
-            }
-            qDebug() << "finished page" << file.path << now();
         }
     }
     return true;
 }
 
 // A document of pictures alone, written page by page as they come.
-bool writePicturesPdf(const QStringList &paths, const QString &pdfPath)
+bool writePicturesPdf(const QStringList &paths, const QString &pdfPath, QString *failure)
 {
     PictureDocument document(pdfPath);
     if (!document.isOpen()) {
         qWarning() << "PDF not written" << pdfPath;
         return false;
     }
-    const bool added = eachPicture(paths, TextBoxProvider(), [&document](const PdfPicture &picture, const QString &path) {
-        if (document.addPage(picture))
-            return true;
-        qWarning() << "page not written" << path;
-        return false;
-    });
+    const bool added = eachPicture(
+        paths, TextBoxProvider(),
+        [&document](const PdfPicture &picture, const QString &path) {
+            if (document.addPage(picture))
+                return true;
+            qWarning() << "page not written" << path;
+            return false;
+        },
+        failure);
     if (!added || !document.finish()) {
         qWarning() << "PDF not written" << pdfPath;
         return false;
@@ -677,10 +715,10 @@ bool writePicturesPdf(const QStringList &paths, const QString &pdfPath)
 
 QList<stOcrTextBox> recognisedBoxes(const PageImage &page)
 {
-    return page.pixels.empty() ? ocrImageBoxes(page.path) : ocrMatBoxes(page.pixels);
+    return ocrMatBoxes(page.pixels);
 }
 
-bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes)
+bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const TextBoxProvider &boxes, QString *failure)
 {
     // The page coders' threads wait for other work once the document is written: what they keep of
     // its pages for their next ones goes.
@@ -689,7 +727,7 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
         ~ReleaseWhenWritten() { ProgressiveJpeg::releaseKeptMemory(); }
     } release;
     if (!boxes)
-        return writePicturesPdf(paths, pdfPath);
+        return writePicturesPdf(paths, pdfPath, failure);
     // A text layer needs fonts: libharu writes such documents, once every page is added. The
     // pictures' bytes outlive the document that reads them.
     PictureStore pictures;
@@ -709,9 +747,12 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
     }
 
     PdfTextEncoding encoding;
-    const bool added = eachPicture(paths, boxes, [&](const PdfPicture &picture, const QString &path) {
-        return addPicturePage(pdf.get(), font, &encoding, picture, path, pictures);
-    });
+    const bool added = eachPicture(
+        paths, boxes,
+        [&](const PdfPicture &picture, const QString &path) {
+            return addPicturePage(pdf.get(), font, &encoding, picture, path, pictures);
+        },
+        failure);
     if (!added)
         return false;
     if (!attachToUnicode(pdf.get(), font, encoding)) {
@@ -727,14 +768,14 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
 
 namespace ImageMagickHelper {
 
-bool imagesToPdf(const QStringList &paths, const QString &pdfPath)
+bool imagesToPdf(const QStringList &paths, const QString &pdfPath, QString *failure)
 {
-    return PdfWriters::writeImagesPdf(paths, pdfPath, PdfWriters::TextBoxProvider());
+    return PdfWriters::writeImagesPdf(paths, pdfPath, PdfWriters::TextBoxProvider(), failure);
 }
 
-bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath)
+bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath, QString *failure)
 {
-    return PdfWriters::writeImagesPdf(paths, pdfPath, PdfWriters::recognisedBoxes);
+    return PdfWriters::writeImagesPdf(paths, pdfPath, PdfWriters::recognisedBoxes, failure);
 }
 
 } // namespace ImageMagickHelper

@@ -2,7 +2,8 @@
 
 #include "imagesettings.h"
 #include "jpegrecoder.h"
-#include "magickfiles.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "orderedwork.h"
 #include "pagelimits.h"
 #include "replacingfile.h"
@@ -36,13 +37,18 @@ using vorn::PageCompression;
 struct PageRef
 {
     QString path;
+    // The listing of a multi-page file, shared by its pages; each page decodes from a copy of its
+    // own. Files of one page are opened again when their page is decoded, so that a long list does
+    // not hold every file's bytes.
+    std::shared_ptr<const PageFile> file;
     int frame = 0;
+    int width = 0;
+    int height = 0;
     double xDpi = 0;
     double yDpi = 0;
     int orientation = 0;
     bool bilevel = false;
     bool jpeg = false;
-    bool cmyk = false;
     quint64 rawBytes = 0; // eight-bit samples of the page
 };
 
@@ -50,57 +56,57 @@ struct FileListing
 {
     bool ok = false;
     std::vector<PageRef> pages;
-    // Why the file was refused, when the operator is told more than that it is unreadable.
+    // Why the file was refused.
     QString error;
 };
 
-// The pages of one file from its attributes alone (ImageMagick "ping"): nothing is decoded yet.
+// The pages of one file from its headers alone (the page reader): nothing is decoded yet. A
+// header claiming more pixels or pages than any archive has is refused here.
 FileListing listFile(const QString &path)
 {
     FileListing listing;
-    // A header claiming more pixels than any archive page has is refused before ImageMagick looks
-    // at it: its ping alone may decode rows, and the page would fill memory or the disk cache.
-    if (!PageLimits::fileWithinLimit(path, &listing.error))
+    auto file = std::make_shared<const PageFile>(path);
+    if (!file->isOpen()) {
+        listing.error = file->reason();
         return listing;
-    const MagickFiles::CoreRead core = MagickFiles::coreRead(path);
-    if (!core.info)
-        return listing;
-    MagickCore::ImageInfo *info = core.info.get();
-    MagickCore::ExceptionInfo *exception = core.exception.get();
-    MagickCore::Image *frames = MagickCore::PingImage(info, exception);
-    std::unique_ptr<MagickCore::Image, decltype(&MagickCore::DestroyImageList)> owned(frames,
-                                                                                      &MagickCore::DestroyImageList);
-    // Damage found in the header alone (a file cut short before its pixels) fails as an error does.
-    if (!frames || exception->severity >= MagickCore::ErrorException
-        || exception->severity == MagickCore::CorruptImageWarning)
-        return listing;
-    int index = 0;
-    for (MagickCore::Image *frame = frames; frame; frame = frame->next, ++index) {
-        // A page without pixels (a header that gives no size) is no page; ImageMagick cannot copy it.
-        if (frame->columns == 0 || frame->rows == 0 || !PageLimits::withinLimit(qint64(frame->columns), qint64(frame->rows)))
-            return FileListing();
-        MagickCore::Image *copy = MagickCore::CloneImage(frame, 0, 0, MagickCore::MagickTrue, exception);
-        if (!copy)
-            return FileListing();
-        Magick::Image image(copy);
+    }
+    for (int index = 0; index < file->pageCount(); ++index) {
+        const PageFile::Facts &facts = file->facts(index);
         PageRef page;
         page.path = path;
+        if (file->pageCount() > 1)
+            page.file = file;
         page.frame = index;
-        page.xDpi = MagickFiles::xDpi(image);
-        page.yDpi = MagickFiles::yDpi(image);
-        page.orientation = static_cast<int>(image.orientation());
-        // A one-bit grey PNG reads as eight bits in ImageMagick: its stored depth tells.
-        page.bilevel = MagickFiles::storedDepth(image) == 1;
-        // Only grey and YCbCr JPEG files go row by row; a CMYK one is decoded by ImageMagick and
-        // counted so.
-        page.cmyk = image.colorSpace() == Magick::CMYKColorspace;
-        page.jpeg = image.magick() == "JPEG" && !page.cmyk;
-        const quint64 samples = image.colorSpace() == Magick::GRAYColorspace || page.bilevel ? 1 : 3;
-        page.rawBytes = quint64(image.columns()) * image.rows() * samples;
+        page.width = facts.width;
+        page.height = facts.height;
+        page.xDpi = facts.xDpi;
+        page.yDpi = facts.yDpi;
+        page.orientation = facts.orientation;
+        page.bilevel = facts.format == QImage::Format_Mono;
+        // Plain JPEG pages go row by row; a CMYK one is decoded whole.
+        page.jpeg = file->format() == PageFile::Format::Jpeg && facts.colour != PageFile::Colour::Cmyk;
+        const bool grey = page.bilevel || facts.format == QImage::Format_Grayscale8
+                          || facts.format == QImage::Format_Grayscale16;
+        page.rawBytes = quint64(facts.width) * quint64(facts.height) * (grey ? 1 : 3);
         listing.pages.push_back(page);
     }
-    listing.ok = !listing.pages.empty();
+    listing.ok = true;
     return listing;
+}
+
+// The page's file, opened to decode it: a copy of the listing of a multi-page file, the file
+// itself opened again otherwise (and refused if it is no longer the page that was listed).
+PageFile openPage(const PageRef &ref)
+{
+    PageFile file = ref.file ? PageFile(*ref.file) : PageFile(ref.path);
+    if (file.isOpen() && (ref.frame >= file.pageCount() || file.size(ref.frame) != QSize(ref.width, ref.height)))
+        qWarning() << "page changed since it was listed" << ref.path << ref.frame + 1;
+    return file;
+}
+
+bool sameAsListed(const PageFile &file, const PageRef &ref)
+{
+    return file.isOpen() && ref.frame < file.pageCount() && file.size(ref.frame) == QSize(ref.width, ref.height);
 }
 
 // ---------------------------------------------------------------- decoding
@@ -111,30 +117,13 @@ struct Decoded
     QImage image;
     int orientation = 0;
     bool bilevel = false;
+    // Why the page has no image.
+    QString why;
 };
 
 int dotsPerMeter(double dpi)
 {
     return qRound((dpi > 0 ? dpi : 300.0) / 0.0254);
-}
-
-// A palette of black and white alone: the page is bilevel, whatever depth its file gives (a one-bit
-// palette PNG reads as eight bits).
-bool blackAndWhitePalette(const Magick::Image &image)
-{
-    const MagickCore::Image *core = image.constImage();
-    if (core->storage_class != MagickCore::PseudoClass || !core->colormap || core->colors == 0 || core->colors > 2
-        || image.matte())
-        return false;
-    constexpr MagickCore::Quantum full = std::numeric_limits<MagickCore::Quantum>::max();
-    for (size_t i = 0; i < core->colors; ++i) {
-        const MagickCore::PixelPacket &c = core->colormap[i];
-        const bool black = c.red == 0 && c.green == 0 && c.blue == 0;
-        const bool white = c.red == full && c.green == full && c.blue == full;
-        if (!black && !white)
-            return false;
-    }
-    return true;
 }
 
 // Every sample pure black or pure white (grey, or colour with equal channels): the page is bilevel
@@ -156,50 +145,25 @@ bool onlyBlackAndWhite(const QImage &pixels)
     return !pixels.isNull();
 }
 
-// Eight-bit samples out of ImageMagick, one plane format per kind of page; transparent parts lie
-// on white paper, as they look. A page of black and white alone comes out bilevel.
-QImage pixelsOf(Magick::Image image, bool &bilevel)
-{
-    bilevel = bilevel || image.depth() == 1 || image.type() == Magick::BilevelType || blackAndWhitePalette(image);
-    if (image.matte()) {
-        Magick::Image paper(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
-        paper.composite(image, 0, 0, Magick::OverCompositeOp);
-        image = paper;
-    }
-    if (image.colorSpace() == Magick::CMYKColorspace)
-        image.colorSpace(Magick::sRGBColorspace);
-    const bool grey = bilevel || image.colorSpace() == Magick::GRAYColorspace
-        || image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType;
-    image.magick(grey ? "GRAY" : "RGB");
-    image.depth(8);
-    Magick::Blob blob;
-    image.write(&blob);
-    const int width = static_cast<int>(image.columns());
-    const int height = static_cast<int>(image.rows());
-    const int rowBytes = width * (grey ? 1 : 3);
-    if (blob.length() < size_t(rowBytes) * size_t(height))
-        return QImage();
-    QImage pixels(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    if (pixels.isNull())
-        return pixels;
-    const uchar *data = static_cast<const uchar *>(blob.data());
-    for (int y = 0; y < height; ++y)
-        memcpy(pixels.scanLine(y), data + size_t(rowBytes) * size_t(y), size_t(rowBytes));
-    bilevel = bilevel || onlyBlackAndWhite(pixels);
-    return pixels;
-}
-
-// A page its file stores as bilevel (bilevel) stays bilevel, whatever depth ImageMagick gives it.
-Decoded fromMagick(const Magick::Image &image, double xDpi, double yDpi, bool bilevel = false)
+// A decoded page in the writer's terms: eight-bit grey or colour samples (transparent parts on
+// white paper, as they look), or bilevel with set bits black. A page of black and white alone
+// comes out bilevel.
+// The decoded page is taken over: its pixels are worked on (and their resolution set) without a
+// copy when it is their only holder.
+Decoded fromPage(QImage decoded, const PageRef &ref)
 {
     Decoded page;
-    page.bilevel = bilevel;
-    page.image = pixelsOf(image, page.bilevel);
+    page.orientation = ref.orientation;
+    page.image = PageFile::eightBit(std::move(decoded));
+    page.bilevel = page.image.format() == QImage::Format_Mono || onlyBlackAndWhite(page.image);
     if (page.bilevel && !page.image.isNull())
         page.image = vorn::blackOnes(page.image);
-    page.image.setDotsPerMeterX(dotsPerMeter(xDpi));
-    page.image.setDotsPerMeterY(dotsPerMeter(yDpi));
-    page.orientation = static_cast<int>(image.orientation());
+    const int x = dotsPerMeter(ref.xDpi);
+    const int y = dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi);
+    if (page.image.dotsPerMeterX() != x)
+        page.image.setDotsPerMeterX(x);
+    if (page.image.dotsPerMeterY() != y)
+        page.image.setDotsPerMeterY(y);
     return page;
 }
 
@@ -229,31 +193,18 @@ private:
     std::vector<std::vector<uchar>> m_idle;
 };
 
-// Plain JPEG files are decoded by libjpeg straight into eight-bit samples (in storage), which spares
-// ImageMagick's sixteen-bit pixel cache; every other file, and a JPEG libjpeg finds fault with, is
-// read by ImageMagick, which judges damage as everywhere else.
+// A page decoded whole by the page reader (its pixels in storage, which is handed from page to
+// page); null when it does not decode whole.
 Decoded decodePage(const PageRef &ref, std::vector<uchar> &storage)
 {
-    Decoded page;
-    if (ref.jpeg) {
-        QFile file(ref.path);
-        // Decoded into the page itself: a second holder of its pixels would make setting the
-        // resolution copy them all.
-        if (file.open(QIODevice::ReadOnly) && JpegRecoder::decodePixels(file.readAll(), page.image, &storage)) {
-            page.image.setDotsPerMeterX(dotsPerMeter(ref.xDpi));
-            page.image.setDotsPerMeterY(dotsPerMeter(ref.yDpi));
-            page.orientation = ref.orientation;
-            return page;
-        }
+    PageFile file = openPage(ref);
+    QImage pixels;
+    if (!sameAsListed(file, ref) || !file.read(ref.frame, pixels, &storage)) {
+        Decoded failed;
+        failed.why = file.reason();
+        return failed;
     }
-    try {
-        Magick::Image image;
-        if (MagickFiles::readPage(ref.path, ref.frame, image))
-            return fromMagick(image, ref.xDpi, ref.yDpi, ref.bilevel);
-    } catch (const Magick::Exception &e) {
-        qWarning() << "page unreadable" << ref.path << ref.frame << e.what();
-    }
-    return page;
+    return fromPage(std::move(pixels), ref);
 }
 
 // ---------------------------------------------------------------- one page as a small TIFF in memory
@@ -311,11 +262,13 @@ TIFF *openMemory(MemoryFile &file, const char *mode)
                           memoryMap, memoryUnmap);
 }
 
-// A compressed page ready to be copied into the document; empty when it could not be made.
+// A compressed page ready to be copied into the document; empty when it could not be made, and
+// then why, when its page did not decode.
 struct EncodedPage
 {
     QByteArray tiff;
     bool ok = false;
+    QString why;
 };
 
 PageCompression pageCompression(int storedNumber)
@@ -345,6 +298,7 @@ vorn::TiffPageLayout pageLayout(bool bilevel, int orientation, const stCompressi
 EncodedPage encodePage(const Decoded &page, const stCompressionSettings &settings)
 {
     EncodedPage encoded;
+    encoded.why = page.why;
     if (page.image.isNull())
         return encoded;
     const vorn::TiffPageLayout layout = pageLayout(page.bilevel, page.orientation, settings);
@@ -368,24 +322,25 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
 EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &settings)
 {
     EncodedPage encoded;
-    QFile file(ref.path);
-    if (!file.open(QIODevice::ReadOnly))
+    PageFile file = openPage(ref);
+    if (!sameAsListed(file, ref)) {
+        encoded.why = file.reason();
         return encoded;
-    const QByteArray source = file.readAll();
+    }
     const vorn::TiffPageLayout layout = pageLayout(false, ref.orientation, settings);
     MemoryFile memory;
     TIFF *tif = openMemory(memory, "w");
     if (!tif)
         return encoded;
     QByteArray line;
-    const bool decoded = JpegRecoder::decodeRowByRow(
-        source,
-        [&](int width, int height, bool grey) {
-            vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height),
-                                    grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
-                                    dotsPerMeter(ref.xDpi), dotsPerMeter(ref.yDpi), layout);
+    const bool decoded = file.readRows(
+        ref.frame,
+        [&](int width, int height, QImage::Format format) {
+            vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height), format, dotsPerMeter(ref.xDpi),
+                                    dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi), layout);
             line.resize(int(TIFFScanlineSize(tif)));
-            return line.size() >= width * (grey ? 1 : 3);
+            return (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888)
+                   && line.size() >= width * (format == QImage::Format_Grayscale8 ? 1 : 3);
         },
         [&](const uchar *row, int y) {
             // libtiff may work on the row it is given: it gets a copy.
@@ -397,6 +352,8 @@ EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &sett
     encoded.ok = written;
     if (written)
         encoded.tiff = std::move(memory.data);
+    else
+        encoded.why = file.reason();
     return encoded;
 }
 
@@ -457,13 +414,13 @@ bool copyPage(const QByteArray &pageFile, TIFF *out, int index, int count)
 }
 
 // What the writer needs of the page source: how many pages, how much each holds while in work, and
-// the page compressed; a page that cannot be made is named by the source.
+// the page compressed; a page that cannot be made is named by the source (with why it failed).
 struct PageSource
 {
     int count = 0;
     std::function<qint64(int)> bytesInWork;
     std::function<EncodedPage(int)> encode;
-    std::function<QString(int)> name;
+    std::function<QString(int, const QString &why)> name;
     // Whether the file surely passes the classic limit before anything is written (pages stored
     // uncompressed), so that it is started as BigTIFF at once.
     bool surelyBig = false;
@@ -514,7 +471,7 @@ Outcome writeAll(const PageSource &source, const QString &destination, const Opt
         held -= cost[size_t(index)];
         if (!page.ok) {
             result.failedPage = index + 1;
-            result.error = source.name(index);
+            result.error = source.name(index, page.why);
             return Outcome::Failed;
         }
         if (!big && quint64(fileSize(file.descriptor()) + page.tiff.size() + directorySlack) > options.classicLimit)
@@ -558,36 +515,25 @@ Result writeDocument(const PageSource &source, const QString &destination, const
     }
 }
 
-QString unreadable(int page, const QString &path)
-{
-    return QStringLiteral("第%1页无法读取：%2").arg(page).arg(path);
-}
 
 // How a page's pixels are had while it is compressed.
 enum class Decoding {
-    RowByRow,          // a plain JPEG, row by row into its directory
-    Whole,             // its eight-bit samples whole
-    ThroughImageMagick, // whole, after ImageMagick's sixteen-bit pixel cache of four channels
-    // whole, after ImageMagick's cache of CMYK (five sixteen-bit channels) and its copy made
-    // while it becomes RGB, then the RGB bytes out of ImageMagick beside the samples
-    CmykThroughImageMagick
+    RowByRow, // a plain JPEG, row by row into its directory
+    Whole,    // its eight-bit samples whole
 };
 
-// Bytes a page holds while in work: its compressed copy, and its samples (and ImageMagick's cache)
-// unless it is decoded row by row. The copy is about as large as the samples when stored without
-// compression; JPEG makes a scanned page about a fiftieth of them (a sixteenth leaves room for noisy
-// photographs at high quality), the lossless ones about a quarter. A JPEG that libjpeg finds fault
-// with is decoded whole after all, beyond what was counted: rare, and one page.
+// Bytes a page holds while in work: its compressed copy, and its samples unless it is decoded row
+// by row. The copy is about as large as the samples when stored without compression; JPEG makes a
+// scanned page about a fiftieth of them (a sixteenth leaves room for noisy photographs at high
+// quality), the lossless ones about a quarter. A page stored with more than eight bits or with
+// alpha is decoded beside its eight-bit samples, beyond what is counted: rare, and one page.
 qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression)
 {
     const quint64 pixels = rawBytes;
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
-    const quint64 samples = decoding == Decoding::RowByRow               ? 0
-                            : decoding == Decoding::ThroughImageMagick     ? pixels + pixels * 8 / 3
-                            : decoding == Decoding::CmykThroughImageMagick ? 2 * pixels + 2 * (pixels * 10 / 3)
-                                                                           : pixels;
+    const quint64 samples = decoding == Decoding::RowByRow ? 0 : pixels;
     return qint64(copy + samples);
 }
 
@@ -614,9 +560,7 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
             Result result;
             result.failedPage = int(pages.size()) + 1;
             result.failedPath = paths.at(i);
-            result.error = unreadable(result.failedPage, paths.at(i));
-            if (!listings.at(i).error.isEmpty())
-                result.error += QStringLiteral("（%1）").arg(listings.at(i).error);
+            result.error = PageFile::unreadablePage(result.failedPage, paths.at(i), listings.at(i).error);
             qWarning() << "merge stopped at unreadable page" << result.failedPage;
             return result;
         }
@@ -634,25 +578,20 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     const stCompressionSettings settings = options.compression;
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        const Decoding decoding = page.jpeg   ? Decoding::RowByRow
-                                  : page.cmyk ? Decoding::CmykThroughImageMagick
-                                              : Decoding::ThroughImageMagick;
+        const Decoding decoding = page.jpeg ? Decoding::RowByRow : Decoding::Whole;
         return bytesInWork(page.rawBytes, decoding, storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {
         const PageRef &page = pages[size_t(i)];
-        if (page.jpeg) {
-            EncodedPage encoded = encodeJpegRows(page, settings);
-            if (encoded.ok)
-                return encoded;
-        }
+        if (page.jpeg)
+            return encodeJpegRows(page, settings);
         std::vector<uchar> storage = buffers.take();
         const EncodedPage encoded = encodePage(decodePage(page, storage), settings);
         buffers.give(std::move(storage));
         return encoded;
     };
-    source.name = [&pages](int i) { return unreadable(i + 1, pages[size_t(i)].path); };
+    source.name = [&pages](int i, const QString &why) { return PageFile::unreadablePage(i + 1, pages[size_t(i)].path, why); };
     Result result = writeDocument(source, destination, options);
     if (result.failedPage > 0) {
         result.failedPath = pages[size_t(result.failedPage - 1)].path;
@@ -661,25 +600,23 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     return result;
 }
 
-Result writeImages(const std::vector<Magick::Image> &pages, const QString &destination, const Options &options)
+Result writeImages(const std::vector<QImage> &pages, const QString &destination, const Options &options)
 {
     PageSource source;
     source.count = int(pages.size());
     source.bytesInWork = [&pages](int i) {
-        const Magick::Image &page = pages[size_t(i)];
-        return bytesInWork(quint64(page.columns()) * page.rows() * 3, Decoding::Whole, PageCompression::None);
+        const QImage &page = pages[size_t(i)];
+        return bytesInWork(quint64(page.width()) * quint64(page.height()) * 3, Decoding::Whole, PageCompression::None);
     };
     const stCompressionSettings settings = options.compression;
     source.encode = [&pages, settings](int i) {
-        try {
-            const Magick::Image &page = pages[size_t(i)];
-            return encodePage(fromMagick(page, MagickFiles::xDpi(page), MagickFiles::yDpi(page)), settings);
-        } catch (const Magick::Exception &e) {
-            qWarning() << "page cannot be written" << i + 1 << e.what();
-            return EncodedPage();
-        }
+        const QImage &pixels = pages[size_t(i)];
+        PageRef ref;
+        ref.xDpi = pixels.dotsPerMeterX() * 0.0254;
+        ref.yDpi = pixels.dotsPerMeterY() * 0.0254;
+        return encodePage(fromPage(pixels, ref), settings);
     };
-    source.name = [](int i) { return QStringLiteral("第%1页无法写入").arg(i + 1); };
+    source.name = [](int i, const QString &) { return QStringLiteral("第%1页无法写入").arg(i + 1); };
     return writeDocument(source, destination, options);
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <Magick++.h>
+#include <QImage>
 
 #include <vector>
 
@@ -44,7 +44,8 @@ struct Result
 // Every page of every file in list order (all pages of multi-page files).
 Result mergeFiles(const QStringList &paths, const QString &destination, const Options &options);
 
-// Pages already in memory, in order.
-Result writeImages(const std::vector<Magick::Image> &pages, const QString &destination, const Options &options);
+// Pages already in memory, in order (any format PageReads::eightBit takes), each at the resolution
+// it holds.
+Result writeImages(const std::vector<QImage> &pages, const QString &destination, const Options &options);
 
 } // namespace TiffMerge

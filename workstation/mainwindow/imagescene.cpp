@@ -12,7 +12,7 @@
 #include <QPen>
 #include <QTextCursor>
 
-#include <opencv2/imgcodecs.hpp>
+#include "pagereads.h"
 
 #include <climits>
 
@@ -73,28 +73,36 @@ void PageDisplay::showImagePages(const QString &path)
 {
     m_imagePagesPath = path;
     m_keptPages.clear();
+    m_pageError.clear();
+    // The file's pages are listed once; each page is decoded from the listing when it is shown.
+    m_pages = path.isEmpty() ? nullptr : std::make_unique<PageFile>(path);
 }
 
 cv::Mat PageDisplay::imagePage(int index)
 {
-    if (m_imagePagesPath.isEmpty() || index < 0)
+    m_pageError.clear();
+    if (m_imagePagesPath.isEmpty() || index < 0 || !m_pages)
         return {};
     if (const cv::Mat *kept = m_keptPages.object(index))
         return kept->clone();
-    std::vector<cv::Mat> read;
-    try {
-        cv::imreadmulti(QFile::encodeName(m_imagePagesPath).toStdString(), read, index, 1, cv::IMREAD_ANYCOLOR);
-    } catch (const cv::Exception &e) {
-        qWarning() << "page not decoded" << m_imagePagesPath << index + 1 << e.what();
+    QImage decoded;
+    if (!m_pages->isOpen() || index >= m_pages->pageCount() || !m_pages->read(index, decoded)) {
+        m_pageError = m_pages->reason();
+        qWarning() << "page not decoded" << m_imagePagesPath << index + 1 << m_pageError;
         return {};
     }
-    if (read.empty() || read.front().empty())
+    const cv::Mat page = PageReads::toMat(decoded, PageReads::MatForm::AnyColour);
+    if (page.empty())
         return {};
-    const cv::Mat &page = read.front();
     const qint64 kilobytes = qMax<qint64>(1, qint64(page.total() * page.elemSize()) / 1024);
     // A page larger than the whole budget is not kept.
     m_keptPages.insert(index, new cv::Mat(page), int(qMin<qint64>(kilobytes, INT_MAX)));
     return page.clone();
+}
+
+QString PageDisplay::imagePageReason() const
+{
+    return m_pageError;
 }
 
 void PageDisplay::setKeptPageBytes(qint64 bytes)

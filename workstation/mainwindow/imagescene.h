@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagefile.h"
 #include "pdfpagereader.h"
 
 #include <QCache>
@@ -9,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
 #include <vector>
 
 class QGraphicsPixmapItem;
@@ -60,8 +62,10 @@ public:
     // are shown; the ones seen last stay decoded within a budget of bytes (by default 128 MB), so a
     // file of hundreds of scans is not held whole.
     void showImagePages(const QString &path);
-    // A copy of the page at index, empty when it cannot be decoded.
+    // A copy of the page at index, empty when it cannot be decoded (and then imagePageReason says
+    // why, for the operator).
     cv::Mat imagePage(int index);
+    QString imagePageReason() const;
     void setKeptPageBytes(qint64 bytes);
     qint64 keptPageBytes() const;
     vorn::PdfPageReader pdf;
@@ -77,5 +81,7 @@ public:
 
 private:
     QString m_imagePagesPath;
+    std::unique_ptr<PageFile> m_pages;
+    QString m_pageError;
     QCache<int, cv::Mat> m_keptPages; // costed in kilobytes
 };

@@ -9,6 +9,7 @@
 #include "imagescene.h"
 #include "imagetoolbar.h"
 #include "settingshelper.h"
+#include "uihelper.h"
 #include "utils.h"
 #include "workspacefiles.h"
 
@@ -202,7 +203,14 @@ void MainWindow::showPage(int pageNumber)
             return;
         const cv::Mat page = display->imagePage(currentPageIndex);
         if (page.empty()) {
+            // A page that does not decode is shown as such: no picture, nothing of the page before
+            // left to edit in its place.
             qWarning() << "page not decoded" << currentFilePath << currentPageIndex + 1;
+            UiHelper::showToast(PageFile::unreadablePage(currentPageIndex + 1, currentFilePath, display->imagePageReason()),
+                                QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
+            currentMat = cv::Mat();
+            currentImage = QImage();
+            updateImageView(true);
             return;
         }
         currentMat = page;

@@ -1,7 +1,5 @@
 #include "ofdconversion.h"
 
-#include "imagemagickhelper.h"
-#include "jpegrecoder.h"
 #include "ofdhelper.h"
 #include "ofdpictures.h"
 #include "ofdwriter.h"
@@ -16,7 +14,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 
 #include <atomic>
 #include <climits>
@@ -28,10 +26,12 @@ namespace {
 // What one page of an image gives the document, worked out on a worker.
 struct PreparedPage
 {
-    enum Outcome { Ready, NotDecoded, NoMetadata, NotNeeded } outcome = NotNeeded;
+    enum Outcome { Ready, NotDecoded, NotNeeded } outcome = NotNeeded;
     int page = -1; // of a multi-page file; -1 for a file of one page
     QSizeF sizeMm;
     QList<OfdWriterText> texts;
+    // Why a page was not decoded, as the page reader says it.
+    QString why;
 };
 
 using OfdPictures::Resolution;
@@ -69,69 +69,40 @@ void placePage(PreparedPage &page, const QSize &pixels, const Resolution &dpi, c
     }
 }
 
-PreparedPage prepareSinglePage(const QString &path, const MatBoxProvider &boxes)
-{
-    PreparedPage page;
-    QFile file(path);
-    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (JpegRecoder::isJpeg(bytes) && !JpegRecoder::reachesEnd(bytes)) {
-        // Stored as it is, a JPEG cut short would be a page with its lower part missing.
-        qWarning() << "image damaged:" << path;
-        page.outcome = PreparedPage::NotDecoded;
-        return page;
-    }
-    // The package stores the file as it is (one that its orientation turns is recoded, turned):
-    // so must the page size and the boxes be. Without recognition the pixels themselves are not needed, only the proof that the page
-    // decodes and its size: a sound JPEG gives both without being decoded. Any other file is decoded.
-    cv::Mat image;
-    cv::Size size;
-    if (boxes || !JpegRecoder::decodesWhole(bytes, size.width, size.height)) {
-        if (OfdPictures::formatOf(bytes.left(16)) == QLatin1String("TIFF")) {
-            // Once the image library has read a TIFF, libtiff reports into its handlers: a damaged
-            // TIFF decoded by OpenCV would abort the process there. The library decodes TIFFs.
-            OfdPictures::Page facts;
-            if (!OfdPictures::readPage(path, 0, &facts, boxes ? &image : nullptr)) {
-                page.outcome = PreparedPage::NotDecoded;
-                return page;
-            }
-            size = cv::Size(facts.pixels.width(), facts.pixels.height());
-        } else {
-            if (!bytes.isEmpty())
-                image = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, bytes.data()),
-                                     cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-            if (image.empty()) {
-                page.outcome = PreparedPage::NotDecoded;
-                return page;
-            }
-            size = image.size();
-        }
-    }
-    stImageInfo info;
-    if (!ImageMagickHelper::readImageInfo(path, info)) {
-        page.outcome = PreparedPage::NoMetadata;
-        return page;
-    }
-    placePage(page, QSize(size.width, size.height), OfdPictures::resolutionOf(info.xResolution, info.yResolution), image, boxes);
-    return page;
-}
-
-// Every page of the file, each decoded on its own; the file ends at its first page that fails.
+// Every page of the file, each judged by decoding it (its pixels kept only for recognition); the
+// file ends at its first page that fails. The package stores a file of one page as it is (one that
+// its orientation turns is recoded, turned, as are the pages of a file of several): so are the page
+// size and the boxes.
 QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
 {
-    const int count = OfdPictures::pageCount(path);
-    if (count <= 1 && !OfdPictures::turned(path))
-        return {prepareSinglePage(path, boxes)};
+    const PageFile file = OfdPictures::open(path);
+    if (!file.isOpen()) {
+        PreparedPage page;
+        page.outcome = PreparedPage::NotDecoded;
+        page.why = file.reason();
+        return {page};
+    }
+    const int count = file.pageCount();
     QVector<PreparedPage> pages;
     for (int i = 0; i < count; ++i) {
         PreparedPage page;
         page.page = count > 1 ? i : -1;
         OfdPictures::Page facts;
         cv::Mat image;
-        if (!OfdPictures::readPage(path, i, &facts, boxes ? &image : nullptr)) {
+        const bool decoded = boxes ? OfdPictures::readPage(path, i, &facts, &image, &page.why)
+                                   : OfdPictures::checkPage(path, i, &page.why);
+        if (!decoded) {
             qWarning() << "page not decoded:" << path << i + 1;
             page.outcome = PreparedPage::NotDecoded;
             pages.append(page);
             break;
+        }
+        if (!boxes) {
+            facts.pixels = OfdPictures::pixelSize(path, i);
+            facts.xDpi = file.facts(i).xDpi;
+            facts.yDpi = file.facts(i).yDpi;
+            if (OfdPictures::turned(file) && file.facts(i).orientation >= 5)
+                std::swap(facts.xDpi, facts.yDpi);
         }
         placePage(page, facts.pixels, OfdPictures::resolutionOf(facts.xDpi, facts.yDpi), image, boxes);
         pages.append(page);
@@ -160,15 +131,13 @@ QVector<QVector<PreparedPage>> preparePages(const QStringList &images, const Mat
     QVector<QVector<PreparedPage>> files(images.size());
     QVector<PreparedPage> *const results = files.data(); // written by the workers, one slot each
     std::atomic<int> firstEnd{INT_MAX};
-    const bool skipsMissingMetadata = !boxes;
     const auto prepare = [&](int index) {
         if (index > firstEnd.load())
             return;
         QVector<PreparedPage> pages = prepareFile(images.at(index), boxes);
         bool ends = false;
         for (const PreparedPage &page : pages)
-            ends = ends || page.outcome == PreparedPage::NotDecoded
-                || (page.outcome == PreparedPage::NoMetadata && !skipsMissingMetadata);
+            ends = ends || page.outcome == PreparedPage::NotDecoded;
         if (ends) {
             int seen = firstEnd.load();
             while (index < seen && !firstEnd.compare_exchange_weak(seen, index)) {
@@ -209,7 +178,7 @@ int fittedPixelSize(const QString &text, int bw, int bh)
     return width > limit ? start : n;
 }
 
-bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const MatBoxProvider &boxes)
+bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const MatBoxProvider &boxes, QString *failure)
 {
     OfdWriter writer;
     writer.setTitle(QStringLiteral("Generated OFD"));
@@ -218,21 +187,17 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
     writer.setPageArea(QRectF(0, 0, 210, 297));
 
     const QVector<QVector<PreparedPage>> files = preparePages(images, boxes);
+    int pageNumber = 0;
     for (int i = 0; i < files.size(); ++i) {
         const QString &path = images.at(i);
         for (const PreparedPage &prepared : files.at(i)) {
-            switch (prepared.outcome) {
-            case PreparedPage::NotDecoded:
-                qWarning() << "图像加载失败：" << path;
+            ++pageNumber;
+            if (prepared.outcome == PreparedPage::NotDecoded) {
+                const QString message = PageFile::unreadablePage(pageNumber, path, prepared.why);
+                qWarning() << "图像加载失败：" << message;
+                if (failure)
+                    *failure = message;
                 return false;
-            case PreparedPage::NoMetadata:
-                qWarning() << "获取元数据失败" << path;
-                if (boxes)
-                    return false;
-                continue;
-            case PreparedPage::NotNeeded:
-            case PreparedPage::Ready:
-                break;
             }
             const QRectF box(QPointF(0, 0), prepared.sizeMm);
             const int page = writer.addPage(box);
@@ -252,6 +217,8 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
             qWarning() << "Failed to write OFD with text:" << error << ofdPath;
         else
             qWarning() << "Failed to write OFD:" << error;
+        if (failure)
+            *failure = error;
         return false;
     }
     return true;
@@ -259,12 +226,13 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
 
 } // namespace OfdConversion
 
-bool OFDHelper::imagesToOfd(const QStringList &images, const QString &ofdPath)
+bool OFDHelper::imagesToOfd(const QStringList &images, const QString &ofdPath, QString *failure)
 {
-    return OfdConversion::writeImagesOfd(images, ofdPath, OfdConversion::MatBoxProvider());
+    return OfdConversion::writeImagesOfd(images, ofdPath, OfdConversion::MatBoxProvider(), failure);
 }
 
-bool OFDHelper::imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath)
+bool OFDHelper::imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath, QString *failure)
 {
-    return OfdConversion::writeImagesOfd(images, ofdPath, [](const cv::Mat &page) { return ocrMatBoxes(page); });
+    return OfdConversion::writeImagesOfd(images, ofdPath, [](const cv::Mat &page) { return ocrMatBoxes(page); },
+                                         failure);
 }

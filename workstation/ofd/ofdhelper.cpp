@@ -289,24 +289,29 @@ struct MergedPicture
     QSizeF sizeMm;
 };
 
-// Stores the pictures of the file at path in resources: a file of one page as it is, under its
-// name; each page of a multi-page file as a PNG named after the file and the page.
-bool mergedPictures(const QString &path, const QString &resources, QList<MergedPicture> *pictures)
+// Stores the pictures of the file at path in resources, each page judged by decoding it first: a
+// file of one page as it is (the bytes judged), under its name; each page of a multi-page file,
+// and a JPEG its orientation turns, recoded, named after the file (and the page). firstPage is the
+// document's number of the file's first page, by which a page that cannot be read is named.
+bool mergedPictures(const QString &path, const QString &resources, int firstPage, QList<MergedPicture> *pictures)
 {
     const QString fileName = QFileInfo(path).fileName();
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-    const int pages = OfdPictures::pageCount(path);
+    PageFile file = OfdPictures::open(path);
+    if (!file.isOpen())
+        return fail(PageFile::unreadablePage(firstPage, path, file.reason()));
+    const int pages = file.pageCount();
     if (!OfdPictures::storedRecoded(path, pages)) {
+        if (!file.check(0))
+            return fail(PageFile::unreadablePage(firstPage, path, file.reason()));
         // The copy lives until the package is zipped: no need to flush it to the disk.
         if (!vorn::workingCopy(path, resources + fileName))
             return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-        stImageInfo info;
-        if (!ImageMagickHelper::readImageInfo(path, info))
-            return fail(QStringLiteral("不支持的图片格式：") + path);
-        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(info.xResolution, info.yResolution);
-        pictures->append({fileName, OfdPictures::formatOfFile(path),
-                          QSizeF(Utils::pixelToMm(info.width, dpi.x), Utils::pixelToMm(info.height, dpi.y))});
+        const PageFile::Facts &facts = file.facts(0);
+        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(facts.xDpi, facts.yDpi);
+        pictures->append({fileName, file.formatName(),
+                          QSizeF(Utils::pixelToMm(facts.width, dpi.x), Utils::pixelToMm(facts.height, dpi.y))});
         return true;
     }
     const QString format = OfdPictures::recodedFormat(path);
@@ -315,11 +320,14 @@ bool mergedPictures(const QString &path, const QString &resources, QList<MergedP
         const QString name = pages > 1 ? QStringLiteral("%1_%2").arg(QFileInfo(path).completeBaseName()).arg(i + 1) + suffix
                                        : QFileInfo(path).completeBaseName() + suffix;
         OfdPictures::Page page;
-        const QByteArray png = OfdPictures::recodedPage(path, i);
-        if (png.isEmpty() || !OfdPictures::readPage(path, i, &page))
-            return fail(QStringLiteral("不支持的图片格式：") + path);
-        QFile file(resources + name);
-        if (file.exists() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+        QString why;
+        if (!OfdPictures::readPage(path, i, &page, nullptr, &why))
+            return fail(PageFile::unreadablePage(firstPage + i, path, why));
+        const QByteArray recoded = OfdPictures::recodedPage(path, i);
+        if (recoded.isEmpty())
+            return fail(PageFile::unreadablePage(firstPage + i, path));
+        QFile out(resources + name);
+        if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(recoded) != recoded.size())
             return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
         const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
         pictures->append({name, format,
@@ -328,9 +336,7 @@ bool mergedPictures(const QString &path, const QString &resources, QList<MergedP
     return true;
 }
 
-} // namespace
-
-bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPath)
+bool mergeImages(const QStringList &images, const QString &ofdPath)
 {
     if (images.isEmpty())
         return fail(QStringLiteral("不存在图片"));
@@ -362,7 +368,7 @@ bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPa
         qDebug() << "遍历资源文件：" << path;
         // A file of several pages gives each its own picture and page.
         QList<MergedPicture> pictures;
-        if (!mergedPictures(path, doc0 + QStringLiteral("/Res/"), &pictures))
+        if (!mergedPictures(path, doc0 + QStringLiteral("/Res/"), page + 1, &pictures))
             return false;
         for (const MergedPicture &picture : pictures) {
             QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
@@ -401,12 +407,22 @@ bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPa
     OfdPackage::PackageWriter package(ofdPath);
     if (!package.isOpen())
         return fail(QStringLiteral("无法写入文件：") + ofdPath);
-    if (!addFolderToZip(package.zip(), temp, temp))
+    if (!OFDHelper::addFolderToZip(package.zip(), temp, temp))
         return fail(QStringLiteral("打包不完整，有文件未能写入：") + ofdPath);
     QString error;
     if (!package.commit(&error))
         return fail(error);
     return true;
+}
+
+} // namespace
+
+bool OFDHelper::mergeImagesToOfd(const QStringList &images, const QString &ofdPath, QString *failure)
+{
+    const bool merged = mergeImages(images, ofdPath);
+    if (!merged && failure)
+        *failure = lastError;
+    return merged;
 }
 
 bool OFDHelper::addFolderToZip(QZipWriter &zip, const QString &root, const QString &folder)

@@ -25,13 +25,14 @@ public:
     // -1 when n names no document.
     int pageCount(int n);
 
-    // One page per image, the images stored unchanged; false with lastError on failure, and then
-    // no output file (unless packaging itself failed).
-    static bool mergeImagesToOfd(const QStringList &images, const QString &ofdPath);
-    // One page per image at the image's size, the image stretched over it.
-    static bool imagesToOfd(const QStringList &images, const QString &ofdPath);
+    // One page per image, the images stored unchanged once each page is judged by decoding it;
+    // false with lastError (and failure, when given) on failure, and then no output file (unless
+    // packaging itself failed). A page that cannot be read is named ("第3页无法读取：…").
+    static bool mergeImagesToOfd(const QStringList &images, const QString &ofdPath, QString *failure = nullptr);
+    // One page per image at the image's size, the image stretched over it; failure as the merge's.
+    static bool imagesToOfd(const QStringList &images, const QString &ofdPath, QString *failure = nullptr);
     // The same, with the recognised text lines laid invisibly over each picture.
-    static bool imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath);
+    static bool imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath, QString *failure = nullptr);
 
     // The error text of the last failed merge; merges run one at a time.
     static QString lastError;

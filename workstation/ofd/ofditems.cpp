@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 
@@ -310,9 +309,9 @@ void OfdTextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 namespace {
 
-// TIFFs, by name or by content, are read by the image library, which judges a damaged one by
-// libtiff's reports.
-bool readByMatrixReader(const QString &path)
+// TIFFs, by name or by content: one that does not decode leaves the item without a picture, where
+// any other picture that does not decode shows the placeholder.
+bool tiffPicture(const QString &path)
 {
     return path.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive) || path.endsWith(QLatin1String("tif"), Qt::CaseInsensitive)
         || OfdPictures::formatOfFile(path) == QLatin1String("TIFF");
@@ -338,18 +337,22 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
         Decoded read;
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             qDebug() << "load image" << path;
-            if (readByMatrixReader(path)) {
-                OfdPictures::Page facts;
-                cv::Mat mat;
-                if (!OfdPictures::readPage(path, 0, &facts, &mat) || mat.empty()) {
+            // The page reader judges the picture by decoding it, as every page is judged; it is
+            // shown as it is stored, transparent parts kept.
+            PageFile file(path);
+            QImage decoded;
+            const bool tiff = tiffPicture(path);
+            if (!file.isOpen() || !file.read(0, decoded)) {
+                qWarning() << "picture not decoded" << file.error();
+                if (tiff) {
                     qWarning() << "imread failed";
                     read.failed = true;
-                } else {
-                    read.image = MatToQImage(mat);
-                    qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
                 }
             } else {
-                read.image = QImage(path);
+                read.image = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
+                                                       : PageFile::eightBit(std::move(decoded));
+                if (tiff)
+                    qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
             }
         }
         decoded = m_decoded.insert(path, read);

@@ -1,12 +1,12 @@
 #include "ofdpictures.h"
 
-#include "imageconversions.h"
-#include "imagemagickhelper.h"
 #include "magickfiles.h"
+#include "pagereads.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QImageReader>
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <opencv2/core.hpp>
 
@@ -42,51 +42,62 @@ QString suffixOf(const QString &format)
     return format.toLower();
 }
 
-// TIFFs are read by the image library alone: once it has read one, libtiff reports every error and
-// warning into its handlers, which abort the process when another reader (Qt's, OpenCV's) meets one.
+PageFile open(const QString &path)
+{
+    // The writer asks after a file's pages one by one (a multi-page TIFF's, hundreds of times): the
+    // last file opened on the thread is kept while it is the same file.
+    struct Kept
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        std::shared_ptr<const PageFile> file;
+    };
+    static thread_local Kept kept;
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified();
+    if (!kept.file || kept.path != path || kept.size != size || kept.modified != modified) {
+        kept.file = std::make_shared<const PageFile>(path);
+        kept.path = path;
+        kept.size = size;
+        kept.modified = modified;
+    }
+    return PageFile(*kept.file);
+}
+
 int pageCount(const QString &path)
 {
-    if (formatOfFile(path) != QLatin1String("TIFF"))
-        return 1;
-    const MagickFiles::CoreRead core = MagickFiles::coreRead(path);
-    if (!core.info)
-        return 1;
-    MagickCore::ImageInfo *info = core.info.get();
-    MagickCore::ExceptionInfo *exception = core.exception.get();
-    MagickCore::Image *pages = MagickCore::PingImages(info, exception);
-    const int count = pages ? int(MagickCore::GetImageListLength(pages)) : 1;
-    if (pages)
-        MagickCore::DestroyImageList(pages);
-    return qMax(1, count);
+    return qMax(1, open(path).pageCount());
 }
+
+namespace {
+
+bool turnedSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+} // namespace
 
 QSize pixelSize(const QString &path, int index)
 {
-    if (turned(path)) {
-        Page page;
-        return readPage(path, index, &page) ? page.pixels : QSize();
-    }
-    if (formatOfFile(path) != QLatin1String("TIFF")) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        return reader.size();
-    }
-    try {
-        Magick::Image image;
-        image.subRange(1);
-        image.ping(index == 0 ? MagickFiles::magickPath(path) : MagickFiles::magickPath(path) + "[" + std::to_string(index) + "]");
-        return QSize(int(image.columns()), int(image.rows()));
-    } catch (const Magick::Exception &e) {
-        qWarning() << "Caught exception: " << path << index << e.what();
-    }
-    return QSize();
+    const PageFile file = open(path);
+    if (!file.isOpen() || index < 0 || index >= file.pageCount())
+        return QSize();
+    const QSize stored = file.size(index);
+    // A JPEG turned by its orientation is stored turned as it is shown.
+    return turned(file) && turnedSideways(file.facts(index).orientation) ? stored.transposed() : stored;
+}
+
+bool turned(const PageFile &file)
+{
+    return file.isOpen() && file.format() == PageFile::Format::Jpeg && file.facts(0).orientation > 1;
 }
 
 bool turned(const QString &path)
 {
-    stImageInfo info;
-    return formatOfFile(path) == QLatin1String("JPEG") && ImageMagickHelper::readImageInfo(path, info)
-        && info.orientation > int(Magick::TopLeftOrientation);
+    return turned(open(path));
 }
 
 bool storedRecoded(const QString &path, int pageCount)
@@ -106,49 +117,62 @@ Resolution resolutionOf(double x, double y)
 
 namespace {
 
-bool decodePage(const QString &path, int index, Magick::Image &image)
+// The page decoded by the page reader, turned as shown when it is a JPEG its orientation turns.
+bool decodePage(PageFile &file, int index, QImage &page)
 {
-    try {
-        if (!MagickFiles::readPage(path, index, image))
-            return false;
-        if (image.orientation() > Magick::TopLeftOrientation) {
-            image.autoOrient();
-            image.orientation(Magick::TopLeftOrientation);
-        }
-        return true;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "Caught exception: " << path << index << e.what();
-    }
-    return false;
+    if (!file.isOpen() || index < 0 || index >= file.pageCount() || !file.read(index, page))
+        return false;
+    if (turned(file))
+        page = PageFile::upright(page, file.facts(index).orientation);
+    return true;
 }
 
 } // namespace
 
-bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr)
+bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr, QString *why)
 {
-    Magick::Image image;
-    if (!decodePage(path, index, image))
+    PageFile file = open(path);
+    QImage pixels;
+    if (!decodePage(file, index, pixels)) {
+        if (why)
+            *why = file.reason();
         return false;
-    page->pixels = QSize(int(image.columns()), int(image.rows()));
-    page->xDpi = MagickFiles::xDpi(image);
-    page->yDpi = MagickFiles::yDpi(image);
+    }
+    page->pixels = pixels.size();
+    page->xDpi = file.facts(index).xDpi;
+    page->yDpi = file.facts(index).yDpi;
+    if (turned(file) && turnedSideways(file.facts(index).orientation))
+        std::swap(page->xDpi, page->yDpi);
     if (bgr) {
-        *bgr = Magick2BgrMat(image);
+        *bgr = PageReads::toMat(pixels, PageReads::MatForm::Bgr);
         if (bgr->empty())
             return false;
     }
     return true;
 }
 
+bool checkPage(const QString &path, int index, QString *why)
+{
+    PageFile file = open(path);
+    if (file.isOpen() && index >= 0 && index < file.pageCount() && file.check(index))
+        return true;
+    if (why)
+        *why = file.reason();
+    return false;
+}
+
 QByteArray recodedPage(const QString &path, int index)
 {
-    Magick::Image image;
-    if (!decodePage(path, index, image))
+    PageFile file = open(path);
+    QImage pixels;
+    if (!decodePage(file, index, pixels))
         return QByteArray();
     try {
+        Magick::Image image = PageReads::toMagick(pixels, file, index, false);
+        if (!image.isValid())
+            return QByteArray();
         if (recodedFormat(path) == QLatin1String("JPEG")) {
-            // ImageMagick's own choice when a file gives no quality.
-            image.quality(image.quality() > 0 ? image.quality() : 92);
+            // At the file's own quality and chroma sampling.
             image.magick("JPEG");
         } else {
             image.magick("PNG");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "magickfiles.h"
+#include "pagefile.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -25,12 +26,16 @@ QString formatOfFile(const QString &path);
 // The file suffix a package gives a picture of that format.
 QString suffixOf(const QString &format);
 
+// The file opened by the page reader (the last one opened on the thread is kept while the file is
+// unchanged: its pages are asked after one by one).
+PageFile open(const QString &path);
 // How many pages the file holds (1 for a file of one page or one that cannot be read).
 int pageCount(const QString &path);
 // The pixel size of a page as stored in the package (turned as shown); invalid when unknown.
 QSize pixelSize(const QString &path, int index);
 // Whether the file is a JPEG its EXIF orientation turns.
 bool turned(const QString &path);
+bool turned(const PageFile &file);
 // Whether a page of the file is stored re-encoded rather than as the file is, and in which format.
 bool storedRecoded(const QString &path, int pageCount);
 QString recodedFormat(const QString &path);
@@ -48,7 +53,10 @@ struct Page
     double xDpi = 0;
     double yDpi = 0;
 };
-bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr = nullptr);
+// why (when given) is the page reader's reason for a page that could not be read.
+bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr = nullptr, QString *why = nullptr);
+// Whether the page decodes whole (its pixels not kept), with the same why.
+bool checkPage(const QString &path, int index, QString *why = nullptr);
 // The page, turned as shown, as a file's bytes in recodedFormat at its resolution; empty when it
 // cannot be decoded whole.
 QByteArray recodedPage(const QString &path, int index);

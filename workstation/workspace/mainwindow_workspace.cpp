@@ -18,7 +18,8 @@
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
@@ -47,7 +48,6 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <malloc.h>
 
@@ -591,36 +591,39 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
         ofdView->loadFile(currentFilePath);
         return;
     } else if (format == WorkspaceFiles::FormatImage) {
-        // A header claiming a page far beyond any archive page is not decoded at all.
-        QString tooLarge;
-        if (!PageLimits::fileWithinLimit(currentFilePath, &tooLarge)) {
-            toastFailure(tooLarge);
+        // The page reader refuses a header claiming a page far beyond any archive page before
+        // anything is decoded, and a page that does not decode whole: such a page is shown as what
+        // it is, with no picture and nothing to edit.
+        PageFile file(currentFilePath);
+        const auto refuse = [&](const QString &why) {
+            qWarning() << "curOpendMat is NULL" << currentFilePath << why;
+            toastFailure(why);
+            currentImage = QImage();
+            updateImageView(false);
+        };
+        if (!file.isOpen()) {
+            refuse(file.error());
             return;
         }
-        const std::string path = QFile::encodeName(currentFilePath).toStdString();
-        pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));
+        pageCount = file.pageCount();
         currentPageIndex = 0;
         if (pageCount > 1) {
             display->showImagePages(currentFilePath);
             currentMat = display->imagePage(0);
         } else {
-            currentMat = cv::imread(path, cv::IMREAD_UNCHANGED);
-            if (currentMat.empty()) {
-                qWarning() << "curOpendMat is NULL" << currentFilePath;
+            QImage page;
+            if (!file.read(0, page)) {
+                refuse(file.error());
                 return;
             }
-            stImageInfo imageInfo;
-            if (ImageMagickHelper::readImageInfo(currentFilePath, imageInfo)) {
-                if (imageInfo.orientation == 3)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_180);
-                else if (imageInfo.orientation == 6)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_CLOCKWISE);
-                else if (imageInfo.orientation == 8)
-                    cv::rotate(currentMat, currentMat, cv::ROTATE_90_COUNTERCLOCKWISE);
-            }
+            // Shown turned as the file's orientation says (half and quarter turns).
+            const int orientation = file.facts(0).orientation;
+            if (orientation == 3 || orientation == 6 || orientation == 8)
+                page = PageFile::upright(page, orientation);
+            currentMat = PageReads::toMat(page, PageReads::MatForm::Unchanged);
         }
         if (currentMat.empty()) {
-            qWarning() << "curOpendMat is NULL" << currentFilePath;
+            refuse(PageFile::unreadablePage(1, currentFilePath, display->imagePageReason()));
             return;
         }
         rememberLoadedFile();

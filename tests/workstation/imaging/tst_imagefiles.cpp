@@ -514,7 +514,8 @@ open(path, 'wb').write(data[:8] + chunks[0] + made + b''.join(chunks[1:]))
         QCOMPARE(identify("%w\n", file("three_copy.tif")).split('\n').size(), 3);
         QVERIFY(!imageFormatConvert(file("three.tif"), file("three.jpg")));
         QVERIFY(!QFile::exists(file("three.jpg")));
-        QVERIFY_EXCEPTION_THROWN(imageFormatConvert(file("missing.jpg"), file("missing.tif")), Magick::Exception);
+        // A source that is not there is read by nothing: it fails the conversion.
+        QVERIFY(!imageFormatConvert(file("missing.jpg"), file("missing.tif")));
         QVERIFY(!QFile::exists(file("missing.tif")));
     }
 

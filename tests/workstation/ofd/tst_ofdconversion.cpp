@@ -268,11 +268,13 @@ private slots:
         QTest::addColumn<int>("pages"); // -1: nothing written
         QTest::addColumn<QString>("logged");
         QTest::newRow("empty list") << QStringList() << false << -1 << "No pages to write";
-        QTest::newRow("only no metadata") << QStringList{"nometa.ppm"} << false << -1 << "No pages to write";
-        QTest::newRow("no metadata skipped") << QStringList{"small.tif", "nometa.ppm", "small.tif"} << false << 2
-                                             << "获取元数据失败";
+        // A file that is no page format fails the document, with its page named: it is never left
+        // out of it.
+        QTest::newRow("only no metadata") << QStringList{"nometa.ppm"} << false << -1 << "第1页无法读取：";
+        QTest::newRow("no metadata not skipped") << QStringList{"small.tif", "nometa.ppm", "small.tif"} << false << -1
+                                                 << "第2页无法读取：";
         QTest::newRow("no metadata, double layer") << QStringList{"small.tif", "nometa.ppm"} << true << -1
-                                                   << "获取元数据失败";
+                                                   << "第2页无法读取：";
         // A page without resolution is placed at 300 dpi.
         QTest::newRow("zero dpi") << QStringList{"small.tif", "zero.bmp", "small.tif"} << false << 3 << "QSizeF(8.47, 8.47)";
         QTest::newRow("zero dpi, double layer") << QStringList{"zero.bmp"} << true << 1 << "QSizeF(8.47, 8.47)";

@@ -259,7 +259,8 @@ private slots:
         QTest::addColumn<QStringList>("images");
         QTest::addColumn<QString>("error");
         QTest::newRow("empty list") << QStringList() << "不存在图片";
-        QTest::newRow("unreadable second") << QStringList{"a4.jpg", "noise.jpg"} << "不支持的图片格式：%1/noise.jpg";
+        QTest::newRow("unreadable second") << QStringList{"a4.jpg", "noise.jpg"}
+                                           << "第2页无法读取：%1/noise.jpg（不是可读取的图像）";
         QTest::newRow("missing") << QStringList{"gone.png"} << "复制图片失败（文件不存在或重名）：%1/gone.png";
         QTest::newRow("repeated name") << QStringList{"a4.jpg", "other/a4.jpg"}
                                        << "复制图片失败（文件不存在或重名）：%1/other/a4.jpg";

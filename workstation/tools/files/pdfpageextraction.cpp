@@ -3,10 +3,11 @@
 #include "durablefiles.h"
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
-#include "magickfiles.h"
+#include "imagesettings.h"
 #include "numberednames.h"
 #include "pdfpagereader.h"
 #include "replacingfile.h"
+#include "tiffmerge.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -62,20 +63,15 @@ bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
     return written && vorn::syncFile(file.fileName());
 }
 
-// The TIF page made from the page's JPEG into the temporary file; ImageMagick errors are the page's
-// failure, not the run's.
-bool writeTif(const QByteArray &jpeg, const QString &tif, QString &why)
+// The TIF page into the temporary file, compressed as the settings give.
+bool writeTif(const QImage &page, const QString &tif, QString &why)
 {
-    try {
-        std::vector<Magick::Image> pages(1);
-        pages.front().read(Magick::Blob(jpeg.constData(), size_t(jpeg.size())));
-        return MagickFiles::writeTiffPages(pages, tif, &why);
-    } catch (const std::exception &e) {
-        qWarning() << "tif convert failed" << tif << e.what();
-    } catch (...) {
-        qWarning() << "tif convert failed" << tif;
-    }
-    return false;
+    TiffMerge::Options options;
+    options.compression = ImageSettings::compression();
+    const TiffMerge::Result result = TiffMerge::writeImages({page}, tif, options);
+    if (!result.ok)
+        why = result.error;
+    return result.ok;
 }
 
 } // namespace
@@ -193,8 +189,8 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
     const int dotsPerMetre = int(dpi / metresPerInch);
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
-    const QByteArray jpeg = jpegOf(image);
-    if (jpeg.isEmpty()) {
+    const QByteArray jpeg = format == Tif ? QByteArray() : jpegOf(image);
+    if (format != Tif && jpeg.isEmpty()) {
         pageFailed(target, QString());
         return;
     }
@@ -206,7 +202,7 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
         written = temporary.open();
         temporary.close();
         // The TIFF writer's complete file takes the reserved name with the permissions of a new file.
-        written = written && writeTif(jpeg, temporary.fileName(), why);
+        written = written && writeTif(image.convertToFormat(QImage::Format_RGB888), temporary.fileName(), why);
     } else {
         written = writeTemporary(temporary, jpeg);
     }

@@ -1,30 +1,85 @@
 #include "blankpages.h"
 
 #include "imagehelper.h"
+#include "pagefile.h"
+#include "pagereads.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFuture>
+#include <QMutex>
 #include <QThreadPool>
 #include <QVector>
+#include <QWaitCondition>
 #include <QtConcurrent>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <memory>
 
 namespace BlankPages {
 
+namespace {
+
+// Memory the pages being judged may hold at once: a file decodes only when its page fits beside
+// those in work (or nothing else is), so many files ahead never mean many huge pages at once.
+class DecodeBudget
+{
+public:
+    explicit DecodeBudget(qint64 bytes) : m_bytes(bytes) {}
+
+    void take(qint64 bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_held > 0 && m_held + bytes > m_bytes)
+            m_freed.wait(&m_mutex);
+        m_held += bytes;
+    }
+    void give(qint64 bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held -= bytes;
+        m_freed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_freed;
+    const qint64 m_bytes;
+    qint64 m_held = 0;
+};
+
+DecodeBudget &decodeBudget()
+{
+    static DecodeBudget budget(qint64(512) << 20);
+    return budget;
+}
+
+} // namespace
+
 bool isBlankFile(const QString &path)
 {
+    // The page reader refuses a huge claim before decoding, and a page that does not decode whole:
+    // neither is blank.
+    PageFile file(path);
+    if (!file.isOpen())
+        return false;
+    const PageFile::Facts &facts = file.facts(0);
+    // The decoded page and its matrix.
+    const qint64 bytes = 2 * qint64(facts.width) * facts.height * 4;
+    decodeBudget().take(bytes);
+    bool blank = false;
     try {
-        const cv::Mat image = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
-        return !image.empty() && ImageHelper::isBlankPage(image, 0.98);
+        QImage decoded;
+        if (file.read(0, decoded)) {
+            const cv::Mat image = PageReads::toMat(decoded, PageReads::MatForm::Unchanged);
+            decoded = QImage();
+            blank = !image.empty() && ImageHelper::isBlankPage(image, 0.98);
+        }
     } catch (const cv::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
     }
-    return false;
+    decodeBudget().give(bytes);
+    return blank;
 }
 
 QStringList find(const QStringList &files, const std::function<bool(int)> &beforeFile)

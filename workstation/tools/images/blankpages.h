@@ -5,9 +5,10 @@
 
 #include <functional>
 
-// Finding the blank pages of a folder: each file decoded as it is stored (channels and depth
-// kept) and judged by the page library's blank-page test at 0.98. Files that cannot be decoded
-// are neither blank nor reported.
+// Finding the blank pages of a folder: each file decoded by the page reader as it is stored
+// (channels and depth kept) and judged by the page library's blank-page test at 0.98. Files that
+// cannot be read (beyond the limits, damaged) are never blank. Files are decoded a few at a time
+// within a budget of memory.
 namespace BlankPages {
 
 bool isBlankFile(const QString &path);

@@ -1,7 +1,8 @@
 #include "imageunitview.h"
 
 #include "imageconversions.h"
-#include "pagelimits.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "scanpreview.h"
 
 #include <QCheckBox>
@@ -10,20 +11,17 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
 
-// The largest JPEG-style reduction (1, 2, 4 or 8) that still leaves both sides at least the box.
-int decodeReduction(const QString &path, QSize box)
+// The largest reduction (1, 2, 4 or 8) that still leaves both sides of a page of size at least the box.
+int decodeReduction(const QSize &size, QSize box)
 {
-    const QSize size = QImageReader(path).size();
     if (!size.isValid())
         return 1;
     const int shortSide = qMin(size.width(), size.height());
@@ -34,16 +32,6 @@ int decodeReduction(const QString &path, QSize box)
     while (reduction < 8 && shortSide / (reduction * 2) >= boxShort && longSide / (reduction * 2) >= boxLong)
         reduction *= 2;
     return reduction;
-}
-
-int readFlags(int reduction)
-{
-    switch (reduction) {
-    case 2: return cv::IMREAD_REDUCED_COLOR_2;
-    case 4: return cv::IMREAD_REDUCED_COLOR_4;
-    case 8: return cv::IMREAD_REDUCED_COLOR_8;
-    default: return cv::IMREAD_COLOR;
-    }
 }
 
 QHBoxLayout *centredRow(QWidget *widget)
@@ -71,12 +59,21 @@ QImage ImageUnitView::readImage(const QString &path, const std::atomic_bool *can
 {
     if (cancelled && cancelled->load())
         return {};
-    // Even reduced while decoding, a header claiming a huge page would take gigabytes.
-    if (!PageLimits::fileWithinLimit(path))
+    // The page reader refuses a header claiming a huge page before anything is decoded (even
+    // reduced, it would take gigabytes), and a page that does not decode whole; the page is decoded
+    // reduced, never whole.
+    PageFile file(path);
+    if (!file.isOpen())
         return {};
     try {
         const QSize box = pictureBox();
-        cv::Mat mat = cv::imread(QFile::encodeName(path).toStdString(), readFlags(decodeReduction(path, box)));
+        QImage reduced;
+        if (!file.readReduced(0, decodeReduction(file.size(0), box), reduced))
+            return {};
+        // Shown upright, as the page is shown.
+        if (file.facts(0).orientation > 1)
+            reduced = PageFile::upright(reduced, file.facts(0).orientation);
+        cv::Mat mat = PageReads::toMat(reduced, PageReads::MatForm::Bgr);
         if (mat.empty())
             return {};
         if (mat.cols > box.width() || mat.rows > box.height()) {

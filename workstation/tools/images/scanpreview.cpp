@@ -1,5 +1,7 @@
 #include "scanpreview.h"
 
+#include "pagefile.h"
+
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -131,12 +133,20 @@ QPixmap ScanPreView::pageAt(int index)
 {
     if (index == m_shownIndex)
         return m_shown;
+    m_failure.clear();
     QPixmap page;
     if (QPixmap *kept = m_kept.take(index)) {
         page = *kept;
         delete kept;
     } else {
-        page = QPixmap(m_paths.at(index));
+        // The page reader refuses a huge claim before decoding and a page that does not decode
+        // whole: such a page is shown as what it is, its reason in place of a picture.
+        PageFile file(m_paths.at(index));
+        QImage decoded;
+        if (file.isOpen() && file.read(0, decoded))
+            page = QPixmap::fromImage(PageFile::eightBit(std::move(decoded)));
+        else
+            m_failure = file.error();
     }
     // A page larger than the whole budget is not kept at all.
     if (m_shownIndex >= 0 && !m_shown.isNull())
@@ -217,8 +227,9 @@ void ScanPreView::redraw()
     m_labelPixmap->setSizePolicy(m_fit ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                                  m_fit ? QSizePolicy::Ignored : QSizePolicy::Preferred);
     if (page.isNull()) {
-        // A page that did not load shows nothing and leaves the scale as it was.
+        // A page that did not load shows why, and leaves the scale as it was.
         m_labelPixmap->setPixmap(QPixmap());
+        m_labelPixmap->setText(m_failure);
     } else if (m_fit) {
         const QSize box = fitBox();
         m_labelPixmap->setPixmap(page.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -65,6 +65,8 @@ private:
     QPixmap pageAt(int index);
 
     QStringList m_paths;
+    // Why the page shown could not be read.
+    QString m_failure;
     // Pages decoded before, costed in kilobytes; the one shown is held by m_shown.
     QCache<int, QPixmap> m_kept;
     QPixmap m_shown;

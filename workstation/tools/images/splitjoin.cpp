@@ -1,5 +1,7 @@
 #include "splitjoin.h"
 
+#include "pagefile.h"
+
 #include "imagemagickhelper.h"
 #include "jpegjoin.h"
 #include "magickfiles.h"
@@ -9,7 +11,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QThreadPool>
 #include <QVector>
 
@@ -63,8 +64,8 @@ public:
     {
         qint64 pixels = 0;
         for (const QString &path : paths) {
-            const QSize size = QImageReader(path).size();
-            pixels += size.isValid() ? qint64(size.width()) * size.height() : 0;
+            const PageFile file(path);
+            pixels += file.isOpen() ? qint64(file.facts(0).width) * file.facts(0).height : 0;
         }
         return pixels * 8 * 5 / 2;
     }

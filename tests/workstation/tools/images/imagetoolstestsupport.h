@@ -2,6 +2,7 @@
 
 #include "../files/filetoolstestsupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -34,15 +35,15 @@ inline bool writeImage(const QString &path, int width, int height, QColor left, 
         image.setDotsPerMeterY(dotsPerMetre(dpi));
         return image.save(path);
     }
-    // A binary PPM holds no resolution at all.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A BMP whose header gives no resolution at all (no pixels per metre).
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP")
+        || bmp.size() < 46)
         return false;
-    file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1());
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < rgb.height(); ++y)
-        file.write(reinterpret_cast<const char *>(rgb.constScanLine(y)), 3 * rgb.width());
-    return true;
+    bmp.replace(38, 8, QByteArray(8, '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bmp) == bmp.size();
 }
 
 // "width height dpi format" of a file as identify reports it, the resolution in dots per inch.

@@ -498,8 +498,8 @@ void TestMosaic::resolutionOfTheSave()
     QFETCH(QString, answer);
     QFETCH(QString, density);
     auto tool = window();
-    tool->canvas()->addImage(image(first ? "a.png" : "a.ppm", 50, 40, Qt::red, QColor(), first), QPoint(0, 0));
-    tool->canvas()->addImage(image(second ? "b.png" : "b.ppm", 50, 40, Qt::blue, QColor(), second), QPoint(50, 0));
+    tool->canvas()->addImage(image(first ? "a.png" : "a.bmp", 50, 40, Qt::red, QColor(), first), QPoint(0, 0));
+    tool->canvas()->addImage(image(second ? "b.png" : "b.bmp", 50, 40, Qt::blue, QColor(), second), QPoint(50, 0));
     const QString out = m_dir.filePath("dpi.tif");
     m_prompter->answerPath(out);
     if (!answer.isEmpty())

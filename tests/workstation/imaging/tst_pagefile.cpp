@@ -1,0 +1,207 @@
+// The page reader against ImageMagick, which read every page before it: for pages of every kind an
+// archive meets (JPEG, PNG, TIFF and BMP in their colour types, depths, compressions and
+// resolution units), the reader's header facts are the ones ImageMagick's ping reported, and its
+// decoded pixels the ones ImageMagick decodes.
+#include "imagemagickhelper.h"
+#include "pagefile.h"
+#include "testtools.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <Magick++.h>
+
+namespace {
+
+// What ImageMagick's ping reported of a file, as the metadata routine took it.
+stImageInfo pingedInfo(const QString &path)
+{
+    stImageInfo info;
+    Magick::Image image;
+    image.subRange(1);
+    image.ping(path.toStdString());
+    const double units = image.resolutionUnits() == Magick::PixelsPerCentimeterResolution ? 2.54 : 0;
+    info.xResolution = units > 0 ? qRound(image.xResolution() * units) : int(image.xResolution());
+    info.yResolution = units > 0 ? qRound(image.yResolution() * units) : int(image.yResolution());
+    info.width = int(image.columns());
+    info.height = int(image.rows());
+    const bool greyPng = image.attribute("png:IHDR.color-type-orig") == "0";
+    const int pngDepth = QByteArray::fromStdString(image.attribute("png:IHDR.bit-depth-orig")).toInt();
+    info.depth = greyPng && pngDepth > 0 ? pngDepth : int(image.depth());
+    Magick::ImageType type = image.type();
+    const bool matte = image.matte();
+    if (info.depth == 1)
+        type = Magick::BilevelType;
+    else if (image.colorSpace() == Magick::GRAYColorspace)
+        type = matte ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
+    else if (image.colorSpace() == Magick::CMYKColorspace)
+        type = matte ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
+    else if (matte && type == Magick::TrueColorType)
+        type = Magick::TrueColorMatteType;
+    else if (matte && type == Magick::PaletteType)
+        type = Magick::PaletteMatteType;
+    // A palette of greys alone made a grey page; it takes the colours, which a ping does not read.
+    if (type == Magick::PaletteType || type == Magick::PaletteMatteType) {
+        Magick::Image whole;
+        whole.read(path.toStdString());
+        const MagickCore::Image *core = whole.constImage();
+        bool greys = core->colors > 0 && core->colormap;
+        for (size_t i = 0; greys && i < core->colors; ++i)
+            greys = core->colormap[i].red == core->colormap[i].green && core->colormap[i].green == core->colormap[i].blue;
+        if (greys)
+            type = type == Magick::PaletteType ? Magick::GrayscaleType : Magick::GrayscaleMatteType;
+    }
+    info.type = int(type);
+    info.orientation = int(image.orientation());
+    return info;
+}
+
+// The pixels ImageMagick decodes, as eight-bit RGBA.
+QImage magickPixels(const QString &path, int index)
+{
+    Magick::Image image;
+    image.read(path.toStdString() + "[" + std::to_string(index) + "]");
+    image.colorSpace(Magick::sRGBColorspace);
+    QImage out(int(image.columns()), int(image.rows()), QImage::Format_RGBA8888);
+    image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, out.bits());
+    if (!image.matte())
+        out = out.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_RGBA8888);
+    return out;
+}
+
+// The largest difference of any sample.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x)
+            largest = qMax(largest, qAbs(int(p[x]) - int(q[x])));
+    }
+    return largest;
+}
+
+} // namespace
+
+class TestPageFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    void kinds()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("make");
+        QTest::addColumn<int>("tolerance");
+        const QStringList photo{"-size", "61x43", "plasma:fractal", "-seed", "7"};
+        const QStringList gradient{"-size", "61x43", "gradient:white-black"};
+        const QStringList bw{"-size", "61x43", "pattern:checkerboard", "-threshold", "50%"};
+        const auto row = [](const char *tag, const QString &name, const QStringList &make, int tolerance = 0) {
+            QTest::newRow(tag) << name << make << tolerance;
+        };
+        row("jpeg colour 300 dpi", "a.jpg", photo + QStringList{"-units", "PixelsPerInch", "-density", "300"});
+        row("jpeg grey", "b.jpg", gradient + QStringList{"-colorspace", "Gray", "-units", "PixelsPerInch", "-density", "200"});
+        row("jpeg per centimetre", "c.jpg", photo + QStringList{"-units", "PixelsPerCentimeter", "-density", "118"});
+        row("jpeg without units", "d.jpg", photo + QStringList{"-units", "Undefined", "-density", "72"});
+        row("jpeg cmyk", "e.jpg", photo + QStringList{"-colorspace", "CMYK"}, 2);
+        row("jpeg progressive", "f.jpg", photo + QStringList{"-interlace", "Plane"});
+        row("png colour", "a.png", photo + QStringList{"-units", "PixelsPerInch", "-density", "300"});
+        row("png grey", "b.png", gradient + QStringList{"-colorspace", "Gray", "-define", "png:color-type=0"});
+        row("png grey 16", "c.png", gradient + QStringList{"-colorspace", "Gray", "-depth", "16"});
+        row("png bilevel", "d.png", bw + QStringList{"-define", "png:bit-depth=1", "-define", "png:color-type=0"});
+        row("png grey 4 bits", "e.png", gradient + QStringList{"-colorspace", "Gray", "-depth", "4", "-define", "png:bit-depth=4", "-define", "png:color-type=0"});
+        row("png palette", "f.png", photo + QStringList{"-colors", "16", "-define", "png:color-type=3"});
+        row("png grey palette", "g.png", gradient + QStringList{"-colorspace", "Gray", "-colors", "8", "-define", "png:color-type=3"});
+        row("png alpha", "h.png", photo + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"});
+        row("png grey alpha", "i.png", gradient + QStringList{"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "-define", "png:color-type=4"});
+        row("png colour 16", "j.png", photo + QStringList{"-depth", "16"});
+        row("png interlaced", "k.png", photo + QStringList{"-interlace", "PNG"});
+        row("png without units", "l.png", photo + QStringList{"-units", "Undefined", "-density", "3"});
+        row("tiff colour lzw", "a.tif", photo + QStringList{"-compress", "LZW", "-units", "PixelsPerInch", "-density", "300"});
+        row("tiff grey", "b.tif", gradient + QStringList{"-colorspace", "Gray", "-compress", "Zip"});
+        row("tiff grey 16", "c.tif", gradient + QStringList{"-colorspace", "Gray", "-depth", "16"});
+        row("tiff group 4", "d.tif", bw + QStringList{"-compress", "Group4", "-units", "PixelsPerCentimeter", "-density", "118"});
+        row("tiff bilevel black on white", "e.tif", bw + QStringList{"-monochrome", "-define", "tiff:photometric=min-is-black", "-compress", "None"});
+        row("tiff palette", "f.tif", photo + QStringList{"-colors", "16", "-type", "Palette"});
+        row("tiff jpeg", "g.tif", photo + QStringList{"-compress", "JPEG"}, 1);
+        row("tiff cmyk", "h.tif", photo + QStringList{"-colorspace", "CMYK"}, 2);
+        row("tiff grey alpha", "o.tif", gradient + QStringList{"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"});
+        row("tiff palette of one bit", "p.tif", bw + QStringList{"-type", "Palette", "-depth", "1"});
+        row("tiff grey 4 bits", "q.tif", gradient + QStringList{"-colorspace", "Gray", "-depth", "4"});
+        row("tiff tiled 8 bits", "r.tif", photo + QStringList{"-depth", "8", "-define", "tiff:tile-geometry=16x16", "-compress", "LZW"});
+        row("tiff alpha", "i.tif", photo + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"});
+        row("tiff colour 16", "j.tif", photo + QStringList{"-depth", "16"});
+        row("tiff tiled", "k.tif", photo + QStringList{"-define", "tiff:tile-geometry=16x16"});
+        row("tiff planes", "l.tif", photo + QStringList{"-interlace", "Plane"});
+        row("tiff packbits", "m.tif", photo + QStringList{"-compress", "RLE"});
+        row("tiff oriented", "n.tif", photo + QStringList{"-orient", "BottomRight"});
+        row("bmp colour", "a.bmp", photo + QStringList{"-units", "PixelsPerCentimeter", "-density", "118"});
+        row("bmp palette", "b.bmp", photo + QStringList{"-colors", "16", "-type", "Palette"});
+        row("bmp grey palette", "c.bmp", gradient + QStringList{"-colorspace", "Gray", "-type", "Palette"});
+        row("bmp bilevel", "d.bmp", bw + QStringList{"-type", "Bilevel"});
+        row("bmp 32 bits", "e.bmp", photo + QStringList{"-alpha", "set", "-define", "bmp:format=bmp4"});
+        row("bmp run lengths", "f.bmp", photo + QStringList{"-colors", "16", "-type", "Palette", "-compress", "RLE", "-define", "bmp:format=bmp3"});
+        row("bmp 16 bits", "g.bmp", photo + QStringList{"-define", "bmp:subtype=RGB565"}, 8);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ImageMagickHelper::initImageLibrary(nullptr);
+    }
+
+    void factsAreImageMagicks_data() { kinds(); }
+    void factsAreImageMagicks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, make);
+        const QString path = file(name);
+        TestTools::make(make + QStringList{path});
+        PageFile page(path);
+        QVERIFY2(page.isOpen(), qPrintable(page.error()));
+        QCOMPARE(page.pageCount(), 1);
+        const stImageInfo ours = page.info(0);
+        const stImageInfo theirs = pingedInfo(path);
+        QCOMPARE(ours.width, theirs.width);
+        QCOMPARE(ours.height, theirs.height);
+        QCOMPARE(ours.xResolution, theirs.xResolution);
+        QCOMPARE(ours.yResolution, theirs.yResolution);
+        QCOMPARE(ours.orientation, theirs.orientation);
+        QCOMPARE(ours.type, theirs.type);
+        QCOMPARE(ours.depth, theirs.depth);
+    }
+
+    void pixelsAreImageMagicks_data() { kinds(); }
+    void pixelsAreImageMagicks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, make);
+        QFETCH(int, tolerance);
+        const QString path = file(QStringLiteral("px_") + name);
+        TestTools::make(make + QStringList{path});
+        PageFile page(path);
+        QVERIFY2(page.isOpen(), qPrintable(page.error()));
+        QImage decoded;
+        QVERIFY2(page.read(0, decoded), qPrintable(page.error()));
+        QCOMPARE(decoded.format(), page.facts(0).format);
+        const QImage ours = decoded.convertToFormat(QImage::Format_RGBA8888);
+        const QImage theirs = magickPixels(path, 0);
+        const int difference = largestDifference(ours, theirs);
+        QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestPageFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_pagefile.moc"

@@ -1,0 +1,281 @@
+// PNG pages of the page reader: libpng with error functions of each call's own. Its errors (data
+// cut short, a bad CRC of a chunk the image needs, a bad filter, no end chunk) fail the page; its
+// warnings (an ancillary chunk it drops) leave a whole page and are logged.
+#include "pagefile_p.h"
+
+#include <QDebug>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace PageFormats {
+
+namespace {
+
+// The bytes libpng reads, and where it jumps back to on an error.
+struct Reading
+{
+    const QByteArray *bytes = nullptr;
+    size_t position = 0;
+    std::jmp_buf jump;
+    char message[256] = {};
+};
+
+void readData(png_structp png, png_bytep out, size_t length)
+{
+    auto *reading = static_cast<Reading *>(png_get_io_ptr(png));
+    const size_t size = size_t(reading->bytes->size());
+    if (reading->position > size || length > size - reading->position)
+        png_error(png, "the file ends before its data");
+    std::memcpy(out, reading->bytes->constData() + reading->position, length);
+    reading->position += length;
+}
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto *reading = static_cast<Reading *>(png_get_error_ptr(png));
+    std::strncpy(reading->message, message ? message : "", sizeof reading->message - 1);
+    std::longjmp(reading->jump, 1);
+}
+
+void onWarning(png_structp, png_const_charp message)
+{
+    qDebug() << "PNG page warning:" << message;
+}
+
+// libpng's reader and its info, freed with it.
+struct Reader
+{
+    Reading reading;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    explicit Reader(const QByteArray &bytes)
+    {
+        reading.bytes = &bytes;
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
+        info = png ? png_create_info_struct(png) : nullptr;
+        if (info)
+            png_set_read_fn(png, &reading, readData);
+    }
+    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+};
+
+QString faulted(const Reader &reader)
+{
+    qWarning() << "PNG page damaged:" << reader.reading.message;
+    return damaged();
+}
+
+quint32 bigEndian(const char *p)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+// The orientation ImageMagick keeps in a chunk of its own (orNT) before the image data; 0 without.
+int orientationChunk(const QByteArray &bytes)
+{
+    qint64 at = 8;
+    while (at + 8 <= bytes.size()) {
+        const quint32 length = bigEndian(bytes.constData() + at);
+        const QByteArray type = bytes.mid(int(at + 4), 4);
+        if (type == "IDAT")
+            return 0;
+        if (type == "orNT" && length >= 1 && at + 9 <= bytes.size()) {
+            const int value = uchar(bytes.at(int(at + 8)));
+            return value >= 1 && value <= 8 ? value : 0;
+        }
+        at += 12 + qint64(length);
+    }
+    return 0;
+}
+
+Palette paletteOf(png_structp png, png_infop info)
+{
+    Palette palette;
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &colours, &count))
+        return palette;
+    png_bytep alphas = nullptr;
+    int transparent = 0;
+    png_color_16p unused = nullptr;
+    if (!png_get_tRNS(png, info, &alphas, &transparent, &unused))
+        transparent = 0;
+    for (int i = 0; i < count; ++i)
+        palette.colours.append(qRgba(colours[i].red, colours[i].green, colours[i].blue,
+                                     i < transparent && alphas ? alphas[i] : 255));
+    return palette;
+}
+
+bool anyTransparent(const Palette &palette)
+{
+    for (const QRgb c : palette.colours) {
+        if (qAlpha(c) != 255)
+            return true;
+    }
+    return false;
+}
+
+// The facts of the header read by libpng (png_read_info has run).
+void factsOf(png_structp png, png_infop info, Facts &facts)
+{
+    facts.width = int(png_get_image_width(png, info));
+    facts.height = int(png_get_image_height(png, info));
+    facts.bitsPerSample = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const bool tRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    switch (type) {
+    case PNG_COLOR_TYPE_GRAY:
+        facts.colour = facts.bitsPerSample == 1 && !tRNS ? Colour::Bilevel : Colour::Grey;
+        facts.alpha = tRNS;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        facts.colour = Colour::Grey;
+        facts.alpha = true;
+        break;
+    case PNG_COLOR_TYPE_PALETTE: {
+        facts.colour = Colour::Palette;
+        const Palette palette = paletteOf(png, info);
+        facts.alpha = anyTransparent(palette);
+        facts.greyPalette = palette.grey();
+        facts.blackAndWhitePalette = !facts.alpha && palette.blackAndWhite();
+        break;
+    }
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        facts.colour = Colour::Rgb;
+        facts.alpha = true;
+        break;
+    default:
+        facts.colour = Colour::Rgb;
+        facts.alpha = tRNS;
+        break;
+    }
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit)) {
+        // ImageMagick keeps pixels per centimetre (whole pixels per metre: the whole dpi is the one
+        // meant); without a unit, the numbers as they are.
+        const auto dpi = [unit](png_uint_32 value) {
+            return unit == PNG_RESOLUTION_METER ? double(qRound(double(value) / 100.0 * 2.54)) : double(value);
+        };
+        facts.xDpi = dpi(x);
+        facts.yDpi = dpi(y);
+    }
+    facts.format = rowFormat(facts);
+}
+
+} // namespace
+
+bool pngFacts(const QByteArray &bytes, Facts &facts, QString &reason)
+{
+    Reader reader(bytes);
+    if (!reader.info) {
+        reason = damaged();
+        return false;
+    }
+    if (setjmp(reader.reading.jump)) {
+        reason = faulted(reader);
+        return false;
+    }
+    png_read_info(reader.png, reader.info);
+    factsOf(reader.png, reader.info, facts);
+    facts.orientation = orientationChunk(bytes);
+    return true;
+}
+
+bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
+{
+    Reader reader(bytes);
+    if (!reader.info) {
+        reason = damaged();
+        return false;
+    }
+    // Declared before the jump is set: nothing with a destructor is made between libpng's calls.
+    Facts facts;
+    Palette palette;
+    std::vector<uchar> indices;
+    std::vector<uchar> whole;
+    std::vector<png_bytep> rows;
+    if (setjmp(reader.reading.jump)) {
+        reason = faulted(reader);
+        return false;
+    }
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    png_read_info(png, info);
+    factsOf(png, info, facts);
+    const int type = png_get_color_type(png, info);
+    const bool paletted = type == PNG_COLOR_TYPE_PALETTE;
+    if (facts.bitsPerSample == 16)
+        png_set_swap(png);
+    if (paletted) {
+        palette = paletteOf(png, info);
+        png_set_packing(png);
+    } else if (facts.colour == Colour::Grey) {
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        if (facts.bitsPerSample < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (facts.alpha)
+            png_set_gray_to_rgb(png);
+    } else if (facts.colour == Colour::Rgb) {
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        else if (!facts.alpha && facts.bitsPerSample == 16)
+            png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t stride = png_get_rowbytes(png, info);
+    const size_t expected = paletted ? size_t(facts.width) : size_t(rowBytes(facts.width, facts.format));
+    if (stride != expected || !target.start(facts.width, facts.height, facts.format)) {
+        reason = damaged();
+        return false;
+    }
+    if (paletted)
+        indices.resize(stride);
+    const auto put = [&](const uchar *decoded, int y) {
+        uchar *line = target.line(y);
+        if (paletted)
+            applyPalette(decoded, facts.width, palette, facts.format, line);
+        else if (decoded != line)
+            std::memcpy(line, decoded, stride);
+        return target.done(y);
+    };
+    if (passes == 1) {
+        for (int y = 0; y < facts.height; ++y) {
+            uchar *decoded = paletted ? indices.data() : target.line(y);
+            png_read_row(png, decoded, nullptr);
+            if (!put(decoded, y)) {
+                reason = damaged();
+                return false;
+            }
+        }
+    } else {
+        // An interlaced page comes in passes over the whole of it.
+        whole.resize(stride * size_t(facts.height));
+        rows.resize(size_t(facts.height));
+        for (int y = 0; y < facts.height; ++y)
+            rows[size_t(y)] = whole.data() + stride * size_t(y);
+        png_read_image(png, rows.data());
+        for (int y = 0; y < facts.height; ++y) {
+            if (!put(rows[size_t(y)], y)) {
+                reason = damaged();
+                return false;
+            }
+        }
+    }
+    // Reads on to the end chunk: a file cut short after its image data fails here.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace PageFormats
