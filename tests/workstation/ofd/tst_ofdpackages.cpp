@@ -222,8 +222,10 @@ private slots:
         const QList<QDomElement> pages = elements(document, "ofd:Page");
         QCOMPARE(pages.size(), 3);
         const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
-        const QStringList names = {"a4.jpg", "b.png", "c.tif"};
-        const QStringList formats = {"JPEG", "PNG", "TIFF"};
+        // A TIFF, which readers do not show, as a PNG of its pixels named after it.
+        const QStringList names = {"a4.jpg", "b.png", "c.png"};
+        const QStringList sources = {"a4.jpg", "b.png", "c.tif"};
+        const QStringList formats = {"JPEG", "PNG", "PNG"};
         // 2480 x 3508 px at 300 dpi is 209.973 x 297.011 mm; 600 x 400 px at 300 x 200 dpi; 300 px
         // at 150 dpi.
         const QStringList boxes = {"0 0 209.97 297.01", "0 0 50.8 50.8", "0 0 50.8 50.8"};
@@ -234,7 +236,12 @@ private slots:
             QCOMPARE(media.at(i).attribute("ID"), QString::number(i + 4));
             QCOMPARE(media.at(i).attribute("Format"), formats.at(i));
             QCOMPARE(media.at(i).firstChildElement("ofd:MediaFile").text(), names.at(i));
-            QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(names.at(i))));
+            if (i < 2) {
+                QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(sources.at(i))));
+            } else {
+                const QString stored = storedAsPngOf(part(out, "Doc_0/Res/" + names.at(i)), path(sources.at(i)));
+                QVERIFY2(stored.isEmpty(), qPrintable(stored));
+            }
             const QDomDocument content = xmlPart(out, QString("Doc_0/Pages/Page_%1/Content.xml").arg(i));
             QCOMPARE(elements(content, "ofd:PhysicalBox").first().text(), boxes.at(i));
             QCOMPARE(elements(content, "ofd:Layer").first().attribute("ID"), QString::number(i + 7));

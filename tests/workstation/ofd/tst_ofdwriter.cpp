@@ -96,20 +96,22 @@ private slots:
         pageDirs.sort();
         for (const QString &dir : pageDirs)
             expected << "Doc_0/Pages/" + dir + "/";
-        expected << "Doc_0/Res/Image_1.tif" << "Doc_0/Res/Image_2.jpg" << "Doc_0/Res/Image_3.png"
+        expected << "Doc_0/Res/Image_1.png" << "Doc_0/Res/Image_2.jpg" << "Doc_0/Res/Image_3.png"
                  << "Doc_0/Res/Image_4.png";
         for (const QString &dir : pageDirs)
             expected << "Doc_0/Pages/" + dir + "/Content.xml";
         QCOMPARE(entries(out), expected);
 
-        // Each picture once, byte for byte, named and labelled by what its content is.
-        QCOMPARE(part(out, "Doc_0/Res/Image_1.tif"), fileBytes(m_tif));
+        // Each picture once, byte for byte, named and labelled by what its content is; a TIFF, which
+        // readers do not show, as a PNG of its pixels.
+        const QString tiffStored = storedAsPngOf(part(out, "Doc_0/Res/Image_1.png"), m_tif);
+        QVERIFY2(tiffStored.isEmpty(), qPrintable(tiffStored));
         QCOMPARE(part(out, "Doc_0/Res/Image_2.jpg"), fileBytes(m_jpg));
         QCOMPARE(part(out, "Doc_0/Res/Image_4.png"), fileBytes(m_bare));
         const QDomDocument res = xmlPart(out, "Doc_0/DocumentRes.xml");
         const QList<QDomElement> media = elements(res, "ofd:MultiMedia");
         QCOMPARE(media.size(), 4);
-        QCOMPARE(media.at(0).attribute("Format"), QString("TIFF"));
+        QCOMPARE(media.at(0).attribute("Format"), QString("PNG"));
         QCOMPARE(media.at(1).attribute("Format"), QString("JPEG"));
         QCOMPARE(media.at(3).attribute("Format"), QString("PNG"));
         QCOMPARE(media.at(1).firstChildElement("ofd:Width").text(), QString("300"));
