@@ -48,6 +48,11 @@ QImage normalisedPage(const QImage &page)
 
 namespace {
 
+// Samples in a strip of a page compressed without loss.
+constexpr tmsize_t losslessStripBytes = 128 * 1024;
+
+} // namespace
+
 uint16_t tiffCompression(PageCompression c)
 {
     switch (c) {
@@ -59,8 +64,6 @@ uint16_t tiffCompression(PageCompression c)
     }
     return COMPRESSION_NONE;
 }
-
-} // namespace
 
 void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Format format, int dotsPerMeterX,
                        int dotsPerMeterY, const TiffPageLayout &layout)
@@ -92,13 +95,24 @@ void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Forma
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(layout.pageIndex), uint16_t(0));
     }
+    // The difference to the sample before compresses scanned grey and colour rows far better than
+    // the samples themselves.
+    const bool lzw = layout.compression == PageCompression::Lzw;
+    if (lzw && !mono)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     uint32_t rows = TIFFDefaultStripSize(tif, 0);
     if (jpeg) {
         // Strips hold whole rows of JPEG blocks: 16 lines where the chroma is halved.
         const uint32_t block = yCbCr ? 16 : 8;
         rows = qMax<uint32_t>(block, rows - rows % block);
+    } else if (layout.compression != PageCompression::None) {
+        // Each strip starts its code afresh (LZW its table, fax coding from a white line): strips
+        // of a row or two, as 8 KB of samples make of a colour row, cost a third more bytes.
+        const tmsize_t rowBytes = TIFFScanlineSize(tif);
+        if (rowBytes > 0)
+            rows = qMax<uint32_t>(rows, uint32_t((losslessStripBytes + rowBytes - 1) / rowBytes));
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, qMin(rows, qMax<uint32_t>(1, height)));
 }
 
 bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)
