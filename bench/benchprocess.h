@@ -24,8 +24,9 @@ extern char **environ;
 
 namespace BenchProcess {
 
-// Starts a program and waits for it; its exit status and the kernel's account of its peak memory.
-inline bool spawnAndWait(char *const *argv, long *peakKb)
+// Starts a program and waits for it; its exit status and the kernel's account of its peak memory
+// and, when asked, of the processor seconds it and the children it waited for spent.
+inline bool spawnAndWait(char *const *argv, long *peakKb, double *processorSeconds = nullptr)
 {
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
@@ -36,20 +37,24 @@ inline bool spawnAndWait(char *const *argv, long *peakKb)
         return false;
     if (peakKb)
         *peakKb = usage.ru_maxrss;
+    if (processorSeconds)
+        *processorSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+                            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A process forked from this large one starts with this one's pages counted as its own, so peak
 // memory is measured by a small process between: the benchmark started again as "--measure
-// <report file> <program> <arguments>", which runs the program and writes its peak in kB. Call it
-// first thing in main when argv[1] is "--measure".
+// <report file> <program> <arguments>", which runs the program and writes its peak in kB and, on a
+// second line, its processor seconds. Call it first thing in main when argv[1] is "--measure".
 inline int measureAlone(char **argv)
 {
     long peakKb = 0;
-    const bool ok = spawnAndWait(argv + 3, &peakKb);
+    double seconds = 0;
+    const bool ok = spawnAndWait(argv + 3, &peakKb, &seconds);
     FILE *report = std::fopen(argv[2], "w");
     if (report) {
-        std::fprintf(report, "%ld\n", peakKb);
+        std::fprintf(report, "%ld\n%.3f\n", peakKb, seconds);
         std::fclose(report);
     }
     return ok ? 0 : 1;
@@ -58,8 +63,17 @@ inline int measureAlone(char **argv)
 // The largest resident memory any one process run through runTool with measuring reached, in kB.
 inline std::atomic<long> largestToolKb{0};
 
-// Runs a program to its end; measured, its peak memory counts towards largestToolKb.
-inline bool runTool(const QString &program, const QStringList &arguments, bool measured = false)
+// What a measured run of a tool took.
+struct ToolUse
+{
+    long peakKb = 0;
+    double processorSeconds = 0;
+};
+
+// Runs a program to its end; measured, its peak memory counts towards largestToolKb, and use (when
+// given) gets its peak and processor seconds.
+inline bool runTool(const QString &program, const QStringList &arguments, bool measured = false,
+                    ToolUse *use = nullptr)
 {
     QTemporaryFile report;
     QStringList all = QStringList{program} + arguments;
@@ -76,7 +90,12 @@ inline bool runTool(const QString &program, const QStringList &arguments, bool m
     argv.push_back(nullptr);
     const bool ok = spawnAndWait(argv.data(), nullptr);
     if (measured) {
-        const long kb = report.readAll().trimmed().toLong();
+        const QList<QByteArray> lines = report.readAll().split('\n');
+        const long kb = lines.value(0).trimmed().toLong();
+        if (use) {
+            use->peakKb = kb;
+            use->processorSeconds = lines.value(1).trimmed().toDouble();
+        }
         long seen = largestToolKb.load();
         while (kb > seen && !largestToolKb.compare_exchange_weak(seen, kb)) {
         }

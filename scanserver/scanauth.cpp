@@ -1,6 +1,6 @@
 #include "scanauth.h"
 
-#include "durablefiles.h"
+#include "replacingfile.h"
 #include "usertempdirs.h"
 
 #include <QDateTime>
@@ -78,24 +78,19 @@ int createKey(const QString &path, QByteArray *key, QString *why)
     QByteArray bytes(KeySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
                                          reinterpret_cast<quint32 *>(bytes.data() + KeySize));
-    const QString temporary = QStringLiteral("%1.%2.new").arg(path).arg(::getpid());
-    const QByteArray native = QFile::encodeName(temporary);
-    ::unlink(native.constData());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int result = errno;
-        *why = errnoText();
-        return result;
+    ReplacingFile file(path);
+    if (!file.isOpen()) {
+        *why = file.errorString();
+        return errno ? errno : EIO;
     }
-    const bool written = ::write(fd, bytes.constData(), KeySize) == KeySize && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !vorn::renameNoReplace(temporary, path)) {
-        ::unlink(native.constData());
-        if (!written) {
-            *why = QStringLiteral("无法写入");
-            return EIO;
-        }
+    // Only its owner may read the key.
+    file.setNewFileMode(0600);
+    if (!file.write(bytes)) {
+        *why = QStringLiteral("无法写入");
+        return EIO;
     }
+    // Taken already by another program: its key is the one read back.
+    file.commitNew();
     return readKey(QFile::encodeName(path), key, why);
 }
 

@@ -5,6 +5,7 @@
 #include "serverstate.h"
 
 #include "durablefiles.h"
+#include "replacingfile.h"
 #include "usertempdirs.h"
 
 #include <QDateTime>
@@ -88,7 +89,8 @@ ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquire
             qWarning() << "追加失败:" << file.absoluteFilePath() << "->" << to;
         ++code;
     }
-    settleFiledPages(opt.scanner_path, filed);
+    if (!settleFiledPages(opt.scanner_path, filed))
+        return {SCAN_STATUS_FAILED, int(filed.size()), true};
     return filedOutcome(filed.size(), acquired.size());
 }
 
@@ -162,7 +164,8 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
         filed << file.absoluteFilePath();
         qDebug() << "插扫成功:" << file.fileName() << "->" << newName;
     }
-    settleFiledPages(opt.scanner_path, filed);
+    if (!settleFiledPages(opt.scanner_path, filed))
+        return {SCAN_STATUS_FAILED, n, true};
     qDebug() << "插扫完成";
     return {SCAN_STATUS_DONE, n, true};
 }
@@ -212,7 +215,8 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
         filed << file.absoluteFilePath();
         ++i;
     }
-    settleFiledPages(opt.scanner_path, filed);
+    if (!settleFiledPages(opt.scanner_path, filed))
+        return {SCAN_STATUS_FAILED, int(filed.size()), true};
     return filedOutcome(filed.size(), acquired.size());
 }
 
@@ -221,11 +225,16 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
 bool fileScannedPage(const QString &page, const QString &target, bool replace, bool contentFlushed)
 {
     noteJobActivity();
-    const QString staging = stagingPath(page, QFileInfo(target).absolutePath());
     QString error;
-    bool ok = vorn::stageFile(page, staging, &error, contentFlushed);
+    // A replaced page is edited as every page is (ReplacingFile::editedFile): through this user's
+    // link into the file it leads to, never through another user's, never split from its other names.
+    const QString into = replace ? ReplacingFile::editedFile(target, &error) : target;
+    bool ok = !into.isEmpty();
+    const QString staging = stagingPath(page, QFileInfo(into).absolutePath());
+    ok = ok && vorn::stageFile(page, staging, &error, contentFlushed);
     if (ok) {
-        ok = replace ? vorn::renameReplacing(staging, target, &error, false)
+        // A replaced page keeps its permissions and owner.
+        ok = replace ? ReplacingFile::putInPlace(staging, into, &error, ReplacingFile::Target::EditedFile)
                      : vorn::renameNoReplace(staging, target, &error, false);
         if (!ok)
             QFile::remove(staging);
@@ -235,15 +244,20 @@ bool fileScannedPage(const QString &page, const QString &target, bool replace, b
     return ok;
 }
 
-void settleFiledPages(const QString &targetFolder, const QStringList &pages)
+bool settleFiledPages(const QString &targetFolder, const QStringList &pages)
 {
     if (pages.isEmpty())
-        return;
-    vorn::syncFolder(targetFolder);
+        return true;
+    // Until the folder's new names are on the disk the scanned pages are all there is of them.
+    if (!vorn::syncFolder(targetFolder)) {
+        qWarning() << "归档目录无法写入磁盘，扫描件保留在扫描目录:" << targetFolder;
+        return false;
+    }
     for (const QString &page : pages) {
         if (!QFile::remove(page))
             qWarning() << "扫描件已归档，但未能从扫描目录删除:" << page;
     }
+    return true;
 }
 
 void removeStaleStaging(const QString &folder)
@@ -261,11 +275,9 @@ void beginFilingJob(const QString &scanFolder, int fileFormat, int jpegQuality)
 {
     // The mark has to outlive the server, not the machine: the scan folder is a temporary one. It
     // holds the job's file type and quality, for salvaging an unfinished multi-page file.
-    QFile mark(scanFolder + FilingMark);
-    if (!mark.open(QIODevice::WriteOnly)
-        || mark.write(QByteArray::number(fileFormat) + ' ' + QByteArray::number(jpegQuality)) < 0)
-        qWarning() << "扫描目录无法标记:" << mark.fileName();
-    mark.close();
+    const QString mark = scanFolder + FilingMark;
+    if (!vorn::writeWholeFile(mark, QByteArray::number(fileFormat) + ' ' + QByteArray::number(jpegQuality)))
+        qWarning() << "扫描目录无法标记:" << mark;
 }
 
 QString endFilingJob(const QString &scanFolder, const QString &keepRoot)
@@ -336,7 +348,12 @@ QString makeKeepFolder(const QString &keepRoot)
         qWarning() << "未归档扫描件无法保留:" << folder;
         return QString();
     }
-    vorn::syncFolder(keepRoot);
+    // The pages leave the scan folder only for a folder whose name is on the disk.
+    if (!vorn::syncFolder(keepRoot)) {
+        qWarning() << "未归档扫描件无法保留:" << folder;
+        QDir().rmdir(folder);
+        return QString();
+    }
     return folder;
 }
 

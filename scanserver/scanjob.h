@@ -52,8 +52,8 @@ bool fileScannedPage(const QString &page, const QString &target, bool replace = 
                      bool contentFlushed = false);
 
 // Flushes the target folder's new names to the disk, and only then removes the filed pages from
-// the scan folder.
-void settleFiledPages(const QString &targetFolder, const QStringList &pages);
+// the scan folder. False, the pages left in the scan folder, when the folder could not be flushed.
+bool settleFiledPages(const QString &targetFolder, const QStringList &pages);
 
 // A new folder under keepRoot, named by the time, for pages that could not be filed; empty text
 // when it cannot be made.

@@ -7,6 +7,7 @@
 #include "scanjob.h"
 #include "serverstate.h"
 #include "usertempdirs.h"
+#include "settingsfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QThread>
@@ -235,7 +235,8 @@ void twain_scan_window::startServer(int boundSocket)
 void twain_scan_window::writeWindowInfo()
 {
     // winId.ini is one of the program's own files: it lies with its settings and log.
-    QSettings ini(vorn::programDir() + QStringLiteral("/winId.ini"), QSettings::IniFormat);
+    vorn::SettingsFile file(vorn::programDir() + QStringLiteral("/winId.ini"));
+    QSettings &ini = file.settings();
     ini.setIniCodec("UTF-8");
     ini.beginGroup(QStringLiteral("sys"));
     ini.setValue(QStringLiteral("winId"), QString::number(quint64(winId())));
@@ -249,7 +250,7 @@ void twain_scan_window::writeWindowInfo()
     ini.setValue(QStringLiteral("unfiled"), m_keptAtStart);
     ini.setValue(QStringLiteral("key_error"), keyError);
     ini.endGroup();
-    ini.sync();
+    file.commit();
 }
 
 AcquisitionSettings twain_scan_window::windowSettings() const

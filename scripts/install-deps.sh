@@ -8,6 +8,11 @@ PACKAGES=(
   qtbase5-dev qtbase5-private-dev zlib1g-dev libqt5sql5-sqlite qtdeclarative5-dev libqt5svg5-dev
   qttools5-dev qttools5-private-dev qttranslations5-l10n qtpdf5-dev qt5-image-formats-plugins
   libopencv-dev libmagick++-dev libhpdf-dev libzint-dev libqrencode-dev
+  # the report library writes its PDFs itself: HarfBuzz reads the fonts and makes their subsets
+  libharfbuzz-dev
+  # the text layer of the PDFs Qt's printer writes for it is mended: qpdf rewrites them, fontconfig
+  # and FreeType read the embedded faces' character maps
+  libqpdf-dev libfontconfig-dev libfreetype-dev
   libsqlite3-dev libtiff-dev libjpeg-dev libpng-dev libzstd-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev

@@ -11,6 +11,7 @@
 // carry the right total.
 // Usage: bench_report_render [--cores 0-3] [--rounds 1] [entries ...]
 #include "benchenv.h"
+#include "benchpdf.h"
 #include "benchprocess.h"
 #include "cataloguefixture.h"
 
@@ -27,25 +28,14 @@
 
 namespace {
 
+using BenchPdf::loadAverage;
+using BenchPdf::output;
+using BenchPdf::pageCount;
+
 // Tenths of a millimetre: LibreOffice prints the workbook's default rows about 5.7 mm apart, 46 on
 // an A4 page; below the template's page header and above its page footer, 55 apart hold about as
 // many.
 constexpr int rowHeight = 55;
-
-QString output(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(1800000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pageCount(const QString &pdf)
-{
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(output(QStringLiteral("pdfinfo"), {pdf}));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
 
 QString pdfText(const QString &pdf, const QStringList &options = {})
 {
@@ -73,13 +63,6 @@ bool endsRight(const QString &pdf, int entries, int pages)
     return text.contains(QStringLiteral("A001-%1").arg(entries, 5, 10, QLatin1Char('0')))
            && text.contains(QStringLiteral("Total %1").arg(total))
            && text.contains(QStringLiteral("Page %1 of %1").arg(pages));
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
-                                          : QStringLiteral("?");
 }
 
 struct Side

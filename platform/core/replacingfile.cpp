@@ -105,9 +105,9 @@ bool flushFolder(const QByteArray &folder)
 // Gives the file open at fd the permissions of the file it replaces (none when old is null: those of
 // a new file), and its owner and group where this user may give them. The set-user and set-group
 // bits are kept only together with the owner and group they were given by.
-bool takeProtections(int fd, const struct stat *old)
+bool takeProtections(int fd, const struct stat *old, int newMode)
 {
-    mode_t mode = ReplacingFile::newFileMode();
+    mode_t mode = newMode >= 0 ? mode_t(newMode) : ReplacingFile::newFileMode();
     if (old) {
         mode = old->st_mode & 07777;
         struct stat now {};
@@ -124,7 +124,11 @@ bool takeProtections(int fd, const struct stat *old)
         if (!ownerKept || !groupKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    return fchmod(fd, mode) == 0;
+    // The file is this writer's own: only a file system that keeps no permissions (FAT) refuses,
+    // and its files have the permissions the mount gives them.
+    if (fchmod(fd, mode) != 0)
+        qDebug() << "the file system keeps no permissions:" << std::strerror(errno);
+    return true;
 }
 
 // Holds a lock on the file a commit replaces while it lies under the temporary name, so that no
@@ -159,6 +163,11 @@ bool exchange(const QByteArray &a, const QByteArray &b)
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
 }
 
+QString linkedFileRefusal(nlink_t names)
+{
+    return QStringLiteral("文件有%1个名称（硬链接），只写其中一个会使其余名称仍是旧内容，未写入").arg(names);
+}
+
 // Puts the complete file open at fd, named temporary, under destination: replacing what is there
 // (by a link too, as a name) or only while the name is free. The file is given its protections and
 // flushed first; the folder is flushed after, and when that fails the earlier file goes back under
@@ -166,7 +175,7 @@ bool exchange(const QByteArray &a, const QByteArray &b)
 // rename, so that it is there to go back until the folder is flushed. False with error set when any
 // step failed; the temporary name is then free again.
 bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destination, bool replace, QString &error,
-               bool flushNow = true)
+               bool flushNow = true, bool edit = false, bool *refused = nullptr, int newMode = -1)
 {
     const auto fail = [&](const QString &what, int code) {
         error = what.isEmpty() ? systemError(code) : QStringLiteral("%1: %2").arg(what, systemError(code));
@@ -182,7 +191,14 @@ bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destinatio
         return fail(QString(), EISDIR);
     if (hadOld && !replace)
         return fail(QString(), EEXIST);
-    if (!takeProtections(fd, hadOld && S_ISREG(old.st_mode) ? &old : nullptr))
+    // A name added to an edited file meanwhile would keep the old content.
+    if (edit && hadOld && S_ISREG(old.st_mode) && old.st_nlink > 1) {
+        error = linkedFileRefusal(old.st_nlink);
+        if (refused)
+            *refused = true;
+        return false;
+    }
+    if (!takeProtections(fd, hadOld && S_ISREG(old.st_mode) ? &old : nullptr, newMode))
         return fail(QString(), errno);
     if (syncFd(fd) != 0)
         return fail(QString(), errno);
@@ -233,6 +249,60 @@ bool placeFile(int fd, const QByteArray &temporary, const QByteArray &destinatio
 
 } // namespace
 
+namespace {
+
+// The file a link's target names, relative to the link's folder when it is not absolute.
+QByteArray linkTarget(const QByteArray &link)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return QByteArray();
+    target.truncate(int(n));
+    if (target.startsWith('/'))
+        return target;
+    return folderOf(link) + '/' + target;
+}
+
+} // namespace
+
+QString ReplacingFile::editedFile(const QString &path, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // A chain of links is followed link by link, each looked at before it is followed.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (lstat(name.constData(), &st) != 0)
+            return hops == 0 ? path : refuse(QStringLiteral("链接所指的文件不存在，未写入"));
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != geteuid())
+                return refuse(QStringLiteral("这是其他用户（%1）建立的链接，不经它写入").arg(st.st_uid));
+            if (hops >= 40)
+                return refuse(QStringLiteral("链接层数过多，未写入"));
+            name = linkTarget(name);
+            if (name.isEmpty())
+                return refuse(QStringLiteral("链接无法读取，未写入"));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return refuse(QStringLiteral("不是普通文件，未写入"));
+        if (st.st_nlink > 1)
+            return refuse(linkedFileRefusal(st.st_nlink));
+        if (hops == 0)
+            return path;
+        // The file in its own folder, by the folder's real path.
+        const QString followed = QFile::decodeName(name);
+        const QFileInfo file(followed);
+        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return folder.isEmpty() ? followed : folder + QLatin1Char('/') + file.fileName();
+    }
+}
+
 QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
 {
     const QFileInfo info(destination);
@@ -245,8 +315,18 @@ QByteArray ReplacingFile::temporaryPrefix(const QString &destination)
     return QFile::encodeName(info.absolutePath() + QLatin1String("/.") + name) + temporaryMark;
 }
 
-ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::encodeName(destination))
+ReplacingFile::ReplacingFile(const QString &name, Target target) : m_edit(target == Target::EditedFile)
 {
+    QString destination = name;
+    if (m_edit) {
+        destination = editedFile(name, &m_error);
+        if (destination.isEmpty()) {
+            m_refused = true;
+            qWarning() << "edit refused:" << name << m_error;
+            return;
+        }
+    }
+    m_destination = QFile::encodeName(destination);
     // A writer killed before its commit left its temporary file: the next write into the folder
     // removes it.
     removeLeftovers(QFileInfo(destination).absolutePath());
@@ -273,6 +353,16 @@ ReplacingFile::ReplacingFile(const QString &destination) : m_destination(QFile::
     }
     if (m_fd < 0 && m_error.isEmpty())
         m_error = systemError(EEXIST);
+}
+
+bool ReplacingFile::isWriterPath(const QString &path)
+{
+    if (path.startsWith(QLatin1String("/proc/self/fd/")))
+        return true;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    constexpr int mark = int(sizeof(temporaryMark) - 1);
+    return name.startsWith('.') && name.size() > mark + randomEnd
+        && name.mid(name.size() - randomEnd - mark, mark) == temporaryMark;
 }
 
 QString ReplacingFile::writablePath() const
@@ -402,7 +492,8 @@ bool ReplacingFile::finish(bool replace)
     }
     // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     m_error.clear();
-    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder);
+    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused,
+                                  m_newMode);
     if (!placed) {
         qWarning() << "file not written" << QFile::decodeName(m_destination) << m_error;
         if (sameFile(m_fd, m_temporary))
@@ -425,9 +516,9 @@ void ReplacingFile::discard()
     m_temporary.clear();
 }
 
-bool ReplacingFile::writeWhole(const QString &destination, const QByteArray &bytes, QString *error)
+bool ReplacingFile::writeWhole(const QString &destination, const QByteArray &bytes, QString *error, Target target)
 {
-    ReplacingFile file(destination);
+    ReplacingFile file(destination, target);
     const bool ok = file.isOpen() && file.write(bytes) && file.commit();
     if (!ok && error)
         *error = file.errorString();
@@ -466,16 +557,23 @@ bool ReplacingFile::copyInto(const QString &from, const QString &destination, bo
     return ok || fail(file.errorString());
 }
 
-bool ReplacingFile::putInPlace(const QString &finished, const QString &destination, QString *error)
+bool ReplacingFile::putInPlace(const QString &finished, const QString &name, QString *error, Target target)
 {
     const QByteArray from = QFile::encodeName(finished);
-    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     QString why;
+    const bool edit = target == Target::EditedFile;
+    const QString destination = edit ? editedFile(name, &why) : name;
+    if (destination.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool ok = fd >= 0;
     if (!ok)
         why = QStringLiteral("%1: %2").arg(finished, systemError(errno));
     else
-        ok = placeFile(fd, from, QFile::encodeName(destination), true, why);
+        ok = placeFile(fd, from, QFile::encodeName(destination), true, why, true, edit);
     if (fd >= 0)
         ::close(fd);
     // The folder it came from only lost a name; the file is safe under its new one already.

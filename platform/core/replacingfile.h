@@ -19,10 +19,20 @@
 // - a write that stops short (a full disk) leaves the earlier file as it was and no temporary file.
 // While its writer lives the temporary file is locked; temporary files left by a writer that was
 // killed are removed by the next write into the same folder.
+//
+// An edit of an existing file (a page edited, stamped or rescanned) goes to the file its name leads
+// to instead (Target::EditedFile, editedFile): a link of this user's is followed, so that the file
+// it points to takes the edit in its own folder; a link another user put there, or a file that has
+// further names (hard links, which would keep the old content), is refused with the reason.
 class ReplacingFile
 {
 public:
-    explicit ReplacingFile(const QString &destination);
+    enum class Target {
+        Name,       // the name itself: an export, a setting, a new output
+        EditedFile, // the file an edit of the name is meant for
+    };
+
+    explicit ReplacingFile(const QString &destination, Target target = Target::Name);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
@@ -54,12 +64,25 @@ public:
     // For a caller that puts many files into one folder and flushes the folder itself once after
     // them all (vorn::syncFolder), checking the result: commit then leaves the folder unflushed.
     void setFolderFlushedByCaller(bool byCaller) { m_flushFolder = !byCaller; }
+    // The permissions the file gets when it replaces nothing (a key only its owner may read), in
+    // place of those of any other new file of the user.
+    void setNewFileMode(mode_t mode) { m_newMode = int(mode); }
 
-    // Why the last step failed, in the system's words; empty after success.
+    // Why the last step failed, in the system's words, or for a refused edit in the operator's;
+    // empty after success.
     QString errorString() const { return m_error; }
+    // True when the write was refused (see Target::EditedFile) rather than failed.
+    bool refused() const { return m_refused; }
+
+    // The file an edit of path is written to: path itself, or the file that this user's link at path
+    // leads to. Empty, with why in the operator's words, when the edit must not be written there:
+    // a link that another user made, a link that leads nowhere, a file with more than one name, or
+    // something that is not a file. A path where nothing is yet comes back as it is.
+    static QString editedFile(const QString &path, QString *why = nullptr);
 
     // Makes bytes the whole content of destination, replacing it through a writer as above.
-    static bool writeWhole(const QString &destination, const QByteArray &bytes, QString *error = nullptr);
+    static bool writeWhole(const QString &destination, const QByteArray &bytes, QString *error = nullptr,
+                           Target target = Target::Name);
     // Copies the file from to destination through a writer as above: replacing what is there, or
     // only while the name is free.
     static bool copyInto(const QString &from, const QString &destination, bool replace, QString *error = nullptr,
@@ -67,7 +90,12 @@ public:
     // Puts a complete file that lies in the destination's folder already (a copy kept aside, a staged
     // scan) under the destination's name as commit does: flushed, given the replaced file's
     // permissions and owner, the folder flushed, the earlier file kept when a flush fails.
-    static bool putInPlace(const QString &finished, const QString &destination, QString *error = nullptr);
+    static bool putInPlace(const QString &finished, const QString &destination, QString *error = nullptr,
+                           Target target = Target::Name);
+
+    // True for a name that writablePath gave or a temporary file of a writer: a file this writer
+    // puts in place already.
+    static bool isWriterPath(const QString &path);
 
     // The name a temporary file for destination starts with (before its random end), never longer
     // than a file name may be: a long destination name is shortened at a character boundary.
@@ -93,7 +121,10 @@ private:
     QByteArray m_temporary;
     int m_fd = -1;
     QString m_error;
+    bool m_refused = false;
+    bool m_edit = false;
     bool m_flushFolder = true;
+    int m_newMode = -1;
     // Bytes written, and where the last writeback started.
     off_t m_written = 0;
     off_t m_writtenBack = 0;

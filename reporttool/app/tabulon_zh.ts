@@ -9,6 +9,29 @@
     </message>
 </context>
 <context>
+    <name>ExcelHolder</name>
+    <message>
+        <source>Excel file path is empty</source>
+        <translation>Excel 文件路径为空</translation>
+    </message>
+    <message>
+        <source>Excel file &quot;%1&quot; not found</source>
+        <translation>找不到 Excel 文件“%1”</translation>
+    </message>
+    <message>
+        <source>Failed to load Excel file &quot;%1&quot;</source>
+        <translation>无法读取 Excel 文件“%1”</translation>
+    </message>
+    <message>
+        <source>Sheet &quot;%1&quot; not found in Excel file</source>
+        <translation>Excel 文件中没有工作表“%1”</translation>
+    </message>
+    <message>
+        <source>No active worksheet in Excel file</source>
+        <translation>Excel 文件中没有活动工作表</translation>
+    </message>
+</context>
+<context>
     <name>ImageItemEditor</name>
     <message>
         <source>Image Item Editor</source>
@@ -462,6 +485,82 @@
         <source>The band &quot;%1&quot; cannot have &quot;%2&quot; as its parent: the bands would be each other&apos;s parents. The link is dropped.</source>
         <translation>带区“%1”不能以“%2”为父带区：两个带区将互为父带区。该链接已取消。</translation>
     </message>
+    <message>
+        <source>Auto height</source>
+        <translation>自动高度</translation>
+    </message>
+    <message>
+        <source>Splittable</source>
+        <translation>可拆分</translation>
+    </message>
+    <message>
+        <source>Keep top space</source>
+        <translation>保留上方空白</translation>
+    </message>
+    <message>
+        <source>Keep bottom space</source>
+        <translation>保留下方空白</translation>
+    </message>
+    <message>
+        <source>Print if empty</source>
+        <translation>为空时也打印</translation>
+    </message>
+    <message>
+        <source>PageHeader</source>
+        <translation>页眉</translation>
+    </message>
+    <message>
+        <source>PageFooter</source>
+        <translation>页脚</translation>
+    </message>
+    <message>
+        <source>ReportHeader</source>
+        <translation>报表头</translation>
+    </message>
+    <message>
+        <source>ReportFooter</source>
+        <translation>报表尾</translation>
+    </message>
+    <message>
+        <source>DataBand</source>
+        <translation>数据带</translation>
+    </message>
+    <message>
+        <source>DataHeaderBand</source>
+        <translation>数据头</translation>
+    </message>
+    <message>
+        <source>DataFooterBand</source>
+        <translation>数据尾</translation>
+    </message>
+    <message>
+        <source>GroupBandHeader</source>
+        <translation>分组头</translation>
+    </message>
+    <message>
+        <source>GroupBandFooter</source>
+        <translation>分组尾</translation>
+    </message>
+    <message>
+        <source>SubDetailBand</source>
+        <translation>子明细</translation>
+    </message>
+    <message>
+        <source>SubDetailHeaderBand</source>
+        <translation>子明细头</translation>
+    </message>
+    <message>
+        <source>SubDetailFooterBand</source>
+        <translation>子明细尾</translation>
+    </message>
+    <message>
+        <source>TearOffBand</source>
+        <translation>撕页带</translation>
+    </message>
+    <message>
+        <source> connected to </source>
+        <translation> 连接到 </translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::BaseDesignIntf</name>
@@ -484,6 +583,22 @@
     <message>
         <source>Paste</source>
         <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>Lock item geometry</source>
+        <translation>锁定项目位置和大小</translation>
+    </message>
+    <message>
+        <source>No borders</source>
+        <translation>无边框</translation>
+    </message>
+    <message>
+        <source>All borders</source>
+        <translation>全部边框</translation>
+    </message>
+    <message>
+        <source>Edit borders...</source>
+        <translation>编辑边框...</translation>
     </message>
 </context>
 <context>
@@ -774,6 +889,30 @@
         <source>Data</source>
         <translation>数据</translation>
     </message>
+    <message>
+        <source>Use alternate background color</source>
+        <translation>使用交替背景色</translation>
+    </message>
+    <message>
+        <source>Keep footer together</source>
+        <translation>与尾部保持在一起</translation>
+    </message>
+    <message>
+        <source>Keep subdetail together</source>
+        <translation>与子明细保持在一起</translation>
+    </message>
+    <message>
+        <source>Slice last row</source>
+        <translation>拆分最后一行</translation>
+    </message>
+    <message>
+        <source>Start from new page</source>
+        <translation>从新页开始</translation>
+    </message>
+    <message>
+        <source>Start new page</source>
+        <translation>每行另起新页</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::DataBrowser</name>
@@ -888,12 +1027,28 @@
         <source>DataFooter</source>
         <translation>数据页脚</translation>
     </message>
+    <message>
+        <source>Print always</source>
+        <translation>总是打印</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::DataHeaderBand</name>
     <message>
         <source>DataHeader</source>
         <translation>数据页眉</translation>
+    </message>
+    <message>
+        <source>Reprint on each page</source>
+        <translation>每页重复打印</translation>
+    </message>
+    <message>
+        <source>Repeat on each row</source>
+        <translation>每行重复</translation>
+    </message>
+    <message>
+        <source>Print always</source>
+        <translation>总是打印</translation>
     </message>
 </context>
 <context>
@@ -1479,6 +1634,26 @@
         <source>SJIS_INPUT_MODE</source>
         <translation>Shift JIS 文本</translation>
     </message>
+    <message>
+        <source>LinearGradientPattern</source>
+        <translation>线性渐变</translation>
+    </message>
+    <message>
+        <source>RadialGradientPattern</source>
+        <translation>径向渐变</translation>
+    </message>
+    <message>
+        <source>ConicalGradientPattern</source>
+        <translation>锥形渐变</translation>
+    </message>
+    <message>
+        <source>TexturePattern</source>
+        <translation>纹理</translation>
+    </message>
+    <message>
+        <source>DiagCrossPattern</source>
+        <translation>斜交叉线</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::FlagsPropItem</name>
@@ -1764,16 +1939,12 @@
         <translation>无法写入文件“%1”：%2</translation>
     </message>
     <message>
-        <source>it is a folder</source>
-        <translation>它是一个文件夹</translation>
-    </message>
-    <message>
         <source>the disk is full or the file was cut short</source>
         <translation>磁盘已满或文件不完整</translation>
     </message>
     <message>
-        <source>it could not be flushed to the disk</source>
-        <translation>无法写入磁盘</translation>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
     </message>
 </context>
 <context>
@@ -1905,6 +2076,13 @@
     <message>
         <source>The rendered pages cannot be read back from &quot;%1&quot;</source>
         <translation>无法从“%1”读回已生成的页面</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PdfTextLayer</name>
+    <message>
+        <source>its text could not be made searchable: %1</source>
+        <translation>无法使其文字可检索：%1</translation>
     </message>
 </context>
 <context>
@@ -3173,6 +3351,10 @@
         <translation>无法将页面打印到“%1”</translation>
     </message>
     <message>
+        <source>The pages could not be printed to &quot;%1&quot;: %2</source>
+        <translation>无法将页面打印到“%1”：%2</translation>
+    </message>
+    <message>
         <source>The paper size and margins of page &quot;%1&quot; leave no printable area</source>
         <translation>页面“%1”的纸张大小和边距没有留下可打印区域</translation>
     </message>
@@ -3276,6 +3458,10 @@ This preview is no longer valid.</source>
     <message>
         <source>A rendered page cannot be numbered any more</source>
         <translation>已生成的页面无法再编页码</translation>
+    </message>
+    <message>
+        <source>The band &quot;%1&quot; belongs to the band &quot;%2&quot;, which the page does not have: it is not printed</source>
+        <translation>带区“%1”属于页面中不存在的带区“%2”：它不会被打印</translation>
     </message>
 </context>
 <context>
@@ -3550,6 +3736,94 @@ This preview is no longer valid.</source>
     <message>
         <source>The script of %1 ran longer than %2 s and was stopped: %3</source>
         <translation>%1的脚本运行超过%2秒，已停止：%3</translation>
+    </message>
+    <message>
+        <source>SYSTEM</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>NUMBER</source>
+        <translation>数字</translation>
+    </message>
+    <message>
+        <source>DATE&amp;TIME</source>
+        <translation>日期和时间</translation>
+    </message>
+    <message>
+        <source>GENERAL</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>CurrencySymbol</source>
+        <translation>货币符号</translation>
+    </message>
+    <message>
+        <source>Datasource</source>
+        <translation>数据源</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Indent</source>
+        <translation>缩进</translation>
+    </message>
+    <message>
+        <source>KeyFieldValue</source>
+        <translation>键字段值</translation>
+    </message>
+    <message>
+        <source>KeyField</source>
+        <translation>键字段</translation>
+    </message>
+    <message>
+        <source>Locale</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Precision</source>
+        <translation>精度</translation>
+    </message>
+    <message>
+        <source>RoleIndex</source>
+        <translation>角色序号</translation>
+    </message>
+    <message>
+        <source>RoleName</source>
+        <translation>角色名</translation>
+    </message>
+    <message>
+        <source>RowIndex</source>
+        <translation>行号</translation>
+    </message>
+    <message>
+        <source>Unique identifier</source>
+        <translation>唯一标识</translation>
+    </message>
+    <message>
+        <source>Unique identifier </source>
+        <translation>唯一标识 </translation>
+    </message>
+    <message>
+        <source>ValueField</source>
+        <translation>值字段</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>columnIndex</source>
+        <translation>列号</translation>
+    </message>
+    <message>
+        <source>datasourceName</source>
+        <translation>数据源名称</translation>
     </message>
 </context>
 <context>
@@ -3861,6 +4135,18 @@ This preview is no longer valid.</source>
         <source>Content is empty</source>
         <translation>内容为空</translation>
     </message>
+    <message>
+        <source>File %1 not opened</source>
+        <translation>无法打开文件 %1</translation>
+    </message>
+    <message>
+        <source>Wrong file format</source>
+        <translation>文件格式错误</translation>
+    </message>
+    <message>
+        <source>Content string is empty</source>
+        <translation>内容字符串为空</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::XMLWriter</name>
@@ -4000,6 +4286,10 @@ This preview is no longer valid.</source>
     <message>
         <source>usage: tabulon_render template.tbxml data.xlsx|data.db sheet|table out.pdf</source>
         <translation>用法：tabulon_render 模板.tbxml 数据.xlsx|数据.db 工作表|数据表 输出.pdf</translation>
+    </message>
+    <message>
+        <source>the report could not be filled:</source>
+        <translation>报表无法按模板填充：</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "templatepreparation.h"
 #include "xlsxdocument.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -141,7 +142,10 @@ void Widget::buildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("Widget"));
     resize(600, 400);
-    setWindowIcon(QIcon(QStringLiteral(":/images/kalvit.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/images/kalvit.ico")));
+    // Windows without an icon of their own (the report library's text editor) show the
+    // application's: the product's own picture too, as the workstation's do.
+    QApplication::setWindowIcon(windowIcon());
     setStyleSheet(QString::fromUtf8(windowStyle));
     auto named = [](QObject *object, const char *name) {
         object->setObjectName(QString::fromLatin1(name));

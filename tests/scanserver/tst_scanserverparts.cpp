@@ -7,6 +7,7 @@
 #include "scanjob.h"
 #include "scanrequest.h"
 #include "serverstate.h"
+#include "writertesting.h"
 
 #include "../platform/scanner/sanetestbackend.h"
 
@@ -261,6 +262,10 @@ private slots:
     void insertReadsCodesInAnyDecimalDigits_data();
     void insertReadsCodesInAnyDecimalDigits();
     void replaceFailingKeepsTheOriginal();
+    void replacedPagesKeepTheirProtectionsAndNames_data();
+    void replacedPagesKeepTheirProtectionsAndNames();
+    void linkPlantedUnderAPageNameIsNeverWrittenThrough_data();
+    void linkPlantedUnderAPageNameIsNeverWrittenThrough();
     void filesWhereTheFileSystemHasNoLinks();
     void filesFlushedPagesWithoutWaitingForTheDisk();
     void replaceAfterAnInterruptedOneWorks();
@@ -815,6 +820,92 @@ void TestScanServerParts::replacesPagesKeepingNames()
     QCOMPARE(folderContents(keepUnfiledPages(f.scan, f.keep)), QStringList({"temp3.jpg=new temp3.jpg"}));
 }
 
+void TestScanServerParts::replacedPagesKeepTheirProtectionsAndNames_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("private page") << "private";
+    QTest::newRow("page with a second name") << "two names";
+    QTest::newRow("this user's link to a page") << "linked";
+}
+
+// A rescan that replaces a page edits it as every edit does: a private page stays private, a page
+// with a second name (a hard link) is refused rather than split from it, and this user's link is
+// followed into the page it leads to, which keeps its permissions.
+void TestScanServerParts::replacedPagesKeepTheirProtectionsAndNames()
+{
+    QFETCH(QString, shape);
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg", "A002.jpg"});
+    const QString page = f.target + QStringLiteral("/A001.jpg");
+    const QString elsewhere = f.root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QString file = page;
+    if (shape == "private") {
+        QVERIFY(::chmod(QFile::encodeName(page).constData(), 0600) == 0);
+    } else if (shape == "two names") {
+        QVERIFY(::link(QFile::encodeName(page).constData(), QFile::encodeName(elsewhere + "/also.jpg").constData()) == 0);
+    } else {
+        file = elsewhere + QStringLiteral("/A001.jpg");
+        QVERIFY(QFile::rename(page, file));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+        QVERIFY(QFile::link(file, page));
+    }
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = page;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &after) == 0);
+    if (shape == "two names") {
+        QCOMPARE(out.status, SCAN_STATUS_FAILED);
+        QCOMPARE(readFile(page), QByteArray("old A001.jpg"));
+        QCOMPARE(readFile(elsewhere + "/also.jpg"), QByteArray("old A001.jpg"));
+        QCOMPARE(int(after.st_nlink), 2);
+        QCOMPARE(folderContents(f.scan), QStringList{"temp.jpg=new temp.jpg"});
+    } else {
+        QCOMPARE(out.status, SCAN_STATUS_DONE);
+        QCOMPARE(readFile(file), QByteArray("new temp.jpg"));
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        QCOMPARE(int(after.st_nlink), 1);
+    }
+    if (shape == "linked")
+        QCOMPARE(QFileInfo(page).symLinkTarget(), file);
+    QCOMPARE(QDir(f.target).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"A001.jpg", "A002.jpg"}));
+}
+
+void TestScanServerParts::linkPlantedUnderAPageNameIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("append onto the planted name") << int(SCAN_MODE_APPEND);
+    QTest::newRow("replace of the planted name") << int(SCAN_MODE_REPLACE);
+}
+
+// In a shared folder another user planted a link under a page's name: the scan files nothing
+// through it, and that user's file stays byte for byte.
+void TestScanServerParts::linkPlantedUnderAPageNameIsNeverWrittenThrough()
+{
+    QFETCH(int, mode);
+    Folders f;
+    makeFolders(&f, {"temp.jpg"}, {"A001.jpg"});
+    WriterTesting::openToOthers(f.root.path());
+    const QString shared = f.root.filePath(QStringLiteral("shared"));
+    WriterTesting::PlantedLink planted;
+    if (!WriterTesting::plantLink(shared, QStringLiteral("A002.jpg"), planted))
+        QSKIP("no process can run as another user here");
+    stScannerOpt o = naming("A", 3, "", shared);
+    o.scanner_opt = mode;
+    o.scanner_code_num = 2;
+    o.scanner_sel_file = planted.link;
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, SCAN_STATUS_FAILED);
+    QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+    QVERIFY(QFileInfo(planted.link).isSymLink());
+    QCOMPARE(folderContents(f.scan), QStringList{"temp.jpg=new temp.jpg"});
+    QCOMPARE(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"A002.jpg"});
+}
+
 void TestScanServerParts::replaceTouchesOnlyScannedPagesOfItsNaming_data()
 {
     QTest::addColumn<QStringList>("existing");
@@ -956,15 +1047,15 @@ void TestScanServerParts::filesWhereTheFileSystemHasNoLinks()
 
 void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
 {
-    // In a process whose flushes all fail: the page the scan reported flushed is filed, and one it
-    // did not report is not (its flush is still waited for), by append and by insert.
+    // In a process whose flushes of files all fail: the page the scan reported flushed is filed, and
+    // one it did not report is not (its flush is still waited for), by append and by insert.
     Folders f;
     makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg"});
     const QString flushed = f.scan + QStringLiteral("/temp.jpg");
     stScannerOpt o = naming("A", 3, "", f.target);
     o.scanner_opt = SCAN_MODE_APPEND;
     o.scanner_code_num = 2;
-    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}, {__NR_fsync, EIO}}, [&]() {
+    const int result = runWithFailingCalls({{__NR_fdatasync, EIO}}, [&]() {
         const ScanJobOutcome appended = fileAcquiredPages(o, acquiredFiles(f.scan), {flushed});
         if (appended.count != 1 || appended.status != SCAN_STATUS_FAILED
             || !QFile::remove(f.scan + QStringLiteral("/temp2.jpg")))
@@ -982,6 +1073,17 @@ void TestScanServerParts::filesFlushedPagesWithoutWaitingForTheDisk()
     QCOMPARE(folderContents(f.target),
              QStringList({"A001.jpg=inserted", "A002.jpg=old A001.jpg", "A003.jpg=new temp.jpg"}));
     QVERIFY(folderContents(f.scan).isEmpty());
+
+    // When the folder's new names cannot be flushed the job fails, and its pages stay in the scan
+    // folder: until the names are on the disk they are all there is of the pages.
+    writeFile(flushed, "appended");
+    o.scanner_opt = SCAN_MODE_APPEND;
+    o.scanner_code_num = 4;
+    const int folderFailing = runWithFailingCalls({{__NR_fsync, EIO}}, [&]() {
+        return fileAcquiredPages(o, acquiredFiles(f.scan), {flushed}).status == SCAN_STATUS_FAILED;
+    });
+    QCOMPARE(folderFailing, 0);
+    QCOMPARE(folderContents(f.scan), QStringList{"temp.jpg=appended"});
 }
 
 void TestScanServerParts::replaceAfterAnInterruptedOneWorks()

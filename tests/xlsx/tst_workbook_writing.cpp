@@ -1,6 +1,7 @@
 // Writing workbooks, checked by reading them back here, with openpyxl and through LibreOffice,
 // and editing loaded workbooks without disturbing what was not edited.
 #include "workbookfixtures.h"
+#include "writertesting.h"
 #include "xlsxdocument.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -115,6 +117,9 @@ private slots:
     void editingRewritesOnlyWhatChanged();
     void formatsAndSheetsAddedToLoadedWorkbook();
     void failedSaveIsReported();
+    void failingFlushFailsTheSave_data();
+    void failingFlushFailsTheSave();
+    void linkPlantedUnderTheNameIsReplaced();
     void bigSheetReadsBackWhole();
 
 private:
@@ -363,6 +368,54 @@ void WorkbookWriting::failedSaveIsReported()
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+}
+
+void WorkbookWriting::failingFlushFailsTheSave_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("the workbook's flush") << "files";
+    QTest::newRow("the folder's flush") << "folders";
+}
+
+// A flush that fails (a failing disk) fails the save, and the workbook there before stays.
+void WorkbookWriting::failingFlushFailsTheSave()
+{
+    QFETCH(QString, what);
+    QVERIFY2(WriterTesting::syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+    const QString folder = m_dir.filePath(QStringLiteral("flush-") + what);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/statistics.xlsx");
+    QVERIFY(QFile::copy(fixture("lo_csv.xlsx"), path));
+    const QByteArray before = WriterTesting::contentOf(path);
+    Document document(path);
+    QVERIFY(document.write(1, 1, QStringLiteral("x")));
+    bool saved = true;
+    {
+        const WriterTesting::FailingSync failing(qPrintable(what), folder);
+        saved = document.saveAs(path);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(document.errorString().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(document.errorString()));
+    QCOMPARE(WriterTesting::contentOf(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("statistics.xlsx")});
+}
+
+// In a shared folder another user planted a link under the export's name: the export replaces the
+// link, and that user's file stays byte for byte.
+void WorkbookWriting::linkPlantedUnderTheNameIsReplaced()
+{
+    WriterTesting::openToOthers(m_dir.path());
+    WriterTesting::PlantedLink planted;
+    if (!WriterTesting::plantLink(m_dir.filePath(QStringLiteral("shared")), QStringLiteral("catalogue.xlsx"), planted))
+        QSKIP("no process can run as another user here");
+    Document document;
+    writeSample(document);
+    QVERIFY2(document.saveAs(planted.link), qPrintable(document.errorString()));
+    QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+    QVERIFY(!QFileInfo(planted.link).isSymLink());
+    Document written(planted.link);
+    QCOMPARE(written.sheetNames(), QStringList{QStringLiteral("图像质检明细")});
+    QCOMPARE(written.read(1, 2), QVariant(QStringLiteral("名称")));
 }
 
 void WorkbookWriting::bigSheetReadsBackWhole()

@@ -36,11 +36,15 @@ QByteArray indented(const QJsonObject &root)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-// Reads a file that is opened for reading and writing, so it is created when missing.
+// Reads a file, created empty first when missing.
 bool readCreating(const QString &path, QByteArray *content)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+    if (!file.exists() && !vorn::writeWholeFile(path, QByteArray())) {
+        warnOpenFailed(file);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         warnOpenFailed(file);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "settingshelper.h"
 
 #include "programpaths.h"
+#include "settingsfile.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -26,11 +27,24 @@ void notifyLoaded()
         loadedHandler()();
 }
 
-std::unique_ptr<QSettings> openSettings()
+// For reading only: every change goes through writeSettings. The settings are read from a copy of
+// the file as it is now (QSettings would take a file replaced within the same millisecond at the same
+// size for the one it read before).
+std::unique_ptr<vorn::SettingsFile> openSettings()
 {
-    auto settings = std::make_unique<QSettings>(SettingsHelper::filePath(), QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
+    auto file = std::make_unique<vorn::SettingsFile>(SettingsHelper::filePath());
+    file->settings().setIniCodec("UTF-8");
+    return file;
+}
+
+// Makes the changes to settings.ini through the suite's one writer; a file that could not be
+// written is logged and the earlier one stays.
+bool writeSettings(const std::function<void(QSettings &)> &change)
+{
+    vorn::SettingsFile file(SettingsHelper::filePath());
+    file.settings().setIniCodec("UTF-8");
+    change(file.settings());
+    return file.commit();
 }
 
 // Floats are kept as text with two decimals, so the file reads the same on every machine.
@@ -59,12 +73,13 @@ float readFloat(const QSettings &s, const QString &key, float fallback)
     return s.value(key, fallback).toFloat();
 }
 
-// A missing compression key is stored with its default, so the file shows what the writers use.
-int readOrStore(QSettings &s, const QString &key, int fallback)
+// A missing compression key is stored with its default (into missing, for the caller to write), so
+// the file shows what the writers use.
+int readOrStore(const QSettings &s, const QString &key, int fallback, QMap<QString, QVariant> &missing)
 {
     if (s.contains(key))
         return s.value(key, fallback).toInt();
-    s.setValue(key, fallback);
+    missing.insert(key, fallback);
     return fallback;
 }
 
@@ -124,115 +139,106 @@ QString SettingsHelper::filePath()
 
 QVariant SettingsHelper::getSettingsValue(const QString &key)
 {
-    return openSettings()->value(key);
+    return openSettings()->settings().value(key);
 }
 
 void SettingsHelper::setSettingsValue(const QString &key, const QVariant &value)
 {
-    {
-        auto s = openSettings();
-        s->setValue(key, value);
-        s->sync();
-    }
+    writeSettings([&](QSettings &s) { s.setValue(key, value); });
     loadSettings();
 }
 
 void SettingsHelper::setSettingsValues(const QMap<QString, QVariant> &values)
 {
-    {
-        auto s = openSettings();
+    writeSettings([&](QSettings &s) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             qDebug().noquote() << "set " + it.key() << it.value().toString();
-            s->setValue(it.key(), it.value());
+            s.setValue(it.key(), it.value());
         }
-        s->sync();
-    }
+    });
     loadSettings();
 }
 
 void SettingsHelper::setScanedCount(int count)
 {
-    openSettings()->setValue(SettingsKey::scannedCount, count);
+    writeSettings([&](QSettings &s) { s.setValue(SettingsKey::scannedCount, count); });
     appSettings.scannedCount = count;
 }
 
 void SettingsHelper::setSettingsValueOfColour(const stColourParam &param)
 {
-    {
-        auto s = openSettings();
-        s->setValue(SettingsKey::colourSaturation, twoDecimals(param.saturation));
-        s->setValue(SettingsKey::colourBrightness, param.brightness);
-        s->setValue(SettingsKey::colourContrast, twoDecimals(param.contrast));
-    }
+    writeSettings([&](QSettings &s) {
+        s.setValue(SettingsKey::colourSaturation, twoDecimals(param.saturation));
+        s.setValue(SettingsKey::colourBrightness, param.brightness);
+        s.setValue(SettingsKey::colourContrast, twoDecimals(param.contrast));
+    });
     loadSettings();
 }
 
 void SettingsHelper::setSettingsValueOfCompression(const stCompressionParam &param)
 {
-    {
-        auto s = openSettings();
-        s->setValue(SettingsKey::tifBw, param.tifBw);
-        s->setValue(SettingsKey::tifColor, param.tifColor);
-        s->setValue(SettingsKey::jpegCompression, param.jpegCompression);
-        s->setValue(SettingsKey::jpegQuality, param.jpegQuality);
-    }
+    writeSettings([&](QSettings &s) {
+        s.setValue(SettingsKey::tifBw, param.tifBw);
+        s.setValue(SettingsKey::tifColor, param.tifColor);
+        s.setValue(SettingsKey::jpegCompression, param.jpegCompression);
+        s.setValue(SettingsKey::jpegQuality, param.jpegQuality);
+    });
     compressionParam = param;
     notifyLoaded();
 }
 
 void SettingsHelper::setSettingsValueOfPageNo(const stPageNoInfo &info)
 {
-    {
-        auto s = openSettings();
-        s->setValue(SettingsKey::pageNoArea, info.area);
-        s->setValue(SettingsKey::pageNoMarginHor, info.marginHor);
-        s->setValue(SettingsKey::pageNoMarginVer, info.marginVer);
-        s->setValue(SettingsKey::pageNoFontFamily, info.fontFamily);
-        s->setValue(SettingsKey::pageNoFontSize, info.fontSize);
-        s->setValue(SettingsKey::pageNoBold, info.bold);
-        s->setValue(SettingsKey::pageNoItalic, info.italic);
-        s->setValue(SettingsKey::pageNoUnderline, info.underline);
-        s->setValue(SettingsKey::pageNoStrikeOut, info.strikeOut);
-        s->setValue(SettingsKey::pageNoSuffix, info.suffix);
-        s->setValue(SettingsKey::pageNoPrefix, info.prefix);
-        s->setValue(SettingsKey::pageNoLength, info.numberLength);
-        s->setValue(SettingsKey::pageNoStart, info.startNo);
-        s->setValue(SettingsKey::pageNoZeroPad, info.zeroPad);
-    }
+    writeSettings([&](QSettings &s) {
+        s.setValue(SettingsKey::pageNoArea, info.area);
+        s.setValue(SettingsKey::pageNoMarginHor, info.marginHor);
+        s.setValue(SettingsKey::pageNoMarginVer, info.marginVer);
+        s.setValue(SettingsKey::pageNoFontFamily, info.fontFamily);
+        s.setValue(SettingsKey::pageNoFontSize, info.fontSize);
+        s.setValue(SettingsKey::pageNoBold, info.bold);
+        s.setValue(SettingsKey::pageNoItalic, info.italic);
+        s.setValue(SettingsKey::pageNoUnderline, info.underline);
+        s.setValue(SettingsKey::pageNoStrikeOut, info.strikeOut);
+        s.setValue(SettingsKey::pageNoSuffix, info.suffix);
+        s.setValue(SettingsKey::pageNoPrefix, info.prefix);
+        s.setValue(SettingsKey::pageNoLength, info.numberLength);
+        s.setValue(SettingsKey::pageNoStart, info.startNo);
+        s.setValue(SettingsKey::pageNoZeroPad, info.zeroPad);
+    });
     loadSettings();
 }
 
 void SettingsHelper::setSettingsValueOfWatermark(const WMParameter &param)
 {
-    {
-        auto s = openSettings();
-        s->setValue(SettingsKey::wmType, param.type);
-        s->setValue(SettingsKey::wmText, param.text);
-        s->setValue(SettingsKey::wmFontFamily, param.fontFamily);
-        s->setValue(SettingsKey::wmFontSize, param.fontSize);
-        s->setValue(SettingsKey::wmTextColor, param.textColor);
-        s->setValue(SettingsKey::wmImagePath, param.imagePath);
-        s->setValue(SettingsKey::wmImageWidth, param.imageWidth);
-        s->setValue(SettingsKey::wmImageHeight, param.imageHeight);
-        s->setValue(SettingsKey::wmQrcode, param.qrcode);
-        s->setValue(SettingsKey::wmQrcodeW, param.qrcodeW);
-        s->setValue(SettingsKey::wmQrcodeH, param.qrcodeH);
-        s->setValue(SettingsKey::wmBarcode, param.barcode);
-        s->setValue(SettingsKey::wmBarcodeW, param.barcodeW);
-        s->setValue(SettingsKey::wmBarcodeH, param.barcodeH);
-        s->setValue(SettingsKey::wmFenbuType, param.fenbuType);
-        s->setValue(SettingsKey::wmSpace, param.space);
-        s->setValue(SettingsKey::wmMarginH, param.marginH);
-        s->setValue(SettingsKey::wmMarginV, param.marginV);
-        s->setValue(SettingsKey::wmOpacity, param.opacity);
-        s->setValue(SettingsKey::wmRotation, param.rotation);
-    }
+    writeSettings([&](QSettings &s) {
+        s.setValue(SettingsKey::wmType, param.type);
+        s.setValue(SettingsKey::wmText, param.text);
+        s.setValue(SettingsKey::wmFontFamily, param.fontFamily);
+        s.setValue(SettingsKey::wmFontSize, param.fontSize);
+        s.setValue(SettingsKey::wmTextColor, param.textColor);
+        s.setValue(SettingsKey::wmImagePath, param.imagePath);
+        s.setValue(SettingsKey::wmImageWidth, param.imageWidth);
+        s.setValue(SettingsKey::wmImageHeight, param.imageHeight);
+        s.setValue(SettingsKey::wmQrcode, param.qrcode);
+        s.setValue(SettingsKey::wmQrcodeW, param.qrcodeW);
+        s.setValue(SettingsKey::wmQrcodeH, param.qrcodeH);
+        s.setValue(SettingsKey::wmBarcode, param.barcode);
+        s.setValue(SettingsKey::wmBarcodeW, param.barcodeW);
+        s.setValue(SettingsKey::wmBarcodeH, param.barcodeH);
+        s.setValue(SettingsKey::wmFenbuType, param.fenbuType);
+        s.setValue(SettingsKey::wmSpace, param.space);
+        s.setValue(SettingsKey::wmMarginH, param.marginH);
+        s.setValue(SettingsKey::wmMarginV, param.marginV);
+        s.setValue(SettingsKey::wmOpacity, param.opacity);
+        s.setValue(SettingsKey::wmRotation, param.rotation);
+    });
     loadSettings();
 }
 
 void SettingsHelper::loadSettings()
 {
-    auto s = openSettings();
+    const auto file = openSettings();
+    const QSettings *s = &file->settings();
     stAppSettings a = appSettings;
     a.marginTop = readInt(*s, SettingsKey::marginTop, 0);
     a.marginBottom = readInt(*s, SettingsKey::marginBottom, 0);
@@ -250,15 +256,22 @@ void SettingsHelper::loadSettings()
     a.colour.contrast = readFloat(*s, SettingsKey::colourContrast, 1.0f);
     a.colour.saturation = readFloat(*s, SettingsKey::colourSaturation, 1.0f);
 
-    compressionParam.tifBw = readOrStore(*s, SettingsKey::tifBw, 8);
-    compressionParam.tifColor = readOrStore(*s, SettingsKey::tifColor, 12);
-    compressionParam.jpegCompression = readOrStore(*s, SettingsKey::jpegCompression, 16);
-    compressionParam.jpegQuality = readOrStore(*s, SettingsKey::jpegQuality, 85);
+    QMap<QString, QVariant> missing;
+    compressionParam.tifBw = readOrStore(*s, SettingsKey::tifBw, 8, missing);
+    compressionParam.tifColor = readOrStore(*s, SettingsKey::tifColor, 12, missing);
+    compressionParam.jpegCompression = readOrStore(*s, SettingsKey::jpegCompression, 16, missing);
+    compressionParam.jpegQuality = readOrStore(*s, SettingsKey::jpegQuality, 85, missing);
 
     a.watermark = readWatermark(*s);
     a.scannedCount = readInt(*s, SettingsKey::scannedCount, 0);
     appSettings = a;
-    s.reset(); // the write-backs reach the file before anyone reads it again
+    // The write-backs reach the file before anyone reads it again.
+    if (!missing.isEmpty()) {
+        writeSettings([&](QSettings &file) {
+            for (auto it = missing.cbegin(); it != missing.cend(); ++it)
+                file.setValue(it.key(), it.value());
+        });
+    }
     notifyLoaded();
 }
 

@@ -77,8 +77,10 @@ QStringList FileTableModel::filtersOfKind(int fileKind)
 void FileTableModel::loadDirFiles(const QString &dirPath, int fileKind)
 {
     m_fileKind = fileKind;
+    // A link to a page is listed as a page (its edits go to the page it leads to); a link that leads
+    // nowhere or to a folder is not a file.
     const QFileInfoList entries = QDir(dirPath).entryInfoList(
-        filtersOfKind(fileKind), QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+        filtersOfKind(fileKind), QDir::Files, QDir::Name | QDir::IgnoreCase);
     beginResetModel();
     m_rows.clear();
     m_pathIndex.clear();

@@ -32,29 +32,6 @@ QString key(const QString &pass, const QString &page)
     return pass + QLatin1Char('\n') + page;
 }
 
-// Copies a file through a temporary name in the destination's folder: the destination holds either
-// nothing or the whole copy, on disk.
-bool copyWhole(const QString &from, const QString &to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    ReplacingFile copy(to);
-    if (!copy.isOpen())
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = source.read(block.data(), block.size());
-        if (read < 0)
-            return false;
-        if (read == 0)
-            break;
-        if (!copy.write(block.constData(), size_t(read)))
-            return false;
-    }
-    return copy.commit();
-}
-
 } // namespace
 
 BatchBackup::BatchBackup(QString folder) : m_folder(std::move(folder))
@@ -163,7 +140,9 @@ bool BatchBackup::backUp(const QString &page)
     // Two pages of one name (from two folders) each get a copy of their own.
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = m_folder + QStringLiteral("/%1-%2").arg(n).arg(name);
-    if (!copyWhole(page, copy)) {
+    // Through a temporary name in the backup folder: the copy holds either nothing or the whole
+    // page, on disk.
+    if (!ReplacingFile::copyInto(page, copy, true)) {
         qWarning() << "文件拷贝失败" << page;
         QFile::remove(copy);
         return false;
@@ -216,15 +195,25 @@ bool BatchBackup::restore(const QString &page, const QString &copy)
 {
     if (copy.isEmpty() || !QFileInfo(copy).isFile())
         return false;
-    const QByteArray target = QFile::encodeName(page);
-    bool restored = std::rename(QFile::encodeName(copy).constData(), target.constData()) == 0;
-    if (!restored && errno == EXDEV) {
-        restored = copyWhole(copy, page);
-        if (restored)
+    // The copy goes back as the batch's edit went: into the file the page's name leads to, with the
+    // page's permissions and owner, by a rename where it can (no room needed on a full disk).
+    QString why;
+    const QString target = ReplacingFile::editedFile(page, &why);
+    bool restored = false;
+    if (target.isEmpty()) {
+        // A page the batch could not edit (a file of several names, another user's link) was
+        // never changed: there is nothing to put back.
+        restored = digestOf(page) == digestOf(copy) && QFile::remove(copy);
+    } else {
+        restored = ReplacingFile::putInPlace(copy, target, &why, ReplacingFile::Target::EditedFile);
+        // Another file system: the copy is copied.
+        if (!restored && QFileInfo(copy).isFile() && ReplacingFile::copyInto(copy, target, true)) {
             QFile::remove(copy);
+            restored = true;
+        }
     }
     if (!restored) {
-        qWarning() << "batch copy not restored" << copy << page;
+        qWarning() << "batch copy not restored" << copy << page << why;
         return false;
     }
     // Put back even when the record of it is not written: a later load then finds the copy gone.

@@ -171,7 +171,7 @@ bool saveImage(const QString &path, Magick::Image &image, double density, int ty
     return saveImage(path, image, density, density, type);
 }
 
-bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type)
+bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type, QString *refusal)
 {
     try {
         if (densityX <= 0)
@@ -194,15 +194,20 @@ bool saveImage(const QString &path, Magick::Image &image, double densityX, doubl
             QByteArray bytes;
             const PngPages::Written written = PngPages::encodeFile(image, dots, dotsDown, bytes);
             if (written == PngPages::Written::Done)
-                return replaceWithBytes(bytes, path, "PNG");
+                return editWithBytes(bytes, path, "PNG", refusal);
             if (written == PngPages::Written::Failed)
                 return false;
         }
-        return replaceFile(image, path);
+        return editFile(image, path, refusal);
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << e.what();
         return false;
     }
+}
+
+QString failedPageText(const QString &page, const QString &refusal)
+{
+    return refusal.isEmpty() ? page : QStringLiteral("%1（%2）").arg(page, refusal);
 }
 
 bool imagesToMultiPageTif(const QStringList &paths, const QString &destination, QString *failure)

@@ -36,8 +36,14 @@ bool holdsWholePage(const QString &path);
 // The file is replaced in one step (MagickFiles::replaceFile): false, and the page as it was, when
 // the new one could not be written whole.
 bool saveImage(const QString &path, Magick::Image &image, double density, int type);
-// The same with a resolution of its own down the page (0 or less: the one across).
-bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type);
+// The same with a resolution of its own down the page (0 or less: the one across). The page is
+// written as an edit of the file at path (MagickFiles::editFile): a link of this user's is written
+// through, a link of another user's and a file with further names are refused, their reason in
+// refusal when given.
+bool saveImage(const QString &path, Magick::Image &image, double densityX, double densityY, int type,
+               QString *refusal = nullptr);
+// A page's name in the operator's message of a save that failed, with the reason when it was refused.
+QString failedPageText(const QString &page, const QString &refusal);
 
 // Writes the images of the list as the pages of one TIFF, multi-page files with all their pages,
 // with the TIFF compression of the settings; pages are streamed (a few in memory at a time) and the

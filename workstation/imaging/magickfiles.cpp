@@ -151,8 +151,10 @@ bool decodes(const QByteArray &bytes, const std::string &magick, const QString &
 namespace {
 
 // Puts encoded bytes at path through a temporary file, replacing what is there or only while the
-// name is free.
-bool putBytes(const QByteArray &bytes, const QString &path, const std::string &magick, bool replace)
+// name is free; an edit goes to the file the name leads to (ReplacingFile::editedFile), and why one
+// was refused goes to refusal.
+bool putBytes(const QByteArray &bytes, const QString &path, const std::string &magick, bool replace,
+              ReplacingFile::Target target = ReplacingFile::Target::Name, QString *refusal = nullptr)
 {
     if (!decodes(bytes, magick, path)) {
         qWarning() << "page not written, it would not decode:" << path;
@@ -160,9 +162,12 @@ bool putBytes(const QByteArray &bytes, const QString &path, const std::string &m
     }
     if (!replace && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
         return false;
-    ReplacingFile file(path);
-    return file.isOpen() && file.write(bytes.constData(), size_t(bytes.size()))
+    ReplacingFile file(path, target);
+    const bool ok = file.isOpen() && file.write(bytes.constData(), size_t(bytes.size()))
         && (replace ? file.commit() : file.commitNew());
+    if (!ok && refusal && file.refused())
+        *refusal = file.errorString();
+    return ok;
 }
 
 // The page encoded in the format its name gives, as it was when ImageMagick wrote to the name itself.
@@ -187,13 +192,14 @@ bool encode(Magick::Image &image, const QString &path, Magick::Blob &blob)
     return true;
 }
 
-bool putImage(Magick::Image &image, const QString &path, bool replace)
+bool putImage(Magick::Image &image, const QString &path, bool replace,
+              ReplacingFile::Target target = ReplacingFile::Target::Name, QString *refusal = nullptr)
 {
     Magick::Blob blob;
     if (!encode(image, path, blob))
         return false;
     const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(blob.data()), int(blob.length()));
-    return putBytes(bytes, path, image.magick(), replace);
+    return putBytes(bytes, path, image.magick(), replace, target, refusal);
 }
 
 } // namespace
@@ -206,6 +212,16 @@ bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::s
 bool replaceFile(Magick::Image &image, const QString &path)
 {
     return putImage(image, path, true);
+}
+
+bool editWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick, QString *refusal)
+{
+    return putBytes(bytes, path, magick, true, ReplacingFile::Target::EditedFile, refusal);
+}
+
+bool editFile(Magick::Image &image, const QString &path, QString *refusal)
+{
+    return putImage(image, path, true, ReplacingFile::Target::EditedFile, refusal);
 }
 
 bool writeNewFile(Magick::Image &image, const QString &path)

@@ -54,6 +54,12 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
 bool replaceFile(Magick::Image &image, const QString &path);
 // The same for a page already encoded in the format named as ImageMagick names it ("JPEG", "PNG").
 bool replaceWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick);
+// An edit of the page at path, written as replaceFile writes, to the file the name leads to: through
+// this user's link into the linked file's own folder. Refused (false, with the operator's reason in
+// refusal) for a link of another user's and for a file with more than one name, which an edit of
+// one name would split from the others (ReplacingFile::editedFile).
+bool editFile(Magick::Image &image, const QString &path, QString *refusal = nullptr);
+bool editWithBytes(const QByteArray &bytes, const QString &path, const std::string &magick, QString *refusal = nullptr);
 // Writes a file that must not replace anything, as replaceFile does, but renamed to path only while
 // path is free. False, nothing left behind and whatever lay at path untouched, when the name is taken
 // or the write failed. Temporaries of an earlier run in the folder that was killed are removed first.

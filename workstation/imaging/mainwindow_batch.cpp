@@ -337,9 +337,9 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             if (batchJournaling && !batchCopies.begin(editPass, path)) {
                 qWarning() << "批量处理记录无法写入，未保存:" << path;
                 batchFailures.append(file.fileName);
-            } else if (!ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type)) {
-                qWarning() << "保存失败:" << path;
-                batchFailures.append(file.fileName);
+            } else if (QString refusal; !ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type, &refusal)) {
+                qWarning() << "保存失败:" << path << refusal;
+                batchFailures.append(ImageMagickHelper::failedPageText(file.fileName, refusal));
             } else if (batchJournaling) {
                 batchCopies.finish(editPass, path);
             }
@@ -392,9 +392,10 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
         }
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
             continue;
-        if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page)) {
-            qWarning() << "页码保存失败:" << path;
-            batchFailures.append(fileNameOf(path));
+        QString refusal;
+        if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page, &refusal)) {
+            qWarning() << "页码保存失败:" << path << refusal;
+            batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
         } else if (batchJournaling) {
             batchCopies.finish(numberPass, path);
         }
@@ -409,9 +410,10 @@ void MainWindow::batchStampWatermarks(QStringList paths)
     for (const QString &path : paths) {
         if (batchJournaling && batchCopies.isDone(watermarkPass, path))
             continue;
-        if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings)) {
-            qWarning() << "水印保存失败:" << path;
-            batchFailures.append(fileNameOf(path));
+        QString refusal;
+        if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings, &refusal)) {
+            qWarning() << "水印保存失败:" << path << refusal;
+            batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
         } else if (batchJournaling) {
             batchCopies.finish(watermarkPass, path);
         }

@@ -502,9 +502,10 @@ bool MainWindow::writeCurrentPicture()
     }
     keepSixteenBits(currentMat, image);
     const QSize dpi = dpiByPath.value(currentFilePath);
+    QString refusal;
     if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.width(), dpi.height(),
-                                      writeTypeOf(currentMat, PageDisplay::of(this)->imageType))) {
-        toastFailure(QStringLiteral("保存失败：") + currentFilePath);
+                                      writeTypeOf(currentMat, PageDisplay::of(this)->imageType), &refusal)) {
+        toastFailure(QStringLiteral("保存失败：") + ImageMagickHelper::failedPageText(currentFilePath, refusal));
         return false;
     }
     currentFileStamp = stampOf(currentFilePath);
@@ -798,8 +799,9 @@ void MainWindow::setImageDpi()
         return;
     }
     const QPair<int, int> dpi = dialog.getDpi();
-    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, dpi.second, display->imageType)) {
-        toastFailure(QStringLiteral("保存失败：") + currentFilePath);
+    QString refusal;
+    if (!ImageMagickHelper::saveImage(currentFilePath, image, dpi.first, dpi.second, display->imageType, &refusal)) {
+        toastFailure(QStringLiteral("保存失败：") + ImageMagickHelper::failedPageText(currentFilePath, refusal));
         return;
     }
     dpiByPath.insert(currentFilePath, QSize(dpi.first, dpi.second));
@@ -893,8 +895,9 @@ void MainWindow::drawPageNumber(QString filePath)
     const QString text = pageNoTextItem->toPlainText();
     if (!PageStamp::drawPageNumber(page.picture, text, pageNumberPlacement()))
         return;
-    if (!PageStamp::write(filePath, page))
-        toastFailure(QStringLiteral("保存失败：") + filePath);
+    QString refusal;
+    if (!PageStamp::write(filePath, page, &refusal))
+        toastFailure(QStringLiteral("保存失败：") + ImageMagickHelper::failedPageText(filePath, refusal));
     qDebug() << "add page no " << text.size() << "characters";
 }
 
@@ -902,11 +905,12 @@ void MainWindow::drawPageNumber(QString filePath)
 
 void MainWindow::drawWatermark(QString filePath)
 {
-    if (!stampWatermark(filePath, appSettings.watermark))
-        toastFailure(QStringLiteral("保存失败：") + filePath);
+    QString refusal;
+    if (!stampWatermark(filePath, appSettings.watermark, &refusal))
+        toastFailure(QStringLiteral("保存失败：") + ImageMagickHelper::failedPageText(filePath, refusal));
 }
 
-bool MainWindow::stampWatermark(const QString &filePath, const WMParameter &settings)
+bool MainWindow::stampWatermark(const QString &filePath, const WMParameter &settings, QString *refusal)
 {
     PageStamp::Page page;
     QString unreadable;
@@ -915,7 +919,7 @@ bool MainWindow::stampWatermark(const QString &filePath, const WMParameter &sett
     if (!PageStamp::read(filePath, page, &unreadable))
         return unreadable.isEmpty();
     WatermarkTool::drawWM(page.picture, settings);
-    return PageStamp::write(filePath, page);
+    return PageStamp::write(filePath, page, refusal);
 }
 
 QImage MainWindow::currentFileForTool()

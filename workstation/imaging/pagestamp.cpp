@@ -58,11 +58,11 @@ bool drawPageNumber(QImage &picture, const QString &text, const PageNumberPlacem
 
 // The page goes through the image library so that the file keeps its resolution, its kind (a
 // bilevel page stays bilevel) and the compression of the settings.
-bool write(const QString &path, const Page &page)
+bool write(const QString &path, const Page &page, QString *refusal)
 {
     const cv::Mat pixels = QImage2CvMat(page.picture.convertToFormat(QImage::Format_RGB888));
     Magick::Image image = CVMat2Magick(pixels);
-    return image.isValid() && ImageMagickHelper::saveImage(path, image, page.dpiX, page.dpiY, page.type);
+    return image.isValid() && ImageMagickHelper::saveImage(path, image, page.dpiX, page.dpiY, page.type, refusal);
 }
 
 } // namespace PageStamp

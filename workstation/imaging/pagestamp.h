@@ -37,6 +37,6 @@ bool read(const QString &path, Page &page, QString *unreadable = nullptr);
 // while no page is shown.
 bool drawPageNumber(QImage &picture, const QString &text, const PageNumberPlacement &placement);
 
-bool write(const QString &path, const Page &page);
+bool write(const QString &path, const Page &page, QString *refusal = nullptr);
 
 } // namespace PageStamp

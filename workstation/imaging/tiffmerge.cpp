@@ -579,7 +579,7 @@ Outcome writeAll(const PageSource &source, const QString &destination, const Opt
         return Outcome::Failed;
     }
     closing.reset();
-    if (!file.commit()) {
+    if (!(options.replace ? file.commit() : file.commitNew())) {
         result.error = QStringLiteral("写入%1失败，磁盘空间可能不足").arg(destination);
         return Outcome::Failed;
     }

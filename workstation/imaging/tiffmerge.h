@@ -27,6 +27,8 @@ struct Options
     int threads = 0;
     // Pixels and compressed pages held at once, in bytes (one page is always let through).
     qint64 memoryBudget = qint64(320) << 20;
+    // False: the document takes only a free name, never replacing what lies there.
+    bool replace = true;
 };
 
 struct Result

@@ -330,7 +330,7 @@ public:
     // The page-number preview's place on the page shown, for stamps drawn off the GUI thread.
     PageNumberPlacement pageNumberPlacement() const;
     // Draws the watermark into a file; false when the stamped file could not be written.
-    bool stampWatermark(const QString &filePath, const WMParameter &settings);
+    bool stampWatermark(const QString &filePath, const WMParameter &settings, QString *refusal = nullptr);
 
     // Cataloguing and OCR.
     void loadOcrConfig();

@@ -1,6 +1,7 @@
 #include "workspacefiles.h"
 
 #include "filenaming.h"
+#include "replacingfile.h"
 #include "scanrequest.h"
 #include "utils.h"
 
@@ -238,7 +239,7 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
         const QString target =
             renumberedName(naming, start + j, QLatin1Char('.') + textAfterLastDot(QFileInfo(source).fileName()));
         // The chosen pages are copied in: they stay where the operator keeps them. A copy never overwrites.
-        if (QFile::copy(source, dir.filePath(target))) {
+        if (ReplacingFile::copyInto(source, dir.filePath(target), false)) {
             qDebug() << "插入成功:" << source << "->" << target;
             report.inserted.append(target);
         } else {
@@ -254,7 +255,7 @@ QStringList copyIntoFolder(const QString &folder, const QStringList &sources)
     QStringList failed;
     const QDir dir(folder);
     for (const QString &source : sources) {
-        if (!QFile::copy(source, dir.filePath(QFileInfo(source).fileName())))
+        if (!ReplacingFile::copyInto(source, dir.filePath(QFileInfo(source).fileName()), false))
             failed.append(source);
     }
     return failed;

@@ -12,10 +12,6 @@ namespace Tabulon {
 
 namespace {
 
-QString excelText(const char *text)
-{
-    return QCoreApplication::translate("ExcelHolder", text);
-}
 
 } // namespace
 
@@ -219,16 +215,16 @@ bool ExcelHolder::readSheet()
     qCDebug(libraryTrace) << "ExcelHolder::updateModel - filePath:" << m_filePath << "sheetName:" << m_sheetName
              << "firstRowIsHeader:" << m_firstRowIsHeader;
     if (m_filePath.isEmpty()) {
-        m_lastError = excelText("Excel file path is empty");
+        m_lastError = QCoreApplication::translate("ExcelHolder", "Excel file path is empty");
         return false;
     }
     if (!QFileInfo(m_filePath).isFile()) {
-        m_lastError = excelText("Excel file \"%1\" not found").arg(m_filePath);
+        m_lastError = QCoreApplication::translate("ExcelHolder", "Excel file \"%1\" not found").arg(m_filePath);
         return false;
     }
     Xlsx::Document workbook(m_filePath);
     if (!workbook.isLoaded()) {
-        m_lastError = excelText("Failed to load Excel file \"%1\"").arg(m_filePath);
+        m_lastError = QCoreApplication::translate("ExcelHolder", "Failed to load Excel file \"%1\"").arg(m_filePath);
         return false;
     }
     qCDebug(libraryTrace) << "Available sheets:" << workbook.sheetNames();
@@ -236,12 +232,12 @@ bool ExcelHolder::readSheet()
         qCDebug(libraryTrace) << "No sheet name specified, using default sheet";
     } else if (!workbook.selectSheet(m_sheetName)) {
         qCDebug(libraryTrace) << "Failed to select sheet:" << m_sheetName;
-        m_lastError = excelText("Sheet \"%1\" not found in Excel file").arg(m_sheetName);
+        m_lastError = QCoreApplication::translate("ExcelHolder", "Sheet \"%1\" not found in Excel file").arg(m_sheetName);
         return false;
     }
     const Xlsx::Worksheet *sheet = workbook.currentWorksheet();
     if (!sheet) {
-        m_lastError = excelText("No active worksheet in Excel file");
+        m_lastError = QCoreApplication::translate("ExcelHolder", "No active worksheet in Excel file");
         return false;
     }
 

@@ -78,6 +78,7 @@ ReportDesignWindow::ReportDesignWindow(ReportEnginePrivateInterface *report, QWi
                                        QSettings *settings)
     : QMainWindow(parent), m_report(report), m_settings(settings)
 {
+    setWindowIcon(QIcon(QStringLiteral(":/report/images/kalvit.ico")));
     m_designWidget = new ReportDesignWidget(report, settings, this, this);
     setCentralWidget(m_designWidget);
     connectDesignWidget();
@@ -975,7 +976,6 @@ QWidget *ReportEnginePrivate::designerWindowInstance()
         auto *window = new ReportDesignWindow(this, QApplication::activeWindow(), settings());
         m_designerWindow = window;
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowIcon(QIcon(QStringLiteral(":/report/images/kalvit.ico")));
         window->setRenderProgressFlag(showsProgressDialog());
     }
     dataManager()->updateDatasourceModel();

@@ -1,5 +1,8 @@
 #include "pdfexporter.h"
 
+#include "pdftextlayer.h"
+#include "pdfwriter.h"
+#include "printedfile.h"
 #include "replacingfile.h"
 #include "reportengineprivate.h"
 #include "storedpages.h"
@@ -16,15 +19,10 @@ PDFExporter::PDFExporter(ReportEnginePrivate *parent) : QObject(parent), m_repor
 
 namespace {
 
-// A PDF that was written to its end closes with its end-of-file mark; one cut short by a full disk
-// or a write error does not.
-bool endsAsPdf(const QString &path)
+// The library's PDF writer writes into the replacing file.
+PdfWriter::Output outputTo(ReplacingFile &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 5)
-        return false;
-    file.seek(qMax<qint64>(0, file.size() - 64));
-    return file.readAll().contains("%%EOF");
+    return [&file](const QByteArray &bytes) { return file.write(bytes); };
 }
 
 } // namespace
@@ -40,6 +38,47 @@ bool PDFExporter::exportPages(ReportPages pages, const QString &fileName, const 
     return exportPages(StoredPages::fromList(pages), fileName);
 }
 
+bool PDFExporter::failed(const QString &fileName, const QString &reason)
+{
+    m_reportEngine->setLastError(tr("The file \"%1\" could not be written: %2").arg(fileName, reason));
+    return false;
+}
+
+bool PDFExporter::complete(ReplacingFile &file, const QString &fileName)
+{
+    if (!endsAsPdf(file.writablePath()))
+        return failed(fileName, tr("the disk is full or the file was cut short"));
+    if (!file.commit())
+        return failed(fileName, file.errorString());
+    m_reportEngine->emitPrintedToPDF(fileName);
+    return true;
+}
+
+ReportEnginePrivate::OwnPdf PDFExporter::writeOwn(const QString &fileName, const OwnWrite &write)
+{
+    using OwnPdf = ReportEnginePrivate::OwnPdf;
+    const QFileInfo target(fileName);
+    if (target.isDir()) {
+        failed(fileName, tr("it is a folder"));
+        return OwnPdf::Failed;
+    }
+    ReplacingFile file(target.absoluteFilePath());
+    if (!file.isOpen()) {
+        failed(fileName, file.errorString());
+        return OwnPdf::Failed;
+    }
+    const OwnPdf own = write(outputTo(file));
+    if (own == OwnPdf::Failed) {
+        failed(fileName, m_reportEngine->lastError());
+        return OwnPdf::Failed;
+    }
+    if (own == OwnPdf::NotDrawn) {
+        file.discard();
+        return OwnPdf::NotDrawn;
+    }
+    return complete(file, fileName) ? OwnPdf::Written : OwnPdf::Failed;
+}
+
 bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
 {
     if (fileName.isEmpty())
@@ -48,29 +87,52 @@ bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
         m_reportEngine->setLastError(tr("There are no pages to export"));
         return false;
     }
-    const auto failed = [&](const QString &reason) {
-        m_reportEngine->setLastError(tr("The file \"%1\" could not be written: %2").arg(fileName, reason));
-        return false;
-    };
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return failed(tr("it is a folder"));
-    ReplacingFile file(target.absoluteFilePath());
+    const ReportEnginePrivate::OwnPdf own = writeOwn(
+        fileName, [&](const PdfWriter::Output &output) { return m_reportEngine->writeOwnPdf(pages, output); });
+    // A report holding what the library's writer does not draw goes through a PDF printer.
+    if (own == ReportEnginePrivate::OwnPdf::NotDrawn)
+        return exportThroughPrinter(pages, fileName);
+    return own == ReportEnginePrivate::OwnPdf::Written;
+}
+
+bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &fileName)
+{
+    ReplacingFile file(QFileInfo(fileName).absoluteFilePath());
     if (!file.isOpen())
-        return failed(file.errorString());
+        return failed(fileName, file.errorString());
     {
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFileName(file.writablePath());
         printer.setOutputFormat(QPrinter::PdfFormat);
         if (!m_reportEngine->printPages(pages, &printer))
-            return failed(m_reportEngine->lastError());
+            return failed(fileName, m_reportEngine->lastError());
     }
-    if (!endsAsPdf(file.writablePath()))
-        return failed(tr("the disk is full or the file was cut short"));
-    if (!file.commit())
-        return failed(file.errorString());
-    m_reportEngine->emitPrintedToPDF(fileName);
-    return true;
+    // Qt's printer names a glyph a face shares with a radical by the radical: the text is mended.
+    QString error;
+    const std::unique_ptr<ReplacingFile> mended =
+        PdfTextLayer::mended(file.writablePath(), QFileInfo(fileName).absoluteFilePath(), &error);
+    if (!error.isEmpty())
+        return failed(fileName, error);
+    return complete(mended ? *mended : file, fileName);
+}
+
+bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)
+{
+    if (fileName.isEmpty())
+        return false;
+    const ReportEnginePrivate::OwnPdf own = writeOwn(fileName, [&](const PdfWriter::Output &output) {
+        return m_reportEngine->renderToOwnPdf(output, rendered);
+    });
+    if (own != ReportEnginePrivate::OwnPdf::NotDrawn)
+        return own == ReportEnginePrivate::OwnPdf::Written;
+    // Rendered again, kept compact and written from that form.
+    const StoredPages pages = m_reportEngine->renderToStoredPages();
+    const QString fault = rendered ? rendered() : QString();
+    if (!fault.isEmpty()) {
+        m_reportEngine->setLastError(fault);
+        return false;
+    }
+    return exportPages(pages, fileName);
 }
 
 ExportersFactory &ExportersFactory::instance()

@@ -3,6 +3,8 @@
 // exporters registry; the one of this library writes PDF through the engine's print run.
 
 #include "keyedregistry.h"
+#include "pdfwriter.h"
+#include "reportengineprivate.h"
 #include "scriptenginecontext.h"
 
 #include <QMap>
@@ -11,6 +13,8 @@
 #include <QVariant>
 
 #include <functional>
+
+class ReplacingFile;
 
 namespace Tabulon {
 
@@ -39,11 +43,25 @@ public:
                      const QMap<QString, QVariant> &params = {}) override;
     // The same, with each page made live only while it is written.
     bool exportPages(const StoredPages &pages, const QString &fileName);
+    // Renders the report and writes it: each page as soon as it is finished where the library's
+    // own writer draws the whole report, else from the pages kept compact. rendered, when given,
+    // is asked after the render, before the file is complete: a text it gives fails the export
+    // with that text as the last error. Throws Tabulon::ReportError when the render does.
+    bool exportReport(const QString &fileName, const std::function<QString()> &rendered = {});
     QString exporterName() override { return QStringLiteral("PDF"); }
     QString exporterFileExt() override { return QStringLiteral("pdf"); }
     QString hint() override { return tr("Export to PDF"); }
 
 private:
+    bool failed(const QString &fileName, const QString &reason);
+    // The written file takes the target's name once it is whole and on the disk.
+    bool complete(ReplacingFile &file, const QString &fileName);
+    bool exportThroughPrinter(const StoredPages &pages, const QString &fileName);
+    // The file written by the library's own writer through a file that replaces the target once
+    // complete; NotDrawn leaves the target as it was.
+    using OwnWrite = std::function<ReportEnginePrivate::OwnPdf(const PdfWriter::Output &)>;
+    ReportEnginePrivate::OwnPdf writeOwn(const QString &fileName, const OwnWrite &write);
+
     ReportEnginePrivate *m_reportEngine;
 };
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
@@ -42,6 +43,7 @@ PreviewReportWindow::PreviewReportWindow(ReportEngine *report, QWidget *parent, 
     buildProgressArea();
 
     setWindowTitle(QStringLiteral("%1 Preview").arg(QLatin1String(libraryName)));
+    setWindowIcon(QIcon(QStringLiteral(":/report/images/kalvit.ico")));
     buildPageNavigator();
     m_ui->editModeTools->hide();
     m_ui->actionShowMessages->setVisible(false);

@@ -1,5 +1,6 @@
 #include "printedtexts.h"
 
+#include "banddesignintf.h"
 #include "pageitemdesignintf.h"
 #include "textitem.h"
 
@@ -42,9 +43,10 @@ QRectF clipOf(const QGraphicsItem *item)
 
 // Whether the page item paints anything of its own when printed: painted first, below all else,
 // it only matters where it paints.
-bool pagePaintsNothing(const PageItemDesignIntf *page)
+bool pagePaintsNothing(const PageItemDesignIntf *page, bool asPrinted)
 {
-    return !(page->itemMode() & (DesignMode | PreviewMode)) && !page->isShadow() && page->borderLines() == 0;
+    return (asPrinted || !(page->itemMode() & (DesignMode | PreviewMode))) && !page->isShadow()
+           && page->borderLines() == 0;
 }
 
 struct Area
@@ -166,7 +168,56 @@ std::vector<std::size_t> PagePainting::apart()
     return taken;
 }
 
+
+// Whether a band's clip to its shape leaves what its items paint as it is: every visible item is a
+// text that paints within the band.
+bool holdsOnlyTextsWithin(const BandDesignIntf *band)
+{
+    const QRectF inside = band->rect();
+    const QList<QGraphicsItem *> children = band->childItems();
+    return std::all_of(children.cbegin(), children.cend(), [&inside](const QGraphicsItem *child) {
+        if (!child->isVisible())
+            return true;
+        auto *text = dynamic_cast<const TextItem *>(child);
+        if (!text || !text->childItems().isEmpty())
+            return false;
+        const QRectF area = text->paintedArea();
+        return !area.isNull() && inside.contains(text->mapRectToParent(area));
+    });
+}
+
+// Whether a band paints nothing itself when printed: no background, border or shadow.
+bool paintsNothingPrinted(const BandDesignIntf *band)
+{
+    return !(band->itemMode() & DesignMode) && band->backgroundMode() != BaseDesignIntf::OpaqueMode
+           && !band->isShadow() && band->borderLines() == 0;
+}
+
 } // namespace
+
+UnclippedBands::UnclippedBands(const PageItemDesignIntf *pageItem)
+{
+    for (BandDesignIntf *band : pageItem->bands()) {
+        if ((band->flags() & QGraphicsItem::ItemClipsChildrenToShape) && holdsOnlyTextsWithin(band)) {
+            band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+            m_bands.append(band);
+        }
+        if (!(band->flags() & (QGraphicsItem::ItemClipsChildrenToShape | QGraphicsItem::ItemHasNoContents))
+            && paintsNothingPrinted(band)) {
+            band->setFlag(QGraphicsItem::ItemHasNoContents, true);
+            m_blankBands.append(band);
+        }
+    }
+}
+
+UnclippedBands::~UnclippedBands()
+{
+    for (BandDesignIntf *band : qAsConst(m_blankBands))
+        band->setFlag(QGraphicsItem::ItemHasNoContents, false);
+    for (BandDesignIntf *band : qAsConst(m_bands))
+        band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
+}
+
 
 PrintedTexts::PrintedTexts()
 {
@@ -179,10 +230,11 @@ PrintedTexts::~PrintedTexts()
     release();
 }
 
-void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea, qreal inkSlack)
+void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea, qreal inkSlack,
+                            bool asPrinted)
 {
     release();
-    if (!pagePaintsNothing(page) || !page->isVisible())
+    if (!pagePaintsNothing(page, asPrinted) || !page->isVisible())
         return;
     // The texts left to paint themselves find the layouts made here.
     TextItem::usePrintLayouts(&m_layouts);
@@ -216,6 +268,18 @@ void PrintedTexts::release()
 bool PrintedTexts::paints(const TextItem *text) const
 {
     return std::any_of(m_texts.cbegin(), m_texts.cend(), [text](const Text &one) { return one.item == text; });
+}
+
+std::vector<PrintedTexts::Taken> PrintedTexts::taken() const
+{
+    std::vector<Taken> taken;
+    for (const bool clipped : {false, true}) {
+        for (const Text &text : m_texts) {
+            if (text.clipped == clipped)
+                taken.push_back({text.item, text.offset, text.filled, text.clipped});
+        }
+    }
+    return taken;
 }
 
 void PrintedTexts::setBounds(const QRectF &bounds)

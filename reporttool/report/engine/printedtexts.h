@@ -11,14 +11,34 @@
 
 #include <QBrush>
 #include <QGraphicsItem>
+#include <QList>
 
 #include <memory>
 #include <vector>
 
 namespace Tabulon {
 
+class BandDesignIntf;
 class PageItemDesignIntf;
 class TextItem;
+
+// For one printed page, its bands that clip for nothing print unclipped: a PDF painter writes every
+// clip in force out again at each restore, several times for each item of a clipped band. Of the
+// unclipped ones, those that paint nothing are marked so: the scene saves and restores the
+// painter around every item it paints, and a PDF painter then writes its whole state out again.
+// Every writer of PDF pages sets them so, so that the texts painted together are the same.
+class UnclippedBands
+{
+public:
+    explicit UnclippedBands(const PageItemDesignIntf *pageItem);
+    ~UnclippedBands();
+    UnclippedBands(const UnclippedBands &) = delete;
+    UnclippedBands &operator=(const UnclippedBands &) = delete;
+
+private:
+    QList<BandDesignIntf *> m_bands;
+    QList<BandDesignIntf *> m_blankBands;
+};
 
 class PrintedTexts : public QGraphicsItem
 {
@@ -30,11 +50,25 @@ public:
 
     // Takes over the painting of the page's texts that allow it: they paint nothing themselves
     // until release(). The scene fills beneath with the brush beneath; inkSlack as for the
-    // printer's engine.
-    void takeOver(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea, qreal inkSlack);
+    // printer's engine. asPrinted: the page is taken as the print run's scene shows it, whatever
+    // mode it is in.
+    void takeOver(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea, qreal inkSlack,
+                  bool asPrinted = false);
     void release();
     int size() const { return int(m_texts.size()); }
     bool paints(const TextItem *text) const;
+    // The texts taken over, in the order paint() paints them (backgrounds first, then the
+    // unclipped texts, then the clipped ones): each with its place in the scene.
+    struct Taken
+    {
+        TextItem *item;
+        QPointF offset;
+        bool filled;
+        bool clipped;
+    };
+    std::vector<Taken> taken() const;
+    // The layouts kept from page to page.
+    PlainTextLayout::Cache *layouts() { return &m_layouts; }
 
     QRectF boundingRect() const override { return m_bounds; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

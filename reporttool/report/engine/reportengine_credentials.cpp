@@ -5,6 +5,8 @@
 
 #include "credentialstore.h"
 #include "tabulondialogs.h"
+#include "replacingfile.h"
+#include "settingsfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -98,7 +100,7 @@ bool ReportEnginePrivate::carryCredentialsFile(const QString &fromTemplate, cons
             *error = tr("\"%1\" is in the way of the credentials file").arg(to);
         return false;
     }
-    if (!QFile::copy(from, to)) {
+    if (!ReplacingFile::copyInto(from, to, false)) {
         if (error)
             *error = tr("\"%1\" could not be written").arg(to);
         return false;
@@ -129,13 +131,16 @@ bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
     QStringList notStored;
     QString storeError;
     {
-        QSettings side(sideFile, QSettings::IniFormat);
+        // Written whole through the suite's writer: a link planted under the side file's name is
+        // replaced, never written through.
+        vorn::SettingsFile file(sideFile);
+        QSettings &entries = file.settings();
         const QScopedValueRollback<bool> waiting(m_fileJobRunning, true);
         for (ConnectionDesc *connection : connectionsWithoutCredentials()) {
-            side.beginGroup(connection->name());
-            side.setValue(userKey, connection->userName());
-            side.remove(clearPasswordKey);
-            side.endGroup();
+            entries.beginGroup(connection->name());
+            entries.setValue(userKey, connection->userName());
+            entries.remove(clearPasswordKey);
+            entries.endGroup();
             const vorn::CredentialResult written =
                 m_credentialStore->writeSecret(sideFile, connection->name(), connection->password());
             // A connection without a password loses nothing where no store answers.
@@ -144,8 +149,7 @@ bool ReportEnginePrivate::storeCredentials(const QString &templateFileName)
                 storeError = written.error;
             }
         }
-        side.sync();
-        if (side.status() != QSettings::NoError) {
+        if (!file.commit()) {
             m_lastError = tr("The credentials file \"%1\" could not be written; the report was not saved.")
                               .arg(sideFile);
             return false;

@@ -5,7 +5,6 @@
 #include "previewreportwindow.h"
 
 #include <QApplication>
-#include <QIcon>
 
 namespace Tabulon {
 
@@ -36,7 +35,6 @@ bool ReportEnginePrivate::showPreviewWindow(const StoredPages &pages, PreviewHin
     window->setWindowModality(Qt::ApplicationModal);
 
     window->setPreviewPageBackgroundColor(m_previewPageBackgroundColor);
-    window->setWindowIcon(QIcon(QStringLiteral(":/report/images/kalvit.ico")));
     window->setWindowTitle(m_previewWindowTitle);
     window->setSettings(settings());
     window->setPages(pages);

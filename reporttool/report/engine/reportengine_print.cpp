@@ -5,6 +5,8 @@
 
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
+#include "pdfwriter.h"
+#include "printedfile.h"
 #include "printedtexts.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
@@ -88,66 +90,6 @@ private:
     bool m_firstPage = true;
 };
 
-// Whether a band's clip to its shape leaves what its items paint as it is: every visible item is a
-// text that paints within the band.
-bool holdsOnlyTextsWithin(const BandDesignIntf *band)
-{
-    const QRectF inside = band->rect();
-    const QList<QGraphicsItem *> children = band->childItems();
-    return std::all_of(children.cbegin(), children.cend(), [&inside](const QGraphicsItem *child) {
-        if (!child->isVisible())
-            return true;
-        auto *text = dynamic_cast<const TextItem *>(child);
-        if (!text || !text->childItems().isEmpty())
-            return false;
-        const QRectF area = text->paintedArea();
-        return !area.isNull() && inside.contains(text->mapRectToParent(area));
-    });
-}
-
-// Whether a band paints nothing itself when printed: no background, border or shadow.
-bool paintsNothingPrinted(const BandDesignIntf *band)
-{
-    return !(band->itemMode() & DesignMode) && band->backgroundMode() != BaseDesignIntf::OpaqueMode
-           && !band->isShadow() && band->borderLines() == 0;
-}
-
-// For one printed page, its bands that clip for nothing print unclipped: a PDF painter writes every
-// clip in force out again at each restore, several times for each item of a clipped band. Of the
-// unclipped ones, those that paint nothing are marked so: the scene saves and restores the
-// painter around every item it paints, and a PDF painter then writes its whole state out again.
-class UnclippedBands
-{
-public:
-    explicit UnclippedBands(const PageItemDesignIntf *pageItem)
-    {
-        for (BandDesignIntf *band : pageItem->bands()) {
-            if ((band->flags() & QGraphicsItem::ItemClipsChildrenToShape) && holdsOnlyTextsWithin(band)) {
-                band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
-                m_bands.append(band);
-            }
-            if (!(band->flags() & (QGraphicsItem::ItemClipsChildrenToShape | QGraphicsItem::ItemHasNoContents))
-                && paintsNothingPrinted(band)) {
-                band->setFlag(QGraphicsItem::ItemHasNoContents, true);
-                m_blankBands.append(band);
-            }
-        }
-    }
-    ~UnclippedBands()
-    {
-        for (BandDesignIntf *band : qAsConst(m_blankBands))
-            band->setFlag(QGraphicsItem::ItemHasNoContents, false);
-        for (BandDesignIntf *band : qAsConst(m_bands))
-            band->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
-    }
-    UnclippedBands(const UnclippedBands &) = delete;
-    UnclippedBands &operator=(const UnclippedBands &) = delete;
-
-private:
-    QList<BandDesignIntf *> m_bands;
-    QList<BandDesignIntf *> m_blankBands;
-};
-
 QPageSize pageSizeOf(PageItemDesignIntf *pageItem)
 {
     if (pageItem->pageSize() == PageItemDesignIntf::Custom || pageItem->oldPrintMode()) {
@@ -167,21 +109,55 @@ QPageLayout::Orientation orientationOf(PageItemDesignIntf *pageItem)
 
 void PrintProcessor::initPrinter(PageItemDesignIntf *pageItem)
 {
-    if (pageItem->oldPrintMode()) {
-        m_printer->setPageMargins(QMarginsF(pageItem->leftMargin(), pageItem->topMargin(),
-                                            pageItem->rightMargin(), pageItem->bottomMargin()),
-                                  QPageLayout::Millimeter);
-        m_printer->setPageOrientation(orientationOf(pageItem));
-        m_printer->setPageSize(pageSizeOf(pageItem));
-        return;
+    ReportEnginePrivate::setUpPrinterForPage(m_printer, pageItem);
+}
+
+// Whether the page is cut into tiles on the printer's sheet.
+bool printedInTiles(QPrinter *printer, PageItemDesignIntf *pageItem)
+{
+    const QMarginsF margins = printer->pageLayout().margins(QPageLayout::Millimeter);
+    const QRectF pageRect = printer->pageRect(QPrinter::Millimeter);
+    const qreal factor = pageItem->unitsPerDisplayUnit();
+    const qreal paperWidth = (pageRect.width() + margins.left() + margins.right()) * factor;
+    return pageItem->printBehavior() == PageItemDesignIntf::Split
+           && !printer->pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::PageSizeId(int(pageItem->pageSize()))))
+           && pageItem->geometry().width() > paperWidth;
+}
+
+// Where a PDF printer puts the page: the sheet in points, and the scene's units onto it (points
+// from the sheet's top left), as the scene is rendered onto the printer and the printer's engine
+// maps its device onto the sheet. False for a page cut into tiles.
+bool sheetPlacement(QPrinter *printer, PageItemDesignIntf *pageItem, QSizeF *sheet, QTransform *scene)
+{
+    ReportEnginePrivate::setUpPrinterForPage(printer, pageItem);
+    if (printedInTiles(printer, pageItem))
+        return false;
+    const QPageLayout layout = printer->pageLayout();
+    const QRectF full = layout.fullRectPoints();
+    // Beyond this the engine scales its user unit.
+    if (full.width() > 14400 || full.height() > 14400)
+        return false;
+    *sheet = full.size();
+    const qreal resolution = printer->resolution();
+    // The page is drawn from the origin of the scene, wherever it is shown.
+    QRectF source = pageItem->transform().mapRect(pageItem->rect());
+    QRectF target(0, 0, printer->width(), printer->height());
+    if (pageItem->getSetPageSizeToPrinter()) {
+        const QRect geometry = pageItem->geometry();
+        source = QRectF(geometry);
+        target = QRectF(0, 0, geometry.width() / 254.0 * resolution, geometry.height() / 254.0 * resolution);
     }
-    m_printer->setFullPage(pageItem->fullPage());
-    if (pageItem->dropPrinterMargins())
-        m_printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    m_printer->setPageOrientation(orientationOf(pageItem));
-    // A real printer keeps its own paper unless the page asks for its size.
-    if (pageItem->getSetPageSizeToPrinter() || m_printer->outputFormat() == QPrinter::PdfFormat)
-        m_printer->setPageSize(pageSizeOf(pageItem));
+    if (source.isEmpty())
+        return false;
+    const qreal ratio = qMin(target.width() / source.width(), target.height() / source.height());
+    QPointF device;
+    if (layout.mode() != QPageLayout::FullPageMode)
+        device = layout.paintRectPixels(int(resolution)).topLeft();
+    const qreal points = 72.0 / resolution;
+    *scene = QTransform::fromTranslate(-source.left(), -source.top()) * QTransform::fromScale(ratio, ratio)
+             * QTransform::fromTranslate(target.left() + device.x(), target.top() + device.y())
+             * QTransform::fromScale(points, points);
+    return true;
 }
 
 PrintProcessor::TextsTakenOver::TextsTakenOver(PrintProcessor *run, PageItemDesignIntf *pageItem)
@@ -258,6 +234,133 @@ bool PrintProcessor::drawPage(PageItemDesignIntf *pageItem)
 
 } // namespace
 
+void ReportEnginePrivate::setUpPrinterForPage(QPrinter *printer, PageItemDesignIntf *pageItem)
+{
+    if (pageItem->oldPrintMode()) {
+        printer->setPageMargins(QMarginsF(pageItem->leftMargin(), pageItem->topMargin(), pageItem->rightMargin(),
+                                          pageItem->bottomMargin()),
+                                QPageLayout::Millimeter);
+        printer->setPageOrientation(orientationOf(pageItem));
+        printer->setPageSize(pageSizeOf(pageItem));
+        return;
+    }
+    printer->setFullPage(pageItem->fullPage());
+    if (pageItem->dropPrinterMargins())
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    printer->setPageOrientation(orientationOf(pageItem));
+    // A real printer keeps its own paper unless the page asks for its size.
+    if (pageItem->getSetPageSizeToPrinter() || printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setPageSize(pageSizeOf(pageItem));
+}
+
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::writeOwnPdf(const StoredPages &pages,
+                                                             const std::function<bool(const QByteArray &)> &output)
+{
+    m_cancelPrinting = false;
+    // Only asked where the page lies: nothing is printed on it.
+    QPrinter placement(QPrinter::ScreenResolution);
+    placement.setOutputFormat(QPrinter::PdfFormat);
+    PdfWriter writer(output);
+    try {
+        // A report that is not drawn here goes to the printer before any print signal is raised.
+        if (pages.isEmpty() || !PdfWriter::draws(pages.page(0).data()))
+            return OwnPdf::NotDrawn;
+        emit printingStarted(pages.size());
+        for (int i = 1; i <= pages.size(); ++i) {
+            if (m_cancelPrinting)
+                continue;
+            const PageItemDesignIntf::Ptr page = pages.page(i - 1);
+            QSizeF sheet;
+            QTransform scene;
+            if (!sheetPlacement(&placement, page.data(), &sheet, &scene) || !writer.writePage(page.data(), sheet, scene)) {
+                if (!writer.lastError().isEmpty())
+                    break;
+                emit printingFinished();
+                return OwnPdf::NotDrawn;
+            }
+            emit pagePrintingFinished(i);
+            QCoreApplication::processEvents();
+        }
+        emit printingFinished();
+    } catch (const ReportError &error) {
+        m_lastError = QString::fromUtf8(error.what());
+        return OwnPdf::Failed;
+    }
+    if (!writer.lastError().isEmpty() || !writer.finish()) {
+        m_lastError = writer.lastError();
+        return OwnPdf::Failed;
+    }
+    return OwnPdf::Written;
+}
+
+namespace {
+
+// Finished pages into the library's own PDF writer, each laid onto its sheet as a PDF printer lays it.
+class PdfPagePrinter : public PagePrinter
+{
+public:
+    explicit PdfPagePrinter(PdfWriter *writer) : m_writer(writer) { m_placement.setOutputFormat(QPrinter::PdfFormat); }
+    bool printPage(int index, PageItemDesignIntf *page, const QList<BandDesignIntf *> &later) override
+    {
+        // Pages must reach the file in their order.
+        if (index != m_next)
+            return false;
+        QSizeF sheet;
+        QTransform scene;
+        const QList<BaseDesignIntf *> bands(later.cbegin(), later.cend());
+        if (!sheetPlacement(&m_placement, page, &sheet, &scene) || !m_writer->writePage(page, sheet, scene, bands))
+            return false;
+        ++m_next;
+        return true;
+    }
+
+private:
+    PdfWriter *m_writer;
+    QPrinter m_placement{QPrinter::ScreenResolution};
+    int m_next = 0;
+};
+
+} // namespace
+
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
+                                                                const std::function<QString()> &rendered)
+{
+    for (PageDesignIntf *page : qAsConst(m_pages)) {
+        const PageItemDesignIntf *item = page->pageItem();
+        if (item->isTOC() || item->mixWithPriorPage())
+            return OwnPdf::NotDrawn;
+    }
+    PdfWriter writer(output);
+    PdfPagePrinter printer(&writer);
+    const bool designTime = m_datasources->isDesignTime();
+    m_datasources->setDesignTime(false);
+    const StoredPages pages = renderPages(true, &printer);
+    m_datasources->setDesignTime(designTime);
+    const QString fault = rendered ? rendered() : QString();
+    if (!fault.isEmpty()) {
+        m_lastError = fault;
+        return OwnPdf::Failed;
+    }
+    // An empty report is told as the export of no pages tells it.
+    if (pages.isEmpty())
+        return OwnPdf::NotDrawn;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (!pages.isPrinted(i))
+            return OwnPdf::NotDrawn;
+    }
+    for (int i = 0; i < pages.size(); ++i) {
+        for (BaseDesignIntf *band : pages.livePage(i)->childDesignItems()) {
+            if (!writer.writeLater(band))
+                return writer.lastError().isEmpty() ? OwnPdf::NotDrawn : OwnPdf::Failed;
+        }
+    }
+    if (!writer.finish()) {
+        m_lastError = writer.lastError();
+        return OwnPdf::Failed;
+    }
+    return OwnPdf::Written;
+}
+
 bool ReportEnginePrivate::choosePrinter(QPrinter **printer)
 {
     if (*printer)
@@ -308,6 +411,13 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
 
 bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
+    const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
+    // Printed into a file, the pages go to it through the suite's writer.
+    PrintedFile output(printer);
+    if (!output.isOpen()) {
+        m_lastError = tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
+        return false;
+    }
     m_cancelPrinting = false;
     PrintProcessor run(printer);
     const bool allPages = printer->printRange() == QPrinter::AllPages;
@@ -328,10 +438,10 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     emit printingFinished();
     const bool started = run.started();
     const bool ended = run.finish();
-    if (!printed || !started || !ended) {
-        m_lastError = tr("The pages could not be printed to \"%1\"")
-                          .arg(printer->outputFileName().isEmpty() ? printer->printerName()
-                                                                   : printer->outputFileName());
+    if (!output.finish(printed && started && ended)) {
+        m_lastError = output.errorString().isEmpty()
+            ? tr("The pages could not be printed to \"%1\"").arg(target)
+            : tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
         return false;
     }
     return true;

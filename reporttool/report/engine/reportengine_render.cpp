@@ -135,7 +135,7 @@ StoredPages ReportEnginePrivate::renderToStoredPages()
     return renderPages(true);
 }
 
-StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact)
+StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact, PagePrinter *printer)
 {
     // A render asked for from an event loop run by a render under way (a refresh, a second
     // preview) gets nothing and leaves the running one, its renderer and its copies alone.
@@ -157,6 +157,7 @@ StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact)
     // The run holds its renderer itself, so nothing done meanwhile can take it away.
     const QSharedPointer<ReportRender> render = QSharedPointer<ReportRender>::create();
     render->setLivePages(keepPagesCompact ? livePagesOfACompactRun : -1);
+    render->setPagePrinter(printer);
     m_reportRender = render;
     updateTranslations();
     connect(render.data(), &ReportRender::pageRendered, this, &ReportEnginePrivate::renderPageFinished);

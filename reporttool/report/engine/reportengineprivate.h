@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -153,6 +154,22 @@ public:
     // Each page made live only while it is printed.
     bool printPages(const StoredPages &pages, QPrinter *printer = nullptr);
     void emitPrintedToPDF(const QString &fileName) { emit printedToPDF(fileName); }
+    // The pages written as a PDF file by the library's own writer, raising the print signals as a
+    // print run does. Whether every page is of the kinds that writer draws: when one is not,
+    // nothing is written and the caller prints through a PDF printer instead. False with the last
+    // error set when the device fails.
+    enum class OwnPdf { Written, NotDrawn, Failed };
+    OwnPdf writeOwnPdf(const StoredPages &pages, const std::function<bool(const QByteArray &)> &output);
+    // A render straight into a PDF file of that writer: each page is written as soon as it is
+    // finished and let go, only its bands that wait for the page numbers kept until the end.
+    // NotDrawn, with nothing of use written, when the report has a page that writer does not draw
+    // or pages that move once finished (contents, mixed pages). rendered, when given, says after
+    // the render and before the file is ended why it must not be (a text: the run fails with it).
+    // Throws Tabulon::ReportError when the render does.
+    OwnPdf renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
+                          const std::function<QString()> &rendered = {});
+    // A printer's page size, orientation and margins for one page, as the print run sets them.
+    static void setUpPrinterForPage(QPrinter *printer, PageItemDesignIntf *page);
     // Made when first asked for: making it loads the system's printing and asks it for the
     // default printer, which a render to a file never needs.
     QPrinter *printer() const;
@@ -254,7 +271,7 @@ private:
     QList<ConnectionDesc *> connectionsWithoutCredentials() const;
     bool storeCredentials(const QString &templateFileName);
     void restoreCredentials(const QString &templateFileName);
-    StoredPages renderPages(bool keepPagesCompact);
+    StoredPages renderPages(bool keepPagesCompact, PagePrinter *printer = nullptr);
     StoredPages appendPages(const StoredPages &result, const StoredPages &newPages,
                             bool mixWithPriorPage) const;
     QList<BaseDesignIntf *> placeWatermarks(PageDesignIntf *page);

@@ -291,6 +291,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
             m_ranges.addRange(false);
     }
     m_canceled = false;
+    reportUnlinkedBands(patternPage);
     BandDesignIntf *reportFooter = patternPage->bandByType(BandDesignIntf::ReportFooter);
     m_reportFooterHeight = reportFooter ? reportFooter->height() : 0;
     m_dataManager->clearGroupFunction();
@@ -313,6 +314,7 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
         return;
     }
     m_renderedPages.clear();
+    m_renderedPages.setPrinter(m_pagePrinter);
     newPage(true);
     renderReportHeader(patternPage, ForcedRender);
     const int dataBands = patternPage->dataBandCount();
@@ -334,6 +336,18 @@ void ReportRender::renderPage(PageItemDesignIntf *patternPage, bool isTOC)
     savePage(true);
     closeKeptGroups(nullptr);
     compactFinishedPages(true);
+}
+
+// A band that names a parent band the page does not have (a template edited by hand, a parent
+// renamed elsewhere) belongs to no data band and so is never printed: the report's errors say so.
+void ReportRender::reportUnlinkedBands(PageItemDesignIntf *patternPage)
+{
+    for (BandDesignIntf *band : patternPage->bands()) {
+        if (!band->parentBand() && !band->parentBandName().isEmpty())
+            m_dataManager->putError(tr("The band \"%1\" belongs to the band \"%2\", which the page does not have: "
+                                       "it is not printed")
+                                        .arg(band->objectName(), band->parentBandName()));
+    }
 }
 
 void ReportRender::initColumns()
@@ -513,7 +527,7 @@ void ReportRender::renderDataBand(BandDesignIntf *band)
                     closeKeptGroups(subDetail);
                 }
             } else {
-                delete copy;
+                deleteBandCopy(copy);
             }
             qCDebug(renderTrace) << "renderDataBand - calling next()";
             source->next();
@@ -765,7 +779,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
 {
     QCoreApplication::processEvents();
     if (!patternBand) {
-        delete copy;
+        deleteBandCopy(copy);
         return nullptr;
     }
     if (!copy)
@@ -787,7 +801,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
         && m_reportFooterHeight + copy->height() > m_freeHeight[qMax(0, m_currentColumn)])
         sliceLastRow(copy);
     if (copy->isEmpty() && !patternBand->printIfEmpty()) {
-        delete copy;
+        deleteBandCopy(copy);
         return nullptr;
     }
     if (!registerBand(copy, true)) {
@@ -815,7 +829,7 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     BandDesignIntf *renewed = makeBandCopy(patternBand, false);
                     renewed->copyBandLook(copy);
                     patternBand->emitBandReRendered(copy, renewed);
-                    delete copy;
+                    deleteBandCopy(copy);
                     copy = renewed;
                 }
                 // Taller than a whole page: cut at the page ends all the same, so that nothing it
@@ -841,7 +855,7 @@ void ReportRender::placeUpperPart(BandDesignIntf *patternBand, BandDesignIntf *c
     registerBand(part, true);
     if (announce)
         patternBand->emitBandReRendered(copy, part);
-    delete copy;
+    deleteBandCopy(copy);
 }
 
 // A last row kept with the footer gives up enough height that a slice of it goes along.
@@ -993,7 +1007,7 @@ BandDesignIntf *ReportRender::sliceBand(BandDesignIntf *copy, BandDesignIntf *pa
         const qreal before = copy->height();
         copy = splitBandAtPageEnd(copy, int(m_freeHeight[qMax(0, m_currentColumn)]), patternBand);
         if (copy->isEmpty()) {
-            delete copy;
+            deleteBandCopy(copy);
             return nullptr;
         }
         if (copy->autoHeight()) {
@@ -1038,7 +1052,7 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
             lower->copyBookmarksFrom(copy);
     }
     if (upper->isEmpty()) {
-        delete upper;
+        deleteBandCopy(upper);
     } else {
         upper->setBottomSpace(0);
         upper->updateItemSize(m_dataManager, FirstPass, height);
@@ -1055,7 +1069,7 @@ BandDesignIntf *ReportRender::splitBandAtPageEnd(BandDesignIntf *copy, int heigh
     } else {
         breakPage();
     }
-    delete copy;
+    deleteBandCopy(copy);
     return lower;
 }
 
@@ -1205,8 +1219,11 @@ void ReportRender::closeKeptGroups(BandDesignIntf *band)
     }
 }
 
+// Every band copy the run lets go goes here: nothing of the run may keep pointing at it.
 void ReportRender::deleteBandCopy(BandDesignIntf *copy)
 {
+    if (!copy)
+        return;
     m_groupFunctionBands.removeAll(copy);
     m_columnedBands.removeAll(copy);
     for (const auto &group : m_keptGroups)

@@ -95,6 +95,14 @@ public:
     // form as soon as nothing of the run refers to them any more. Negative (the default): every
     // page stays live.
     void setLivePages(int count) { m_livePages = count; }
+    // Finished pages go to this printer instead of their compact form (see StoredPages); every
+    // page may go as soon as nothing of the run refers to it any more.
+    void setPagePrinter(PagePrinter *printer)
+    {
+        m_pagePrinter = printer;
+        if (printer)
+            m_livePages = 0;
+    }
 
     QObject *datasourcesManager() const;
     DataSourceManager *dataManager() const { return m_dataManager; }
@@ -153,6 +161,7 @@ private:
     BandDesignIntf *splitBandAtPageEnd(BandDesignIntf *copy, int height, BandDesignIntf *patternBand);
     void placeUpperPart(BandDesignIntf *patternBand, BandDesignIntf *copy, bool announce);
     void sliceLastRow(BandDesignIntf *copy);
+    void reportUnlinkedBands(PageItemDesignIntf *patternPage);
     void initColumns();
     void leaveColumns();
     bool isNeedToRearrangeColumns() const;
@@ -194,6 +203,7 @@ private:
     PageItemDesignIntf *m_patternPage = nullptr;
     StoredPages m_renderedPages;
     int m_livePages = -1;
+    PagePrinter *m_pagePrinter = nullptr;
     // Pages before this one are all compact.
     int m_firstLivePage = 0;
     QMultiMap<BandDesignIntf *, std::shared_ptr<KeptBandsGroup>> m_keptGroups;

@@ -313,7 +313,8 @@ StoredPages::StoredPages() = default;
 StoredPages::~StoredPages() = default;
 
 StoredPages::StoredPages(const StoredPages &other)
-    : m_slots(other.m_slots), m_numbering(other.m_numbering), m_spool(other.m_spool), m_writing(other.m_writing)
+    : m_slots(other.m_slots), m_writing(other.m_writing), m_numbering(other.m_numbering), m_spool(other.m_spool),
+      m_printer(other.m_printer)
 {
 }
 
@@ -324,6 +325,7 @@ StoredPages &StoredPages::operator=(const StoredPages &other)
         m_numbering = other.m_numbering;
         m_spool = other.m_spool;
         m_writing = other.m_writing;
+        m_printer = other.m_printer;
         m_reading.clear();
     }
     return *this;
@@ -457,15 +459,43 @@ PageItemDesignIntf::Ptr StoredPages::page(int index) const
     return page;
 }
 
+// The page printed but for the bands the second pass sizes, which alone stay on it.
+bool StoredPages::printInstead(Slot &slot, int index)
+{
+    PageItemDesignIntf *page = slot.live.data();
+    QList<BandDesignIntf *> later;
+    QList<BaseDesignIntf *> printed;
+    for (BaseDesignIntf *child : page->childDesignItems()) {
+        auto *band = qobject_cast<BandDesignIntf *>(child);
+        if (band && band->isNeedUpdateSize(SecondPass))
+            later.append(band);
+        else
+            printed.append(child);
+    }
+    if (!m_printer->printPage(index, page, later))
+        return false;
+    // Let go without the page placing its bands anew at each.
+    for (BaseDesignIntf *child : qAsConst(printed)) {
+        QObject::disconnect(child, nullptr, page, nullptr);
+        if (auto *band = qobject_cast<BandDesignIntf *>(child))
+            page->removeBand(band);
+        delete child;
+    }
+    slot.printed = true;
+    return true;
+}
+
 bool StoredPages::compact(int index)
 {
     settleWrites(true);
     Slot &slot = m_slots[index];
-    if (slot.write)
+    if (slot.write || slot.printed)
         return true;
     if (slot.refused)
         return false;
     if (!slot.live)
+        return true;
+    if (m_printer && printInstead(slot, index))
         return true;
     PageItemDesignIntf *page = slot.live.data();
     QVector<WaitingText> waiting;

@@ -22,9 +22,22 @@
 
 namespace Tabulon {
 
+class BandDesignIntf;
 class PageSpool;
 class PageWrite;
 class PageRead;
+
+// Takes finished pages straight to their output instead of their compact form: a render to a file
+// need not keep what it has written. The bands the second pass still sizes are left out of the
+// page and printed once it has run.
+class PagePrinter
+{
+public:
+    virtual ~PagePrinter() = default;
+    // Prints the page but for the bands given, which are printed later by printLater; false when it
+    // cannot (nothing of the page is printed then, and the page is kept as any other).
+    virtual bool printPage(int index, PageItemDesignIntf *page, const QList<BandDesignIntf *> &later) = 0;
+};
 
 class StoredPages
 {
@@ -82,6 +95,12 @@ public:
     // made live instead: with this number and count, through the numbering set.
     void numberWhenLive(int index, int number, int count);
 
+    // From now on a page that would go into its compact form goes to the printer instead: what
+    // stays of it is only its bands that wait for the second pass. Not owned; null stops it.
+    void setPrinter(PagePrinter *printer) { m_printer = printer; }
+    // Whether the page went to the printer.
+    bool isPrinted(int index) const { return m_slots.at(index).printed; }
+
     // The page's width and height, also of a compact page.
     QSizeF pageSize(int index) const;
     // A live page in place of the one at a position: a page changed where it is shown.
@@ -120,7 +139,10 @@ private:
         std::shared_ptr<PageWrite> write;
         // Found not to come back whole: it stays live.
         bool refused = false;
+        // Went to the printer; live holds what is left of it.
+        bool printed = false;
     };
+    bool printInstead(Slot &slot, int index);
     void finishSecondPass(const Slot &slot, PageItemDesignIntf *page) const;
     // The slot with its write, if any, finished: waits for it.
     const Slot &settled(int index) const;
@@ -136,6 +158,7 @@ private:
     mutable QHash<QPair<const PageSpool *, qint64>, std::shared_ptr<PageRead>> m_reading;
     Numbering m_numbering;
     QSharedPointer<PageSpool> m_spool;
+    PagePrinter *m_printer = nullptr;
 };
 
 } // namespace Tabulon

@@ -1,21 +1,23 @@
-# The report library's eight resource collections (pictures.list): pictures drawn at build time
-# and the form template of a new report dialog, one compiled resource file per collection,
-# registered in list order when the library loads. Sets TABULON_PICTURES_SOURCES and
+# The report library's eight resource collections (pictures.map): pictures drawn at build time from
+# the Breeze icon theme, the product's own picture, the form template of a new report dialog and the
+# fill pattern of empty items, one compiled resource file per collection, registered in the order of
+# the collections' numbers when the library loads. Sets TABULON_PICTURES_SOURCES and
 # TABULON_PICTURES_DIR.
-set(tabulon_pictures_list ${CMAKE_CURRENT_LIST_DIR}/pictures.list)
+set(tabulon_pictures_map ${CMAKE_CURRENT_LIST_DIR}/pictures.map)
 set(TABULON_PICTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tabulon_pictures_list})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tabulon_pictures_map})
 
-add_executable(tabulon_draw_pictures ${CMAKE_CURRENT_LIST_DIR}/draw-pictures.cpp)
-target_link_libraries(tabulon_draw_pictures PRIVATE Qt5::Gui)
-
-file(STRINGS ${tabulon_pictures_list} picture_lines REGEX "^[0-9]")
+file(STRINGS ${tabulon_pictures_map} picture_lines REGEX "^c[0-9]")
 set(drawn)
+set(sources)
 set(collections)
 foreach(line ${picture_lines})
-  string(REGEX MATCH "^([0-9]+)[ \t]+/([^ \t]+)" _ "${line}")
+  string(REGEX MATCH "^c([0-9]+)/([^ \t]+)[ \t]+(=[ \t]+([^ \t]+))?" _ "${line}")
   set(collection ${CMAKE_MATCH_1})
   set(path ${CMAKE_MATCH_2})
+  if(CMAKE_MATCH_4)
+    list(APPEND sources ${CMAKE_CURRENT_LIST_DIR}/${CMAKE_MATCH_4})
+  endif()
   list(APPEND drawn ${TABULON_PICTURES_DIR}/c${collection}/${path})
   if(NOT collection IN_LIST collections)
     list(APPEND collections ${collection})
@@ -23,20 +25,15 @@ foreach(line ${picture_lines})
   endif()
   string(APPEND qrc_${collection} "    <file alias=\"${path}\">c${collection}/${path}</file>\n")
 endforeach()
+list(REMOVE_DUPLICATES sources)
+list(SORT collections COMPARE NATURAL)
 
-# The pictures of commands come from the Breeze icon theme (breeze-icons.map), drawn over the
-# neutral ones by the workstation's theme renderer; the theme's licence goes with the workstation's.
-set(tabulon_breeze_map ${CMAKE_CURRENT_LIST_DIR}/breeze-icons.map)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tabulon_breeze_map})
 add_custom_command(
   OUTPUT ${drawn}
-  COMMAND tabulon_draw_pictures ${tabulon_pictures_list} ${CMAKE_CURRENT_LIST_DIR} ${TABULON_PICTURES_DIR}
-  COMMAND vorn_render_icons /usr/share/icons/breeze ${tabulon_breeze_map} ${TABULON_PICTURES_DIR}
-  DEPENDS tabulon_draw_pictures vorn_render_icons ${tabulon_pictures_list} ${tabulon_breeze_map}
-    ${CMAKE_CURRENT_LIST_DIR}/Dialog.ui ${CMAKE_CURRENT_LIST_DIR}/empty.png
-  COMMENT "Drawing the report library's pictures"
+  COMMAND vorn_render_icons /usr/share/icons/breeze ${tabulon_pictures_map} ${TABULON_PICTURES_DIR}
+  DEPENDS vorn_render_icons ${tabulon_pictures_map} ${sources}
+  COMMENT "Drawing the report library's pictures from the Breeze icon theme"
   VERBATIM)
-# The form template is a resource, not a form of the library.
 set_source_files_properties(${drawn} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
 
 set(TABULON_PICTURES_SOURCES)

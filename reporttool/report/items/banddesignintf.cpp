@@ -27,11 +27,6 @@ Q_LOGGING_CATEGORY(bandTrace, "tabulon.band", QtInfoMsg)
 
 const char *const bandContext = "Tabulon::BandDesignIntf";
 
-QString bandText(const char *text)
-{
-    return QCoreApplication::translate(bandContext, text);
-}
-
 QFont labelFont()
 {
     return QFont(QStringLiteral("Arial"), 24);
@@ -496,11 +491,29 @@ void BandDesignIntf::onItemModeChanged(ItemMode mode)
 
 namespace {
 
-const std::initializer_list<BandMenuRule> bandRules = {{"Auto height", "autoHeight"},
-                                                       {"Splittable", "splittable"},
-                                                       {"Keep top space", "keepTopSpace"},
-                                                       {"Keep bottom space", "keepBottomSpace"},
-                                                       {"Print if empty", "printIfEmpty"}};
+const std::initializer_list<BandMenuRule> bandRules = {
+    {QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "Auto height"), "autoHeight"},
+    {QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "Splittable"), "splittable"},
+    {QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "Keep top space"), "keepTopSpace"},
+    {QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "Keep bottom space"), "keepBottomSpace"},
+    {QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "Print if empty"), "printIfEmpty"}};
+
+// The bands' names as the markers and the structure tree show them (displayName).
+[[maybe_unused]] const char *const bandNames[] = {
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "PageHeader"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "PageFooter"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "ReportHeader"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "ReportFooter"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "DataBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "DataHeaderBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "DataFooterBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "GroupBandHeader"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "GroupBandFooter"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "SubDetailBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "SubDetailHeaderBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "SubDetailFooterBand"),
+    QT_TRANSLATE_NOOP("Tabulon::BandDesignIntf", "TearOffBand"),
+};
 
 } // namespace
 
@@ -516,7 +529,7 @@ void BandDesignIntf::addContextMenuActions(QMenu *menu)
     addBandRuleEntries(this, menu, bandContext, bandRules);
     // Only the types that publish the rule may change it.
     for (QAction *action : menu->actions()) {
-        if (action->text() == bandText("Splittable")) {
+        if (action->text() == tr("Splittable")) {
             action->setChecked(isSplittable());
             action->setEnabled(metaObject()->indexOfProperty("splittable") != -1);
         }
@@ -550,7 +563,7 @@ QString BandDesignIntf::bandTitle() const
 {
     QString title = displayName();
     if (m_parentBand)
-        title += bandText(" connected to ") + m_parentBand->displayName();
+        title += tr(" connected to ") + m_parentBand->displayName();
     return title;
 }
 
@@ -596,10 +609,12 @@ BandDesignIntf *BandDesignIntf::bandHeader()
     return nullptr;
 }
 
+// A group footer is a footer too, but it closes its group, not the band: taken for the band's
+// footer it printed twice and the band's own footer (its totals) not at all.
 BandDesignIntf *BandDesignIntf::bandFooter()
 {
     for (BandDesignIntf *band : m_childBands) {
-        if (band->isFooter())
+        if (band->isFooter() && band->bandType() != GroupFooter)
             return band;
     }
     return nullptr;

@@ -71,21 +71,6 @@ void drawAlignedLine(QPainter *painter, const QLineF &line)
     painter->drawLine(alignedToDevicePixels(painter, line));
 }
 
-QLineF edge(BaseDesignIntf::BorderSide side, const QRectF &r, qreal inset = 0)
-{
-    const qreal d = inset;
-    switch (side) {
-    case BaseDesignIntf::TopLine:
-        return QLineF(r.left() + d, r.top() + d, r.right() - d, r.top() + d);
-    case BaseDesignIntf::BottomLine:
-        return QLineF(r.left() + d, r.bottom() - d, r.right() - d, r.bottom() - d);
-    case BaseDesignIntf::LeftLine:
-        return QLineF(r.left() + d, r.top() + d, r.left() + d, r.bottom() - d);
-    default:
-        return QLineF(r.right() - d, r.top() + d, r.right() - d, r.bottom() - d);
-    }
-}
-
 } // namespace
 
 // ---- Marker ----
@@ -478,6 +463,21 @@ void BaseDesignIntf::drawDesignFrame(QPainter *painter, const QRectF &rect) cons
         drawBorderLine(painter, side, rect);
 }
 
+QLineF BaseDesignIntf::borderEdge(BorderSide side, const QRectF &r, qreal inset)
+{
+    const qreal d = inset;
+    switch (side) {
+    case TopLine:
+        return QLineF(r.left() + d, r.top() + d, r.right() - d, r.top() + d);
+    case BottomLine:
+        return QLineF(r.left() + d, r.bottom() - d, r.right() - d, r.bottom() - d);
+    case LeftLine:
+        return QLineF(r.left() + d, r.top() + d, r.left() + d, r.bottom() - d);
+    default:
+        return QLineF(r.right() - d, r.top() + d, r.right() - d, r.bottom() - d);
+    }
+}
+
 void BaseDesignIntf::drawBorderLines(QPainter *painter, const QRectF &rect) const
 {
     for (BorderSide side : {RightLine, LeftLine, TopLine, BottomLine}) {
@@ -489,9 +489,9 @@ void BaseDesignIntf::drawBorderLines(QPainter *painter, const QRectF &rect) cons
 void BaseDesignIntf::drawBorderLine(QPainter *painter, BorderSide side, const QRectF &rect) const
 {
     painter->setPen(borderPen(side));
-    drawAlignedLine(painter, edge(side, rect));
+    drawAlignedLine(painter, borderEdge(side, rect));
     if (m_borderStyle == Doubled)
-        drawAlignedLine(painter, edge(side, rect, 3 + m_borderLineSize));
+        drawAlignedLine(painter, borderEdge(side, rect, 3 + m_borderLineSize));
 }
 
 // ---- properties ----
@@ -968,6 +968,10 @@ QFont BaseDesignIntf::toSceneFont(const QFont &font)
 {
     QFont sceneFont = font;
     sceneFont.setPixelSize(int(font.pointSizeF() * 3.5));
+    // Scripts that read without shaping (Latin, Han) are drawn glyph for character, as the face's
+    // character map gives them: a PDF names each glyph by that map, so glyphs a face substitutes
+    // (the Noto CJK faces' proportional digits in Latin text) would read back as nothing.
+    sceneFont.setStyleStrategy(QFont::StyleStrategy(sceneFont.styleStrategy() | QFont::PreferNoShaping));
     return sceneFont;
 }
 

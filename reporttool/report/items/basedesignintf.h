@@ -277,6 +277,8 @@ public:
     // ---- painting helpers ----
     void setupPainter(QPainter *painter) const;
     static QFont toSceneFont(const QFont &font);
+    // The line a border side is drawn along, inset into the rectangle by inset.
+    static QLineF borderEdge(BorderSide side, const QRectF &rect, qreal inset = 0);
     void drawBackground(QPainter *painter);
     // The opacity an opaque background is filled with.
     qreal backgroundFillOpacity() const;

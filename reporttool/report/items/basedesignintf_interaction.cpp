@@ -468,7 +468,7 @@ void BaseDesignIntf::sizeDown()
 
 void BaseDesignIntf::buildContextMenu(QMenu *menu)
 {
-    QAction *lock = addMenuEntry(menu, "Lock item geometry", nullptr, QKeySequence("Ctrl+L"));
+    QAction *lock = addMenuEntry(menu, QT_TRANSLATE_NOOP("Tabulon::BaseDesignIntf", "Lock item geometry"), nullptr, QKeySequence("Ctrl+L"));
     lock->setCheckable(true);
     lock->setChecked(isGeometryLocked());
     menu->addSeparator();
@@ -485,9 +485,9 @@ void BaseDesignIntf::buildContextMenu(QMenu *menu)
         addMenuEntry(menu, "Create Vertical Layout", ":/report/images/vlayout");
     }
     menu->addSeparator();
-    addMenuEntry(menu, "No borders", ":/report/images/noLines");
-    addMenuEntry(menu, "All borders", ":/report/images/allLines");
-    addMenuEntry(menu, "Edit borders...", ":/report/images/borderEditor");
+    addMenuEntry(menu, QT_TRANSLATE_NOOP("Tabulon::BaseDesignIntf", "No borders"), ":/report/images/noLines");
+    addMenuEntry(menu, QT_TRANSLATE_NOOP("Tabulon::BaseDesignIntf", "All borders"), ":/report/images/allLines");
+    addMenuEntry(menu, QT_TRANSLATE_NOOP("Tabulon::BaseDesignIntf", "Edit borders..."), ":/report/images/borderEditor");
     addContextMenuActions(menu);
 }
 

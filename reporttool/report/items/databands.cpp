@@ -22,17 +22,18 @@ const bool subDetailFooterRegistered =
     registerBandType<SubDetailFooterBand>(TypeKey::SubDetailFooter, "SubDetailFooter");
 
 const std::initializer_list<BandMenuRule> dataBandRules = {
-    {"Use alternate background color", "useAlternateBackgroundColor"},
-    {"Keep footer together", "keepFooterTogether"},
-    {"Keep subdetail together", "keepSubdetailTogether"},
-    {"Slice last row", "sliceLastRow"},
-    {"Start from new page", "startFromNewPage"},
-    {"Start new page", "startNewPage"}};
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Use alternate background color"), "useAlternateBackgroundColor"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Keep footer together"), "keepFooterTogether"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Keep subdetail together"), "keepSubdetailTogether"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Slice last row"), "sliceLastRow"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Start from new page"), "startFromNewPage"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataBand", "Start new page"), "startNewPage"}};
 const std::initializer_list<BandMenuRule> dataHeaderRules = {
-    {"Reprint on each page", "reprintOnEachPage"},
-    {"Repeat on each row", "repeatOnEachRow"},
-    {"Print always", "printAlways"}};
-const std::initializer_list<BandMenuRule> dataFooterRules = {{"Print always", "printAlways"}};
+    {QT_TRANSLATE_NOOP("Tabulon::DataHeaderBand", "Reprint on each page"), "reprintOnEachPage"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataHeaderBand", "Repeat on each row"), "repeatOnEachRow"},
+    {QT_TRANSLATE_NOOP("Tabulon::DataHeaderBand", "Print always"), "printAlways"}};
+const std::initializer_list<BandMenuRule> dataFooterRules = {
+    {QT_TRANSLATE_NOOP("Tabulon::DataFooterBand", "Print always"), "printAlways"}};
 
 } // namespace
 

@@ -147,6 +147,14 @@ QRectF PlainTextLayout::glyphOutlines() const
     return ink;
 }
 
+std::vector<const QTextLayout *> PlainTextLayout::blocks() const
+{
+    std::vector<const QTextLayout *> blocks;
+    for (const std::unique_ptr<QTextLayout> &layout : m_blocks)
+        blocks.push_back(layout.get());
+    return blocks;
+}
+
 void PlainTextLayout::draw(QPainter *painter, const QPointF &origin) const
 {
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks)

@@ -40,6 +40,8 @@ public:
     // The union of the glyphs' outlines, in layout coordinates; empty when nothing is inked.
     // Worked out on first use and kept.
     QRectF inkBounds() const;
+    // The laid-out paragraphs, each at its position within the layout.
+    std::vector<const QTextLayout *> blocks() const;
     // In the painter's pen, the layout's top left at origin.
     void draw(QPainter *painter, const QPointF &origin) const;
 

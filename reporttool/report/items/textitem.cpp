@@ -1217,6 +1217,26 @@ std::shared_ptr<const PlainTextLayout> TextItem::passLayout(PlainTextLayout::Cac
     return inside || clipped ? layout : nullptr;
 }
 
+bool TextItem::writesPlainText() const
+{
+    return !(itemMode() & DesignMode) && paintsPlainText()
+           && PlainTextLayout::handles(shownText(), m_textLayoutDirection);
+}
+
+std::shared_ptr<const PlainTextLayout> TextItem::writerLayout(PlainTextLayout::Cache *cache, QPointF *origin,
+                                                              bool *clipped) const
+{
+    if (itemMode() & DesignMode)
+        return nullptr;
+    std::shared_ptr<const PlainTextLayout> layout = plainTextLayout(cache);
+    if (!layout)
+        return nullptr;
+    *origin = plainTextOrigin(*layout);
+    // As paint() on a PDF painter.
+    *clipped = !inkStaysInside(*layout, inkSlack(nullptr, QTransform()));
+    return layout;
+}
+
 QRectF TextItem::passClip(const QPointF &offset) const
 {
     // As clipToRect under the clip a printed page is always drawn in.

@@ -130,6 +130,13 @@ public:
     // it is drawn within passClip().
     std::shared_ptr<const PlainTextLayout> passLayout(PlainTextLayout::Cache *cache, qreal inkSlack,
                                                       bool *clipped = nullptr) const;
+    // For a PDF writer of this library: the layout paint() draws a plain text with, where its top
+    // left lies in the item, and whether it is clipped to passClip(); null when the item paints
+    // otherwise. writesPlainText() tells without laying the text out (the layout may still refuse
+    // a line wider than the item).
+    bool writesPlainText() const;
+    std::shared_ptr<const PlainTextLayout> writerLayout(PlainTextLayout::Cache *cache, QPointF *origin,
+                                                        bool *clipped) const;
     // The rectangle paint() clips such a text to, moved by offset.
     QRectF passClip(const QPointF &offset) const;
     // What paint() paints of such an item, moved by offset: the background, in a painter whose pen

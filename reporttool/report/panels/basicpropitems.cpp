@@ -22,6 +22,11 @@ namespace {
 // and paper names stay as they are.
 [[maybe_unused]] const char *const enumDisplayNames[] = {
     QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "All"),
+    QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "LinearGradientPattern"),
+    QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "RadialGradientPattern"),
+    QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "ConicalGradientPattern"),
+    QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "TexturePattern"),
+    QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "DiagCrossPattern"),
     QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "AllDirections"),
     QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "AllLines"),
     QT_TRANSLATE_NOOP("Tabulon::EnumPropItem", "Angle0"),

@@ -256,12 +256,17 @@ void ObjectInspectorTreeView::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
 }
 
+// A property is found by the name shown (translated) and by its own name as the templates and the
+// scripts write it.
 bool PropertyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (sourceParent.isValid())
         return true;
-    const QString shown = sourceModel()->index(sourceRow, 0, sourceParent).data(Qt::DisplayRole).toString();
-    return shown.contains(filterRegularExpression());
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (index.data(Qt::DisplayRole).toString().contains(filterRegularExpression()))
+        return true;
+    const auto *item = index.data(Qt::UserRole).value<ObjectPropItem *>();
+    return item && item->name().contains(filterRegularExpression());
 }
 
 ObjectInspectorWidget::ObjectInspectorWidget(QWidget *parent)

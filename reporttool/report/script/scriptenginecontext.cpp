@@ -1,5 +1,6 @@
 #include "scriptenginecontext.h"
 
+#include "banddesignintf.h"
 #include "basedesignintf.h"
 #include "pageitemdesignintf.h"
 #include "scriptenginemanager.h"
@@ -41,6 +42,16 @@ ScriptEngineContext::~ScriptEngineContext()
 }
 
 // ---- dialogs ----
+
+void ScriptEngineContext::setCurrentBand(BandDesignIntf *band)
+{
+    m_currentBand = band;
+}
+
+BandDesignIntf *ScriptEngineContext::currentBand() const
+{
+    return static_cast<BandDesignIntf *>(m_currentBand.data());
+}
 
 void ScriptEngineContext::addDialog(const QString &name, const QByteArray &description)
 {

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -74,9 +75,10 @@ public:
     void exposeItemToScript(const QString &pageName, QObject *item);
     void exposeGlobalObject(const QString &name, QObject *object);
     void setCurrentPage(PageItemDesignIntf *page);
-    void setCurrentBand(BandDesignIntf *band) { m_currentBand = band; }
+    void setCurrentBand(BandDesignIntf *band);
     PageItemDesignIntf *currentPage() const { return m_currentPage; }
-    BandDesignIntf *currentBand() const { return m_currentBand; }
+    // The band being rendered; null once that band copy is gone (a copy left out as empty).
+    BandDesignIntf *currentBand() const;
     void setReportPages(const StoredPages *pages) { m_reportPages = pages; }
     const StoredPages *reportPages() const { return m_reportPages; }
     TableOfContents *tableOfContents() const { return m_tableOfContents; }
@@ -105,7 +107,7 @@ private:
     QList<QSharedPointer<QDialog>> m_createdDialogs;
     QString m_lastError;
     QString m_initScript;
-    BandDesignIntf *m_currentBand = nullptr;
+    QPointer<QObject> m_currentBand;
     PageItemDesignIntf *m_currentPage = nullptr;
     TableOfContents *m_tableOfContents;
     bool m_hasChanges = false;

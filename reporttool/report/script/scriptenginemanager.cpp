@@ -65,70 +65,93 @@ struct BuiltIn
 // The functions report scripts call as plain globals, each forwarding to the global object of the
 // library; %1 is the library's name.
 const BuiltIn builtIns[] = {
-    {"SYSTEM", "line", "line(\"BandName\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "SYSTEM"), "line", "line(\"BandName\")",
      "function line(bandName){ return %1.line(bandName);}"},
-    {"NUMBER", "numberFormat",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "NUMBER"), "numberFormat",
      "numberFormat(\"Value\",\"Format\",\"Precision\",\"Locale\")",
      "function numberFormat(value, format, precision, locale){ if(typeof(format)==='undefined') format = "
      "\"f\";  if(typeof(precision)==='undefined') precision=2;  if(typeof(locale)==='undefined') locale=\"\"; "
      "return %1.numberFormat(value,format,precision,locale);}"},
-    {"DATE&TIME", "dateFormat",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "dateFormat",
      "dateFormat(\"Value\",\"Format\", \"Locale\")",
      "function dateFormat(value, format, locale){ if(typeof(format)==='undefined') format = \"dd.MM.yyyy\"; "
      "return %1.dateFormat(value,format, locale);}"},
-    {"DATE&TIME", "timeFormat", "timeFormat(\"Value\",\"Format\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "timeFormat", "timeFormat(\"Value\",\"Format\")",
      "function timeFormat(value, format){ if(typeof(format)==='undefined') format = \"hh:mm\"; return "
      "%1.timeFormat(value,format);}"},
-    {"DATE&TIME", "dateTimeFormat", "dateTimeFormat(\"Value\",\"Format\", \"Locale\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "dateTimeFormat", "dateTimeFormat(\"Value\",\"Format\", \"Locale\")",
      "function dateTimeFormat(value, format, locale){ if(typeof(format)==='undefined') format = \"dd.MM.yyyy "
      "hh:mm\"; return %1.dateTimeFormat(value, format, locale);}"},
-    {"DATE&TIME", "sectotimeFormat", "sectotimeFormat(\"Value\",\"Format\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "sectotimeFormat", "sectotimeFormat(\"Value\",\"Format\")",
      "function sectotimeFormat(value, format){ if(typeof(format)==='undefined') format = \"hh:mm:ss\"; return "
      "%1.sectotimeFormat(value,format);}"},
-    {"DATE&TIME", "date", "date()", "function date(){return %1.date();}"},
-    {"DATE&TIME", "now", "now()", "function now(){return %1.now();}"},
-    {"NUMBER", "currencyFormat", "currencyFormat(\"Value\",\"Locale\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "date", "date()", "function date(){return %1.date();}"},
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "DATE&TIME"), "now", "now()", "function now(){return %1.now();}"},
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "NUMBER"), "currencyFormat", "currencyFormat(\"Value\",\"Locale\")",
      "function currencyFormat(value, locale){ if(typeof(locale)==='undefined') locale = \"\"; return "
      "%1.currencyFormat(value,locale);}"},
-    {"NUMBER", "currencyUSBasedFormat", "currencyUSBasedFormat(\"Value,\"CurrencySymbol\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "NUMBER"), "currencyUSBasedFormat", "currencyUSBasedFormat(\"Value,\"CurrencySymbol\")",
      "function currencyUSBasedFormat(value, currencySymbol){ if(typeof(currencySymbol)==='undefined') "
      "currencySymbol = \"\"; return %1.currencyUSBasedFormat(value,currencySymbol);}"},
-    {"GENERAL", "setVariable",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "setVariable",
      "setVariable(\"Name\",\"Value\")", "function setVariable(name, value){return %1.setVariable(name,value);}"},
-    {"GENERAL", "getField", "getField(\"Name\")", "function getField(name){return %1.getField(name);}"},
-    {"GENERAL", "getFieldByRowIndex", "getFieldByRowIndex(\"FieldName\", \"RowIndex\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getField", "getField(\"Name\")", "function getField(name){return %1.getField(name);}"},
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getFieldByRowIndex", "getFieldByRowIndex(\"FieldName\", \"RowIndex\")",
      "function getFieldByRowIndex(fieldName, rowIndex){return %1.getFieldByRowIndex(fieldName, rowIndex);}"},
-    {"GENERAL", "getFieldByKeyField", "getFieldByKeyField(\"Datasource\", \"ValueField\",\"KeyField\", \"KeyFieldValue\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getFieldByKeyField", "getFieldByKeyField(\"Datasource\", \"ValueField\",\"KeyField\", \"KeyFieldValue\")",
      "function getFieldByKeyField(datasource, valueFieldName, keyFieldName, keyValue){return "
      "%1.getFieldByKeyField(datasource, valueFieldName, keyFieldName, keyValue);}"},
-    {"GENERAL", "getVariable", "getVariable(\"Name\")", "function getVariable(name){return %1.getVariable(name);}"},
-    {"GENERAL", "addBookmark", "addBookmark(\"Unique identifier \"Content\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getVariable", "getVariable(\"Name\")", "function getVariable(name){return %1.getVariable(name);}"},
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "addBookmark", "addBookmark(\"Unique identifier \"Content\")",
      "function addBookmark(uniqKey, content){return %1.addBookmark(uniqKey, content);}"},
-    {"GENERAL", "findPageIndexByBookmark", "findPageIndexByBookmark(\"Unique identifier\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "findPageIndexByBookmark", "findPageIndexByBookmark(\"Unique identifier\")",
      "function findPageIndexByBookmark(uniqKey){return %1.findPageIndexByBookmark(uniqKey);}"},
-    {"GENERAL", "addTableOfContentsItem", "addTableOfContentsItem(\"Unique identifier \"Content\", \"Indent\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "addTableOfContentsItem", "addTableOfContentsItem(\"Unique identifier \"Content\", \"Indent\")",
      "function addTableOfContentsItem(uniqKey, content, indent){return %1.addTableOfContentsItem(uniqKey, "
      "content, indent);}"},
-    {"GENERAL", "clearTableOfContents", "clearTableOfContents()",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "clearTableOfContents", "clearTableOfContents()",
      "function clearTableOfContents(){return %1.clearTableOfContents();}"},
-    {"GENERAL", "reopenDatasource", "reopenDatasource(\"datasourceName\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "reopenDatasource", "reopenDatasource(\"datasourceName\")",
      "function reopenDatasource(datasourceName){return %1.reopenDatasource(datasourceName);}"},
-    {"GENERAL", "getFieldByRowIndexEx", "getFieldByRowIndexEx(\"FieldName\", \"RowIndex\", \"RoleIndex\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getFieldByRowIndexEx", "getFieldByRowIndexEx(\"FieldName\", \"RowIndex\", \"RoleIndex\")",
      "function getFieldByRowIndexEx(fieldName, rowIndex, role){return %1.getFieldByRowIndexEx(fieldName, "
      "rowIndex, role);}"},
-    {"GENERAL", "getFieldByRowIndexEx2", "getFieldByRowIndexEx2(\"FieldName\", \"RowIndex\", \"RoleName\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getFieldByRowIndexEx2", "getFieldByRowIndexEx2(\"FieldName\", \"RowIndex\", \"RoleName\")",
      "function getFieldByRowIndexEx2(fieldName, rowIndex, role){return %1.getFieldByRowIndexEx2(fieldName, "
      "rowIndex, role);}"},
-    {"GENERAL", "getHeaderData", "getHeaderData(\"FieldName\", \"RoleName\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getHeaderData", "getHeaderData(\"FieldName\", \"RoleName\")",
      "function getHeaderData(fieldName, role){return %1.getHeaderData(fieldName, role);}"},
-    {"GENERAL", "getHeaderColumnNameByIndex", "getHeaderColumnNameByIndex(\"datasourceName\", \"columnIndex\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getHeaderColumnNameByIndex", "getHeaderColumnNameByIndex(\"datasourceName\", \"columnIndex\")",
      "function getHeaderColumnNameByIndex(datasourceName, columnIndex){return "
      "%1.getHeaderColumnNameByIndex(datasourceName, columnIndex);}"},
-    {"GENERAL", "getColumnCount", "getColumnCount(\"datasourceName\")",
+    {QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "GENERAL"), "getColumnCount", "getColumnCount(\"datasourceName\")",
      "function getColumnCount(datasourceName){return %1.getColumnCount(datasourceName);}"},
 };
 
-// The argument labels of the descriptions, translated one by one like the Part's table shows them.
+// The argument labels of the descriptions, translated one by one.
+[[maybe_unused]] const char *const argumentLabels[] = {
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "BandName"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "CurrencySymbol"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Datasource"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "FieldName"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Format"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Indent"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "KeyFieldValue"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "KeyField"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Locale"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Name"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Precision"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "RoleIndex"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "RoleName"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "RowIndex"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Unique identifier"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Unique identifier "),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "ValueField"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "Value"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "columnIndex"),
+    QT_TRANSLATE_NOOP("Tabulon::ScriptEngineManager", "datasourceName"),
+};
+
 QString translatedDescription(const char *description)
 {
     QString text = QString::fromLatin1(description);
@@ -465,27 +488,40 @@ std::shared_ptr<ScriptBlock> ScriptEngineManager::parseScriptBlocks(const QStrin
     return root;
 }
 
+// The block's own text has its field and variable references filled in in one walk and each inner
+// block replaced by its result: no value put in and no inner result is read for references again,
+// so a value that looks like a reference prints as written. An inner result goes in as a field's
+// value does (a number as itself, text as a string literal): what a script made of data never
+// becomes code.
 QString ScriptEngineManager::evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
                                            const FieldReader &readField)
 {
-    QString body = substitutePlainReferences(block.body, FieldReferences, ScriptEscape, lastValue, item, readField);
-    if (!block.children.isEmpty())
-        body = evaluateBlocks(body, block, lastValue, item, readField);
-    body = substituteVariableReferences(body, ScriptEscape, lastValue);
-    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
-    if (!result.isError())
-        lastValue = result.toVariant();
+    const QJSValue result = blockValue(block, lastValue, item, readField);
     return result.isNumber() ? numberText(result.toNumber()) : result.toString();
 }
 
-QString ScriptEngineManager::evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue,
-                                            QObject *item, const FieldReader &readField)
+QJSValue ScriptEngineManager::blockValue(const ScriptBlock &block, QVariant &lastValue, QObject *item,
+                                         const FieldReader &readField)
 {
-    for (const std::shared_ptr<ScriptBlock> &child : node.children) {
-        const QString result = evaluateBlock(*child, lastValue, item, readField);
-        text.replace(child->lead + child->body + QLatin1Char('}'), result);
+    const int bodyStart = block.start + block.lead.size();
+    const int kinds = FieldReferences | VariableReferences;
+    QString body;
+    int copied = 0;
+    for (const std::shared_ptr<ScriptBlock> &child : block.children) {
+        const int childAt = child->start - bodyStart;
+        body += substitutePlainReferences(block.body.mid(copied, childAt - copied), kinds, ScriptEscape, lastValue,
+                                          item, readField);
+        const QJSValue inner = blockValue(*child, lastValue, item, readField);
+        body += inner.isNumber() ? numberText(inner.toNumber())
+                                 : insertedValue(inner.isBool() ? QVariant(inner.toBool()) : QVariant(inner.toString()),
+                                                 ScriptEscape, true);
+        copied = child->end - bodyStart;
     }
-    return text;
+    body += substitutePlainReferences(block.body.mid(copied), kinds, ScriptEscape, lastValue, item, readField);
+    const QJSValue result = evaluateLimited(body, item ? item->objectName() : QString());
+    if (!result.isError())
+        lastValue = result.toVariant();
+    return result;
 }
 
 QJSValue ScriptEngineManager::evaluateLimited(const QString &program, const QString &owner)
@@ -531,8 +567,9 @@ QVariant ScriptEngineManager::evaluateScriptExpression(const QString &text)
     if (root->children.isEmpty())
         return QVariant();
     QVariant lastValue;
-    QString body = substituteFieldReferences(root->children.first()->body, ScriptEscape, lastValue, nullptr);
-    body = substituteVariableReferences(body, ScriptEscape, lastValue);
+    // Fields and variables in one walk: a field's value is never read for a variable reference.
+    const QString body = substitutePlainReferences(root->children.first()->body, FieldReferences | VariableReferences,
+                                                   ScriptEscape, lastValue, nullptr, FieldReader());
     const QJSValue result = evaluateLimited(body, QString());
     return result.isError() ? QVariant() : result.toVariant();
 }

@@ -138,10 +138,9 @@ public:
     static std::shared_ptr<ScriptBlock> parseScriptBlocks(const QString &text);
 
 private:
-    QString evaluateBlocks(QString text, const ScriptBlock &node, QVariant &lastValue, QObject *item,
-                           const FieldReader &readField = FieldReader());
     QString evaluateBlock(const ScriptBlock &block, QVariant &lastValue, QObject *item,
                           const FieldReader &readField);
+    QJSValue blockValue(const ScriptBlock &block, QVariant &lastValue, QObject *item, const FieldReader &readField);
     // The field and variable references of a text without script blocks, in one walk.
     QString substitutePlainReferences(const QString &text, int kinds, int mode, QVariant &lastValue,
                                       QObject *item, const FieldReader &readField);

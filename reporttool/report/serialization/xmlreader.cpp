@@ -312,16 +312,16 @@ bool FileXMLReader::prepareReader(QDomDocument *doc)
         return true;
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        setLastError(translate("File %1 not opened").arg(m_fileName));
+        setLastError(QCoreApplication::translate("Tabulon::XMLReader", "File %1 not opened").arg(m_fileName));
         return false;
     }
     const QString unreadable = parseDocument(&file, doc);
     if (!unreadable.isEmpty()) {
-        setLastError(translate("Wrong file format") + QStringLiteral(" (") + unreadable + QLatin1Char(')'));
+        setLastError(QCoreApplication::translate("Tabulon::XMLReader", "Wrong file format") + QStringLiteral(" (") + unreadable + QLatin1Char(')'));
         return false;
     }
     if (doc->documentElement().tagName() != QLatin1String("Report")) {
-        setLastError(translate("Wrong file format"));
+        setLastError(QCoreApplication::translate("Tabulon::XMLReader", "Wrong file format"));
         return false;
     }
     return true;
@@ -330,7 +330,7 @@ bool FileXMLReader::prepareReader(QDomDocument *doc)
 bool StringXMLreader::prepareReader(QDomDocument *doc)
 {
     if (m_content.isEmpty()) {
-        setLastError(translate("Content string is empty"));
+        setLastError(QCoreApplication::translate("Tabulon::XMLReader", "Content string is empty"));
         return false;
     }
     QXmlStreamReader xml(m_content);
@@ -341,7 +341,7 @@ bool StringXMLreader::prepareReader(QDomDocument *doc)
 bool ByteArrayXMLReader::prepareReader(QDomDocument *doc)
 {
     if (!m_data) {
-        setLastError(translate("Content is empty"));
+        setLastError(QCoreApplication::translate("Tabulon::XMLReader", "Content is empty"));
         return false;
     }
     QBuffer buffer(m_data);

@@ -91,29 +91,37 @@ int render(const QString &templateFile, const QString &workbook, const QString &
     if (!holder || holder->isInvalid())
         return fail(holder ? holder->lastError() : QCoreApplication::translate("tabulon_render", "the sheet could not be bound"));
 
-    // Pages are kept compact while they render and made live one at a time while they are
-    // written, so a catalogue of any length takes about the memory of a few pages.
-    StoredPages pages;
+    // Each page is written as soon as it is finished where the library's own PDF writer draws the
+    // whole report; otherwise pages are kept compact while they render and made live one at a time
+    // while they are written. Either way a catalogue of any length takes about the memory of a few
+    // pages. The exporter writes beside the output under another name and renames when complete,
+    // so a failure leaves no file and an earlier output is replaced only by a whole one.
+    const auto faults = [&]() -> QString {
+        if (!prompter.prompts().isEmpty())
+            return boxesShown(prompter);
+        // A connection that did not open, a query that failed, a field or source that is not
+        // there: the report was not filled as written, whatever pages came out.
+        const QStringList errors = report->dataManager()->errorsList();
+        if (!errors.isEmpty())
+            return QCoreApplication::translate("tabulon_render", "the report could not be filled:") + QLatin1Char('\n')
+                + errors.join(QLatin1Char('\n'));
+        return QString();
+    };
+    PDFExporter exporter(report);
+    bool exported = false;
     try {
-        pages = report->renderToStoredPages();
+        exported = exporter.exportReport(QFileInfo(output).absoluteFilePath(), faults);
     } catch (const ReportError &error) {
         return fail(QString::fromUtf8(error.what()));
     }
-    if (!prompter.prompts().isEmpty())
-        return fail(boxesShown(prompter));
-    // A connection that did not open, a query that failed, a field or source that is not there:
-    // the report was not filled as written, whatever pages came out.
-    const QStringList errors = report->dataManager()->errorsList();
-    if (!errors.isEmpty())
-        return fail(QStringLiteral("the report could not be filled:\n") + errors.join(QLatin1Char('\n')));
-    if (pages.isEmpty())
-        return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
-
-    // The exporter writes beside the output under another name and renames when complete, so a
-    // failure leaves no file and an earlier output is replaced only by a whole one.
-    PDFExporter exporter(report);
-    if (!exporter.exportPages(pages, QFileInfo(output).absoluteFilePath()))
+    if (!exported) {
+        const QString fault = faults();
+        if (!fault.isEmpty())
+            return fail(fault);
+        if (report->lastError() == PDFExporter::tr("There are no pages to export"))
+            return fail(QCoreApplication::translate("tabulon_render", "the report rendered no pages"));
         return fail(QCoreApplication::translate("tabulon_render", "cannot write \"%1\": %2").arg(output, report->lastError()));
+    }
     return 0;
 }
 

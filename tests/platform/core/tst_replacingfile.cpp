@@ -3,6 +3,7 @@
 // that fail (injected by the preloaded failsync library), what a killed writer left, long names and
 // libraries that open the file they write by name.
 #include "replacingfile.h"
+#include "settingsfile.h"
 #include "writertesting.h"
 
 #include <QCoreApplication>
@@ -320,6 +321,161 @@ private slots:
         QVERIFY(!file.commit());
         QCOMPARE(contentOf(target), QByteArray("an earlier export"));
         QCOMPARE(contentOf(victim), QByteArray("keep me"));
+    }
+
+    // An edit goes to the file the name leads to: through this user's links (a chain of them too),
+    // into the linked file's own folder, keeping the link; never through another user's link, and
+    // never into a file with further names, which would keep the old content.
+    void editsGoToTheFileTheNameLeadsTo()
+    {
+        const QString folder = path("edits");
+        const QString elsewhere = path("edits-elsewhere");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString page = elsewhere + "/0001.jpg";
+        writeFile(page, "the page");
+        QVERIFY(::chmod(QFile::encodeName(page).constData(), 0600) == 0);
+        QVERIFY(QFile::link(page, folder + "/0001.jpg"));
+        QVERIFY(QFile::link("0001.jpg", folder + "/0002.jpg"));
+        QCOMPARE(ReplacingFile::editedFile(folder + "/0002.jpg"), QFileInfo(page).canonicalFilePath());
+        for (const QString &name : {QString("0001.jpg"), QString("0002.jpg")}) {
+            QString error;
+            QVERIFY2(ReplacingFile::writeWhole(folder + "/" + name, "edited through " + name.toUtf8(), &error,
+                                               ReplacingFile::Target::EditedFile),
+                     qPrintable(error));
+            QVERIFY(QFileInfo(folder + "/" + name).isSymLink());
+            QCOMPARE(contentOf(page), "edited through " + name.toUtf8());
+            QCOMPARE(int(statOf(page).st_mode & 07777), 0600);
+        }
+        QCOMPARE(namesIn(folder), (QStringList{"0001.jpg", "0002.jpg"}));
+        QCOMPARE(namesIn(elsewhere), QStringList{"0001.jpg"});
+        // A name where nothing is yet is written as it is.
+        QCOMPARE(ReplacingFile::editedFile(folder + "/new.jpg"), folder + "/new.jpg");
+    }
+
+    void editsThatWouldSplitOrMisleadAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("second hard link") << "hard";
+        QTest::newRow("link that leads nowhere") << "dangling";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link of another user") << "theirs";
+    }
+    void editsThatWouldSplitOrMisleadAreRefused()
+    {
+        QFETCH(QString, kind);
+        const QString folder = path("refused-" + kind);
+        QVERIFY(QDir().mkpath(folder));
+        const QString page = folder + "/0001.tif";
+        QString other;
+        QByteArray otherContent = "the page";
+        if (kind == "hard") {
+            writeFile(page, otherContent);
+            other = folder + "/copy-of-0001.tif";
+            QVERIFY(::link(QFile::encodeName(page).constData(), QFile::encodeName(other).constData()) == 0);
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(folder + "/gone.tif", page));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(page));
+        } else {
+            PlantedLink planted;
+            if (!plantLink(folder, "0001.tif", planted))
+                QSKIP("no process can run as another user here");
+            other = planted.theirFile;
+            otherContent = planted.theirContent;
+        }
+        const QStringList before = namesIn(folder);
+        QString why;
+        QVERIFY(ReplacingFile::editedFile(page, &why).isEmpty());
+        QVERIFY(!why.isEmpty());
+        ReplacingFile file(page, ReplacingFile::Target::EditedFile);
+        QVERIFY(!file.isOpen());
+        QVERIFY(file.refused());
+        QCOMPARE(file.errorString(), why);
+        QVERIFY(!file.commit());
+        QString error;
+        QVERIFY(!ReplacingFile::writeWhole(page, "an edit", &error, ReplacingFile::Target::EditedFile));
+        QCOMPARE(error, why);
+        if (!other.isEmpty()) {
+            QCOMPARE(contentOf(other), otherContent);
+            QCOMPARE(contentOf(page), otherContent);
+        }
+        QCOMPARE(namesIn(folder), before);
+    }
+
+    // A second name given to a page while its edit is written refuses the edit at the commit.
+    void aNameAddedDuringTheEditRefusesIt()
+    {
+        const QString folder = path("linked-meanwhile");
+        QVERIFY(QDir().mkpath(folder));
+        const QString page = folder + "/0001.png";
+        writeFile(page, "the page");
+        ReplacingFile file(page, ReplacingFile::Target::EditedFile);
+        QVERIFY(file.isOpen());
+        QVERIFY(file.write("an edit"));
+        QVERIFY(::link(QFile::encodeName(page).constData(), QFile::encodeName(folder + "/second.png").constData()) == 0);
+        QVERIFY(!file.commit());
+        QVERIFY(file.refused());
+        QCOMPARE(contentOf(page), QByteArray("the page"));
+        QCOMPARE(namesIn(folder), (QStringList{"0001.png", "second.png"}));
+    }
+
+    // A settings file changed through the writer reads as QSettings would have written it, keeps its
+    // permissions, replaces a planted link as a name, is made in a missing folder as QSettings
+    // makes it, and keeps its earlier content when a flush fails.
+    void settingsFilesAreWrittenThroughTheWriter()
+    {
+        const QString folder = path("settings");
+        const QString ini = folder + "/settings.ini";
+        const QString byQt = path("settings-by-qt.ini");
+        const auto change = [](QSettings &s) {
+            s.setIniCodec("UTF-8");
+            s.setValue("pageno/prefix", QStringLiteral("第"));
+            s.setValue("settings/savemode", 2);
+            s.setValue("margins/top", 1.5);
+        };
+        {
+            vorn::SettingsFile file(ini);
+            change(file.settings());
+            QString error;
+            QVERIFY2(file.commit(&error), qPrintable(error));
+        }
+        {
+            QSettings qt(byQt, QSettings::IniFormat);
+            change(qt);
+        }
+        QCOMPARE(contentOf(ini), contentOf(byQt));
+        QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0600) == 0);
+        {
+            vorn::SettingsFile file(ini);
+            file.settings().setIniCodec("UTF-8");
+            QCOMPARE(file.settings().value("pageno/prefix").toString(), QStringLiteral("第"));
+            file.settings().setValue("settings/savemode", 3);
+            QVERIFY(file.commit());
+        }
+        QCOMPARE(int(statOf(ini).st_mode & 07777), 0600);
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("settings/savemode").toInt(), 3);
+        const QByteArray earlier = contentOf(ini);
+        {
+            QVERIFY2(syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+            vorn::SettingsFile file(ini);
+            file.settings().setValue("settings/savemode", 1);
+            const FailingSync failing("files", folder);
+            QString error;
+            QVERIFY(!file.commit(&error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(contentOf(ini), earlier);
+        QCOMPARE(namesIn(folder), QStringList{"settings.ini"});
+
+        PlantedLink planted;
+        if (!plantLink(path("settings-shared"), "winId.ini", planted, false, "[sys]\nwinId=7\n"))
+            QSKIP("no process can run as another user here");
+        vorn::SettingsFile file(planted.link);
+        file.settings().setValue("sys/winId", "42");
+        QVERIFY(file.commit());
+        QCOMPARE(contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        QCOMPARE(QSettings(planted.link, QSettings::IniFormat).value("sys/winId").toString(), QStringLiteral("42"));
     }
 
     void aFolderInTheWayIsNeverReplaced()

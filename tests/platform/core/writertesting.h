@@ -50,10 +50,12 @@ struct PlantedLink
 };
 
 // Makes folder a shared folder (mode 0777) and lets "nobody" plant a link under name in it: a
-// symbolic link, or with hard a second name of nobody's own file. Nobody's file lies in a folder of
-// nobody's own beside folder. Every folder above folder must let others pass (the caller sees to
-// it). False when no process can run as another user here.
-inline bool plantLink(const QString &folder, const QString &name, PlantedLink &planted, bool hard = false)
+// symbolic link, or with hard a second name of nobody's own file, which holds content (a text of
+// its own when none is given). Nobody's file lies in a folder of nobody's own beside folder. Every
+// folder above folder must let others pass (the caller sees to it). False when no process can run
+// as another user here.
+inline bool plantLink(const QString &folder, const QString &name, PlantedLink &planted, bool hard = false,
+                      const QByteArray &content = QByteArray())
 {
     if (!canRunAsOtherUser())
         return false;
@@ -63,7 +65,9 @@ inline bool plantLink(const QString &folder, const QString &name, PlantedLink &p
         || ::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0)
         return false;
     planted.theirFile = theirs + QStringLiteral("/their-") + name;
-    planted.theirContent = QByteArray("nobody's own file, which no writer of ours may change\n").repeated(40);
+    planted.theirContent = content.isEmpty()
+        ? QByteArray("nobody's own file, which no writer of ours may change\n").repeated(40)
+        : content;
     planted.link = QDir(folder).absoluteFilePath(name);
     const QByteArray script = "printf %s \"$1\" > \"$2\" && chmod 0666 \"$2\" && ln " + QByteArray(hard ? "" : "-s ")
         + "\"$2\" \"$3\"";

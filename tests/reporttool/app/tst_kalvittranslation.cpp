@@ -3,7 +3,14 @@
 // Chinese locale the built translation makes the designer's menus and the library's messages
 // Chinese, while another locale keeps them as written.
 #include "banddesignintf.h"
+#include "databrowser.h"
 #include "kalvittranslation.h"
+#include "previewreportwindow.h"
+#include "scriptbrowser.h"
+#include "templatepreparation.h"
+#include "textitem.h"
+#include "textitemeditor.h"
+#include "../report/designer/writersreport.h"
 #include "objectinspectorwidget.h"
 #include "pagedesignintf.h"
 #include "reportdesignwindow.h"
@@ -13,8 +20,10 @@
 #include <QApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -48,6 +57,75 @@ QMap<QString, QString> messagesOf(const QString &tsFile, bool *ok)
     }
     return messages;
 }
+
+// The texts the sources hand to the translation while it runs: every one asked for, by context.
+class RecordingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (context && sourceText && *sourceText)
+            asked.insert(QString::fromUtf8(context) + QLatin1Char('\n') + QString::fromUtf8(sourceText));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    mutable QSet<QString> asked;
+};
+
+// lupdate's view of the sources now.
+QMap<QString, QString> freshMessages(const QString &folder, bool *ok)
+{
+    const QString fresh = folder + QStringLiteral("/now.ts");
+    QProcess lupdate;
+    lupdate.start(QStringLiteral("lupdate"),
+                  {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                   sourceRoot + QStringLiteral("/reporttool/report"), sourceRoot + QStringLiteral("/reporttool/tools"),
+                   sourceRoot + QStringLiteral("/reporttool/app"), QStringLiteral("-ts"), fresh});
+    *ok = lupdate.waitForFinished(120000) && lupdate.exitCode() == 0;
+    return messagesOf(fresh, ok);
+}
+
+// Qt's own texts (its widgets, dialogs and the designer components of the dialog editor) come with
+// Qt's translation.
+bool isQtsOwn(const QString &context)
+{
+    return (context.size() > 1 && context.at(0) == QLatin1Char('Q') && context.at(1).isUpper())
+        || context.startsWith(QLatin1String("Qt")) || context.startsWith(QLatin1String("qdesigner_internal"))
+        || context == QLatin1String("FontPropertyManager") || context == QLatin1String("ObjectInspectorModel");
+}
+
+// Codes shown as they are (the names of barcode symbologies and paper sizes): capitals, digits and
+// underscores.
+bool isCode(const QString &source)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z0-9_]+$"));
+    return code.match(source).hasMatch();
+}
+
+// An item of a data band under the inspector, with the Chinese translation installed while it lives.
+struct InspectedItem
+{
+    explicit InspectedItem(const QString &key = QStringLiteral("TextItem"))
+    {
+        installed = Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit"));
+        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
+        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
+        item = page->createItemByKey(key, band, band);
+        inspector.setGroupByClass(false);
+        inspector.setObject(item);
+    }
+    ~InspectedItem()
+    {
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+    }
+    QTranslator translator;
+    QTranslator qtTexts;
+    bool installed = false;
+    Tabulon::ReportEngine engine;
+    Tabulon::BaseDesignIntf *item = nullptr;
+    Tabulon::ObjectInspectorWidget inspector;
+};
 
 } // namespace
 
@@ -91,6 +169,90 @@ private slots:
                 copied << source;
         }
         QVERIFY2(copied.isEmpty(), qPrintable(copied.join(QStringLiteral("; "))));
+    }
+
+    // The designer over a report of every band kind with its data, its panels, the preview, the
+    // text editor, the template reader's and the workbook source's messages: every text the
+    // library hands to the translation while they run is one lupdate finds in the sources and one
+    // the translation file translates. A text passed through a helper lupdate cannot read fails.
+    void everyTextHandedToTheTranslationIsInIt()
+    {
+        QTranslator translator;
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        RecordingTranslator recorder;
+        QCoreApplication::installTranslator(&recorder);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
+        {
+            Tabulon::ReportEngine engine;
+            Tabulon::ReportEnginePrivate *report = engine.d_ptr();
+            QVERIFY(WritersReport::open(*report, dir.filePath(QStringLiteral("archive.db"))));
+            Tabulon::ReportDesignWindow designer(report, nullptr, &settings);
+            designer.show();
+            WritersReport::fillBrowser(designer.dataBrowser());
+            // Every band's and item's context menu and title, and the inspector over each.
+            Tabulon::PageDesignIntf *page = report->pageAt(0);
+            for (Tabulon::BaseDesignIntf *item : page->pageItem()->allDescendantDesignItems()) {
+                QMenu menu;
+                item->buildContextMenu(&menu);
+                if (auto *band = qobject_cast<Tabulon::BandDesignIntf *>(item))
+                    band->bandTitle();
+                designer.inspector()->setObject(item);
+            }
+            Tabulon::PreviewReportWindow preview(&engine, nullptr, &settings);
+            preview.setPages(report->renderToPages());
+            preview.show();
+            auto *text = page->pageItem()->findChild<Tabulon::TextItem *>();
+            QVERIFY(text);
+            Tabulon::TextItemEditor editor(text, page, &settings, &designer);
+            editor.show();
+            QCoreApplication::processEvents();
+            // The template reader's and the workbook source's messages.
+            QFile notATemplate(dir.filePath(QStringLiteral("plain.tbxml")));
+            QVERIFY(notATemplate.open(QIODevice::WriteOnly) && notATemplate.write("plain text") > 0);
+            notATemplate.close();
+            Tabulon::ReportEngine other;
+            QVERIFY(!other.loadFromFile(notATemplate.fileName()));
+            for (const QString &book : {dir.filePath(QStringLiteral("none.xlsx")), notATemplate.fileName()}) {
+                Tabulon::ReportEngine bound;
+                try {
+                    Kalvit::bindSheetAsData(bound.datasourcesManager(), book, QStringLiteral("目录"));
+                    if (Tabulon::IDataSourceHolder *holder =
+                            bound.datasourcesManager()->dataSourceHolder(Kalvit::dataSourceName()))
+                        holder->lastError();
+                } catch (const Tabulon::ReportError &) {
+                }
+            }
+        }
+        QCoreApplication::removeTranslator(&recorder);
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+
+        bool ok = false;
+        const QMap<QString, QString> seen = freshMessages(dir.path(), &ok);
+        QVERIFY(ok);
+        const QMap<QString, QString> committed = messagesOf(translationFile, &ok);
+        QVERIFY(ok);
+        QStringList unseen;
+        QStringList untranslated;
+        int ours = 0;
+        for (const QString &key : qAsConst(recorder.asked)) {
+            if (isQtsOwn(key.section(QLatin1Char('\n'), 0, 0)) || isCode(key.section(QLatin1Char('\n'), 1)))
+                continue;
+            ++ours;
+            const QString shown = QString(key).replace(QLatin1Char('\n'), QLatin1String(": "));
+            if (!seen.contains(key))
+                unseen << shown;
+            else if (committed.value(key).isEmpty())
+                untranslated << shown;
+        }
+        for (const QString &entry : qAsConst(unseen))
+            qWarning("handed to the translation, hidden from lupdate: %s", qPrintable(entry));
+        for (const QString &entry : qAsConst(untranslated))
+            qWarning("handed to the translation, not translated: %s", qPrintable(entry));
+        QVERIFY(ours > 200);
+        QCOMPARE(unseen.size() + untranslated.size(), 0);
     }
 
     void designerMenusAreChinese()
@@ -146,6 +308,31 @@ private slots:
         QCOMPARE(mode, QStringLiteral("不透明"));
         QCoreApplication::removeTranslator(&translator);
         QCoreApplication::removeTranslator(&qtTexts);
+    }
+
+    // Under a Chinese locale the inspector's filter finds a property by its Chinese name and by its
+    // own name as templates and scripts write it.
+    void theInspectorsFilterTakesBothNames_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("own name") << QStringLiteral("geometry");
+        QTest::newRow("own name, other case") << QStringLiteral("GEOMETRY");
+        QTest::newRow("Chinese name") << QStringLiteral("几何");
+    }
+    void theInspectorsFilterTakesBothNames()
+    {
+        QFETCH(QString, filter);
+        InspectedItem text;
+        QVERIFY(text.installed && text.item);
+        text.inspector.slotFilterTextChanged(filter);
+        const QAbstractItemModel *model = text.inspector.filterModel();
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->index(r, 0).data().toString();
+        // The geometry and its lock.
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.contains(QStringLiteral("几何")), qPrintable(shown.join(' ')));
+        QCOMPARE(shown.filter(QStringLiteral("几何")).size(), 2);
     }
 
     void choiceValuesAreChinese_data()
@@ -205,18 +392,9 @@ private slots:
     {
         QFETCH(QString, property);
         QFETCH(QStringList, parts);
-        QTranslator translator;
-        QTranslator qtTexts;
-        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
-        Tabulon::ReportEngine engine;
-        Tabulon::PageDesignIntf *page = engine.d_ptr()->appendPage(QStringLiteral("page1"));
-        Tabulon::BaseDesignIntf *band = page->addBand(Tabulon::BandDesignIntf::Data);
-        Tabulon::BaseDesignIntf *text = page->createItemByKey(QStringLiteral("TextItem"), band, band);
-        QVERIFY(text);
-        Tabulon::ObjectInspectorWidget inspector;
-        inspector.setGroupByClass(false);
-        inspector.setObject(text);
-        const QAbstractItemModel *model = inspector.filterModel();
+        InspectedItem text;
+        QVERIFY(text.installed && text.item);
+        const QAbstractItemModel *model = text.inspector.filterModel();
         QModelIndex parent;
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->index(r, 0).data().toString() == property)
@@ -227,8 +405,6 @@ private slots:
         for (int r = 0; r < model->rowCount(parent); ++r)
             shown << model->index(r, 0, parent).data().toString();
         QCOMPARE(shown, parts);
-        QCoreApplication::removeTranslator(&translator);
-        QCoreApplication::removeTranslator(&qtTexts);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "templatepreparation.h"
 #include "testprompter.h"
 #include "textitem.h"
+#include "themepictures.h"
 #include "widget.h"
 #include "../tools/cataloguefixture.h"
 
@@ -232,6 +233,25 @@ private slots:
         QVERIFY(m_home->isValid());
         qputenv("VORN_HOME", m_home->path().toLocal8Bit());
         QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("template")));
+    }
+
+    // The window shows the product's own picture, and so does every window of the program without
+    // one of its own; the program's other pictures (the sheet box's arrows) are the theme's.
+    void theWindowShowsTheProductsPicture()
+    {
+        Widget w;
+        const auto pixels = [](const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+        const QImage product = pixels(QImage(QStringLiteral(PRODUCT_PICTURE)));
+        QCOMPARE(pixels(w.windowIcon().pixmap(product.size()).toImage()), product);
+        QCOMPARE(pixels(QApplication::windowIcon().pixmap(product.size()).toImage()), product);
+        for (const auto &arrow : {std::make_pair("Down.png", "actions/22/arrow-down.svg"),
+                                  std::make_pair("Up.png", "actions/22/arrow-up.svg")}) {
+            QString error;
+            const QImage drawn = vorn::ThemePictures::draw(
+                QStringLiteral("/usr/share/icons/breeze"), {QString(), QString::fromLatin1(arrow.second), QString(), QString()},
+                error);
+            QCOMPARE(pixels(QImage(QStringLiteral(":/images/") + QLatin1String(arrow.first))), pixels(drawn));
+        }
     }
 
     void firstStartCreatesFolderAndCopiesMissingSystemTemplates()

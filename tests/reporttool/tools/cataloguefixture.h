@@ -27,9 +27,9 @@ inline void addText(Tabulon::BaseDesignIntf *band, const QString &content, const
     item->setSize(geometry.size());
 }
 
-// The texts that pdftotext must read back are set in a Latin face: it reads digits set in the CJK
-// face as nothing.
-inline bool writeTemplate(const QString &fileName, int rowHeight = 100)
+// The texts that pdftotext must read back are set in a Latin face. The column headers can be
+// hidden, as the designer's visibility switch hides them.
+inline bool writeTemplate(const QString &fileName, int rowHeight = 100, bool columnHeadersShown = true)
 {
     const QString latin = QStringLiteral("DejaVu Sans");
     Tabulon::ReportEnginePrivate engine;
@@ -55,6 +55,7 @@ inline bool writeTemplate(const QString &fileName, int rowHeight = 100)
     columns->setProperty("autoHeight", false);
     columns->setProperty("reprintOnEachPage", true);
     columns->setHeight(rowHeight);
+    columns->setProperty("isVisible", columnHeadersShown);
     addText(columns, QStringLiteral("档号"), QRectF(0, 0, 450, textHeight));
     addText(columns, QStringLiteral("题名"), QRectF(450, 0, 1250, textHeight));
     addText(columns, QStringLiteral("页数"), QRectF(1700, 0, 200, textHeight));

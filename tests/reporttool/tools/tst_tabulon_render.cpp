@@ -4,11 +4,14 @@
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <spawn.h>
@@ -96,6 +99,73 @@ bool writeDataTemplate(const QString &file, const QString &source, const QString
     return engine.saveToFile(file);
 }
 
+
+// A catalogue of two entries a page with a band of every kind, each printing a mark of its own
+// ("[Kind]") beside what it shows: report and page headers and footers, column headers on every page, a group per ten
+// entries with its header and footer, a sub-detail of two lines (a CSV text of the template's)
+// with its header and footer under each entry, and the total. The band of the kind hidden
+// (isVisible off, as the designer's switch sets it) is written with visibility as given.
+bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visibility = QStringLiteral("0"))
+{
+    using Tabulon::BandDesignIntf;
+    const QString latin = QStringLiteral("DejaVu Sans");
+    Tabulon::ReportEnginePrivate engine;
+    engine.dataManager()->addCSV(QStringLiteral("parts"), QStringLiteral("part\nfront\nback"), QStringLiteral(";"), true);
+    Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+    QMap<int, Tabulon::BaseDesignIntf *> bands;
+    const auto add = [&](BandDesignIntf::BandsType type, const QString &mark, const QString &text,
+                         Tabulon::BaseDesignIntf *parent = nullptr) {
+        page->clearSelection();
+        if (parent)
+            parent->setSelected(true);
+        Tabulon::BaseDesignIntf *band = page->addBand(type);
+        page->clearSelection();
+        band->setProperty("autoHeight", false);
+        band->setHeight(60);
+        CatalogueFixture::addText(band, QStringLiteral("[%1] %2").arg(mark, text), QRectF(0, 0, 1900, 50), latin);
+        bands.insert(type, band);
+        return band;
+    };
+    add(BandDesignIntf::ReportHeader, QStringLiteral("ReportHeader"), QString());
+    add(BandDesignIntf::PageHeader, QStringLiteral("PageHeader"), QString());
+    Tabulon::BaseDesignIntf *rows = add(BandDesignIntf::Data, QStringLiteral("Data"), QStringLiteral("$D{data.档号}"));
+    rows->setObjectName(QStringLiteral("entries"));
+    rows->setProperty("datasource", QStringLiteral("data"));
+    // Two entries a page: past the first hundred pages, finished pages are kept compact.
+    rows->setHeight(1000);
+    add(BandDesignIntf::DataHeader, QStringLiteral("DataHeader"), QString(), rows)->setProperty("reprintOnEachPage", true);
+    Tabulon::BaseDesignIntf *group = add(BandDesignIntf::GroupHeader, QStringLiteral("GroupHeader"), QString(), rows);
+    group->setProperty("condition", QStringLiteral("$S{Math.floor((parseInt(\"$D{data.页数}\") - 1) / 10)}"));
+    add(BandDesignIntf::GroupFooter, QStringLiteral("GroupFooter"), QString(), rows);
+    Tabulon::BaseDesignIntf *parts =
+        add(BandDesignIntf::SubDetailBand, QStringLiteral("SubDetail"), QStringLiteral("$D{parts.part}"), rows);
+    parts->setProperty("datasource", QStringLiteral("parts"));
+    add(BandDesignIntf::SubDetailHeader, QStringLiteral("SubDetailHeader"), QString(), parts);
+    add(BandDesignIntf::SubDetailFooter, QStringLiteral("SubDetailFooter"), QString(), parts);
+    add(BandDesignIntf::DataFooter, QStringLiteral("DataFooter"), QStringLiteral("Total $S{SUM($D{data.页数},\"entries\")}"), rows);
+    add(BandDesignIntf::ReportFooter, QStringLiteral("ReportFooter"), QString());
+    add(BandDesignIntf::PageFooter, QStringLiteral("PageFooter"), QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"));
+    if (hidden >= 0)
+        bands.value(hidden)->setProperty("isVisible", false);
+    if (!engine.saveToFile(file))
+        return false;
+    if (hidden < 0 || visibility == QLatin1String("0"))
+        return true;
+    // Another value in the stored attribute, as a hand-edited template may hold.
+    QFile stored(file);
+    if (!stored.open(QIODevice::ReadOnly))
+        return false;
+    QString xml = QString::fromUtf8(stored.readAll());
+    stored.close();
+    // The writer puts an element's attributes in either order.
+    static const QRegularExpression written(QStringLiteral("<isVisible (Type=\"bool\" Value=\"0\"|Value=\"0\" Type=\"bool\")"));
+    if (!xml.contains(written))
+        return false;
+    xml.replace(written, QStringLiteral("<isVisible Type=\"bool\" Value=\"%1\"").arg(visibility));
+    const QByteArray bytes = xml.toUtf8();
+    return stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestTabulonRender : public QObject
@@ -110,6 +180,16 @@ private slots:
         QVERIFY(CatalogueFixture::writeTemplate(m_template));
         m_workbook = m_dir.filePath(QStringLiteral("catalogue.xlsx"));
         QVERIFY(CatalogueFixture::writeWorkbook(script, m_workbook, 120));
+        // The catalogue with its column headers and total belonging to a band it does not have.
+        {
+            QFile catalogue(m_template);
+            QVERIFY(catalogue.open(QIODevice::ReadOnly));
+            QByteArray xml = catalogue.readAll();
+            QVERIFY(xml.contains("<parentBand Type=\"QString\">entries</parentBand>"));
+            xml.replace("<parentBand Type=\"QString\">entries</parentBand>", "<parentBand Type=\"QString\">lost</parentBand>");
+            QFile orphan(m_dir.filePath(QStringLiteral("orphan.tbxml")));
+            QVERIFY(orphan.open(QIODevice::WriteOnly) && orphan.write(xml) == xml.size());
+        }
         QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("field.tbxml")), QStringLiteral("data"),
                                   QStringLiteral("$D{data.缺失}")));
         QVERIFY(writeDataTemplate(m_dir.filePath(QStringLiteral("source.tbxml")), QStringLiteral("nosuch"),
@@ -183,7 +263,7 @@ private slots:
             "ws = wb.active\n"
             "ws.title = 'cells'\n"
             "ws.append(['code', 'other'])\n"
-            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '{x}']:\n"
+            "for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
             "    ws.append([v, 'OTHER'])\n"
             "wb.save(sys.argv[1])\n");
         QProcess maker;
@@ -201,7 +281,11 @@ private slots:
             const QString latin = QStringLiteral("DejaVu Sans");
             CatalogueFixture::addText(rows, QStringLiteral("<$D{data.code}>"), QRectF(0, 0, 600, 90), latin);
             CatalogueFixture::addText(rows, QStringLiteral("[$D{data.code}] p$V{#PAGE}/$V{#PAGE_COUNT}"),
-                                      QRectF(600, 0, 1200, 90), latin);
+                                      QRectF(600, 0, 800, 90), latin);
+            // A script over the value: the value goes in as written, the result prints as it is.
+            CatalogueFixture::addText(rows, QStringLiteral("$S{\"T3<\" + $D{data.code} + \">\"}"),
+                                      QRectF(1400, 0, 500, 90), latin);
+            engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
             QVERIFY(engine.saveToFile(templateFile));
         }
         const QString pdf = m_dir.filePath(QStringLiteral("cells.pdf"));
@@ -210,11 +294,13 @@ private slots:
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
                                     QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
-                                    QStringLiteral("{x}")}) {
+                                    QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
             QVERIFY2(text.contains(QLatin1Char('<') + value + QLatin1Char('>')), qPrintable(text));
             QVERIFY2(text.contains(QLatin1Char('[') + value + QStringLiteral("] p1/1")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("T3<") + value + QLatin1Char('>')), qPrintable(text));
         }
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
+        QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
     }
 
     // A long catalogue, from a workbook and from SQLite: every page is there, the first and the
@@ -261,6 +347,151 @@ private slots:
         QVERIFY2(lastPage.contains(QStringLiteral("Total %1").arg(total)), qPrintable(lastPage));
         QVERIFY2(lastPage.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(lastPage));
         QCOMPARE(text.count(QStringLiteral("Page ")), pages);
+    }
+
+    // Killed at random moments, an export never leaves half a PDF under its name, and what the
+    // killed runs left beside it is gone after the next export into the folder.
+    void killedExportsLeaveNothingAfterTheNextExport()
+    {
+        const QString data = m_dir.filePath(QStringLiteral("killed.xlsx"));
+        QVERIFY(CatalogueFixture::writeWorkbook(script, data, 3000));
+        const QString folder = m_dir.filePath(QStringLiteral("killed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pdf = folder + QStringLiteral("/目录.pdf");
+        const QStringList arguments = {m_template, data, QStringLiteral("目录"), pdf};
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runCommand(arguments).exitCode, 0);
+        const qint64 whole = clock.elapsed();
+        const int pages = tool(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt();
+        QVERIFY(pages > 10);
+        QVERIFY(QFile::remove(pdf));
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo() << "seed" << seed << "whole export" << whole << "ms";
+        QRandomGenerator random(seed);
+        int leftBehind = 0;
+        for (int round = 0; round < 6; ++round) {
+            QProcess run;
+            run.start(QStringLiteral(TABULON_RENDER), arguments);
+            QVERIFY(run.waitForStarted());
+            QThread::msleep(ulong(random.bounded(int(whole))));
+            run.kill();
+            run.waitForFinished(30000);
+            // Under its name the PDF is whole or not there.
+            if (QFileInfo::exists(pdf)) {
+                QCOMPARE(tool(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt(), pages);
+                QVERIFY(QFile::remove(pdf));
+            }
+            leftBehind += QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
+        }
+        qInfo() << "temporary files beside the export after each kill, summed:" << leftBehind;
+        QCOMPARE(runCommand(arguments).exitCode, 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("目录.pdf")});
+    }
+
+    // A hidden band of any kind is left out and the rest of the report prints: every entry, the
+    // other bands' marks, the total and the page numbers, in seconds, whether the template says
+    // 0 or something else for the visibility.
+    void everyHiddenBandIsLeftOut_data()
+    {
+        using Tabulon::BandDesignIntf;
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("visibility");
+        const QList<QPair<BandDesignIntf::BandsType, const char *>> kinds = {
+            {BandDesignIntf::ReportHeader, "ReportHeader"}, {BandDesignIntf::PageHeader, "PageHeader"},
+            {BandDesignIntf::DataHeader, "DataHeader"}, {BandDesignIntf::GroupHeader, "GroupHeader"},
+            {BandDesignIntf::Data, "Data"}, {BandDesignIntf::SubDetailHeader, "SubDetailHeader"},
+            {BandDesignIntf::SubDetailBand, "SubDetail"}, {BandDesignIntf::SubDetailFooter, "SubDetailFooter"},
+            {BandDesignIntf::GroupFooter, "GroupFooter"}, {BandDesignIntf::DataFooter, "DataFooter"},
+            {BandDesignIntf::ReportFooter, "ReportFooter"}, {BandDesignIntf::PageFooter, "PageFooter"}};
+        QTest::newRow("none hidden") << -1 << QString() << QStringLiteral("0");
+        for (const auto &kind : kinds)
+            QTest::newRow(kind.second) << int(kind.first) << QString::fromLatin1(kind.second) << QStringLiteral("0");
+        QTest::newRow("DataHeader, not a number") << int(BandDesignIntf::DataHeader) << "DataHeader" << "no";
+        QTest::newRow("Data, not a number") << int(BandDesignIntf::Data) << "Data" << "x";
+    }
+
+    void everyHiddenBandIsLeftOut()
+    {
+        constexpr int entries = 240;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
+        QFETCH(int, hidden);
+        QFETCH(QString, mark);
+        QFETCH(QString, visibility);
+        const QString templateFile = m_dir.filePath(QStringLiteral("every%1.tbxml").arg(hidden));
+        QVERIFY(writeEveryBandTemplate(templateFile, hidden, visibility));
+        const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
+        QFile::remove(pdf);
+        QProcess render;
+        QElapsedTimer clock;
+        clock.start();
+        render.start(QStringLiteral(TABULON_RENDER), {templateFile, workbook, QStringLiteral("目录"), pdf});
+        const bool ended = render.waitForFinished(60000);
+        if (!ended) {
+            render.kill();
+            render.waitForFinished();
+        }
+        QVERIFY2(ended, "the render did not end within a minute");
+        QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(mark == QLatin1String("Data") || pages > 100, qPrintable(info));
+        const QStringList marks = {"ReportHeader", "PageHeader", "DataHeader", "GroupHeader", "Data", "SubDetailHeader",
+                                   "SubDetail", "SubDetailFooter", "GroupFooter", "DataFooter", "ReportFooter", "PageFooter"};
+        // The rows of a hidden data band go with it, and so do their sub-details.
+        const bool rowsShown = mark != QLatin1String("Data");
+        for (const QString &other : marks) {
+            const bool shown = other != mark && (rowsShown || !other.startsWith(QLatin1String("SubDetail")));
+            QVERIFY2(text.contains(QLatin1Char('[') + other + QLatin1Char(']')) == shown, qPrintable(other));
+        }
+        for (int i = 1; i <= entries; ++i) {
+            QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))) == rowsShown,
+                     qPrintable(QString::number(i)));
+        }
+        if (rowsShown && mark != QLatin1String("SubDetail"))
+            QCOMPARE(text.count(QStringLiteral("[SubDetail] front")), entries);
+        qint64 total = 0;
+        for (int i = 1; i <= entries; ++i)
+            total += i % 97 + 1;
+        if (rowsShown)
+            QCOMPARE(text.contains(QStringLiteral("Total %1").arg(total)), mark != QLatin1String("DataFooter"));
+        if (mark != QLatin1String("PageFooter"))
+            QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(500)));
+    }
+
+    // The catalogue with its column headers hidden, past the hundred pages after which finished
+    // pages are kept compact: it ends in seconds with every entry (it used to spin for good).
+    void aLongCatalogueWithHiddenColumnHeadersEnds()
+    {
+        constexpr int entries = 5000;
+        const QString workbook = m_dir.filePath(QStringLiteral("entries%1.xlsx").arg(entries));
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, entries));
+        const QString templateFile = m_dir.filePath(QStringLiteral("hidden-columns.tbxml"));
+        QVERIFY(CatalogueFixture::writeTemplate(templateFile, 100, false));
+        const QString pdf = m_dir.filePath(QStringLiteral("hidden-columns.pdf"));
+        QProcess render;
+        render.start(QStringLiteral(TABULON_RENDER), {templateFile, workbook, QStringLiteral("目录"), pdf});
+        const bool ended = render.waitForFinished(60000);
+        if (!ended) {
+            render.kill();
+            render.waitForFinished();
+        }
+        QVERIFY2(ended, "the render did not end within a minute");
+        QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages > 100, qPrintable(info));
+        const QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(!text.contains(QStringLiteral("页数")));
+        for (int i = 1; i <= entries; ++i)
+            QVERIFY2(text.contains(QStringLiteral("A001-%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
     }
 
     // A new PDF gets the permissions of any other new file of the user; one that replaces an earlier
@@ -310,6 +541,8 @@ private slots:
                                           << "no-such-folder";
         QTest::newRow("bad SQL") << "badsql.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "nosuchtable";
         QTest::newRow("unknown driver") << "driver.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf" << "QNOSUCH";
+        QTest::newRow("missing parent band") << "orphan.tbxml" << "catalogue.xlsx" << "目录" << "out.pdf"
+                                             << "which the page does not have";
     }
 
     void failuresLeaveNoFile()
@@ -332,6 +565,47 @@ private slots:
         const QStringList left = QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral(".*.pdf.*")},
                                                                                QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    void failuresAreToldInChinese_data()
+    {
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("unreadable template") << "text.tbxml" << "catalogue.xlsx" << "目录" << QStringList{"文件格式错误"};
+        QTest::newRow("not a workbook") << "catalogue.tbxml" << "text.xlsx" << "目录" << QStringList{"无法读取 Excel 文件"};
+        QTest::newRow("missing sheet") << "catalogue.tbxml" << "catalogue.xlsx" << "无此表"
+                                       << QStringList{"Excel 文件中没有工作表“无此表”"};
+        QTest::newRow("missing parent band") << "orphan.tbxml" << "catalogue.xlsx" << "目录"
+                                             << QStringList{"报表无法按模板填充", "页面中不存在的带区“lost”"};
+    }
+
+    // Under a Chinese locale the command's messages are Chinese, the reasons it gives too.
+    void failuresAreToldInChinese()
+    {
+        QFETCH(QString, templateFile);
+        QFETCH(QString, workbook);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, messages);
+        for (const char *name : {"text.tbxml", "text.xlsx"}) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("plain text, not what its name says\n");
+        }
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TABULON_RENDER), {m_dir.filePath(templateFile), m_dir.filePath(workbook), sheet,
+                                                       m_dir.filePath(QStringLiteral("zh.pdf"))});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.exitCode() > 0);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        for (const QString &message : messages)
+            QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("[a-z]{4,} [a-z]{3,}"))), qPrintable(errors));
     }
 
     void wrongArgumentsShowTheUsage_data()

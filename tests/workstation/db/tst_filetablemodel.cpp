@@ -100,7 +100,6 @@ private slots:
         QTemporaryDir tmp;
         writeFiles(tmp, files);
         QDir(tmp.path()).mkdir("sub.jpg");
-        QFile::link(tmp.filePath(files.first()), tmp.filePath("link.jpg"));
         FileTableModel model;
         QSignalSpy loaded(&model, &FileTableModel::currentDirPathChanged);
         model.loadDirFiles(tmp.path(), kind);
@@ -110,6 +109,26 @@ private slots:
         QCOMPARE(loaded.at(0).at(1).toInt(), 0);
         QCOMPARE(model.getFileModelInfo(0).dirPath, tmp.path());
         QCOMPARE(model.getAllFilePaths().first(), tmp.path() + "/" + listed.first());
+    }
+
+    // A link to a page is a page of the folder: listed under its own name, with the page's size. A
+    // link that leads nowhere, or to a folder, is not.
+    void linkedPagesAreListed()
+    {
+        QTemporaryDir tmp;
+        QTemporaryDir elsewhere;
+        writeFiles(tmp, {"0001.jpg"});
+        QFile page(elsewhere.filePath("kept-elsewhere.jpg"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        QCOMPARE(page.write(QByteArray(3000, 'p')), qint64(3000));
+        page.close();
+        QVERIFY(QFile::link(page.fileName(), tmp.filePath("0002.jpg")));
+        QVERIFY(QFile::link(tmp.filePath("gone.jpg"), tmp.filePath("0003.jpg")));
+        QVERIFY(QFile::link(elsewhere.path(), tmp.filePath("0004.jpg")));
+        FileTableModel model;
+        model.loadDirFiles(tmp.path(), 0);
+        QCOMPARE(namesOf(model), (QStringList{"0001.jpg", "0002.jpg"}));
+        QCOMPARE(model.getFileModelInfo(1).sizeText, QStringLiteral("2kb"));
     }
 
     void missingFolderListsNothingAndStillSignals()

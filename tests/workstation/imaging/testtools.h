@@ -17,6 +17,9 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace TestTools {
 
 // Standard output of a finished program.
@@ -101,6 +104,39 @@ inline QSize densitiesOf(const QString &path)
         return QSize();
     const double factor = parts.at(2).contains("Centimeter") ? 2.54 : 1.0;
     return QSize(int(std::lround(parts.at(0).toDouble() * factor)), int(std::lround(parts.at(1).toDouble() * factor)));
+}
+
+// The permission bits of a file (through links) and how many names it has.
+inline int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+inline int namesOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_nlink) : 0;
+}
+
+// Gives a page the shape the tests of protected and linked pages need: "private" makes it 0600,
+// "two names" gives it a second name (a hard link) in elsewhere, "linked" moves it into elsewhere
+// (0640) and leaves this user's link under its name. Returns the file that holds the page.
+inline QString shapePage(const QString &page, const QString &shape, const QString &elsewhere)
+{
+    const QByteArray name = QFile::encodeName(page);
+    const QString moved = elsewhere + QLatin1Char('/') + QFileInfo(page).fileName();
+    if (shape == QLatin1String("private")) {
+        ::chmod(name.constData(), 0600);
+    } else if (shape == QLatin1String("two names")) {
+        ::link(name.constData(), QFile::encodeName(elsewhere + QStringLiteral("/also-") + QFileInfo(page).fileName()).constData());
+    } else if (shape == QLatin1String("linked")) {
+        QFile::rename(page, moved);
+        ::chmod(QFile::encodeName(moved).constData(), 0640);
+        QFile::link(moved, page);
+        return moved;
+    }
+    return page;
 }
 
 } // namespace TestTools

@@ -403,6 +403,48 @@ private slots:
         QCOMPARE(digests(dir), turned);
     }
 
+    // Through the batch's edit and page-number passes and the one-click undo: a private page stays
+    // private; a page with a second name (a hard link) is refused with the reason, both names as
+    // they were, and the undo leaves it; a page that is this user's link is listed, edited in the
+    // file it leads to (keeping its permissions) and put back there, the link staying a link.
+    void protectedAndLinkedPagesInTheBatch()
+    {
+        const QString dir = folderWith({"1.png", "2.png", "3.png", "4.png"});
+        const QString elsewhere = folderWith({});
+        TestTools::shapePage(dir + "/1.png", "private", elsewhere);
+        TestTools::shapePage(dir + "/2.png", "two names", elsewhere);
+        const QString linked = TestTools::shapePage(dir + "/3.png", "linked", elsewhere);
+        const QMap<QString, QByteArray> before = digests(dir);
+        const QMap<QString, QByteArray> beforeElsewhere = digests(elsewhere);
+        openFolder(dir);
+        QCOMPARE(w()->fileTableModel->getAllFilePaths(),
+                 (QStringList{dir + "/1.png", dir + "/2.png", dir + "/3.png", dir + "/4.png"}));
+        w()->pageNoTextItem->setPos(20, 10);
+        m_prompter->clear();
+        checkActions({"签注页码", "向左旋转"});
+        w()->ui->btn_batch_process->click();
+
+        QCOMPARE(identify("%w %h", dir + "/1.png"), QStringLiteral("200 300"));
+        QCOMPARE(TestTools::modeOf(dir + "/1.png"), 0600);
+        QCOMPARE(digestOf(dir + "/2.png"), before.value("2.png"));
+        QCOMPARE(digestOf(elsewhere + "/also-2.png"), before.value("2.png"));
+        QCOMPARE(TestTools::namesOf(dir + "/2.png"), 2);
+        QVERIFY2(lastToast().contains(QStringLiteral("2.png（文件有2个名称（硬链接）")), qPrintable(lastToast()));
+        QVERIFY(!lastToast().contains(QStringLiteral("1.png")) && !lastToast().contains(QStringLiteral("3.png")));
+        QCOMPARE(identify("%w %h", linked), QStringLiteral("200 300"));
+        QCOMPARE(TestTools::modeOf(linked), 0640);
+        QCOMPARE(QFileInfo(dir + "/3.png").symLinkTarget(), linked);
+
+        undoAll();
+        QCOMPARE(digests(dir), before);
+        QCOMPARE(digests(elsewhere), beforeElsewhere);
+        QCOMPARE(TestTools::modeOf(dir + "/1.png"), 0600);
+        QCOMPARE(TestTools::modeOf(linked), 0640);
+        QCOMPARE(TestTools::namesOf(dir + "/2.png"), 2);
+        QCOMPARE(QFileInfo(dir + "/3.png").symLinkTarget(), linked);
+        QVERIFY(w()->batchBackup.isEmpty());
+    }
+
     // Cancel between file 2 and 3 of 10: file 3 is saved, 4 to 10 untouched, no numbers; undo on.
     void cancelDuringProcessingStopsAfterTheFileInHand()
     {

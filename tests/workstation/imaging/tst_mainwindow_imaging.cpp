@@ -652,6 +652,57 @@ private slots:
             QCOMPARE(tiffCompression(path), compression);
     }
 
+    // A page's protections and names survive its edit in every save mode: a private page stays
+    // private; a page with a second name (a hard link) is refused with the reason, never split from
+    // the other name; a page that is this user's link is listed and edited in the file it leads to,
+    // which keeps its permissions, the link staying a link.
+    void protectedAndLinkedPagesInEachSaveMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("shape");
+        for (const int mode : {1, 2, 3}) {
+            for (const char *shape : {"private", "two names", "linked"})
+                QTest::newRow(qPrintable(QStringLiteral("mode %1, %2").arg(mode).arg(shape))) << mode << QString(shape);
+        }
+    }
+    void protectedAndLinkedPagesInEachSaveMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, shape);
+        setSaveMode(mode);
+        const QString dir = folderWith({"a.png", "b.png"});
+        const QString elsewhere = folderWith({});
+        const QString a = dir + "/a.png";
+        const QString file = TestTools::shapePage(a, shape, elsewhere);
+        const QByteArray before = digestOf(file);
+        const int protections = TestTools::modeOf(file);
+        openFolder(dir);
+        QCOMPARE(m_window->fileTableModel->getAllFilePaths(), (QStringList{a, dir + "/b.png"}));
+        QCOMPARE(m_window->currentFilePath, a);
+        m_prompter->clear();
+        tools()->rotateLeftAction->trigger();
+        if (mode == 2)
+            selectRow(1);
+        else if (mode == 3)
+            tools()->saveButton->click();
+        if (shape == "two names") {
+            QCOMPARE(digestOf(a), before);
+            QCOMPARE(digestOf(elsewhere + "/also-a.png"), before);
+            QCOMPARE(TestTools::namesOf(a), 2);
+            QVERIFY2(lastToast().startsWith(QStringLiteral("保存失败：") + a) && lastToast().contains(QStringLiteral("硬链接")),
+                     qPrintable(lastToast()));
+        } else {
+            QCOMPARE(identify("%w %h", file), QStringLiteral("300 400"));
+            QCOMPARE(TestTools::modeOf(file), protections);
+            QCOMPARE(TestTools::namesOf(file), 1);
+        }
+        if (shape == "linked") {
+            QCOMPARE(QFileInfo(a).symLinkTarget(), file);
+            QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"a.png"});
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"a.png", "b.png"}));
+    }
+
     void saveModeTwoWritesOnLeavingTheFile()
     {
         setSaveMode(2);

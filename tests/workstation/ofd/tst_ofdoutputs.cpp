@@ -6,6 +6,7 @@
 #include "ocrengine.h"
 #include "ofdhelper.h"
 #include "ofdtestsupport.h"
+#include "writertesting.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -168,6 +169,59 @@ private slots:
         QCOMPARE(temporaries(folder), QStringList());
         if (mode == "merge")
             QVERIFY2(OFDHelper::lastError.contains("写入OFD文件失败"), qPrintable(OFDHelper::lastError));
+    }
+
+    // In a shared folder, a link that another user planted under the package's name is replaced as
+    // a name: that user's file stays as it was.
+    void linkPlantedUnderThePackageName_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("single layer") << "single";
+        QTest::newRow("merge") << "merge";
+    }
+    void linkPlantedUnderThePackageName()
+    {
+        QFETCH(QString, mode);
+        WriterTesting::openToOthers(m_dir.path());
+        const QString folder = path("shared-" + mode);
+        WriterTesting::PlantedLink planted;
+        if (!WriterTesting::plantLink(folder, "doc.ofd", planted))
+            QSKIP("no process can run as another user here");
+        QVERIFY(runOfdTool(mode, {m_pages.first()}, planted.link));
+        QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        QCOMPARE(OFDHelper(planted.link).pageCount(0), 1);
+        QCOMPARE(temporaries(folder), QStringList());
+    }
+
+    // A flush that fails fails the run and keeps the earlier package.
+    void failingFlushKeepsTheEarlierPackage_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("what");
+        for (const char *mode : {"single", "merge"}) {
+            for (const char *what : {"files", "folders"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(mode, what))) << QString(mode) << QString(what);
+        }
+    }
+    void failingFlushKeepsTheEarlierPackage()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, what);
+        QVERIFY2(WriterTesting::syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        const QString folder = path("flush-" + mode + "-" + what);
+        QVERIFY(QDir().mkpath(folder));
+        const QString out = folder + "/doc.ofd";
+        QVERIFY(runOfdTool(mode, {m_pages.first()}, out));
+        const QByteArray earlier = WriterTesting::contentOf(out);
+        bool written = true;
+        {
+            const WriterTesting::FailingSync failing(qPrintable(what), folder);
+            written = runOfdTool(mode, m_pages, out);
+        }
+        QVERIFY(!written);
+        QCOMPARE(WriterTesting::contentOf(out), earlier);
+        QCOMPARE(temporaries(folder), QStringList());
     }
 
     // A source name of 80 Chinese characters gives a package name of 244 bytes: its temporary

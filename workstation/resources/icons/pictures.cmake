@@ -15,9 +15,6 @@ set(pictures_dir ${CMAKE_BINARY_DIR}/workstation/pictures)
 set(pictures_qrc ${pictures_dir}/pictures.qrc)
 set(VORN_PICTURES_CPP ${pictures_dir}/qrc_pictures.cpp)
 
-add_executable(vorn_render_icons ${CMAKE_CURRENT_LIST_DIR}/render-icons.cpp)
-target_link_libraries(vorn_render_icons PRIVATE Qt5::Gui Qt5::Svg)
-
 # The resource list follows the map; the files themselves are made by the command below.
 file(STRINGS ${pictures_map} map_lines REGEX "^[^#]")
 set(qrc_body "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n")

@@ -1,6 +1,5 @@
 #include "pdfpageextraction.h"
 
-#include "durablefiles.h"
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
@@ -14,25 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryFile>
 
 #include <exception>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr double metresPerInch = 0.0254;
 
-// Pages are written as .<name>.writing.XXXXXX.<suffix> beside their final names.
-QString temporaryPattern(const QString &target)
-{
-    const QFileInfo file(target);
-    return file.absoluteDir().filePath(QStringLiteral(".%1.writing.XXXXXX.%2").arg(file.fileName(), file.suffix()));
-}
-
-// Temporaries of a run that was killed before it could rename them: hidden, ".writing." and six
-// random characters before the suffix.
+// Temporaries of a run of earlier versions that was killed before it could rename them: hidden,
+// ".writing." and six random characters before the suffix. (Pages are now written through
+// ReplacingFile, whose leftovers the next write into the folder removes.)
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
@@ -52,22 +43,12 @@ QByteArray jpegOf(const QImage &image)
     return image.save(&buffer, "JPG") ? bytes : QByteArray();
 }
 
-// Bytes into a temporary file, flushed to the disk; false when any of it could not be written.
-bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
-{
-    if (!file.open())
-        return false;
-    fchmod(file.handle(), ReplacingFile::newFileMode());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && vorn::syncFile(file.fileName());
-}
-
-// The TIF page into the temporary file, compressed as the settings give.
+// The TIF page, compressed as the settings give, under a name that must be free.
 bool writeTif(const QImage &page, const QString &tif, QString &why)
 {
     TiffMerge::Options options;
     options.compression = ImageSettings::compression();
+    options.replace = false;
     const TiffMerge::Result result = TiffMerge::writeImages({page}, tif, options);
     if (!result.ok)
         why = result.error;
@@ -194,22 +175,19 @@ void PdfPageExtraction::writePage(const QImage &page, const QString &out, const 
         pageFailed(target, QString());
         return;
     }
-    QTemporaryFile temporary(temporaryPattern(target));
+    // Written whole and under a free name only (ReplacingFile).
     QString why;
     bool written = false;
     if (format == Tif) {
-        // The name is reserved here; the TIFF writer puts its complete file there.
-        written = temporary.open();
-        temporary.close();
-        // The TIFF writer's complete file takes the reserved name with the permissions of a new file.
-        written = written && writeTif(image.convertToFormat(QImage::Format_RGB888), temporary.fileName(), why);
+        written = writeTif(image.convertToFormat(QImage::Format_RGB888), target, why);
     } else {
-        written = writeTemporary(temporary, jpeg);
+        ReplacingFile file(target);
+        written = file.write(jpeg) && file.commitNew();
+        why = file.errorString();
     }
-    if (!written || !vorn::renameNoReplace(temporary.fileName(), target, &why)) {
+    if (!written) {
         pageFailed(target, why);
         return;
     }
-    temporary.setAutoRemove(false);
     ++m_pagesWritten;
 }

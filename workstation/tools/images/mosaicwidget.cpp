@@ -16,12 +16,10 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QBuffer>
 #include <QTransform>
 #include <QUrl>
 #include <QWheelEvent>
-
-#include <cstdio>
 
 using MosaicGeometry::Grip;
 
@@ -95,45 +93,33 @@ double chooseResolution(const QList<stMosaicItem> &items)
     return chosen.isEmpty() ? 0 : chosen.toDouble();
 }
 
-// Writes the composed picture through Qt in the format of the name, reads it back and writes it
-// again with the resolution and the workstation's compression, all beside the destination under
-// a folder of its own; the destination is replaced only by the finished file.
+// Encodes the composed picture through Qt in the format of the name, reads it back and writes it
+// with the resolution and the workstation's compression through the suite's writer: the destination
+// is replaced only by the finished file.
 bool writeMosaic(const QImage &picture, const QString &path, double resolution)
 {
     const QFileInfo destination(path);
-    // Work folders a killed write left beside its destination go first.
+    // Work folders a killed write of earlier versions left beside its destination go first.
     const QDir folder = destination.absoluteDir();
     for (const QString &name : folder.entryList({QStringLiteral(".mosaic-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         qDebug() << "removing the work folder of an unfinished mosaic" << folder.filePath(name);
         QDir(folder.filePath(name)).removeRecursively();
     }
-    QTemporaryDir work(destination.absolutePath() + QStringLiteral("/.mosaic-XXXXXX"));
-    if (!work.isValid()) {
-        qWarning() << "MosaicWidget::saveMosaic cannot write beside" << path;
-        return false;
-    }
-    const QString draft = work.filePath(destination.fileName());
-    if (!picture.save(draft)) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, destination.suffix().toLatin1().constData())) {
         qWarning() << "MosaicWidget::saveMosaic not written" << path;
         return false;
     }
     Magick::Image image;
     try {
-        if (!MagickFiles::readFirstPage(draft, image)) {
-            qWarning() << "MosaicWidget::saveMosaic cannot read back" << path;
-            return false;
-        }
+        image.read(Magick::Blob(encoded.constData(), size_t(encoded.size())));
     } catch (const Magick::Exception &e) {
         qWarning() << "MosaicWidget::saveMosaic cannot read back" << path << e.what();
         return false;
     }
-    if (!ImageMagickHelper::saveImage(draft, image, resolution, Magick::TrueColorType))
-        return false;
-    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
-        qWarning() << "MosaicWidget::saveMosaic cannot replace" << path;
-        return false;
-    }
-    return true;
+    return ImageMagickHelper::saveImage(destination.absoluteFilePath(), image, resolution, Magick::TrueColorType);
 }
 
 } // namespace

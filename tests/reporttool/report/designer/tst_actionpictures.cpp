@@ -2,9 +2,18 @@
 // data browser, script editor): every action with a text shows a picture drawn from the icon
 // theme, none of them a plain coloured tile, and actions of different texts never look alike;
 // every one has a tooltip. The same holds for the tool buttons of the data browser, the script
-// browser, the inspector and the translation editor.
+// browser, the inspector and the translation editor. Every picture the windows show (commands,
+// buttons, the rows of the data browser, the structure tree and the script browser, the window
+// icons) is one drawn from the theme or the product's own.
+#include "databrowser.h"
+#include "objectbrowser.h"
 #include "previewreportwindow.h"
 #include "reportdesignwindow.h"
+#include "scriptbrowser.h"
+#include "textitem.h"
+#include "textitemeditor.h"
+#include "themepictures.h"
+#include "writersreport.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
 
@@ -20,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -58,13 +68,14 @@ bool isTile(const QImage &image)
     return most > image.width() * image.height() / 2;
 }
 
-// Whether the action belongs to the form editor of the dialogs, whose actions come with it.
-bool isFormEditorAction(const QAction *action)
+// Whether the object belongs to the form editor of the dialogs (Qt's designer components: its
+// widget box, resource view, signal and slot editor), whose actions and pictures come with it.
+bool isFormEditorAction(const QObject *object)
 {
-    for (const QObject *o = action; o; o = o->parent()) {
+    for (const QObject *o = object; o; o = o->parent()) {
         const QString name = QString::fromLatin1(o->metaObject()->className());
         if (name.startsWith(QLatin1String("qdesigner_internal")) || name.startsWith(QLatin1String("QDesigner"))
-            || name == QLatin1String("Tabulon::DialogDesigner"))
+            || name == QLatin1String("QtResourceView") || name == QLatin1String("Tabulon::DialogDesigner"))
             return true;
     }
     return false;
@@ -101,6 +112,36 @@ void warnAboutFaults(const QStringList &missing, const QStringList &tiles, const
         qWarning("one picture: %s", qPrintable(entry));
     for (const QString &entry : untipped)
         qWarning("no tooltip: %s", qPrintable(entry));
+}
+
+// Every picture a window shows, each with where it is shown: commands, buttons, the rows of its
+// trees and the window's own icon.
+void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
+{
+    const QString windowName = QString::fromLatin1(window->metaObject()->className());
+    if (!window->windowIcon().isNull())
+        shown.append({windowName + QStringLiteral(": window icon"), window->windowIcon()});
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (!action->icon().isNull() && !isFormEditorAction(action))
+            shown.append({windowName + QStringLiteral(": ") + action->text(), action->icon()});
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        // Buttons of docks, bars and tabs come with Qt's style; a tool button of an action shows its
+        // action's picture, counted with the action.
+        const auto *tool = qobject_cast<QToolButton *>(button);
+        if (button->icon().isNull() || button->objectName().startsWith(QLatin1String("qt_"))
+            || (tool && tool->defaultAction()) || isFormEditorAction(button))
+            continue;
+        shown.append({windowName + QStringLiteral(": button ") + button->objectName() + QLatin1Char(' ')
+                          + button->toolTip(),
+                      button->icon()});
+    }
+    for (QTreeWidget *tree : window->findChildren<QTreeWidget *>()) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (!(*it)->icon(0).isNull())
+                shown.append({windowName + QStringLiteral(": row ") + (*it)->text(0), (*it)->icon(0)});
+        }
+    }
 }
 
 } // namespace
@@ -216,6 +257,65 @@ private slots:
         QCOMPARE(panels, 4);
         QCOMPARE(missing.size() + tiles.size() + shared.size() + untipped.size(), 0);
         QVERIFY(tipOfPicture.size() > 10);
+    }
+
+    // A designer with a report of every band kind, its data and a dialog; its preview; the text
+    // editor: no picture they show is anything but a theme drawing of the picture map or the
+    // product's own picture.
+    void everyPictureShownIsTheThemesOrTheProducts()
+    {
+        QSet<QByteArray> fromTheTheme;
+        QList<vorn::ThemePictures::MapLine> lines;
+        QString error;
+        QVERIFY2(vorn::ThemePictures::readMap(QStringLiteral(TABULON_PICTURES_MAP), lines, error), qPrintable(error));
+        for (const auto &line : qAsConst(lines)) {
+            if (!line.file.isEmpty())
+                continue;
+            fromTheTheme.insert(hashOf(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1)))));
+        }
+        const QByteArray product = hashOf(pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE))));
+
+        ReportEngine engine;
+        ReportEnginePrivate *report = engine.d_ptr();
+        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("archive.db"))));
+        auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+        QVERIFY(designer);
+        designer->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<ReportDesignWindow> owned(designer);
+        designer->show();
+        WritersReport::fillBrowser(designer->dataBrowser());
+        PreviewReportWindow preview(&engine, nullptr, m_settings.get());
+        preview.setPages(report->renderToPages());
+        preview.show();
+        auto *text = report->pageAt(0)->pageItem()->findChild<TextItem *>();
+        QVERIFY(text);
+        TextItemEditor editor(text, report->pageAt(0), m_settings.get(), designer);
+
+        QList<QPair<QString, QIcon>> shown;
+        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview),
+                                static_cast<QWidget *>(&editor)})
+            collectPictures(window, shown);
+        QStringList rows;
+        QStringList foreign;
+        for (const auto &picture : qAsConst(shown)) {
+            const QByteArray hash = hashOf(pictureOf(picture.second));
+            if (!fromTheTheme.contains(hash) && hash != product)
+                foreign << picture.first;
+            if (picture.first.contains(QLatin1String(": row ")))
+                rows << picture.first;
+        }
+        for (const QString &entry : qAsConst(foreign))
+            qWarning("not a picture of the theme: %s", qPrintable(entry));
+        QCOMPARE(foreign, QStringList());
+        // The trees were filled: connections, sources, fields, bands, functions and the dialog.
+        for (const char *row : {"row archive", "row records", "row file_no", "row askYear"})
+            QVERIFY2(rows.filter(QLatin1String(row)).size() > 0, row);
+        QVERIFY(rows.size() > 30);
+        // The windows show the product's own picture; the text editor has none of its own, so it
+        // shows the program's (kalvit gives the program the product's picture).
+        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview)})
+            QCOMPARE(hashOf(pictureOf(window->windowIcon())), product);
+        QVERIFY(editor.windowIcon().isNull());
     }
 
     // The theme's copyright and licence go with the pictures drawn from it.

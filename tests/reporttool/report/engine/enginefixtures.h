@@ -95,6 +95,22 @@ inline QString pdfText(const QString &fileName)
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
 }
 
+// The fonts a PDF embeds, as pdffonts names them, without their subset tags.
+inline QStringList pdfFontNames(const QString &fileName)
+{
+    QStringList names;
+    const QStringList lines = runTool(QStringLiteral("pdffonts"), {fileName}).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        QString name = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (name.isEmpty())
+            continue;
+        if (name.indexOf(QLatin1Char('+')) == 6)
+            name = name.mid(7);
+        names << name;
+    }
+    return names;
+}
+
 inline bool qpdfAccepts(const QString &fileName)
 {
     int code = 0;

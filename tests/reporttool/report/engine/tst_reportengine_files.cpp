@@ -8,6 +8,7 @@
 #include "reportengineprivate.h"
 #include "scriptenginecontext.h"
 #include "testprompter.h"
+#include "writertesting.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -325,6 +326,63 @@ private slots:
         QVERIFY(report.engine.saveToFile(m_dir.filePath(QStringLiteral("invoice.tbxml"))));
         QVERIFY(!report.engine.hasUnsavedChanges());
         QVERIFY(report.engine.isSaved());
+    }
+
+    // A template saved over an earlier one keeps its permissions; in a shared folder a link that
+    // another user planted under the template's name is replaced as a name, that user's file left
+    // byte for byte.
+    void templateSaveKeepsPermissionsAndNeverWritesThroughALink()
+    {
+        vorn::MemoryCredentialStore store;
+        Report report(&store);
+        const QString invoice = m_dir.filePath(QStringLiteral("invoice.tbxml"));
+        QVERIFY(report.engine.saveToFile(invoice));
+        QVERIFY(QFile::setPermissions(invoice, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(report.engine.saveToFile(invoice));
+        QCOMPARE(QFileInfo(invoice).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+
+        WriterTesting::openToOthers(m_dir.path());
+        WriterTesting::PlantedLink planted;
+        if (!WriterTesting::plantLink(m_dir.filePath(QStringLiteral("shared")), QStringLiteral("catalogue.tbxml"), planted))
+            QSKIP("no process can run as another user here");
+        QVERIFY2(report.engine.saveToFile(planted.link), qPrintable(report.engine.lastError()));
+        QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        ReportEnginePrivate loaded;
+        loaded.setCredentialStore(&store);
+        QVERIFY(loaded.loadFromFile(planted.link));
+        QCOMPARE(loaded.pageCount(), 1);
+    }
+
+    // A flush that fails (a failing disk) fails the save, the earlier template kept as it was.
+    void failingFlushFailsTheSave_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the template's flush") << "files";
+        QTest::newRow("the folder's flush") << "folders";
+    }
+    void failingFlushFailsTheSave()
+    {
+        QFETCH(QString, what);
+        QVERIFY2(WriterTesting::syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        vorn::MemoryCredentialStore store;
+        Report report(&store);
+        const QString invoice = m_dir.filePath(QStringLiteral("invoice.tbxml"));
+        QVERIFY(report.engine.saveToFile(invoice));
+        const QByteArray earlier = WriterTesting::contentOf(invoice);
+        const QStringList names = m_dir.entryList(QDir::Files | QDir::Hidden);
+        EngineFixtures::addText(report.engine.pageAt(0)->addBand(BandDesignIntf::ReportFooter), QStringLiteral("新的页脚"),
+                                QRectF(0, 0, 800, 100));
+        bool saved = true;
+        {
+            const WriterTesting::FailingSync failing(qPrintable(what), m_dir.path());
+            saved = report.engine.saveToFile(invoice);
+        }
+        QVERIFY(!saved);
+        QVERIFY(!report.engine.lastError().isEmpty());
+        QCOMPARE(WriterTesting::contentOf(invoice), earlier);
+        QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), names);
+        QVERIFY(report.engine.hasUnsavedChanges());
     }
 
     void sideFileNeverReplacesADatabase()

@@ -11,6 +11,7 @@
 #include "storedpages.h"
 #include "testprompter.h"
 #include "textitem.h"
+#include "writertesting.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -337,24 +339,70 @@ private slots:
 
     // The faces reports are written in: their PDF text reads back as drawn, digits beside
     // ideographs, and 页 户 行 黄 黑 as themselves rather than their radical twins.
+    // Every face the substitution table knows and the installed CJK faces named directly: the text
+    // reads back exactly, digits, Latin and the characters some faces share with radicals alike,
+    // in the one face that stands for the name.
     void everyFaceReadsBackAsDrawn_data()
     {
         QTest::addColumn<QString>("family");
-        for (const char *family : {"SimSun", "宋体", "黑体", "楷体", "仿宋", "Microsoft YaHei", "Arial"})
-            QTest::newRow(family) << QString::fromUtf8(family);
+        QTest::addColumn<QStringList>("faces");
+        const QString song = QStringLiteral("UMingCN"), hei = QStringLiteral("WenQuanYiMicroHei"),
+                      kai = QStringLiteral("UKaiCN");
+        const QList<QPair<const char *, QString>> faces = {
+            {"SimSun", song}, {"宋体", song}, {"新宋体", song}, {"NSimSun", song},
+            {"SimHei", hei}, {"黑体", hei}, {"Microsoft YaHei", hei}, {"Microsoft YaHei UI", hei}, {"微软雅黑", hei},
+            {"KaiTi", kai}, {"楷体", kai}, {"楷体_GB2312", kai}, {"KaiTi_GB2312", kai},
+            {"FangSong", song}, {"仿宋", song}, {"仿宋_GB2312", song}, {"FangSong_GB2312", song},
+            {"Noto Sans CJK SC", QStringLiteral("NotoSansCJKsc-Regular")},
+            {"Noto Serif CJK SC", QStringLiteral("NotoSerifCJKsc-Regular")},
+            {"WenQuanYi Micro Hei", hei}, {"AR PL UMing CN", song}, {"AR PL UKai CN", kai},
+        };
+        QTest::addColumn<bool>("ownWriter");
+        QStringList rows;
+        // Each through the library's own PDF writer (a rendered page) and through Qt's printer, which
+        // writes the pages the own writer does not draw.
+        for (const bool own : {true, false}) {
+            const char *writer = own ? "own writer" : "printer";
+            for (const auto &face : faces) {
+                QTest::addRow("%s, %s", face.first, writer) << QString::fromUtf8(face.first) << QStringList{face.second} << own;
+                rows << QString::fromUtf8(face.first);
+            }
+            // The Latin faces carry Chinese text in the Hei face.
+            QTest::addRow("Arial, %s", writer) << QStringLiteral("Arial") << QStringList{"LiberationSans", hei} << own;
+            QTest::addRow("Courier New, %s", writer) << QStringLiteral("Courier New")
+                                                    << QStringList{"LiberationMono", hei} << own;
+        }
+        rows << QStringLiteral("Arial") << QStringLiteral("Courier New");
+        for (const QString &known : substitutedFontFamilies())
+            QVERIFY2(rows.contains(known), qPrintable(known + QStringLiteral(" has no row")));
     }
     void everyFaceReadsBackAsDrawn()
     {
         QFETCH(QString, family);
+        QFETCH(QStringList, faces);
+        QFETCH(bool, ownWriter);
         installFontSubstitutions();
-        const QString shown = QStringLiteral("第12页 户 行 黄 黑 Total 2,510,010.94 A-001");
+        const QString shown = QStringLiteral("第12页共5页 门户 行 黄 黑 骨 Page 1 of 5 Total 2,510,010.94 A-001");
         PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
         BaseDesignIntf *text = addText(page.data(), shown, QRectF(100, 100, 1800, 100));
         text->setProperty("font", QFont(family, 12));
+        // A rendered page is drawn by the own writer; a shape beside the text sends the page to the printer.
+        page->setItemMode(PreviewMode);
+        if (!ownWriter)
+            DesignElementsFactory::instance().createObject(QStringLiteral("ShapeItem"), page.data(), page.data())
+                ->setGeometry(QRectF(100, 300, 200, 200));
         ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
         const QString file = m_temp->filePath(QStringLiteral("face.pdf"));
-        QVERIFY(printPage(engine, page, file));
+        QVERIFY2(exporter.exportPages({page}, file), qPrintable(engine.lastError()));
         QCOMPARE(pdfText(file).trimmed(), shown);
+        QVERIFY(qpdfAccepts(file));
+        QStringList fonts = pdfFontNames(file);
+        fonts.sort();
+        faces.sort();
+        QCOMPARE(fonts, faces);
+        // Which writer wrote it: Qt's printer names itself the producer.
+        QCOMPARE(runTool(QStringLiteral("pdfinfo"), {file}).contains(QLatin1String("Qt ")), !ownWriter);
     }
 
     void exportThatWritesNothingFails_data()
@@ -433,6 +481,95 @@ private slots:
         QVERIFY(made);
         QCOMPARE(QFileInfo(file).permissions() & 0x0777,
                  QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    }
+
+    // A report of a name of 253 bytes is exported: the temporary name beside it stays within what a
+    // file name may be.
+    void longNamesExport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("253 bytes") << QString(249, QLatin1Char('r')) + QStringLiteral(".pdf");
+        QTest::newRow("253 bytes of Chinese") << QString(83, QChar(0x76ee)) + QStringLiteral(".pdf");
+    }
+    void longNamesExport()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(QFile::encodeName(name).size(), 253);
+        const QString file = m_temp->filePath(name);
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QVERIFY2(exporter.exportPages(numberedPages(2), file), qPrintable(engine.lastError()));
+        QCOMPARE(pdfPageCount(file), 2);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    }
+
+    // In a shared folder another user planted links under the export's name: the export replaces
+    // them as names, through the exporter and through the print dialog's PDF file alike, and that
+    // user's file stays byte for byte.
+    void linkPlantedUnderTheExportNameIsReplaced_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("exporter") << false;
+        QTest::newRow("printed to a file") << true;
+    }
+    void linkPlantedUnderTheExportNameIsReplaced()
+    {
+        QFETCH(bool, dialog);
+        WriterTesting::openToOthers(m_temp->path());
+        WriterTesting::PlantedLink planted;
+        if (!WriterTesting::plantLink(m_temp->filePath(QStringLiteral("shared")), QStringLiteral("report.pdf"), planted))
+            QSKIP("no process can run as another user here");
+        ReportEnginePrivate engine;
+        bool exported = false;
+        if (dialog) {
+            vorn::TestPrompter prompter;
+            prompter.answerPrintToFile(planted.link);
+            exported = engine.printPages(numberedPages(3));
+        } else {
+            PDFExporter exporter(&engine);
+            exported = exporter.exportPages(numberedPages(3), planted.link);
+        }
+        QVERIFY2(exported, qPrintable(engine.lastError()));
+        QCOMPARE(WriterTesting::contentOf(planted.theirFile), planted.theirContent);
+        QVERIFY(!QFileInfo(planted.link).isSymLink());
+        QCOMPARE(pdfPageCount(planted.link), 3);
+        QCOMPARE(QDir(QFileInfo(planted.link).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // A flush that fails (a failing disk) fails the export, the earlier export kept as it was.
+    void failingFlushFailsTheExport_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("what");
+        for (const bool dialog : {false, true}) {
+            for (const char *what : {"files", "folders"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(dialog ? "printed to a file" : "exporter", what)))
+                    << dialog << QString::fromLatin1(what);
+        }
+    }
+    void failingFlushFailsTheExport()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QString, what);
+        QVERIFY2(WriterTesting::syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        const QString file = m_temp->filePath(QStringLiteral("report.pdf"));
+        ReportEnginePrivate engine;
+        PDFExporter exporter(&engine);
+        QVERIFY(exporter.exportPages(numberedPages(1), file));
+        const QByteArray earlier = WriterTesting::contentOf(file);
+        bool exported = true;
+        {
+            vorn::TestPrompter prompter;
+            if (dialog)
+                prompter.answerPrintToFile(file);
+            const WriterTesting::FailingSync failing(qPrintable(what), m_temp->path());
+            exported = dialog ? engine.printPages(numberedPages(4)) : exporter.exportPages(numberedPages(4), file);
+        }
+        QVERIFY(!exported);
+        QVERIFY2(engine.lastError().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(engine.lastError()));
+        QCOMPARE(WriterTesting::contentOf(file), earlier);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("report.pdf")});
     }
 
     void printDialogIsAskedUntilAccepted()

@@ -194,6 +194,33 @@ private slots:
                                       QStringLiteral("3|data/3")}}));
     }
 
+    // A band copy left out as empty (hidden, or with nothing to print) is deleted: the scripts'
+    // current band must not keep pointing at it (keeping pages compact walked such a pointer and
+    // spun for good).
+    void aBandLeftOutIsNoLongerTheScriptsCurrentBand_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("hidden") << true;
+        QTest::newRow("empty") << false;
+    }
+    void aBandLeftOutIsNoLongerTheScriptsCurrentBand()
+    {
+        QFETCH(bool, hidden);
+        RenderFixture f;
+        f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3));
+        PageItemDesignIntf *page = f.page(QStringLiteral("main"));
+        f.dataBand(page, QStringLiteral("rows"));
+        auto *footer = f.band<ReportFooter>(page, QStringLiteral("footer"), 100);
+        if (hidden) {
+            f.text(footer, QStringLiteral("总计"));
+            footer->setItemVisible(false);
+        }
+        const ReportPages pages = f.render({page});
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(textsByPage(pages, QStringLiteral("footer")), QList<QStringList>({{}}));
+        QCOMPARE(f.context.currentBand(), nullptr);
+    }
+
     void emptySource_data()
     {
         QTest::addColumn<bool>("printAlways");

@@ -300,6 +300,13 @@ void BarcodeItemTest::expansion_data()
                                                         << "X-$D{rows.code}";
     QTest::newRow("field value with braces, as written") << "" << "{box}-$V{" << int(Tabulon::FirstPass) << "{box}-$V{";
     QTest::newRow("field value, second pass") << "" << "A001" << int(Tabulon::SecondPass) << "";
+    // A script over a field: the field's value goes in as written and the result is never read
+    // for references again.
+    QTest::newRow("script over a field value with a variable") << "$S{\"S<\" + $D{rows.code} + \">\"}" << "$V{box}"
+                                                               << int(Tabulon::FirstPass) << "S<$V{box}>";
+    QTest::newRow("script over a field value with a field") << "$S{\"S<\" + $D{rows.code} + \">\"}"
+                                                            << "$D{rows.code}" << int(Tabulon::FirstPass)
+                                                            << "S<$D{rows.code}>";
 }
 
 void BarcodeItemTest::expansion()

@@ -255,6 +255,20 @@ void TestScriptEngineManager::valuesAreNeverExpandedAgain()
     QCOMPARE(scripts.expandReferences(QStringLiteral("$S{'$V{a}'}$S{\"$\" + \"V{n}\"}"), AllReferences, NoEscape,
                                       last, nullptr),
              value + QStringLiteral("$V{n}"));
+    // A script over the field or the variable (written inside the script's own quotes) takes the
+    // value as written, in a nested block too,
+    // and so does a group function's script expression.
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{\"T3<\" + $D{ds.f} + \">\"}"), AllReferences, NoEscape,
+                                      last, nullptr),
+             QStringLiteral("T3<%1>").arg(value));
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{\"<\" + \"$V{a}\" + \">\"}"), AllReferences, NoEscape,
+                                      last, nullptr),
+             QStringLiteral("<%1>").arg(value));
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{$S{1} + \"|\" + $D{ds.f} + \"|\" + $S{$D{ds.f}}}"),
+                                      AllReferences, NoEscape, last, nullptr),
+             QStringLiteral("1|%1|%1").arg(value));
+    QCOMPARE(scripts.evaluateScriptExpression(QStringLiteral("$S{\"(\" + $D{ds.f} + \")\"}")).toString(),
+             QStringLiteral("(%1)").arg(value));
     // Kinds left out stay as written, script blocks whole.
     QCOMPARE(scripts.expandReferences(QStringLiteral("$D{ds.f} $V{n} $S{$D{ds.f}}"), FieldReferences, NoEscape,
                                       last, nullptr),

@@ -584,13 +584,15 @@ void TestTabulonRegistries::resourceFolders()
 
 void TestTabulonRegistries::everyListedResource()
 {
-    QFile list(QStringLiteral(TABULON_PICTURES_LIST));
+    QFile list(QStringLiteral(TABULON_PICTURES_MAP));
     QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
     int pictures = 0;
     for (const QByteArray &line : list.readAll().split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QString path = QLatin1Char(':') + QString::fromLatin1(line.split(' ').value(1));
+        // "c<collection>/<path> ..."
+        const QByteArray resource = line.split(' ').value(0);
+        const QString path = QStringLiteral(":/") + QString::fromLatin1(resource.mid(resource.indexOf('/') + 1));
         QVERIFY2(QFile::exists(path), qPrintable(path));
         if (path.endsWith(QLatin1String(".ui")))
             continue;

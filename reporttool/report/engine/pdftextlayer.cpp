@@ -1,0 +1,318 @@
+#include "pdftextlayer.h"
+
+#include "replacingfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+// qpdf without its deprecated PointerHolder: shared pointers throughout.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <exception>
+#include <memory>
+#include <set>
+
+namespace Tabulon::PdfTextLayer {
+
+namespace {
+
+// Code points a glyph shared with a better one must not be named by: controls, and the radical
+// blocks (CJK Radicals Supplement, Kangxi Radicals), which faces draw with their ideographs' glyphs.
+bool isStandIn(uint codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)
+        || (codePoint >= 0x2E80 && codePoint <= 0x2FDF);
+}
+
+// One installed face's character map, read backwards: for each glyph, the code point a reader
+// should take it for (the lowest one that is no stand-in, else the lowest).
+class FaceNames
+{
+public:
+    explicit FaceNames(const QByteArray &postscriptName) { load(postscriptName); }
+
+    // The code point to name the glyph by that the face draws for codePoint, or codePoint itself
+    // when the face is unknown or has nothing better.
+    uint bestFor(uint codePoint) const
+    {
+        const auto glyph = m_glyphOf.constFind(codePoint);
+        if (glyph == m_glyphOf.constEnd())
+            return codePoint;
+        return m_bestOf.value(glyph.value(), codePoint);
+    }
+
+private:
+    void load(const QByteArray &postscriptName)
+    {
+        QByteArray file;
+        int index = 0;
+        if (!locate(postscriptName, &file, &index))
+            return;
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0)
+            return;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.constData(), index, &face) == 0) {
+            if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+                readCharacterMap(face);
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+
+    static bool locate(const QByteArray &postscriptName, QByteArray *file, int *index)
+    {
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8 *>(postscriptName.constData()));
+        FcObjectSet *wanted = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+        FcFontSet *found = FcFontList(nullptr, pattern, wanted);
+        bool located = false;
+        if (found && found->nfont > 0) {
+            FcChar8 *path = nullptr;
+            int faceIndex = 0;
+            if (FcPatternGetString(found->fonts[0], FC_FILE, 0, &path) == FcResultMatch) {
+                FcPatternGetInteger(found->fonts[0], FC_INDEX, 0, &faceIndex);
+                *file = QByteArray(reinterpret_cast<const char *>(path));
+                *index = faceIndex;
+                located = true;
+            }
+        }
+        if (found)
+            FcFontSetDestroy(found);
+        FcObjectSetDestroy(wanted);
+        FcPatternDestroy(pattern);
+        return located;
+    }
+
+    void readCharacterMap(FT_Face face)
+    {
+        FT_UInt glyph = 0;
+        for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph)) {
+            const uint codePoint = uint(code);
+            m_glyphOf.insert(codePoint, glyph);
+            const auto best = m_bestOf.find(glyph);
+            if (best == m_bestOf.end())
+                m_bestOf.insert(glyph, codePoint);
+            else if (isStandIn(best.value()) && !isStandIn(codePoint))
+                best.value() = codePoint;
+        }
+    }
+
+    QHash<uint, uint> m_glyphOf;
+    QHash<uint, uint> m_bestOf;
+};
+
+// A ToUnicode map as Qt writes it: bfrange lines "<from> <to> <first>" and "<from> <to> [<u> ...]",
+// bfchar lines "<code> <u>", every value hexadecimal UTF-16.
+using CodeMap = QMap<uint, QString>;
+
+QString fromUtf16Hex(const QString &hex)
+{
+    QString text;
+    for (int i = 0; i + 4 <= hex.size(); i += 4)
+        text.append(QChar(ushort(hex.midRef(i, 4).toUInt(nullptr, 16))));
+    return text;
+}
+
+QString toUtf16Hex(const QString &text)
+{
+    QString hex;
+    for (const QChar c : text)
+        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return hex;
+}
+
+bool readCodeMap(const QString &cmap, CodeMap *codes)
+{
+    static const QRegularExpression section(QStringLiteral("begin(bfrange|bfchar)(.*?)end\\1"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rangeLine(
+        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(?:<([0-9A-Fa-f]*)>|\\[([^\\]]*)\\])"));
+    static const QRegularExpression charLine(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]*)>"));
+    static const QRegularExpression arrayValue(QStringLiteral("<([0-9A-Fa-f]*)>"));
+    bool any = false;
+    auto sections = section.globalMatch(cmap);
+    while (sections.hasNext()) {
+        const auto s = sections.next();
+        const bool ranges = s.capturedRef(1) == QLatin1String("bfrange");
+        auto lines = (ranges ? rangeLine : charLine).globalMatch(s.captured(2));
+        while (lines.hasNext()) {
+            const auto line = lines.next();
+            const uint from = line.capturedRef(1).toUInt(nullptr, 16);
+            if (!ranges) {
+                codes->insert(from, fromUtf16Hex(line.captured(2)));
+                any = true;
+                continue;
+            }
+            const uint to = line.capturedRef(2).toUInt(nullptr, 16);
+            if (to < from || to - from > 0xFFFF)
+                return false;
+            if (line.capturedStart(4) >= 0) {
+                auto values = arrayValue.globalMatch(line.captured(4));
+                for (uint code = from; code <= to && values.hasNext(); ++code)
+                    codes->insert(code, fromUtf16Hex(values.next().captured(1)));
+            } else {
+                // Consecutive codes name consecutive characters: the last UTF-16 unit counts up.
+                QString text = fromUtf16Hex(line.captured(3));
+                for (uint code = from; code <= to && !text.isEmpty(); ++code) {
+                    codes->insert(code, text);
+                    text.back() = QChar(ushort(text.back().unicode() + 1));
+                }
+            }
+            any = true;
+        }
+    }
+    return any;
+}
+
+QByteArray writeCodeMap(const CodeMap &codes)
+{
+    QString body;
+    QStringList lines;
+    const auto flush = [&] {
+        if (lines.isEmpty())
+            return;
+        body += QStringLiteral("%1 beginbfchar\n%2\nendbfchar\n").arg(lines.size()).arg(lines.join(QLatin1Char('\n')));
+        lines.clear();
+    };
+    for (auto it = codes.constBegin(); it != codes.constEnd(); ++it) {
+        const QString code = QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper();
+        lines << QStringLiteral("<%1> <%2>").arg(code, toUtf16Hex(it.value()));
+        if (lines.size() == 100) // a section holds at most 100 entries
+            flush();
+    }
+    flush();
+    return QStringLiteral("/CIDInit /ProcSet findresource begin\n"
+                          "12 dict begin\n"
+                          "begincmap\n"
+                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                          "/CMapName /Adobe-Identity-UCS def\n"
+                          "/CMapType 2 def\n"
+                          "1 begincodespacerange\n"
+                          "<0000> <FFFF>\n"
+                          "endcodespacerange\n"
+                          "%1"
+                          "endcmap\n"
+                          "CMapName currentdict /CMap defineresource pop\n"
+                          "end\n"
+                          "end\n")
+        .arg(body)
+        .toLatin1();
+}
+
+// Names every glyph of one font's map that stands for a stand-in code point by the face's better
+// one. False when nothing changed.
+bool mendCodeMap(CodeMap *codes, const QByteArray &postscriptName)
+{
+    std::unique_ptr<FaceNames> face;
+    bool changed = false;
+    for (auto it = codes->begin(); it != codes->end(); ++it) {
+        if (it.value().size() != 1 || !isStandIn(it.value().at(0).unicode()))
+            continue;
+        if (!face)
+            face = std::make_unique<FaceNames>(postscriptName);
+        const uint best = face->bestFor(it.value().at(0).unicode());
+        if (best == it.value().at(0).unicode())
+            continue;
+        it.value() = QString::fromUcs4(&best, 1);
+        changed = true;
+    }
+    return changed;
+}
+
+// "/ABCDEF+NotoSansCJKsc-Regular" -> "NotoSansCJKsc-Regular": the subset tag is the writer's.
+QByteArray postscriptNameOf(QPDFObjectHandle font)
+{
+    QPDFObjectHandle base = font.getKey("/BaseFont");
+    if (!base.isName())
+        return {};
+    QByteArray name = QByteArray::fromStdString(base.getName()).mid(1);
+    const int plus = name.indexOf('+');
+    if (plus == 6)
+        name = name.mid(plus + 1);
+    return name;
+}
+
+// The fonts the pages use, each once.
+std::vector<QPDFObjectHandle> pageFonts(QPDF &pdf)
+{
+    std::vector<QPDFObjectHandle> fonts;
+    std::set<QPDFObjGen> seen;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+        if (!resources.isDictionary())
+            continue;
+        QPDFObjectHandle dictionary = resources.getKey("/Font");
+        if (!dictionary.isDictionary())
+            continue;
+        for (const std::string &key : dictionary.getKeys()) {
+            QPDFObjectHandle font = dictionary.getKey(key);
+            if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
+                continue;
+            fonts.push_back(font);
+        }
+    }
+    return fonts;
+}
+
+} // namespace
+
+std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error)
+{
+    const auto failed = [&](const QString &reason) {
+        if (error)
+            *error = QCoreApplication::translate("Tabulon::PdfTextLayer", "its text could not be made searchable: %1")
+                         .arg(reason);
+        return nullptr;
+    };
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(source).constData());
+        bool changed = false;
+        for (QPDFObjectHandle font : pageFonts(pdf)) {
+            QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
+            if (!toUnicode.isStream())
+                continue;
+            const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
+            CodeMap codes;
+            if (!readCodeMap(QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), int(data->getSize())),
+                             &codes))
+                continue;
+            if (!mendCodeMap(&codes, postscriptNameOf(font)))
+                continue;
+            toUnicode.replaceStreamData(writeCodeMap(codes).toStdString(), QPDFObjectHandle::newNull(),
+                                        QPDFObjectHandle::newNull());
+            changed = true;
+        }
+        if (!changed)
+            return nullptr;
+        auto file = std::make_unique<ReplacingFile>(destination);
+        if (!file->isOpen())
+            return failed(file->errorString());
+        QPDFWriter writer(pdf, QFile::encodeName(file->writablePath()).constData());
+        // Pages and pictures are copied as they are; only the mended maps are compressed anew.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        writer.write();
+        return file;
+    } catch (const std::exception &e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace Tabulon::PdfTextLayer

@@ -1,0 +1,838 @@
+#include "pdfwriter.h"
+
+#include "banddesignintf.h"
+#include "pageitemdesignintf.h"
+#include "printedtexts.h"
+#include "textitem.h"
+
+#include <QCryptographicHash>
+#include <QGlyphRun>
+#include <QMap>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <QtGui/private/qfontengine_p.h>
+#include <QtGui/private/qrawfont_p.h>
+
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace Tabulon {
+
+namespace {
+
+// Numbers as PDF writes them: no exponent, no trailing zeros; three decimals in scene units (a
+// hundredth of a micrometre), more for a scale. Written by hand: a page holds thousands.
+void putNumber(QByteArray &out, qreal value, int decimals = 3)
+{
+    static const qint64 scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const qint64 scale = scales[qBound(0, decimals, 8)];
+    const double scaled = std::round(double(value) * double(scale));
+    if (!std::isfinite(scaled) || std::abs(scaled) > 9e15) {
+        out.append('0');
+        return;
+    }
+    qint64 n = qint64(scaled);
+    char buffer[40];
+    int length = 0;
+    if (n < 0) {
+        buffer[length++] = '-';
+        n = -n;
+    }
+    qint64 whole = n / scale;
+    qint64 fraction = n % scale;
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (count)
+        buffer[length++] = digits[--count];
+    if (fraction) {
+        buffer[length++] = '.';
+        for (int i = decimals - 1; i >= 0; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int kept = decimals;
+        while (kept > 0 && digits[kept - 1] == '0')
+            --kept;
+        std::memcpy(buffer + length, digits, std::size_t(kept));
+        length += kept;
+    }
+    if (length == 1 && buffer[0] == '-')
+        buffer[0] = '0';
+    out.append(buffer, length);
+}
+
+// Four hexadecimal digits.
+void putHex4(QByteArray &out, unsigned value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const char digits[4] = {hex[(value >> 12) & 15], hex[(value >> 8) & 15], hex[(value >> 4) & 15], hex[value & 15]};
+    out.append(digits, 4);
+}
+
+QByteArray number(qreal value)
+{
+    QByteArray out;
+    putNumber(out, value);
+    return out;
+}
+
+void putColour(QByteArray &out, const QColor &colour, const char *op)
+{
+    putNumber(out, colour.redF());
+    out.append(' ');
+    putNumber(out, colour.greenF());
+    out.append(' ');
+    putNumber(out, colour.blueF());
+    out.append(' ');
+    out.append(op);
+    out.append('\n');
+}
+
+void putRect(QByteArray &out, const QRectF &r)
+{
+    putNumber(out, r.x());
+    out.append(' ');
+    putNumber(out, r.y());
+    out.append(' ');
+    putNumber(out, r.width());
+    out.append(' ');
+    putNumber(out, r.height());
+    out.append(" re\n");
+}
+
+QByteArray compressed(const QByteArray &data, int level)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(int(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), level)
+        != Z_OK)
+        return QByteArray();
+    out.resize(int(size));
+    return out;
+}
+
+QByteArray utf16Hex(const QString &text)
+{
+    QByteArray hex;
+    for (const QChar c : text) {
+        char buffer[5];
+        std::snprintf(buffer, sizeof buffer, "%04X", unsigned(c.unicode()));
+        hex.append(buffer, 4);
+    }
+    return hex;
+}
+
+// The items a parent paints after itself, in the order a scene paints them: by stacking value,
+// then in the order they were added.
+QList<BaseDesignIntf *> paintedChildren(BaseDesignIntf *item)
+{
+    QList<BaseDesignIntf *> children;
+    for (QGraphicsItem *child : item->childItems()) {
+        if (auto *object = dynamic_cast<BaseDesignIntf *>(child))
+            children.append(object);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const BaseDesignIntf *a, const BaseDesignIntf *b) { return a->zValue() < b->zValue(); });
+    return children;
+}
+
+bool isOpaque(const QColor &colour)
+{
+    return colour.alpha() == 255;
+}
+
+// Whether the item's own painting (background, border lines) is drawn here.
+bool framePainted(const BaseDesignIntf *item)
+{
+    if (item->isShadow() || (item->itemMode() & DesignMode))
+        return false;
+    if (item->borderLines() != 0
+        && (!isOpaque(item->borderColor()) || item->borderStyle() == BaseDesignIntf::NoStyle
+            || item->borderStyle() > BaseDesignIntf::DashDotDot))
+        return false;
+    if (item->backgroundMode() == BaseDesignIntf::OpaqueMode
+        && (item->backgroundBrushStyle() != BaseDesignIntf::SolidPattern || !isOpaque(item->backgroundColor())
+            || item->opacity() != 100))
+        return false;
+    return true;
+}
+
+bool drawnHere(BaseDesignIntf *item)
+{
+    if (!item->isVisible())
+        return true;
+    if (item->opacity() != 100 && item->backgroundMode() == BaseDesignIntf::OpaqueMode)
+        return false;
+    if (item->transform().type() > QTransform::TxTranslate || item->effectiveOpacity() != 1
+        || (item->flags() & (QGraphicsItem::ItemIgnoresTransformations | QGraphicsItem::ItemClipsToShape)))
+        return false;
+    if (!framePainted(item))
+        return false;
+    const bool band = qobject_cast<BandDesignIntf *>(item) != nullptr;
+    auto *text = qobject_cast<TextItem *>(item);
+    if (!band && !text)
+        return false;
+    if (text) {
+        if (!text->childItems().isEmpty() || text->foregroundOpacity() != 100 || !isOpaque(text->fontColor()))
+            return false;
+        return text->writesPlainText();
+    }
+    const QList<BaseDesignIntf *> children = paintedChildren(item);
+    return std::all_of(children.cbegin(), children.cend(), drawnHere);
+}
+
+} // namespace
+
+// One face of a font file as the document uses it: its glyphs and what each stands for.
+struct PdfWriter::Font
+{
+    ~Font()
+    {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+    QByteArray file;
+    unsigned index = 0;
+    int id = 0;
+    QByteArray resource;
+    hb_blob_t *blob = nullptr;
+    hb_face_t *face = nullptr;
+    hb_font_t *font = nullptr;
+    unsigned unitsPerEm = 1000;
+    bool cff = false;
+    // Glyph to its text, in glyph order.
+    QMap<quint32, QString> used;
+    QHash<ushort, quint32> glyphOfCharacter;
+    QHash<quint32, int> widths;
+
+    // The glyph's advance in thousandths of the em.
+    int width(quint32 glyph)
+    {
+        auto found = widths.constFind(glyph);
+        if (found != widths.constEnd())
+            return *found;
+        const int advance = int(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm));
+        widths.insert(glyph, advance);
+        return advance;
+    }
+};
+
+// A page's content stream being built, in scene units with y growing downwards.
+class PdfWriter::Content
+{
+public:
+    QByteArray bytes;
+    QByteArray fontInUse;
+    qreal sizeInUse = -1;
+    QColor fill;
+    QColor stroke;
+    qreal lineWidth = -1;
+    int dash = -1;
+
+    void setFill(const QColor &colour)
+    {
+        if (colour == fill)
+            return;
+        fill = colour;
+        putColour(bytes, colour, "rg");
+    }
+    void setStroke(const QColor &colour, qreal width, int style)
+    {
+        if (colour != stroke) {
+            stroke = colour;
+            putColour(bytes, colour, "RG");
+        }
+        if (width != lineWidth) {
+            lineWidth = width;
+            putNumber(bytes, width);
+            bytes.append(" w\n");
+        }
+        if (style != dash) {
+            dash = style;
+            // Qt's dash patterns, in pen widths.
+            const qreal w = std::max<qreal>(1, width);
+            QVector<qreal> pattern;
+            switch (style) {
+            case Qt::DashLine:
+                pattern = {4, 2};
+                break;
+            case Qt::DotLine:
+                pattern = {1, 2};
+                break;
+            case Qt::DashDotLine:
+                pattern = {4, 2, 1, 2};
+                break;
+            case Qt::DashDotDotLine:
+                pattern = {4, 2, 1, 2, 1, 2};
+                break;
+            default:
+                break;
+            }
+            bytes.append('[');
+            for (int i = 0; i < pattern.size(); ++i) {
+                if (i)
+                    bytes.append(' ');
+                putNumber(bytes, pattern.at(i) * w);
+            }
+            bytes.append("] 0 d\n");
+        }
+    }
+    // A graphics state saved and restored loses what was set inside.
+    void restored(const Content &saved)
+    {
+        fill = saved.fill;
+        stroke = saved.stroke;
+        lineWidth = saved.lineWidth;
+        dash = saved.dash;
+    }
+};
+
+PdfWriter::PdfWriter(Output output, int compressionLevel)
+    : m_output(std::move(output)), m_level(compressionLevel), m_taken(std::make_unique<PrintedTexts>())
+{
+    m_offsets.append(0);
+    write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
+    const int catalog = reserveObject();
+    m_pagesId = reserveObject();
+    m_resourcesId = reserveObject();
+    beginObject(catalog);
+    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pagesId) + " 0 R >>\nendobj\n");
+}
+
+PdfWriter::~PdfWriter() = default;
+
+int PdfWriter::reserveObject()
+{
+    m_offsets.append(-1);
+    return m_offsets.size() - 1;
+}
+
+void PdfWriter::beginObject(int id)
+{
+    m_offsets[id] = m_written;
+    write(QByteArray::number(id) + " 0 obj\n");
+}
+
+void PdfWriter::write(const QByteArray &bytes)
+{
+    if (m_failed)
+        return;
+    if (!m_output(bytes)) {
+        m_failed = true;
+        m_error = QStringLiteral("the file could not be written");
+        return;
+    }
+    m_written += bytes.size();
+}
+
+void PdfWriter::writeStream(int id, const QByteArray &data, const QByteArray &dictionary, bool compress)
+{
+    const QByteArray body = compress ? compressed(data, m_level) : data;
+    beginObject(id);
+    write("<< /Length " + QByteArray::number(body.size()) + (compress ? " /Filter /FlateDecode" : "") + dictionary
+          + " >>\nstream\n");
+    write(body);
+    write("\nendstream\nendobj\n");
+}
+
+bool PdfWriter::draws(PageItemDesignIntf *page)
+{
+    if (page->isShadow() || page->borderLines() != 0 || !page->isVisible())
+        return false;
+    const QList<BaseDesignIntf *> children = paintedChildren(page);
+    return std::all_of(children.cbegin(), children.cend(), drawnHere);
+}
+
+PdfWriter::Font *PdfWriter::fontFor(const QRawFont &raw)
+{
+    QFontEngine *engine = QRawFontPrivate::get(raw)->fontEngine;
+    if (!engine || engine->synthesized() != 0)
+        return nullptr;
+    const QFontEngine::FaceId face = engine->faceId();
+    if (face.filename.isEmpty())
+        return nullptr;
+    const QByteArray key = face.filename + '#' + QByteArray::number(face.index);
+    if (Font *known = m_fontsByFile.value(key))
+        return known;
+    auto font = std::make_unique<Font>();
+    font->file = face.filename;
+    font->index = unsigned(face.index);
+    font->blob = hb_blob_create_from_file_or_fail(face.filename.constData());
+    if (!font->blob)
+        return nullptr;
+    font->face = hb_face_create(font->blob, font->index);
+    font->unitsPerEm = std::max(1u, hb_face_get_upem(font->face));
+    font->font = hb_font_create(font->face);
+    hb_font_set_scale(font->font, int(font->unitsPerEm), int(font->unitsPerEm));
+    hb_blob_t *cff = hb_face_reference_table(font->face, HB_TAG('C', 'F', 'F', ' '));
+    font->cff = hb_blob_get_length(cff) > 0;
+    hb_blob_destroy(cff);
+    font->id = reserveObject();
+    font->resource = "F" + QByteArray::number(int(m_fonts.size()) + 1);
+    Font *made = font.get();
+    m_fonts.push_back(std::move(font));
+    m_fontsByFile.insert(key, made);
+    return made;
+}
+
+void PdfWriter::paintBackground(Content &content, BaseDesignIntf *item, const QPointF &at)
+{
+    if (item->backgroundMode() != BaseDesignIntf::OpaqueMode)
+        return;
+    content.setFill(item->backgroundColor());
+    putRect(content.bytes, item->rect().translated(at));
+    content.bytes.append("f\n");
+}
+
+void PdfWriter::paintBorders(Content &content, BaseDesignIntf *item, const QPointF &at)
+{
+    const BaseDesignIntf::BorderLines lines = item->borderLines();
+    if (lines == 0)
+        return;
+    const QRectF r = item->rect().translated(at);
+    const bool doubled = item->borderStyle() == BaseDesignIntf::Doubled;
+    const int style = doubled ? int(Qt::SolidLine) : int(item->borderStyle());
+    content.setStroke(item->borderColor(), item->borderLineSize() + 1, style);
+    QByteArray &out = content.bytes;
+    for (BaseDesignIntf::BorderSide side :
+         {BaseDesignIntf::RightLine, BaseDesignIntf::LeftLine, BaseDesignIntf::TopLine, BaseDesignIntf::BottomLine}) {
+        if (!(lines & side))
+            continue;
+        for (int pass = 0; pass < (doubled ? 2 : 1); ++pass) {
+            const QLineF line = BaseDesignIntf::borderEdge(side, r, pass == 0 ? 0 : 3 + item->borderLineSize());
+            putNumber(out, line.x1());
+            out.append(' ');
+            putNumber(out, line.y1());
+            out.append(" m ");
+            putNumber(out, line.x2());
+            out.append(' ');
+            putNumber(out, line.y2());
+            out.append(" l S\n");
+        }
+    }
+}
+
+bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF &at, int parts)
+{
+    auto *text = static_cast<TextItem *>(item);
+    QPointF origin;
+    bool clipped = false;
+    const std::shared_ptr<const PlainTextLayout> layout = text->writerLayout(m_taken->layouts(), &origin, &clipped);
+    if (!layout)
+        return false;
+    if (parts & Background)
+        paintBackground(content, item, at);
+    if (!(parts & Glyphs))
+        return true;
+    Content saved = content;
+    if (clipped) {
+        content.bytes.append("q\n");
+        putRect(content.bytes, text->passClip(at));
+        content.bytes.append("W n\n");
+    }
+    content.setFill(text->fontColor());
+    QByteArray &out = content.bytes;
+    for (const QTextLayout *block : layout->blocks()) {
+        const QPointF blockAt = at + origin + block->position();
+        const QString paragraph = block->text();
+        for (int n = 0; n < block->lineCount(); ++n) {
+            const QTextLine line = block->lineAt(n);
+            const QString lineText = paragraph.mid(line.textStart(), line.textLength());
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                Font *font = fontFor(raw);
+                if (!font)
+                    return false;
+                const QVector<quint32> glyphs = run.glyphIndexes();
+                const QVector<QPointF> positions = run.positions();
+                if (glyphs.isEmpty())
+                    continue;
+                // What each glyph stands for: the character of the line that the face sets with it.
+                for (const QChar c : lineText) {
+                    auto found = font->glyphOfCharacter.constFind(c.unicode());
+                    if (found == font->glyphOfCharacter.constEnd()) {
+                        const QVector<quint32> mapped = raw.glyphIndexesForString(QString(c));
+                        found = font->glyphOfCharacter.insert(c.unicode(), mapped.isEmpty() ? 0 : mapped.first());
+                    }
+                    if (*found != 0 && glyphs.contains(*found) && !font->used.contains(*found))
+                        font->used.insert(*found, QString(c));
+                }
+                const qreal size = raw.pixelSize();
+                out.append("BT\n/");
+                out.append(font->resource);
+                out.append(' ');
+                putNumber(out, size);
+                out.append(" Tf\n1 0 0 -1 ");
+                const QPointF first = blockAt + positions.first();
+                putNumber(out, first.x());
+                out.append(' ');
+                putNumber(out, first.y());
+                out.append(" Tm\n[<");
+                qreal expected = first.x();
+                qreal y = first.y();
+                for (int i = 0; i < glyphs.size(); ++i) {
+                    const QPointF p = blockAt + positions.at(i);
+                    if (!font->used.contains(glyphs.at(i)))
+                        font->used.insert(glyphs.at(i), QString());
+                    if (i > 0) {
+                        if (std::abs(p.y() - y) > 0.001) {
+                            out.append(">] TJ\n1 0 0 -1 ");
+                            putNumber(out, p.x());
+                            out.append(' ');
+                            putNumber(out, p.y());
+                            out.append(" Tm\n[<");
+                            y = p.y();
+                        } else {
+                            const qreal adjust = (expected - p.x()) * 1000 / size;
+                            if (std::abs(adjust) >= 0.05) {
+                                out.append('>');
+                                putNumber(out, adjust);
+                                out.append('<');
+                            }
+                        }
+                    }
+                    putHex4(out, glyphs.at(i) & 0xffff);
+                    expected = p.x() + font->width(glyphs.at(i)) * size / 1000;
+                }
+                out.append(">] TJ\nET\n");
+            }
+        }
+    }
+    if (clipped) {
+        content.bytes.append("Q\n");
+        content.restored(saved);
+    }
+    // The border lines go over the text, as the item paints them.
+    if (parts & Borders)
+        paintBorders(content, item, at);
+    return true;
+}
+
+bool PdfWriter::paintItem(Content &content, BaseDesignIntf *item, const QPointF &offset, const Walk &walk)
+{
+    if (!item->isVisible() || walk.skipped.contains(item))
+        return true;
+    if (walk.later.contains(item)) {
+        // Painted later, once numbered: a form drawn in the page's own units.
+        Later band;
+        band.frame = reserveObject();
+        m_forms.append(band.frame);
+        m_later.insert(item, band);
+        content.bytes.append("/X" + QByteArray::number(band.frame) + " Do\n");
+        return true;
+    }
+    const QPointF at = offset + item->pos();
+    if (qobject_cast<TextItem *>(item))
+        return paintText(content, item, at, Background | Glyphs | Borders);
+    paintBackground(content, item, at);
+    paintBorders(content, item, at);
+    const QList<BaseDesignIntf *> children = paintedChildren(item);
+    const bool clips = item->flags() & QGraphicsItem::ItemClipsChildrenToShape;
+    const QRectF own = item->rect();
+    const bool clipNeeded = clips && std::any_of(children.cbegin(), children.cend(), [&own](BaseDesignIntf *child) {
+                                return !own.contains(child->mapRectToParent(child->rect()));
+                            });
+    Content saved = content;
+    if (clipNeeded) {
+        content.bytes.append("q\n");
+        putRect(content.bytes, item->boundingRect().translated(at));
+        content.bytes.append("W n\n");
+    }
+    for (BaseDesignIntf *child : children) {
+        if (!paintItem(content, child, at, walk))
+            return false;
+    }
+    if (clipNeeded) {
+        content.bytes.append("Q\n");
+        content.restored(saved);
+    }
+    return true;
+}
+
+bool PdfWriter::writePage(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene)
+{
+    return writePage(page, sheet, scene, {});
+}
+
+void PdfWriter::writeForm(int id, const QByteArray &content)
+{
+    writeStream(id, content,
+                " /Type /XObject /Subtype /Form /BBox [-100000 -100000 100000 100000] /Resources "
+                    + QByteArray::number(m_resourcesId) + " 0 R");
+}
+
+bool PdfWriter::writeLater(BaseDesignIntf *band)
+{
+    const auto found = m_later.constFind(band);
+    if (found == m_later.constEnd() || m_failed || !drawnHere(band))
+        return false;
+    const Later later = *found;
+    m_later.erase(found);
+    // Its frame and the items the page painted in their turn, then the texts it painted at its end.
+    Walk walk;
+    for (TextItem *text : later.texts)
+        walk.skipped.insert(text);
+    Content frame;
+    if (!paintItem(frame, band, QPointF(), walk))
+        return false;
+    writeForm(later.frame, frame.bytes);
+    if (later.textsForm) {
+        Content texts;
+        for (TextItem *text : later.texts) {
+            if (text->isVisible() && !paintText(texts, text, text->mapToItem(band->parentItem(), QPointF()), Background | Glyphs))
+                return false;
+        }
+        writeForm(later.textsForm, texts.bytes);
+    }
+    return !m_failed;
+}
+
+// The band of the page an item lies in.
+static BaseDesignIntf *pageChildOf(QGraphicsItem *item, PageItemDesignIntf *page)
+{
+    while (item && item->parentItem() && item->parentItem() != page)
+        item = item->parentItem();
+    return item && item->parentItem() == page ? dynamic_cast<BaseDesignIntf *>(item) : nullptr;
+}
+
+bool PdfWriter::writePage(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
+                          const QList<BaseDesignIntf *> &later)
+{
+    if (m_failed || !draws(page))
+        return false;
+    // Laid out as the printer lays it: at the scene's origin.
+    const QPointF position = page->pos();
+    page->setPos(0, 0);
+    const bool written = writeContent(page, sheet, scene, later);
+    page->setPos(position);
+    return written;
+}
+
+bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
+                             const QList<BaseDesignIntf *> &later)
+{
+    Content content;
+    QByteArray &out = content.bytes;
+    // Scene units onto the sheet, whose y grows upwards.
+    const QTransform toSheet = scene * QTransform(1, 0, 0, -1, 0, sheet.height());
+    out.append("q\n");
+    for (const qreal value : {toSheet.m11(), toSheet.m12(), toSheet.m21(), toSheet.m22(), toSheet.dx(), toSheet.dy()}) {
+        putNumber(out, value, 8);
+        out.append(' ');
+    }
+    out.append("cm\n");
+    // The texts a PDF print run paints together after the rest of the page, in its order: readers
+    // of the file take the text in the order it is written.
+    const UnclippedBands unclipped(page);
+    m_taken->takeOver(page, QBrush(Qt::white), page->mapToScene(page->rect()).boundingRect(),
+                      TextItem::inkSlack(nullptr, QTransform()), true);
+    const std::vector<PrintedTexts::Taken> taken = m_taken->taken();
+    m_taken->release();
+
+    Walk walk;
+    walk.later = later;
+    for (const PrintedTexts::Taken &text : taken)
+        walk.skipped.insert(text.item);
+    const int formCount = m_forms.size();
+    const auto refused = [&] {
+        // Nothing of the page stays: the forms it asked for are let go.
+        for (BaseDesignIntf *band : later)
+            m_later.remove(band);
+        m_forms.resize(formCount);
+        return false;
+    };
+    for (BaseDesignIntf *child : paintedChildren(page)) {
+        if (!paintItem(content, child, QPointF(), walk))
+            return refused();
+    }
+    std::vector<const PrintedTexts::Taken *> own;
+    for (const PrintedTexts::Taken &text : taken) {
+        BaseDesignIntf *band = pageChildOf(text.item, page);
+        auto found = band ? m_later.find(band) : m_later.end();
+        if (found == m_later.end()) {
+            own.push_back(&text);
+            continue;
+        }
+        // A text of a band written later is written with it, where its turn comes.
+        if (!found->textsForm) {
+            found->textsForm = reserveObject();
+            m_forms.append(found->textsForm);
+            out.append("/X" + QByteArray::number(found->textsForm) + " Do\n");
+        }
+        found->texts.append(text.item);
+    }
+    for (const PrintedTexts::Taken *text : own) {
+        if (text->filled)
+            paintBackground(content, text->item, text->offset);
+    }
+    for (const PrintedTexts::Taken *text : own) {
+        if (!paintText(content, text->item, text->offset, Glyphs))
+            return refused();
+    }
+    out.append("Q\n");
+    const int contents = reserveObject();
+    writeStream(contents, out, QByteArray());
+    const int id = reserveObject();
+    beginObject(id);
+    write("<< /Type /Page /Parent " + QByteArray::number(m_pagesId) + " 0 R /MediaBox [0 0 " + number(sheet.width())
+          + ' ' + number(sheet.height()) + "] /Resources " + QByteArray::number(m_resourcesId) + " 0 R /Contents "
+          + QByteArray::number(contents) + " 0 R >>\nendobj\n");
+    m_pages.append(id);
+    return !m_failed;
+}
+
+bool PdfWriter::writeFont(Font &font)
+{
+    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    if (!input)
+        return false;
+    hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+    hb_set_add(glyphs, 0);
+    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
+        hb_set_add(glyphs, it.key());
+    // Glyphs keep their numbers: the content streams name them so.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_face_t *subset = hb_subset_or_fail(font.face, input);
+    hb_subset_input_destroy(input);
+    if (!subset)
+        return false;
+    hb_blob_t *blob = hb_face_reference_blob(subset);
+    unsigned length = 0;
+    const char *data = hb_blob_get_data(blob, &length);
+    const QByteArray file(data, int(length));
+    hb_blob_destroy(blob);
+    hb_face_destroy(subset);
+    if (file.isEmpty())
+        return false;
+
+    char name[128] = {};
+    unsigned nameLength = sizeof name;
+    hb_ot_name_get_utf8(font.face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &nameLength, name);
+    QByteArray postScript(name);
+    postScript.replace(' ', "");
+    if (postScript.isEmpty())
+        postScript = "Font" + font.resource;
+    // A subset's name: six capitals made from what it holds, then the face's.
+    const QByteArray digest = QCryptographicHash::hash(file, QCryptographicHash::Md5);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag.append(char('A' + uchar(digest.at(i)) % 26));
+    const QByteArray baseFont = tag + '+' + postScript;
+
+    hb_font_extents_t extents{};
+    hb_font_get_h_extents(font.font, &extents);
+    const qreal scale = 1000.0 / font.unitsPerEm;
+    const int ascent = int(std::lround(extents.ascender * scale));
+    const int descent = int(std::lround(extents.descender * scale));
+
+    const int fileId = reserveObject();
+    writeStream(fileId, file,
+                font.cff ? QByteArray(" /Subtype /OpenType") : " /Length1 " + QByteArray::number(file.size()));
+    const int descriptorId = reserveObject();
+    beginObject(descriptorId);
+    write("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 4 /FontBBox [0 " + QByteArray::number(descent)
+          + " 1000 " + QByteArray::number(ascent) + "] /ItalicAngle 0 /Ascent " + QByteArray::number(ascent)
+          + " /Descent " + QByteArray::number(descent) + " /CapHeight " + QByteArray::number(ascent)
+          + " /StemV 80 " + (font.cff ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fileId)
+          + " 0 R >>\nendobj\n");
+
+    QByteArray widths("[");
+    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
+        widths += QByteArray::number(it.key()) + " [" + QByteArray::number(font.width(it.key())) + "] ";
+    widths += ']';
+    const int cidFontId = reserveObject();
+    beginObject(cidFontId);
+    write("<< /Type /Font /Subtype /" + QByteArray(font.cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /"
+          + baseFont + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+          + QByteArray::number(descriptorId) + " 0 R /DW 1000 /W " + widths
+          + (font.cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
+
+    QByteArray cmap("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    QVector<QPair<quint32, QString>> mapped;
+    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it) {
+        if (!it.value().isEmpty())
+            mapped.append({it.key(), it.value()});
+    }
+    for (int start = 0; start < mapped.size(); start += 100) {
+        const int count = std::min(100, int(mapped.size()) - start);
+        cmap += QByteArray::number(count) + " beginbfchar\n";
+        for (int i = start; i < start + count; ++i) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "%04X", unsigned(mapped.at(i).first & 0xffff));
+            cmap += '<' + QByteArray(hex, 4) + "> <" + utf16Hex(mapped.at(i).second) + ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const int unicodeId = reserveObject();
+    writeStream(unicodeId, cmap, QByteArray());
+
+    beginObject(font.id);
+    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H /DescendantFonts ["
+          + QByteArray::number(cidFontId) + " 0 R] /ToUnicode " + QByteArray::number(unicodeId) + " 0 R >>\nendobj\n");
+    return !m_failed;
+}
+
+bool PdfWriter::finish()
+{
+    if (!m_later.isEmpty()) {
+        m_error = QStringLiteral("a band left for later was never written");
+        m_failed = true;
+        return false;
+    }
+    for (const std::unique_ptr<Font> &font : m_fonts) {
+        if (!writeFont(*font)) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("the font \"%1\" could not be embedded").arg(QString::fromLocal8Bit(font->file));
+            m_failed = true;
+            return false;
+        }
+    }
+    beginObject(m_resourcesId);
+    QByteArray fonts;
+    for (const std::unique_ptr<Font> &font : m_fonts)
+        fonts += '/' + font->resource + ' ' + QByteArray::number(font->id) + " 0 R ";
+    QByteArray forms;
+    for (const int form : qAsConst(m_forms))
+        forms += "/X" + QByteArray::number(form) + ' ' + QByteArray::number(form) + " 0 R ";
+    write("<< /Font << " + fonts + ">> " + (forms.isEmpty() ? QByteArray() : "/XObject << " + forms + ">> ")
+          + "/ProcSet [/PDF /Text] >>\nendobj\n");
+    beginObject(m_pagesId);
+    QByteArray kids;
+    for (const int page : qAsConst(m_pages))
+        kids += QByteArray::number(page) + " 0 R ";
+    write("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(m_pages.size()) + " >>\nendobj\n");
+    const qint64 table = m_written;
+    QByteArray xref = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n0000000000 65535 f \n";
+    for (int id = 1; id < m_offsets.size(); ++id) {
+        char line[24];
+        if (m_offsets.at(id) < 0)
+            std::snprintf(line, sizeof line, "0000000000 65535 f \n");
+        else
+            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(m_offsets.at(id)));
+        xref.append(line, 20);
+    }
+    write(xref);
+    write("trailer\n<< /Size " + QByteArray::number(m_offsets.size()) + " /Root 1 0 R >>\nstartxref\n"
+          + QByteArray::number(table) + "\n%%EOF\n");
+    return !m_failed;
+}
+
+} // namespace Tabulon

@@ -1,0 +1,115 @@
+#pragma once
+// Rendered pages written as a PDF file by this library itself, for the kinds of item a printed list
+// is made of: bands and texts with their backgrounds and border lines. Qt's PDF engine writes its
+// whole painter state out again around every item and lays every text out a second time; here a
+// page's content is written straight from the items, each text from the glyphs its layout already
+// shaped. Fonts are embedded as subsets made by HarfBuzz, every glyph with the text it stands for,
+// so a reader of the file takes back the text that was set. A page holding anything else (a
+// picture, a barcode, a chart, rotated or HTML text, transparency) is refused: the caller writes
+// the whole document through Qt's printer instead.
+
+#include "plaintextlayout.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QRawFont;
+
+namespace Tabulon {
+
+class BaseDesignIntf;
+class PageItemDesignIntf;
+class PrintedTexts;
+class TextItem;
+
+class PdfWriter
+{
+public:
+    // Where the bytes go: false when they could not all be written.
+    using Output = std::function<bool(const QByteArray &bytes)>;
+    // compressionLevel as zlib's (1 fastest).
+    explicit PdfWriter(Output output, int compressionLevel = 3);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter &) = delete;
+    PdfWriter &operator=(const PdfWriter &) = delete;
+
+    // Whether every page of a report written here comes out as the printer draws it: false for a
+    // page this writer does not draw, before anything of it is written.
+    static bool draws(PageItemDesignIntf *page);
+    // Writes the page: false when it is not drawn here (nothing of it written) or the device
+    // fails. The page is laid onto its sheet as the printer lays it: sheet is the sheet's size in
+    // points, scene the scene's placement on it.
+    bool writePage(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene);
+    // The same, but the bands given are only referred to where they are painted: each is written
+    // by writeLater once the second pass has sized it, before finish.
+    bool writePage(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
+                   const QList<BaseDesignIntf *> &later);
+    // A band left for later by writePage, as it is now: false when it is not drawn here any more.
+    bool writeLater(BaseDesignIntf *band);
+    // Writes the fonts, the page tree and the cross-reference table: false when the device fails.
+    bool finish();
+    QString lastError() const { return m_error; }
+    int pageCount() const { return m_pages.size(); }
+
+private:
+    struct Font;
+    class Content;
+    // What a walk over a page paints: not the items skipped (painted elsewhere), and the bands
+    // written later only as a reference to where they go.
+    struct Walk
+    {
+        QList<BaseDesignIntf *> later;
+        QSet<const BaseDesignIntf *> skipped;
+    };
+    // A band written later: the form of its frame and items, painted in its turn, and the form of
+    // its texts that the page paints at its end.
+    struct Later
+    {
+        int frame = 0;
+        int textsForm = 0;
+        QList<TextItem *> texts;
+    };
+    enum Part { Background = 1, Glyphs = 2, Borders = 4 };
+
+    int reserveObject();
+    void beginObject(int id);
+    void write(const QByteArray &bytes);
+    void writeStream(int id, const QByteArray &data, const QByteArray &dictionary, bool compress = true);
+    Font *fontFor(const QRawFont &raw);
+    bool writeFont(Font &font);
+    bool writeContent(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
+                      const QList<BaseDesignIntf *> &later);
+    void writeForm(int id, const QByteArray &content);
+    bool paintItem(Content &content, BaseDesignIntf *item, const QPointF &offset, const Walk &walk);
+    bool paintText(Content &content, BaseDesignIntf *item, const QPointF &at, int parts);
+    void paintBackground(Content &content, BaseDesignIntf *item, const QPointF &at);
+    void paintBorders(Content &content, BaseDesignIntf *item, const QPointF &at);
+
+    Output m_output;
+    int m_level;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QString m_error;
+    QVector<qint64> m_offsets;
+    int m_pagesId;
+    int m_resourcesId;
+    QVector<int> m_pages;
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    QHash<QByteArray, Font *> m_fontsByFile;
+    QHash<const BaseDesignIntf *, Later> m_later;
+    QVector<int> m_forms;
+    // Chooses the texts painted together, as a PDF print run does; its layouts serve every text.
+    std::unique_ptr<PrintedTexts> m_taken;
+};
+
+} // namespace Tabulon

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class ReplacingFile;
+
+namespace Tabulon {
+
+// A printer that prints into a file (a PDF the operator chose in the print dialog) writes it through
+// the suite's one writer, like every other file: the pages go to a temporary file beside the chosen
+// one, which takes its name only once the print run has ended complete, replacing a link there as a
+// name and keeping a replaced file's permissions. A printer that prints to paper, or into a file of
+// the writer already, is left as it is.
+class PrintedFile
+{
+public:
+    explicit PrintedFile(QPrinter *printer);
+    ~PrintedFile();
+    PrintedFile(const PrintedFile &) = delete;
+    PrintedFile &operator=(const PrintedFile &) = delete;
+
+    // False when the file's temporary could not be made; errorString says why.
+    bool isOpen() const;
+    // After the run (its painter ended): puts the file in place when the run printed every page and
+    // the file is complete; false, the earlier file kept, otherwise.
+    bool finish(bool printed);
+    QString errorString() const { return m_error; }
+
+private:
+    QPrinter *m_printer;
+    QString m_name;
+    std::unique_ptr<ReplacingFile> m_file;
+    QString m_error;
+};
+
+// A PDF that was written to its end closes with its end-of-file mark; one cut short (a full disk, a
+// write error) does not.
+bool endsAsPdf(const QString &path);
+
+} // namespace Tabulon

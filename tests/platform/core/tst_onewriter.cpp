@@ -1,0 +1,305 @@
+// Every file of the user's is written through ReplacingFile (platform/core): this test reads the
+// sources of the three programs and their libraries and fails on code that opens a file for writing
+// any other way, unless the place is one of the few listed below with the reason it may.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../..");
+
+// The source trees of the programs and libraries; tests and benchmarks make fixtures as they like.
+const QStringList trees = {"platform", "workstation", "scanserver", "reporttool", "xlsx"};
+
+// The writer itself.
+const QStringList writerFiles = {"platform/core/replacingfile.cpp"};
+
+struct Rule
+{
+    const char *name;
+    QRegularExpression pattern;
+};
+
+const QList<Rule> &rules()
+{
+    static const QList<Rule> all = {
+        {"QSaveFile", QRegularExpression(R"(\bQSaveFile\b)")},
+        {"QTemporaryFile", QRegularExpression(R"(\bQTemporaryFile\b)")},
+        {"QFile::copy", QRegularExpression(R"(\bQFile::copy\s*\()")},
+        {"printer output", QRegularExpression(R"(setOutputFileName\s*\((?![^;]*writablePath\s*\())")},
+        {"QPdfWriter", QRegularExpression(R"(\bQPdfWriter\b)")},
+        {"imwrite", QRegularExpression(R"(\bimwrite\s*\()")},
+        {"Magick write to a path",
+         QRegularExpression(R"(\.write\s*\(\s*(?:magickPath\s*\(|[\w.>-]*toStdString\s*\(|std::string\s*\())")},
+        {"Magick writeImages", QRegularExpression(R"(Magick::writeImages\s*\()")},
+        {"image saved to a path", QRegularExpression(R"(\.save\s*\(\s*(?![&)\s]))")},
+        {"QImageWriter on a path", QRegularExpression(R"(\bQImageWriter\s+\w+\s*\(\s*(?!&))")},
+        {"HPDF_SaveToFile", QRegularExpression(R"(\bHPDF_SaveToFile\s*\()")},
+        {"fopen for writing", QRegularExpression(R"(\bfopen\s*\([^;]*?,\s*"[^"]*[wa+])")},
+        {"ofstream", QRegularExpression(R"(\bofstream\b)")},
+        {"open(2) for writing",
+         QRegularExpression(R"((?:^|[^\w.>])(?:::)?open\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
+        {"creat", QRegularExpression(R"(\bcreat\s*\()")},
+        {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen\w*\s*\([^;]*?"[wa])")},
+        // A settings file that QSettings itself writes (read and changed through one object).
+        {"QSettings on a file",
+         QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\()[^;]*?\bIniFormat\b)")},
+        // A QFile (or any device but a buffer) opened for writing.
+        // (On the descriptor of a writer's temporary file it writes that file.)
+        {"opened for writing",
+         QRegularExpression(
+             R"((\b\w+)\s*(?:\.|->)\s*open\s*\((?![^;{}]*descriptor\s*\(\))[^;{}]*?\b(?:WriteOnly|ReadWrite|Append|Truncate)\b)")},
+    };
+    return all;
+}
+
+// The places that may, each with its reason: a file, a rule, and how many times.
+struct Allowed
+{
+    const char *file;
+    const char *rule;
+    int count;
+    const char *reason;
+};
+
+const QList<Allowed> allowed = {
+    {"platform/core/durablefiles.cpp", "open(2) for writing", 4,
+     "the writer's lower steps: copies made exclusively under names no file has, a scanned page's "
+     "content into its part name in the private scan folder, a name reserved exclusively"},
+    {"platform/core/dailylog.cpp", "opened for writing", 1,
+     "the day's log in the program's own log folder is appended to, line by line"},
+    {"workstation/imaging/batchbackup.cpp", "open(2) for writing", 1,
+     "the batch journal in the user's backup folder is appended to and flushed line by line"},
+    {"platform/core/settingsfile.cpp", "QTemporaryFile", 2,
+     "the private copy QSettings changes, in the user's own temporary folder"},
+    {"platform/core/settingsfile.h", "QTemporaryFile", 2,
+     "the private copy QSettings changes, in the user's own temporary folder"},
+    {"platform/core/settingsfile.cpp", "QSettings on a file", 1,
+     "QSettings changes the private copy, which the writer then puts in place"},
+    {"reporttool/report/engine/storedpages.cpp", "QTemporaryFile", 3,
+     "prepared pages spooled to a temporary file in the user's own temporary folder"},
+    {"reporttool/report/engine/printedfile.cpp", "printer output", 1,
+     "gives a printer that printed through the writer its own output name back"},
+    {"reporttool/report/tabulondialogs.cpp", "printer output", 1,
+     "a print dialog's answered choice of a PDF file; the print run writes it through PrintedFile"},
+    {"workstation/imaging/pageencoder.cpp", "QImageWriter on a path", 1,
+     "scanned pages into their hidden part names in the scan server's private scan folder"},
+    {"workstation/imaging/pageencoder.cpp", "opened for writing", 1,
+     "a PDF's journal pages in the scan server's private scan folder"},
+    {"workstation/imaging/pageencoder.cpp", "HPDF_SaveToFile", 1,
+     "a scanned PDF into its hidden part name in the scan server's private scan folder"},
+    {"workstation/imaging/pageencoder.cpp", "TIFFOpen for writing", 1,
+     "a scanned TIFF into its hidden part name in the scan server's private scan folder"},
+    {"workstation/ofd/ofdfile.cpp", "opened for writing", 1,
+     "a seal's package unpacked into a fresh folder of the user's own temporary folder"},
+    {"workstation/ofd/ofdhelper.cpp", "opened for writing", 2,
+     "parts of a package being merged, in a fresh folder of the user's own temporary folder"},
+    {"workstation/ofd/ofdpackage.cpp", "opened for writing", 1,
+     "entries of a package unpacked into a folder of the user's own temporary folder"},
+    {"platform/pictures/render-pictures.cpp", "QImageWriter on a path", 1,
+     "a build step drawing the programs' pictures into the build tree"},
+    {"platform/pictures/render-pictures.cpp", "QFile::copy", 1,
+     "a build step copying the programs' pictures into the build tree"},
+    {"workstation/tools/images/pdftooldlg.cpp", "opened for writing", 1,
+     "opens an existing export only to learn whether it may be replaced, writing nothing"},
+};
+
+// The source with comments and the text of string literals taken out (the quotes stay, and a
+// literal's text stays where a rule reads it: the mode of fopen and TIFFOpen).
+QString codeOf(const QString &source)
+{
+    QString code;
+    code.reserve(source.size());
+    QString literal;
+    enum { Code, Line, Block, String, Char } state = Code;
+    for (int i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < source.size() ? source.at(i + 1) : QChar();
+        switch (state) {
+        case Code:
+            if (c == '/' && next == '/') {
+                state = Line;
+            } else if (c == '/' && next == '*') {
+                state = Block;
+                ++i;
+            } else {
+                if (c == '"')
+                    state = String;
+                else if (c == '\'')
+                    state = Char;
+                code += c;
+            }
+            break;
+        case Line:
+            if (c == '\n') {
+                state = Code;
+                code += c;
+            }
+            break;
+        case Block:
+            if (c == '*' && next == '/') {
+                state = Code;
+                ++i;
+            } else if (c == '\n') {
+                code += c;
+            }
+            break;
+        case String:
+        case Char:
+            if (c == '\\') {
+                ++i;
+                literal += ' ';
+            } else if ((state == String && c == '"') || (state == Char && c == '\'')) {
+                // Short literals (open modes) are kept; longer texts would only mislead the rules.
+                code += literal.size() <= 4 ? literal : QString(literal.size(), QChar(' '));
+                literal.clear();
+                state = Code;
+                code += c;
+            } else {
+                literal += c == '\n' ? QChar(' ') : c;
+            }
+            break;
+        }
+    }
+    return code;
+}
+
+// Whether a match is no write after all: a buffer in memory opened for writing, or settings that are
+// only read.
+bool harmless(const QString &rule, const QRegularExpressionMatch &match, const QString &code, const QSet<QString> &buffers)
+{
+    if (rule == QLatin1String("opened for writing"))
+        return buffers.contains(match.captured(1));
+    if (rule == QLatin1String("QSettings on a file") && !match.captured(1).isEmpty()) {
+        const QRegularExpression written(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(?:setValue|remove|clear|sync)\s*\()")
+                                             .arg(match.captured(1)));
+        return !written.match(code).hasMatch();
+    }
+    return false;
+}
+
+// Names the file declares as buffers or fresh temporaries, whose opening writes no user's file.
+QSet<QString> inMemoryDevices(const QString &code)
+{
+    QSet<QString> names;
+    static const QRegularExpression declared(R"(\bQBuffer\s*\*?\s*(\w+))");
+    for (auto it = declared.globalMatch(code); it.hasNext();)
+        names.insert(it.next().captured(1));
+    return names;
+}
+
+QStringList sources()
+{
+    QStringList files;
+    for (const QString &tree : trees) {
+        QDirIterator it(root + '/' + tree, {"*.cpp", "*.h", "*.c"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(root).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestOneWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noCodeWritesAroundTheWriter()
+    {
+        const QStringList files = sources();
+        QVERIFY2(files.size() > 500, qPrintable(root));
+        QMap<QPair<QString, QString>, int> found;
+        QStringList lines;
+        for (const QString &file : files) {
+            if (writerFiles.contains(file))
+                continue;
+            QFile source(root + '/' + file);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString code = codeOf(QString::fromUtf8(source.readAll()));
+            const QSet<QString> buffers = inMemoryDevices(code);
+            for (const Rule &rule : rules()) {
+                for (auto it = rule.pattern.globalMatch(code); it.hasNext();) {
+                    const QRegularExpressionMatch match = it.next();
+                    if (harmless(QLatin1String(rule.name), match, code, buffers))
+                        continue;
+                    ++found[{file, QString::fromLatin1(rule.name)}];
+                    const int line = code.leftRef(match.capturedStart()).count(QLatin1Char('\n')) + 1;
+                    lines << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(QLatin1String(rule.name));
+                }
+            }
+        }
+        QStringList unexplained;
+        for (const QString &line : qAsConst(lines)) {
+            const QString file = line.section(':', 0, 0);
+            const QString rule = line.section(": ", 1);
+            bool listed = false;
+            for (const Allowed &a : allowed)
+                listed = listed || (file == QLatin1String(a.file) && rule == QLatin1String(a.rule));
+            if (!listed)
+                unexplained << line;
+        }
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable("written around ReplacingFile:\n" + unexplained.join('\n')));
+        // Each listed place still is what the list says, so that the list never outlives its reasons.
+        QStringList stale;
+        for (const Allowed &a : allowed) {
+            const int n = found.value({QString::fromLatin1(a.file), QString::fromLatin1(a.rule)});
+            if (n != a.count)
+                stale << QStringLiteral("%1 %2: %3 found, %4 listed").arg(a.file, a.rule).arg(n).arg(a.count);
+        }
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
+    }
+
+    // The rules find what they are meant to find.
+    void theRulesCatchEachWayAround_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("save file") << "QSaveFile file(path);" << "QSaveFile";
+        QTest::newRow("file opened") << "QFile f(path);\nif (!f.open(QIODevice::WriteOnly |\n QIODevice::Text))" << "opened for writing";
+        QTest::newRow("file appended") << "file->open(QFile::Append)" << "opened for writing";
+        QTest::newRow("printer") << "printer.setOutputFileName(fileName);" << "printer output";
+        QTest::newRow("opencv") << "cv::imwrite(path.toStdString(), page);" << "imwrite";
+        QTest::newRow("magick") << "image.write(magickPath(path));" << "Magick write to a path";
+        QTest::newRow("magick by string") << "image.write(path.toStdString());" << "Magick write to a path";
+        QTest::newRow("picture") << "picture.save(draft)" << "image saved to a path";
+        QTest::newRow("picture writer") << "QImageWriter writer(path, \"bmp\");" << "QImageWriter on a path";
+        QTest::newRow("libharu") << "HPDF_SaveToFile(pdf, name)" << "HPDF_SaveToFile";
+        QTest::newRow("stdio") << "FILE *f = std::fopen(name, \"wb\");" << "fopen for writing";
+        QTest::newRow("system call") << "int fd = ::open(name, O_WRONLY | O_CREAT, 0644);" << "open(2) for writing";
+        QTest::newRow("copy") << "QFile::copy(a, b);" << "QFile::copy";
+        QTest::newRow("settings") << "QSettings ini(path, QSettings::IniFormat);\nini.setValue(k, v);" << "QSettings on a file";
+    }
+    void theRulesCatchEachWayAround()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, rule);
+        bool caught = false;
+        for (const Rule &r : rules())
+            caught = caught || (QLatin1String(r.name) == rule && r.pattern.match(codeOf(code)).hasMatch());
+        QVERIFY2(caught, qPrintable(code));
+        // A buffer in memory, a read, a blob and a painter's state are not writes of a file.
+        const QString innocent = "QBuffer buffer(&bytes);\nbuffer.open(QIODevice::WriteOnly);\n"
+                                 "image.save(&buffer, \"PNG\");\npainter.save();\nimage.write(&blob);\n"
+                                 "std::fopen(name, \"rb\");\nfile.open(QIODevice::ReadOnly);\n"
+                                 "// QSaveFile in a comment\nqDebug() << \"HPDF_SaveToFile\";\n"
+                                 "QSettings ini(path, QSettings::IniFormat);\nini.value(k);\n"
+                                 "QFile device;\ndevice.open(file.descriptor(), QIODevice::WriteOnly);\n";
+        for (const Rule &r : rules()) {
+            const QString code = codeOf(innocent);
+            bool hit = false;
+            for (auto it = r.pattern.globalMatch(code); it.hasNext();)
+                hit = hit || !harmless(QLatin1String(r.name), it.next(), code, inMemoryDevices(code));
+            QVERIFY2(!hit, r.name);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOneWriter)
+#include "tst_onewriter.moc"
