@@ -2,6 +2,7 @@
 
 #include "filenaming.h"
 #include "localserver.h"
+#include "pagefile.h"
 #include "programpaths.h"
 #include "scanauth.h"
 #include "scanjob.h"
@@ -367,6 +368,13 @@ void twain_scan_window::showPreview(const QString &path)
     preview->setWindowTitle(QStringLiteral("预扫"));
     preview->setFixedSize(1260, 870);
     preview->setAlignment(Qt::AlignCenter);
-    preview->setPixmap(QPixmap(path).scaled(1260, 870, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The scanned page as the page reader reads it (the whole page, or why not).
+    PageFile page(path);
+    QImage picture;
+    if (page.isOpen() && page.read(0, picture))
+        preview->setPixmap(QPixmap::fromImage(PageFile::drawable(std::move(picture)))
+                               .scaled(1260, 870, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        preview->setText(page.error());
     preview->show();
 }

@@ -16,6 +16,7 @@
 //                                             written into the folder given
 #include "benchpages.h"
 #include "benchprocess.h"
+#include "benchthreads.h"
 #include "imageconversions.h"
 #include "imagehelper.h"
 #include "imagemagickhelper.h"
@@ -374,10 +375,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // The pages are far beyond the system ImageMagick policy; the tools get our policy too.
-    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
-        qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
-    ImageMagickHelper::initImageLibrary(argv[0]);
+    startImageLibrary(argv[0], VORN_BIN_DIR "/magick");
     qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
     // Every tool process works on one core: the processes run side by side. OpenMP reads this when a
     // process starts, so it reaches the tools but not ImageMagick in here.

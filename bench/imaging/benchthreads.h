@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagemagickhelper.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -13,4 +15,13 @@ inline void limitImageThreads(int threads, const char *magickPolicyFolder)
     qputenv("MAGICK_THREAD_LIMIT", text);
     qputenv("OMP_NUM_THREADS", text);
     qputenv("MAGICK_CONFIGURE_PATH", magickPolicyFolder);
+}
+
+// The image library started with the suite's own ImageMagick policy (the benchmarks' pages are
+// beyond the system's; the tools started later get it too), unless the run names one.
+inline void startImageLibrary(const char *program, const char *magickPolicyFolder)
+{
+    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
+        qputenv("MAGICK_CONFIGURE_PATH", magickPolicyFolder);
+    ImageMagickHelper::initImageLibrary(program);
 }

@@ -287,13 +287,13 @@ QString OcrEngine::detectMat(const cv::Mat &image, bool block) const
     return result ? QString::fromUtf8(result) : QString();
 }
 
-QString OcrEngine::imageText(const QString &imagePath, bool raw) const
+namespace {
+
+// The engine's result as received when it is JSON at all; empty otherwise.
+QString wellFormed(const QString &json)
 {
-    const QString json = detectFile(imagePath);
     if (json.isEmpty())
         return {};
-    if (!raw)
-        return ocrJoinTexts(json, QString());
     QJsonParseError error;
     QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
@@ -301,6 +301,16 @@ QString OcrEngine::imageText(const QString &imagePath, bool raw) const
         return {};
     }
     return json;
+}
+
+} // namespace
+
+QString OcrEngine::imageText(const QString &imagePath, bool raw) const
+{
+    const QString json = detectFile(imagePath);
+    if (json.isEmpty())
+        return {};
+    return raw ? wellFormed(json) : ocrJoinTexts(json, QString());
 }
 
 QList<stOcrTextBox> OcrEngine::imageBoxes(const QString &imagePath) const
@@ -327,29 +337,21 @@ QList<stOcrTextBox> OcrEngine::matBoxes(const cv::Mat &image) const
     return json.isEmpty() ? QList<stOcrTextBox>() : textBoxes(json, true);
 }
 
+QString OcrEngine::matResult(const cv::Mat &image) const
+{
+    return wellFormed(detectMat(image));
+}
+
 bool OcrEngine::toTextFile(const QStringList &imagePaths, const QString &txtPath) const
 {
     qDebug() << "ocr2txt" << imagePaths << txtPath;
-    bool first = true;
-    QString text;
-    for (const QString &path : imagePaths) {
-        const QString raw = imageText(path, true);
-        if (raw.isEmpty())
-            continue;
-        if (!first)
-            text += QLatin1Char('\n');
-        text += ocrLayoutText(raw);
-        first = false;
-    }
-    if (first)
-        return true;
-    // Put in place whole: a full disk or a kill never leaves part of the text under the name.
-    QString error;
-    if (!writeWholeFile(txtPath, text.toUtf8(), &error)) {
-        qWarning() << "文本文件写入失败：" << txtPath << error;
-        return false;
-    }
-    return true;
+    return ocrTextFile(
+        imagePaths.size(),
+        [this, &imagePaths](int i, QString *json) {
+            *json = imageText(imagePaths.at(i), true);
+            return true;
+        },
+        txtPath);
 }
 
 void OcrEngine::releaseIdle() const
@@ -480,4 +482,35 @@ QString ocrLayoutText(const QString &resultJson)
 bool ocr2txt(const QStringList &imagePaths, const QString &txtPath)
 {
     return vorn::processOcrEngine().toTextFile(imagePaths, txtPath);
+}
+
+QString ocrMatResult(const cv::Mat &image)
+{
+    return vorn::processOcrEngine().matResult(image);
+}
+
+bool ocrTextFile(int count, const std::function<bool(int index, QString *json)> &result, const QString &txtPath)
+{
+    bool first = true;
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        QString raw;
+        if (!result(i, &raw))
+            return false;
+        if (raw.isEmpty())
+            continue;
+        if (!first)
+            text += QLatin1Char('\n');
+        text += ocrLayoutText(raw);
+        first = false;
+    }
+    if (first)
+        return true;
+    // Put in place whole: a full disk or a kill never leaves part of the text under the name.
+    QString error;
+    if (!vorn::writeWholeFile(txtPath, text.toUtf8(), &error)) {
+        qWarning() << "文本文件写入失败：" << txtPath << error;
+        return false;
+    }
+    return true;
 }

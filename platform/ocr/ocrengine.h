@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 #include "ocrexports.h"
@@ -61,6 +63,8 @@ public:
     // A cut-out of a page read as one block of text (a line or a paragraph in a box drawn round it).
     QString regionText(const cv::Mat &region, const QString &joiner) const;
     QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
+    // The engine's JSON result for an image as received (empty when it is no valid result).
+    QString matResult(const cv::Mat &image) const;
     bool toTextFile(const QStringList &imagePaths, const QString &txtPath) const;
 
     // Closes the recognisers no thread is using and gives their memory back to the system; the next
@@ -106,3 +110,8 @@ QString ocrLayoutText(const QString &resultJson);
 
 // Recognises the images in order and writes their laid-out texts into one UTF-8 text file.
 bool ocr2txt(const QStringList &imagePaths, const QString &txtPath);
+// The same over count results: result(i, &json) gives the i-th engine result (empty for no text) or
+// false, which ends the job with nothing written. No file is written when no result held text.
+bool ocrTextFile(int count, const std::function<bool(int index, QString *json)> &result, const QString &txtPath);
+// The engine's JSON result for an image in OpenCV's order, as received.
+QString ocrMatResult(const cv::Mat &image);

@@ -428,23 +428,24 @@ QImage toQImage(const Magick::Image &image)
 
 } // namespace ImageMagickHelper
 
-bool imageFormatConvert(const QString &source, const QString &destination)
+bool imageFormatConvert(const QString &source, const QString &destination, QString *failure)
 {
     const bool toTiff = QFileInfo(destination).suffix().contains(QLatin1String("tif"), Qt::CaseInsensitive);
     // A TIFF takes every page of the source, one page at a time.
     if (toTiff)
-        return ImageMagickHelper::imagesToMultiPageTif({source}, destination);
+        return ImageMagickHelper::imagesToMultiPageTif({source}, destination, failure);
     PageFile file(source);
-    if (!file.isOpen())
+    QImage pixels;
+    if (!file.isOpen() || (file.pageCount() == 1 && !file.read(0, pixels))) {
+        if (failure)
+            *failure = PageFile::unreadablePage(1, source, file.reason());
         return false;
+    }
     if (file.pageCount() > 1) {
         // A single-page format would keep the first page and silently lose the rest.
         qWarning() << "multi-page file cannot become" << destination;
         return false;
     }
-    QImage pixels;
-    if (!file.read(0, pixels))
-        return false;
     Magick::Image page = PageReads::toMagick(pixels, file, 0);
     if (!page.isValid())
         return false;

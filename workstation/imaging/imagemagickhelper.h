@@ -81,5 +81,6 @@ bool imagesToDoubleLayerPdf(const QStringList &paths, const QString &pdfPath, QS
 } // namespace ImageMagickHelper
 
 // Converts an image file to the format its destination name gives, with the compression settings.
-// ImageMagick exceptions reach the caller; an unreadable source writes nothing and gives false.
-bool imageFormatConvert(const QString &source, const QString &destination);
+// ImageMagick exceptions reach the caller; an unreadable source writes nothing and gives false, and
+// failure (when given) names its page ("第1页无法读取：…").
+bool imageFormatConvert(const QString &source, const QString &destination, QString *failure = nullptr);

@@ -11,9 +11,10 @@
 // for both), white where a page is shorter or narrower than the joined one, quality 92 without
 // chroma subsampling and optimised Huffman tables, the density given in dots per inch, no
 // orientation or profile carried over, and one grey component when every pixel is neutral.
-// Only plain 8-bit grey and YCbCr pages and a destination named .jpg or .jpeg are taken; any other
-// page, and any page libjpeg finds fault with, is refused so that the caller leaves the join to
-// ImageMagick, which judges damage as everywhere else. Safe on worker threads.
+// Only plain 8-bit grey and YCbCr pages (as the page reader reads them) and a destination named
+// .jpg or .jpeg are taken; any other page, and any page libjpeg finds fault with, is refused so that
+// the caller leaves the join to the way every other page takes, where the page reader judges it.
+// Safe on worker threads.
 namespace JpegJoin {
 
 // Bytes a direct join of the pages holds at its peak: the joined page's coefficients, those of

@@ -854,73 +854,47 @@ bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out)
 
 namespace {
 
-// The page lives in the caller's frame: after a jump out of libjpeg it is still in a known state.
-bool readRows(jpeg_decompress_struct &info, QImage &page, std::vector<uchar> *storage)
+bool neutralPixels(const QImage &page)
 {
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    const int width = static_cast<int>(info.output_width);
-    const int height = static_cast<int>(info.output_height);
-    const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    if (storage) {
-        const int rowBytes = ((width * (grey ? 1 : 3)) + 3) & ~3;
-        storage->resize(size_t(rowBytes) * size_t(height));
-        page = QImage(storage->data(), width, height, rowBytes, format);
-    } else {
-        page = QImage(width, height, format);
-    }
-    if (page.isNull())
-        return false;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = page.scanLine(static_cast<int>(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    return true;
-}
-
-bool decodeRows(const QByteArray &source, QImage &page, std::vector<uchar> *storage)
-{
-    return decodeWith(source, [&page, storage](jpeg_decompress_struct &info) { return readRows(info, page, storage); });
-}
-
-// The row lives in the caller's frame, as readRows' page does.
-bool handRows(jpeg_decompress_struct &info, std::vector<uchar> &line,
-              const std::function<bool(int width, int height, bool grey)> &start,
-              const std::function<bool(const uchar *row, int y)> &row)
-{
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (!start(int(info.output_width), int(info.output_height), grey))
-        return false;
-    line.resize(size_t(info.output_width) * (grey ? 1 : 3));
-    while (info.output_scanline < info.output_height) {
-        const int y = int(info.output_scanline);
-        JSAMPROW samples = line.data();
-        jpeg_read_scanlines(&info, &samples, 1);
-        if (!row(line.data(), y))
-            return false;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *p = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+        }
     }
     return true;
 }
 
 } // namespace
 
-bool decodeRowByRow(const QByteArray &source, const std::function<bool(int width, int height, bool grey)> &start,
-                    const std::function<bool(const uchar *row, int y)> &row)
+bool encodeProgressive(const QImage &page, int quality, int hSampling, int vSampling, Recoded &out)
 {
-    std::vector<uchar> line;
-    return isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) { return handRows(info, line, start, row); });
-}
-
-bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage)
-{
-    QImage page;
-    if (!isJpeg(source) || !decodeRows(source, page, storage))
+    if (page.format() != QImage::Format_RGB888)
+        return encodeGreyProgressive(page, quality, out);
+    if (neutralPixels(page))
+        return encodeGreyProgressive(page.convertToFormat(QImage::Format_Grayscale8), quality, out);
+    if (hSampling < 1 || hSampling > 2 || vSampling < 1 || vSampling > 2)
         return false;
-    out = std::move(page);
-    return true;
+    QByteArray sequential;
+    const bool ok = compressWith(sequential, [&](jpeg_compress_struct &info) {
+        setUp(info, page.width(), page.height(), 3, quality);
+        info.in_color_space = JCS_RGB;
+        jpeg_default_colorspace(&info);
+        info.comp_info[0].h_samp_factor = hSampling;
+        info.comp_info[0].v_samp_factor = vSampling;
+        for (int c = 1; c < 3; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(page.constScanLine(static_cast<int>(info.next_scanline)));
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        return true;
+    });
+    return ok && transcodeProgressive(sequential, quality, out);
 }
 
 } // namespace JpegRecoder

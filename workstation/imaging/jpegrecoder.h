@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <functional>
 #include <vector>
 
 // Writes page pictures as progressive JPEGs without ImageMagick: a JPEG's own DCT coefficients where
@@ -14,8 +13,8 @@
 // same kind of file ImageMagick writes for it: pages whose colour is neutral throughout come out as
 // one-component grey, colour pages keep their chroma sampling. Only plain 8-bit grey and YCbCr
 // files are taken; any other file, and any file libjpeg finds fault with, is refused so that the
-// caller can leave it to ImageMagick, which judges damage as everywhere else. Safe on worker
-// threads.
+// caller can decode it through the page reader, which judges it as every page is judged. The data
+// comes from the page reader (PageFile::bytes), never from a path. Safe on worker threads.
 namespace JpegRecoder {
 
 struct Recoded
@@ -53,6 +52,12 @@ bool transcodeThroughCoefficients(const QByteArray &source, int quality, Recoded
 // as a one-component progressive JPEG at quality; false, with out untouched, for any other image.
 bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
 
+// Encodes a page (Grayscale8, one-bit or RGB888) as a progressive JPEG at quality, as ImageMagick
+// writes one: grey pages, and colour pages whose every pixel is neutral, with one component;
+// colour ones with the luma sampled hSampling by vSampling against the chroma. False, with out
+// untouched, for any other image.
+bool encodeProgressive(const QImage &page, int quality, int hSampling, int vSampling, Recoded &out);
+
 // True, with the pixel size set, when libjpeg decodes source to its end without failing: an 8-bit
 // grey or YCbCr JPEG whose header and tables are sound and which needed no working around so far.
 // A single-scan file is judged by its header and the start of its decompression (damage in its
@@ -60,21 +65,5 @@ bool encodeGreyProgressive(const QImage &page, int quality, Recoded &out);
 // markers between the scans can, is decoded at an eighth of its size. False for any other file: the
 // caller then decodes it to know. Far cheaper than decoding the page.
 bool decodesWhole(const QByteArray &source, int &width, int &height);
-
-// Decodes an 8-bit grey or YCbCr JPEG into a Grayscale8 or RGB888 image (no resolution set); false,
-// with out untouched, for any other file and for a file libjpeg finds fault with. With storage, the
-// image's pixels live there (it grows as needed and is reused from page to page, which spares the
-// kernel handing out and taking back fresh memory for every page); the image is valid while
-// storage is neither changed nor freed.
-bool decodePixels(const QByteArray &source, QImage &out, std::vector<uchar> *storage = nullptr);
-
-// Decodes what decodePixels decodes, a row at a time, never the whole page: start is told the size
-// and whether the page is grey (Grayscale8 rows) or colour (RGB888 rows) before the first row,
-// then row gets each row in order. False, as decodePixels is, for any other file and for a file
-// libjpeg finds fault with, which may show only after the last row; false as soon as start or row
-// is. Neither may keep anything that needs destroying across the call (libjpeg's errors jump
-// out of it).
-bool decodeRowByRow(const QByteArray &source, const std::function<bool(int width, int height, bool grey)> &start,
-                    const std::function<bool(const uchar *row, int y)> &row);
 
 } // namespace JpegRecoder

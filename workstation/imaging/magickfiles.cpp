@@ -19,21 +19,6 @@ std::string magickPath(const QString &path)
     return path.toUtf8().toStdString();
 }
 
-namespace {
-
-// A corrupt-image warning means pixels are missing; every other warning (unknown TIFF tags and the
-// like) leaves a good page.
-bool acceptWarning(const Magick::Warning &warning, const QString &path)
-{
-    if (dynamic_cast<const Magick::WarningCorruptImage *>(&warning)) {
-        qWarning() << "image damaged:" << path << warning.what();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool readFirstPage(const QString &path, Magick::Image &image)
 {
     return readPage(path, 0, image);
@@ -117,30 +102,24 @@ void applyWriteFormat(Magick::Image &image, const QString &destination, bool bil
 
 namespace {
 
-// The bytes decode as a whole page of the format: a writer that stopped short (or wrote nothing)
-// is caught before the page it was to replace is gone. PNG pages are checked by Qt's reader, which
-// takes no lock of the whole process as ImageMagick's PNG coder does.
+// The bytes decode as a whole page: a writer that stopped short (or wrote nothing) is caught
+// before the page it was to replace is gone. Judged by the page reader as every page is; a JPEG
+// libjpeg vouches for without decoding every row, and that runs on to its end, is taken at once.
 bool decodes(const QByteArray &bytes, const std::string &magick, const QString &path)
 {
     if (bytes.isEmpty())
         return false;
-    if (magick == "PNG")
-        return !QImage::fromData(bytes, "PNG").isNull();
-    // A JPEG libjpeg vouches for, without decoding every row, and that runs on to its end.
     int width = 0;
     int height = 0;
     if (magick == "JPEG" && JpegRecoder::decodesWhole(bytes, width, height) && JpegRecoder::reachesEnd(bytes))
         return true;
-    try {
-        Magick::Image check;
-        check.subRange(1);
-        check.magick(magick);
-        check.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
-    } catch (const Magick::Warning &warning) {
-        if (!acceptWarning(warning, path))
-            return false;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "written page does not decode:" << path << e.what();
+    PageFile written(bytes, path);
+    for (int page = 0; page < written.pageCount(); ++page) {
+        if (!written.check(page))
+            break;
+    }
+    if (!written.isOpen() || !written.reason().isEmpty()) {
+        qWarning() << "written page does not decode:" << path << written.reason();
         return false;
     }
     return true;

@@ -644,6 +644,11 @@ QImage PageFile::eightBit(QImage page)
     }
 }
 
+QImage PageFile::drawable(QImage page)
+{
+    return page.hasAlphaChannel() ? page.convertToFormat(QImage::Format_ARGB32) : eightBit(std::move(page));
+}
+
 QImage PageFile::upright(const QImage &page, int orientation)
 {
     switch (orientation) {

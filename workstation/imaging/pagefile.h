@@ -160,6 +160,10 @@ public:
     // (as ImageMagick lays them over white). The page itself when it is in such a format already.
     static QImage eightBit(QImage page);
 
+    // A decoded picture to be drawn with QPainter: transparent parts kept (ARGB32), anything else
+    // as eightBit gives it.
+    static QImage drawable(QImage page);
+
     // The page as it is shown: turned and mirrored as its orientation says (a copy).
     static QImage upright(const QImage &page, int orientation);
 

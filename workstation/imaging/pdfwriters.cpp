@@ -73,42 +73,23 @@ struct PreparedPage
     PdfPicture picture;
 };
 
-// Transparent parts would come out in whatever colour they hide once the picture is JPEG: they are
-// put on white paper first.
-void flattenOnWhite(Magick::Image &frame)
-{
-    if (!frame.matte())
-        return;
-    Magick::Image paper(Magick::Geometry(frame.columns(), frame.rows()), Magick::Color("white"));
-    paper.composite(frame, 0, 0, Magick::OverCompositeOp);
-    paper.density(frame.density());
-    paper.resolutionUnits(frame.resolutionUnits());
-    frame = paper;
-}
-
 MagickFiles::PageResolution pageResolution(const PageFile::Facts &facts)
 {
     return MagickFiles::pageResolution(facts.xDpi, facts.yDpi);
 }
 
-// A decoded page re-encoded by ImageMagick as a progressive JPEG, upright as its orientation says,
-// at ImageMagick's own quality for pages of no JPEG quality.
-PdfPicture encodePicture(Magick::Image &frame, const MagickFiles::PageResolution &resolution)
+// The chroma sampling a page's picture is written with, as ImageMagick chose it: a JPEG's own
+// (its luma's factors), none below the luma at quality 90 and above, half across and down below it.
+void samplingOf(const PageFile &file, int index, int quality, int &across, int &down)
 {
-    PdfPicture picture;
-    picture.resolution = resolution;
-    frame.autoOrient();
-    flattenOnWhite(frame);
-    frame.depth(8);
-    frame.magick("JPEG");
-    frame.defineValue("JPEG", "progressive", "true");
-    frame.interlaceType(Magick::PlaneInterlace);
-    Magick::Blob blob;
-    frame.write(&blob);
-    picture.jpeg = QByteArray(static_cast<const char *>(blob.data()), static_cast<int>(blob.length()));
-    picture.width = static_cast<int>(frame.columns());
-    picture.height = static_cast<int>(frame.rows());
-    return picture;
+    const QList<QByteArray> factors = file.facts(index).jpegSampling.split(',');
+    const QList<QByteArray> luma = factors.value(0).split('x');
+    if (file.format() == PageFile::Format::Jpeg && luma.size() == 2) {
+        across = luma.at(0).toInt();
+        down = luma.at(1).toInt();
+        return;
+    }
+    across = down = quality >= 90 ? 1 : 2;
 }
 
 // The picture of a page stored upright as it is shown, without ImageMagick: a JPEG keeps its own
@@ -116,7 +97,7 @@ PdfPicture encodePicture(Magick::Image &frame, const MagickFiles::PageResolution
 // libjpeg otherwise; a grey or one-bit PNG is decoded by the page reader and encoded by libjpeg.
 // Either is written at the quality ImageMagick reads from the file and would write it with, as
 // ImageMagick would write it (grey pages with one component). Any other page is left to
-// ImageMagick (false).
+// preparePage (false).
 bool encodeDirectly(PageFile &file, PdfPicture &picture)
 {
     const PageFile::Facts &facts = file.facts(0);
@@ -145,7 +126,9 @@ bool encodeDirectly(PageFile &file, PdfPicture &picture)
     return true;
 }
 
-// Page index of the file decoded by the page reader and encoded by ImageMagick; with a provider,
+// Page index of the file decoded by the page reader and written as a progressive JPEG by libjpeg, as
+// ImageMagick wrote it: upright as its orientation says, transparent parts on white paper, at the
+// file's own JPEG quality (ImageMagick's own, 92, for a file of no JPEG quality). With a provider,
 // the page's text is recognised on its picture as shown.
 PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes)
 {
@@ -155,20 +138,27 @@ PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes
         prepared.why = file.reason();
         return prepared;
     }
-    try {
-        Magick::Image frame = PageReads::toMagick(pixels, file, index);
-        pixels = QImage();
-        if (!frame.isValid()) {
-            prepared.why = file.reason();
-            return prepared;
-        }
-        prepared.picture = encodePicture(frame, pageResolution(file.facts(index)));
-        if (boxes)
-            prepared.picture.boxes = boxes(PageImage{file.path(), index, file.pageCount(), Magick2BgrMat(frame)});
-        prepared.ok = true;
-    } catch (const Magick::Exception &e) {
-        qWarning() << "Caught exception: " << file.path() << index + 1 << e.what();
+    const PageFile::Facts &facts = file.facts(index);
+    pixels = PageFile::eightBit(std::move(pixels));
+    if (facts.orientation > 1)
+        pixels = PageFile::upright(pixels, facts.orientation);
+    const int quality = file.format() == PageFile::Format::Jpeg ? file.jpegQuality() : 92;
+    int across = 1;
+    int down = 1;
+    samplingOf(file, index, quality, across, down);
+    JpegRecoder::Recoded recoded;
+    if (!JpegRecoder::encodeProgressive(pixels, quality, across, down, recoded)) {
+        qWarning() << "page picture not encoded" << file.path() << index + 1;
+        prepared.why = QStringLiteral("图像无法编码");
+        return prepared;
     }
+    prepared.picture.jpeg = recoded.jpeg;
+    prepared.picture.width = recoded.width;
+    prepared.picture.height = recoded.height;
+    prepared.picture.resolution = pageResolution(facts);
+    if (boxes)
+        prepared.picture.boxes = boxes(PageImage{file.path(), index, file.pageCount(), PageReads::toMat(pixels, PageReads::MatForm::Bgr)});
+    prepared.ok = true;
     return prepared;
 }
 
@@ -600,11 +590,11 @@ private:
     bool m_failed = false;
 };
 
-// Bytes a page of a file of several holds while it is decoded and encoded: its eight-bit samples
-// and ImageMagick's pixels (four channels of sixteen bits).
+// Bytes a page of a file of several holds while it is decoded and encoded: its samples as decoded,
+// in eight bits and upright, and the JPEG files made of them.
 qint64 bytesInWork(const PageFile::Facts &facts)
 {
-    return qint64(facts.width) * facts.height * 11;
+    return qint64(facts.width) * facts.height * 8;
 }
 
 // Hands every picture of the files to add in list order, the files read and encoded side by side

@@ -8,7 +8,7 @@
 
 #include <Magick++.h>
 
-// PNG pages written by libpng itself. ImageMagick's PNG coder holds one lock of the whole process
+// PNG pages written by libpng itself (they are read by the page reader, PageFile). ImageMagick's PNG coder holds one lock of the whole process
 // while it encodes or decodes a PNG, so pages saved on several threads at once were written one
 // after the other (a bilevel A4 page holds it for about a quarter of a second). The file written
 // here is the one ImageMagick would write: the same colour type and bit depth for the pixels, the
@@ -32,12 +32,5 @@ Written encodeFile(Magick::Image &image, size_t dotsX, size_t dotsY, QByteArray 
 // colour at the bits it has (8 or 16), with its alpha; other formats as 8-bit colour. False when
 // libpng fails. Any thread, several at once.
 bool encodePage(const QImage &page, QByteArray &bytes);
-
-// The facts of a PNG file from its chunks before the pixels, as ImageMagick's ping gives them
-// (which decodes every row, under the same lock, and reads a palette file a second time). False
-// for anything else and for PNG files whose facts it works out in ways of its own (transparency,
-// orientation, resolution without a unit, samples of 16 bits beside an alpha or a palette):
-// those are left to it.
-bool readInfo(const QString &path, stImageInfo &info);
 
 } // namespace PngPages

@@ -349,8 +349,7 @@ QPixmap OfdPictureCache::picture(const QString &path, const QRectF &pixelRect, i
                     read.failed = true;
                 }
             } else {
-                read.image = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
-                                                       : PageFile::eightBit(std::move(decoded));
+                read.image = PageFile::drawable(std::move(decoded));
                 if (tiff)
                     qDebug() << "MatToQImage" << read.image.isNull() << read.image.width() << read.image.height();
             }

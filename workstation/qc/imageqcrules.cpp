@@ -1,7 +1,8 @@
 #include "imageqcrules.h"
 
 #include "imagehelper.h"
-#include "imagemagickhelper.h"
+#include "pagefile.h"
+#include "pagereads.h"
 #include "staticdata.h"
 
 #include <QDebug>
@@ -65,11 +66,18 @@ std::unique_ptr<stImageQcInfo> measureImage(const QString &path, const stImageQc
 {
     auto record = std::make_unique<stImageQcInfo>();
     record->filePath = path;
-    stImageInfo info;
-    if (!ImageMagickHelper::readImageInfo(path, info) || !ImageMagickHelper::holdsWholePage(path)) {
+    // The file is read once, by the page reader: its header, then every page judged by decoding it
+    // (the first kept for the skew, when that is measured). A file that cannot be read is corrupt.
+    PageFile file(path);
+    QImage first;
+    bool whole = file.isOpen() && (cfg.angleEnabled ? file.read(0, first) : file.check(0));
+    for (int page = 1; whole && page < file.pageCount(); ++page)
+        whole = file.check(page);
+    if (!whole) {
         record->result = corrupt;
         return record;
     }
+    const stImageInfo info = file.info(0);
     record->dpi = QString::number(info.xResolution);
     record->colourMode = colourModeOf(info);
     record->format = path.split(QLatin1Char('.')).last().toUpper();
@@ -77,9 +85,14 @@ std::unique_ptr<stImageQcInfo> measureImage(const QString &path, const stImageQc
     record->paperSize = paperSizeName(info.width, info.height, info.xResolution, info.yResolution,
                                       cfg.paperThreshold);
     if (cfg.angleEnabled) {
-        float angle = 0;
-        if (ImageHelper::estimateFileSkew(path, angle) && !std::isnan(angle))
-            record->skew = QString::number(double(angle), 'f', 2);
+        // Measured on the page as it is shown, in colour.
+        if (file.facts(0).orientation > 1)
+            first = PageFile::upright(first, file.facts(0).orientation);
+        double angle = 0;
+        const cv::Mat page = PageReads::toMat(first, PageReads::MatForm::Bgr);
+        first = QImage();
+        if (!page.empty() && ImageHelper::estimateSkew(page, angle, 45) && !std::isnan(angle))
+            record->skew = QString::number(double(float(angle)), 'f', 2);
     }
     return record;
 }

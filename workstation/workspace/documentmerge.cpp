@@ -37,9 +37,9 @@ bool runWriter(Kind kind, const QStringList &paths, const QString &output, QStri
     try {
         switch (kind) {
         case Pdf:
-            return ImageMagickHelper::imagesToPdf(paths, output);
+            return ImageMagickHelper::imagesToPdf(paths, output, failure);
         case DoubleLayerPdf:
-            return ImageMagickHelper::imagesToDoubleLayerPdf(paths, output);
+            return ImageMagickHelper::imagesToDoubleLayerPdf(paths, output, failure);
         case MultiPageTif:
             return ImageMagickHelper::imagesToMultiPageTif(paths, output, failure);
         case Ofd:

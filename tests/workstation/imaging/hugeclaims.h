@@ -27,24 +27,21 @@ inline QByteArray png(quint32 width, quint32 height)
     return PngChunks::fileOf({{"IHDR", header}, {"IDAT", packed}, {"IEND", QByteArray()}});
 }
 
-// A little-endian TIFF whose one directory claims width x height pixels of one bit.
-inline QByteArray tiff(quint32 width, quint32 height)
+// A TIFF directory's entries: tag, type (3 short, 4 long) and value.
+struct TiffEntry
 {
-    struct Entry
-    {
-        quint16 tag;
-        quint16 type;
-        quint32 value;
-    };
-    const QList<Entry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 1},      {259, 3, 1}, {262, 3, 0},
-                               {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, 16}};
-    const quint32 dataAt = 8 + 2 + quint32(entries.size()) * 12 + 4;
-    QByteArray file("II\x2a\x00", 4);
+    quint16 tag;
+    quint16 type;
+    quint32 value;
+};
+
+// Appends a directory of the entries and the offset of the next one (0 for none).
+inline void appendDirectory(QByteArray &file, const QList<TiffEntry> &entries, quint32 next)
+{
     auto put32 = [&file](quint32 v) { char b[4]; qToLittleEndian(v, b); file.append(b, 4); };
     auto put16 = [&file](quint16 v) { char b[2]; qToLittleEndian(v, b); file.append(b, 2); };
-    put32(8);
     put16(quint16(entries.size()));
-    for (const Entry &e : entries) {
+    for (const TiffEntry &e : entries) {
         put16(e.tag);
         put16(e.type);
         put32(1);
@@ -52,11 +49,44 @@ inline QByteArray tiff(quint32 width, quint32 height)
             put16(quint16(e.value));
             put16(0);
         } else {
-            put32(e.tag == 273 ? dataAt : e.value);
+            put32(e.value);
         }
     }
-    put32(0);
+    put32(next);
+}
+
+// Bytes a directory of count entries takes.
+inline quint32 directoryBytes(int count)
+{
+    return 2 + quint32(count) * 12 + 4;
+}
+
+// A little-endian TIFF whose one directory claims width x height pixels of one bit.
+inline QByteArray tiff(quint32 width, quint32 height)
+{
+    const quint32 dataAt = 8 + directoryBytes(9);
+    const QList<TiffEntry> entries{{256, 4, width}, {257, 4, height}, {258, 3, 1},      {259, 3, 1}, {262, 3, 0},
+                                   {273, 4, dataAt}, {277, 3, 1},    {278, 4, height}, {279, 4, 16}};
+    QByteArray file("II\x2a\x00\x08\x00\x00\x00", 8);
+    appendDirectory(file, entries, 0);
     file += QByteArray(16, '\0');
+    return file;
+}
+
+// A little-endian TIFF of count directories, each a page of one white pixel: a dozen bytes of file a
+// page claim a volume no archive has.
+inline QByteArray manyPages(int count)
+{
+    QByteArray file("II\x2a\x00\x08\x00\x00\x00", 8);
+    file.reserve(int(8 + quint64(count) * (directoryBytes(9) + 2)));
+    for (int i = 0; i < count; ++i) {
+        const quint32 data = quint32(file.size()) + directoryBytes(9);
+        const quint32 next = i + 1 < count ? data + 2 : 0;
+        appendDirectory(file, {{256, 4, 1}, {257, 4, 1}, {258, 3, 1}, {259, 3, 1}, {262, 3, 0}, {273, 4, data},
+                               {277, 3, 1}, {278, 4, 1}, {279, 4, 1}},
+                        next);
+        file.append("\0\0", 2);
+    }
     return file;
 }
 

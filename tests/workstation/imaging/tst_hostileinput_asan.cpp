@@ -1,13 +1,12 @@
-// The page readers that parse outside files themselves (the JPEG recoder and its progressive
-// writer, the PNG header facts over libpng) and the JSON configuration, built with AddressSanitizer and
+// The page readers that parse outside files themselves (the page reader's JPEG, PNG, BMP and TIFF
+// decoders, the JPEG recoder and its progressive writer) and the JSON configuration, built with AddressSanitizer and
 // UndefinedBehaviorSanitizer, under hostile input: real files made here, mutated a few bytes at a
 // time from a fixed seed for a bounded number of rounds. Inputs that once failed are kept as cases
 // of their own. Any read out of bounds or undefined step aborts the test; each case must also end
 // in bounded time and memory.
 #include "jpegrecoder.h"
 #include "jsonutil.h"
-#include "pagelimits.h"
-#include "pngpages.h"
+#include "pagefile.h"
 #include "pngchunks.h"
 
 #include <QBuffer>
@@ -91,12 +90,14 @@ void throughTheRecoder(const QByteArray &data)
     int width = 0;
     int height = 0;
     JpegRecoder::decodesWhole(data, width, height);
+    PageFile page(data, QStringLiteral("page.jpg"));
     QImage out;
-    if (JpegRecoder::decodePixels(data, out))
+    if (page.isOpen() && page.read(0, out))
         JpegRecoder::encodeGreyProgressive(out.convertToFormat(QImage::Format_Grayscale8), 80, recoded);
     int rows = 0;
-    JpegRecoder::decodeRowByRow(
-        data, [](int, int, bool) { return true; }, [&rows](const uchar *, int) { return ++rows > 0; });
+    page.readRows(0, [](int, int, QImage::Format) { return true; }, [&rows](const uchar *, int) { return ++rows > 0; });
+    page.check(0);
+    page.readReduced(0, 8, out);
     JpegRecoder::reachesEnd(data);
 }
 
@@ -125,9 +126,10 @@ void readPng(const QByteArray &data)
         return;
     file.write(data);
     file.close();
-    stImageInfo info;
-    if (PngPages::readInfo(pngPath, info) && PageLimits::withinLimit(info.width, info.height))
-        QImage::fromData(data, "PNG");
+    PageFile page(pngPath);
+    QImage out;
+    if (page.isOpen() && page.read(0, out))
+        page.readReduced(0, 4, out);
 }
 
 void throughThePngReader(const QByteArray &data)
@@ -264,15 +266,16 @@ private slots:
     {
         for (const auto &jpeg : m_jpegs) {
             QImage out;
-            QVERIFY2(JpegRecoder::decodePixels(jpeg.second, out), qPrintable(jpeg.first));
+            PageFile page(jpeg.second, jpeg.first);
+            QVERIFY2(page.isOpen() && page.read(0, out), qPrintable(jpeg.first));
         }
         for (const auto &png : m_pngs) {
             QFile file(pngPath);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(png.second);
             file.close();
-            stImageInfo info;
-            QVERIFY2(PngPages::readInfo(pngPath, info) && info.width == 601 && info.xResolution == 300, qPrintable(png.first));
+            const PageFile page(pngPath);
+            QVERIFY2(page.isOpen() && page.info(0).width == 601 && page.info(0).xResolution == 300, qPrintable(png.first));
         }
     }
 

@@ -379,6 +379,53 @@ private slots:
         QCOMPARE(digests(dir), before);
     }
 
+    // Pages that do not decode whole (a JPEG cut in half, a PNG cut short, a TIFF with damaged
+    // strips) are never edited or saved: each stays byte for byte as it was and is named among the
+    // failures; the sound pages beside them are processed. A cut JPEG never comes back as a
+    // whole-looking page filled in with grey.
+    void damagedPagesAreNamedAndLeftAsTheyAre()
+    {
+        const QString dir = folderWith({"1.jpg", "3.png"});
+        TestTools::make(pageDrawing + QStringList{"-compress", "LZW", dir + "/5.tif"});
+        QFile sound(dir + "/1.jpg");
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        const QByteArray whole = sound.readAll();
+        sound.close();
+        const auto write = [&dir](const QString &name, const QByteArray &bytes) {
+            QFile file(dir + '/' + name);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write("2.jpg", whole.left(whole.size() / 2)));
+        QFile png(dir + "/3.png");
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        const QByteArray pngBytes = png.readAll();
+        png.close();
+        QVERIFY(write("4.png", pngBytes.left(pngBytes.size() * 2 / 3)));
+        QFile tif(dir + "/5.tif");
+        QVERIFY(tif.open(QIODevice::ReadOnly));
+        QByteArray strips = tif.readAll();
+        tif.close();
+        for (int i = 16; i < strips.size() / 2; ++i)
+            strips[i] = char(0xff);
+        QVERIFY(write("6.tif", strips));
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        const cv::Mat original = pixelsOf(dir + "/3.png");
+        checkActions({"向左旋转"});
+        m_prompter->clear();
+        w()->ui->btn_batch_process->click();
+        for (const QString &name : {"2.jpg", "4.png", "6.tif"})
+            QVERIFY2(digestOf(dir + '/' + name) == before.value(name), qPrintable(name));
+        QVERIFY(samePixels(pixelsOf(dir + "/3.png"), ImageHelper::rotate(original, 90)));
+        const QString told = lastToast();
+        for (const QString &name : {"2.jpg", "4.png", "6.tif"})
+            QVERIFY2(told.contains(name), qPrintable(told));
+        for (const QString &name : {"1.jpg", "3.png", "5.tif"})
+            QVERIFY2(!told.contains(name), qPrintable(told));
+        undoAll();
+        QCOMPARE(digests(dir), before);
+    }
+
     void deepPagesComeOutRightOrAreLeft()
     {
         const QString dir = folderWith({});

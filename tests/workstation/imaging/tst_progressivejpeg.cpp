@@ -4,6 +4,7 @@
 // comes out as close to its pixels as libjpeg's own encoding of them.
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
+#include "pagefile.h"
 #include "pdfpagereader.h"
 #include "progressivejpeg.h"
 #include "testtools.h"
@@ -87,7 +88,8 @@ Difference differenceOf(const QImage &a, const QImage &b)
 QImage decoded(const QByteArray &jpeg)
 {
     QImage pixels;
-    return JpegRecoder::decodePixels(jpeg, pixels) ? pixels.copy() : QImage();
+    PageFile page(jpeg, QStringLiteral("page.jpg"));
+    return page.isOpen() && page.read(0, pixels) ? pixels : QImage();
 }
 
 // A one-bit page: text-like strokes and dots in the given bit order and palette.

@@ -5,6 +5,7 @@
 #include "imagesettings.h"
 #include "jpegrecoder.h"
 #include "testtools.h"
+#include "pagefile.h"
 #include "tiffmerge.h"
 #include "tiffpages.h"
 
@@ -54,22 +55,8 @@ QByteArray checksum(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-// Peak resident memory of this process since the last reset, in bytes.
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression hwm(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
-    const QRegularExpressionMatch match = hwm.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
-}
-
-bool resetPeakResident()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using TestTools::peakResident;
+using TestTools::resetPeakResident;
 
 // tiffinfo's view: one entry per directory with its compression and resolution lines.
 struct TiffListing
@@ -474,7 +461,8 @@ private slots:
         QFile sourceFile(source);
         QVERIFY(sourceFile.open(QIODevice::ReadOnly));
         QImage decoded;
-        QVERIFY(JpegRecoder::decodePixels(sourceFile.readAll(), decoded));
+        PageFile page(sourceFile.readAll(), source);
+        QVERIFY(page.isOpen() && page.read(0, decoded));
         decoded.setDotsPerMeterX(qRound(200 / 0.0254));
         decoded.setDotsPerMeterY(qRound(200 / 0.0254));
         vorn::TiffPageLayout layout;

@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -351,6 +352,92 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(thumbnailsSettled(grid), 60000);
         QVERIFY(grid->cells().at(0)->hasPicture());
         QVERIFY(!grid->cells().at(1)->hasPicture());
+    }
+
+    // Pages that do not decode whole, in the process the main window started its OCR engine in
+    // (which replaces libtiff's handlers of the whole process): each is shown as damaged (no
+    // picture, no page to edit, the operator told with the file named), page 2 of a TIFF whose
+    // second page is damaged as well, and no thumbnail shows one.
+    void damagedPagesAreShownAsDamaged()
+    {
+        const QString dir = folder("damaged");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(makePage(dir + "/a.jpg", 300, Qt::darkCyan));
+        QFile sound(dir + "/a.jpg");
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = sound.readAll();
+        sound.close();
+        QVERIFY(writeFile(dir + "/b.jpg", jpeg.left(jpeg.size() / 2)));
+        QByteArray corrupt = jpeg;
+        for (int i = jpeg.size() * 2 / 3; i < jpeg.size() * 2 / 3 + 40; ++i)
+            corrupt[i] = char(i % 2 ? 0x55 : 0xaa);
+        QVERIFY(writeFile(dir + "/c.jpg", corrupt));
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkYellow);
+        QVERIFY(picture.save(dir + "/whole.png", "PNG"));
+        QFile png(dir + "/whole.png");
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(dir + "/d.png", png.readAll().left(int(png.size()) / 2)));
+        png.close();
+        QVERIFY(QFile::remove(dir + "/whole.png"));
+        // A TIFF of two pages whose second page's strip is damaged; its directories are whole.
+        TestTools::make({"-size", "300x200", "plasma:fractal", "-size", "300x200", "plasma:fractal", "-compress", "LZW",
+                         dir + "/e.tif"});
+        const QStringList strips = TestTools::run(QStringLiteral("tiffinfo"), {"-s", dir + "/e.tif"})
+                                       .split('\n')
+                                       .filter(QRegularExpression(QStringLiteral("^\\s+0: \\[")));
+        QCOMPARE(strips.size(), 2);
+        const QRegularExpressionMatch strip =
+            QRegularExpression(QStringLiteral("\\[\\s*(\\d+),\\s*(\\d+)\\]")).match(strips.last());
+        QVERIFY(strip.hasMatch());
+        QFile tiff(dir + "/e.tif");
+        QVERIFY(tiff.open(QIODevice::ReadWrite));
+        QByteArray tiffBytes = tiff.readAll();
+        const int at = strip.captured(1).toInt();
+        const int length = strip.captured(2).toInt();
+        for (int i = at + length / 4; i < at + length * 3 / 4; ++i)
+            tiffBytes[i] = char(0xff);
+        QVERIFY(tiff.seek(0) && tiff.write(tiffBytes) == tiffBytes.size());
+        tiff.close();
+        ui()->comboBox_filter_format->setCurrentIndex(0);
+        m_prompter->clear();
+        pick(dir);
+        QCOMPARE(m_window->currentFilePath, dir + "/a.jpg");
+        QVERIFY(!m_window->currentMat.empty());
+        for (const char *name : {"b.jpg", "c.jpg", "d.png"}) {
+            const QString path = dir + '/' + name;
+            m_window->gotoNextFile();
+            QCOMPARE(m_window->currentFilePath, path);
+            QVERIFY(m_window->currentMat.empty());
+            QVERIFY(m_window->currentImage.isNull());
+            QVERIFY(!m_window->imageToolBar->isEnabled());
+            QVERIFY(!m_prompter->toasts().isEmpty());
+            QVERIFY2(m_prompter->toasts().last().message.endsWith(path), qPrintable(m_prompter->toasts().last().message));
+            m_prompter->clear();
+        }
+        m_window->gotoNextFile();
+        QCOMPARE(m_window->currentFilePath, dir + "/e.tif");
+        QCOMPARE(m_window->pageCount, 2);
+        QVERIFY(!m_window->currentMat.empty());
+        m_window->showPage(2);
+        QVERIFY(m_window->currentMat.empty());
+        QVERIFY(m_window->currentImage.isNull());
+        QVERIFY(!m_prompter->toasts().isEmpty());
+        QVERIFY2(m_prompter->toasts().last().message.startsWith(QStringLiteral("第2页无法读取：") + dir + "/e.tif"),
+                 qPrintable(m_prompter->toasts().last().message));
+        m_window->showPage(1);
+        QVERIFY(!m_window->currentMat.empty());
+
+        ui()->btn_file_view->setChecked(true);
+        const auto listAgain = qScopeGuard([this] { ui()->btn_file_view->setChecked(false); });
+        auto *grid = m_window->imageViewDlg->findChild<RubberBandWidget *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->cells().size(), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailsSettled(grid), 60000);
+        for (const ImageUnitView *cell : grid->cells()) {
+            const bool sound = cell->filePath().endsWith("a.jpg") || cell->filePath().endsWith("e.tif");
+            QVERIFY2(cell->hasPicture() == sound, qPrintable(cell->filePath()));
+        }
     }
 
     void checkingAndDeletingChangeExactlyTheNamedFiles()

@@ -1,7 +1,7 @@
 #include "batchconvert.h"
 
 #include "imagemagickhelper.h"
-#include "ocrengine.h"
+#include "ocrtext.h"
 #include "ofdhelper.h"
 #include "orderedwork.h"
 #include "staticdata.h"
@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <vector>
 
 namespace BatchConvert {
 
@@ -74,10 +75,10 @@ QThreadPool &fileWorkers()
 }
 
 // Converts and tells whether this call wrote the output.
-bool convertUnit(int mode, const QStringList &inputs, const QString &output)
+bool convertUnit(int mode, const QStringList &inputs, const QString &output, QString *failure)
 {
     const FileStamp before = FileStamp::of(output);
-    const bool converted = convert(mode, inputs, output);
+    const bool converted = convert(mode, inputs, output, failure);
     const FileStamp after = FileStamp::of(output);
     return converted && after.exists && !after.sameFile(before);
 }
@@ -96,7 +97,7 @@ QString extensionOf(int mode)
     return mode >= ToJpg && mode <= MergeTxt ? QString::fromLatin1(extensions[mode]) : QString();
 }
 
-bool convert(int mode, const QStringList &images, const QString &output)
+bool convert(int mode, const QStringList &images, const QString &output, QString *failure)
 {
     try {
         switch (mode) {
@@ -104,24 +105,24 @@ bool convert(int mode, const QStringList &images, const QString &output)
             // Every page of the image into one TIFF with the settings' compression, as the format
             // conversion writes it, through the streaming TIFF writer, which keeps JPEG data as
             // it is where the settings allow.
-            return ImageMagickHelper::imagesToMultiPageTif(images.mid(0, 1), output);
+            return ImageMagickHelper::imagesToMultiPageTif(images.mid(0, 1), output, failure);
         case ToJpg:
             qDebug() << "imageFormatConvert" << images.value(0) << output;
-            if (!imageFormatConvert(images.value(0), output))
+            if (!imageFormatConvert(images.value(0), output, failure))
                 return false;
             qDebug() << "imageFormatConvert finished" << images.value(0) << output;
             return true;
         case ToPdf:
-        case MergePdf: return ImageMagickHelper::imagesToPdf(images, output);
+        case MergePdf: return ImageMagickHelper::imagesToPdf(images, output, failure);
         case ToDoublePdf:
-        case MergeDoublePdf: return ImageMagickHelper::imagesToDoubleLayerPdf(images, output);
+        case MergeDoublePdf: return ImageMagickHelper::imagesToDoubleLayerPdf(images, output, failure);
         case ToOfd:
-        case MergeOfd: return OFDHelper::imagesToOfd(images, output);
+        case MergeOfd: return OFDHelper::imagesToOfd(images, output, failure);
         case ToDoubleOfd:
-        case MergeDoubleOfd: return OFDHelper::imagesToDoubleLayerOfd(images, output);
+        case MergeDoubleOfd: return OFDHelper::imagesToDoubleLayerOfd(images, output, failure);
         case ToTxt:
-        case MergeTxt: return ocr2txt(images, output);
-        case MergeTif: return ImageMagickHelper::imagesToMultiPageTif(images, output);
+        case MergeTxt: return OcrText::imagesToTextFile(images, output, failure);
+        case MergeTif: return ImageMagickHelper::imagesToMultiPageTif(images, output, failure);
         default: return false;
         }
     } catch (const Magick::Exception &e) {
@@ -250,20 +251,25 @@ void Walk::convertFiles(const QFileInfoList &images)
             units.append(Unit{{image.absoluteFilePath()}, output, claim(output)});
     }
     const int mode = m_options.mode;
+    // Each worker writes only its own unit's failure.
+    std::vector<QString> why(size_t(units.size()));
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     fileWorkers().setMaxThreadCount(threads);
     OrderedWork<bool> work(
         units.size(),
-        [&units, mode](int i) {
+        [&units, &why, mode](int i) {
             const Unit &unit = units.at(i);
-            return unit.claimed && convertUnit(mode, unit.inputs, unit.output);
+            return unit.claimed && convertUnit(mode, unit.inputs, unit.output, &why[size_t(i)]);
         },
         threads, &fileWorkers());
-    for (const Unit &unit : qAsConst(units)) {
-        if (work.next())
+    for (int i = 0; i < units.size(); ++i) {
+        if (work.next()) {
             ++m_written;
-        else
-            m_failures << unit.output;
+        } else {
+            m_failures << units.at(i).output;
+            if (!why[size_t(i)].isEmpty())
+                m_reasons.insert(units.at(i).output, why[size_t(i)]);
+        }
     }
 }
 
@@ -279,10 +285,14 @@ void Walk::mergeFolder(const QFileInfo &folder, const QFileInfoList &images)
     QStringList inputs;
     for (const QFileInfo &image : images)
         inputs << image.absoluteFilePath();
-    if (convertUnit(m_options.mode, inputs, output))
+    QString failure;
+    if (convertUnit(m_options.mode, inputs, output, &failure)) {
         ++m_written;
-    else
+    } else {
         m_failures << output;
+        if (!failure.isEmpty())
+            m_reasons.insert(output, failure);
+    }
 }
 
 } // namespace BatchConvert

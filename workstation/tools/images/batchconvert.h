@@ -3,6 +3,7 @@
 #include "folderwalk.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,8 @@ enum ConvertMode {
 bool perFile(int mode);
 QString extensionOf(int mode);
 // Runs the mode's converter on the images; image-library errors are caught and give false.
-bool convert(int mode, const QStringList &images, const QString &output);
+// failure (when given) gets what the converter tells of a page it could not read ("第2页无法读取：…").
+bool convert(int mode, const QStringList &images, const QString &output, QString *failure = nullptr);
 
 // One run's parameters, copied into the job.
 struct Options
@@ -64,8 +66,10 @@ public:
     // the global pool has threads) and are listed in name order.
     void run();
 
-    // The output paths this run failed to write, in walk order.
+    // The output paths this run failed to write, in walk order, and why where a converter told
+    // (the page it could not read).
     QStringList failures() const { return m_failures; }
+    QString whyFailed(const QString &output) const { return m_reasons.value(output); }
     int written() const { return m_written; }
 
 private:
@@ -97,6 +101,7 @@ private:
     QString m_canonicalSave; // empty unless the save folder lies inside the image folder
     QSet<QString> m_outputs;
     QStringList m_failures;
+    QHash<QString, QString> m_reasons;
     int m_written = 0;
 };
 

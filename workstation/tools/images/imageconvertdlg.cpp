@@ -178,17 +178,21 @@ bool ImageConvertDlg::startConvertTask(int mode)
     qDebug() << "pre task main" << QThread::currentThreadId();
     BatchConvert::Options options{loadPath, saveDir, mode, isRecursive};
     QStringList failures;
+    QHash<QString, QString> reasons;
     QFutureWatcher<void> *const reporter = watcher;
     taskIscanceled = false;
     // The cancel (or Escape) only raises the flag: the walk reads it before each folder with images.
     connect(&dialog, &WaitingDlg::sigCancel, &dialog, [] { taskIscanceled = true; }, Qt::DirectConnection);
-    BackgroundTask::execWhileRunning(dialog, *watcher, [options, &failures, reporter] {
+    BackgroundTask::execWhileRunning(dialog, *watcher, [options, &failures, &reasons, reporter] {
         BatchConvert::Walk walk(options, taskIscanceled,
                                 [reporter](const QString &text) { BackgroundTask::reportProgress(reporter, text); });
         walk.run();
         failures = walk.failures();
+        for (const QString &output : qAsConst(failures))
+            reasons.insert(output, walk.whyFailed(output));
     });
     errLogs = failures;
+    errReasons = reasons;
 
     lb_endtime->setText(QStringLiteral("结束时间:") + clockText());
     showErrLogs();
@@ -202,8 +206,11 @@ void ImageConvertDlg::showErrLogs()
     if (errLogs.isEmpty())
         return;
     edit_log->append(QStringLiteral("以下文件转换失败："));
-    for (const QString &line : qAsConst(errLogs))
-        edit_log->append(line);
+    // Each output on its line, with the page a converter could not read where it told.
+    for (const QString &line : qAsConst(errLogs)) {
+        const QString why = errReasons.value(line);
+        edit_log->append(why.isEmpty() ? line : line + QStringLiteral("（%1）").arg(why));
+    }
     edit_log->setVisible(true);
 }
 

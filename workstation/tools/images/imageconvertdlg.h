@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QStringList>
 
 #include <atomic>
@@ -56,6 +57,8 @@ private:
     QString loadPath;
     bool isRecursive = true;
     QStringList errLogs;
+    // Why an output of errLogs failed, where its converter told.
+    QHash<QString, QString> errReasons;
     QFutureWatcher<void> *watcher;
 
     QLineEdit *lineEdit_path;

@@ -144,7 +144,7 @@ QPixmap ScanPreView::pageAt(int index)
         PageFile file(m_paths.at(index));
         QImage decoded;
         if (file.isOpen() && file.read(0, decoded))
-            page = QPixmap::fromImage(PageFile::eightBit(std::move(decoded)));
+            page = QPixmap::fromImage(PageFile::drawable(std::move(decoded)));
         else
             m_failure = file.error();
     }

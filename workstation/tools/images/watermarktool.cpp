@@ -1,5 +1,7 @@
 #include "watermarktool.h"
 
+#include "pagefile.h"
+
 #include "barcodegenerator.h"
 #include "uihelper.h"
 
@@ -574,9 +576,14 @@ void WatermarkTool::drawImageWM(QImage &image, WMParameter para)
     logValue(QStringLiteral("水平缩放："), para.imageWidth);
     logValue(QStringLiteral("垂直缩放："), para.imageHeight);
     logCommon(para);
-    const QImage picture(para.imagePath);
-    if (picture.isNull())
+    // The stamp's picture as the page reader reads it, its transparent parts kept.
+    PageFile file(para.imagePath);
+    QImage decoded;
+    if (!file.isOpen() || !file.read(0, decoded)) {
+        qWarning() << "watermark picture not read" << file.error();
         return;
+    }
+    const QImage picture = PageFile::drawable(std::move(decoded));
     const int w = para.imageWidth * picture.width() / 100;
     const int h = para.imageHeight * picture.height() / 100;
     if (w <= 0 || h <= 0)

@@ -1,0 +1,200 @@
+// Every page file of the operator's is read by the page reader (PageFile) alone: nothing else in the
+// programs' sources decodes a page file itself. The sources of the workstation, the scan server and
+// the platform layers are searched for the ways other libraries read an image file (OpenCV's
+// readers, Qt's on a path, ImageMagick's, libtiff opened for reading, the OCR engine given a file)
+// outside the reader. A few places read files that are no pages of the operator's; each is named
+// here with why.
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString sourceRoot()
+{
+    const QByteArray other = qgetenv("VORN_SOURCE_ROOT");
+    return other.isEmpty() ? QStringLiteral(VORN_SOURCE_DIR) : QString::fromLocal8Bit(other);
+}
+
+// The page reader itself, which alone decodes page files.
+bool inTheReader(const QString &file)
+{
+    static const QRegularExpression reader(QStringLiteral("^workstation/imaging/(pagefile[a-z_]*|pagereads)\\.(cpp|h)$"));
+    return reader.match(file).hasMatch();
+}
+
+// Places that read a file that is no page of the operator's, and why they may.
+const QHash<QString, QString> &allowed()
+{
+    static const QHash<QString, QString> places{
+        // It hands OpenCV a TIFF header of its own making once, so that OpenCV sets its libtiff
+        // handlers before the process-wide ones are put in place, never later.
+        {QStringLiteral("workstation/imaging/tiffreports.cpp"), QStringLiteral("cv::imdecode")},
+        // The scan server salvages its own unfinished multi-page scan after a kill, page by page
+        // until the page it was writing.
+        {QStringLiteral("scanserver/scanacquisition.cpp"), QStringLiteral("QImageReader")},
+        // The TIFF merge reads back the one-page TIFFs it compressed in memory, to copy their strips.
+        {QStringLiteral("workstation/imaging/tiffmerge.cpp"), QStringLiteral("TIFFClientOpen")},
+        // The OCR engine library's own entry for a file, which the workstation never calls with a
+        // page (it hands the engine decoded pages).
+        {QStringLiteral("platform/ocr/tesseractengine.cpp"), QStringLiteral("cv::imread|cv::imdecode")},
+        {QStringLiteral("platform/ocr/ocrengine.cpp"), QStringLiteral("ocr file")},
+        {QStringLiteral("platform/ocr/ocrengine.h"), QStringLiteral("ocr file")},
+        // The mosaic reads back the picture it composed and encoded a moment before, to write it.
+        {QStringLiteral("workstation/tools/images/mosaicwidget.cpp"), QStringLiteral("Magick read")},
+        // The suite's own theme pictures, drawn or read from its theme folders.
+        {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
+        // The program's own logo among its resources.
+        {QStringLiteral("workstation/mainwindow/mainwindow.cpp"), QStringLiteral("QPixmap")},
+        // The catalogue's archive cache, which holds no image.
+        {QStringLiteral("workstation/catalogue/mainwindow_catalogue.cpp"), QStringLiteral("load")},
+    };
+    return places;
+}
+
+// The source with its comments blanked (line ends kept), which name these calls in passing; string
+// literals are kept (a file's open mode is one).
+QString codeOf(const QString &source)
+{
+    static const QRegularExpression pieces(QStringLiteral("//[^\\n]*|/\\*.*?\\*/|\"(?:\\\\.|[^\"\\\\\\n])*\""),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString code = source;
+    for (QRegularExpressionMatchIterator m = pieces.globalMatch(source); m.hasNext();) {
+        const QRegularExpressionMatch piece = m.next();
+        if (piece.captured().startsWith(QLatin1Char('"')))
+            continue;
+        for (int i = piece.capturedStart(); i < piece.capturedEnd(); ++i) {
+            if (code.at(i) != QLatin1Char('\n'))
+                code[i] = QLatin1Char(' ');
+        }
+    }
+    return code;
+}
+
+// The ways another library reads an image file, each a name and what its call looks like.
+struct Way
+{
+    const char *tag;
+    QString way;
+    QString pattern;
+};
+
+const QList<Way> &ways()
+{
+    // A name for the path argument: a path, file or name, a member or call of one.
+    const QString onAPath = QStringLiteral(
+        "\\(\\s*[\\w.:>-]*([Pp]ath|[Ff]ile|[Nn]ame)\\w*(\\(\\)|\\.\\w+\\([^()]*\\)|\\[[^\\]]*\\])?\\s*[,)+]");
+    static const QList<Way> all{
+        {"OpenCV's readers", "cv::imread", "\\bcv::(imread|imreadmulti|imcount)\\s*\\("},
+        {"OpenCV's decoder", "cv::imdecode", "\\bcv::imdecode\\s*\\("},
+        {"Qt's readers", "QImageReader", "(?<![<\\w])QImageReader\\b(?!::supportedImageFormats)(?!>)"},
+        {"QImage on a path", "QImage", "\\bQImage\\s*(\\w+\\s*)?" + onAPath},
+        {"QPixmap on a path", "QPixmap", "\\bQPixmap\\s*(\\w+\\s*)?" + onAPath},
+        {"loading a path", "load", "\\.load\\s*" + onAPath},
+        {"ImageMagick's readers", "Magick read",
+         "\\.(read|ping)\\s*(\\(\\s*(Magick::Blob|(MagickFiles::)?magickPath)|" + onAPath + ")"},
+        {"ImageMagick's core readers", "MagickCore", "\\bMagickCore::(ReadImages?|PingImages?|BlobToImage|PingBlob)\\s*\\("},
+        {"Magick++ list readers", "Magick read", "\\bMagick::(readImages|pingImages)\\s*\\("},
+        {"libtiff opened to read", "TIFFOpen", "\\bTIFF(Open|OpenExt|OpenW|FdOpen|FdOpenExt)\\s*\\([^;]*\"r"},
+        {"libtiff on a client", "TIFFClientOpen", "\\bTIFFClientOpen(Ext)?\\s*\\("},
+        {"libjpeg on a file", "jpeg_stdio_src", "\\bjpeg_stdio_src\\s*\\("},
+        {"libpng reading", "png_create_read_struct", "\\bpng_create_read_struct\\s*\\("},
+        {"the OCR engine on a file", "ocr file", "\\b(ocrImageText|ocrImageBoxes|ocr2txt)\\s*\\("},
+    };
+    return all;
+}
+
+struct Finding
+{
+    QString file;
+    int line = 0;
+    QString what;
+};
+
+} // namespace
+
+class TestPageReadSources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyThePageReaderReadsPageFiles_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("pattern");
+        for (const Way &way : ways())
+            QTest::newRow(way.tag) << way.way << way.pattern;
+    }
+    void onlyThePageReaderReadsPageFiles()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, pattern);
+        const QRegularExpression call(pattern);
+        QVERIFY2(call.isValid(), qPrintable(call.errorString()));
+        const QString root = sourceRoot();
+        QList<Finding> found;
+        int files = 0;
+        for (const QString &top : {QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform")}) {
+            QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString file = path.mid(root.size() + 1);
+                ++files;
+                if (inTheReader(file) || allowed().value(file).split(QLatin1Char('|')).contains(way))
+                    continue;
+                QFile source(path);
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                const QString code = codeOf(QString::fromUtf8(source.readAll()));
+                for (QRegularExpressionMatchIterator m = call.globalMatch(code); m.hasNext();) {
+                    const QRegularExpressionMatch match = m.next();
+                    found.append({file, code.left(match.capturedStart()).count(QLatin1Char('\n')) + 1, match.captured()});
+                }
+            }
+        }
+        QVERIFY2(files > 100, qPrintable(root));
+        QStringList lines;
+        for (const Finding &f : qAsConst(found))
+            lines << QStringLiteral("%1:%2: %3").arg(f.file).arg(f.line).arg(f.what);
+        QVERIFY2(found.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // The search finds what it is to find: each way of reading a page, written as the programs
+    // would write it (and once did).
+    void theSearchFindsEachWay_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("imread") << "cv::Mat m = cv::imread(path.toStdString(), cv::IMREAD_COLOR);";
+        QTest::newRow("imcount") << "pageCount = int(cv::imcount(path, cv::IMREAD_ANYCOLOR));";
+        QTest::newRow("imdecode") << "image = cv::imdecode(cv::Mat(bytes), cv::IMREAD_COLOR);";
+        QTest::newRow("reader") << "const QSize size = QImageReader(path).size();";
+        QTest::newRow("image") << "read.image = QImage(path);";
+        QTest::newRow("pixmap") << "page = QPixmap(m_paths.at(index));";
+        QTest::newRow("magick") << "image.read(magickPath(path) + \"[1]\");";
+        QTest::newRow("magick blob") << "check.read(Magick::Blob(bytes.constData(), size));";
+        QTest::newRow("ping") << "image.ping(path.toStdString());";
+        QTest::newRow("core") << "MagickCore::Image *pages = MagickCore::PingImages(info, exception);";
+        QTest::newRow("tiff") << "TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), \"rm\");";
+        QTest::newRow("ocr") << "boxes = ocrImageBoxes(page.path);";
+    }
+    void theSearchFindsEachWay()
+    {
+        QFETCH(QString, code);
+        bool found = false;
+        for (const Way &way : ways())
+            found = found || QRegularExpression(way.pattern).match(codeOf(code)).hasMatch();
+        QVERIFY2(found, qPrintable(code));
+    }
+
+    // Writing a TIFF, and the same call in a comment, are no reads.
+    void writesAndCommentsAreNoReads()
+    {
+        const QString code = QStringLiteral("TIFF *t = TIFFOpen(name, \"w\"); // cv::imread(path) once read it\n");
+        for (const Way &way : ways())
+            QVERIFY2(!QRegularExpression(way.pattern).match(codeOf(code)).hasMatch(), way.tag);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPageReadSources)
+#include "tst_pagereadsources.moc"
