@@ -220,16 +220,7 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
     out.flush();
 }
 
-// Our documents are on the disk when the writer returns (written, synced, renamed into place): a
-// tool's document is made as durable before its job counts as done, the same result on both sides.
-bool syncedToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
+using BenchProcess::syncedToDisk;
 
 QString outputPath(const QString &folder, const QString &page)
 {

@@ -15,6 +15,7 @@
 //                                                   to profile a merge of them
 #include "benchpages.h"
 #include "benchprocess.h"
+#include "benchthreads.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
 
@@ -75,15 +76,6 @@ QStringList makePages(const QString &folder, const Shape &shape, int count)
         QFile::remove(plain);
     });
     return pages;
-}
-
-bool syncedToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
 }
 
 double processorSeconds()
@@ -167,9 +159,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
-        qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
-    ImageMagickHelper::initImageLibrary(argv[0]);
+    startImageLibrary(argv[0], VORN_BIN_DIR "/magick");
     qSetMessagePattern("%{if-critical}%{message}%{endif}");
     if (argc > 4 && QByteArray(argv[1]) == "--merge")
         return mergeAlone(app.arguments().mid(2));
@@ -208,7 +198,7 @@ int main(int argc, char **argv)
         });
         Side peer = measure([&] {
             const QStringList compression = shape.peer.isEmpty() ? QStringList() : QStringList{"-c", shape.peer};
-            return BenchProcess::runTool("tiffcp", compression + pages + QStringList{theirs}) && syncedToDisk(theirs);
+            return BenchProcess::runTool("tiffcp", compression + pages + QStringList{theirs}) && BenchProcess::syncedToDisk(theirs);
         });
         our.ok = our.ok && check(ours, pages, shape, &our.checked);
         peer.ok = peer.ok && check(theirs, pages, shape, &peer.checked);

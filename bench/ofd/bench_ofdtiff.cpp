@@ -16,6 +16,7 @@
 #include "benchpages.h"
 #include "benchprocess.h"
 #include "imagemagickhelper.h"
+#include "imaging/benchthreads.h"
 #include "ofdhelper.h"
 
 #include <QDir>
@@ -127,9 +128,7 @@ int main(int argc, char **argv)
         return BenchProcess::measureAlone(argv);
     QTemporaryDir runtime;
     BenchEnv::useOwnRuntime(runtime);
-    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
-        qputenv("MAGICK_CONFIGURE_PATH", VORN_BIN_DIR "/magick");
-    ImageMagickHelper::initImageLibrary(argv[0]);
+    startImageLibrary(argv[0], VORN_BIN_DIR "/magick");
     QGuiApplication app(argc, argv);
     qSetMessagePattern("%{if-critical}%{message}%{endif}");
     if (argc > 6 && QByteArray(argv[1]) == "--convert")

@@ -15,6 +15,26 @@
 
 namespace PrintedWords {
 
+// A white A4 page at 300 dpi.
+inline QImage whitePage()
+{
+    QImage page(2480, 3508, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    return page;
+}
+
+// The painter set to print in black in the family at the size given (pixels); the font it prints in.
+inline QFont printingFont(QPainter &painter, const QString &family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    return font;
+}
+
 struct Word
 {
     QString text;
@@ -25,15 +45,9 @@ struct Word
 // Saves the page as PNG at path; empty when it could not be saved.
 inline QList<Word> print(const QString &path)
 {
-    QImage page(2480, 3508, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
+    QImage page = whitePage();
     QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(60);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
+    const QFont font = printingFont(painter, QStringLiteral("Noto Sans CJK SC"), 60);
     const QFontMetricsF metrics(font);
     QList<Word> words;
     const struct { int x; int y; const char *line; } lines[] = {
@@ -75,15 +89,9 @@ struct Line
 // saved.
 inline QList<Line> print(const QString &path)
 {
-    QImage page(2480, 3508, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
+    QImage page = PrintedWords::whitePage();
     QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Serif CJK SC"));
-    font.setPixelSize(67);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
+    const QFont font = PrintedWords::printingFont(painter, QStringLiteral("Noto Serif CJK SC"), 67);
     const QFontMetricsF metrics(font);
     const struct { int x; int y; const char *line; } lines[] = {
         {300, 400, "关于做好档案数字化工作的通知"},
