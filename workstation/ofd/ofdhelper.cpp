@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 #include <private/qzipwriter_p.h>
@@ -301,8 +302,34 @@ struct MergeUnit
     int pages = 1;
     int number = 0;
     bool recoded = false;
+    QString name;    // of its picture in the package
     QString refused; // why the file is refused before any page of it is read
 };
+
+// The names of the pictures: a file stored as it is keeps its own (two of one name fail the
+// merge); a recoded page takes its file's name (and page number) with the suffix of its format, and
+// where a picture has that name already (a.bmp stored as a.png beside a.png), a number after it.
+void nameUnits(QVector<MergeUnit> &units)
+{
+    QSet<QString> taken;
+    for (MergeUnit &unit : units) {
+        if (!unit.recoded) {
+            unit.name = QFileInfo(unit.path).fileName();
+            taken.insert(unit.name);
+        }
+    }
+    for (MergeUnit &unit : units) {
+        if (!unit.recoded)
+            continue;
+        const QString base = unit.pages > 1 ? QStringLiteral("%1_%2").arg(QFileInfo(unit.path).completeBaseName()).arg(unit.page + 1)
+                                            : QFileInfo(unit.path).completeBaseName();
+        const QString suffix = QLatin1Char('.') + OfdPictures::suffixOf(OfdPictures::recodedFormat(unit.path));
+        unit.name = base + suffix;
+        for (int n = 2; taken.contains(unit.name); ++n)
+            unit.name = QStringLiteral("%1-%2").arg(base).arg(n) + suffix;
+        taken.insert(unit.name);
+    }
+}
 
 // What a worker makes of a unit: the page judged by decoding it and, when recoded, its bytes.
 struct MadePicture
@@ -312,7 +339,8 @@ struct MadePicture
     QSizeF sizeMm;
 };
 
-QVector<MergeUnit> mergeUnits(const QStringList &images)
+// The units of the files in order, up to the first one refused before any of its pages is read.
+QVector<MergeUnit> unitsOf(const QStringList &images)
 {
     QVector<MergeUnit> units;
     int number = 0;
@@ -343,6 +371,13 @@ QVector<MergeUnit> mergeUnits(const QStringList &images)
     return units;
 }
 
+QVector<MergeUnit> mergeUnits(const QStringList &images)
+{
+    QVector<MergeUnit> units = unitsOf(images);
+    nameUnits(units);
+    return units;
+}
+
 MadePicture makePicture(const MergeUnit &unit)
 {
     MadePicture made;
@@ -368,22 +403,17 @@ MadePicture makePicture(const MergeUnit &unit)
 // the name is taken or the disk refuses it.
 bool storePicture(const MergeUnit &unit, const MadePicture &made, const QString &resources, MergedPicture *picture)
 {
-    const QFileInfo source(unit.path);
     if (!unit.recoded) {
         // The copy lives until the package is zipped: no need to flush it to the disk.
-        if (!vorn::workingCopy(unit.path, resources + source.fileName()))
+        if (!vorn::workingCopy(unit.path, resources + unit.name))
             return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
-        *picture = {source.fileName(), OfdPictures::formatOfFile(unit.path), made.sizeMm};
+        *picture = {unit.name, OfdPictures::formatOfFile(unit.path), made.sizeMm};
         return true;
     }
-    const QString format = OfdPictures::recodedFormat(unit.path);
-    const QString suffix = QLatin1Char('.') + OfdPictures::suffixOf(format);
-    const QString name = unit.pages > 1 ? QStringLiteral("%1_%2").arg(source.completeBaseName()).arg(unit.page + 1) + suffix
-                                        : source.completeBaseName() + suffix;
-    QFile out(resources + name);
+    QFile out(resources + unit.name);
     if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(made.bytes) != made.bytes.size())
         return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
-    *picture = {name, format, made.sizeMm};
+    *picture = {unit.name, OfdPictures::recodedFormat(unit.path), made.sizeMm};
     return true;
 }
 
