@@ -157,7 +157,7 @@ namespace {
 // stands at to (but a folder) is removed first, else it makes the step fail; a failure leaves
 // nothing new there.
 bool placeCopy(const QString &from, const QString &to, bool flush, bool replace, QString *error,
-               bool sourceFlushed = false)
+               bool sourceFlushed = false, bool ownFile = false)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
@@ -175,11 +175,16 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
     // flushing after the link would also wait for the journal to take the link's count, which the
     // flush of the folder takes once for many names.
     struct stat source {};
-    if (flush && !sourceFlushed && ::stat(src.constData(), &source) == 0 && S_ISREG(source.st_mode)
-        && !syncFile(src))
+    const bool known = ::stat(src.constData(), &source) == 0;
+    if (flush && !sourceFlushed && known && S_ISREG(source.st_mode) && !syncFile(src))
         return fail(error, from);
-    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
+    // A file that has other names already (a page a killed job filed and also left behind) is
+    // copied: linked, the new name would share its content with those names for good.
+    const bool shared = ownFile && known && source.st_nlink > 1;
+    if (!shared && ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
+    if (shared)
+        return copyContent(src, dst, flush) || fail(error, to);
     // Another file system, or one without links: the content is copied.
     if (errno == EEXIST || errno == ENOENT || errno == EACCES)
         return fail(error, to);
@@ -192,7 +197,7 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
 
 bool stageFile(const QString &from, const QString &staging, QString *error, bool contentFlushed)
 {
-    return placeCopy(from, staging, true, true, error, contentFlushed);
+    return placeCopy(from, staging, true, true, error, contentFlushed, true);
 }
 
 bool workingCopy(const QString &from, const QString &to, QString *error)

@@ -9,7 +9,8 @@ namespace vorn {
 // temporary name beside the final one and flushed to the disk, and only then renamed.
 
 // Makes staging a complete, flushed copy of from: a second link when both lie on one file system
-// (the content flushed; the new name is the caller's to flush with its folder), else a copy. A file (or link) already at staging is an earlier attempt's leftover and is removed
+// and from has no other name (the content flushed; the new name is the caller's to flush with its
+// folder), else a copy, so that staging never shares its content with a third name. A file (or link) already at staging is an earlier attempt's leftover and is removed
 // first; anything else there makes the step fail. A failed step leaves nothing at staging.
 // contentFlushed says that from's content was flushed (syncFile succeeded) since it was last
 // written: a second link then needs no flush of its own; a copy is flushed all the same.

@@ -126,6 +126,13 @@ inline QJsonObject readScanReply(QUdpSocket *client, int timeoutMs)
     }
 }
 
+// True once the job's own reply has come (taken from the socket); the progress a long job sends
+// meanwhile is taken and passed over. For loops that wait for a moment within a job.
+inline bool jobAnswered(QUdpSocket *client)
+{
+    return client->hasPendingDatagrams() && !readScanReply(client, 0).isEmpty();
+}
+
 // Waits until the server answers a datagram that is not a request (it does as soon as it listens).
 // A server starting on a machine busy with other tests may take a while to listen.
 inline bool waitUntilServing(QUdpSocket *client)

@@ -516,11 +516,12 @@ void TestPennowFaults::killedWhileFiling()
     m_client->writeDatagram(compact(request(1, target, "", 200, scanParameters(true, 300))),
                             QHostAddress(QHostAddress::LocalHost), 59001);
     // Killed as soon as the first page has its name, while the others are being filed.
-    while (QDir(target).entryList(QDir::Files).isEmpty() && !m_client->hasPendingDatagrams())
+    bool answered = false;
+    while (QDir(target).entryList(QDir::Files).isEmpty() && !(answered = jobAnswered(m_client.get())))
         QTest::qWait(1);
     ::kill(pid_t(m_server->processId()), SIGKILL);
     QVERIFY(m_server->waitForFinished(10000));
-    const bool answered = m_client->hasPendingDatagrams();
+    answered = answered || jobAnswered(m_client.get());
     // The next start keeps what the killed server had not filed.
     stopServer();
     startServing();
@@ -566,7 +567,7 @@ void TestPennowFaults::replaceKilledPartWay()
             return true;
         return readAll(target + "/A0001-s.jpg") != originals.value("A0001-s.jpg");
     };
-    while (!filingStarted() && !m_client->hasPendingDatagrams())
+    while (!filingStarted() && !jobAnswered(m_client.get()))
         QTest::qWait(1);
     ::kill(pid_t(m_server->processId()), SIGKILL);
     QVERIFY(m_server->waitForFinished(10000));
@@ -620,11 +621,12 @@ void TestPennowFaults::killedDuringAMultiPageScan()
     m_client->writeDatagram(compact(request(1, target, "", format, scanParameters(true, 300))),
                             QHostAddress(QHostAddress::LocalHost), 59001);
     // Killed once three of the ten pages are written, while the others are being scanned.
-    while (completeSoFar() < 3 && !m_client->hasPendingDatagrams())
+    bool answered = false;
+    while (completeSoFar() < 3 && !(answered = jobAnswered(m_client.get())))
         QTest::qWait(1);
     ::kill(pid_t(m_server->processId()), SIGKILL);
     QVERIFY(m_server->waitForFinished(10000));
-    if (m_client->hasPendingDatagrams())
+    if (answered || jobAnswered(m_client.get()))
         QSKIP("the job ended before it could be killed");
     const int written = completeSoFar();
     QVERIFY(written >= 3 && written < 10);

@@ -269,6 +269,7 @@ private slots:
     void filesWhereTheFileSystemHasNoLinks();
     void filesFlushedPagesWithoutWaitingForTheDisk();
     void replaceAfterAnInterruptedOneWorks();
+    void pageFiledByAKilledReplaceStandsAlone();
     void previewLeavesPagesInTheScanFolder();
     void preparesTheScanFolder();
     void salvagesAKilledMultiPageScan_data();
@@ -1101,6 +1102,35 @@ void TestScanServerParts::replaceAfterAnInterruptedOneWorks()
     QCOMPARE(out.count, 1);
     QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=new temp.jpg"}));
     QVERIFY(folderContents(f.scan).isEmpty());
+}
+
+void TestScanServerParts::pageFiledByAKilledReplaceStandsAlone()
+{
+    // Killed after the scanned page had replaced A001.jpg but before it left the scan folder: the
+    // next start keeps the left page, and the filed page stays a file of its own that the next
+    // replace (and any edit) can write.
+    Folders f;
+    makeFolders(&f, {}, {"A001.jpg"});
+    QVERIFY(prepareScanFolder(f.scan, f.keep));
+    beginFilingJob(f.scan, 200, 80);
+    writeFile(f.scan + QStringLiteral("/temp.jpg"), "new temp.jpg");
+    QVERIFY(fileScannedPage(f.scan + QStringLiteral("/temp.jpg"), f.target + QStringLiteral("/A001.jpg"), true));
+    QVERIFY(prepareScanFolder(f.scan, f.keep));
+    struct stat filed {};
+    QCOMPARE(::stat(QFile::encodeName(f.target + QStringLiteral("/A001.jpg")).constData(), &filed), 0);
+    QCOMPARE(int(filed.st_nlink), 1);
+    const QStringList keptFolders = QDir(f.keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(keptFolders.size(), 1);
+    QCOMPARE(folderContents(f.keep + QLatin1Char('/') + keptFolders.first()), QStringList{"temp.jpg=new temp.jpg"});
+
+    writeFile(f.scan + QStringLiteral("/temp.jpg"), "newer");
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_REPLACE;
+    o.scanner_sel_file = f.target + QStringLiteral("/A001.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 1);
+    QCOMPARE(folderContents(f.target), QStringList{"A001.jpg=newer"});
+    QCOMPARE(folderContents(f.keep + QLatin1Char('/') + keptFolders.first()), QStringList{"temp.jpg=new temp.jpg"});
 }
 
 void TestScanServerParts::previewLeavesPagesInTheScanFolder()

@@ -250,6 +250,18 @@ private slots:
         QVERIFY(QFileInfo(staging).isDir());
         QVERIFY(vorn::renameReplacing(dir.filePath("A002.jpg"), taken));
         QCOMPARE(readText(taken), QByteArray("page"));
+        // A page that has another name already (filed, and left behind by a killed job) is copied:
+        // linked, the staged page would share its content with that name for good.
+        const QString filed = dir.filePath("A003.jpg");
+        writeText(filed, "filed");
+        const QString left = dir.filePath("temp3.jpg");
+        QCOMPARE(::link(QFile::encodeName(filed).constData(), QFile::encodeName(left).constData()), 0);
+        const QString kept = dir.filePath(".temp3.jpg.scanning");
+        QVERIFY(vorn::stageFile(left, kept));
+        QCOMPARE(readText(kept), QByteArray("filed"));
+        struct stat staged {};
+        QCOMPARE(::stat(QFile::encodeName(kept).constData(), &staged), 0);
+        QCOMPARE(int(staged.st_nlink), 1);
     }
 
     void workingCopiesNeverReplaceAndFollowLinks()
