@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QTransform>
 
 #include <cmath>
@@ -74,24 +73,6 @@ QString partPathOf(const QString &path)
 QString journalPathOf(const QString &partPath)
 {
     return partPath + QStringLiteral("s");
-}
-
-// The pages of a multi-page TIFF that reached the disk whole, in their order.
-QList<QImage> readCompletePages(const QString &path)
-{
-    QList<QImage> pages;
-    // Named by content: the hidden name's ".part" names no image format.
-    QImageReader reader(path, "tiff");
-    const int count = reader.imageCount();
-    for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
-        QImage page;
-        if (!reader.read(&page))
-            break;
-        pages << page;
-    }
-    if (pages.size() != count)
-        qWarning() << "多页文件读回页数:" << pages.size() << "/" << count;
-    return pages;
 }
 
 // Writes one file completely under a hidden name beside its final one and only then gives it its
@@ -194,13 +175,18 @@ public:
         return report(false, firstFileName());
     }
 
-    // The pages of a multi-page TIFF that failed part-way, read back from what reached the disk.
-    QList<QImage> salvage() const
+    // Takes into this writer's multi-page TIFF the pages that reached the disk whole in other's,
+    // which failed part-way, each as it was written. False when they could not be written here.
+    bool takePagesOf(const FolderPageWriter &other)
     {
-        if (!m_file || m_encoding.format != PageFileFormat::Tiff)
-            return QList<QImage>();
-        qWarning() << "多页文件写入失败，读回其页面";
-        return readCompletePages(m_file->partPath());
+        if (!other.m_file || other.m_encoding.format != PageFileFormat::Tiff || !m_encoding.multiPage)
+            return true;
+        qWarning() << "多页文件写入失败，取其已写入的页面";
+        if (!m_writer) {
+            m_file = std::make_unique<DurableFile>(firstFileName());
+            m_writer = std::make_unique<vorn::PageFileWriter>(m_file->partPath(), m_encoding);
+        }
+        return report(m_writer->addPagesOf(other.m_file->partPath()) >= 0, firstFileName());
     }
 
     // Saves a PDF that could not be saved here into another folder: its pages are still in memory.
@@ -267,7 +253,7 @@ class PageFiler : public vorn::ScanLineSink
 {
 public:
     PageFiler(const QString &folder, const QString &keepRoot, const AcquisitionSettings &settings)
-        : m_settings(settings), m_keepRoot(keepRoot), m_primary(folder, settings, 0, true),
+        : m_settings(settings), m_scanFolder(folder), m_keepRoot(keepRoot), m_primary(folder, settings, 0, true),
           m_inline(usableCores() <= 1), m_flusher([this]() { flushWritten(); })
     {
         const PageEncoding encoding = pageEncodingForFormat(settings.fileFormat, settings.jpegQuality);
@@ -467,7 +453,7 @@ private:
             return true;
         if (m_keepRoot.isEmpty())
             return false;
-        m_keptFolder = ::makeKeepFolder(m_keepRoot);
+        m_keptFolder = ::makeKeepFolder(m_keepRoot, m_scanFolder);
         if (!m_keptFolder.isEmpty())
             qWarning() << "扫描目录写入失败，扫描件保留在:" << m_keptFolder;
         return !m_keptFolder.isEmpty();
@@ -477,16 +463,14 @@ private:
     // had taken.
     bool openFallback()
     {
-        const QList<QImage> earlier = m_primary.salvage();
-        m_primary.abandon();
-        if (!makeKeepFolder())
+        if (!makeKeepFolder()) {
+            m_primary.abandon();
             return false;
-        m_fallback = std::make_unique<FolderPageWriter>(m_keptFolder, m_settings, m_primary.written());
-        for (const QImage &page : earlier) {
-            if (!m_fallback->add(page))
-                return false;
         }
-        return true;
+        m_fallback = std::make_unique<FolderPageWriter>(m_keptFolder, m_settings, m_primary.written());
+        const bool taken = m_fallback->takePagesOf(m_primary);
+        m_primary.abandon();
+        return taken;
     }
 
     void finishFiles()
@@ -530,6 +514,7 @@ private:
     }
 
     const AcquisitionSettings m_settings;
+    const QString m_scanFolder;
     const QString m_keepRoot;
     FolderPageWriter m_primary;
     std::unique_ptr<FolderPageWriter> m_fallback;
@@ -578,11 +563,12 @@ void applySettings(vorn::ScannerSession &scanner, const AcquisitionSettings &s)
 
 } // namespace
 
-int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQuality)
+int salvageUnfinishedFiles(const QString &folder)
 {
     int salvaged = 0;
     for (const QString &extension : {QStringLiteral(".tif"), QStringLiteral(".pdf")}) {
-        const QString part = partPathOf(QStringLiteral("%1/temp%2").arg(folder, extension));
+        const QString first = QStringLiteral("%1/temp%2").arg(folder, extension);
+        const QString part = partPathOf(first);
         const QString journal = journalPathOf(part);
         const QString unfinished = part + QStringLiteral(".old");
         // A salvage killed part-way left the unfinished file set aside, and perhaps part of the new
@@ -590,7 +576,12 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
         const bool setAside = QFileInfo::exists(unfinished);
         if (!QFileInfo::exists(part) && !QFileInfo::exists(journal) && !setAside)
             continue;
-        QString target = QStringLiteral("%1/temp%2").arg(folder, extension);
+        // A PDF that took its name before the kill holds the pages of its journal.
+        if (!QFileInfo::exists(part) && !setAside && QFileInfo::exists(first)) {
+            QDir(journal).removeRecursively();
+            continue;
+        }
+        QString target = first;
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QStringLiteral("%1/temp-%2%3").arg(folder).arg(n).arg(extension);
         // The unfinished file moves aside first: the new one's hidden name may be its name.
@@ -599,38 +590,27 @@ int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQualit
         else if (QFileInfo::exists(part) && !QFile::rename(part, unfinished))
             continue;
         DurableFile file(target);
+        int pages = 0;
         bool written = false;
         if (extension == QLatin1String(".pdf")) {
-            written = vorn::writePdfFromJournal(journal, file.partPath());
+            pages = QDir(journal).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+            written = pages > 0 && vorn::writePdfFromJournal(journal, file.partPath());
         } else {
-            // The pages keep the compression of their job; an unknown job gets a lossless one.
-            PageEncoding encoding = pageEncodingForFormat(fileFormat, jpegQuality);
-            if (encoding.format != PageFileFormat::Tiff || !encoding.multiPage)
-                encoding = pageEncodingForFormat(906, jpegQuality);
-            // Page by page: a long feeder run does not fit in memory whole.
-            vorn::PageFileWriter writer(file.partPath(), encoding);
-            QImageReader reader(unfinished, "tiff");
-            const int count = reader.imageCount();
-            int pages = 0;
-            bool kept = true;
-            for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
-                QImage page;
-                if (!reader.read(&page))
-                    break;  // the page the server was writing when it ended
-                if (!writer.addPage(page)) {
-                    kept = false;
-                    break;
-                }
-                ++pages;
-            }
-            written = writer.finish() && kept && pages > 0;
-            if (written)
-                salvaged += pages;
+            // The complete pages as they were written: JPEG pages are not encoded a second time.
+            vorn::PageFileWriter writer(file.partPath(), pageEncodingForFormat(906, -1));
+            pages = writer.addPagesOf(unfinished);
+            written = pages > 0 && writer.finish();
         }
-        if (written && extension == QLatin1String(".pdf"))
-            salvaged += QDir(journal).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+        // No complete page: a PDF's pages are all in its journal, a TIFF's are read from the file.
+        const bool noPage = pages == 0
+            && (extension == QLatin1String(".tif") || !QFileInfo::exists(unfinished) || QFileInfo(unfinished).size() == 0);
         if (file.commit(written)) {
-            qWarning() << "中断的多页扫描已恢复:" << target;
+            qWarning() << "中断的多页扫描已恢复:" << target << pages;
+            salvaged += pages;
+            QFile::remove(unfinished);
+            QDir(journal).removeRecursively();
+        } else if (noPage) {
+            qWarning() << "中断的多页扫描没有完整的页面:" << part;
             QFile::remove(unfinished);
             QDir(journal).removeRecursively();
         } else {

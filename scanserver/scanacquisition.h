@@ -63,7 +63,7 @@ AcquisitionOutcome acquireToFolder(const AcquisitionSettings &settings, const QS
 
 // Salvages what an acquisition killed part-way left in folder: the complete pages of its unfinished
 // multi-page TIFF or PDF become a complete file of their own there ("temp.tif", "temp.pdf", or
-// "temp-2.tif" ... when the name is taken), a TIFF in the compression of fileFormat (a lossless
-// one when it is no multi-page TIFF type). The unfinished file goes once its pages are safe. Returns
-// the number of pages salvaged.
-int salvageUnfinishedFiles(const QString &folder, int fileFormat, int jpegQuality);
+// "temp-2.tif" ... when the name is taken), each page as it was written (never encoded again). The
+// unfinished file goes once its pages are safe, or at once when it holds no complete page; the
+// pages a PDF kept for salvage go once the PDF has its name. Returns the number of pages salvaged.
+int salvageUnfinishedFiles(const QString &folder);

@@ -6,6 +6,7 @@
 
 #include "durablefiles.h"
 #include "replacingfile.h"
+#include "stepjournal.h"
 #include "usertempdirs.h"
 
 #include <QDateTime>
@@ -17,8 +18,95 @@
 
 namespace {
 
-// Present in the scan folder while its pages belong to a filing job.
+// Present in the scan folder while its pages belong to a filing job: the job's journal. It records,
+// before each step, where the job is about to put pages: the pages it files and their targets
+// (each target's folder also gets the job's hidden staging copies), and the folders it makes to
+// keep pages it could not file. A server killed meanwhile is taken up by recoverLeftPages.
 const QString FilingMark = QStringLiteral("/.filing");
+
+vorn::StepJournal filingJournal(const QString &scanFolder)
+{
+    return vorn::StepJournal(scanFolder + FilingMark);
+}
+
+// A page and the path it is about to be filed under.
+using FilingStep = QPair<QString, QString>;
+
+// Records the pages a filing job is about to file (all in one scan folder), before any of them is.
+void noteFilingSteps(const QList<FilingStep> &steps)
+{
+    if (steps.isEmpty())
+        return;
+    const vorn::StepJournal journal = filingJournal(QFileInfo(steps.first().first).absolutePath());
+    if (!journal.exists())
+        return;
+    QStringList record{QStringLiteral("file")};
+    for (const FilingStep &step : steps)
+        record << step.first << step.second;
+    journal.append(record);
+}
+
+// Removes what an interrupted keeping of pages left in a folder of kept pages: its unfinished
+// files, hidden, and what holds the pages of an unfinished PDF. The folder goes when nothing is left.
+void clearKeepFolder(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral(".*.part"), QStringLiteral(".*.parts"),
+                                                  QStringLiteral(".*.scanning")},
+                                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fi.isDir() && !fi.isSymLink())
+            QDir(fi.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(fi.absoluteFilePath());
+    }
+    if (dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QDir().rmdir(folder);
+}
+
+// Takes up the steps a killed filing job had recorded: a page found filed already (its target
+// holds its very bytes) leaves the scan folder, as it would have; the job's staging copies go from
+// every folder it was filing into; its folders of kept pages are finished (an unfinished
+// multi-page file salvaged, leftovers removed, an empty folder removed).
+void takeUpFilingSteps(const QString &scanFolder)
+{
+    QMap<QString, QStringList> filed;
+    QStringList folders;
+    QStringList keepFolders;
+    for (const QStringList &record : filingJournal(scanFolder).records()) {
+        if (record.value(0) == QLatin1String("keep") && record.size() == 2) {
+            keepFolders << record.at(1);
+            continue;
+        }
+        if (record.value(0) != QLatin1String("file"))
+            continue;
+        for (int i = 1; i + 1 < record.size(); i += 2) {
+            const QString &page = record.at(i);
+            const QString &target = record.at(i + 1);
+            const QString folder = QFileInfo(target).absolutePath();
+            // A replaced page is staged beside the file the target's name leads to.
+            const QString edited = ReplacingFile::editedFile(target);
+            for (const QString &staged : {folder, edited.isEmpty() ? folder : QFileInfo(edited).absolutePath()}) {
+                if (!folders.contains(staged))
+                    folders << staged;
+            }
+            if (QFileInfo(page).absolutePath() == QFileInfo(scanFolder).absoluteFilePath() && QFileInfo::exists(page)
+                && vorn::sameFileContent(page, target))
+                filed[folder] << page;
+        }
+    }
+    for (auto it = filed.cbegin(); it != filed.cend(); ++it) {
+        qWarning() << "中断前已归档:" << it.value().size() << it.key();
+        settleFiledPages(it.key(), it.value());
+    }
+    for (const QString &folder : qAsConst(folders))
+        removeStaleStaging(folder);
+    for (const QString &folder : qAsConst(keepFolders)) {
+        salvageUnfinishedFiles(folder);
+        clearKeepFolder(folder);
+    }
+}
 
 QString stagingPath(const QString &page, const QString &targetFolder)
 {
@@ -75,11 +163,17 @@ ScanJobOutcome filedOutcome(int filed, int total)
 
 ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquired, const QStringList &flushed)
 {
-    qint64 code = opt.scanner_code_num;
-    QStringList filed;
+    QList<FilingStep> steps;
     for (const QFileInfo &file : acquired) {
-        const QString to = QStringLiteral("%1/%2.%3")
-                               .arg(opt.scanner_path, scanFileBaseName(opt, code), file.suffix());
+        const qint64 code = opt.scanner_code_num + steps.size();
+        steps << FilingStep(file.absoluteFilePath(), QStringLiteral("%1/%2.%3")
+                                                         .arg(opt.scanner_path, scanFileBaseName(opt, code), file.suffix()));
+    }
+    noteFilingSteps(steps);
+    QStringList filed;
+    for (int j = 0; j < acquired.size(); ++j) {
+        const QFileInfo &file = acquired.at(j);
+        const QString &to = steps.at(j).second;
         const bool moved = fileScannedPage(file.absoluteFilePath(), to, false,
                                            flushed.contains(file.absoluteFilePath()));
         qDebug() << "SCAN_MODE_APPEND" << file.absoluteFilePath() << to;
@@ -87,7 +181,6 @@ ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquire
             filed << file.absoluteFilePath();
         else
             qWarning() << "追加失败:" << file.absoluteFilePath() << "->" << to;
-        ++code;
     }
     if (!settleFiledPages(opt.scanner_path, filed))
         return {SCAN_STATUS_FAILED, int(filed.size()), true};
@@ -135,6 +228,15 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     const int n = acquired.size();
     qDebug() << "插扫开始" << "插入位置:" << c << "扫描件数:" << n;
+    const qint64 start = scanCodeValue(selectedCode);
+    QList<FilingStep> steps;
+    for (int j = 0; j < n; ++j) {
+        const QFileInfo &file = acquired.at(j);
+        steps << FilingStep(file.absoluteFilePath(), opt.scanner_path + QLatin1Char('/')
+                                                         + scanFileBaseName(opt, start + j) + QLatin1Char('.')
+                                                         + file.suffix());
+    }
+    noteFilingSteps(steps);
     // Every new page is first complete on the target's disk: a full disk refuses the insert before
     // a single file has moved.
     QStringList staged;
@@ -150,12 +252,11 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
     }
     shiftFollowingFiles(opt, listing, c, n);
 
-    const qint64 start = scanCodeValue(selectedCode);
     QStringList filed;
     for (int j = 0; j < n; ++j) {
         const QFileInfo &file = acquired.at(j);
-        const QString newName = scanFileBaseName(opt, start + j) + QLatin1Char('.') + file.suffix();
-        if (!vorn::renameNoReplace(staged.at(j), opt.scanner_path + QLatin1Char('/') + newName, nullptr, false)) {
+        const QString newName = QFileInfo(steps.at(j).second).fileName();
+        if (!vorn::renameNoReplace(staged.at(j), steps.at(j).second, nullptr, false)) {
             qWarning() << "插扫失败:" << file.fileName() << "->" << newName;
             removeFiles(staged.mid(j));
             settleFiledPages(opt.scanner_path, filed);
@@ -199,6 +300,11 @@ ScanJobOutcome replacePages(const stScannerOpt &opt, const QFileInfoList &acquir
         qDebug() << "未选择替扫文件，或其不符合命名规则" << opt.scanner_sel_file;
         return {};
     }
+    QList<FilingStep> steps;
+    for (int j = 0; j < acquired.size() && i + j < listing.size(); ++j)
+        steps << FilingStep(acquired.at(j).absoluteFilePath(),
+                            opt.scanner_path + QLatin1Char('/') + listing.at(i + j).fileName());
+    noteFilingSteps(steps);
     QStringList filed;
     for (const QFileInfo &file : acquired) {
         qDebug() << "替扫文件:" << opt.scanner_sel_file;
@@ -273,32 +379,33 @@ void removeStaleStaging(const QString &folder)
 
 void beginFilingJob(const QString &scanFolder, int fileFormat, int jpegQuality)
 {
-    // The mark has to outlive the server, not the machine: the scan folder is a temporary one. It
-    // holds the job's file type and quality, for salvaging an unfinished multi-page file.
-    const QString mark = scanFolder + FilingMark;
-    if (!vorn::writeWholeFile(mark, QByteArray::number(fileFormat) + ' ' + QByteArray::number(jpegQuality)))
-        qWarning() << "扫描目录无法标记:" << mark;
+    // The journal has to outlive the server, not the machine: the scan folder is a temporary one.
+    if (!filingJournal(scanFolder).begin({QStringLiteral("filing"), QString::number(fileFormat),
+                                          QString::number(jpegQuality)}))
+        qWarning() << "扫描目录无法标记:" << scanFolder + FilingMark;
 }
 
 QString endFilingJob(const QString &scanFolder, const QString &keepRoot)
 {
     const QString kept = keepUnfiledPages(scanFolder, keepRoot);
-    // The mark stays while a page could not be kept, so that no later job empties it away.
+    // The journal stays while a page could not be kept, so that no later job empties it away.
     if (listImageFiles(scanFolder).isEmpty())
-        QFile::remove(scanFolder + FilingMark);
+        filingJournal(scanFolder).remove();
     return kept;
 }
 
 QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot)
 {
-    if (!QFileInfo::exists(scanFolder + FilingMark))
+    if (!filingJournal(scanFolder).exists())
         return QString();
     qWarning() << "上次扫描未完成，保留其扫描件";
-    QFile mark(scanFolder + FilingMark);
-    const QList<QByteArray> job = mark.open(QIODevice::ReadOnly) ? mark.readAll().split(' ') : QList<QByteArray>();
-    mark.close();
-    salvageUnfinishedFiles(scanFolder, job.value(0).toInt(), job.size() > 1 ? job.at(1).toInt() : -1);
-    return endFilingJob(scanFolder, keepRoot);
+    takeUpFilingSteps(scanFolder);
+    salvageUnfinishedFiles(scanFolder);
+    const QString kept = endFilingJob(scanFolder, keepRoot);
+    // Every page is filed or kept: what is left of the job (its unfinished files) goes with it.
+    if (!filingJournal(scanFolder).exists())
+        vorn::clearOwnDirectory(scanFolder);
+    return kept;
 }
 
 bool prepareScanFolder(const QString &scanFolder, const QString &keepRoot)
@@ -338,12 +445,16 @@ ScanJobOutcome fileAcquiredPages(const stScannerOpt &opt, const QFileInfoList &a
     }
 }
 
-QString makeKeepFolder(const QString &keepRoot)
+QString makeKeepFolder(const QString &keepRoot, const QString &scanFolder)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     QString folder = keepRoot + QLatin1Char('/') + stamp;
     for (int n = 2; QFileInfo::exists(folder); ++n)
         folder = keepRoot + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n);
+    // Recorded first, so that a server killed before it put a page there removes it again.
+    const vorn::StepJournal journal = filingJournal(scanFolder);
+    if (!scanFolder.isEmpty() && journal.exists())
+        journal.append({QStringLiteral("keep"), folder});
     if (!QDir().mkpath(folder)) {
         qWarning() << "未归档扫描件无法保留:" << folder;
         return QString();
@@ -362,19 +473,26 @@ QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot)
     const QFileInfoList left = listImageFiles(scanFolder);
     if (left.isEmpty())
         return QString();
-    const QString folder = makeKeepFolder(keepRoot);
+    const QString folder = makeKeepFolder(keepRoot, scanFolder);
     if (folder.isEmpty())
         return QString();
+    QList<FilingStep> steps;
+    for (const QFileInfo &file : left)
+        steps << FilingStep(file.absoluteFilePath(), folder + QLatin1Char('/') + file.fileName());
+    noteFilingSteps(steps);
     QStringList kept;
-    for (const QFileInfo &file : left) {
-        const QString to = folder + QLatin1Char('/') + file.fileName();
-        if (fileScannedPage(file.absoluteFilePath(), to)) {
-            kept << file.absoluteFilePath();
-            qWarning() << "未归档扫描件已保留:" << to;
+    for (const FilingStep &step : qAsConst(steps)) {
+        if (fileScannedPage(step.first, step.second)) {
+            kept << step.first;
+            qWarning() << "未归档扫描件已保留:" << step.second;
         } else {
-            qWarning() << "未归档扫描件无法保留:" << file.absoluteFilePath();
+            qWarning() << "未归档扫描件无法保留:" << step.first;
         }
     }
     settleFiledPages(folder, kept);
+    if (kept.isEmpty()) {
+        QDir().rmdir(folder);
+        return QString();
+    }
     return folder;
 }

@@ -18,16 +18,20 @@ struct ScanJobOutcome
 // removed. False when an image file is still in it.
 bool prepareScanFolder(const QString &scanFolder, const QString &keepRoot);
 
-// Marks the scan folder as holding the pages of a filing job until endFilingJob: if the server
-// dies in between, the next start or job keeps them instead of emptying them away, the complete
-// pages of an unfinished multi-page file of fileFormat included (see salvageUnfinishedFiles).
+// Marks the scan folder as holding the pages of a filing job (of the file type and quality given)
+// until endFilingJob, in a journal of the job's steps: if the server dies in between, the next
+// start or job keeps them instead of emptying them away (see recoverLeftPages).
 void beginFilingJob(const QString &scanFolder, int fileFormat = 0, int jpegQuality = -1);
 // Keeps what the job left in the scan folder under keepRoot (see keepUnfiledPages) and removes the
 // mark once nothing is left. Returns the folder the pages went to, or empty text.
 QString endFilingJob(const QString &scanFolder, const QString &keepRoot);
 
-// Keeps the pages of a filing job that ended with the server (see beginFilingJob), as endFilingJob
-// does. Returns the folder they went to, or empty text.
+// Takes up a filing job that ended with the server (see beginFilingJob): every page of it ends up
+// once, filed or kept. Pages it had filed already leave the scan folder; its hidden staging copies
+// go from the folders it filed into; its folders of kept pages are finished (an empty one goes); the
+// complete pages of an unfinished multi-page file are salvaged (see salvageUnfinishedFiles); then
+// the pages left are kept as endFilingJob keeps them, and once all are, the scan folder is
+// emptied. Returns the folder they went to, or empty text.
 QString recoverLeftPages(const QString &scanFolder, const QString &keepRoot);
 
 // The acquired image files of the scan folder in their natural order.
@@ -56,11 +60,12 @@ bool fileScannedPage(const QString &page, const QString &target, bool replace = 
 bool settleFiledPages(const QString &targetFolder, const QStringList &pages);
 
 // A new folder under keepRoot, named by the time, for pages that could not be filed; empty text
-// when it cannot be made.
-QString makeKeepFolder(const QString &keepRoot);
+// when it cannot be made. The filing job of scanFolder, when one runs, records it first.
+QString makeKeepFolder(const QString &keepRoot, const QString &scanFolder = QString());
 
 // Moves the image files still in the scan folder into a new folder under keepRoot, so the next
-// job does not empty them away. Returns that folder, or empty text when nothing was left.
+// job does not empty them away. Returns that folder, or empty text when nothing was left or none
+// of it could be kept (no folder is left then).
 QString keepUnfiledPages(const QString &scanFolder, const QString &keepRoot);
 
 // Removes what earlier, interrupted filings left in a target folder: hidden ".<name>.scanning"

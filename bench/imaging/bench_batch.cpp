@@ -210,9 +210,10 @@ int main(int argc, char **argv)
             file.write("processed");
     }
     QStringList failed;
+    QStringList unchanged;
     bool complete = false;
     const double restore = seconds([&] {
-        window.runTaskWithWaitingDlg([&] { complete = window.restoreBatchBackup(failed); }, QString());
+        window.runTaskWithWaitingDlg([&] { complete = window.restoreBatchBackup(failed, unchanged); }, QString());
     });
     const QByteArray original = digestOf(source);
     int restored = 0;

@@ -163,8 +163,9 @@ int main(int argc, char **argv)
     watch.step(batched);
     watch.report(QStringLiteral("%1 pages batch-processed").arg(batched));
     QStringList failed;
+    QStringList unchanged;
     bool restored = false;
-    window.runTaskWithWaitingDlg([&] { restored = window.restoreBatchBackup(failed); }, QString());
+    window.runTaskWithWaitingDlg([&] { restored = window.restoreBatchBackup(failed, unchanged); }, QString());
     watch.step(batched);
     watch.report(QStringLiteral("batch undone in one click (%1)").arg(restored && failed.isEmpty() ? "complete" : "INCOMPLETE"));
 

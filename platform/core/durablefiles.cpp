@@ -140,6 +140,27 @@ bool syncFile(const QString &path)
     return syncFile(QFile::encodeName(path));
 }
 
+bool sameFileContent(const QString &a, const QString &b)
+{
+    struct stat one {};
+    struct stat two {};
+    if (::stat(QFile::encodeName(a).constData(), &one) != 0 || ::stat(QFile::encodeName(b).constData(), &two) != 0
+        || !S_ISREG(one.st_mode) || !S_ISREG(two.st_mode) || one.st_size != two.st_size)
+        return false;
+    if (one.st_dev == two.st_dev && one.st_ino == two.st_ino)
+        return true;
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray block = first.read(1 << 20);
+        if (block.isEmpty() || block != second.read(block.size()))
+            return false;
+    }
+    return second.atEnd();
+}
+
 bool syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

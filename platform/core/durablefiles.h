@@ -57,6 +57,9 @@ bool writeFileContent(const QString &path, const QByteArray &bytes, QString *err
 // (syncFile, stageFile) finds little left to do.
 void startWriteback(const QString &path);
 
+// Whether two files hold the same bytes (one file under two names does).
+bool sameFileContent(const QString &a, const QString &b);
+
 // Flushes a file's content (and what is needed to read it back) to the disk.
 bool syncFile(const QString &path);
 

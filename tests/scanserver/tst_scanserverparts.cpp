@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,8 +117,24 @@ QImage testPage(QImage::Format format, int dpi)
     return page;
 }
 
+// A page whose every sample differs from its neighbours: JPEG cannot encode it twice unchanged.
+QImage noisyPage(quint32 seed)
+{
+    QImage page(120, 90, QImage::Format_RGB888);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar *line = page.scanLine(y);
+        for (int x = 0; x < page.width() * 3; ++x)
+            line[x] = uchar(random.bounded(256));
+    }
+    const int dpm = qRound(150 / 0.0254);
+    page.setDotsPerMeterX(dpm);
+    page.setDotsPerMeterY(dpm);
+    return page;
+}
+
 // What a scan of format killed while writing its fourth page leaves at part (and its journal).
-void writeKilledMultiPageScan(const QString &part, int format)
+void writeKilledMultiPageScan(const QString &part, int format, const QImage &page = QImage())
 {
     const pid_t pid = ::fork();
     QVERIFY(pid >= 0);
@@ -125,7 +142,7 @@ void writeKilledMultiPageScan(const QString &part, int format)
         auto *writer = new vorn::PageFileWriter(part, pageEncodingForFormat(format, 80));
         writer->setPageJournal(part + QStringLiteral("s"));
         for (int i = 0; i < 3; ++i)
-            writer->addPage(testPage(QImage::Format_RGB888, 150));
+            writer->addPage(page.isNull() ? testPage(QImage::Format_RGB888, 150) : page);
         QFile file(part);
         if (file.open(QIODevice::Append))
             file.write(QByteArray(5000, 'x'));
@@ -191,13 +208,29 @@ struct KilledScan
     QString part;
 };
 
-void killMultiPageScan(KilledScan &killed, int format)
+void killMultiPageScan(KilledScan &killed, int format, const QImage &page = QImage())
 {
     QVERIFY(prepareScanFolder(killed.scan, killed.keep));
     beginFilingJob(killed.scan, format, 80);
     killed.extension = fileExtensionForFormat(format);
     killed.part = killed.scan + QStringLiteral("/.temp") + killed.extension + QStringLiteral(".part");
-    writeKilledMultiPageScan(killed.part, format);
+    writeKilledMultiPageScan(killed.part, format, page);
+}
+
+// The one file of the one folder the pages were kept in.
+QString onlyKeptFile(const QString &keep)
+{
+    const QStringList folders = QDir(keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (folders.size() != 1)
+        return QString();
+    const QString folder = keep + QLatin1Char('/') + folders.first();
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
+}
+
+bool emptyFolder(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
 // The three pages of a salvaged killed scan, read back.
@@ -276,6 +309,13 @@ private slots:
     void salvagesAKilledMultiPageScan();
     void salvageKilledPartWayIsTakenUpAgain_data();
     void salvageKilledPartWayIsTakenUpAgain();
+    void salvageKeepsTiffPagesAsWritten_data();
+    void salvageKeepsTiffPagesAsWritten();
+    void aPdfNamedBeforeTheKillIsKeptOnce();
+    void filingInterruptedLeavesEveryPageOnce_data();
+    void filingInterruptedLeavesEveryPageOnce();
+    void aKillBeforeTheFirstPageLeavesNothing_data();
+    void aKillBeforeTheFirstPageLeavesNothing();
     void signsWithAPrivateKey();
     void takesEachRequestOnceWhileFresh_data();
     void takesEachRequestOnceWhileFresh();
@@ -287,6 +327,7 @@ private slots:
     void acquiresIntoTheScanFolder_data();
     void acquiresIntoTheScanFolder();
     void acquiresNothingFromAnUnknownSource();
+    void pagesAFullScanFolderCannotTakeKeepTheirEncoding();
 
 private:
     // A scan folder with the named acquired pages (content = name) and an empty target folder.
@@ -1336,6 +1377,150 @@ void TestScanServerParts::salvageKilledPartWayIsTakenUpAgain()
     QVERIFY(QDir(killed.scan).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+void TestScanServerParts::salvageKeepsTiffPagesAsWritten_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("JPEG") << 905;
+    QTest::newRow("Group 4") << 902;
+    QTest::newRow("LZW") << 906;
+}
+
+// The complete pages of a killed multi-page TIFF are kept as they were written: a JPEG page is not
+// encoded a second time, so it reads back to the very samples it had.
+void TestScanServerParts::salvageKeepsTiffPagesAsWritten()
+{
+    QFETCH(int, format);
+    KilledScan killed;
+    killMultiPageScan(killed, format, noisyPage(11));
+    if (QTest::currentTestFailed())
+        return;
+    const QString written = killed.root.filePath(QStringLiteral("as-written.tif"));
+    QVERIFY(QFile::copy(killed.part, written));
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    const QString salvaged = onlyKeptFile(killed.keep);
+    QCOMPARE(QFileInfo(salvaged).fileName(), QStringLiteral("temp.tif"));
+    QImageReader back(salvaged, "tiff");
+    QImageReader before(written, "tiff");
+    QCOMPARE(back.imageCount(), 3);
+    QCOMPARE(before.imageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(back.jumpToImage(i) && before.jumpToImage(i));
+        const QImage page = back.read();
+        QVERIFY(!page.isNull());
+        QCOMPARE(page, before.read());
+    }
+    QVERIFY(emptyFolder(killed.scan));
+}
+
+// A PDF that took its name in the scan folder before the kill, its journal pages not yet removed:
+// kept once.
+void TestScanServerParts::aPdfNamedBeforeTheKillIsKeptOnce()
+{
+    KilledScan killed;
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    beginFilingJob(killed.scan, 251, 80);
+    const QString part = killed.scan + QStringLiteral("/.temp.pdf.part");
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        vorn::PageFileWriter writer(part, pageEncodingForFormat(251, 80));
+        writer.setPageJournal(part + QStringLiteral("s"));
+        for (int i = 0; i < 3; ++i)
+            writer.addPage(testPage(QImage::Format_RGB888, 150));
+        ::_exit(writer.finish() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFile::rename(part, killed.scan + QStringLiteral("/temp.pdf")));
+    QVERIFY(QFileInfo(part + QStringLiteral("s")).isDir());
+
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    const QString kept = onlyKeptFile(killed.keep);
+    QCOMPARE(QFileInfo(kept).fileName(), QStringLiteral("temp.pdf"));
+    QCOMPARE(run(QStringLiteral("qpdf"), {"--show-npages", kept}).trimmed(), QStringLiteral("3"));
+    QVERIFY(emptyFolder(killed.scan));
+}
+
+void TestScanServerParts::filingInterruptedLeavesEveryPageOnce_data()
+{
+    QTest::addColumn<bool>("renamed");
+    // The pages had their names in the target; the server was killed before it removed them from
+    // the scan folder.
+    QTest::newRow("filed, not yet taken from the scan folder") << true;
+    // Their staging copies were in the target; the server was killed before they took their names.
+    QTest::newRow("staged, not yet named") << false;
+}
+
+// A filing job interrupted (its server killed) at either step: at the next start every page is
+// once in the target or once kept, and nothing else of the job is left anywhere.
+void TestScanServerParts::filingInterruptedLeavesEveryPageOnce()
+{
+    QFETCH(bool, renamed);
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg", "temp3.jpg"}, {});
+    beginFilingJob(f.scan, 200, 80);
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_APPEND;
+    // The calls a killed server never made fail: the files stay as such a server leaves them.
+    std::vector<std::pair<int, int>> failing{{__NR_unlink, EIO}, {__NR_unlinkat, EIO}};
+    if (!renamed)
+        failing.push_back({__NR_renameat2, EIO});
+    const int filed = runWithFailingCalls(failing, [&] {
+        fileAcquiredPages(o, acquiredFiles(f.scan));
+        return true;
+    });
+    if (filed == 77)
+        QSKIP("this machine cannot make system calls fail in a child");
+    QCOMPARE(filed, 0);
+    QCOMPARE(QDir(f.scan).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(f.target).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    const QString kept = recoverLeftPages(f.scan, f.keep);
+    const QStringList pages{"new temp.jpg", "new temp2.jpg", "new temp3.jpg"};
+    if (renamed) {
+        QCOMPARE(kept, QString());
+        QCOMPARE(folderContents(f.target), QStringList({"A001.jpg=" + pages.at(0), "A002.jpg=" + pages.at(1),
+                                                        "A003.jpg=" + pages.at(2)}));
+        QVERIFY(!QFileInfo::exists(f.keep) || emptyFolder(f.keep));
+    } else {
+        QVERIFY(emptyFolder(f.target));
+        QCOMPARE(QDir(f.keep).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(folderContents(kept), QStringList({"temp.jpg=" + pages.at(0), "temp2.jpg=" + pages.at(1),
+                                                    "temp3.jpg=" + pages.at(2)}));
+    }
+    QVERIFY(emptyFolder(f.scan));
+}
+
+void TestScanServerParts::aKillBeforeTheFirstPageLeavesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("TIFF with its header only") << ".temp.tif.part" << QByteArray("II*\0\0\0\0\0", 8);
+    QTest::newRow("PDF cut before its first byte") << ".temp.pdf.part" << QByteArray();
+    QTest::newRow("PDF journal without a page") << ".temp.pdf.parts/" << QByteArray();
+}
+
+// A job killed before its first page was complete, and just after it had made a folder for pages
+// it could not file: no file without a page and no empty folder is kept.
+void TestScanServerParts::aKillBeforeTheFirstPageLeavesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    KilledScan killed;
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    beginFilingJob(killed.scan, name.contains(QLatin1String("pdf")) ? 251 : 905, 80);
+    if (name.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(killed.scan + QLatin1Char('/') + name));
+    else
+        writeFile(killed.scan + QLatin1Char('/') + name, content);
+    QVERIFY(QFileInfo(makeKeepFolder(killed.keep, killed.scan)).isDir());
+
+    QVERIFY(prepareScanFolder(killed.scan, killed.keep));
+    QCOMPARE(QDir(killed.keep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(emptyFolder(killed.scan));
+}
+
 void TestScanServerParts::signsWithAPrivateKey()
 {
     QTemporaryDir config;
@@ -1574,6 +1759,45 @@ void TestScanServerParts::acquiresNothingFromAnUnknownSource()
     s.dpi = 20;
     acquireToFolder(s, scan.path());
     QVERIFY(QDir(scan.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A multi-page TIFF of JPEG pages that the scan folder cannot take whole (a small tmpfs) goes on in
+// a folder of kept pages: the pages written before the disk filled come along as they were written,
+// so every page reads back as the same scan into a roomy folder gives it.
+void TestScanServerParts::pagesAFullScanFolderCannotTakeKeepTheirEncoding()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    useTestScanner();
+    AcquisitionSettings s;
+    s.source = QStringLiteral("Noname frontend-tester (test:0)");
+    s.dpi = 50;
+    s.pixelType = 2;
+    s.feeder = true;
+    s.fileFormat = 905;
+    s.jpegQuality = 75;
+    QTemporaryDir roomy;
+    acquireToFolder(s, roomy.path());
+    const QString whole = roomy.filePath(QStringLiteral("temp.tif"));
+    QCOMPARE(QImageReader(whole, "tiff").imageCount(), 10);
+
+    QTemporaryDir root;
+    const QString scan = root.filePath(QStringLiteral("scan"));
+    QVERIFY(QDir().mkpath(scan));
+    const QString size = QString::number(QFileInfo(whole).size() / 2);
+    QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", scan}), 0);
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", scan}); });
+    const AcquisitionOutcome outcome = acquireToFolder(s, scan, root.filePath(QStringLiteral("unfiled")));
+    QVERIFY(!outcome.keptElsewhere.isEmpty());
+    QImageReader kept(outcome.keptElsewhere + QStringLiteral("/temp.tif"), "tiff");
+    QImageReader expected(whole, "tiff");
+    QCOMPARE(kept.imageCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(kept.jumpToImage(i) && expected.jumpToImage(i));
+        const QImage page = kept.read();
+        QVERIFY(!page.isNull());
+        QVERIFY2(page == expected.read(), qPrintable(QStringLiteral("page %1").arg(i + 1)));
+    }
 }
 
 QTEST_MAIN(TestScanServerParts)

@@ -1,5 +1,6 @@
 #include "batchbackup.h"
 
+#include "durablefiles.h"
 #include "replacingfile.h"
 
 #include <QCryptographicHash>
@@ -7,12 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,14 +32,11 @@ QString key(const QString &pass, const QString &page)
 
 } // namespace
 
-BatchBackup::BatchBackup(QString folder) : m_folder(std::move(folder))
+BatchBackup::BatchBackup(QString folder)
+    : m_folder(std::move(folder)),
+      m_journal(m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + QLatin1String(JournalName))
 {
     load();
-}
-
-QString BatchBackup::journalPath() const
-{
-    return m_folder + QLatin1Char('/') + QLatin1String(JournalName);
 }
 
 void BatchBackup::load()
@@ -50,16 +45,15 @@ void BatchBackup::load()
     m_begun.clear();
     m_done.clear();
     m_started = m_finished = false;
-    QFile journal(journalPath());
-    if (m_folder.isEmpty() || !journal.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray text = journal.readAll();
-    // A line cut short by a kill is not a record.
-    const int end = text.lastIndexOf('\n');
-    for (const QByteArray &line : text.left(end + 1).split('\n')) {
-        QStringList fields;
-        for (const QByteArray &field : line.split('\t'))
-            fields.append(QUrl::fromPercentEncoding(field));
+    const QList<QStringList> records = m_journal.records();
+    for (int i = 0; i < records.size(); ++i) {
+        QStringList fields = records.at(i);
+        // The head says whether the run came to its end; a journal of an earlier version of the
+        // program says so in a record of its own.
+        if (i == 0 && fields.size() > 1 && fields.at(1) == QLatin1String("run")) {
+            m_finished = m_journal.done();
+            fields.removeFirst();
+        }
         const QString kind = fields.value(0);
         if (kind == QLatin1String("run"))
             m_started = true;
@@ -79,24 +73,7 @@ void BatchBackup::load()
 bool BatchBackup::append(const QStringList &fields)
 {
     // No folder, no journal (and never one beside the root).
-    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
-        return false;
-    QByteArray line;
-    for (const QString &field : fields) {
-        if (!line.isEmpty())
-            line += '\t';
-        line += QUrl::toPercentEncoding(field);
-    }
-    line += '\n';
-    const int fd = ::open(QFile::encodeName(journalPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        qWarning() << "batch journal not written" << journalPath();
-    return ok;
+    return !m_folder.isEmpty() && QFileInfo(m_folder).isDir() && m_journal.append(fields);
 }
 
 bool BatchBackup::clear()
@@ -109,7 +86,7 @@ bool BatchBackup::clear()
             if (name != QLatin1String(JournalName) && !QFile::remove(backup.filePath(name)))
                 ok = false;
         }
-        if (ok && QFileInfo::exists(journalPath()) && !QFile::remove(journalPath()))
+        if (ok && !m_journal.remove())
             ok = false;
     }
     if (ok) {
@@ -125,7 +102,7 @@ bool BatchBackup::start()
 {
     if (m_folder.isEmpty() || !clear() || !QDir().mkpath(m_folder))
         return false;
-    if (!append({QStringLiteral("run")}))
+    if (!m_journal.begin({QStringLiteral("run")}))
         return false;
     m_started = true;
     return true;
@@ -183,28 +160,40 @@ bool BatchBackup::isDone(const QString &pass, const QString &page) const
 
 bool BatchBackup::markFinished()
 {
-    if (!m_started)
+    if (!m_started || m_finished)
         return true;
-    if (!append({QStringLiteral("finished")}))
+    if (!m_journal.markDone())
         return false;
     m_finished = true;
     return true;
 }
 
-bool BatchBackup::restore(const QString &page, const QString &copy)
+void BatchBackup::forgetRestored(const QString &page)
+{
+    // Put back even when the record of it is not written: a later load then finds the copy gone.
+    append({QStringLiteral("restored"), page});
+    m_copies.remove(page);
+}
+
+BatchBackup::Restore BatchBackup::restore(const QString &page, const QString &copy)
 {
     if (copy.isEmpty() || !QFileInfo(copy).isFile())
-        return false;
+        return Restore::NotRestored;
+    // A page whose save failed (a full disk), or that the batch could not edit (a file of several
+    // names, another user's link), holds what it held before the run: putting it back would only
+    // need room it may not have.
+    if (vorn::sameFileContent(page, copy)) {
+        if (!QFile::remove(copy))
+            return Restore::NotRestored;
+        forgetRestored(page);
+        return Restore::NeverChanged;
+    }
     // The copy goes back as the batch's edit went: into the file the page's name leads to, with the
     // page's permissions and owner, by a rename where it can (no room needed on a full disk).
     QString why;
     const QString target = ReplacingFile::editedFile(page, &why);
     bool restored = false;
-    if (target.isEmpty()) {
-        // A page the batch could not edit (a file of several names, another user's link) was
-        // never changed: there is nothing to put back.
-        restored = digestOf(page) == digestOf(copy) && QFile::remove(copy);
-    } else {
+    if (!target.isEmpty()) {
         restored = ReplacingFile::putInPlace(copy, target, &why, ReplacingFile::Target::EditedFile);
         // Another file system: the copy is copied.
         if (!restored && QFileInfo(copy).isFile() && ReplacingFile::copyInto(copy, target, true)) {
@@ -214,10 +203,8 @@ bool BatchBackup::restore(const QString &page, const QString &copy)
     }
     if (!restored) {
         qWarning() << "batch copy not restored" << copy << page << why;
-        return false;
+        return Restore::NotRestored;
     }
-    // Put back even when the record of it is not written: a later load then finds the copy gone.
-    append({QStringLiteral("restored"), page});
-    m_copies.remove(page);
-    return true;
+    forgetRestored(page);
+    return Restore::Restored;
 }

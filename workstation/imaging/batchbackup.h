@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "stepjournal.h"
+
 // The copies a batch run keeps of the pages it is about to change, in one folder, with a small
 // journal beside them: which copy belongs to which page, which page each pass of the run has begun
 // and finished, and whether the run came to its end. Copies and journal lines are on disk before
@@ -38,19 +40,26 @@ public:
     bool begin(const QString &pass, const QString &page);
     bool finish(const QString &pass, const QString &page);
     bool isDone(const QString &pass, const QString &page) const;
-    // The run came to its end (finished or cancelled by the operator).
+    // The run came to its end (finished or cancelled by the operator). Needs no room on the disk.
     bool markFinished();
 
-    // Puts the copy (the one recorded for the page) back over the page: renamed when both lie on one disk, else brought beside the
-    // page under a name of its own first and renamed over it, so the page is replaced in one step
-    // and never missing. False (page and copy as they were) when the page could not be put back.
-    bool restore(const QString &page, const QString &copy);
+    enum class Restore {
+        Restored,     // the copy is the page again
+        NeverChanged, // the page holds the copy's bytes: nothing to put back, the copy is gone
+        NotRestored   // page and copy as they were
+    };
+    // Puts the copy (the one recorded for the page) back over the page: renamed when both lie on
+    // one disk, else brought beside the page under a name of its own first and renamed over it, so
+    // the page is replaced in one step and never missing. A page the run never changed is left as
+    // it is, and only its copy goes.
+    Restore restore(const QString &page, const QString &copy);
 
 private:
     bool append(const QStringList &fields);
-    QString journalPath() const;
+    void forgetRestored(const QString &page);
 
     QString m_folder;
+    vorn::StepJournal m_journal;
     QMap<QString, QString> m_copies;
     // "pass\npage" -> digest at the beginning; and the ones finished.
     QMap<QString, QByteArray> m_begun;

@@ -32,6 +32,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +52,11 @@ QString batchTime()
 QString fileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool turnsUpright(int orientation)
+{
+    return orientation == 3 || orientation == 6 || orientation == 8;
 }
 
 void turnUpright(cv::Mat &page, int orientation)
@@ -87,6 +93,31 @@ bool movesSamplesOnly(const QList<stActionData> &actions)
             if (action.checked)
                 return false;
         }
+    }
+    return true;
+}
+
+bool checksAction(const QList<stActionData> &actions, int code)
+{
+    return std::any_of(actions.cbegin(), actions.cend(),
+                       [code](const stActionData &a) { return a.checked && a.actionCmd == code; });
+}
+
+// Whether an action of the edit pass is checked (the stamps have passes of their own).
+bool checksEdits(const QList<stActionData> &actions)
+{
+    return std::any_of(actions.cbegin(), actions.cend(), [](const stActionData &a) {
+        return a.checked && a.actionCmd != IMG_OPT_PAGE_NO_BATCH && a.actionCmd != IMG_OPT_WATERMARK;
+    });
+}
+
+bool samePixels(const cv::Mat &a, const cv::Mat &b)
+{
+    if (a.size() != b.size() || a.type() != b.type())
+        return false;
+    for (int y = 0; y < a.rows; ++y) {
+        if (std::memcmp(a.ptr(y), b.ptr(y), a.cols * a.elemSize()) != 0)
+            return false;
     }
     return true;
 }
@@ -163,9 +194,7 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
     }
     if (checkedFilesOnly)
         qDebug() << "勾选处理文件数量" << files.size();
-    const bool numbering = std::any_of(actions.cbegin(), actions.cend(), [](const stActionData &a) {
-        return a.actionCmd == IMG_OPT_PAGE_NO_BATCH;
-    });
+    const bool numbering = checksAction(actions, IMG_OPT_PAGE_NO_BATCH);
     // The numbers are placed as the preview sits on the page shown; without a page there is no place.
     if (numbering && pageNumberPlacement().shownPage.isEmpty()) {
         toastFailure(QStringLiteral("未打开图片"));
@@ -198,7 +227,7 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
             return;
         }
     }
-    batchFailures.clear();
+    clearBatchFailures();
     runTaskWithWaitingDlg([this, files] { backupBatchFiles(files); }, QString());
     if (!batchFailures.isEmpty()) {
         // Not one page was touched.
@@ -255,9 +284,12 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
     for (const stFileModelInfo &file : files)
         qDebug() << file.fileName;
     const int total = files.size();
+    // The stamping passes run over every page the edit pass handled, also when a run taken up
+    // again finds them all edited already.
+    const bool numbering = checksAction(actions, IMG_OPT_PAGE_NO_BATCH);
+    const bool watermarking = checksAction(actions, IMG_OPT_WATERMARK);
+    const bool editing = checksEdits(actions);
     QStringList processed;
-    bool numbering = false;
-    bool watermarking = false;
     int done = 0;
     const bool anySamples = movesSamplesOnly(actions);
 
@@ -265,6 +297,7 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         const QString path = file.dirPath + QLatin1Char('/') + file.fileName;
         qInfo() << "处理文件：" << path;
         processed.append(path);
+        bool unchanged = false;
         if (batchJournaling && batchCopies.isDone(editPass, path)) {
             qInfo() << "已处理，跳过:" << path;
             ++done;
@@ -275,13 +308,19 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         PageFile pageFile(path);
         if (!pageFile.isOpen()) {
             qWarning() << "无法读取:" << path << pageFile.reason();
-            batchFailures.append(file.fileName);
+            listBatchFailure(path);
             continue;
         }
         const stImageInfo info = pageFile.info(0);
         qDebug() << path << "初始dpi：" << info.xResolution << info.yResolution;
         if (info.xResolution == 0 || info.yResolution == 0) {
             qWarning() << "图像损坏，DPI为0:" << path;
+            continue;
+        }
+        // A page no action changes is not written again: each saving of a JPEG page loses a little.
+        if (!editing && !turnsUpright(info.orientation)) {
+            ++done;
+            BackgroundTask::reportProgress(taskWatcher, QStringLiteral("%1/%2").arg(done).arg(total));
             continue;
         }
         try {
@@ -293,55 +332,53 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             QImage decoded;
             if (!pageFile.read(0, decoded)) {
                 qWarning() << "无法读取:" << path << pageFile.reason();
-                batchFailures.append(file.fileName);
+                listBatchFailure(path);
                 continue;
             }
             cv::Mat page = PageReads::toMat(decoded, PageReads::MatForm::Unchanged);
             decoded = QImage();
             if (page.empty()) {
                 qWarning() << "imread failed" << path;
-                batchFailures.append(file.fileName);
+                listBatchFailure(path);
                 continue;
             }
             if (!plainPage(page) && !anySamples) {
                 qWarning() << "16位或带透明通道的图像，未处理:" << path;
                 continue;
             }
+            const cv::Mat read = page.clone();
             turnUpright(page, info.orientation);
             Resolution dpi{info.xResolution, info.yResolution};
             int step = 0;
             for (const stActionData &action : actions) {
-                if (!action.checked)
-                    continue;
                 const int code = action.actionCmd;
-                if (code == IMG_OPT_PAGE_NO_BATCH) {
-                    numbering = true;
+                if (!action.checked || code == IMG_OPT_PAGE_NO_BATCH || code == IMG_OPT_WATERMARK)
                     continue;
-                }
-                if (code == IMG_OPT_WATERMARK) {
-                    watermarking = true;
-                    continue;
-                }
                 qInfo() << QStringLiteral("动作%1：%2").arg(++step).arg(action.actionName);
                 if (code == IMG_OPT_DPI)
                     dpi = {appSettings.dpiX, appSettings.dpiY};
                 else
                     applyImgOperation(page, code, batchParameter(code, dpi));
             }
-            Magick::Image image = CVMat2Magick(page);
-            if (!image.isValid()) {
-                qWarning() << "CVMat2Magick failed:" << path;
-                ++done;
-                continue;
-            }
-            if (batchJournaling && !batchCopies.begin(editPass, path)) {
-                qWarning() << "批量处理记录无法写入，未保存:" << path;
-                batchFailures.append(file.fileName);
-            } else if (QString refusal; !ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type, &refusal)) {
-                qWarning() << "保存失败:" << path << refusal;
-                batchFailures.append(ImageMagickHelper::failedPageText(file.fileName, refusal));
-            } else if (batchJournaling) {
-                batchCopies.finish(editPass, path);
+            unchanged = dpi.x == info.xResolution && dpi.y == info.yResolution && samePixels(page, read);
+            if (unchanged) {
+                qInfo() << "页面未改变，不重写:" << path;
+            } else {
+                Magick::Image image = CVMat2Magick(page);
+                if (!image.isValid()) {
+                    qWarning() << "CVMat2Magick failed:" << path;
+                    ++done;
+                    continue;
+                }
+                if (batchJournaling && !batchCopies.begin(editPass, path)) {
+                    qWarning() << "批量处理记录无法写入，未保存:" << path;
+                    listBatchFailure(path);
+                } else if (QString refusal; !ImageMagickHelper::saveImage(path, image, dpi.x, dpi.y, info.type, &refusal)) {
+                    qWarning() << "保存失败:" << path << refusal;
+                    listBatchFailure(path, refusal);
+                } else if (batchJournaling) {
+                    batchCopies.finish(editPass, path);
+                }
             }
         } catch (const cv::Exception &e) {
             qWarning() << "批量处理失败:" << path << e.what();
@@ -354,7 +391,8 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
             return;
         ++done;
         BackgroundTask::reportProgress(taskWatcher, QStringLiteral("%1/%2").arg(done).arg(total));
-        QThread::msleep(pauseMs);
+        if (!unchanged)
+            QThread::msleep(pauseMs);
     }
 
     if (numbering) {
@@ -371,23 +409,46 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
         qWarning() << "批量修图未完成，保存失败：" << batchFailures.size();
 }
 
+void MainWindow::clearBatchFailures()
+{
+    batchFailures.clear();
+    batchFailedPages.clear();
+}
+
+void MainWindow::listBatchFailure(const QString &path, const QString &refusal)
+{
+    if (batchFailedPages.contains(path))
+        return;
+    batchFailedPages.insert(path);
+    batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
+}
+
+bool MainWindow::batchFailed(const QString &path) const
+{
+    return batchFailedPages.contains(path);
+}
+
 void MainWindow::batchStampPageNumbers(QStringList paths)
 {
     const stPageNoInfo settings = appSettings.pageNo;
     const PageNumberPlacement placement = batchPageNumberPlacement;
     int number = settings.startNo;
     for (const QString &path : paths) {
-        // A page numbered before a kill keeps its number, and the next page its own.
+        // A page numbered before a kill keeps its number, and the next page its own. A page an
+        // earlier pass could not read or save stays as it was and, as a page that cannot be read,
+        // takes no number.
         if (batchJournaling && batchCopies.isDone(numberPass, path)) {
             ++number;
             continue;
         }
+        if (batchFailed(path))
+            continue;
         PageStamp::Page page;
         QString unreadable;
         if (!PageStamp::read(path, page, &unreadable)) {
             // A page that cannot be read is never numbered over: it is named among the failures.
             if (!unreadable.isEmpty())
-                batchFailures.append(fileNameOf(path));
+                listBatchFailure(path);
             continue;
         }
         if (!PageStamp::drawPageNumber(page.picture, pageNumberText(settings, number), placement))
@@ -395,7 +456,7 @@ void MainWindow::batchStampPageNumbers(QStringList paths)
         QString refusal;
         if ((batchJournaling && !batchCopies.begin(numberPass, path)) || !PageStamp::write(path, page, &refusal)) {
             qWarning() << "页码保存失败:" << path << refusal;
-            batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
+            listBatchFailure(path, refusal);
         } else if (batchJournaling) {
             batchCopies.finish(numberPass, path);
         }
@@ -408,12 +469,12 @@ void MainWindow::batchStampWatermarks(QStringList paths)
 {
     const WMParameter settings = appSettings.watermark;
     for (const QString &path : paths) {
-        if (batchJournaling && batchCopies.isDone(watermarkPass, path))
+        if ((batchJournaling && batchCopies.isDone(watermarkPass, path)) || batchFailed(path))
             continue;
         QString refusal;
         if ((batchJournaling && !batchCopies.begin(watermarkPass, path)) || !stampWatermark(path, settings, &refusal)) {
             qWarning() << "水印保存失败:" << path << refusal;
-            batchFailures.append(ImageMagickHelper::failedPageText(fileNameOf(path), refusal));
+            listBatchFailure(path, refusal);
         } else if (batchJournaling) {
             batchCopies.finish(watermarkPass, path);
         }
@@ -439,7 +500,7 @@ void MainWindow::batchAddPageNumbers()
     connectPageNumberDialog(&dialog);
     if (dialog.exec() == QDialog::Accepted && savePendingEdits(true)) {
         batchPageNumberPlacement = pageNumberPlacement();
-        batchFailures.clear();
+        clearBatchFailures();
         runTaskWithWaitingDlg([this, paths] { batchStampPageNumbers(paths); }, QString());
         if (!batchFailures.isEmpty())
             toastFailure(QStringLiteral("以下页面保存失败，保持原样：") + batchFailures.join(QStringLiteral("，")));
@@ -466,22 +527,23 @@ void MainWindow::backupBatchFiles(const QList<stFileModelInfo> &files)
         batchBackup = batchCopies.copies();
         if (!copied) {
             qWarning() << "文件拷贝失败" << source;
-            batchFailures.append(file.fileName);
+            listBatchFailure(source);
             return;
         }
         QThread::msleep(pauseMs);
     }
 }
 
-bool MainWindow::restoreBatchCopy(const QString &path)
+BatchBackup::Restore MainWindow::restoreBatchCopy(const QString &path)
 {
-    if (!batchCopies.restore(path, batchBackup.value(path)))
-        return false;
+    const BatchBackup::Restore restored = batchCopies.restore(path, batchBackup.value(path));
+    if (restored == BatchBackup::Restore::NotRestored)
+        return restored;
     batchBackup.remove(path);
     // Every page is back: the copies and the journal have done their work.
     if (batchBackup.isEmpty())
         batchCopies.clear();
-    return true;
+    return restored;
 }
 
 void MainWindow::on_btn_batch_process_undo_clicked()
@@ -495,9 +557,17 @@ void MainWindow::on_btn_batch_process_undo_clicked()
         return;
     bool complete = false;
     QStringList failed;
-    runTaskWithWaitingDlg([this, &complete, &failed] { complete = restoreBatchBackup(failed); }, QString());
+    QStringList unchanged;
+    runTaskWithWaitingDlg([&] { complete = restoreBatchBackup(failed, unchanged); }, QString());
+    const QString separator = QStringLiteral("，");
+    QStringList told;
     if (!failed.isEmpty())
-        toastFailure(QStringLiteral("撤销失败，文件未恢复：") + failed.join(QStringLiteral("，")));
+        told << QStringLiteral("撤销失败，文件未恢复：") + failed.join(separator);
+    if (!unchanged.isEmpty())
+        told << QStringLiteral("以下页面未被批量处理修改，无需恢复：") + unchanged.join(separator);
+    if (!told.isEmpty())
+        UiHelper::showToast(told.join(QStringLiteral("；")), failed.isEmpty() ? QStringLiteral("#0000FF") : QStringLiteral("#FF0000"),
+                            QStringLiteral("#FFFFFF"));
     // The reload discards the backup, so it waits while a copy is still needed.
     if (complete && failed.isEmpty()) {
         const QModelIndex folder = ui->tv_folder->currentIndex();
@@ -508,14 +578,17 @@ void MainWindow::on_btn_batch_process_undo_clicked()
     reshowCurrentFile();
 }
 
-bool MainWindow::restoreBatchBackup(QStringList &failedFiles)
+bool MainWindow::restoreBatchBackup(QStringList &failedFiles, QStringList &unchangedFiles)
 {
     taskCancelled = false;
     for (const QString &path : batchBackup.keys()) {
         if (taskCancelled)
             return false;
-        if (!restoreBatchCopy(path))
-            failedFiles.append(fileNameOf(path));
+        switch (restoreBatchCopy(path)) {
+        case BatchBackup::Restore::NotRestored: failedFiles.append(fileNameOf(path)); break;
+        case BatchBackup::Restore::NeverChanged: unchangedFiles.append(fileNameOf(path)); break;
+        case BatchBackup::Restore::Restored: break;
+        }
         QThread::msleep(pauseMs);
     }
     return true;

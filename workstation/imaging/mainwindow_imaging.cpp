@@ -571,7 +571,7 @@ void MainWindow::undoImageOperation()
     }
     if (!batchBackup.contains(currentFilePath))
         return;
-    if (!restoreBatchCopy(currentFilePath)) {
+    if (restoreBatchCopy(currentFilePath) == BatchBackup::Restore::NotRestored) {
         toastFailure(QStringLiteral("撤销失败，文件未恢复：") + currentFilePath);
         return;
     }

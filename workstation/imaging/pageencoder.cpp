@@ -72,6 +72,14 @@ struct PageFileWriter::Private
         static_cast<Private *>(user)->pdfError = error;
     }
 
+    // The multi-page TIFF, opened at its first page.
+    TIFF *openedTiff()
+    {
+        if (!tiff)
+            tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        return tiff;
+    }
+
     // The whole file in one step: a short write (a full disk) fails the page.
     bool writeJpegFile(const QByteArray &jpeg, QString *error)
     {
@@ -187,9 +195,7 @@ bool PageFileWriter::addPage(const QImage &page)
         break;
     }
     case PageFileFormat::Tiff:
-        if (!d->tiff)
-            d->tiff = TIFFOpen(QFile::encodeName(d->path).constData(), "w");
-        ok = d->tiff && writeTiffPage(d->tiff, normal, tiffLayout(d->encoding, d->pages));
+        ok = d->openedTiff() && writeTiffPage(d->tiff, normal, tiffLayout(d->encoding, d->pages));
         break;
     case PageFileFormat::Pdf:
         ok = d->addPdfPage(normal);
@@ -203,6 +209,35 @@ bool PageFileWriter::addPage(const QImage &page)
     }
     ++d->pages;
     return true;
+}
+
+int PageFileWriter::addPagesOf(const QString &path)
+{
+    if (d->failed || d->encoding.format != PageFileFormat::Tiff || !d->encoding.multiPage)
+        return -1;
+    bool reported = false;
+    TIFF *in = openTiffQuietly(path, "rm", &reported);
+    if (!in)
+        return 0;
+    int added = 0;
+    bool failed = false;
+    do {
+        if (!tiffDirectoryDecodes(in, &reported))
+            break;
+        if (!d->openedTiff() || !copyTiffDirectory(in, d->tiff, d->pages, 0) || TIFFWriteDirectory(d->tiff) != 1) {
+            failed = true;
+            break;
+        }
+        ++d->pages;
+        ++added;
+    } while (TIFFReadDirectory(in));
+    TIFFClose(in);
+    if (failed) {
+        d->failed = true;
+        d->error = QStringLiteral("cannot write page %1 of %2").arg(d->pages + 1).arg(d->path);
+        return -1;
+    }
+    return added;
 }
 
 bool PageFileWriter::finishAt(const QString &path)

@@ -38,6 +38,11 @@ public:
     PageFileWriter &operator=(const PageFileWriter &) = delete;
 
     bool addPage(const QImage &page);
+    // Adds the pages a multi-page TIFF at path holds whole (up to the first that does not read back,
+    // where a killed or failed writer stopped), each as it is stored: no page is encoded a second
+    // time. The number of pages added, or -1 when one could not be written (then, as after a failed
+    // addPage, the file fails). A TIFF writer only; -1 for other formats.
+    int addPagesOf(const QString &path);
     // The page of a JPEG file, encoded already (see JpegPageEncoder). False for other formats.
     bool addEncodedPage(const QByteArray &jpeg);
     // Finishes the file; false when any page failed or no page was written.

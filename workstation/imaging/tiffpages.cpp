@@ -1,10 +1,12 @@
 #include "tiffpages.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QVector>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -63,6 +65,95 @@ uint16_t tiffCompression(PageCompression c)
     case PageCompression::None: break;
     }
     return COMPRESSION_NONE;
+}
+
+namespace {
+
+int noteReport(TIFF *, void *reported, const char *, const char *, va_list)
+{
+    if (reported)
+        *static_cast<bool *>(reported) = true;
+    return 1;
+}
+
+} // namespace
+
+TIFF *openTiffQuietly(const QString &path, const char *mode, bool *reported)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, noteReport, reported);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, noteReport, reported);
+    TIFF *tiff = TIFFOpenExt(QFile::encodeName(path).constData(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+bool tiffDirectoryDecodes(TIFF *in, bool *reported)
+{
+    const tmsize_t size = TIFFStripSize(in);
+    if (size <= 0 || size > std::numeric_limits<int>::max())
+        return false;
+    QByteArray strip(int(size), Qt::Uninitialized);
+    *reported = false;
+    for (tstrip_t i = 0; i < TIFFNumberOfStrips(in); ++i) {
+        if (TIFFReadEncodedStrip(in, i, strip.data(), size) < 0 || *reported)
+            return false;
+    }
+    return true;
+}
+
+bool copyTiffDirectory(TIFF *in, TIFF *out, int pageIndex, int pageCount)
+{
+    uint32_t u32 = 0;
+    uint16_t u16 = 0;
+    float f = 0;
+    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
+        if (TIFFGetField(in, tag, &u32))
+            TIFFSetField(out, tag, u32);
+    }
+    // The compression comes first: it decides which codec takes the tags that follow.
+    // Samples in one plane are the default: that tag, 12 bytes a page, is left out, as tiffcp
+    // leaves out the tags it need not write.
+    for (ttag_t tag : {TIFFTAG_COMPRESSION, TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC,
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_FILLORDER, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_ORIENTATION,
+                       TIFFTAG_PREDICTOR, TIFFTAG_YCBCRPOSITIONING}) {
+        if (TIFFGetField(in, tag, &u16) && !(tag == TIFFTAG_PLANARCONFIG && u16 == PLANARCONFIG_CONTIG))
+            TIFFSetField(out, tag, u16);
+    }
+    // The fax codecs' options exist once their compression is set.
+    for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) {
+        if (TIFFGetField(in, tag, &u32))
+            TIFFSetField(out, tag, u32);
+    }
+    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
+        if (TIFFGetField(in, tag, &f))
+            TIFFSetField(out, tag, f);
+    }
+    uint16_t horizontal = 0;
+    uint16_t vertical = 0;
+    if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical))
+        TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, horizontal, vertical);
+    float *reference = nullptr;
+    if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &reference) && reference)
+        TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, reference);
+    uint32_t tableBytes = 0;
+    void *tables = nullptr;
+    if (TIFFGetField(in, TIFFTAG_JPEGTABLES, &tableBytes, &tables) && tables)
+        TIFFSetField(out, TIFFTAG_JPEGTABLES, tableBytes, tables);
+    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(out, TIFFTAG_PAGENUMBER, uint16_t(pageIndex), uint16_t(pageCount));
+
+    const tstrip_t strips = TIFFNumberOfStrips(in);
+    QByteArray strip;
+    for (tstrip_t i = 0; i < strips; ++i) {
+        const tmsize_t size = TIFFRawStripSize(in, i);
+        if (size < 0 || size > std::numeric_limits<int>::max())
+            return false;
+        strip.resize(int(size));
+        if (TIFFReadRawStrip(in, i, strip.data(), size) != size || TIFFWriteRawStrip(out, i, strip.data(), size) != size)
+            return false;
+    }
+    return true;
 }
 
 void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Format format, int dotsPerMeterX,

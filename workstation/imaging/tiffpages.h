@@ -3,6 +3,7 @@
 #include "pageencoder.h"
 
 #include <QImage>
+#include <QString>
 
 #include <tiffio.h>
 
@@ -37,6 +38,20 @@ QImage normalisedPage(const QImage &page);
 
 // Writes a normalised page (Mono with black ones, Grayscale8 or RGB888) as the next directory.
 bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout);
+
+// Opens a TIFF with report handlers of its own open, which keep libtiff's reports on a damaged file
+// out of the handlers of the whole process (see TiffReports). Each report raises *reported when it
+// is given. Null when the file cannot be opened.
+TIFF *openTiffQuietly(const QString &path, const char *mode, bool *reported = nullptr);
+
+// Whether every strip of the current directory of a TIFF opened by openTiffQuietly (with reported)
+// reads back and decodes without a report: a page the file holds whole.
+bool tiffDirectoryDecodes(TIFF *in, bool *reported);
+
+// Sets the current directory of in as the next directory of out as it is stored: its image tags and
+// its strips as they are compressed, so the page is not encoded a second time; it is marked as page
+// pageIndex of pageCount (0: not known). The caller writes the directory.
+bool copyTiffDirectory(TIFF *in, TIFF *out, int pageIndex, int pageCount);
 
 // The tags of the next directory for a page of that size, normalised format and resolution, as
 // writeTiffPage sets them: its rows follow with TIFFWriteScanline, then TIFFWriteDirectory. For

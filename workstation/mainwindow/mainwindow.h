@@ -310,19 +310,25 @@ public:
     bool editablePage() const;
     void batchProcessImages(const QList<stFileModelInfo> &files, const QList<stActionData> &actions);
     // The page-number and watermark passes; the names of the pages that could not be saved are
-    // added to batchFailures.
+    // added to batchFailures, and the pages listed there are left as they are.
     void batchStampPageNumbers(QStringList paths);
     void batchStampWatermarks(QStringList paths);
     // Copies the files aside into the run batchCopies has started, before the run touches any;
     // stops at the first file that cannot be copied, its name in batchFailures.
     void backupBatchFiles(const QList<stFileModelInfo> &files);
+    // Lists a page of the running batch that could not be saved (once), with the reason it was
+    // refused if it was.
+    void listBatchFailure(const QString &path, const QString &refusal = QString());
+    bool batchFailed(const QString &path) const;
+    void clearBatchFailures();
     // Puts every batch copy back over its page. True when it went through them all; the files whose
-    // copy could not be put back are added to failedFiles.
-    bool restoreBatchBackup(QStringList &failedFiles);
+    // copy could not be put back are added to failedFiles, those the run never changed (nothing to
+    // put back) to unchangedFiles.
+    bool restoreBatchBackup(QStringList &failedFiles, QStringList &unchangedFiles);
     // At start: the copies of a batch run that never came to its end are offered for one-click undo.
     void offerUnfinishedBatchUndo();
-    // Moves the batch copy of path over it in one step; false (file, copy and entry kept) on failure.
-    bool restoreBatchCopy(const QString &path);
+    // Moves the batch copy of path over it in one step (file, copy and entry kept when it cannot).
+    BatchBackup::Restore restoreBatchCopy(const QString &path);
     // The batch run of both batch buttons, over every file or the checked ones.
     void runBatchProcessing(bool checkedFilesOnly);
     // Shows the current file again once a batch run has rewritten the files.
@@ -427,6 +433,8 @@ public:
     bool batchJournaling = false;
     // Names of the pages the running batch could not back up or save.
     QStringList batchFailures;
+    // The paths of the pages listed in batchFailures.
+    QSet<QString> batchFailedPages;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;
     QMap<QString, QSize> dpiByPath;

@@ -155,6 +155,8 @@ void MainWindow::updateImageView(bool keepZoom)
     display->pagePicture->setPixmap(QPixmap::fromImage(shown));
     const QRectF sceneRect(0, 0, shown.width(), shown.height());
     scene->setSceneRect(sceneRect);
+    // The margins and the page numbers' preview are sized by this page's resolution.
+    updateImageInfo();
 
     const stAppSettings &s = appSettings;
     marginRect->setRect(sceneRect.adjusted(
@@ -177,7 +179,6 @@ void MainWindow::updateImageView(bool keepZoom)
     updateControlStates();
     graphicsView->setImage(currentImage);
     graphicsView->viewport()->update();
-    updateImageInfo();
 }
 
 void MainWindow::showPage(int pageNumber)

@@ -71,8 +71,9 @@ const QList<Allowed> allowed = {
      "content into its part name in the private scan folder, a name reserved exclusively"},
     {"platform/core/dailylog.cpp", "opened for writing", 1,
      "the day's log in the program's own log folder is appended to, line by line"},
-    {"workstation/imaging/batchbackup.cpp", "open(2) for writing", 1,
-     "the batch journal in the user's backup folder is appended to and flushed line by line"},
+    {"platform/core/stepjournal.cpp", "open(2) for writing", 1,
+     "a long job's journal (a batch's in the user's backup folder, a split's, a scan job's) is "
+     "appended to and flushed record by record; it is begun through the writer"},
     {"platform/core/settingsfile.cpp", "QTemporaryFile", 2,
      "the private copy QSettings changes, in the user's own temporary folder"},
     {"platform/core/settingsfile.h", "QTemporaryFile", 2,

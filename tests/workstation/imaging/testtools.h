@@ -60,6 +60,18 @@ inline void make(const QStringList &arguments)
     QVERIFY2(code == 0, qPrintable(arguments.join(' ')));
 }
 
+// Fills the file system of folder (a small one of the test's own) but for about keep bytes, with
+// a file "filler" there.
+inline void fillDisk(const QString &folder, qint64 keep)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1024, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+    filler.close();
+    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
+}
+
 // The file's bytes as one checksum; empty for a file that cannot be read.
 inline QByteArray digestOf(const QString &path)
 {

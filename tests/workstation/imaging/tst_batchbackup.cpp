@@ -24,16 +24,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-// Fills the file system of folder but for about keep bytes.
-void fill(const QString &folder, qint64 keep)
-{
-    QFile filler(folder + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {}
-    filler.close();
-    QVERIFY(QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() - keep)));
-}
+using TestTools::fillDisk;
 
 QByteArray randomBytes(int size, quint32 seed)
 {
@@ -96,7 +87,7 @@ private slots:
         writeFile(pages + "/b.png", "page b, edited");
         QVERIFY(later.isDone("edit", pages + "/b.png"));
 
-        QVERIFY(later.restore(pages + "/a.jpg", later.copies().value(pages + "/a.jpg")));
+        QCOMPARE(later.restore(pages + "/a.jpg", later.copies().value(pages + "/a.jpg")), BatchBackup::Restore::Restored);
         QVERIFY(later.markFinished());
         BatchBackup after(path("backup"));
         QVERIFY(!after.unfinished());
@@ -127,6 +118,79 @@ private slots:
         QCOMPARE(later.copies().size(), 1);
     }
 
+    // The end of a run is recorded on a disk without a byte of room: a later start does not take
+    // the finished run for one that was killed.
+    void theEndOfARunIsRecordedOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("256k");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        writeFile(path("ended.jpg"), randomBytes(20 * 1024, 4));
+        BatchBackup backup(mount + "/backup");
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("ended.jpg")));
+        // The journal fills its last block to the byte: one more line would need another block.
+        const QString journal = mount + "/backup/.batch-journal";
+        qint64 room = 4096 - QFileInfo(journal).size() % 4096;
+        if (room < 16) {
+            QVERIFY(backup.finish("edit", "p"));
+            room = 4096 - QFileInfo(journal).size() % 4096;
+        }
+        // "done\t<pass>\tp\n"
+        QVERIFY(backup.finish(QString(int(room) - 8, QLatin1Char('x')), "p"));
+        QCOMPARE(QFileInfo(journal).size() % 4096, 0);
+        fillDisk(mount, 0);
+        QVERIFY(!backup.finish("edit", path("ended.jpg")));
+        QVERIFY(backup.markFinished());
+        const BatchBackup later(mount + "/backup");
+        QVERIFY(!later.unfinished());
+        QCOMPARE(later.copies().keys(), QStringList{path("ended.jpg")});
+    }
+
+    // A record the full disk cut short is no record, and the next one, written once there is room
+    // again, is read as it was written: not glued to the part that was cut.
+    void aRecordCutShortByAFullDiskLosesNoLaterOne()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mount = mountSmall("256k");
+        QVERIFY(!mount.isEmpty());
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+        writeFile(path("cut.jpg"), randomBytes(20 * 1024, 5));
+        BatchBackup backup(mount + "/backup");
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("cut.jpg")));
+        // The journal's last block has room for a part of the next record only.
+        const QString journal = mount + "/backup/.batch-journal";
+        const qint64 room = 4096 - QFileInfo(journal).size() % 4096;
+        fillDisk(mount, 0);
+        QVERIFY(!backup.finish(QString(int(room) + 100, QLatin1Char('x')), "p"));
+        QVERIFY(QFile::remove(mount + "/filler"));
+        QVERIFY(backup.finish("edit", path("cut.jpg")));
+        const BatchBackup later(mount + "/backup");
+        QVERIFY(later.unfinished());
+        QVERIFY(later.isDone("edit", path("cut.jpg")));
+        QVERIFY(!later.isDone(QString(int(room) + 100, QLatin1Char('x')), "p"));
+    }
+
+    // A page the run never changed (its save failed) has nothing to put back: its copy goes, and
+    // the restore says so, whatever room its disk has.
+    void aPageNeverChangedIsNotPutBack()
+    {
+        writeFile(path("kept.png"), "page kept");
+        BatchBackup backup(path("never-changed"));
+        QVERIFY(backup.start());
+        QVERIFY(backup.backUp(path("kept.png")));
+        const QString copy = backup.copies().value(path("kept.png"));
+        QCOMPARE(backup.restore(path("kept.png"), copy), BatchBackup::Restore::NeverChanged);
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(backup.copies().isEmpty());
+        QVERIFY(BatchBackup(path("never-changed")).copies().isEmpty());
+        QCOMPARE(digestOf(path("kept.png")), QCryptographicHash::hash("page kept", QCryptographicHash::Sha1));
+    }
+
     // A copy that does not fit fails whole: no partial copy and no record of one.
     void backupOnAFullDiskFails()
     {
@@ -138,7 +202,7 @@ private slots:
         writeFile(path("big.tif"), randomBytes(200 * 1024, 1));
         BatchBackup backup(mount + "/backup");
         QVERIFY(backup.start());
-        fill(mount, 16 * 1024);
+        fillDisk(mount, 16 * 1024);
         QVERIFY(!backup.backUp(path("big.tif")));
         QVERIFY(backup.copies().isEmpty());
         QCOMPARE(QDir(mount + "/backup").entryList(QDir::Files | QDir::Hidden), QStringList({".batch-journal"}));
@@ -169,17 +233,17 @@ private slots:
         writeFile(pages + "/same.jpg", randomBytes(160 * 1024, 3));
         writeFile(pages + "/other.jpg", randomBytes(160 * 1024, 3));
         const QByteArray processed = digestOf(pages + "/other.jpg");
-        fill(mount, 8 * 1024);
+        fillDisk(mount, 8 * 1024);
 
         // The other disk's copy first: putting back same.jpg frees the room of its batch result.
         const QString copy = other.copies().value(pages + "/other.jpg");
-        QVERIFY(!other.restore(pages + "/other.jpg", copy));
+        QCOMPARE(other.restore(pages + "/other.jpg", copy), BatchBackup::Restore::NotRestored);
         QCOMPARE(digestOf(pages + "/other.jpg"), processed);
         QFile kept(copy);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), original);
         QCOMPARE(other.copies().size(), 1);
-        QVERIFY(same.restore(pages + "/same.jpg", same.copies().value(pages + "/same.jpg")));
+        QCOMPARE(same.restore(pages + "/same.jpg", same.copies().value(pages + "/same.jpg")), BatchBackup::Restore::Restored);
         QFile back(pages + "/same.jpg");
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), original);

@@ -1,12 +1,17 @@
 // A batch run killed at random moments: a child process (this program, started again) opens the
-// window and runs the real batch over twelve JPEG, PNG and TIFF pages and is killed with SIGKILL
-// while it works. Every page must then be whole: its bytes those before the batch or those a run
-// that was not killed writes. A later start of the window offers one-click undo, which brings
-// every page back byte for byte; a batch run again after the kill goes on where the killed one
-// stopped and turns no page twice. Nothing a killed save left stays in the folder. HOME is a
-// folder of this run, so <Documents>/vorn_doc is too.
+// window and runs the real batch over JPEG, PNG and TIFF pages (twelve, nine with the stamps) and
+// is killed with SIGKILL while it works. Every page must then be whole. A batch of the edit pass
+// alone leaves each page's bytes those before the batch or those a run that was not killed
+// writes; a later start of the window offers one-click undo, which brings every page back byte for
+// byte. A batch run again after the kill goes on where the killed one stopped, through its
+// page-number and watermark passes too, turns no page twice and ends with every page as a run
+// that was not killed leaves it. Nothing a killed save left stays in the folder. HOME is a folder
+// of this run, so <Documents>/vorn_doc is too. The seed of the kill moments is printed
+// (VORN_KILL_SEED repeats it); the build makes one program of the edit pass and one
+// (BATCH_STAMP_PASSES) of the stamps.
 #include "../mainwindow/mainwindowfixture.h"
 #include "../mainwindow/shownwindow.h"
+#include "../../platform/core/killseed.h"
 #include "testtools.h"
 
 #include "actiontablemodel.h"
@@ -19,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <opencv2/core.hpp>
@@ -30,8 +34,6 @@
 namespace {
 
 using TestTools::digestOf;
-
-const QStringList actionsRun{QStringLiteral("向左旋转"), QStringLiteral("内容加深")};
 
 int rowOf(MainWindow &window, const QString &name)
 {
@@ -50,9 +52,10 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
-// The child: "run <folder>" runs the batch over the folder; "undo" starts the window and, when it
-// offers one-click undo, takes it. Exit status 0 when the step was done, 3 when no undo was offered.
-int child(const QString &mode, const QString &folder)
+// The child: "run <folder> <actions>" runs the batch of the actions (names joined by ",") over the
+// folder; "undo" starts the window and, when it offers one-click undo, takes it. Exit status 0
+// when the step was done, 3 when no undo was offered.
+int child(const QString &mode, const QString &folder, const QStringList &actions)
 {
     std::unique_ptr<UiHelper::TestPrompter> prompter;
     std::unique_ptr<MainWindow> window;
@@ -69,10 +72,17 @@ int child(const QString &mode, const QString &folder)
         window->ui->btn_batch_process_undo->click();
         return window->batchBackup.isEmpty() ? 0 : 4;
     }
+    // The page numbers sit where the preview sits on the page shown: at a zoom of its own, not
+    // fitted to a view that a loaded machine may give its size late, every run places them alike.
     window->currentFolderPath = folder;
     window->loadFolder(folder);
-    for (const QString &name : actionsRun)
+    window->imageZoom = 0.5;
+    window->updateImageView(true);
+    for (const QString &name : actions)
         window->actionTableModel->toggleChecked(rowOf(*window, name));
+    const PageNumberPlacement placement = window->pageNumberPlacement();
+    std::printf("placement %gx%g %g,%g %d\n", placement.shownPage.width(), placement.shownPage.height(),
+                placement.position.x(), placement.position.y(), placement.font.pixelSize());
     say("ready");
     window->ui->btn_batch_process->click();
     say("finished");
@@ -89,12 +99,14 @@ class TestBatchCrash : public QObject
     std::unique_ptr<ProgramFolder> m_program;
     QTemporaryDir m_data;
     QStringList m_names;
+    QStringList m_actions;
     // Bytes of every page before the batch and after a whole run.
     QMap<QString, QByteArray> m_before;
     QMap<QString, QByteArray> m_after;
     // A TIFF page holds the time it was written: a new page is known by its pixels.
     QMap<QString, cv::Mat> m_afterPixels;
     qint64 m_runMs = 0;
+    QByteArray m_placement;
 
     bool isNew(const QString &dir, const QString &name) const
     {
@@ -129,6 +141,8 @@ class TestBatchCrash : public QObject
         return process;
     }
 
+    std::unique_ptr<QProcess> startRun(const QString &dir) { return start({"run", dir, m_actions.join(',')}); }
+
     // Runs a child to its end; its exit status.
     int runChild(const QStringList &arguments)
     {
@@ -138,7 +152,29 @@ class TestBatchCrash : public QObject
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
 
-    static bool waitForLine(QProcess &process, const QByteArray &line)
+    // Runs the batch again to its end; its exit status. The page numbers must sit where they sat.
+    int runAgain(const QString &dir)
+    {
+        auto process = startRun(dir);
+        if (!process->waitForFinished(120000) || process->exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (placementIn(process->readAllStandardOutput()) != m_placement)
+            return -2;
+        return process->exitCode();
+    }
+
+    // Where the child placed the page numbers, as it says.
+    static QByteArray placementIn(const QByteArray &said)
+    {
+        for (const QByteArray &line : said.split('\n')) {
+            if (line.startsWith("placement "))
+                return line;
+        }
+        return QByteArray();
+    }
+
+    // Waits for the child to say line; what it said until then goes to said.
+    static bool waitForLine(QProcess &process, const QByteArray &line, QByteArray *said = nullptr)
     {
         QByteArray seen;
         while (!seen.contains(line + '\n')) {
@@ -146,33 +182,39 @@ class TestBatchCrash : public QObject
                 return false;
             seen += process.readAllStandardOutput();
         }
+        if (said)
+            *said = seen;
         return true;
     }
 
-private slots:
-    void initTestCase()
+    // Makes the pages (square, so that a page turned by the batch is shown at the size it had and
+    // the page numbers sit where they sat) and runs the batch once without a kill: its pages are
+    // those every later run must end with.
+    void prepare(const QStringList &actions, int count, int side)
     {
-        QVERIFY(m_home.isValid() && m_data.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
-        m_program = std::make_unique<ProgramFolder>();
+        m_actions = actions;
+        m_names.clear();
         const QString originals = m_data.filePath("originals");
+        QDir(originals).removeRecursively();
         QDir().mkpath(originals);
         const QStringList suffixes{"jpg", "png", "tif"};
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("%1.%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffixes[i % 3]);
             m_names.append(name);
-            TestTools::make({"-seed", QString::number(i + 1), "-size", "900x700", "plasma:fractal", "-depth", "8",
-                             "-units", "PixelsPerInch", "-density", "200", originals + '/' + name});
+            TestTools::make({"-seed", QString::number(i + 1), "-size", QStringLiteral("%1x%1").arg(side),
+                             "plasma:fractal", "-depth", "8", "-units", "PixelsPerInch", "-density", "200",
+                             originals + '/' + name});
         }
 
         // A run that is not killed gives the new bytes; its undo the old ones.
         const QString whole = freshFolder("whole");
         m_before = digests(whole);
         // The kills fall within the time the batch itself takes, from its start to its end.
-        auto run = start({"run", whole});
-        QVERIFY(waitForLine(*run, "ready"));
+        auto run = startRun(whole);
+        QByteArray said;
+        QVERIFY(waitForLine(*run, "ready", &said));
+        m_placement = placementIn(said);
+        QVERIFY(!m_placement.isEmpty());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(waitForLine(*run, "finished"));
@@ -180,6 +222,7 @@ private slots:
         QVERIFY(run->waitForFinished(120000));
         QCOMPARE(run->exitCode(), 0);
         m_after = digests(whole);
+        m_afterPixels.clear();
         for (const QString &name : m_names)
             m_afterPixels.insert(name, TestTools::pixelsOf(whole + '/' + name));
         for (const QString &name : m_names)
@@ -189,16 +232,53 @@ private slots:
         QDir(backupFolder()).removeRecursively();
     }
 
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_data.isValid());
+        useHomeOfTheRun(m_home.path());
+        m_program = std::make_unique<ProgramFolder>();
+    }
+
+    void killedBatchLeavesWholePagesAndUndoBringsThemBack_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("side");
+        // Every round of a batch with stamping passes runs the batch again after the kill;
+        // every other round of the edit pass alone undoes the killed run instead.
+        QTest::addColumn<bool>("alwaysRunAgain");
+#ifdef BATCH_STAMP_PASSES
+        QTest::newRow("page numbers and watermark")
+            << QStringList{QStringLiteral("向左旋转"), QStringLiteral("签注页码"), QStringLiteral("添加水印")} << 9 << 320
+            << true;
+#else
+        QTest::newRow("edit pass") << QStringList{QStringLiteral("向左旋转"), QStringLiteral("内容加深")} << 12 << 800
+                                   << false;
+#endif
+    }
+
     void killedBatchLeavesWholePagesAndUndoBringsThemBack()
     {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo() << "kill moments from seed" << seed << "within" << m_runMs << "ms";
-        QRandomGenerator moments(seed);
+        QFETCH(QStringList, actions);
+        QFETCH(int, count);
+        QFETCH(int, side);
+        QFETCH(bool, alwaysRunAgain);
+        prepare(actions, count, side);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator moments(killSeed(QStringLiteral("batch of %1 over %2 ms").arg(actions.join(',')).arg(m_runMs)));
+        // Between the passes a page holds the edit without its stamps yet: whole, but neither old
+        // nor new.
+        const bool passes = actions.contains(QStringLiteral("签注页码")) || actions.contains(QStringLiteral("添加水印"));
         for (int round = 0; round < 10; ++round) {
             const QString dir = freshFolder(QStringLiteral("killed-%1").arg(round));
-            auto process = start({"run", dir});
-            QVERIFY(waitForLine(*process, "ready"));
-            QTest::qWait(int(moments.bounded(quint32(qMax<qint64>(m_runMs, 1)))));
+            auto process = startRun(dir);
+            QByteArray said;
+            QVERIFY(waitForLine(*process, "ready", &said));
+            QCOMPARE(placementIn(said), m_placement);
+            const int moment = int(moments.bounded(quint32(qMax<qint64>(m_runMs, 1))));
+            QTest::qWait(moment);
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 QVERIFY(process->waitForFinished(30000));
@@ -207,8 +287,10 @@ private slots:
             int changed = 0;
             for (const QString &name : m_names) {
                 const bool old = digestOf(dir + '/' + name) == m_before.value(name);
-                QVERIFY2(old || isNew(dir, name),
-                         qPrintable(QStringLiteral("round %1: %2 is neither old nor new").arg(round).arg(name)));
+                const bool whole = passes && !TestTools::pixelsOf(dir + '/' + name).empty();
+                QVERIFY2(old || isNew(dir, name) || whole,
+                         qPrintable(QStringLiteral("round %1 (%2 ms): %3 is neither old nor new")
+                                        .arg(round).arg(moment).arg(name)));
                 changed += old ? 0 : 1;
             }
             // A kill after the run was recorded as ended (while the window refreshed) leaves the
@@ -221,14 +303,16 @@ private slots:
                 QDir(backupFolder()).removeRecursively();
                 continue;
             }
-            // Every other round the batch is run again first: it finishes the pages the killed
-            // one left and turns none twice.
-            if (round % 2 == 1) {
-                QCOMPARE(runChild({"run", dir}), 0);
+            // The batch run again finishes the pages the killed one left and turns none twice.
+            if (alwaysRunAgain || round % 2 == 1) {
+                QCOMPARE(runAgain(dir), 0);
                 for (const QString &name : m_names)
-                    QVERIFY2(isNew(dir, name), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(name)));
+                    QVERIFY2(isNew(dir, name), qPrintable(QStringLiteral("round %1 (%2 ms): %3")
+                                                              .arg(round).arg(moment).arg(name)));
                 QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
-                QCOMPARE(runChild({"undo"}), 3);
+                // A run that came to its end is not offered for undo (checked once for the stamps).
+                if (!alwaysRunAgain || round == 1)
+                    QCOMPARE(runChild({"undo"}), 3);
                 QDir(backupFolder()).removeRecursively();
                 continue;
             }
@@ -249,7 +333,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
-        return child(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return child(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString(),
+                     argc >= 5 ? QString::fromLocal8Bit(argv[4]).split(',') : QStringList());
     }
     QApplication app(argc, argv);
     TestBatchCrash test;

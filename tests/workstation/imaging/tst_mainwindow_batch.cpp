@@ -33,6 +33,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ const QStringList pageDrawing = {"-size", "300x200", "xc:#f0ece0", "-fill", "bla
 
 using TestTools::densitiesOf;
 using TestTools::digestOf;
+using TestTools::fillDisk;
 using TestTools::pixelsOf;
 using TestTools::samePixels;
 
@@ -55,12 +57,16 @@ QString identify(const QString &format, const QString &path)
     return TestTools::run("identify", {"-format", format, path}).trimmed();
 }
 
-// Sets the cancel flag from the worker when a job reports the given progress text: the flag is
-// raised exactly between two files, as a press of 取消 at that moment would.
-class CancelAt : public QObject
+// Runs a step on the worker when a job reports the given progress text: exactly between two files,
+// as something done at that moment (a press of 取消, a disk filling up) would fall.
+class AtProgress : public QObject
 {
 public:
-    CancelAt(QObject *window, QString text) : m_text(std::move(text)) { window->installEventFilter(this); }
+    AtProgress(QObject *window, QString text, std::function<void()> step)
+        : m_text(std::move(text)), m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::ChildAdded) {
@@ -69,10 +75,11 @@ public:
                 // The watcher is still being built: connect through its base's own signal.
                 auto *watcher = static_cast<QFutureWatcherBase *>(child);
                 const QString text = m_text;
+                const std::function<void()> step = m_step;
                 connect(watcher, &QFutureWatcherBase::progressTextChanged, watcher,
-                        [text](const QString &shown) {
+                        [text, step](const QString &shown) {
                             if (shown == text)
-                                taskCancelled = true;
+                                step();
                         }, Qt::DirectConnection);
             }
         }
@@ -81,6 +88,14 @@ public:
 
 private:
     QString m_text;
+    std::function<void()> m_step;
+};
+
+// Sets the cancel flag from the worker when a job reports the given progress text.
+class CancelAt : public AtProgress
+{
+public:
+    CancelAt(QObject *window, QString text) : AtProgress(window, std::move(text), [] { taskCancelled = true; }) {}
 };
 
 } // namespace
@@ -95,6 +110,7 @@ class TestMainWindowBatch : public QObject
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<MainWindow> m_window;
     int m_folders = 0;
+    QStringList m_mounts;
 
     MainWindow *w() const { return m_window.get(); }
     QString backupFolder() const { return m_home.path() + "/Documents/vorn_doc"; }
@@ -151,6 +167,20 @@ class TestMainWindowBatch : public QObject
         QVERIFY(m->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, m->index(rowOf(onto), 1)));
     }
 
+    // A 512 KB file system of the test's own holding a.jpg, b.png and c.tif, unmounted after the
+    // test; empty when the test cannot mount one.
+    QString smallDiskWithPages(const QString &name)
+    {
+        const QString mount = m_data.filePath(name);
+        if (::geteuid() != 0 || !QDir().mkpath(mount)
+            || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}) != 0)
+            return QString();
+        m_mounts << mount;
+        for (const QString &page : {"a.jpg", "b.png", "c.tif"})
+            TestTools::make(pageDrawing + QStringList{mount + '/' + page});
+        return mount;
+    }
+
     QString lastToast() const
     {
         return m_prompter->toasts().isEmpty() ? QString() : m_prompter->toasts().last().message;
@@ -166,9 +196,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_data.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        useHomeOfTheRun(m_home.path());
         m_program = std::make_unique<ProgramFolder>();
         QCOMPARE(batchBackupFolder(), backupFolder());
         showTestWindow(m_prompter, m_window);
@@ -178,6 +206,13 @@ private slots:
     {
         m_window.reset();
         m_prompter.reset();
+    }
+
+    void cleanup()
+    {
+        for (const QString &mount : qAsConst(m_mounts))
+            QProcess::execute("umount", {"-l", mount});
+        m_mounts.clear();
     }
 
     void init()
@@ -359,6 +394,8 @@ private slots:
         const PageNumberPlacement placement = w()->pageNumberPlacement();
         QVERIFY(!placement.shownPage.isEmpty());
         const cv::Mat original = pixelsOf(dir + "/1.png");
+        PageStamp::Page kept;
+        QVERIFY(PageStamp::read(dir + "/1.png", kept));
         const QMap<QString, QByteArray> before = digests(dir);
         checkActions({"签注页码", "向左旋转"});
         w()->ui->btn_batch_process->click();
@@ -366,12 +403,20 @@ private slots:
         QCOMPARE(digestOf(dir + "/2.png"), before.value("2.png"));
         QCOMPARE(digestOf(dir + "/4.tif"), before.value("4.tif"));
         QCOMPARE(identify("%n ", dir + "/4.tif").section(' ', 0, 0).toInt(), 2);
-        // Each readable page: turned, then numbered in order.
+        // Each readable page: turned, then numbered in order, and saved as a stamp saves a page of
+        // its kind.
+        const QString turned = m_data.filePath(QStringLiteral("turned-%1.png").arg(++m_folders));
+        QVERIFY(cv::imwrite(QFile::encodeName(turned).toStdString(), ImageHelper::rotate(original, 90)));
         const QStringList readable = {"1.png", "3.png", "5.png"};
         for (int i = 0; i < readable.size(); ++i) {
-            QImage expected = CvMat2QImage(ImageHelper::rotate(original, 90)).convertToFormat(QImage::Format_RGB888);
-            QVERIFY(PageStamp::drawPageNumber(expected, QStringLiteral("P%1").arg(7 + i, 3, 10, QLatin1Char('0')),
+            PageStamp::Page page;
+            QVERIFY(PageStamp::read(turned, page));
+            QVERIFY(PageStamp::drawPageNumber(page.picture, QStringLiteral("P%1").arg(7 + i, 3, 10, QLatin1Char('0')),
                                               placement));
+            page.type = kept.type;
+            const QString stamped = m_data.filePath(QStringLiteral("stamped-%1.png").arg(++m_folders));
+            QVERIFY(PageStamp::write(stamped, page));
+            const QImage expected = QImage(stamped).convertToFormat(QImage::Format_RGB888);
             const QImage got = QImage(dir + '/' + readable.at(i)).convertToFormat(QImage::Format_RGB888);
             QCOMPARE(got, expected);
         }
@@ -563,24 +608,13 @@ private slots:
     // and every page keeps its bytes.
     void batchOnAFullDiskChangesNoPage()
     {
-        if (::geteuid() != 0)
+        const QString mount = smallDiskWithPages("full");
+        if (mount.isEmpty())
             QSKIP("mounting a small file system needs root");
-        const QString mount = m_data.filePath("full");
-        QVERIFY(QDir().mkpath(mount));
-        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mount}), 0);
-        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
-        const QStringList names{"a.jpg", "b.png", "c.tif"};
-        for (const QString &name : names)
-            TestTools::make(pageDrawing + QStringList{mount + '/' + name});
         openFolder(mount);
         checkActions({"向左旋转"});
         QMap<QString, QByteArray> before = digests(mount);
-        QFile filler(mount + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {}
-        filler.close();
-        QVERIFY(QFile::resize(filler.fileName(), filler.size() - 1024));
+        fillDisk(mount, 1024);
         w()->ui->btn_batch_process->click();
         QMap<QString, QByteArray> after = digests(mount);
         after.remove("filler");
@@ -589,6 +623,84 @@ private slots:
         QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：a.jpg，b.png，c.tif"));
         QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.png", "c.tif", "filler"}));
         openFolder(m_data.path());
+    }
+
+    // The disk fills up once the first page is saved: the pages after it fail, are listed once
+    // though a stamping pass follows, and are not stamped either; the first page's stamp fails
+    // too. Undo cannot put the first page back while the disk is full and says so; of the others
+    // it says that the batch never changed them, instead of failing them too. With room again, the
+    // first page comes back.
+    void undoAfterABatchOnAFullDiskNamesThePagesNeverChanged()
+    {
+        const QString mount = smallDiskWithPages("filling");
+        if (mount.isEmpty())
+            QSKIP("mounting a small file system needs root");
+        const QStringList names{"a.jpg", "b.png", "c.tif"};
+        openFolder(mount);
+        QMap<QString, QByteArray> before = digests(mount);
+        checkActions({"向左旋转", "添加水印"});
+        {
+            AtProgress full(w(), QStringLiteral("1/3"), [&] { fillDisk(mount, 1024); });
+            w()->ui->btn_batch_process->click();
+        }
+        QCOMPARE(lastToast(), QStringLiteral("批量处理未完成，以下页面保存失败，保持原样：b.png，c.tif，a.jpg"));
+        QVERIFY(digestOf(mount + "/a.jpg") != before.value("a.jpg"));
+        QCOMPARE(digestOf(mount + "/b.png"), before.value("b.png"));
+        QCOMPARE(digestOf(mount + "/c.tif"), before.value("c.tif"));
+
+        undoAll();
+        QCOMPARE(lastToast(), QStringLiteral("撤销失败，文件未恢复：a.jpg；以下页面未被批量处理修改，无需恢复：b.png，c.tif"));
+        QCOMPARE(w()->batchBackup.keys(), QStringList{mount + "/a.jpg"});
+        QVERIFY(w()->ui->btn_batch_process_undo->isEnabled());
+        QVERIFY(QFile::remove(mount + "/filler"));
+        undoAll();
+        before.remove("filler");
+        QCOMPARE(digests(mount), before);
+        QVERIFY(w()->batchBackup.isEmpty());
+        QCOMPARE(QDir(mount).entryList(QDir::Files | QDir::Hidden), names);
+        openFolder(m_data.path());
+    }
+
+    // With only a stamp checked, each JPEG page is encoded once: the batch's page is the one a
+    // single stamping of the original gives, byte for byte (an edit pass that saved the page
+    // first would have stamped a second generation).
+    void stampOnlyBatchEncodesEachPageOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("page numbers") << "签注页码";
+        QTest::newRow("watermark") << "添加水印";
+    }
+    void stampOnlyBatchEncodesEachPageOnce()
+    {
+        QFETCH(QString, action);
+        putSetting(SettingsKey::pageNoStart, 3);
+        putSetting(SettingsKey::pageNoPrefix, "第");
+        putSetting(SettingsKey::pageNoZeroPad, false);
+        SettingsHelper::loadSettings();
+        const QStringList names{"a.jpg", "b.jpg", "c.jpg"};
+        const QString dir = folderWith(names);
+        const QString single = m_data.filePath(QStringLiteral("single-%1").arg(++m_folders));
+        QVERIFY(QDir().mkpath(single));
+        openFolder(dir);
+        w()->pageNoTextItem->setPos(15, 12);
+        const PageNumberPlacement placement = w()->pageNumberPlacement();
+        for (int i = 0; i < names.size(); ++i) {
+            const QString page = single + '/' + names.at(i);
+            QVERIFY(QFile::copy(dir + '/' + names.at(i), page));
+            if (action == QStringLiteral("添加水印")) {
+                QVERIFY(w()->stampWatermark(page, appSettings.watermark));
+                continue;
+            }
+            PageStamp::Page stamped;
+            QVERIFY(PageStamp::read(page, stamped));
+            QVERIFY(PageStamp::drawPageNumber(stamped.picture, pageNumberText(appSettings.pageNo, 3 + i), placement));
+            QVERIFY(PageStamp::write(page, stamped));
+        }
+        checkActions({action});
+        w()->ui->btn_batch_process->click();
+        for (const QString &name : names)
+            QVERIFY2(digestOf(dir + '/' + name) == digestOf(single + '/' + name), qPrintable(name));
+        undoAll();
     }
 
     // The copies of a run that never came to its end (its journal says so) survive a change of
@@ -703,6 +815,21 @@ private slots:
         checkActions({"底色修改"});
         w()->ui->btn_batch_process->click();
         QVERIFY(samePixels(pixelsOf(dir + "/a.png"), original));
+    }
+
+    // An action that leaves the samples as they were does not save the page again: a JPEG page
+    // keeps its bytes (each saving loses a little).
+    void anEditThatChangesNothingLeavesTheFileAsItIs()
+    {
+        putSetting(SettingsKey::imageBackgroundColor, "white");
+        const QString dir = folderWith({"a.jpg"});
+        openFolder(dir);
+        const QByteArray original = digestOf(dir + "/a.jpg");
+        checkActions({"底色修改"});
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(digestOf(dir + "/a.jpg"), original);
+        undoAll();
+        QCOMPARE(lastToast(), QStringLiteral("以下页面未被批量处理修改，无需恢复：a.jpg"));
     }
 
     // Without a page on screen there is nowhere to put the numbers: refused, nothing touched.

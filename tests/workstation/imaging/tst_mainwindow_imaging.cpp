@@ -1671,6 +1671,25 @@ private slots:
         QVERIFY(!m_window->marginRect->isVisible());
     }
 
+    // The preview of the page numbers (what a batch stamps by) is sized and placed by the
+    // resolution of the page shown, from its first showing on: not by the page shown before it.
+    void pageNumberPreviewFollowsTheShownPagesResolution()
+    {
+        for (const int dpi : {100, 300}) {
+            const QString dir = m_data.filePath(QStringLiteral("pageno-%1").arg(dpi));
+            QDir().mkpath(dir);
+            TestTools::make({"-size", "1200x1200", "xc:white", "-density", QString::number(dpi), "-units",
+                             "PixelsPerInch", dir + "/page.png"});
+        }
+        openFolder(m_data.filePath("pageno-100"));
+        openFolder(m_data.filePath("pageno-300"));
+        const QFont first = m_window->pageNoTextItem->font();
+        const QPointF firstAt = m_window->pageNoTextItem->pos();
+        m_window->updateImageView(true);
+        QCOMPARE(m_window->pageNoTextItem->font().pixelSize(), first.pixelSize());
+        QCOMPARE(m_window->pageNoTextItem->pos(), firstAt);
+    }
+
     void pageNumberLandsAtFourTimesAQuarterView()
     {
         const QString dir = m_data.filePath("pageno");

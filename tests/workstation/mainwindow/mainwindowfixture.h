@@ -40,6 +40,15 @@ private:
     QTemporaryDir m_home;
 };
 
+// Makes home the user's home folder for the run, so that <Documents> (the batch backup's
+// <Documents>/vorn_doc) and the configuration folder are folders of the run too.
+inline void useHomeOfTheRun(const QString &home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+}
+
 // Writes or removes one key of settings.ini directly, as an operator's earlier run would have.
 inline void putSetting(const QString &key, const QVariant &value)
 {

@@ -3,20 +3,28 @@
 #include "durablefiles.h"
 #include "numberednames.h"
 #include "splitentries.h"
+#include "stepjournal.h"
 #include "xlsxcell.h"
 #include "xlsxdocument.h"
 #include "xlsxworksheet.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace FolderSplit {
 
 namespace {
 
-// Lies in a subfolder while the split fills it.
+// The job's journal lies in the folder split while the job runs.
+const char JournalName[] = ".folder-split-journal";
+// A subfolder marked by an earlier version of the program, killed while it filled the subfolder.
 const char RowMark[] = ".folder-split";
 
 // A cell as a number: 0 when absent or no integer.
@@ -37,6 +45,22 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// What makes a job this job: its parameters and the list it reads (the files it is given change
+// as it moves them).
+QString jobDigest(const Params &p)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << p.workbookPath << p.sheetName << p.archiveColumn << p.pageNoColumn << p.pageCountColumn << p.startRow
+        << p.rename << int(p.mode) << p.folder;
+    hash.addData(bytes);
+    QFile workbook(p.workbookPath);
+    if (workbook.open(QIODevice::ReadOnly))
+        hash.addData(&workbook);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 class Job
 {
 public:
@@ -45,6 +69,9 @@ public:
     {
     }
 
+    // A journal this job left when it was killed is taken up: its finished rows are passed over,
+    // a row it had begun goes on in the subfolder it made, and the files it moved are no longer
+    // the folder's to hand out. The journal goes when the job returns.
     Report run()
     {
         const SplitEntries::OpenSheet open = SplitEntries::openSheet(m_params.workbookPath, m_params.sheetName);
@@ -54,14 +81,45 @@ public:
                                              : QStringLiteral("Excel文件加载失败");
             return m_report;
         }
+        if (!takeUpJournal())
+            return m_report;
         const int last = sheet->dimension().lastRow;
         qDebug() << "rowInfo：" << m_params.startRow << last;
         for (int row = m_params.startRow; row <= last && m_report.endReason.isEmpty(); ++row)
             splitRow(*sheet, row, last);
+        m_journal.remove();
         return m_report;
     }
 
 private:
+    bool takeUpJournal()
+    {
+        m_files = m_params.files;
+        m_journal = vorn::StepJournal(m_params.folder + QLatin1Char('/') + QLatin1String(JournalName));
+        const QStringList identity{QStringLiteral("folder-split"), jobDigest(m_params)};
+        if (m_journal.head() != identity) {
+            if (QFileInfo(m_params.folder).isDir() && m_journal.begin(identity))
+                return true;
+            end(0, QStringLiteral("分件记录无法写入：%1").arg(m_journal.path()));
+            return false;
+        }
+        for (const QStringList &record : m_journal.records()) {
+            const QString kind = record.value(0);
+            const int row = record.value(1).toInt();
+            if (kind == QLatin1String("begin"))
+                m_begun.insert(row);
+            else if (kind == QLatin1String("made"))
+                m_made.insert(row);
+            else if (kind == QLatin1String("done"))
+                m_done.insert(row);
+        }
+        m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                     [](const QString &path) { return !QFileInfo::exists(path); }),
+                      m_files.end());
+        qInfo() << "分件续做：" << m_done.size() << "行已完成";
+        return true;
+    }
+
     void end(int row, const QString &reason)
     {
         m_report.endRow = row;
@@ -89,7 +147,10 @@ private:
             qWarning().noquote() << archiveNo << "页数为0";
             return;
         }
-        if (m_used >= m_params.files.size()) {
+        // A row the killed run finished took its files with it.
+        if (m_done.contains(row))
+            return;
+        if (m_used >= m_files.size()) {
             qWarning() << "超出文件数量.";
             end(row, QStringLiteral("超出文件数量"));
             return;
@@ -107,21 +168,28 @@ private:
             return;
         }
         QDir dir(m_params.folder);
-        // A subfolder still marked was being filled by a split killed before the row was done: its
-        // files are the row's first pages, and the row goes on after them. Any other existing
-        // subfolder ends the job.
-        int already = 0;
-        const bool made = dir.mkdir(archiveNo);
-        const bool resumed = !made && QFileInfo::exists(dir.filePath(archiveNo + QLatin1Char('/') + QLatin1String(RowMark)));
-        if (resumed)
-            already = QDir(dir.filePath(archiveNo)).entryList(QDir::Files).size();
-        if ((!made && !resumed) || already > count || !dir.cd(archiveNo)) {
-            qWarning().noquote() << dir.filePath(archiveNo);
-            end(row, QStringLiteral("子文件夹已存在或无法创建：%1").arg(archiveNo));
+        const QString subfolder = dir.filePath(archiveNo);
+        const QString mark = subfolder + QLatin1Char('/') + QLatin1String(RowMark);
+        const bool legacyMark = QFileInfo::exists(mark);
+        const bool begun = m_begun.contains(row) || legacyMark;
+        if (!begun && !m_journal.append({QStringLiteral("begin"), QString::number(row)})) {
+            end(row, QStringLiteral("分件记录无法写入：%1").arg(m_journal.path()));
             return;
         }
-        const QString mark = dir.filePath(QLatin1String(RowMark));
-        if (made && !vorn::writeWholeFile(mark, QByteArray())) {
+        const bool made = dir.mkdir(archiveNo);
+        if (made)
+            m_journal.append({QStringLiteral("made"), QString::number(row)});
+        // A subfolder this job made for a row it had begun when it was killed (also an empty one it
+        // made just before the kill) holds the row's first pages, and the row goes on after them.
+        // Any other existing subfolder ends the job.
+        int already = 0;
+        if (!made && begun
+            && (m_made.contains(row) || legacyMark || QDir(subfolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)))
+            already = QDir(subfolder).entryList(QDir::Files).size();
+        else if (!made)
+            already = -1;
+        if (already < 0 || already > count || !dir.cd(archiveNo)) {
+            qWarning().noquote() << subfolder;
             end(row, QStringLiteral("子文件夹已存在或无法创建：%1").arg(archiveNo));
             return;
         }
@@ -131,6 +199,7 @@ private:
         m_used += count - already;
         vorn::syncFolder(dir.path());
         QFile::remove(mark);
+        m_journal.append({QStringLiteral("done"), QString::number(row)});
         // A row that got fewer files than its pages used the last of them: nothing is left for
         // the rows below, so the job ends here.
         if (taken < count)
@@ -142,12 +211,12 @@ private:
     int moveFiles(const QString &target, int count, int first)
     {
         for (int i = 1; i <= count; ++i) {
-            if (m_used + i - 1 >= m_params.files.size()) {
+            if (m_used + i - 1 >= m_files.size()) {
                 qWarning() << "超出文件数量..";
                 return i - 1;
             }
             const int j = first + i;
-            const QString source = m_params.files.at(m_used + i - 1);
+            const QString source = m_files.at(m_used + i - 1);
             if (!QFileInfo::exists(source)) {
                 qWarning().noquote() << source << "is not found";
                 m_report.notMoved.append(source);
@@ -168,6 +237,12 @@ private:
 
     const Params &m_params;
     const std::function<void(const QString &)> &m_progress;
+    // The files to hand out: those of the list, less those a killed run moved already.
+    QStringList m_files;
+    vorn::StepJournal m_journal;
+    QSet<int> m_begun;
+    QSet<int> m_made;
+    QSet<int> m_done;
     Report m_report;
     int m_used = 0;
 };

@@ -2,7 +2,10 @@
 
 #include "durablefiles.h"
 #include "numberednames.h"
+#include "stepjournal.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -26,21 +29,9 @@ int firstStemWidth(const QString &name)
     return dot < 0 ? name.size() : dot;
 }
 
-// Whether two files hold the same bytes.
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile one(a);
-    QFile two(b);
-    if (one.size() != two.size() || !one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly))
-        return false;
-    while (!one.atEnd()) {
-        if (one.read(1 << 20) != two.read(1 << 20))
-            return false;
-    }
-    return true;
-}
-
-// Lies in an entry's folder while the job fills it.
+// The job's journal lies in the destination while the job runs.
+const char JournalName[] = ".split-copy-journal";
+// An entry folder marked by an earlier version of the program, killed while it filled the folder.
 const char EntryMark[] = ".split-copy";
 
 // Copies from to the new name to: the copy is made whole and on disk under a temporary name beside
@@ -50,8 +41,20 @@ const char EntryMark[] = ".split-copy";
 bool copyWhole(const QString &from, const QString &to, bool resuming, QString *error)
 {
     if (QFileInfo::exists(to))
-        return resuming && sameContent(from, to);
+        return resuming && vorn::sameFileContent(from, to);
     return vorn::copyFileWhole(from, to, error, false);
+}
+
+// What makes a job this job: a journal left with another digest is another job's.
+QString jobDigest(const Params &p)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const stSplitEntry &e : p.entries)
+        out << e.ajdh << e.dh << e.ys;
+    out << p.checkedFolders << p.imageRoot << p.destination << p.storageFields << p.namingValues << p.nameFilters
+        << p.namingMode << p.prefix << p.prefixNamesColumn << p.startNumber << p.numberWidth << p.suffix;
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
 QString entryFolder(const Params &params, int k)
@@ -71,12 +74,30 @@ public:
     {
     }
 
+    // A journal this job left when it was killed is taken up: its finished entries are passed
+    // over, and an entry it had begun is gone on with, its folder and the pages in it its own.
+    // The journal goes when the job returns.
     Report run()
     {
+        m_journal = vorn::StepJournal(m_params.destination + QLatin1Char('/') + QLatin1String(JournalName));
+        const QStringList identity{QStringLiteral("split-copy"), jobDigest(m_params)};
+        if (m_journal.head() == identity) {
+            for (const QStringList &record : m_journal.records()) {
+                if (record.value(0) == QLatin1String("begin"))
+                    m_begun.insert(record.value(1).toInt());
+                else if (record.value(0) == QLatin1String("done"))
+                    m_finished.insert(record.value(1).toInt());
+            }
+            qInfo() << "分件续做：" << m_finished.size() << "个条目已完成";
+        } else if (!QDir().mkpath(m_params.destination) || !m_journal.begin(identity)) {
+            m_report.failure = QStringLiteral("目标文件夹无法写入：%1").arg(m_params.destination);
+            return m_report;
+        }
         for (int k = 0; k < m_params.entries.size() && !m_ended; ++k) {
             if (m_checked.contains(m_params.entries.at(k).ajdh))
                 copyEntry(k);
         }
+        m_journal.remove();
         return m_report;
     }
 
@@ -116,13 +137,17 @@ private:
             m_progress(QStringLiteral("正在分件：%1").arg(entry.dh));
         const QString folder = entryFolder(m_params, k);
         const int start = m_offsets.value(entry.ajdh);
+        m_offsets[entry.ajdh] = start + entry.ys;
+        if (m_finished.contains(k))
+            return;
         int n = m_params.namingMode == Custom ? m_params.startNumber - 1 : 0;
         bool folderMade = false;
-        // A folder still marked was being filled by a run killed before the entry was done; a
-        // folder this run makes is marked until its pages are all there.
         const QString mark = folder + QLatin1Char('/') + QLatin1String(EntryMark);
-        const bool resuming = QFileInfo::exists(mark);
-        const bool fresh = !QFileInfo::exists(folder);
+        const bool resuming = m_begun.contains(k) || QFileInfo::exists(mark);
+        if (!resuming && !m_journal.append({QStringLiteral("begin"), QString::number(k)})) {
+            end(QStringLiteral("分件记录无法写入：%1").arg(m_journal.path()));
+            return;
+        }
         for (int i = start; i < start + entry.ys && !m_ended; ++i) {
             if (i >= files.size()) {
                 qWarning() << "超出文件数量..";
@@ -142,10 +167,6 @@ private:
                 end(QStringLiteral("文件夹无法创建：%1").arg(folder));
                 break;
             }
-            if (!folderMade && fresh && !vorn::writeWholeFile(mark, QByteArray())) {
-                end(QStringLiteral("文件夹无法创建：%1").arg(folder));
-                break;
-            }
             folderMade = true;
             QString error;
             if (!copyWhole(from, to, resuming, &error)) {
@@ -155,9 +176,12 @@ private:
             }
             ++m_report.copied;
         }
-        if (!m_ended && (fresh || resuming))
-            QFile::remove(mark);
-        m_offsets[entry.ajdh] = start + entry.ys;
+        if (m_ended)
+            return;
+        QFile::remove(mark);
+        if (folderMade)
+            vorn::syncFolder(folder);
+        m_journal.append({QStringLiteral("done"), QString::number(k)});
     }
 
     const Params &m_params;
@@ -165,6 +189,9 @@ private:
     const QSet<QString> m_checked;
     QHash<QString, int> m_offsets;
     QHash<QString, QStringList> m_listings;
+    vorn::StepJournal m_journal;
+    QSet<int> m_begun;
+    QSet<int> m_finished;
     Report m_report;
     bool m_ended = false;
 };

@@ -1,0 +1,282 @@
+// The scan server program killed (SIGKILL) at random moments near the end of a ten-page feeder job
+// in one multi-page TIFF of JPEG pages or one PDF, where the file is completed, takes its name and
+// is filed into a target on another file system (a tmpfs, when run as root): after the next start
+// every page that was complete at the kill is once in the target or once kept under unfiled/, each
+// kept TIFF page as it was written (the samples of the same scan not killed), and nothing else is
+// left: no hidden file in the target, no empty folder or hidden file under unfiled/, nothing in the
+// scan folder. The seed of the kill moments is printed (VORN_KILL_SEED repeats it).
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+#include "../platform/core/killseed.h"
+#include "../platform/scanner/sanetestbackend.h"
+#include "pennowsession.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pennowtest;
+
+namespace {
+
+constexpr int Pages = 10;
+constexpr int Rounds = 12;
+
+int runQuiet(const QString &program, const QStringList &args, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The pages of a TIFF, decoded; empty when it does not read back whole.
+QList<QImage> tiffPages(const QString &path)
+{
+    QList<QImage> pages;
+    QImageReader reader(path, "tiff");
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        QImage page;
+        if (!reader.jumpToImage(i) || !reader.read(&page))
+            return QList<QImage>();
+        pages << page;
+    }
+    return pages;
+}
+
+int pdfPages(const QString &path)
+{
+    QString out;
+    if (!readAll(path).trimmed().endsWith("%%EOF") || runQuiet(QStringLiteral("pdfinfo"), {path}, &out) != 0)
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Hidden entries and folders without files under a folder, by path.
+QStringList strays(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            found << path;
+        else if (it.fileInfo().isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            found << path + QLatin1Char('/');
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPennowKills : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void killedNearTheCommitKeepsEveryPageOnce_data();
+    void killedNearTheCommitKeepsEveryPageOnce();
+
+private:
+    void startServing();
+    void stopServer();
+    QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
+    QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
+    QString newTarget(const QString &name);
+    // The complete pages the killed job left where the next start looks: those of its unfinished
+    // file, or all of them once the file was complete; in state, how far the job had come.
+    int completePagesLeft(const QString &extension, const QString &target, QString *state) const;
+
+    QTemporaryDir m_sane;
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    QString m_targets;
+    QProcessEnvironment m_env;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QUdpSocket> m_client;
+};
+
+void TestPennowKills::initTestCase()
+{
+    QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
+    QVERIFY(useSaneTestBackend(m_sane.path()));
+    QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
+    m_env = serverEnvironment(m_home.path(), m_sane.path(), m_runtime.path());
+    // The targets lie on a file system of their own, so that filing copies each file (where the
+    // machine lets this test mount one).
+    m_targets = m_work.filePath(QStringLiteral("targets"));
+    QVERIFY(QDir().mkpath(m_targets));
+    if (::geteuid() != 0 || runQuiet(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=512m", "tmpfs", m_targets}) != 0)
+        qInfo() << "targets on the scan folder's file system: no tmpfs can be mounted here";
+}
+
+void TestPennowKills::cleanupTestCase()
+{
+    stopServer();
+    runQuiet(QStringLiteral("umount"), {"-l", m_targets});
+}
+
+void TestPennowKills::cleanup()
+{
+    stopServer();
+}
+
+void TestPennowKills::startServing()
+{
+    m_client = std::make_unique<QUdpSocket>();
+    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_server = launchScanServer(m_env, {QStringLiteral("-ipc")});
+    QVERIFY(m_server->waitForStarted(10000));
+    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
+}
+
+void TestPennowKills::stopServer()
+{
+    stopScanServer(&m_server);
+    m_client.reset();
+}
+
+QString TestPennowKills::newTarget(const QString &name)
+{
+    const QString target = m_targets + QLatin1Char('/') + name;
+    QDir().mkpath(target);
+    return target;
+}
+
+int TestPennowKills::completePagesLeft(const QString &extension, const QString &target, QString *state) const
+{
+    const QString scan = scanFolder();
+    const bool named = QFileInfo::exists(scan + QStringLiteral("/temp.") + extension);
+    if (!QDir(target).entryList({QStringLiteral("*.") + extension}, QDir::Files).isEmpty()) {
+        *state = named ? QStringLiteral("filed, still in the scan folder") : QStringLiteral("filed");
+        return Pages;
+    }
+    if (!QDir(target).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty()) {
+        *state = QStringLiteral("being copied into the target");
+        return Pages;
+    }
+    if (named) {
+        *state = QStringLiteral("named in the scan folder");
+        return Pages;
+    }
+    const QString part = scan + QStringLiteral("/.temp.") + extension + QStringLiteral(".part");
+    *state = QStringLiteral("being written");
+    if (extension == QLatin1String("pdf"))
+        return QDir(part + QStringLiteral("s")).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+    // The directories of the unfinished TIFF, the last of them perhaps cut short by the kill.
+    QImageReader reader(part, "tiff");
+    int pages = 0;
+    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+        QImage page;
+        if (!reader.read(&page))
+            break;
+        ++pages;
+    }
+    return pages;
+}
+
+void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("multi-page TIFF of JPEG pages") << 905 << "tif";
+    QTest::newRow("PDF") << 251 << "pdf";
+}
+
+void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce()
+{
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    const QJsonObject parameters = pennowtest::scanParameters(true, 2, 100);
+    startServing();
+
+    // The job as it goes when it is not killed: its time, and the pages it files.
+    const QString whole = newTarget(QStringLiteral("whole-%1").arg(format));
+    QElapsedTimer clock;
+    clock.start();
+    m_client->writeDatagram(compact(request(1, whole, "", format, parameters)), QHostAddress(QHostAddress::LocalHost), 59001);
+    compareReply(readScanReply(m_client.get(), 180000), 1, 1, 1);
+    const int duration = int(clock.elapsed());
+    const QString filedWhole = whole + QStringLiteral("/A0001-s.") + extension;
+    const QList<QImage> expected = extension == QLatin1String("tif") ? tiffPages(filedWhole) : QList<QImage>();
+    if (extension == QLatin1String("tif"))
+        QCOMPARE(expected.size(), Pages);
+    else
+        QCOMPARE(pdfPages(filedWhole), Pages);
+
+    // The kills fall in the job's last two fifths: the last pages, the file completed and named,
+    // its filing.
+    QRandomGenerator moments(killSeed(QStringLiteral("%1-page job of type %2 over %3 ms").arg(Pages).arg(format).arg(duration)));
+    QMap<QString, int> reached;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString target = newTarget(QStringLiteral("killed-%1-%2").arg(format).arg(round));
+        const QStringList keptBefore = QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const int moment = duration * 3 / 5 + int(moments.bounded(quint32(qMax(1, duration * 2 / 5))));
+        m_client->writeDatagram(compact(request(1, target, "", format, parameters)),
+                                QHostAddress(QHostAddress::LocalHost), 59001);
+        QTest::qSleep(moment);
+        ::kill(pid_t(m_server->processId()), SIGKILL);
+        QVERIFY(m_server->waitForFinished(10000));
+        const bool answered = !readScanReply(m_client.get(), 0).isEmpty();
+        QString state = QStringLiteral("answered");
+        const int left = answered ? Pages : completePagesLeft(extension, target, &state);
+        reached[QStringLiteral("%1 (%2 pages)").arg(state).arg(left)] += 1;
+
+        // The next start takes up what the killed server left.
+        stopServer();
+        startServing();
+        const QString where = QStringLiteral("round %1, killed at %2 ms: ").arg(round).arg(moment);
+        QStringList files;
+        for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files | QDir::Hidden))
+            files << fi.absoluteFilePath();
+        for (const QString &folder : QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (keptBefore.contains(folder))
+                continue;
+            for (const QFileInfo &fi : QDir(unfiledRoot() + QLatin1Char('/') + folder).entryInfoList(QDir::Files | QDir::Hidden))
+                files << fi.absoluteFilePath();
+        }
+        QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
+        QVERIFY2(strays(unfiledRoot()).isEmpty(), qPrintable(where + strays(unfiledRoot()).join(", ")));
+        QVERIFY2(strays(scanFolder()).isEmpty() && QDir(scanFolder()).entryList(QDir::Files).isEmpty(),
+                 qPrintable(where + QStringLiteral("the scan folder is not empty")));
+        // Every complete page once: in one file, filed or kept.
+        QCOMPARE(files.size(), left > 0 ? 1 : 0);
+        if (left == 0)
+            continue;
+        if (extension == QLatin1String("pdf")) {
+            QVERIFY2(pdfPages(files.first()) == left, qPrintable(where + files.first()));
+            continue;
+        }
+        const QList<QImage> pages = tiffPages(files.first());
+        QVERIFY2(pages.size() == left, qPrintable(where + files.first()));
+        for (int i = 0; i < left; ++i)
+            QVERIFY2(pages.at(i) == expected.at(i), qPrintable(where + QStringLiteral("page %1 differs").arg(i + 1)));
+    }
+    qInfo() << "states the kills found:" << reached;
+}
+
+QTEST_GUILESS_MAIN(TestPennowKills)
+#include "tst_pennowkills.moc"
