@@ -213,11 +213,15 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     png_read_info(png, info);
     factsOf(png, info, facts);
     const int type = png_get_color_type(png, info);
-    const bool paletted = type == PNG_COLOR_TYPE_PALETTE;
+    // A one-bit page of a black-and-white palette is read packed, as its bits are the page's.
+    const bool packedBilevel = type == PNG_COLOR_TYPE_PALETTE && facts.bitsPerSample == 1
+                               && facts.format == QImage::Format_Mono;
+    const bool paletted = type == PNG_COLOR_TYPE_PALETTE && !packedBilevel;
     if (facts.bitsPerSample == 16)
         png_set_swap(png);
-    if (paletted) {
+    if (type == PNG_COLOR_TYPE_PALETTE)
         palette = paletteOf(png, info);
+    if (paletted) {
         png_set_packing(png);
     } else if (facts.colour == Colour::Grey) {
         if (png_get_valid(png, info, PNG_INFO_tRNS))
@@ -242,12 +246,27 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     }
     if (paletted)
         indices.resize(stride);
+    // Of a packed bilevel page: what each index's bits become (white is 1), and the padding bits
+    // of a row's last byte (0).
+    const auto whiteAt = [&palette](int index) {
+        return index < palette.colours.size() && qRed(palette.colours.at(index)) == 255;
+    };
+    const uchar ones = whiteAt(1) ? 0xFF : 0x00;
+    const uchar zeros = whiteAt(0) ? 0xFF : 0x00;
+    const uchar lastMask = uchar(0xFF << ((8 - facts.width % 8) % 8));
     const auto put = [&](const uchar *decoded, int y) {
         uchar *line = target.line(y);
-        if (paletted)
+        if (paletted) {
             applyPalette(decoded, facts.width, palette, facts.format, line);
-        else if (decoded != line)
-            std::memcpy(line, decoded, stride);
+        } else {
+            if (decoded != line)
+                std::memcpy(line, decoded, stride);
+            if (packedBilevel) {
+                for (size_t i = 0; i < stride; ++i)
+                    line[i] = uchar((line[i] & ones) | (~line[i] & zeros));
+                line[stride - 1] &= lastMask;
+            }
+        }
         return target.done(y);
     };
     if (passes == 1) {

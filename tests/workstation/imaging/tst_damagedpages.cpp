@@ -1,5 +1,6 @@
 // Damaged and hostile page files through every reader of pages, in a process that has started the
-// OCR engine as the main window does (its start replaces libtiff's handlers of the whole process):
+// OCR engine as the main window does (its start replaces libtiff's handlers of the whole process),
+// and once more in one that has not:
 // each writer refuses the document with the page named ("第2页无法读取：…") and nothing left in
 // its folder; every tool refuses the page or shows it as unreadable. The process lives on, and each
 // refusal takes under 10 s and under 1 GB. Files that claim a huge page, or a huge number of pages,
@@ -209,13 +210,16 @@ private slots:
         ImageMagickHelper::initImageLibrary(nullptr);
         ImageSettings::setCompression(stCompressionSettings());
         // The OCR engine starts as the main window starts it. Its start reads a TIFF of its own and
-        // puts libtiff's handlers of the whole process in place of those set before.
-        TIFFErrorHandler before = TIFFSetErrorHandler(nullptr);
-        TIFFSetErrorHandler(before);
-        QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
-        TIFFErrorHandler after = TIFFSetErrorHandler(nullptr);
-        TIFFSetErrorHandler(after);
-        QVERIFY2(after != before, "the OCR engine's start left libtiff's handlers as they were");
+        // puts libtiff's handlers of the whole process in place of those set before. The table runs
+        // once more without it (VORN_TEST_WITHOUT_OCR_ENGINE): what is refused must not depend on it.
+        if (qEnvironmentVariableIsEmpty("VORN_TEST_WITHOUT_OCR_ENGINE")) {
+            TIFFErrorHandler before = TIFFSetErrorHandler(nullptr);
+            TIFFSetErrorHandler(before);
+            QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
+            TIFFErrorHandler after = TIFFSetErrorHandler(nullptr);
+            TIFFSetErrorHandler(after);
+            QVERIFY2(after != before, "the OCR engine's start left libtiff's handlers as they were");
+        }
 
         TestTools::make({"-size", "320x240", "plasma:fractal", "-units", "PixelsPerInch", "-density", "200",
                          "-quality", "85", file("sound.jpg")});
@@ -363,7 +367,7 @@ private slots:
             ScanPreView preview(damaged);
             preview.resize(400, 300);
             preview.show();
-            QVERIFY(!preview.pictureLabel()->pixmap() || preview.pictureLabel()->pixmap()->isNull());
+            QVERIFY(preview.pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
             QVERIFY2(preview.pictureLabel()->text().contains(damaged), qPrintable(preview.pictureLabel()->text()));
         });
     }

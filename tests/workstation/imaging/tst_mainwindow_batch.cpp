@@ -471,6 +471,28 @@ private slots:
         QCOMPARE(digests(dir), before);
     }
 
+    // A page deleted by another program while the batch runs is named among the failures; the pages
+    // after it are processed.
+    void pagesDeletedDuringTheRunAreNamed()
+    {
+        const QString dir = folderWith({"f1.png", "f2.png", "f3.png", "f4.png", "f5.png"});
+        openFolder(dir);
+        const QMap<QString, QByteArray> before = digests(dir);
+        checkActions({"向左旋转"});
+        m_prompter->clear();
+        {
+            AtProgress remove(w(), QStringLiteral("2/5"), [&dir] { QFile::remove(dir + "/f4.png"); });
+            w()->ui->btn_batch_process->click();
+        }
+        QVERIFY(!QFile::exists(dir + "/f4.png"));
+        for (const QString &name : {"f1.png", "f2.png", "f3.png", "f5.png"})
+            QVERIFY2(digestOf(dir + '/' + name) != before.value(name), qPrintable(name));
+        const QString told = lastToast();
+        QVERIFY2(told.contains(QStringLiteral("f4.png")), qPrintable(told));
+        for (const QString &name : {"f1.png", "f2.png", "f3.png", "f5.png"})
+            QVERIFY2(!told.contains(name), qPrintable(told));
+    }
+
     void deepPagesComeOutRightOrAreLeft()
     {
         const QString dir = folderWith({});

@@ -6,6 +6,7 @@
 #include "pagefile.h"
 #include "testtools.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -117,6 +118,9 @@ class TestPageFile : public QObject
         row("png bilevel", "d.png", bw + QStringList{"-define", "png:bit-depth=1", "-define", "png:color-type=0"});
         row("png grey 4 bits", "e.png", gradient + QStringList{"-colorspace", "Gray", "-depth", "4", "-define", "png:bit-depth=4", "-define", "png:color-type=0"});
         row("png palette", "f.png", photo + QStringList{"-colors", "16", "-define", "png:color-type=3"});
+        row("png palette of one bit", "m.png", bw + QStringList{"-define", "png:bit-depth=1", "-define", "png:color-type=3"});
+        row("png palette of one bit interlaced", "n.png",
+            bw + QStringList{"-define", "png:bit-depth=1", "-define", "png:color-type=3", "-interlace", "PNG"});
         row("png grey palette", "g.png", gradient + QStringList{"-colorspace", "Gray", "-colors", "8", "-define", "png:color-type=3"});
         row("png alpha", "h.png", photo + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"});
         row("png grey alpha", "i.png", gradient + QStringList{"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "-define", "png:color-type=4"});
@@ -195,6 +199,50 @@ private slots:
         const QImage theirs = magickPixels(path, 0);
         const int difference = largestDifference(ours, theirs);
         QVERIFY2(difference <= tolerance, qPrintable(QString::number(difference)));
+    }
+
+    // A bilevel page saved as one-bit PNG with a palette of black and white in either order, or of
+    // one colour, at a width of no whole bytes: the decoded bits are the page's, the padding bits
+    // of each row clear.
+    void bilevelPalettePngs_data()
+    {
+        QTest::addColumn<QRgb>("zero");
+        QTest::addColumn<QRgb>("one");
+        QTest::newRow("black first") << qRgb(0, 0, 0) << qRgb(255, 255, 255);
+        QTest::newRow("white first") << qRgb(255, 255, 255) << qRgb(0, 0, 0);
+        QTest::newRow("white alone") << qRgb(255, 255, 255) << qRgb(255, 255, 255);
+        QTest::newRow("black alone") << qRgb(0, 0, 0) << qRgb(0, 0, 0);
+    }
+    void bilevelPalettePngs()
+    {
+        QFETCH(QRgb, zero);
+        QFETCH(QRgb, one);
+        QImage page(61, 43, QImage::Format_Mono);
+        page.setColorTable({zero, one});
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x)
+                page.setPixel(x, y, (x * 7 + y * 3) % 5 < 2 ? 1 : 0);
+        }
+        const QString path = file(QStringLiteral("bilevel_%1_%2.png").arg(zero, 0, 16).arg(one, 0, 16));
+        QVERIFY(page.save(path, "PNG"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray header = saved.read(26);
+        QCOMPARE(int(header.at(24)), 1); // one bit
+        QCOMPARE(int(header.at(25)), 3); // of a palette
+        PageFile reader(path);
+        QVERIFY2(reader.isOpen(), qPrintable(reader.error()));
+        QImage decoded;
+        QVERIFY2(reader.read(0, decoded), qPrintable(reader.error()));
+        QCOMPARE(decoded.format(), QImage::Format_Mono);
+        QCOMPARE(largestDifference(decoded.convertToFormat(QImage::Format_RGBA8888), magickPixels(path, 0)), 0);
+        for (int y = 0; y < decoded.height(); ++y) {
+            QCOMPARE(int(decoded.constScanLine(y)[7] & 0x07), 0);
+            for (int x = 0; x < decoded.width(); ++x) {
+                const bool white = qRed(page.pixel(x, y)) == 255;
+                QCOMPARE(bool(decoded.constScanLine(y)[x >> 3] & (0x80 >> (x & 7))), white);
+            }
+        }
     }
 };
 

@@ -43,6 +43,9 @@ const QHash<QString, QString> &allowed()
         {QStringLiteral("platform/ocr/ocrengine.h"), QStringLiteral("ocr file")},
         // The mosaic reads back the picture it composed and encoded a moment before, to write it.
         {QStringLiteral("workstation/tools/images/mosaicwidget.cpp"), QStringLiteral("Magick read")},
+        // A seal's picture inside an OFD signature (no page, and never a JPEG or PNG: the signature is
+        // a DER sequence).
+        {QStringLiteral("workstation/ofd/ofdfile.cpp"), QStringLiteral("fromData")},
         // The suite's own theme pictures, drawn or read from its theme folders.
         {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.
@@ -96,6 +99,9 @@ const QList<Way> &ways()
          "\\.(read|ping)\\s*(\\(\\s*(Magick::Blob|(MagickFiles::)?magickPath)|" + onAPath + ")"},
         {"ImageMagick's core readers", "MagickCore", "\\bMagickCore::(ReadImages?|PingImages?|BlobToImage|PingBlob)\\s*\\("},
         {"Magick++ list readers", "Magick read", "\\bMagick::(readImages|pingImages)\\s*\\("},
+        {"ImageMagick's image made of a file", "Magick read",
+         "\\bMagick::Image\\s*(\\w+\\s*)?(\\(\\s*(Magick::Blob|(MagickFiles::)?magickPath|std::string)|" + onAPath + ")"},
+        {"Qt's decoders of bytes", "fromData", "\\b(QImage|QPixmap)::fromData\\s*\\(|\\.loadFromData\\s*\\("},
         {"libtiff opened to read", "TIFFOpen", "\\bTIFF(Open|OpenExt|OpenW|FdOpen|FdOpenExt)\\s*\\([^;]*\"r"},
         {"libtiff on a client", "TIFFClientOpen", "\\bTIFFClientOpen(Ext)?\\s*\\("},
         {"libjpeg on a file", "jpeg_stdio_src", "\\bjpeg_stdio_src\\s*\\("},
@@ -174,6 +180,10 @@ private slots:
         QTest::newRow("magick") << "image.read(magickPath(path) + \"[1]\");";
         QTest::newRow("magick blob") << "check.read(Magick::Blob(bytes.constData(), size));";
         QTest::newRow("ping") << "image.ping(path.toStdString());";
+        QTest::newRow("magick image") << "Magick::Image page(magickPath(path));";
+        QTest::newRow("magick image of a name") << "Magick::Image page(fileName.toStdString());";
+        QTest::newRow("from data") << "const QImage page = QImage::fromData(file.readAll());";
+        QTest::newRow("load from data") << "pixmap.loadFromData(bytes);";
         QTest::newRow("core") << "MagickCore::Image *pages = MagickCore::PingImages(info, exception);";
         QTest::newRow("tiff") << "TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), \"rm\");";
         QTest::newRow("ocr") << "boxes = ocrImageBoxes(page.path);";
