@@ -1,5 +1,6 @@
 // corvane_vorn: the workstation. It takes no arguments and has no single-instance guard.
 #include "dailylog.h"
+#include "endsignals.h"
 #include "fontsubstitutions.h"
 #include "imagemagickhelper.h"
 #include "loading.h"
@@ -31,10 +32,15 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(logMessageHandler);
     removeOldLogs();
 
+    // Taken before the window starts the scan server: a SIGTERM or SIGHUP from then on ends the
+    // workstation as its close button does, scan server and all.
+    vorn::EndSignals endSignals;
+
     Loading splash(QStringLiteral(":/images/welcome.jpg"));
     splash.showPainted();
 
     MainWindow window;
+    QObject::connect(&endSignals, &vorn::EndSignals::received, &window, &MainWindow::endOnSignal);
     qDebug() << "workstation window ready";
 
     // The splash stays up for the build of the window plus 2 s.

@@ -17,9 +17,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <malloc.h>
+#include <mutex>
+#include <thread>
 #include <type_traits>
+#include <vector>
+
+#include <unistd.h>
 
 static_assert(offsetof(stOcrEngineParams, gpu_id) == 1 && offsetof(stOcrEngineParams, enable_mkldnn) == 13
                   && offsetof(stOcrEngineParams, max_side_len) == 17
@@ -168,7 +174,147 @@ cv::Mat engineCopy(const cv::Mat &image)
     return rgb;
 }
 
+// A cut-out the operator drew on a page or took from the screen, made ready to be read as one block
+// of text. Drawn tight round its text, it has ink at its very edge, and taken from a screen its glyphs
+// are a dozen pixels high: Tesseract reads both badly. So a low cut-out is scaled up twice, and every
+// cut-out gets a margin of its own background colour (the median of its edge, per channel).
+cv::Mat preparedCutOut(const cv::Mat &rgb)
+{
+    constexpr int lowCutOut = 40;
+    constexpr int margin = 10;
+    cv::Mat prepared;
+    if (rgb.rows < lowCutOut)
+        cv::resize(rgb, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    else
+        prepared = rgb;
+    std::vector<cv::Vec3b> edge;
+    edge.reserve(size_t(2 * (prepared.rows + prepared.cols)));
+    for (int x = 0; x < prepared.cols; ++x) {
+        edge.push_back(prepared.at<cv::Vec3b>(0, x));
+        edge.push_back(prepared.at<cv::Vec3b>(prepared.rows - 1, x));
+    }
+    for (int y = 0; y < prepared.rows; ++y) {
+        edge.push_back(prepared.at<cv::Vec3b>(y, 0));
+        edge.push_back(prepared.at<cv::Vec3b>(y, prepared.cols - 1));
+    }
+    cv::Scalar background;
+    std::vector<uchar> values(edge.size());
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < edge.size(); ++i)
+            values[i] = edge[i][c];
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        background[c] = values[values.size() / 2];
+    }
+    cv::Mat framed;
+    cv::copyMakeBorder(prepared, framed, margin, margin, margin, margin, cv::BORDER_CONSTANT, background);
+    return framed;
+}
+
 } // namespace
+
+namespace {
+
+constexpr int mostTurns = 3;
+constexpr qint64 turnsBudgetMiB = 560;
+constexpr qint64 oneRecognitionMiB = 175;
+
+// This process's resident memory in MiB, from the kernel's page counts; 0 when it cannot be read.
+qint64 residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    static const qint64 pageBytes = ::sysconf(_SC_PAGESIZE);
+    return fields.size() > 1 ? fields.at(1).toLongLong() * pageBytes / (1024 * 1024) : 0;
+}
+
+struct Turns
+{
+    std::mutex mutex;
+    std::condition_variable freed;
+    int held = 0;
+    int mostHeld = 0;
+    // Resident memory when the first of the turns now held was given: the process without them.
+    qint64 base = 0;
+    const int limit = std::max(1, std::min(mostTurns, int(std::thread::hardware_concurrency())));
+
+    bool mayGive() const
+    {
+        return held == 0 || (held < limit && base + (held + 1) * oneRecognitionMiB <= turnsBudgetMiB);
+    }
+};
+
+Turns &turns()
+{
+    static Turns *const all = new Turns; // never destroyed: a worker may give its turn back at exit
+    return *all;
+}
+
+thread_local int turnsOfThisThread = 0;
+
+} // namespace
+
+RecognitionTurn::RecognitionTurn()
+{
+    if (turnsOfThisThread++ > 0)
+        return;
+    Turns &t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    t.freed.wait(lock, [&t] { return t.mayGive(); });
+    if (t.held == 0)
+        t.base = residentMiB();
+    ++t.held;
+    t.mostHeld = std::max(t.mostHeld, t.held);
+}
+
+RecognitionTurn::~RecognitionTurn()
+{
+    if (--turnsOfThisThread > 0)
+        return;
+    Turns &t = turns();
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        --t.held;
+    }
+    t.freed.notify_all();
+}
+
+int RecognitionTurn::limit()
+{
+    return turns().limit;
+}
+
+qint64 RecognitionTurn::budgetMiB()
+{
+    return turnsBudgetMiB;
+}
+
+qint64 RecognitionTurn::recognitionMiB()
+{
+    return oneRecognitionMiB;
+}
+
+int RecognitionTurn::held()
+{
+    Turns &t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.held;
+}
+
+int RecognitionTurn::mostHeld()
+{
+    Turns &t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.mostHeld;
+}
+
+void RecognitionTurn::resetMostHeld()
+{
+    Turns &t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.mostHeld = t.held;
+}
 
 struct OcrEngine::Exports
 {
@@ -271,6 +417,7 @@ QString OcrEngine::detectFile(const QString &imagePath) const
 {
     if (!m_ready)
         return {};
+    const RecognitionTurn turn;
     const char *result = m_exports->detect(QFile::encodeName(imagePath).constData());
     return result ? QString::fromUtf8(result) : QString();
 }
@@ -279,9 +426,12 @@ QString OcrEngine::detectMat(const cv::Mat &image, bool block) const
 {
     if (!m_ready)
         return {};
+    const RecognitionTurn turn;
     cv::Mat copy = engineCopy(image);
     if (copy.empty())
         return {};
+    if (block)
+        copy = preparedCutOut(copy);
     const char *result = block && m_exports->detectMatBlock ? m_exports->detectMatBlock(&copy)
                                                             : m_exports->detectMat(&copy);
     return result ? QString::fromUtf8(result) : QString();

@@ -42,6 +42,32 @@ struct stOcrTextLine
 
 namespace vorn {
 
+// A turn at recognising a page. One recognition of an A4 colour page at 300 dpi holds a recogniser
+// with its buffers and the page's copies, some 175 MB at its height, so the process runs only a few
+// at once, whatever its core count: at most three (and one per core), and a second or third only
+// while the workstation's resident memory before the first, with every turn held, stays within a
+// budget of 560 MB. One turn is always given, so work goes on however full the process is.
+// Every recognition of OcrEngine takes one; a job that decodes a page for recognition takes one
+// first, so the pages waiting for their turn are not held decoded meanwhile. A thread that holds a
+// turn gets further ones at once (they nest); others wait until one is given back.
+class RecognitionTurn
+{
+public:
+    RecognitionTurn();
+    ~RecognitionTurn();
+    RecognitionTurn(const RecognitionTurn &) = delete;
+    RecognitionTurn &operator=(const RecognitionTurn &) = delete;
+
+    // The most turns there can be, and the memory they are held within.
+    static int limit();
+    static qint64 budgetMiB();
+    static qint64 recognitionMiB();
+    // How many threads hold a turn now, and the most that held one at once since the last reset.
+    static int held();
+    static int mostHeld();
+    static void resetMostHeld();
+};
+
 // One loaded engine library and its ready flag. The workstation uses the process-wide one behind the
 // free functions below; tests build their own to start engines from other folders.
 // Start it once, before any other call; afterwards it is only read, so any thread may recognise.
@@ -60,7 +86,8 @@ public:
     QString imageText(const QString &imagePath, bool raw) const;
     QList<stOcrTextBox> imageBoxes(const QString &imagePath) const;
     QString matText(const cv::Mat &image, const QString &joiner) const;
-    // A cut-out of a page read as one block of text (a line or a paragraph in a box drawn round it).
+    // A cut-out of a page or of the screen read as one block of text (a line or a paragraph in a box
+    // drawn round it, however tight): it is given a margin of its background, and scaled up when low.
     QString regionText(const cv::Mat &region, const QString &joiner) const;
     QList<stOcrTextBox> matBoxes(const cv::Mat &image) const;
     // The engine's JSON result for an image as received (empty when it is no valid result).
@@ -98,7 +125,7 @@ QList<stOcrTextBox> ocrImageBoxes(const QString &imagePath);
 // Recognises an 8-bit image in OpenCV's blue-green-red order (three or four channels; grey is accepted too).
 QString ocrMatText(const cv::Mat &image, const QString &joiner);
 QList<stOcrTextBox> ocrMatBoxes(const cv::Mat &image);
-// A cut-out of a page, read as one block of text; joined as ocrMatText joins.
+// A cut-out of a page or of the screen, read as one block of text; joined as ocrMatText joins.
 QString ocrRegionText(const cv::Mat &region, const QString &joiner);
 
 // After a job: the process-wide engine's idle recognisers are closed (nothing when it is not started).

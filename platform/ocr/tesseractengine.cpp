@@ -17,6 +17,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <malloc.h>
 #include <omp.h>
 #include <sys/stat.h>
 
@@ -328,7 +329,9 @@ std::string recognise(tesseract::TessBaseAPI &api)
     return json;
 }
 
-// Brings any 8-bit or 16-bit image to 8-bit grey or RGB, transparent parts shown on white paper.
+// Brings any 8-bit or 16-bit image to 8-bit grey, transparent parts shown on white paper. Tesseract
+// reads text lines from grey anyway; given colour, it keeps a four-byte copy of the page beside the
+// grey one (35 MB more for an A4 page at 300 dpi).
 bool toRecognisable(const cv::Mat &in, bool bgrOrder, cv::Mat &out)
 {
     if (in.empty() || in.dims != 2)
@@ -343,19 +346,11 @@ bool toRecognisable(const cv::Mat &in, bool bgrOrder, cv::Mat &out)
         out = img.isContinuous() ? img : img.clone();
         return true;
     case 3:
-        if (bgrOrder)
-            cv::cvtColor(img, out, cv::COLOR_BGR2RGB);
-        else
-            out = img.isContinuous() ? img : img.clone();
+        cv::cvtColor(img, out, bgrOrder ? cv::COLOR_BGR2GRAY : cv::COLOR_RGB2GRAY);
         return true;
-    case 4: {
-        const cv::Mat flat = vorn::ocr::flattenOnWhite(img);
-        if (bgrOrder)
-            cv::cvtColor(flat, out, cv::COLOR_BGR2RGB);
-        else
-            out = flat;
+    case 4:
+        cv::cvtColor(vorn::ocr::flattenOnWhite(img), out, bgrOrder ? cv::COLOR_BGR2GRAY : cv::COLOR_RGB2GRAY);
         return true;
-    }
     default:
         return false;
     }
@@ -369,21 +364,26 @@ const char *finish(std::string json)
 
 // A whole page is laid out by Tesseract itself; a cut-out the operator drew holds one block of text,
 // which the page layout analysis finds nothing in when the box is tight round it.
-const char *recogniseImage(const cv::Mat &image, bool bgrOrder,
-                           tesseract::PageSegMode mode = tesseract::PSM_AUTO)
+// Tesseract keeps a copy of the picture of its own: the decoded page and its converted copy go before
+// it recognises (an A4 colour page at 300 dpi is 26 MB each), and what the recognition freed goes back
+// to the system after it, so a few recognitions side by side hold no more than they need.
+const char *recogniseImage(cv::Mat image, bool bgrOrder, tesseract::PageSegMode mode = tesseract::PSM_AUTO)
 {
     cv::Mat pixels;
     if (!toRecognisable(image, bgrOrder, pixels))
         return finish("[]");
+    image.release();
     const BorrowedEngine engine;
     tesseract::TessBaseAPI *api = engine.get();
     if (!api)
         return finish("[]");
     api->SetPageSegMode(mode);
     api->SetImage(pixels.data, pixels.cols, pixels.rows, pixels.channels(), static_cast<int>(pixels.step));
+    pixels.release();
     api->SetSourceResolution(kAssumedDpi);
     const char *result = finish(recognise(*api));
     api->SetPageSegMode(tesseract::PSM_AUTO);
+    malloc_trim(0);
     return result;
 }
 

@@ -55,14 +55,40 @@ bool startScriptDetached(const QString &script, const QString &workingDir, qint6
 }
 
 // The handler gets a file URL rather than the bare path, so a name starting with "-" can
-// never be read as an option.
-bool openWithDesktop(const QString &localPath)
+// never be read as an option. It is not detached: only its exit tells whether a program was
+// found for the path. A handler still running when this process ends is left running.
+bool openWithDesktop(const QString &localPath, std::function<void()> failed)
 {
+    const auto fail = [failed] {
+        if (failed)
+            failed();
+    };
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || localPath.isEmpty())
+    if (opener.isEmpty() || localPath.isEmpty()) {
+        fail();
         return false;
+    }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
-    return QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+    auto *handler = new QProcess;
+    handler->setStandardOutputFile(QProcess::nullDevice());
+    handler->setStandardErrorFile(QProcess::nullDevice());
+    handler->setProgram(opener);
+    handler->setArguments({url.toString(QUrl::FullyEncoded)});
+    QObject::connect(handler, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), handler,
+                     [handler, fail, localPath](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) {
+                             qWarning() << "the desktop could not open" << localPath << "exit code" << code;
+                             fail();
+                         }
+                         handler->deleteLater();
+                     });
+    handler->start();
+    if (!handler->waitForStarted()) {
+        delete handler;
+        fail();
+        return false;
+    }
+    return true;
 }
 
 } // namespace vorn

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vorn {
 
 // A program this process starts and owns (the scan server). The child runs in a session
@@ -39,8 +41,11 @@ bool startProgramDetached(const QString &program, const QStringList &arguments,
 bool startScriptDetached(const QString &script, const QString &workingDir = QString(),
                          qint64 *pid = nullptr);
 
-// Opens a local file or folder with the desktop's handler (xdg-open). True when the handler
-// started; what it does with the file is not known here.
-bool openWithDesktop(const QString &localPath);
+// Opens a local file or folder with the desktop's handler (xdg-open), which runs as a child of
+// this process. failed is called when nothing could open the path: at once when the handler
+// cannot be started (none installed, an empty path), and later, from the event loop of the
+// calling thread, when the handler ends in failure (a desktop without a program for the path:
+// xdg-open starts and gives up). True when the handler started.
+bool openWithDesktop(const QString &localPath, std::function<void()> failed = {});
 
 } // namespace vorn

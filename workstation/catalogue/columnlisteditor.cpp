@@ -79,7 +79,7 @@ void ColumnListEditor::showColumns(int ownerId, bool inVolume)
     m_ownerId = ownerId;
     m_model = new TemplateColumnTableModel(headers(), m_dialog);
     selectTable();
-    m_model->setModelData(TemplateColumnMapper::instance()->getColumnInfoList(ownerId));
+    m_model->setColumns(TemplateColumnMapper::instance()->getColumnInfoList(ownerId));
     m_view->setModel(m_model);
 
     m_view->verticalHeader()->setVisible(true);
@@ -99,18 +99,18 @@ void ColumnListEditor::reloadColumns()
     if (!m_model)
         return;
     selectTable();
-    m_model->setModelData(TemplateColumnMapper::instance()->getColumnInfoList(m_ownerId));
+    m_model->setColumns(TemplateColumnMapper::instance()->getColumnInfoList(m_ownerId));
 }
 
 int ColumnListEditor::currentRow() const
 {
     const QModelIndex current = m_view->currentIndex();
-    return current.isValid() && m_model && m_model->rowAt(current.row()) ? current.row() : -1;
+    return current.isValid() && m_model && m_model->columnAt(current.row()) ? current.row() : -1;
 }
 
 void ColumnListEditor::selectRow(int row)
 {
-    if (m_model && m_model->rowAt(row))
+    if (m_model && m_model->columnAt(row))
         m_view->setCurrentIndex(m_model->index(row, 1));
 }
 
@@ -134,7 +134,7 @@ void ColumnListEditor::editColumn()
         toastFailure(QStringLiteral("请先选中所要修改的字段"));
         return;
     }
-    TemplateColumnOptDialog editor(m_kind, 1, m_ownerId, m_model->rowAt(row)->id, m_dialog);
+    TemplateColumnOptDialog editor(m_kind, 1, m_ownerId, m_model->columnAt(row)->id, m_dialog);
     if (editor.exec() != QDialog::Accepted)
         return;
     reloadColumns();
@@ -149,7 +149,7 @@ void ColumnListEditor::deleteColumn()
         return;
     }
     selectTable();
-    if (!TemplateColumnMapper::instance()->deleteColumn(m_model->rowAt(row)->id)) {
+    if (!TemplateColumnMapper::instance()->deleteColumn(m_model->columnAt(row)->id)) {
         toastFailure(QStringLiteral("删除字段失败"));
         return;
     }
@@ -165,19 +165,19 @@ void ColumnListEditor::moveColumn(bool up)
         return;
     }
     const int neighbour = up ? row - 1 : row + 1;
-    if (!m_model->rowAt(neighbour))
+    if (!m_model->columnAt(neighbour))
         return;
     selectTable();
-    if (TemplateColumnMapper::instance()->swapOrder(m_model->rowAt(row)->id, m_model->rowAt(neighbour)->id))
+    if (TemplateColumnMapper::instance()->swapOrder(m_model->columnAt(row)->id, m_model->columnAt(neighbour)->id))
         reloadColumns();
     selectRow(neighbour);
 }
 
 void ColumnListEditor::toggleOrEdit(const QModelIndex &index)
 {
-    if (!index.isValid() || !m_model || !m_model->rowAt(index.row()))
+    if (!index.isValid() || !m_model || !m_model->columnAt(index.row()))
         return;
-    stTemplateColumnInfo column = *m_model->rowAt(index.row());
+    stTemplateColumnInfo column = *m_model->columnAt(index.row());
     const int section = index.column();
     if (section == 6) {
         column.multiLine = column.multiLine == 1 ? 0 : 1;

@@ -230,7 +230,8 @@ void MainWindow::onCompleteCature(QPixmap pixMap)
         return;
     }
     const stOcrConfig config = ocrConfig();
-    const QString recognised = ocrMatText(mat, currentOcrJoiner());
+    // The capture is a box drawn round some text, as a region of a page is: it is read as one.
+    const QString recognised = ocrRegionText(mat, currentOcrJoiner());
     qDebug() << "ocr result length" << recognised.size();
     screenCaptureOpen = false;
     if (recognised.trimmed().isEmpty()) {

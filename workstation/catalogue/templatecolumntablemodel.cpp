@@ -69,21 +69,28 @@ TemplateColumnTableModel::TemplateColumnTableModel(const QStringList &headers, Q
 {
 }
 
-void TemplateColumnTableModel::setModelData(QList<stTemplateColumnInfo> rows)
+void TemplateColumnTableModel::setColumns(QList<stTemplateColumnInfo> columns)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_rows = std::move(columns);
     endResetModel();
 }
 
-void TemplateColumnTableModel::clear()
+void TemplateColumnTableModel::clearColumns()
 {
     beginResetModel();
     m_rows.clear();
     endResetModel();
 }
 
-const stTemplateColumnInfo *TemplateColumnTableModel::rowAt(int row) const
+stTemplateColumnInfo *TemplateColumnTableModel::columnAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    return &m_rows[row];
+}
+
+const stTemplateColumnInfo *TemplateColumnTableModel::columnAt(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return nullptr;
@@ -102,7 +109,7 @@ int TemplateColumnTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TemplateColumnTableModel::data(const QModelIndex &index, int role) const
 {
-    const stTemplateColumnInfo *column = index.isValid() ? rowAt(index.row()) : nullptr;
+    const stTemplateColumnInfo *column = index.isValid() ? columnAt(index.row()) : nullptr;
     if (!column)
         return QVariant();
     switch (role) {

@@ -52,7 +52,8 @@ void undifferenceRow(uchar *row, std::size_t bytes, std::size_t step)
 
 } // namespace
 
-CompressedPage::CompressedPage(const cv::Mat &page)
+CompressedPage::CompressedPage(const cv::Mat &page, QSize resolution)
+    : m_resolution(resolution)
 {
     if (page.empty())
         return;

@@ -15,6 +15,10 @@ namespace ImageHelper {
 
 // Geometry
 cv::Mat rotate(const cv::Mat &src, int angle);
+// Turns a page read as stored upright by its file's orientation tag, in place: 3 a half turn, 6 a
+// quarter clockwise, 8 a quarter counter-clockwise; any other tag leaves it. True when it turned by
+// a quarter, which swaps the page's two resolutions.
+bool turnUpright(cv::Mat &page, int orientation);
 cv::Mat flip(const cv::Mat &src, int flipCode);
 // Positive angles turn counter-clockwise. A turned page is cut back to its own size when
 // ImageSettings::cropAfterDeskew() is on; otherwise the canvas grows to hold the whole page.

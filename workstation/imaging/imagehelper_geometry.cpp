@@ -53,6 +53,19 @@ cv::Mat rotate(const cv::Mat &src, int angle)
     return out;
 }
 
+bool turnUpright(cv::Mat &page, int orientation)
+{
+    if (page.empty())
+        return false;
+    if (orientation == 3)
+        cv::rotate(page, page, cv::ROTATE_180);
+    else if (orientation == 6)
+        cv::rotate(page, page, cv::ROTATE_90_CLOCKWISE);
+    else if (orientation == 8)
+        cv::rotate(page, page, cv::ROTATE_90_COUNTERCLOCKWISE);
+    return orientation == 6 || orientation == 8;
+}
+
 cv::Mat flip(const cv::Mat &src, int flipCode)
 {
     if (src.empty())

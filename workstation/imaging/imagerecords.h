@@ -75,6 +75,13 @@ enum ImgOperation {
     IMG_OPT_CLEAR_MARGIN = 203,
 };
 
+// The operations that turn a page by a quarter: its columns become its rows, and its horizontal
+// resolution its vertical one.
+inline bool turnsByQuarter(int code)
+{
+    return code == IMG_OPT_ROTATE_LEFT || code == IMG_OPT_ROTATE_RIGHT;
+}
+
 // The paper size operation 55 brings a page to, in millimetres. keepAspectRatio follows a check
 // box the size dialog keeps hidden; adjustMode 0 cuts the page to the size, 1 scales it to fit.
 struct stPageSizeInfo

@@ -69,13 +69,41 @@ double yDpi(const Magick::Image &image)
     return toDpi(image.yResolution(), image.resolutionUnits());
 }
 
+bool orientationTurnsSideways(int orientation)
+{
+    return orientation >= int(Magick::LeftTopOrientation) && orientation <= int(Magick::LeftBottomOrientation);
+}
+
+bool turnUpright(Magick::Image &image)
+{
+    const Magick::OrientationType orientation = image.orientation();
+    if (orientation == Magick::UndefinedOrientation || orientation == Magick::TopLeftOrientation)
+        return false;
+    const double x = image.xResolution();
+    const double y = image.yResolution();
+    image.autoOrient();
+    image.orientation(Magick::TopLeftOrientation);
+    if (!orientationTurnsSideways(int(orientation)))
+        return false;
+    image.modifyImage();
+    image.image()->x_resolution = y;
+    image.image()->y_resolution = x;
+    return true;
+}
+
 void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,
                       const stCompressionSettings &settings)
 {
     const QString suffix = QFileInfo(destination).suffix().toLower();
     if (suffix.contains(QLatin1String("tif"))) {
         image.magick("TIFF");
-        image.compressType(ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings)));
+        Magick::CompressionType compression =
+            ImageSettings::magickCompression(ImageSettings::tiffCompression(bilevel, settings));
+        // libtiff's readers (ImageMagick's among them) give a JPEG-compressed page's alpha
+        // premultiplied into its colours: a page with transparent parts is kept whole by LZW.
+        if (compression == Magick::JPEGCompression && image.matte())
+            compression = Magick::LZWCompression;
+        image.compressType(compression);
     } else if (suffix == QLatin1String("png")) {
         image.magick("PNG");
         image.compressType(Magick::ZipCompression);

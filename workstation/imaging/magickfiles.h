@@ -42,6 +42,14 @@ struct PageResolution
 };
 PageResolution pageResolution(double xDpi, double yDpi);
 
+// Orientation tags 5 to 8 lay the stored picture on its side: upright, its columns are the stored
+// rows, and its horizontal resolution the stored vertical one.
+bool orientationTurnsSideways(int orientation);
+// Turns a picture upright by its orientation tag and marks it top-left. A picture laid on its side
+// gets its two resolutions swapped with its axes, so its page keeps its physical size (ImageMagick's
+// own turn keeps them in place); true then, when its axes changed places.
+bool turnUpright(Magick::Image &image);
+
 // Sets the format for the destination name and the compression (and JPEG quality) the settings
 // give for it; bilevel picks the TIFF setting for black-and-white pages.
 void applyWriteFormat(Magick::Image &image, const QString &destination, bool bilevel,

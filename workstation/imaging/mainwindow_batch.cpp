@@ -7,6 +7,7 @@
 #include "actiontablemodel.h"
 #include "backgroundtask.h"
 #include "imageconversions.h"
+#include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagenoareasetdlg.h"
@@ -54,19 +55,11 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether the orientation tag turns the page (the batch writes such a page upright even when no
+// action changes it).
 bool turnsUpright(int orientation)
 {
     return orientation == 3 || orientation == 6 || orientation == 8;
-}
-
-void turnUpright(cv::Mat &page, int orientation)
-{
-    if (orientation == 3)
-        cv::rotate(page, page, cv::ROTATE_180);
-    else if (orientation == 6)
-        cv::rotate(page, page, cv::ROTATE_90_CLOCKWISE);
-    else if (orientation == 8)
-        cv::rotate(page, page, cv::ROTATE_90_COUNTERCLOCKWISE);
 }
 
 // The page algorithms take 8-bit grey or colour pages; turns, flips and resolution changes move
@@ -347,18 +340,23 @@ void MainWindow::batchProcessImages(const QList<stFileModelInfo> &files, const Q
                 continue;
             }
             const cv::Mat read = page.clone();
-            turnUpright(page, info.orientation);
             Resolution dpi{info.xResolution, info.yResolution};
+            // The page keeps its physical size through every quarter turn.
+            if (ImageHelper::turnUpright(page, info.orientation))
+                std::swap(dpi.x, dpi.y);
             int step = 0;
             for (const stActionData &action : actions) {
                 const int code = action.actionCmd;
                 if (!action.checked || code == IMG_OPT_PAGE_NO_BATCH || code == IMG_OPT_WATERMARK)
                     continue;
                 qInfo() << QStringLiteral("动作%1：%2").arg(++step).arg(action.actionName);
-                if (code == IMG_OPT_DPI)
+                if (code == IMG_OPT_DPI) {
                     dpi = {appSettings.dpiX, appSettings.dpiY};
-                else
+                } else {
                     applyImgOperation(page, code, batchParameter(code, dpi));
+                    if (turnsByQuarter(code))
+                        std::swap(dpi.x, dpi.y);
+                }
             }
             unchanged = dpi.x == info.xResolution && dpi.y == info.yResolution && samePixels(page, read);
             if (unchanged) {

@@ -313,7 +313,7 @@ void MainWindow::processImgOperation(int code, bool apply, QVariant param)
         undoStacks.insert(currentFilePath, QStack<CompressedPage>());
         qDebug() << "init stack" << currentFilePath;
     }
-    undoStacks[currentFilePath].push(CompressedPage(currentMat));
+    undoStacks[currentFilePath].push(CompressedPage(currentMat, dpiByPath.value(currentFilePath)));
     trimUndoHistory();
 
     if (code == IMG_OPT_PAGE_NO || code == IMG_OPT_WATERMARK) {
@@ -342,6 +342,11 @@ void MainWindow::processImgOperation(int code, bool apply, QVariant param)
     if (!runPageOperation(currentMat, code, param, context))
         return;
     editsPending = true;
+    if (turnsByQuarter(code)) {
+        QSize dpi = dpiByPath.value(currentFilePath);
+        dpi.transpose();
+        setShownResolution(dpi);
+    }
 
     auto redo = redoStacks.find(currentFilePath);
     if (redo != redoStacks.end() && !redo->isEmpty())
@@ -560,12 +565,25 @@ void MainWindow::trimUndoHistory()
     dropOldest(undoStacks, true);
 }
 
+// The shown page's resolution, as the page stands now: what a save writes and the status bar tells.
+void MainWindow::setShownResolution(const QSize &dpi)
+{
+    if (!dpi.isValid() || currentFilePath.isEmpty())
+        return;
+    dpiByPath.insert(currentFilePath, dpi);
+    PageDisplay *display = PageDisplay::of(this);
+    display->xResolution = dpi.width();
+    display->yResolution = dpi.height();
+}
+
 void MainWindow::undoImageOperation()
 {
     auto undo = undoStacks.find(currentFilePath);
     if (undo != undoStacks.end() && !undo->isEmpty()) {
-        redoStacks[currentFilePath].push(CompressedPage(currentMat));
-        showEditedPicture(undo->pop().toMat());
+        redoStacks[currentFilePath].push(CompressedPage(currentMat, dpiByPath.value(currentFilePath)));
+        const CompressedPage entry = undo->pop();
+        setShownResolution(entry.resolution());
+        showEditedPicture(entry.toMat());
         trimUndoHistory();
         return;
     }
@@ -575,7 +593,7 @@ void MainWindow::undoImageOperation()
         toastFailure(QStringLiteral("撤销失败，文件未恢复：") + currentFilePath);
         return;
     }
-    redoStacks[currentFilePath].push(CompressedPage(currentMat));
+    redoStacks[currentFilePath].push(CompressedPage(currentMat, dpiByPath.value(currentFilePath)));
     editsPending = false;
     reshowCurrentFile();
 }
@@ -585,8 +603,10 @@ void MainWindow::redoImageOperation()
     auto redo = redoStacks.find(currentFilePath);
     if (redo == redoStacks.end() || redo->isEmpty())
         return;
-    undoStacks[currentFilePath].push(CompressedPage(currentMat));
-    showEditedPicture(redo->pop().toMat());
+    undoStacks[currentFilePath].push(CompressedPage(currentMat, dpiByPath.value(currentFilePath)));
+    const CompressedPage entry = redo->pop();
+    setShownResolution(entry.resolution());
+    showEditedPicture(entry.toMat());
     trimUndoHistory();
 }
 

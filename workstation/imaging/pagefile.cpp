@@ -651,16 +651,21 @@ QImage PageFile::drawable(QImage page)
 
 QImage PageFile::upright(const QImage &page, int orientation)
 {
+    QImage shown;
     switch (orientation) {
     case 2: return page.mirrored(true, false);
     case 3: return page.transformed(QTransform().rotate(180));
     case 4: return page.mirrored(false, true);
-    case 5: return page.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return page.transformed(QTransform().rotate(90));
-    case 7: return page.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case 8: return page.transformed(QTransform().rotate(270));
+    case 5: shown = page.transformed(QTransform().rotate(90)).mirrored(true, false); break;
+    case 6: shown = page.transformed(QTransform().rotate(90)); break;
+    case 7: shown = page.transformed(QTransform().rotate(270)).mirrored(true, false); break;
+    case 8: shown = page.transformed(QTransform().rotate(270)); break;
     default: return page.copy();
     }
+    // On its side the page keeps its physical size: its resolutions change places with its axes.
+    shown.setDotsPerMeterX(page.dotsPerMeterY());
+    shown.setDotsPerMeterY(page.dotsPerMeterX());
+    return shown;
 }
 
 // ---------------------------------------------------------------- shared by the decoders

@@ -164,7 +164,8 @@ public:
     // as eightBit gives it.
     static QImage drawable(QImage page);
 
-    // The page as it is shown: turned and mirrored as its orientation says (a copy).
+    // The page as it is shown: turned and mirrored as its orientation says (a copy), its dots per
+    // metre swapped with its axes by a quarter turn.
     static QImage upright(const QImage &page, int orientation);
 
 private:

@@ -7,6 +7,7 @@
 #include "imagemagickhelper.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
+#include "ocrengine.h"
 #include "ocrtextlayer.h"
 #include "orderedwork.h"
 #include "pdftextencoding.h"
@@ -132,6 +133,8 @@ bool encodeDirectly(PageFile &file, PdfPicture &picture)
 // the page's text is recognised on its picture as shown.
 PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is read, as a file's pages do.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     PreparedPage prepared;
     QImage pixels;
     if (!file.read(index, pixels)) {
@@ -156,6 +159,10 @@ PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes
     prepared.picture.width = recoded.width;
     prepared.picture.height = recoded.height;
     prepared.picture.resolution = pageResolution(facts);
+    // A page its orientation lays on its side keeps its physical size upright: its resolutions
+    // change places with its axes.
+    if (MagickFiles::orientationTurnsSideways(facts.orientation))
+        std::swap(prepared.picture.resolution.x, prepared.picture.resolution.y);
     if (boxes)
         prepared.picture.boxes = boxes(PageImage{file.path(), index, file.pageCount(), PageReads::toMat(pixels, PageReads::MatForm::Bgr)});
     prepared.ok = true;
@@ -166,6 +173,9 @@ PreparedPage preparePage(PageFile &file, int index, const TextBoxProvider &boxes
 // re-encoding rather than on the thread that writes the document.
 PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is read: the pages behind it are then not
+    // held decoded while the few recognisers work.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     PreparedFile prepared;
     prepared.path = path;
     auto file = std::make_shared<PageFile>(path);

@@ -2,8 +2,10 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "backgroundtask.h"
 #include "databasetables.h"
 #include "graphicsview.h"
+#include "imageconvertdlg.h"
 #include "imagetoolbar.h"
 #include "imagecompresssetdlg.h"
 #include "imageviewdlg.h"
@@ -21,6 +23,7 @@
 #include "uihelper.h"
 #include "usertempdirs.h"
 #include "utils.h"
+#include "waitingdlg.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -45,6 +48,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -541,7 +545,49 @@ void MainWindow::on_btn_close_clicked()
         return;
     if (!savePendingEdits())
         return;
-    vorn::endScanServers(scanServerProcess);
+    endScanServer();
+    close();
+    qApp->exit(0);
+}
+
+// A task manager, a shutdown or the end of the session: nobody may be there to answer a question,
+// and what follows the signal may be a kill. So the scan server goes first, at once; a running job
+// is asked to stop, and the window closes once none runs, a question or dialog on screen being
+// answered with its cancel. An edit 翻页自动保存 writes is written; one 手动保存 would ask about stays
+// unsaved.
+void MainWindow::endOnSignal(int signalNumber)
+{
+    qWarning() << "ending on signal" << signalNumber;
+    endScanServer();
+    taskCancelled = true;
+    taskIscanceled = true;
+    if (endingOnSignal)
+        return;
+    endingOnSignal = true;
+    closeOnceIdle();
+}
+
+void MainWindow::closeOnceIdle()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (qobject_cast<WaitingDlg *>(modal)) {
+        // A job's own wait closes only when the job has returned.
+        QTimer::singleShot(100, this, &MainWindow::closeOnceIdle);
+        return;
+    }
+    if (modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, this, &MainWindow::closeOnceIdle);
+        return;
+    }
+    if (editsPending && saveMode == 3) {
+        qWarning() << "manual-save edits left unsaved at the end:" << currentFilePath;
+        editsPending = false;
+    }
+    savePendingEdits();
     close();
     qApp->exit(0);
 }

@@ -100,6 +100,9 @@ public slots:
     void on_tv_folder_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_row_changed(QModelIndex current, QModelIndex previous);
     void on_tb_file_doubleClicked(QModelIndex index);
+    // The batch rename of count rows of the list from row (all from row when count is negative),
+    // through the batch rename dialog; the list's rows then carry the names the files were given.
+    void fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count = -1);
     void on_btn_scan_clicked();
     void on_btn_scan_preview_clicked();
     void on_btn_scan_insert_clicked();
@@ -123,6 +126,8 @@ public slots:
     void on_btn_hide_clicked();
     void on_btn_max_clicked();
     void on_btn_close_clicked();
+    // SIGTERM or SIGHUP: the workstation ends as its close button ends it, without the question.
+    void endOnSignal(int signalNumber);
     void on_action_fj_triggered();
     void on_action_convert_triggered();
     void on_action_pj_triggered();
@@ -379,6 +384,8 @@ public:
     std::unique_ptr<LocalClient> localClient;
     QTimer scanWatchTimer;
     QProcess *scanServerProcess = nullptr;
+    // Set once an ending signal came: the window closes as soon as no job runs.
+    bool endingOnSignal = false;
     // What the operator has been told about the scan server once (its notices and key refusals).
     QStringList toldScanNotices;
     std::unique_ptr<ProjectQcModel> projectQcModel;
@@ -437,6 +444,8 @@ public:
     QSet<QString> batchFailedPages;
     // The page-number preview as it was when the running batch started.
     PageNumberPlacement batchPageNumberPlacement;
+    // Each page's resolution as its edits have left it (a quarter turn swaps the two), set when the
+    // page is read from its file; what a save writes.
     QMap<QString, QSize> dpiByPath;
     QImage currentImage; // the picture in the view; null when none is shown
     cv::Mat currentMat;  // the same picture as the image operations work on it
@@ -519,6 +528,10 @@ private:
     // Page editing (mainwindow_imaging.cpp).
     bool writeCurrentPicture();
     void showEditedPicture(const cv::Mat &picture);
+    // The scan server this window started, and any other of ours, ended for good (at close).
+    void endScanServer();
+    void closeOnceIdle();
+    void setShownResolution(const QSize &dpi);
     void stampCurrentFile(int code);
     void reshowCurrentFile();
     QRect imageRectOf(const QPoint &start, const QPoint &end) const;

@@ -100,8 +100,14 @@ void MainWindow::updateImageInfo()
             info.height = currentImage.height();
             info.type = pageImageType(currentImage);
         }
-        if (!dpiByPath.contains(currentFilePath))
+        // The page's own resolution as its turns have left it, the one a save writes.
+        const auto page = dpiByPath.constFind(currentFilePath);
+        if (page == dpiByPath.constEnd()) {
             dpiByPath.insert(currentFilePath, QSize(info.xResolution, info.yResolution));
+        } else {
+            info.xResolution = page->width();
+            info.yResolution = page->height();
+        }
     }
     // The file's own kind is what a save writes; the bar tells the page as it is on screen, edits
     // that are not written yet included.

@@ -169,10 +169,10 @@ void MainWindow::on_action_help_doc_triggered()
         UiHelper::showFailureToast(QStringLiteral("未找到用户手册：") + QFileInfo(path).fileName());
         return;
     }
-    const bool opened = vorn::openWithDesktop(path);
-    qDebug() << opened << path;
-    if (!opened)
+    const bool opened = vorn::openWithDesktop(path, [] {
         UiHelper::showFailureToast(QStringLiteral("无法打开用户手册：系统中没有可打开PDF文件的程序"));
+    });
+    qDebug() << opened << path;
 }
 
 // The report tool is found beside the workstation, never in the working folder; one process

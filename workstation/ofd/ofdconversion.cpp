@@ -1,5 +1,6 @@
 #include "ofdconversion.h"
 
+#include "ocrengine.h"
 #include "ofdhelper.h"
 #include "ofdpictures.h"
 #include "ofdwriter.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 
 namespace OfdConversion {
 
@@ -74,6 +76,9 @@ void placePage(PreparedPage &page, const QSize &pixels, const Resolution &dpi, c
 // the pages of a file of several): so are the page size and the boxes.
 PreparedPage preparePage(const QString &path, int index, int count, const MatBoxProvider &boxes)
 {
+    // A page to recognise waits for its turn before it is decoded: the pages behind it are then not
+    // held decoded while the few recognisers work.
+    std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     PreparedPage page;
     page.page = count > 1 ? index : -1;
     OfdPictures::Page facts;

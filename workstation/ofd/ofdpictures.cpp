@@ -88,13 +88,13 @@ QSize pixelSize(const QString &path, int index)
     if (!file.isOpen() || index < 0 || index >= file.pageCount())
         return QSize();
     const QSize stored = file.size(index);
-    // A JPEG turned by its orientation is stored turned as it is shown.
+    // A page turned by its orientation is stored turned as it is shown.
     return turned(file) && turnedSideways(file.facts(index).orientation) ? stored.transposed() : stored;
 }
 
 bool turned(const PageFile &file)
 {
-    return file.isOpen() && file.format() == PageFile::Format::Jpeg && file.facts(0).orientation > 1;
+    return file.isOpen() && file.facts(0).orientation > 1;
 }
 
 bool turned(const QString &path)
@@ -120,7 +120,7 @@ Resolution resolutionOf(double x, double y)
 
 namespace {
 
-// The page decoded by the page reader, turned as shown when it is a JPEG its orientation turns.
+// The page decoded by the page reader, turned as shown when its orientation turns it.
 bool decodePage(PageFile &file, int index, QImage &page)
 {
     if (!file.isOpen() || index < 0 || index >= file.pageCount() || !file.read(index, page))

@@ -17,10 +17,11 @@ class Mat;
 // (readers hand pictures to a browser or an image library, which show JPEG and PNG but not TIFF).
 // A JPEG or PNG file of one page is stored as it is and labelled by what its content is; every
 // other page (each page of a TIFF, one page or many, and a BMP) is stored on its own as a lossless
-// PNG, encoded by libpng at the bits the page has: a bilevel page as one-bit grey. A JPEG whose
-// EXIF orientation turns it is stored turned as it is shown, as a JPEG of its own quality: readers
-// differ on whether they follow the orientation, and its page, boxes and text must lie as it is
-// shown. Pages are recoded on the pool of workers() side by side.
+// PNG, encoded by libpng at the bits the page has: a bilevel page as one-bit grey. A file whose
+// orientation tag turns it (a JPEG's EXIF, a TIFF's own) is stored turned as it is shown, a JPEG as
+// a JPEG of its own quality, others as PNG: readers differ on whether they follow the orientation,
+// and its page, boxes and text must lie as it is shown, at the resolutions of its upright axes.
+// Pages are recoded on the pool of workers() side by side.
 namespace OfdPictures {
 
 // The package's name for the format of a picture file by its first bytes; empty for a format
@@ -37,7 +38,7 @@ PageFile open(const QString &path);
 int pageCount(const QString &path);
 // The pixel size of a page as stored in the package (turned as shown); invalid when unknown.
 QSize pixelSize(const QString &path, int index);
-// Whether the file is a JPEG its EXIF orientation turns.
+// Whether the file's orientation tag turns it.
 bool turned(const QString &path);
 bool turned(const PageFile &file);
 // Whether a page of the file is stored re-encoded rather than as the file is, and in which format.

@@ -16,6 +16,7 @@
 #include "foldercreatordlg.h"
 #include "folderoptdlg.h"
 #include "imageconversions.h"
+#include "imagehelper.h"
 #include "imagemagickhelper.h"
 #include "imagescene.h"
 #include "pagefile.h"
@@ -23,6 +24,7 @@
 #include "imageviewdlg.h"
 #include "jsonutil.h"
 #include "localclient.h"
+#include "magickfiles.h"
 #include "programpaths.h"
 #include "programstart.h"
 #include "scanpreview.h"
@@ -43,9 +45,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QTimer>
 
 
@@ -234,7 +238,11 @@ void MainWindow::initFileView()
             &MainWindow::deleteCheckedFiles);
     QAction *open = addMenuAction(menu, QStringLiteral("打开文件"), "openFile");
     open->setToolTip(QStringLiteral("从资源管理器打开文件"));
-    connect(open, &QAction::triggered, this, [this] { vorn::openWithDesktop(currentFilePath); });
+    connect(open, &QAction::triggered, this, [this] {
+        if (!currentFilePath.isEmpty())
+            vorn::openWithDesktop(currentFilePath,
+                                  [] { toastFailure(QStringLiteral("无法打开文件：系统中没有可打开此文件的程序")); });
+    });
     connect(addMenuAction(menu, QStringLiteral("插入文件"), "insertFiles"), &QAction::triggered, this,
             &MainWindow::insertFiles);
     QMenu *merge = menu->addMenu(QStringLiteral("合并"));
@@ -267,8 +275,9 @@ void MainWindow::initFileView()
     connect(ui->btn_folder_del, &QToolButton::clicked, this, &MainWindow::deleteCurrentFolder);
     ui->btn_folder_open->setToolTip(QStringLiteral("打开文件夹"));
     connect(ui->btn_folder_open, &QToolButton::clicked, this, [this] {
-        if (!currentFolderPath.isEmpty() && !vorn::openWithDesktop(currentFolderPath))
-            toastFailure(QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
+        if (!currentFolderPath.isEmpty())
+            vorn::openWithDesktop(currentFolderPath,
+                                  [] { toastFailure(QStringLiteral("无法打开文件夹：系统中没有文件管理器")); });
     });
     ui->btn_rootpath->setToolTip(QStringLiteral("设置默认数据目录"));
     connect(ui->btn_rootpath, &QToolButton::clicked, this, &MainWindow::chooseRootFolder);
@@ -616,10 +625,15 @@ void MainWindow::on_tb_file_row_changed(QModelIndex current, QModelIndex)
                 refuse(file.error());
                 return;
             }
-            // Shown turned as the file's orientation says (half and quarter turns).
-            const int orientation = file.facts(0).orientation;
-            if (orientation == 3 || orientation == 6 || orientation == 8)
-                page = PageFile::upright(page, orientation);
+            // Shown turned as the file's orientation says (half and quarter turns), at the
+            // resolution that keeps its physical size: a quarter turn swaps the two.
+            const PageFile::Facts &facts = file.facts(0);
+            QSize dpi(qRound(facts.xDpi), qRound(facts.yDpi));
+            if (facts.orientation == 3 || facts.orientation == 6 || facts.orientation == 8)
+                page = PageFile::upright(page, facts.orientation);
+            if (MagickFiles::orientationTurnsSideways(facts.orientation))
+                dpi.transpose();
+            dpiByPath.insert(currentFilePath, dpi);
             currentMat = PageReads::toMat(page, PageReads::MatForm::Unchanged);
         }
         if (currentMat.empty()) {
@@ -972,16 +986,44 @@ void runRenameDialog(MainWindow *window, QDialog *dialog)
 
 } // namespace
 
+void MainWindow::fileBatchRename(QList<stFileModelInfo> &modelData, int row, int count)
+{
+    const int first = qBound(0, row, modelData.size());
+    const int last = count < 0 ? modelData.size() : int(qMin<qint64>(modelData.size(), qint64(first) + count));
+    if (first >= last) {
+        toastFailure(QStringLiteral("没有要重命名的文件"));
+        return;
+    }
+    const QList<stFileModelInfo> range = modelData.mid(first, last - first);
+    auto *dialog = new FileBatchRenameDlg(currentFolderPath, fileNamesOf(range), BatchRename::Files, this);
+    QPointer<QStandardItemModel> preview = dialog->previewModel();
+    QHash<QString, QString> newNames;
+    connect(dialog, &QDialog::accepted, dialog, [preview, &newNames] {
+        if (preview)
+            for (const BatchRename::Row &renamed : FileToolForms::previewRows(preview))
+                newNames.insert(renamed.oldName, renamed.newName);
+    });
+    runRenameDialog(this, dialog);
+    // A row follows its file only where the file went to its new name.
+    for (int i = first; i < last; ++i) {
+        stFileModelInfo &file = modelData[i];
+        const QString renamed = newNames.value(file.fileName);
+        if (!renamed.isEmpty() && renamed != file.fileName && !QFileInfo::exists(file.filePath())
+            && QFileInfo::exists(file.dirPath + QLatin1Char('/') + renamed))
+            file.fileName = renamed;
+    }
+}
+
 void MainWindow::batchRenameAllFiles()
 {
-    runRenameDialog(this, new FileBatchRenameDlg(currentFolderPath, fileNamesOf(fileTableModel->getAllFiles()),
-                                                 BatchRename::Files, this));
+    QList<stFileModelInfo> files = fileTableModel->getAllFiles();
+    fileBatchRename(files, 0);
 }
 
 void MainWindow::batchRenameCheckedFiles()
 {
-    runRenameDialog(this, new FileBatchRenameDlg(currentFolderPath, fileNamesOf(fileTableModel->getCheckedFiles()),
-                                                 BatchRename::Files, this));
+    QList<stFileModelInfo> files = fileTableModel->getCheckedFiles();
+    fileBatchRename(files, 0);
 }
 
 void MainWindow::batchRenameFolders()
@@ -1108,6 +1150,11 @@ void MainWindow::saveScannerOptions()
 void MainWindow::setComboFromScannerOption(QComboBox *combo, QString key)
 {
     ScannerOptions::setComboFromScannerOption(combo, ScannerOptions::optionsOfSource(currentScanSource), key);
+}
+
+void MainWindow::endScanServer()
+{
+    ScanServerWatch::stopServer(scanServerProcess, ScanServerWatch::defaultProgram(), &scanWatchTimer);
 }
 
 void MainWindow::checkScannerHelperProcess()

@@ -51,6 +51,12 @@ void restartServer(QProcess *process, const QString &program, QTimer *watch, int
     startServer(process, program, watch, interval);
 }
 
+void stopServer(QProcess *process, const QString &program, QTimer *watch)
+{
+    watch->stop();
+    vorn::endScanServers(process, program);
+}
+
 ServerNotice readServerNotice(const QString &iniPath)
 {
     ServerNotice notice;

@@ -11,7 +11,7 @@ class QTimer;
 // watch timer: the server is started hidden when the scanning panel is set up and, until a process
 // of its name shows up among the user's processes, started again on every watch round. Once seen,
 // the watch stops, until a server gone silent in a job is ended and started afresh
-// (restartServer). Ending it at close is the process layer's vorn::endScanServers.
+// (restartServer). It is ended at close by stopServer.
 namespace ScanServerWatch {
 
 constexpr int watchInterval = 10000;
@@ -34,6 +34,10 @@ bool checkServer(QProcess *process, const QString &program, QTimer *watch);
 // The watchdog: ends the server (the one started in process and every other instance of program,
 // see vorn::endScanServers), waits for it to go and starts it again as startServer does.
 void restartServer(QProcess *process, const QString &program, QTimer *watch, int interval = watchInterval);
+
+// The end at the workstation's close: stops the watch, so nothing starts the server again, and ends
+// the server (see vorn::endScanServers).
+void stopServer(QProcess *process, const QString &program, QTimer *watch);
 
 // What a scan server says of its start in its winId.ini, for the operator: the folder where it
 // kept the pages an ended server had left, and a key it cannot use (its path and what is wrong).

@@ -1,9 +1,11 @@
 // The engine library over Tesseract, driven through the wrapper: rendered Latin and Chinese text comes
 // back with its text and with boxes where it was drawn, in grey, colour and with transparency, from
-// files and from matrices, and the same from several threads as from one.
+// files and from matrices, and the same from several threads as from one; cut-outs drawn tight round
+// small text are read too.
 
 #include "ocrengine.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -78,6 +80,8 @@ private slots:
     void linesInReadingOrder();
     void sameResultsFromSeveralThreads();
     void tessdataBesideTheModels();
+    void tightCutOutsAreRead_data();
+    void tightCutOutsAreRead();
 
 private:
     QTemporaryDir m_tmp;
@@ -205,6 +209,52 @@ void TestOcrRecognition::tessdataBesideTheModels()
     vorn::OcrEngine engine;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ocrInit Failed .*own-data/ocr/inference/tessdata/chi_sim"));
     QVERIFY(!engine.init(app));
+}
+
+// Titles as a screen shows them (glyphs 13 to 16 pixels high, dark on white or grey, white on a blue
+// bar) in a box drawn tight round their ink, or with a pixel or two to spare, are read as one block.
+void TestOcrRecognition::tightCutOutsAreRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("spare");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("ink");
+    const QColor white(Qt::white), grey(240, 240, 240), bar(0x2A, 0x82, 0xE4), dark(60, 60, 60);
+    const QString manual = QStringLiteral("影像扫描加工系统用户手册");
+    const QString title = QStringLiteral("档案数字化加工系统 2024");
+    const QString catalogue = QStringLiteral("文书档案案卷目录");
+    QTest::newRow("manual 14 px, tight, white") << manual << 14 << 0 << white << dark;
+    QTest::newRow("manual 13 px, tight, grey") << manual << 13 << 0 << grey << dark;
+    QTest::newRow("manual 11 px, tight, bar") << manual << 11 << 0 << bar << white;
+    QTest::newRow("title 16 px, tight, white") << title << 16 << 0 << white << dark;
+    QTest::newRow("title 16 px, tight, bar") << title << 16 << 0 << bar << white;
+    QTest::newRow("catalogue 16 px, tight, grey") << catalogue << 16 << 0 << grey << dark;
+    QTest::newRow("catalogue 13 px, tight, bar") << catalogue << 13 << 0 << bar << white;
+    QTest::newRow("title 12 px, 2 px to spare") << title << 12 << 2 << white << dark;
+    QTest::newRow("title 48 px, 2 px to spare") << title << 48 << 2 << white << dark;
+}
+
+void TestOcrRecognition::tightCutOutsAreRead()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    QFETCH(int, spare);
+    QFETCH(QColor, background);
+    QFETCH(QColor, ink);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    const QRect drawn = metrics.tightBoundingRect(text);
+    QImage cutOut(drawn.width() + 2 * spare, drawn.height() + 2 * spare, QImage::Format_RGB32);
+    cutOut.fill(background);
+    {
+        QPainter p(&cutOut);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QPoint(spare - drawn.x(), spare - drawn.y()), text);
+    }
+    QCOMPARE(withoutSpaces(m_engine.regionText(toMat(cutOut), QString())), withoutSpaces(text));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,6 @@
 // The wrapper over a stand-in engine library: start-up failures and their log lines, the parameter
-// block, the JSON result turned into texts, boxes, lines and text files, and the image copies the
-// engine receives.
+// block, the JSON result turned into texts, boxes, lines and text files, the image copies the
+// engine receives, and the few turns at recognising that the process gives out.
 
 #include "ocrengine.h"
 
@@ -11,8 +11,13 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -100,6 +105,9 @@ private slots:
     void engineCopyOfMatrix();
     void matBoxAngle_data();
     void matBoxAngle();
+    void turnsAreFewAndWithinTheBudget_data();
+    void turnsAreFewAndWithinTheBudget();
+    void turnsNestOnOneThread();
 
 private:
     QTemporaryDir m_tmp;
@@ -420,6 +428,98 @@ void TestOcrWrapper::matBoxAngle()
     QCOMPARE(boxes[0].width, width);
     QCOMPARE(boxes[0].height, height);
     QCOMPARE(boxes[0].text, QByteArray("3:0,0,0"));
+}
+
+// However many threads ask, at most a few turns are held at once: a second and third only while the
+// process's resident memory before them, with every turn held, stays within the budget. A process
+// holding 400 MB more (touched, so resident) is given one turn at a time.
+namespace {
+
+qint64 residentMiB()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096 / (1024 * 1024);
+}
+
+} // namespace
+
+void TestOcrWrapper::turnsAreFewAndWithinTheBudget_data()
+{
+    QTest::addColumn<int>("ballastMiB");
+    QTest::newRow("light process") << 0;
+    QTest::newRow("400 MB held") << 400;
+}
+
+void TestOcrWrapper::turnsAreFewAndWithinTheBudget()
+{
+    QFETCH(int, ballastMiB);
+    QVERIFY(vorn::RecognitionTurn::limit() >= 1 && vorn::RecognitionTurn::limit() <= 3);
+    QCOMPARE(vorn::RecognitionTurn::budgetMiB(), qint64(560));
+    const qint64 each = vorn::RecognitionTurn::recognitionMiB();
+    std::vector<char> ballast(size_t(ballastMiB) * 1024 * 1024);
+    for (size_t i = 0; i < ballast.size(); i += 4096)
+        ballast[i] = 1;
+    const qint64 resident = residentMiB();
+    QVERIFY(resident > 0);
+    // As many as fit in the budget beside what the process holds, one at least, three at most.
+    const int fit = int(std::max<qint64>(1, (vorn::RecognitionTurn::budgetMiB() - resident) / each));
+    const int most = std::min(vorn::RecognitionTurn::limit(), fit);
+    if (ballastMiB == 0)
+        QVERIFY2(most >= std::min(2, vorn::RecognitionTurn::limit()),
+                 qPrintable(QString("this test process holds %1 MiB").arg(resident)));
+    else
+        QCOMPARE(most, 1);
+    vorn::RecognitionTurn::resetMostHeld();
+    std::atomic<int> inside{0};
+    std::atomic<int> seen{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            const vorn::RecognitionTurn turn;
+            const int now = ++inside;
+            int top = seen.load();
+            while (now > top && !seen.compare_exchange_weak(top, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            --inside;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(seen.load(), most);
+    QCOMPARE(vorn::RecognitionTurn::mostHeld(), most);
+    QCOMPARE(vorn::RecognitionTurn::held(), 0);
+}
+
+// A thread that holds a turn and recognises (each recognition takes one) never waits for itself,
+// even while other threads hold every other turn.
+void TestOcrWrapper::turnsNestOnOneThread()
+{
+    std::atomic<bool> release{false};
+    std::vector<std::thread> holders;
+    for (int i = 1; i < vorn::RecognitionTurn::limit(); ++i) {
+        holders.emplace_back([&release] {
+            const vorn::RecognitionTurn turn;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    }
+    QTRY_COMPARE(vorn::RecognitionTurn::held(), vorn::RecognitionTurn::limit() - 1);
+    std::atomic<bool> done{false};
+    std::thread nested([&done] {
+        const vorn::RecognitionTurn outer;
+        const vorn::RecognitionTurn inner;
+        const vorn::RecognitionTurn innermost;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    nested.join();
+    release = true;
+    for (std::thread &t : holders)
+        t.join();
+    QCOMPARE(vorn::RecognitionTurn::held(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOcrWrapper)

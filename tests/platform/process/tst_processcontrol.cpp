@@ -1,5 +1,6 @@
 // Starts real processes (copies of the shell under names of their own) and checks that the
 // /proc scan finds them and that ending them ends exactly their trees.
+#include "livingprocess.h"
 #include "processlist.h"
 #include "programpaths.h"
 #include "programstart.h"
@@ -15,16 +16,6 @@
 using namespace vorn;
 
 namespace {
-
-// Alive means listed in /proc and not a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 QList<qint64> childrenOf(qint64 pid)
 {
@@ -250,14 +241,33 @@ void ProcessControlTest::opensLocalFilesWithTheDesktop()
     qputenv("PATH", fakeBin.toUtf8() + ":" + oldPath);
 
     const QString document = m_dir.filePath("-用户 手册.pdf");
-    QVERIFY(openWithDesktop(document));
+    int failures = 0;
+    const auto failed = [&failures] { ++failures; };
+    QVERIFY(openWithDesktop(document, failed));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(readAll(record),
                               QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded) + "|",
                               10000);
-    QVERIFY(!openWithDesktop(QString()));
+    // The handler has ended well: nothing is reported.
+    QTest::qWait(300);
+    QCOMPARE(failures, 0);
+    QVERIFY(!openWithDesktop(QString(), failed));
+    QCOMPARE(failures, 1);
+
+    // A handler that starts and finds no program for the path (xdg-open's exit code 3) is a failure
+    // too, told once it has ended.
+    QVERIFY(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    opener.write("#!/bin/sh\nsleep 0.2\nexit 3\n");
+    opener.close();
+    QVERIFY(openWithDesktop(document, failed));
+    QCOMPARE(failures, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failures, 2, 10000);
+    QTest::qWait(300);
+    QCOMPARE(failures, 2);
 
     qputenv("PATH", fakeBin.toUtf8() + "/none");
+    QVERIFY(!openWithDesktop(document, failed));
+    QCOMPARE(failures, 3);
     QVERIFY(!openWithDesktop(document));
     qputenv("PATH", oldPath);
 }

@@ -1,15 +1,21 @@
 // The workstation program started for real: it logs into its program folder, creates settings.ini
-// with the defaults it writes back and keeps values already there.
+// with the defaults it writes back and keeps values already there, and an ending signal from
+// outside ends it with its scan server.
+#include "../../platform/process/livingprocess.h"
 #include "processlist.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -101,6 +107,58 @@ private slots:
         QCOMPARE(s.value("compression/jpeg_quality").toInt(), 60);
         QCOMPARE(s.value("compression/tif_color").toInt(), 12);
         QCOMPARE(s.value("settings/rootpath").toString(), QStringLiteral("/data/档"));
+    }
+
+    // A task manager's SIGTERM or the session's SIGHUP ends the workstation as its close button
+    // does: it exits normally and the scan server it started is gone with it, not left orphaned.
+    void endingSignalsTakeItsScanServerAlong_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endingSignalsTakeItsScanServerAlong()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir home;
+        QProcess workstation;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VORN_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        workstation.setProcessEnvironment(env);
+        workstation.start(program, QStringList());
+        QVERIFY(workstation.waitForStarted(5000));
+        const QString server = QFileInfo(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow")).canonicalFilePath();
+        qint64 serverPid = 0;
+        bool ready = false;
+        for (int i = 0; i < 600 && (!serverPid || !ready); ++i) {
+            QFile log(todaysLog(home.path()));
+            ready = ready || (log.open(QIODevice::ReadOnly) && log.readAll().contains("workstation window ready"));
+            for (const vorn::ProcessEntry &p : vorn::userProcesses()) {
+                if (p.parentPid == workstation.processId() && QFileInfo(p.executable).canonicalFilePath() == server)
+                    serverPid = p.pid;
+            }
+            if (workstation.waitForFinished(50))
+                break;
+        }
+        // Whatever happens below, no server of this test is left behind.
+        const auto cleanUp = qScopeGuard([&workstation, &serverPid] {
+            workstation.kill();
+            workstation.waitForFinished(5000);
+            if (serverPid && isAlive(serverPid))
+                ::kill(pid_t(serverPid), SIGKILL);
+        });
+        QVERIFY2(ready && serverPid, "the workstation did not start its scan server");
+        // Past the window's start: the signal reaches the running event loop.
+        QTest::qWait(500);
+        QVERIFY(::kill(pid_t(workstation.processId()), signalNumber) == 0);
+        QVERIFY(workstation.waitForFinished(30000));
+        QCOMPARE(workstation.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(workstation.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(serverPid), 10000);
+        QFile log(todaysLog(home.path()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(QByteArray("ending on signal ") + QByteArray::number(signalNumber)));
     }
 };
 

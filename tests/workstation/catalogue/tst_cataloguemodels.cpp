@@ -152,6 +152,47 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(!model.rowAt(0));
     }
+
+    // The field management dialog's calls and the template dialog's work on one store: rows set
+    // through either are read through the other, and an edit through columnAt is what is shown.
+    void columnCallsShareOneStore()
+    {
+        TemplateColumnTableModel model(ColumnListEditor::headers());
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setColumns({column(1, 1, 0), column(2, 2, 0)});
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.rowAt(1)->id, 2);
+        QCOMPARE(model.modelData().size(), 2);
+
+        stTemplateColumnInfo *shown = model.columnAt(1);
+        QVERIFY(shown);
+        shown->displayLabel = QStringLiteral("题名");
+        shown->showMode = 0;
+        QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("题名"));
+        QCOMPARE(model.index(1, 5).data().toString(), QStringLiteral("隐藏"));
+        QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::lightGray));
+        QCOMPARE(model.columns().at(1).displayLabel, QStringLiteral("题名"));
+        QCOMPARE(model.rowAt(1)->displayLabel, QStringLiteral("题名"));
+
+        // columns() is a copy: changing it leaves the model as it was.
+        QList<stTemplateColumnInfo> copy = model.columns();
+        copy[0].displayLabel = QStringLiteral("别的");
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("字段1"));
+
+        QVERIFY(!model.columnAt(-1));
+        QVERIFY(!model.columnAt(2));
+        const TemplateColumnTableModel &readOnly = model;
+        QCOMPARE(readOnly.columnAt(0)->id, 1);
+
+        model.setModelData({column(7, 1, 0)});
+        QCOMPARE(model.columns().size(), 1);
+        QCOMPARE(model.columnAt(0)->id, 7);
+        model.clearColumns();
+        QCOMPARE(resets.size(), 3);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(model.modelData().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestCatalogueModels)

@@ -1,5 +1,6 @@
 // The OCR screenshot tool on a real X display with a window manager: xdotool presses the hot key
-// and drags over text rendered on the screen, and the recognised text reaches the clipboard.
+// and drags over text rendered on the screen, and the recognised text reaches the clipboard, also
+// from a box drawn tight round a small title.
 #include "../mainwindow/keyholder.h"
 #include "../mainwindow/mainwindowfixture.h"
 
@@ -18,6 +19,9 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QProcess>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -234,6 +238,51 @@ private slots:
         QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#FF0000"));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::ocrHotkey).toString(), QStringLiteral("F4"));
         putSetting(SettingsKey::ocrHotkey, QVariant());
+    }
+
+    // A box drawn tight round a title on the screen (246 x 23 px round glyphs 16 px high) is read
+    // as the region tool reads a box on a page.
+    void captureReadsATightBoxRoundATitle()
+    {
+        MainWindow window;
+        QVERIFY(vorn::processOcrEngine().init(QStringLiteral(VORN_BIN_DIR)));
+        setDateRule(window, false, QStringLiteral("yyyyMMdd"));
+        const QString title = QStringLiteral("档案数字化加工系统 2024");
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(16);
+        const QFontMetrics metrics(font);
+        const QRect drawn = metrics.tightBoundingRect(title);
+        const QPoint origin(120, 60);
+        QPixmap picture(600, 140);
+        picture.fill(Qt::white);
+        {
+            QPainter p(&picture);
+            p.setFont(font);
+            p.setPen(QColor(40, 40, 40));
+            p.drawText(origin, title);
+        }
+        QLabel page;
+        page.setWindowFlags(Qt::FramelessWindowHint);
+        page.setContentsMargins(0, 0, 0, 0);
+        page.setPixmap(picture);
+        page.setGeometry(300, 300, 600, 140);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(300);
+        const QRect ink = drawn.translated(origin).translated(page.mapToGlobal(QPoint(0, 0)));
+        const QRect box(ink.center() - QPoint(123, 11), QSize(246, 23));
+        QVERIFY(box.contains(ink));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        m_prompter->clear();
+        QVERIFY(openByHotKey());
+        QVERIFY(xdotool({"mousemove", QString::number(box.left()), QString::number(box.top()), "sleep", "0.3",
+                         "mousedown", "1", "sleep", "0.3", "mousemove", QString::number(box.center().x()),
+                         QString::number(box.center().y()), "sleep", "0.3", "mousemove",
+                         QString::number(box.right()), QString::number(box.bottom()), "sleep", "0.5", "mouseup", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, 60000);
+        QCOMPARE(QApplication::clipboard()->text().remove(QLatin1Char(' ')), QString(title).remove(QLatin1Char(' ')));
+        QVERIFY(!m_prompter->toasts().isEmpty());
+        QVERIFY(m_prompter->toasts().last().message.startsWith(QStringLiteral("已复制：档案数字化")));
     }
 };
 

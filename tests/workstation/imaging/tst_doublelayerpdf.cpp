@@ -281,6 +281,43 @@ private slots:
         }
     }
 
+    // However many pool threads a double-layer job has, only a few recognitions run at once, so no
+    // more recognisers are ever open: the turns of the recognition budget (three at most).
+    void recognitionsAreFewWhateverTheCores()
+    {
+        QTemporaryDir dir;
+        QStringList pages;
+        for (int i = 0; i < 12; ++i) {
+            pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i));
+            QVERIFY(textPage({QStringLiteral("FOLDER %1 卷宗").arg(i)}).save(pages.last(), "JPEG", 90));
+        }
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int poolThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(16);
+        const vorn::OcrEngine &engine = vorn::processOcrEngine();
+        std::atomic<int> mostOpen{0};
+        const auto counted = [&](const PdfWriters::PageImage &page) {
+            const QList<stOcrTextBox> boxes = PdfWriters::recognisedBoxes(page);
+            const int open = engine.liveRecognisers();
+            int seen = mostOpen.load();
+            while (open > seen && !mostOpen.compare_exchange_weak(seen, open)) {
+            }
+            return boxes;
+        };
+        vorn::RecognitionTurn::resetMostHeld();
+        const QString pdf = dir.filePath(QStringLiteral("double.pdf"));
+        runAsJob([&] { QVERIFY(PdfWriters::writeImagesPdf(pages, pdf, counted)); });
+        pool->setMaxThreadCount(poolThreads);
+        qInfo() << mostOpen.load() << "recognisers open at most," << vorn::RecognitionTurn::mostHeld()
+                << "turns held at most, of" << vorn::RecognitionTurn::limit();
+        QVERIFY2(pageText(pdf, 12).contains(QStringLiteral("FOLDER 11")), qPrintable(pageText(pdf, 12)));
+        QVERIFY(vorn::RecognitionTurn::limit() <= 3);
+        QVERIFY(mostOpen.load() >= 1);
+        QVERIFY(mostOpen.load() <= vorn::RecognitionTurn::limit());
+        QVERIFY(vorn::RecognitionTurn::mostHeld() <= vorn::RecognitionTurn::limit());
+        QCOMPARE(engine.liveRecognisers(), 0);
+    }
+
     // The recognisers a double-layer job opens on its threads (one per thread at most) are closed
     // when the job ends, and the memory they held goes back to the system.
     void recognisersGoWhenTheJobEnds()

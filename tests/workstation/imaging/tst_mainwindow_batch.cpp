@@ -356,6 +356,46 @@ private slots:
         QCOMPARE(densitiesOf(path), QSize(300, 240));
     }
 
+    // A page of two resolutions keeps its physical size through the batch's quarter turns, its own
+    // tag's and its actions': the two resolutions change places with its axes (identify).
+    void quarterTurnsKeepThePhysicalSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("pixels");
+        QTest::addColumn<QSize>("written");
+        QTest::newRow("png right") << "a.png" << "300x150" << 0 << QStringList{"向右旋转"} << "200 300" << QSize(150, 300);
+        QTest::newRow("jpg left") << "a.jpg" << "204x196" << 0 << QStringList{"向左旋转"} << "200 300" << QSize(196, 204);
+        QTest::newRow("tif 180") << "a.tif" << "300x150" << 0 << QStringList{"旋转180°"} << "300 200" << QSize(300, 150);
+        QTest::newRow("jpg left and right") << "a.jpg" << "200x100" << 0 << QStringList{"向左旋转", "向右旋转"}
+                                            << "300 200" << QSize(200, 100);
+        QTest::newRow("jpg tag 6, flip") << "a.jpg" << "300x150" << 6 << QStringList{"水平翻转"} << "200 300"
+                                         << QSize(150, 300);
+        QTest::newRow("jpg tag 8, right") << "a.jpg" << "300x150" << 8 << QStringList{"向右旋转"} << "300 200"
+                                          << QSize(300, 150);
+    }
+    void quarterTurnsKeepThePhysicalSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, density);
+        QFETCH(int, tag);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, pixels);
+        QFETCH(QSize, written);
+        const QString dir = folderWith({name}, {"-density", density});
+        const QString path = dir + '/' + name;
+        if (tag)
+            TestTools::setExifOrientation(path, quint16(tag));
+        openFolder(dir);
+        checkActions(actions);
+        w()->ui->btn_batch_process->click();
+        QCOMPARE(identify("%w %h", path), pixels);
+        QCOMPARE(densitiesOf(path), written);
+        undoAll();
+    }
+
     // Tag 6 is turned clockwise before the first action; the saved file has no tag left to apply.
     void orientationTagTurnsThePageFirst()
     {

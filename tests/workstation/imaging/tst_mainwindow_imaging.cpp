@@ -1164,6 +1164,117 @@ private slots:
         QVERIFY(m_window->imageZoom != 1.0);
     }
 
+    // A page of two resolutions (fax pages are 204x196 or 200x100 dpi) keeps its physical size when it
+    // is turned by a quarter: its two resolutions change places with its axes, on screen and in the
+    // file, and come back with an undo. Read back by identify.
+    void quarterTurnsKeepThePhysicalSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("dpi");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("png 300x150 left") << "png" << QSize(300, 150) << QStringList{"left"} << true;
+        QTest::newRow("jpg 204x196 right") << "jpg" << QSize(204, 196) << QStringList{"right"} << true;
+        QTest::newRow("tif 200x100 left") << "lzw" << QSize(200, 100) << QStringList{"left"} << true;
+        QTest::newRow("png 300x150 half turn") << "png" << QSize(300, 150) << QStringList{"180"} << false;
+        QTest::newRow("jpg 300x150 left left") << "jpg" << QSize(300, 150) << QStringList{"left", "left"} << false;
+        QTest::newRow("png 300x150 left undo") << "png" << QSize(300, 150) << QStringList{"left", "undo"} << false;
+        QTest::newRow("tif 300x150 right undo redo") << "lzw" << QSize(300, 150) << QStringList{"right", "undo", "redo"}
+                                                   << true;
+        QTest::newRow("jpg 200x100 left flip undo") << "jpg" << QSize(200, 100) << QStringList{"left", "flip", "undo"}
+                                                  << true;
+    }
+    void quarterTurnsKeepThePhysicalSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, dpi);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, turned);
+        const QString name = "fax." + suffixOf(kind);
+        const QString dir = m_data.filePath(QString::number(++m_folders));
+        QDir().mkpath(dir);
+        const QString path = dir + '/' + name;
+        const QStringList colour = {"-alpha", "off", "-type", "TrueColor"};
+        const QString density = QStringLiteral("%1x%2").arg(dpi.width()).arg(dpi.height());
+        makePage(path, colour + QStringList{"-density", density} +
+                           (kind == "lzw" ? QStringList{"-compress", "LZW"} : QStringList()));
+        QCOMPARE(densitiesOf(path), dpi);
+        openFolder(dir);
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：%1x%2").arg(dpi.width()).arg(dpi.height()));
+        for (const QString &step : steps) {
+            if (step == "left")
+                tools()->rotateLeftAction->trigger();
+            else if (step == "right")
+                tools()->rotateRightAction->trigger();
+            else if (step == "180")
+                tools()->rotate180Action->trigger();
+            else if (step == "flip")
+                tools()->flipHorizontalAction->trigger();
+            else if (step == "undo")
+                tools()->undoButton->click();
+            else
+                tools()->redoButton->click();
+        }
+        const QSize pixels = turned ? QSize(300, 400) : QSize(400, 300);
+        const QSize expected = turned ? dpi.transposed() : dpi;
+        QCOMPARE(QSize(m_window->currentMat.cols, m_window->currentMat.rows), pixels);
+        QCOMPARE(m_window->imageDpiLabel->text(),
+                 QStringLiteral("dpi：%1x%2").arg(expected.width()).arg(expected.height()));
+        tools()->saveButton->click();
+        QVERIFY(!m_window->editsPending);
+        QCOMPARE(identify("%w %h", path), QStringLiteral("%1 %2").arg(pixels.width()).arg(pixels.height()));
+        QCOMPARE(densitiesOf(path), expected);
+        // Its physical size: 400x300 px at the file's resolution, turned or not.
+        const QSizeF inches(double(pixels.width()) / expected.width(), double(pixels.height()) / expected.height());
+        const QSizeF original(400.0 / dpi.width(), 300.0 / dpi.height());
+        QVERIFY(qFuzzyCompare(inches.width(), turned ? original.height() : original.width()));
+        QVERIFY(qFuzzyCompare(inches.height(), turned ? original.width() : original.height()));
+
+        // Shown again from the file, the page has the file's resolution.
+        const QModelIndex shown = m_window->ui->tb_file->currentIndex();
+        m_window->on_tb_file_row_changed(shown, shown);
+        QCOMPARE(m_window->imageDpiLabel->text(),
+                 QStringLiteral("dpi：%1x%2").arg(expected.width()).arg(expected.height()));
+    }
+
+    // A JPEG whose orientation tag lays it on its side is shown upright at the resolutions of its
+    // upright axes; an edit saved writes it upright (no tag) at those, so it keeps its physical size.
+    // A rotation dropped by 不保存 leaves the resolution the file has.
+    void uprightByItsTagKeepsThePhysicalSize()
+    {
+        const QString dir = m_data.filePath(QString::number(++m_folders));
+        QDir().mkpath(dir);
+        const QString path = dir + "/tagged.jpg";
+        makePage(path, {"-alpha", "off", "-type", "TrueColor", "-density", "300x150"});
+        TestTools::setExifOrientation(path, 6);
+        QCOMPARE(identify("%[orientation]", path), QStringLiteral("RightTop"));
+        makePage(dir + "/plain.jpg", {"-alpha", "off", "-type", "TrueColor", "-density", "300x150"});
+        openFolder(dir);
+        selectRow(1);
+        QCOMPARE(m_window->currentFilePath, path);
+        QCOMPARE(QSize(m_window->currentMat.cols, m_window->currentMat.rows), QSize(300, 400));
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：150x300"));
+        tools()->flipHorizontalAction->trigger();
+        tools()->saveButton->click();
+        QCOMPARE(identify("%w %h", path), QStringLiteral("300 400"));
+        QCOMPARE(densitiesOf(path), QSize(150, 300));
+        QVERIFY(identify("%[orientation]", path) != QStringLiteral("RightTop"));
+
+        // 不保存: the turn goes, and so does its resolution.
+        selectRow(0);
+        tools()->rotateLeftAction->trigger();
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：150x300"));
+        m_prompter->answerQuestion(QMessageBox::Discard);
+        selectRow(1);
+        selectRow(0);
+        QCOMPARE(m_window->imageDpiLabel->text(), QStringLiteral("dpi：300x150"));
+        tools()->flipVerticalAction->trigger();
+        tools()->saveButton->click();
+        QCOMPARE(densitiesOf(dir + "/plain.jpg"), QSize(300, 150));
+        QCOMPARE(identify("%w %h", dir + "/plain.jpg"), QStringLiteral("400 300"));
+        QCOMPARE(m_prompter->unanswered(), 0);
+    }
+
     // The undo pictures of a folder stay under their limit: the oldest of other pages go first, the
     // current page keeps its latest, and what is kept still undoes exactly.
     void undoHistoryStaysUnderItsLimit()

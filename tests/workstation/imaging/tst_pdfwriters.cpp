@@ -6,6 +6,7 @@
 #include "testpages.h"
 #include "testtools.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -175,6 +176,74 @@ private slots:
         QVERIFY2(qAbs(side(2, 0) - 595.2) < 0.01, qPrintable(sizes.at(2)));
         const QString check = run("qpdf", {"--check", pdf});
         QVERIFY2(check.contains("No syntax or stream encoding errors found"), qPrintable(check));
+    }
+
+    // A page its orientation tag lays on its side, stored at two resolutions (600 x 300 px at 300 x
+    // 100 dpi: 2 x 3 inches), is placed upright at the resolutions of its upright axes: 3 x 2 inches,
+    // 216 x 144 pt, whether a JPEG's EXIF or a TIFF's own tag turns it, with and without text.
+    void turnedPageKeepsItsPhysicalSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("doubleLayer");
+        for (const char *kind : {"jpg", "tif", "png"}) {
+            QTest::newRow(qPrintable(QString("%1 pictures").arg(kind))) << kind << false;
+            QTest::newRow(qPrintable(QString("%1 text layer").arg(kind))) << kind << true;
+        }
+    }
+    void turnedPageKeepsItsPhysicalSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, doubleLayer);
+        const QString image = file(QString("sideways-%1.%2").arg(doubleLayer).arg(kind));
+        const QStringList stored = {"-size", "600x300", "xc:white", "-fill", "black", "-draw", "rectangle 50,50 200,100",
+                                    "-units", "PixelsPerInch", "-density", "300x100"};
+        if (kind == "jpg") {
+            make(stored + QStringList{image});
+            TestTools::setExifOrientation(image, 6);
+        } else {
+            make(stored + QStringList{"-orient", "RightTop", image});
+        }
+        if (kind != "png")
+            QCOMPARE(run("identify", {"-format", "%w %h %[orientation]", image}), QStringLiteral("600 300 RightTop"));
+        const QString pdf = image + ".pdf";
+        QVERIFY(doubleLayer ? ImageMagickHelper::imagesToDoubleLayerPdf({image}, pdf)
+                            : ImageMagickHelper::imagesToPdf({image}, pdf));
+        const QStringList sizes = pageSizes(pdf);
+        QCOMPARE(sizes.size(), 1);
+        const double width = sizes.first().split(" x ").at(0).toDouble();
+        const double height = sizes.first().split(" x ").at(1).toDouble();
+        // A PNG holds no orientation of ImageMagick's: stored as it is, 2 x 3 inches.
+        const bool turned = kind != "png";
+        QVERIFY2(qAbs(width - (turned ? 216 : 144)) < 0.01 && qAbs(height - (turned ? 144 : 216)) < 0.01,
+                 qPrintable(sizes.first()));
+    }
+
+    // Pages are turned upright by their tag in one place for each form they are held in, which
+    // swaps the resolutions with a quarter turn: ImageMagick pictures, OpenCV pages and the page
+    // reader's pictures. No other source turns them.
+    void pagesAreTurnedUprightInOnePlace()
+    {
+        const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../..");
+        const QList<QPair<QString, QString>> turns = {
+            {"autoOrient(", "workstation/imaging/magickfiles.cpp"},
+            {"ROTATE_90_CLOCKWISE", "workstation/imaging/imagehelper_geometry.cpp"},
+            {"QTransform().rotate(90)", "workstation/imaging/pagefile.cpp"}};
+        QStringList around;
+        for (const char *folder : {"workstation", "scanserver", "platform"}) {
+            QDirIterator it(root + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile source(path);
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(source.readAll());
+                const QString relative = QDir(root).relativeFilePath(path);
+                for (const auto &turn : turns) {
+                    if (text.contains(turn.first) && relative != turn.second)
+                        around << relative + ": " + turn.first;
+                }
+            }
+        }
+        QVERIFY2(around.isEmpty(), qPrintable(around.join('\n')));
     }
 
     void pagesOfUnusualImages()

@@ -1,6 +1,6 @@
 // The main window on a real X display with a window manager: frameless and maximised, dragging
-// by the title row, the system-wide OCR hot key, the screen capture and the external tool whose
-// window is found by its title and retitled.
+// by the title row, the system-wide OCR hot key, the screen capture, the external tool whose
+// window is found by its title and retitled, and the desktop's folder handler failing.
 #include "mainwindowfixture.h"
 
 #include "capturescreen.h"
@@ -127,6 +127,7 @@ private slots:
     void missingScriptIsToldAtOnce();
     void waitEndsByCancelOrEscape_data();
     void waitEndsByCancelOrEscape();
+    void openFolderWithoutAFileManagerSaysSo();
 
 private:
     ProgramFolder m_folder;
@@ -389,6 +390,40 @@ void TestMainWindowDesktop::waitEndsByCancelOrEscape()
     QVERIFY(ended);
     QCOMPARE(shownText, QStringLiteral("AI著录启动中"));
     putSetting(QStringLiteral("ai/work-dir"), QVariant());
+}
+
+// 打开文件夹 on a desktop where xdg-open starts but finds no program for folders (no file manager,
+// no browser: what this display has) tells the operator once xdg-open has given up.
+void TestMainWindowDesktop::openFolderWithoutAFileManagerSaysSo()
+{
+    QTemporaryDir empty;
+    QTemporaryDir folder;
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    // No desktop entries and no mime defaults but an empty folder's.
+    qputenv("XDG_DATA_DIRS", empty.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", empty.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", empty.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("xdg-open"), {folder.path()});
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY2(probe.exitCode() != 0, "this display has a program that opens folders");
+    }
+    MainWindow window;
+    m_prompter->clear();
+    window.currentFolderPath = folder.path();
+    window.ui->btn_folder_open->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 30000);
+    QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
+    QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 int main(int argc, char *argv[])

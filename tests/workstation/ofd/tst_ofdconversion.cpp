@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QtConcurrent>
 
 using namespace OfdTest;
@@ -19,9 +20,9 @@ using namespace OfdTest;
 namespace {
 
 // A JPEG whose EXIF block says "turn by 90 degrees".
-bool makeTurnedJpeg(const QString &path)
+bool makeTurnedJpeg(const QString &path, int xDpi = 300, int yDpi = 300)
 {
-    if (!makePage(path, 600, 300, 300, 300))
+    if (!makePage(path, 600, 300, xDpi, yDpi))
         return false;
     QByteArray jpeg = fileBytes(path);
     const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
@@ -152,6 +153,47 @@ private slots:
         QCOMPARE(OFDHelper::mergeImagesToOfd({path("turned.jpg")}, path("turned-merged.ofd")), true);
         QCOMPARE(elements(xmlPart(path("turned-merged.ofd"), "Doc_0/Pages/Page_0/Content.xml"), "ofd:PhysicalBox").first().text(),
                  QString("0 0 25.4 50.8"));
+    }
+
+    // A page its orientation lays on its side, stored at two resolutions (600 x 300 px at 300 x 100
+    // dpi: 2 x 3 inches), keeps its physical size upright: 3 x 2 inches, with or without a text
+    // layer and merged, a JPEG and a TIFF alike.
+    void turnedPageKeepsItsPhysicalSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("writer");
+        for (const char *kind : {"jpg", "tif"}) {
+            QTest::newRow(qPrintable(QString("%1 pictures").arg(kind))) << kind << 0;
+            QTest::newRow(qPrintable(QString("%1 text layer").arg(kind))) << kind << 1;
+            QTest::newRow(qPrintable(QString("%1 merged").arg(kind))) << kind << 2;
+        }
+    }
+    void turnedPageKeepsItsPhysicalSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, writer);
+        const QString image = path("sideways300x100." + kind);
+        if (kind == "jpg") {
+            QVERIFY(makeTurnedJpeg(image, 300, 100));
+        } else {
+            QVERIFY(makePage(path("stored300x100.tif"), 600, 300, 300, 100));
+            QProcess convert;
+            convert.start("convert", {path("stored300x100.tif"), "-orient", "RightTop", image});
+            QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
+        }
+        const QString out = path(QString("sideways-%1-%2.ofd").arg(kind).arg(writer));
+        const bool written = writer == 0   ? OFDHelper::imagesToOfd({image}, out)
+                             : writer == 1 ? OFDHelper::imagesToDoubleLayerOfd({image}, out)
+                                           : OFDHelper::mergeImagesToOfd({image}, out);
+        QVERIFY(written);
+        // The merge writes its pages by a writer of its own.
+        const QString box = writer == 2
+            ? elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:PhysicalBox").first().text()
+            : pageBoxes(out).value(0);
+        const QStringList sides = box.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(sides.size(), 4);
+        QVERIFY2(qAbs(sides.at(2).toDouble() - 76.2) < 0.05 && qAbs(sides.at(3).toDouble() - 50.8) < 0.05,
+                 qPrintable(box));
     }
 
     // The text layer of a turned page: a line of text as shown, stored turned a quarter to the

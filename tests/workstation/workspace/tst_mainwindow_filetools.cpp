@@ -171,6 +171,58 @@ private slots:
         QCOMPARE(tool->previewModel()->item(0, 1)->text(), QString("D001.jpg"));
         tool->close();
     }
+
+    // The rename body the batch-rename commands share renames only the rows it is given, from row,
+    // count of them or all the rest, and the list it was handed follows the new names.
+    void fileBatchRenameRenamesARange()
+    {
+        const QString dir = m_data.filePath("range");
+        QVERIFY(QDir().mkpath(dir));
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+        QMap<QString, QByteArray> digests;
+        for (int i = 0; i < colours.size(); ++i) {
+            const QString name = QStringLiteral("P%1.jpg").arg(i + 1);
+            QVERIFY(makePage(dir + "/" + name, colours.at(i)));
+            digests.insert(name, digestOf(dir + "/" + name));
+        }
+        pick(dir);
+        QList<stFileModelInfo> rows = m_window->fileTableModel->getAllFiles();
+        QCOMPARE(rows.size(), 5);
+
+        answerRenameDialog("R", "btn_confirm");
+        m_window->fileBatchRename(rows, 1, 2);
+        QCOMPARE(listedNames(m_window->fileTableModel),
+                 (QStringList{"P1.jpg", "P4.jpg", "P5.jpg", "R001.jpg", "R002.jpg"}));
+        QCOMPARE(digestOf(dir + "/R001.jpg"), digests.value("P2.jpg"));
+        QCOMPARE(digestOf(dir + "/R002.jpg"), digests.value("P3.jpg"));
+        QCOMPARE(digestOf(dir + "/P1.jpg"), digests.value("P1.jpg"));
+        QStringList handed;
+        for (const stFileModelInfo &row : rows)
+            handed << row.fileName;
+        QCOMPARE(handed, (QStringList{"P1.jpg", "R001.jpg", "R002.jpg", "P4.jpg", "P5.jpg"}));
+
+        // count defaulted: everything from row on.
+        answerRenameDialog("S", "btn_confirm");
+        m_window->fileBatchRename(rows, 3);
+        QCOMPARE(listedNames(m_window->fileTableModel),
+                 (QStringList{"P1.jpg", "R001.jpg", "R002.jpg", "S001.jpg", "S002.jpg"}));
+        QCOMPARE(digestOf(dir + "/S001.jpg"), digests.value("P4.jpg"));
+        QCOMPARE(digestOf(dir + "/S002.jpg"), digests.value("P5.jpg"));
+
+        // A cancelled dialog renames nothing and leaves the rows as they were.
+        answerRenameDialog("T", "btn_cancel");
+        m_window->fileBatchRename(rows, 0, 1);
+        QVERIFY(QFile::exists(dir + "/P1.jpg"));
+        QCOMPARE(rows.first().fileName, QStringLiteral("P1.jpg"));
+
+        // Nothing in range: told, and no dialog opens.
+        const int toasts = m_prompter->toasts().size();
+        m_window->fileBatchRename(rows, 5);
+        m_window->fileBatchRename(rows, 2, 0);
+        QCOMPARE(m_prompter->toasts().size(), toasts + 2);
+        QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("没有要重命名的文件"));
+        QCOMPARE(listedNames(m_window->fileTableModel).size(), 5);
+    }
 };
 
 QTEST_MAIN(TestMainWindowFileTools)

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDebug>
 #include <QFormLayout>
 #include <QFrame>
@@ -189,8 +190,16 @@ bool RenameTools::runRefused(const QStringList &nameFields)
 {
     const QString red = QStringLiteral("#FF0000");
     const QString white = QStringLiteral("#FFFFFF");
-    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
+    // The folder box is the folder of the run, whether chosen or typed; a relative path would be
+    // taken against the program's working folder, so only an absolute one is taken.
+    const QString typed = edit_folder->text().trimmed();
+    m_folder = typed.isEmpty() ? QString() : QDir::cleanPath(typed);
+    if (m_folder.isEmpty()) {
         UiHelper::showToast(QStringLiteral("请先选择目录"), red, white);
+        return true;
+    }
+    if (!QDir::isAbsolutePath(m_folder) || !QFileInfo(m_folder).isDir()) {
+        UiHelper::showToast(QStringLiteral("目录不存在：") + typed, red, white);
         return true;
     }
     for (const QString &field : nameFields) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -247,10 +248,18 @@ void ImageViewDlg::on_btn_sign_blank_page_clicked()
         UiHelper::showToast(QStringLiteral("未检测到空白页"), QStringLiteral("#0000FF"), QStringLiteral("#FFFFFF"));
         return;
     }
+    // Every blank page is checked in the file list at once, on the page shown or not: a delete or
+    // batch of the checked pages that follows acts on all of them. A cell of the page shown tells
+    // the list itself when it changes; the others are told here.
+    QSet<QString> shown;
+    for (int i = m_page * pageSize; i < qMin(m_page * pageSize + pageSize, m_files.size()); ++i)
+        shown.insert(m_files.at(i).absoluteFilePath());
     for (const QString &path : blank) {
         noteChecked(path, true);
-        if (m_grid)
+        if (m_grid && shown.contains(path))
             m_grid->setFileChecked(path, true);
+        else
+            emit sigFileCheckStateChanged(path, true);
     }
     UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("检测到 %1 个空白页，已自动勾选").arg(blank.size()));
 }

@@ -93,9 +93,29 @@ double chooseResolution(const QList<stMosaicItem> &items)
     return chosen.isEmpty() ? 0 : chosen.toDouble();
 }
 
+// PNG and TIFF files hold an alpha channel; JPEG and BMP pages are written opaque.
+bool holdsTransparency(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+}
+
+bool isOpaque(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Encodes the composed picture through Qt in the format of the name, reads it back and writes it
 // with the resolution and the workstation's compression through the suite's writer: the destination
-// is replaced only by the finished file.
+// is replaced only by the finished file. A picture with transparent parts keeps them (its format
+// holds them: the caller made the others opaque).
 bool writeMosaic(const QImage &picture, const QString &path, double resolution)
 {
     const QFileInfo destination(path);
@@ -119,7 +139,11 @@ bool writeMosaic(const QImage &picture, const QString &path, double resolution)
         qWarning() << "MosaicWidget::saveMosaic cannot read back" << path << e.what();
         return false;
     }
-    return ImageMagickHelper::saveImage(destination.absoluteFilePath(), image, resolution, Magick::TrueColorType);
+    const bool opaque = isOpaque(picture);
+    if (opaque)
+        image.matte(false);
+    return ImageMagickHelper::saveImage(destination.absoluteFilePath(), image, resolution,
+                                        opaque ? Magick::TrueColorType : Magick::TrueColorMatteType);
 }
 
 } // namespace
@@ -191,8 +215,12 @@ MosaicWidget::SaveResult MosaicWidget::saveMosaic(const QString &path, const QCo
     const QRect bounds = imagesBounds();
     if (bounds.isEmpty())
         return SaveResult::Cancelled;
+    // Where no picture lies the fill shows, with its alpha where the format holds one.
+    QColor uncovered = fill;
+    if (!holdsTransparency(path))
+        uncovered.setAlpha(255);
     QImage picture(bounds.size(), QImage::Format_ARGB32);
-    picture.fill(fill);
+    picture.fill(uncovered);
     {
         QPainter painter(&picture);
         for (const stMosaicItem &item : m_items) {

@@ -43,8 +43,9 @@ public:
     // The union of the non-empty rectangles of all images; empty when there is none.
     QRect imagesBounds() const;
     // Composes the images over fill within their bounds and writes the file at the resolution of
-    // the images (asked of the operator when they differ). An earlier file of that name is
-    // replaced only by a complete new one.
+    // the images (asked of the operator when they differ). A PNG or TIFF keeps the fill's alpha
+    // where no picture lies; a JPEG or BMP takes the fill without its alpha. An earlier file of
+    // that name is replaced only by a complete new one.
     SaveResult saveMosaic(const QString &path, const QColor &fill);
 
     const QList<stMosaicItem> &items() const { return m_items; }

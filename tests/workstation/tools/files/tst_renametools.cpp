@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -269,6 +270,58 @@ private slots:
         run("btn_search_replace");
         QCOMPARE(m_prompter->toasts().size(), 1);
         QCOMPARE(folderDigests(dir.path()), before);
+    }
+
+    // The folder box is read when a run starts: a path typed into it (or typed over a chosen one)
+    // is the run's folder; a relative or missing one is refused and nothing is renamed.
+    void typedFolderIsTheRunsFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("chosenFirst");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("typed") << "%1" << false << true << QString();
+        QTest::newRow("typed with blanks around it") << "  %1/ " << false << true << QString();
+        QTest::newRow("typed over a chosen one") << "%1" << true << true << QString();
+        QTest::newRow("missing") << "%1/none" << false << false << "目录不存在：%1/none";
+        QTest::newRow("relative") << "sub" << false << false << "目录不存在：sub";
+        QTest::newRow("cleared after choosing") << "" << true << false << "请先选择目录";
+    }
+
+    void typedFolderIsTheRunsFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, chosenFirst);
+        QFETCH(bool, runs);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        const auto before = makeFiles(dir.path(), {"12.jpg", "sub/7.jpg"});
+        const auto otherBefore = makeFiles(other.path(), {"5.jpg"});
+        // A relative path must not be taken against the working folder, which holds a "sub" here.
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        if (chosenFirst)
+            choose(other.path());
+        const QString text = typed.contains("%1") ? typed.arg(dir.path()) : typed;
+        child<QLineEdit>("edit_folder")->setText(text);
+        run("btn_start");
+        QDir::setCurrent(working);
+        QCOMPARE(folderDigests(other.path()), otherBefore);
+        if (runs) {
+            expectDone();
+            QVERIFY(m_prompter->toasts().isEmpty());
+            QCOMPARE(entries(dir.path()), QStringList{"0012.jpg"});
+            QCOMPARE(m_tool->folder(), dir.path());
+        } else {
+            QCOMPARE(m_prompter->toasts().size(), 1);
+            QCOMPARE(m_prompter->toasts().first().message,
+                     refusal.contains("%1") ? refusal.arg(dir.path()) : refusal);
+            QVERIFY(m_prompter->prompts().isEmpty());
+            QCOMPARE(folderDigests(dir.path()).value("12.jpg"), before.value("12.jpg"));
+            QCOMPARE(entries(dir.path()), QStringList{"12.jpg"});
+        }
+        QCOMPARE(entries(dir.filePath("sub")), QStringList{"7.jpg"});
     }
 
     void linksLeavingTheTreeOrLoopingAreSkipped()

@@ -1,18 +1,23 @@
 // The image toolbar's 拼接 and 分割 in the main window, offscreen: an accepted dialog reloads the
-// folder and shows the file of the row that was current; a cancelled one changes nothing.
+// folder and shows the file of the row that was current; a cancelled one changes nothing. The
+// thumbnail page's blank-page marking checks every blank page in the window's file list.
 #include "../../mainwindow/filelistsupport.h"
 #include "../../mainwindow/mainwindowfixture.h"
 #include "../../app/modaltestsupport.h"
+#include "thumbnailpages.h"
 
 #include "filetablemodel.h"
 #include "imagetoolbar.h"
+#include "imageviewdlg.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
 
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -116,6 +121,53 @@ private slots:
                  (QStringList{"A001-1.jpg", "A001.jpg", "A002-1.jpg", "A002-2.jpg", "A002.jpg"}));
         QCOMPARE(QImage(dir() + "/A002-1.jpg").size(), QSize(20, 30));
         QCOMPARE(m_window->currentFilePath, dir() + "/A002-1.jpg");
+    }
+
+    // 标记空白页 over a folder of 300 pages, 6 pages of thumbnails: every blank page found is checked
+    // in the file list at once, not only those on the page of thumbnails shown, so deleting the
+    // checked pages then deletes all the blank ones and nothing else.
+    void blankPageMarkingChecksEveryBlankPageInTheList()
+    {
+        using namespace ThumbnailPages;
+        const QString folder = m_data.filePath("blank300");
+        QStringList blank;
+        QStringList typed;
+        for (int i = 0; i < 300; ++i) {
+            const bool isBlank = i % 9 == 4 || i >= 298;
+            const Kind kind = !isBlank ? Text : i % 2 ? White : LightNoise;
+            const QString path = save(folder, QStringLiteral("%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')),
+                                      pageOf(kind, {248, 351}, i));
+            (isBlank ? blank : typed) << path;
+        }
+        QCOMPARE(blank.size(), 35);
+        QFileSystemModel *model = m_window->folderModel;
+        const QModelIndex parent = model->index(m_data.path());
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QTRY_VERIFY(model->index(folder).isValid());
+        ui()->tv_folder->setCurrentIndex(model->index(folder));
+        QCOMPARE(m_window->fileTableModel->rowCount(), 300);
+        ui()->btn_file_view->click();
+        ImageViewDlg *viewer = m_window->imageViewDlg;
+        QCOMPARE(viewer->pageInfoLabel()->text(), QStringLiteral("1/6"));
+
+        m_prompter->clear();
+        m_prompter->answerProgress(false);
+        viewer->blankPageButton()->click();
+        QCOMPARE(m_prompter->prompts().last().text, QStringLiteral("检测到 35 个空白页，已自动勾选"));
+        QStringList checked = m_window->fileTableModel->getCheckedFilePaths();
+        checked.sort();
+        QCOMPARE(checked, blank);
+        QCOMPARE(m_window->fileTableModel->getCheckedFiles().size(), 35);
+
+        m_prompter->answerQuestion(QMessageBox::Ok);
+        m_window->deleteCheckedFiles();
+        QStringList left;
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+            left << folder + "/" + name;
+        QCOMPARE(left, typed);
+        QCOMPARE(m_prompter->unanswered(), 0);
+        ui()->btn_file_view->click();
     }
 };
 

@@ -1,6 +1,7 @@
 // The mosaic canvas under real mouse events (offscreen) and the mosaic window's saving, checked by
 // identify and by pixel probes of flat-colour images.
 #include "imagemagickhelper.h"
+#include "imagesettings.h"
 #include "imagetoolstestsupport.h"
 #include "mosaicimages.h"
 #include "mosaicwidget.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -107,6 +109,8 @@ private slots:
     void formatsAreWrittenAsNamed();
     void wideMosaicSaves();
     void fillAndStacking();
+    void transparencyIsKeptWhereTheFormatHoldsIt_data();
+    void transparencyIsKeptWhereTheFormatHoldsIt();
     void fillButtonNamesTheColour_data();
     void fillButtonNamesTheColour();
     void failedSaveIsTold();
@@ -608,14 +612,110 @@ void TestMosaic::fillAndStacking()
     QVERIFY(near(saved.pixel(200, 20), Qt::green)); // where no picture lies
     QVERIFY(near(saved.pixel(20, 140), Qt::green));
     QVERIFY(near(saved.pixel(350, 50), Qt::red));
-    // The default fill is transparent black; written as true colour it comes out black.
+    // The default fill is transparent black, which a PNG keeps.
     m_prompter->answerColour(QColor(Qt::transparent));
     fill->click();
     m_prompter->answerPath(out);
     clickSave(tool.get());
-    const QImage plain(out);
-    QVERIFY(!plain.hasAlphaChannel());
-    QCOMPARE(plain.pixel(200, 20), qRgb(0, 0, 0));
+    const QImage clear(out);
+    QVERIFY(clear.hasAlphaChannel());
+    QCOMPARE(clear.pixel(200, 20), qRgba(0, 0, 0, 0));
+    QCOMPARE(clear.pixel(20, 20), qRgb(255, 0, 0));
+}
+
+namespace {
+
+// "r g b a" (0 to 255) of one pixel of a file as ImageMagick's convert reads it; a file without
+// an alpha channel reads alpha 255.
+QString probe(const QString &path, int x, int y)
+{
+    QProcess convert;
+    const QString at = QStringLiteral("p{%1,%2}").arg(x).arg(y);
+    convert.start(QStringLiteral("convert"),
+                  {path, QStringLiteral("-format"),
+                   QStringLiteral("%[fx:round(255*%1.r)] %[fx:round(255*%1.g)] %[fx:round(255*%1.b)] "
+                                  "%[fx:round(255*%1.a)]").arg(at),
+                   QStringLiteral("info:")});
+    if (!convert.waitForFinished(60000))
+        return QStringLiteral("<convert did not end>");
+    return QString::fromUtf8(convert.readAllStandardOutput()).trimmed();
+}
+
+QString channelsOf(const QString &path)
+{
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[channels]"), path});
+    identify.waitForFinished(60000);
+    return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// Uncovered parts of a PNG or TIFF are the fill colour with its alpha (by default transparent
+// black), also under the settings' JPEG compression of colour TIFF pages; a JPEG or BMP takes the
+// fill without its alpha. Read back by ImageMagick's convert.
+void TestMosaic::transparencyIsKeptWhereTheFormatHoldsIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<int>("tiffColour");
+    QTest::addColumn<QString>("uncovered");
+    QTest::addColumn<QString>("channels");
+    QTest::newRow("png, default fill") << "a.png" << QColor() << 12 << "0 0 0 0" << "srgba";
+    QTest::newRow("png, half red") << "b.png" << QColor(255, 0, 0, 128) << 12 << "255 0 0 128" << "srgba";
+    QTest::newRow("tif, default fill, JPEG setting") << "c.tif" << QColor() << 12 << "0 0 0 0" << "srgba";
+    QTest::newRow("tiff, half red, JPEG setting") << "d.tiff" << QColor(255, 0, 0, 128) << 12 << "255 0 0 128"
+                                                 << "srgba";
+    QTest::newRow("tif, half red, LZW setting") << "e.tif" << QColor(255, 0, 0, 128) << 15 << "255 0 0 128"
+                                               << "srgba";
+    QTest::newRow("jpg, default fill") << "f.jpg" << QColor() << 12 << "0 0 0 255" << "srgb";
+    QTest::newRow("jpg, half red") << "g.jpg" << QColor(255, 0, 0, 128) << 12 << "254 0 0 255" << "srgb";
+    QTest::newRow("bmp, half red") << "h.bmp" << QColor(255, 0, 0, 128) << 12 << "255 0 0 255" << "srgb";
+    QTest::newRow("png, opaque green") << "i.png" << QColor(0, 255, 0) << 12 << "0 255 0 255" << "srgb";
+}
+
+void TestMosaic::transparencyIsKeptWhereTheFormatHoldsIt()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, fill);
+    QFETCH(int, tiffColour);
+    QFETCH(QString, uncovered);
+    QFETCH(QString, channels);
+    stCompressionSettings settings = ImageSettings::compression();
+    const stCompressionSettings before = settings;
+    settings.tifColor = tiffColour;
+    ImageSettings::setCompression(settings);
+    auto tool = window();
+    tool->canvas()->addImage(image("blue64.png", 64, 64, Qt::blue), QPoint(0, 0));
+    tool->canvas()->addImage(image("white64.png", 64, 64, Qt::white), QPoint(128, 32));
+    if (fill.isValid()) {
+        m_prompter->answerColour(fill);
+        for (QPushButton *button : tool->findChildren<QPushButton *>())
+            if (button->text().startsWith("rgba("))
+                button->click();
+    }
+    const QString out = m_dir.filePath(name);
+    m_prompter->answerPath(out);
+    clickSave(tool.get());
+    ImageSettings::setCompression(before);
+    QVERIFY(m_prompter->toasts().isEmpty());
+    QCOMPARE(identify(out).section(' ', 0, 2), QStringLiteral("192 96 300"));
+    QCOMPARE(channelsOf(out), channels);
+    // Beside and below the images, where none lies.
+    const QString read = probe(out, 96, 16);
+    if (name.endsWith(".jpg")) {
+        const QStringList parts = read.split(' ');
+        const QStringList wanted = uncovered.split(' ');
+        QCOMPARE(parts.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(qAbs(parts[i].toInt() - wanted[i].toInt()) <= 3, qPrintable(read));
+    } else {
+        QCOMPARE(read, uncovered);
+        QCOMPARE(probe(out, 20, 90), uncovered);
+        // Where an image lies it shows, opaque.
+        QCOMPARE(probe(out, 20, 20), QStringLiteral("0 0 255 255"));
+        QCOMPARE(probe(out, 160, 60), QStringLiteral("255 255 255 255"));
+    }
 }
 
 void TestMosaic::fillButtonNamesTheColour_data()

@@ -455,16 +455,18 @@ private slots:
         m_prompter->answerProgress(false);
         viewer.blankPageButton()->click();
         QCOMPARE(viewer.checkedFiles(), (QStringList{paths[2], paths[50], paths[51]}));
-        QCOMPARE(changes.size(), 1);
+        // Every blank file is told at once, the other page's too, each once.
+        QCOMPARE(changes.size(), 3);
         QCOMPARE(changes[0], (QList<QVariant>{paths[2], true}));
+        QCOMPARE(changes[1], (QList<QVariant>{paths[50], true}));
+        QCOMPARE(changes[2], (QList<QVariant>{paths[51], true}));
         QVERIFY(viewer.grid()->cells()[2]->isChecked());
         QCOMPARE(m_prompter->prompts().last().text, QString("检测到 3 个空白页，已自动勾选"));
         QCOMPARE(m_prompter->prompts().last().title, QString("提示"));
         QVERIFY(m_prompter->toasts().isEmpty());
-        // The other page's blank files are checked when it is shown.
+        // The other page's cells are checked when it is shown.
         viewer.nextPageButton()->click();
         QVERIFY(viewer.grid()->cells()[0]->isChecked() && viewer.grid()->cells()[1]->isChecked());
-        QCOMPARE(changes.size(), 3);
 
         // A cancel keeps what was found before it.
         m_prompter->clear();
