@@ -10,9 +10,11 @@
 #include <QVector>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +25,17 @@
 extern char **environ;
 
 namespace BenchProcess {
+
+// A document made as durable as our writers make theirs (written, synced, renamed into place):
+// a tool's output is synced before its job counts as done, the same result on both sides.
+inline bool syncedToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
 
 // Starts a program and waits for it; its exit status and the kernel's account of its peak memory
 // and, when asked, of the processor seconds it and the children it waited for spent.

@@ -3,7 +3,8 @@
 // by up to 3 degrees, every other one with black scan borders), the same work, and each tool run as
 // as many processes side by side as our library uses threads. Every output is checked: page count,
 // compression and resolution of the documents, and the skew of deskewed pages measured by a
-// projection profile of its own. Each side starts with nothing left for the disk to write, and a
+// projection profile of its own (at most 0.5° left on every page); a ratio is printed only where
+// both outputs passed their checks. Each side starts with nothing left for the disk to write, and a
 // tool's PDF is synced to disk as our writer syncs its own. Beside the wall times it prints the
 // processor time of each side.
 //
@@ -192,7 +193,13 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
     settleDisk();
     const Timing toolTime = timed(tool, toolOk);
     const Check toolCheck = checkTool();
-    out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   ratio %9x\n")
+    // A ratio compares like with like only when both sides did the work: none where an output
+    // failed its check.
+    const bool compared = oursOk && oursCheck.ok && toolOk && toolCheck.ok;
+    const auto ratio = [compared](double value) {
+        return compared ? QString("ratio %1x").arg(value, 0, 'f', 2) : QString("no ratio (an output failed its check)");
+    };
+    out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   %9\n")
                .arg(stage, -16)
                .arg(pages / oursTime.wall, 0, 'f', 2)
                .arg(oursTime.wall, 0, 'f', 1)
@@ -201,28 +208,19 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
                .arg(pages / toolTime.wall, 0, 'f', 2)
                .arg(toolTime.wall, 0, 'f', 1)
                .arg(toolOk && toolCheck.ok ? "" : " FAILED")
-               .arg(toolTime.wall / oursTime.wall, 0, 'f', 2);
-    out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), ratio %6x\n")
+               .arg(ratio(toolTime.wall / oursTime.wall));
+    out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), %6\n")
                .arg(oursTime.processor, 0, 'f', 1)
                .arg(oursTime.processor / oursTime.wall, 0, 'f', 1)
                .arg(toolName)
                .arg(toolTime.processor, 0, 'f', 1)
                .arg(toolTime.processor / toolTime.wall, 0, 'f', 1)
-               .arg(toolTime.processor / oursTime.processor, 0, 'f', 2);
+               .arg(ratio(toolTime.processor / oursTime.processor));
     out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
     out.flush();
 }
 
-// Our documents are on the disk when the writer returns (written, synced, renamed into place): a
-// tool's document is made as durable before its job counts as done, the same result on both sides.
-bool syncedToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
+using BenchProcess::syncedToDisk;
 
 QString outputPath(const QString &folder, const QString &page)
 {
@@ -257,6 +255,8 @@ bool eachPageByTool(const QStringList &pages, const QString &folder, const QStri
     });
 }
 
+constexpr double maxResidualSkew = 0.5;
+
 // The skew left on every tenth page, measured apart from both sides.
 Check residualSkew(const QStringList &pages, const QString &folder)
 {
@@ -273,10 +273,13 @@ Check residualSkew(const QStringList &pages, const QString &folder)
         sum += a;
         most = std::max(most, a);
     }
+    // The corpus is turned by up to 3°: a deskew that leaves half a degree on any page has not
+    // done its work there.
     Check check;
-    check.ok = !left.isEmpty() && most < 99;
-    check.text = QString("skew left on %1 pages mean %2°, max %3°")
-                     .arg(left.size()).arg(left.isEmpty() ? 0 : sum / left.size(), 0, 'f', 2).arg(most, 0, 'f', 2);
+    check.ok = !left.isEmpty() && most < maxResidualSkew;
+    check.text = QString("skew left on %1 pages mean %2°, max %3° (at most %4° passes)")
+                     .arg(left.size()).arg(left.isEmpty() ? 0 : sum / left.size(), 0, 'f', 2).arg(most, 0, 'f', 2)
+                     .arg(maxResidualSkew);
     return check;
 }
 

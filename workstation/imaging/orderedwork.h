@@ -72,3 +72,43 @@ private:
     int m_next = 0;
     std::deque<QFuture<Result>> m_pending;
 };
+
+// The admission of an OrderedWork by memory: a job is started only while the bytes the jobs in
+// work and ready hold (cost of each, asked once) stay within the budget, or when nothing else is
+// in work. Each result handed over gives its bytes back (release, in list order). Used from the
+// thread that asks for the results.
+class MemoryBudget
+{
+public:
+    using Cost = std::function<qint64(int index)>;
+
+    MemoryBudget(qint64 budget, Cost cost) : m_budget(budget), m_cost(std::move(cost)) {}
+
+    bool admit(int index, bool alone)
+    {
+        const qint64 bytes = std::max<qint64>(0, m_cost(index));
+        if (!alone && m_held + bytes > m_budget)
+            return false;
+        m_costs.push_back(bytes);
+        m_held += bytes;
+        return true;
+    }
+    // The result of the earliest job admitted has been handed over and let go of.
+    void release()
+    {
+        if (m_costs.empty())
+            return;
+        m_held -= m_costs.front();
+        m_costs.pop_front();
+    }
+    std::function<bool(int, bool)> admitter()
+    {
+        return [this](int index, bool alone) { return admit(index, alone); };
+    }
+
+private:
+    const qint64 m_budget;
+    const Cost m_cost;
+    qint64 m_held = 0;
+    std::deque<qint64> m_costs;
+};

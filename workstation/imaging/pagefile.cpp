@@ -30,6 +30,8 @@ struct PageFile::Decoder
 {
     TiffFile tiff;
     bool tiffOpen = false;
+    // The last page decoded whole through this open: its stored form may be copied.
+    int judged = -1;
 };
 
 namespace {
@@ -464,6 +466,7 @@ bool PageFile::decodeInto(int index, PageFormats::RowTarget &target)
         if (!tiff->tiffOpen)
             tiff->tiffOpen = m_opened->inMemory ? tiff->tiff.open(m_opened->bytes, why) : tiff->tiff.open(m_opened->path, why);
         ok = tiff->tiffOpen && tiff->tiff.decode(known, checked, why);
+        tiff->judged = ok ? index : -1;
     } else {
         ok = decodeBytes(m_opened->format, m_opened->bytes, checked, why);
     }
@@ -539,6 +542,18 @@ bool PageFile::check(int index)
     m_reason = why.isEmpty() ? damaged() : why;
     m_error = m_reason + QStringLiteral("：") + m_opened->path;
     qWarning() << "page does not decode" << m_opened->path << index + 1 << m_reason;
+    return false;
+}
+
+bool PageFile::storedTiffPage(int index, StoredTiffPage &page)
+{
+    if (!isOpen() || m_opened->format != Format::Tiff || !m_decoder || m_decoder->judged != index)
+        return false;
+    QString why;
+    if (m_decoder->tiff.stored(facts(index), page, why))
+        return true;
+    if (!why.isEmpty())
+        qWarning() << "stored TIFF page not read" << m_opened->path << index + 1 << why;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -112,6 +113,34 @@ public:
     // Decodes page index without keeping its pixels: true when it decodes whole. A JPEG is judged
     // by its coded data alone (every coefficient read), which is all decoding could fault.
     bool check(int index);
+
+    // The stored form of a TIFF page, for a writer that copies the page as it is instead of decoding
+    // and encoding it again: the tags its strips decode by, and the strips as they are stored.
+    struct StoredTiffPage
+    {
+        quint32 width = 0;
+        quint32 height = 0;
+        quint32 rowsPerStrip = 0;
+        quint16 compression = 1;     // libtiff's numbers
+        quint16 bitsPerSample = 1;
+        quint16 samplesPerPixel = 1;
+        quint16 photometric = 0;
+        quint16 fillOrder = 1;
+        quint16 predictor = 1;
+        quint32 group3Options = 0;
+        quint32 group4Options = 0;
+        quint16 yCbCrSubsampling[2] = {2, 2};
+        quint16 yCbCrPositioning = 1;
+        QVector<float> referenceBlackWhite; // six values, or none where the file gives none
+        QByteArray jpegTables;
+        std::vector<QByteArray> strips;
+    };
+    // Page index of a TIFF in its stored form, once this PageFile has judged the page sound (read,
+    // readRows or check returned true for it, so that a damaged page is never copied). Only pages
+    // in strips of one plane are given: bilevel or eight-bit grey, or eight-bit RGB (YCbCr in
+    // JPEG), without further samples, compressed with none, LZW, Deflate, PackBits, JPEG or CCITT
+    // Group 3 or 4. False for any other page and for other formats.
+    bool storedTiffPage(int index, StoredTiffPage &page);
 
     // Why the file was not opened or the last page failed: the reason alone ("图像已损坏"), and the
     // sentence the operator is told, naming the file.

@@ -98,6 +98,9 @@ public:
     // Every page's facts, at most limit of them (one more is counted to tell that there are more).
     bool list(std::vector<Facts> &pages, int limit, QString &reason);
     bool decode(const Facts &facts, RowTarget &target, QString &reason);
+    // The page's tags and strips as stored (see PageFile::storedTiffPage); false for a page stored
+    // in any other way, or whose strips cannot be read whole.
+    bool stored(const Facts &facts, PageFile::StoredTiffPage &page, QString &reason);
 
     // What the open's handlers were told.
     void noteError(const char *module, const char *message);

@@ -241,8 +241,12 @@ void convertRow(const TiffLayout &l, const Facts &f, const Palette &palette, con
     const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
     if (f.colour == Colour::Bilevel) {
         const int bytes = (width + 7) / 8;
+        if (!inverted) {
+            std::memcpy(out, in, size_t(bytes));
+            return;
+        }
         for (int i = 0; i < bytes; ++i)
-            out[i] = inverted ? uchar(~in[i]) : in[i];
+            out[i] = uchar(~in[i]);
         return;
     }
     if (f.colour == Colour::Palette || (grey(l) && l.bits < 8)) {
@@ -581,6 +585,83 @@ bool TiffFile::decode(const Facts &facts, RowTarget &target, QString &reason)
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool TiffFile::stored(const Facts &facts, PageFile::StoredTiffPage &page, QString &reason)
+{
+    if (!m_tiff || !jumpTo(facts, reason))
+        return false;
+    TIFF *tif = tiffOf(m_tiff);
+    const TiffLayout l = layoutOf(tif);
+    uint16_t extra = 0;
+    uint16_t *extraTypes = nullptr;
+    TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+    const bool plain = !l.tiled && (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) && extra == 0
+                       && (l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_VOID);
+    const bool kind = (grey(l) && l.samples == 1 && (l.bits == 1 || l.bits == 8))
+                      || (l.samples == 3 && l.bits == 8
+                          && (l.photometric == PHOTOMETRIC_RGB
+                              || (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG)));
+    const bool compression = l.compression == COMPRESSION_NONE || l.compression == COMPRESSION_LZW
+                             || l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE
+                             || l.compression == COMPRESSION_PACKBITS || l.compression == COMPRESSION_JPEG
+                             || l.compression == COMPRESSION_CCITTFAX3 || l.compression == COMPRESSION_CCITTFAX4;
+    if (!plain || !kind || !compression)
+        return false;
+    page = PageFile::StoredTiffPage();
+    page.width = l.width;
+    page.height = l.height;
+    page.compression = l.compression;
+    page.bitsPerSample = l.bits;
+    page.samplesPerPixel = l.samples;
+    page.photometric = l.photometric;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &page.rowsPerStrip);
+    page.rowsPerStrip = qBound<uint32_t>(1, page.rowsPerStrip, l.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &page.fillOrder);
+    if (l.compression == COMPRESSION_LZW || l.compression == COMPRESSION_ADOBE_DEFLATE
+        || l.compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &page.predictor);
+    if (l.compression == COMPRESSION_CCITTFAX3)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP3OPTIONS, &page.group3Options);
+    if (l.compression == COMPRESSION_CCITTFAX4)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &page.group4Options);
+    if (l.photometric == PHOTOMETRIC_YCBCR) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &page.yCbCrSubsampling[0], &page.yCbCrSubsampling[1]);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRPOSITIONING, &page.yCbCrPositioning);
+    }
+    float *reference = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_REFERENCEBLACKWHITE, &reference) && reference)
+        page.referenceBlackWhite = QVector<float>(reference, reference + 6);
+    uint32_t tableBytes = 0;
+    void *tables = nullptr;
+    if (l.compression == COMPRESSION_JPEG && TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tableBytes, &tables) && tables
+        && tableBytes <= (1u << 20))
+        page.jpegTables = QByteArray(static_cast<const char *>(tables), int(tableBytes));
+    const uint32_t strips = (l.height + page.rowsPerStrip - 1) / page.rowsPerStrip;
+    if (TIFFNumberOfStrips(tif) != strips) {
+        reason = damaged();
+        return false;
+    }
+    // The strips as stored, each no larger than the file and all of them together neither.
+    const toff_t size = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    const qint64 fileBytes = size > 0 ? qint64(size) : qint64(largestAllocation);
+    qint64 total = 0;
+    page.strips.reserve(strips);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const tmsize_t bytes = TIFFRawStripSize(tif, s);
+        total += bytes;
+        if (bytes <= 0 || bytes > tmsize_t(largestAllocation) || total > fileBytes) {
+            reason = damaged();
+            return false;
+        }
+        QByteArray strip(int(bytes), Qt::Uninitialized);
+        if (TIFFReadRawStrip(tif, s, strip.data(), bytes) != bytes || m_errors > 0) {
+            reason = damaged();
+            return false;
+        }
+        page.strips.push_back(std::move(strip));
     }
     return true;
 }

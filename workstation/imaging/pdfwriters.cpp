@@ -8,6 +8,7 @@
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "ocrengine.h"
+#include "ocrtextlayer.h"
 #include "orderedwork.h"
 #include "pdftextencoding.h"
 #include "progressivejpeg.h"
@@ -16,8 +17,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QtConcurrent>
 
 #include <hpdf.h>
@@ -219,44 +218,19 @@ struct DocFree
 };
 using Document = std::unique_ptr<std::remove_pointer<HPDF_Doc>::type, DocFree>;
 
-// Shrinks the font, then widens the spacing, until the text spans the box's width. Readers split
-// letters spaced wider than about a tenth of the font size into words of their own ("R e c o r d s"
-// cannot be found), so the spacing first goes up to a twentieth of it, then the letters themselves
-// are stretched as far as PDF allows (three times), and only a box wider still gets more spacing.
-float fitText(HPDF_Page page, HPDF_Font font, const char *text, float size, float target)
+// Draws one character over its cell: its left side at x, its advance stretched (or narrowed) to the
+// cell's width as far as PDF allows. Each character has its own position, so none depends on how
+// wide this font makes the characters before it.
+void drawCharacter(HPDF_Page page, HPDF_Font font, const QByteArray &character, float size, double x, double y,
+                   double cell)
 {
     HPDF_Page_SetFontAndSize(page, font, size);
-    HPDF_Page_SetCharSpace(page, 0);
     HPDF_Page_SetHorizontalScalling(page, 100);
-    float width = HPDF_Page_TextWidth(page, text);
-    for (int i = 0; i < 256 && width > target && size > 0.4f; ++i) {
-        size = static_cast<float>(double(size) - 0.2);
-        HPDF_Page_SetFontAndSize(page, font, size);
-        width = HPDF_Page_TextWidth(page, text);
-    }
-    const double readable = size / 20.0;
-    float spacing = 0;
-    float stretch = 1; // libharu measures without the horizontal scaling
-    int steps = 0;
-    const auto spread = [&](double limit) {
-        for (; steps < 256 && width * stretch < target && spacing + 0.2 <= limit; ++steps) {
-            spacing = static_cast<float>(double(spacing) + 0.2);
-            HPDF_Page_SetCharSpace(page, spacing);
-            width = HPDF_Page_TextWidth(page, text);
-        }
-    };
-    spread(readable);
-    if (width > target && spacing > 0) { // one step too far: the stretch below makes up the rest
-        spacing = static_cast<float>(double(spacing) - 0.2);
-        HPDF_Page_SetCharSpace(page, spacing);
-        width = HPDF_Page_TextWidth(page, text);
-    }
-    if (width > 0 && width < target) {
-        stretch = std::min<float>(HPDF_MAX_HORIZONTALSCALING, 100 * target / width) / 100;
-        HPDF_Page_SetHorizontalScalling(page, 100 * stretch);
-    }
-    spread(1e9);
-    return size;
+    const double width = HPDF_Page_TextWidth(page, character.constData());
+    if (width > 0)
+        HPDF_Page_SetHorizontalScalling(page, static_cast<float>(qBound<double>(HPDF_MIN_HORIZONTALSCALING, 100 * cell / width,
+                                                                              HPDF_MAX_HORIZONTALSCALING)));
+    HPDF_Page_TextOut(page, static_cast<float>(x), static_cast<float>(y), character.constData());
 }
 
 bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding &encoding,
@@ -282,41 +256,31 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
         const double s = std::min(box.width / rx, box.height / ry) * 72;
         if (s > 200 || s <= 1)
             continue;
-        // The layer's font need not be the one printed, and its Latin letters are all of one
-        // width: each word is placed on its share of the box, the shares of its characters in
-        // the default font, and fitted there, its height centred on the box.
-        // Without a GUI there are no font metrics: every character then takes the same share.
-        const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-        QFont printed = gui ? QGuiApplication::font() : QFont();
-        printed.setPixelSize(100);
-        const std::unique_ptr<QFontMetricsF> metrics(gui ? new QFontMetricsF(printed) : nullptr);
-        const auto advance = [&metrics](const QString &c) { return metrics ? metrics->horizontalAdvance(c) : 1.0; };
-        double total = 0;
-        for (const QChar c : text)
-            total += advance(QString(c));
-        if (total <= 0)
-            continue;
-        const double pointsPerShare = box.width / rx * 72 / total;
+        // The layer's font need not be the one printed: each character goes on its own cell of the
+        // line (OcrTextLayer), its height centred on the box.
+        const OcrTextLayer::Cells cells = OcrTextLayer::cells(text, box.x / rx * 72, box.width / rx * 72);
         const double middle = pageHeight - (box.y + box.height / 2.0) / ry * 72;
         const double ascent = HPDF_Font_GetAscent(font) / 1000.0;
         const double descent = HPDF_Font_GetDescent(font) / 1000.0;
-        double before = 0;
-        for (const QString &word : text.split(QLatin1Char(' '))) {
-            double share = 0;
-            for (const QChar c : word)
-                share += advance(QString(c));
-            // The font's encoding is GBK whatever the system's own 8-bit encoding is.
-            const QByteArray piece = encoding.encode(word);
-            if (!word.trimmed().isEmpty()) {
-                const float target = static_cast<float>(share * pointsPerShare);
-                const float size = fitText(page, font, piece.constData(), static_cast<float>(s), target);
-                HPDF_Page_BeginText(page);
-                HPDF_Page_TextOut(page, static_cast<float>(box.x / rx * 72 + before * pointsPerShare),
-                                  static_cast<float>(middle - (ascent + descent) / 2 * size), piece.constData());
-                HPDF_Page_EndText(page);
+        const double baseline = middle - (ascent + descent) / 2 * s;
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetCharSpace(page, 0);
+        double x = cells.left;
+        for (int i = 0; i < text.size(); ++i) {
+            const double cell = cells.widths.at(i);
+            // Blanks are left as gaps, which readers take for the spaces between words; a pair of
+            // surrogates is one character of the font's encoding.
+            const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            const double width = length == 2 ? cell + cells.widths.at(i + 1) : cell;
+            if (!character.trimmed().isEmpty()) {
+                // The font's encoding is GBK whatever the system's own 8-bit encoding is.
+                drawCharacter(page, font, encoding.encode(character), static_cast<float>(s), x, baseline, width);
             }
-            before += share + advance(QStringLiteral(" "));
+            x += width;
+            i += length - 1;
         }
+        HPDF_Page_EndText(page);
     }
     HPDF_Page_GRestore(page);
     return true;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <png.h>
 
@@ -176,7 +177,122 @@ bool encode(png_structp png, png_infop info, std::jmp_buf &failure, const Layout
     return true;
 }
 
+// How a decoded page is written: its rows as they are in the image, with libpng told how to take
+// them.
+struct PageLayout
+{
+    QImage rows;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool invertMono = false;
+    bool swapBytes = false; // 16-bit samples in the machine's order
+    bool stripFiller = false;
+};
+
+PageLayout pageLayout(const QImage &page)
+{
+    PageLayout layout;
+    layout.rows = page;
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (page.format()) {
+    case QImage::Format_MonoLSB:
+        layout.rows = page.convertToFormat(QImage::Format_Mono);
+        Q_FALLTHROUGH();
+    case QImage::Format_Mono: {
+        layout.colourType = PNG_COLOR_TYPE_GRAY;
+        layout.bitDepth = 1;
+        const QVector<QRgb> table = layout.rows.colorTable();
+        // A set bit is white in a one-bit grey PNG.
+        layout.invertMono = table.size() == 2 && qGray(table.at(1)) < qGray(table.at(0));
+        break;
+    }
+    case QImage::Format_Grayscale8:
+        layout.colourType = PNG_COLOR_TYPE_GRAY;
+        break;
+    case QImage::Format_Grayscale16:
+        layout.colourType = PNG_COLOR_TYPE_GRAY;
+        layout.bitDepth = 16;
+        layout.swapBytes = littleEndian;
+        break;
+    case QImage::Format_RGB888:
+        break;
+    case QImage::Format_RGBA8888:
+        layout.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        break;
+    case QImage::Format_RGBX64:
+        layout.bitDepth = 16;
+        layout.swapBytes = littleEndian;
+        layout.stripFiller = true;
+        break;
+    case QImage::Format_RGBA64:
+        layout.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        layout.bitDepth = 16;
+        layout.swapBytes = littleEndian;
+        break;
+    default:
+        if (page.hasAlphaChannel()) {
+            layout.rows = page.convertToFormat(QImage::Format_RGBA8888);
+            layout.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        } else {
+            layout.rows = page.convertToFormat(QImage::Format_RGB888);
+        }
+        break;
+    }
+    return layout;
+}
+
+// Only libpng runs between setjmp and a failure's longjmp: every object needing a destructor lives
+// in the caller.
+bool encodeRows(png_structp png, png_infop info, std::jmp_buf &failure, const PageLayout &layout)
+{
+    if (setjmp(failure))
+        return false;
+    const QImage &rows = layout.rows;
+    png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), layout.bitDepth,
+                 layout.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (rows.dotsPerMeterX() > 0 && rows.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(rows.dotsPerMeterX()), png_uint_32(rows.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    // Filters do not help one-bit rows; zlib's default level is its balance of size and time.
+    if (layout.bitDepth < 8)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    if (layout.invertMono)
+        png_set_invert_mono(png);
+    if (layout.swapBytes)
+        png_set_swap(png);
+    if (layout.stripFiller)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < rows.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(rows.constScanLine(y)));
+    png_write_end(png, info);
+    return true;
+}
+
 } // namespace
+
+bool encodePage(const QImage &page, QByteArray &bytes)
+{
+    bytes.clear();
+    if (page.isNull())
+        return false;
+    const PageLayout layout = pageLayout(page);
+    // About what the page comes to: grey and colour scans deflate to a third or so.
+    bytes.reserve(int(std::min<qint64>(qint64(layout.rows.sizeInBytes()) / 3 + 1024, qint64(1) << 30)));
+    std::jmp_buf failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, failed, warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &bytes, writeToBytes, flushNothing);
+        ok = encodeRows(png, info, failure, layout);
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
 
 Written encodeFile(Magick::Image &image, size_t dotsX, size_t dotsY, QByteArray &bytes)
 {

@@ -3,6 +3,7 @@
 #include "imagerecords.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <Magick++.h>
@@ -25,5 +26,11 @@ enum class Written {
 // Encodes the image, already of its final type, at dots per inch across and down into bytes (the
 // whole file).
 Written encodeFile(Magick::Image &image, size_t dotsX, size_t dotsY, QByteArray &bytes);
+
+// Encodes a decoded page losslessly as a PNG file at its resolution (QImage dots per metre): a
+// one-bit page as one-bit grey (white where its colour table says so), grey as grey and colour as
+// colour at the bits it has (8 or 16), with its alpha; other formats as 8-bit colour. False when
+// libpng fails. Any thread, several at once.
+bool encodePage(const QImage &page, QByteArray &bytes);
 
 } // namespace PngPages

@@ -193,19 +193,6 @@ private:
     std::vector<std::vector<uchar>> m_idle;
 };
 
-// A page decoded whole by the page reader (its pixels in storage, which is handed from page to
-// page); null when it does not decode whole.
-Decoded decodePage(const PageRef &ref, std::vector<uchar> &storage)
-{
-    PageFile file = openPage(ref);
-    QImage pixels;
-    if (!sameAsListed(file, ref) || !file.read(ref.frame, pixels, &storage)) {
-        Decoded failed;
-        failed.why = file.reason();
-        return failed;
-    }
-    return fromPage(std::move(pixels), ref);
-}
 
 // ---------------------------------------------------------------- one page as a small TIFF in memory
 
@@ -312,6 +299,105 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
     if (written)
         encoded.tiff = std::move(file.data);
     return encoded;
+}
+
+// A TIFF page's directory as its file stores it: its strips unchanged, its resolution and
+// orientation as the document gives every page. Empty when libtiff takes it not.
+EncodedPage storedPageFile(const PageFile::StoredTiffPage &stored, const PageRef &ref)
+{
+    EncodedPage encoded;
+    MemoryFile memory;
+    TIFF *tif = openMemory(memory, "w");
+    if (!tif)
+        return encoded;
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> closing(tif, &TIFFClose);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, stored.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, stored.height);
+    // The compression first: it decides which codec takes the tags that follow.
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, stored.compression);
+    // Tags at their default values are left out, as tiffcp leaves them out: each costs 12 bytes a
+    // page.
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, stored.bitsPerSample);
+    if (stored.samplesPerPixel != 1)
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, stored.samplesPerPixel);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, stored.photometric);
+    if (stored.fillOrder != FILLORDER_MSB2LSB)
+        TIFFSetField(tif, TIFFTAG_FILLORDER, stored.fillOrder);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stored.rowsPerStrip);
+    if (stored.predictor > 1)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, stored.predictor);
+    if (stored.compression == COMPRESSION_CCITTFAX3 && stored.group3Options != 0)
+        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, stored.group3Options);
+    if (stored.compression == COMPRESSION_CCITTFAX4 && stored.group4Options != 0)
+        TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, stored.group4Options);
+    if (stored.photometric == PHOTOMETRIC_YCBCR && (stored.yCbCrSubsampling[0] != 2 || stored.yCbCrSubsampling[1] != 2))
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, stored.yCbCrSubsampling[0], stored.yCbCrSubsampling[1]);
+    if (stored.photometric == PHOTOMETRIC_YCBCR && stored.yCbCrPositioning != YCBCRPOSITION_CENTERED)
+        TIFFSetField(tif, TIFFTAG_YCBCRPOSITIONING, stored.yCbCrPositioning);
+    if (stored.referenceBlackWhite.size() == 6)
+        TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, stored.referenceBlackWhite.constData());
+    if (!stored.jpegTables.isEmpty())
+        TIFFSetField(tif, TIFFTAG_JPEGTABLES, uint32_t(stored.jpegTables.size()), stored.jpegTables.constData());
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(vorn::dotsPerInch(dotsPerMeter(ref.xDpi))));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(vorn::dotsPerInch(dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi))));
+    if (ref.orientation > 1)
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ref.orientation));
+    for (size_t i = 0; i < stored.strips.size(); ++i) {
+        const QByteArray &strip = stored.strips[i];
+        if (TIFFWriteRawStrip(tif, uint32_t(i), const_cast<char *>(strip.constData()), strip.size()) != strip.size())
+            return encoded;
+    }
+    if (TIFFWriteDirectory(tif) != 1)
+        return encoded;
+    closing.reset();
+    encoded.tiff = std::move(memory.data);
+    encoded.ok = true;
+    return encoded;
+}
+
+// A page decoded whole by the page reader (its pixels in storage, which is handed from page to
+// page), which judges it, then compressed as the settings say; a TIFF page already compressed as
+// they say is copied as its file stores it (as tiffcp copies it). Not made when it does not decode
+// whole.
+EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const stCompressionSettings &settings)
+{
+    PageFile file = openPage(ref);
+    EncodedPage failed;
+    if (!sameAsListed(file, ref)) {
+        failed.why = file.reason();
+        return failed;
+    }
+    const PageFile::Facts &facts = file.facts(ref.frame);
+    const bool tiff = file.format() == PageFile::Format::Tiff;
+    const auto storedAsAsked = [&](bool bilevel) {
+        return tiff && facts.tiffCompression == vorn::tiffCompression(pageLayout(bilevel, ref.orientation, settings).compression);
+    };
+    const auto copied = [&]() {
+        PageFile::StoredTiffPage stored;
+        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(stored, ref) : EncodedPage();
+    };
+    // A one-bit page is bilevel by its header: judged by decoding it without keeping its pixels.
+    if (facts.format == QImage::Format_Mono && storedAsAsked(true)) {
+        if (!file.check(ref.frame)) {
+            failed.why = file.reason();
+            return failed;
+        }
+        const EncodedPage page = copied();
+        if (page.ok)
+            return page;
+    }
+    QImage pixels;
+    if (!file.read(ref.frame, pixels, &storage)) {
+        failed.why = file.reason();
+        return failed;
+    }
+    if (tiff && pixels.format() != QImage::Format_Mono && storedAsAsked(onlyBlackAndWhite(PageFile::eightBit(pixels)))) {
+        const EncodedPage page = copied();
+        if (page.ok)
+            return page;
+    }
+    return encodePage(fromPage(std::move(pixels), ref), settings);
 }
 
 // A plain JPEG page decoded row by row straight into its compressed directory, so that its pixels
@@ -547,7 +633,7 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
         if (page.jpeg)
             return encodeJpegRows(page, settings);
         std::vector<uchar> storage = buffers.take();
-        const EncodedPage encoded = encodePage(decodePage(page, storage), settings);
+        const EncodedPage encoded = decodedPage(page, storage, settings);
         buffers.give(std::move(storage));
         return encoded;
     };

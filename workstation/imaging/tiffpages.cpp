@@ -50,6 +50,11 @@ QImage normalisedPage(const QImage &page)
 
 namespace {
 
+// Samples in a strip of a page compressed without loss.
+constexpr tmsize_t losslessStripBytes = 128 * 1024;
+
+} // namespace
+
 uint16_t tiffCompression(PageCompression c)
 {
     switch (c) {
@@ -61,6 +66,8 @@ uint16_t tiffCompression(PageCompression c)
     }
     return COMPRESSION_NONE;
 }
+
+namespace {
 
 int noteReport(TIFF *, void *reported, const char *, const char *, va_list)
 {
@@ -100,17 +107,23 @@ bool copyTiffDirectory(TIFF *in, TIFF *out, int pageIndex, int pageCount)
     uint32_t u32 = 0;
     uint16_t u16 = 0;
     float f = 0;
-    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP, TIFFTAG_GROUP3OPTIONS,
-                       TIFFTAG_GROUP4OPTIONS}) {
+    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
         if (TIFFGetField(in, tag, &u32))
             TIFFSetField(out, tag, u32);
     }
     // The compression comes first: it decides which codec takes the tags that follow.
+    // Samples in one plane are the default: that tag, 12 bytes a page, is left out, as tiffcp
+    // leaves out the tags it need not write.
     for (ttag_t tag : {TIFFTAG_COMPRESSION, TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC,
-                       TIFFTAG_PLANARCONFIG, TIFFTAG_FILLORDER, TIFFTAG_PREDICTOR, TIFFTAG_RESOLUTIONUNIT,
-                       TIFFTAG_ORIENTATION}) {
-        if (TIFFGetField(in, tag, &u16))
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_FILLORDER, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_ORIENTATION,
+                       TIFFTAG_PREDICTOR, TIFFTAG_YCBCRPOSITIONING}) {
+        if (TIFFGetField(in, tag, &u16) && !(tag == TIFFTAG_PLANARCONFIG && u16 == PLANARCONFIG_CONTIG))
             TIFFSetField(out, tag, u16);
+    }
+    // The fax codecs' options exist once their compression is set.
+    for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) {
+        if (TIFFGetField(in, tag, &u32))
+            TIFFSetField(out, tag, u32);
     }
     for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}) {
         if (TIFFGetField(in, tag, &f))
@@ -173,13 +186,24 @@ void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Forma
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(layout.pageIndex), uint16_t(0));
     }
+    // The difference to the sample before compresses scanned grey and colour rows far better than
+    // the samples themselves.
+    const bool lzw = layout.compression == PageCompression::Lzw;
+    if (lzw && !mono)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     uint32_t rows = TIFFDefaultStripSize(tif, 0);
     if (jpeg) {
         // Strips hold whole rows of JPEG blocks: 16 lines where the chroma is halved.
         const uint32_t block = yCbCr ? 16 : 8;
         rows = qMax<uint32_t>(block, rows - rows % block);
+    } else if (layout.compression != PageCompression::None) {
+        // Each strip starts its code afresh (LZW its table, fax coding from a white line): strips
+        // of a row or two, as 8 KB of samples make of a colour row, cost a third more bytes.
+        const tmsize_t rowBytes = TIFFScanlineSize(tif);
+        if (rowBytes > 0)
+            rows = qMax<uint32_t>(rows, uint32_t((losslessStripBytes + rowBytes - 1) / rowBytes));
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, qMin(rows, qMax<uint32_t>(1, height)));
 }
 
 bool writeTiffPage(TIFF *tif, QImage page, const TiffPageLayout &layout)

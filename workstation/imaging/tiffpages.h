@@ -24,6 +24,9 @@ struct TiffPageLayout
     int orientation = 0;
 };
 
+// libtiff's number of the compression.
+uint16_t tiffCompression(PageCompression compression);
+
 // Images keep their resolution in whole dots per metre; scanners work in whole dots per inch.
 double dotsPerInch(int dotsPerMeter);
 

@@ -71,95 +71,85 @@ void placePage(PreparedPage &page, const QSize &pixels, const Resolution &dpi, c
     }
 }
 
-// Every page of the file, each judged by decoding it (its pixels kept only for recognition); the
-// file ends at its first page that fails. The package stores a file of one page as it is (one that
-// its orientation turns is recoded, turned, as are the pages of a file of several): so are the page
-// size and the boxes.
-QVector<PreparedPage> prepareFile(const QString &path, const MatBoxProvider &boxes)
+// One page of a file, judged by decoding it (its pixels kept only for recognition). The package
+// stores a file of one page as it is (one that its orientation turns is recoded, turned, as are
+// the pages of a file of several): so are the page size and the boxes.
+PreparedPage preparePage(const QString &path, int index, int count, const MatBoxProvider &boxes)
 {
     // A page to recognise waits for its turn before it is decoded: the pages behind it are then not
     // held decoded while the few recognisers work.
     std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
-    const PageFile file = OfdPictures::open(path);
-    if (!file.isOpen()) {
-        PreparedPage page;
+    PreparedPage page;
+    page.page = count > 1 ? index : -1;
+    OfdPictures::Page facts;
+    cv::Mat image;
+    const bool decoded = boxes ? OfdPictures::readPage(path, index, &facts, &image, &page.why)
+                               : OfdPictures::checkPage(path, index, &page.why);
+    if (!decoded) {
+        qWarning() << "page not decoded:" << path << index + 1;
         page.outcome = PreparedPage::NotDecoded;
-        page.why = file.reason();
-        return {page};
+        return page;
     }
-    const int count = file.pageCount();
-    QVector<PreparedPage> pages;
-    for (int i = 0; i < count; ++i) {
-        PreparedPage page;
-        page.page = count > 1 ? i : -1;
-        OfdPictures::Page facts;
-        cv::Mat image;
-        const bool decoded = boxes ? OfdPictures::readPage(path, i, &facts, &image, &page.why)
-                                   : OfdPictures::checkPage(path, i, &page.why);
-        if (!decoded) {
-            qWarning() << "page not decoded:" << path << i + 1;
-            page.outcome = PreparedPage::NotDecoded;
-            pages.append(page);
-            break;
-        }
-        if (!boxes) {
-            facts.pixels = OfdPictures::pixelSize(path, i);
-            facts.xDpi = file.facts(i).xDpi;
-            facts.yDpi = file.facts(i).yDpi;
-            if (OfdPictures::turned(file) && file.facts(i).orientation >= 5)
-                std::swap(facts.xDpi, facts.yDpi);
-        }
-        placePage(page, facts.pixels, OfdPictures::resolutionOf(facts.xDpi, facts.yDpi), image, boxes);
-        pages.append(page);
-    }
-    return pages;
+    if (!boxes)
+        facts = OfdPictures::storedPage(path, index);
+    placePage(page, facts.pixels, OfdPictures::resolutionOf(facts.xDpi, facts.yDpi), image, boxes);
+    return page;
 }
 
-// The workers that decode and recognise pages. Conversions are themselves run on the workstation's
-// worker pool, whose threads must not wait on that same pool (its waits do not run queued work):
-// the page work has a pool of its own (as many threads as that pool), whose threads never wait.
-QThreadPool &pageWorkers()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(QThreadPool::globalInstance()->maxThreadCount());
-        return true;
-    }();
-    Q_UNUSED(sized)
-    return pool;
-}
-
-// Decodes (and recognises) the pages side by side; the document is still assembled in list order,
-// and nothing past the first image that ends the conversion is worked on once that is known.
+// Decodes (and recognises) the pages side by side, every page of every file a job of its own; the
+// document is still assembled in list order, and nothing past the first page that ends the
+// conversion is worked on once that is known. A file that does not open ends it at its first page.
 QVector<QVector<PreparedPage>> preparePages(const QStringList &images, const MatBoxProvider &boxes)
 {
     QVector<QVector<PreparedPage>> files(images.size());
-    QVector<PreparedPage> *const results = files.data(); // written by the workers, one slot each
+    struct Job
+    {
+        int file;
+        int page;
+        int count;
+        PreparedPage *slot; // written by the one worker of the job
+    };
+    QVector<Job> jobs;
+    for (int i = 0; i < images.size(); ++i) {
+        const PageFile file = OfdPictures::open(images.at(i));
+        if (!file.isOpen()) {
+            PreparedPage page;
+            page.outcome = PreparedPage::NotDecoded;
+            page.why = file.reason();
+            files[i] = {page};
+            break;
+        }
+        files[i].resize(file.pageCount());
+        for (int page = 0; page < file.pageCount(); ++page)
+            jobs.append({i, page, file.pageCount(), files[i].data() + page});
+    }
     std::atomic<int> firstEnd{INT_MAX};
     const auto prepare = [&](int index) {
         if (index > firstEnd.load())
             return;
-        QVector<PreparedPage> pages = prepareFile(images.at(index), boxes);
-        bool ends = false;
-        for (const PreparedPage &page : pages)
-            ends = ends || page.outcome == PreparedPage::NotDecoded;
-        if (ends) {
+        const Job &job = jobs.at(index);
+        PreparedPage page = preparePage(images.at(job.file), job.page, job.count, boxes);
+        if (page.outcome == PreparedPage::NotDecoded) {
             int seen = firstEnd.load();
             while (index < seen && !firstEnd.compare_exchange_weak(seen, index)) {
             }
         }
-        results[index] = std::move(pages);
+        *job.slot = std::move(page);
     };
-    if (images.size() == 1) {
-        prepare(0);
-        return files;
-    }
+    QThreadPool &workers = OfdPictures::workers();
     QList<QFuture<void>> running;
-    for (int i = 0; i < images.size(); ++i)
-        running << QtConcurrent::run(&pageWorkers(), prepare, i);
-    // Waiting on a page that has not started yet runs it here.
+    if (jobs.size() == 1)
+        prepare(0);
+    for (int i = 0; jobs.size() > 1 && i < jobs.size(); ++i)
+        running << QtConcurrent::run(&workers, prepare, i);
     for (QFuture<void> &page : running)
         page.waitForFinished();
+    // The pages after the first that ends are not worked on: the file of that page ends there.
+    if (firstEnd.load() < jobs.size()) {
+        const Job &end = jobs.at(firstEnd.load());
+        files[end.file].resize(end.page + 1);
+        files.resize(end.file + 1);
+    }
     return files;
 }
 

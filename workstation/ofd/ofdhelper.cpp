@@ -5,6 +5,7 @@
 #include "ofdpackage.h"
 #include "ofdpage.h"
 #include "ofdpictures.h"
+#include "orderedwork.h"
 #include "package.h"
 #include "usertempdirs.h"
 #include "utils.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QFileInfo>
+#include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 #include <private/qzipwriter_p.h>
 
@@ -290,50 +293,128 @@ struct MergedPicture
     QSizeF sizeMm;
 };
 
-// Stores the pictures of the file at path in resources, each page judged by decoding it first: a
-// file of one page as it is (the bytes judged), under its name; each page of a multi-page file,
-// and a JPEG its orientation turns, recoded, named after the file (and the page). firstPage is the
-// document's number of the file's first page, by which a page that cannot be read is named.
-bool mergedPictures(const QString &path, const QString &resources, int firstPage, QList<MergedPicture> *pictures)
+// One picture of the merge: a page of a file, in document order (number counts from 1). A file of
+// one page is stored as it is, under its own name; each page of a multi-page file, and a page in a
+// format stored recoded, is recoded and named after the file (and the page).
+struct MergeUnit
 {
-    const QString fileName = QFileInfo(path).fileName();
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-    PageFile file = OfdPictures::open(path);
-    if (!file.isOpen())
-        return fail(PageFile::unreadablePage(firstPage, path, file.reason()));
-    const int pages = file.pageCount();
-    if (!OfdPictures::storedRecoded(path, pages)) {
-        if (!file.check(0))
-            return fail(PageFile::unreadablePage(firstPage, path, file.reason()));
+    QString path;
+    int page = 0;
+    int pages = 1;
+    int number = 0;
+    bool recoded = false;
+    QString name;    // of its picture in the package
+    QString refused; // why the file is refused before any page of it is read
+};
+
+// The names of the pictures: a file stored as it is keeps its own (two of one name fail the
+// merge); a recoded page takes its file's name (and page number) with the suffix of its format, and
+// where a picture has that name already (a.bmp stored as a.png beside a.png), a number after it.
+void nameUnits(QVector<MergeUnit> &units)
+{
+    QSet<QString> taken;
+    for (MergeUnit &unit : units) {
+        if (!unit.recoded) {
+            unit.name = QFileInfo(unit.path).fileName();
+            taken.insert(unit.name);
+        }
+    }
+    for (MergeUnit &unit : units) {
+        if (!unit.recoded)
+            continue;
+        const QString base = unit.pages > 1 ? QStringLiteral("%1_%2").arg(QFileInfo(unit.path).completeBaseName()).arg(unit.page + 1)
+                                            : QFileInfo(unit.path).completeBaseName();
+        const QString suffix = QLatin1Char('.') + OfdPictures::suffixOf(OfdPictures::recodedFormat(unit.path));
+        unit.name = base + suffix;
+        for (int n = 2; taken.contains(unit.name); ++n)
+            unit.name = QStringLiteral("%1-%2").arg(base).arg(n) + suffix;
+        taken.insert(unit.name);
+    }
+}
+
+// What a worker makes of a unit: the page judged by decoding it and, when recoded, its bytes.
+struct MadePicture
+{
+    QString failure;
+    QByteArray bytes;
+    QSizeF sizeMm;
+};
+
+// The units of the files in order, up to the first one refused before any of its pages is read.
+QVector<MergeUnit> unitsOf(const QStringList &images)
+{
+    QVector<MergeUnit> units;
+    int number = 0;
+    for (const QString &path : images) {
+        MergeUnit unit;
+        unit.path = path;
+        unit.number = ++number;
+        if (!QFileInfo(path).isFile()) {
+            unit.refused = QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path);
+            units.append(unit);
+            return units;
+        }
+        const PageFile file = OfdPictures::open(path);
+        if (!file.isOpen()) {
+            unit.refused = PageFile::unreadablePage(unit.number, path, file.reason());
+            units.append(unit);
+            return units;
+        }
+        unit.pages = file.pageCount();
+        unit.recoded = OfdPictures::storedRecoded(path, unit.pages);
+        for (int page = 0; page < unit.pages; ++page) {
+            unit.page = page;
+            unit.number = number + page;
+            units.append(unit);
+        }
+        number += unit.pages - 1;
+    }
+    return units;
+}
+
+QVector<MergeUnit> mergeUnits(const QStringList &images)
+{
+    QVector<MergeUnit> units = unitsOf(images);
+    nameUnits(units);
+    return units;
+}
+
+MadePicture makePicture(const MergeUnit &unit)
+{
+    MadePicture made;
+    if (!unit.refused.isEmpty()) {
+        made.failure = unit.refused;
+        return made;
+    }
+    QString why;
+    if (unit.recoded) {
+        made.bytes = OfdPictures::recodedPage(unit.path, unit.page, &why);
+        if (made.bytes.isEmpty())
+            made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
+    } else if (!OfdPictures::checkPage(unit.path, unit.page, &why)) {
+        made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
+    }
+    const OfdPictures::Page page = OfdPictures::storedPage(unit.path, unit.page);
+    const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
+    made.sizeMm = QSizeF(Utils::pixelToMm(page.pixels.width(), dpi.x), Utils::pixelToMm(page.pixels.height(), dpi.y));
+    return made;
+}
+
+// Stores the picture of a unit in resources under its name; false, with the operator told, when
+// the name is taken or the disk refuses it.
+bool storePicture(const MergeUnit &unit, const MadePicture &made, const QString &resources, MergedPicture *picture)
+{
+    if (!unit.recoded) {
         // The copy lives until the package is zipped: no need to flush it to the disk.
-        if (!vorn::workingCopy(path, resources + fileName))
-            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-        const PageFile::Facts &facts = file.facts(0);
-        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(facts.xDpi, facts.yDpi);
-        pictures->append({fileName, file.formatName(),
-                          QSizeF(Utils::pixelToMm(facts.width, dpi.x), Utils::pixelToMm(facts.height, dpi.y))});
+        if (!vorn::workingCopy(unit.path, resources + unit.name))
+            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
+        *picture = {unit.name, OfdPictures::formatOfFile(unit.path), made.sizeMm};
         return true;
     }
-    const QString format = OfdPictures::recodedFormat(path);
-    const QString suffix = QLatin1Char('.') + OfdPictures::suffixOf(format);
-    for (int i = 0; i < pages; ++i) {
-        const QString name = pages > 1 ? QStringLiteral("%1_%2").arg(QFileInfo(path).completeBaseName()).arg(i + 1) + suffix
-                                       : QFileInfo(path).completeBaseName() + suffix;
-        OfdPictures::Page page;
-        QString why;
-        if (!OfdPictures::readPage(path, i, &page, nullptr, &why))
-            return fail(PageFile::unreadablePage(firstPage + i, path, why));
-        const QByteArray recoded = OfdPictures::recodedPage(path, i);
-        if (recoded.isEmpty())
-            return fail(PageFile::unreadablePage(firstPage + i, path));
-        QFile out(resources + name);
-        if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(recoded) != recoded.size())
-            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(path));
-        const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
-        pictures->append({name, format,
-                          QSizeF(Utils::pixelToMm(page.pixels.width(), dpi.x), Utils::pixelToMm(page.pixels.height(), dpi.y))});
-    }
+    QFile out(resources + unit.name);
+    if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(made.bytes) != made.bytes.size())
+        return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
+    *picture = {unit.name, OfdPictures::recodedFormat(unit.path), made.sizeMm};
     return true;
 }
 
@@ -364,25 +445,37 @@ bool mergeImages(const QStringList &images, const QString &ofdPath)
     res.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Res"));
     QDomElement medias = addElement(res, QStringLiteral("ofd:MultiMedias"));
 
-    int page = 0;
-    for (const QString &path : images) {
-        qDebug() << "遍历资源文件：" << path;
-        // A file of several pages gives each its own picture and page.
-        QList<MergedPicture> pictures;
-        if (!mergedPictures(path, doc0 + QStringLiteral("/Res/"), page + 1, &pictures))
-            return false;
-        for (const MergedPicture &picture : pictures) {
-            QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
-            media.setAttribute(QStringLiteral("ID"), count + page + 1);
-            media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
-            media.setAttribute(QStringLiteral("Format"), picture.format);
-            addElement(media, QStringLiteral("ofd:MediaFile"), picture.fileName);
-            QDomElement entry = addElement(pages, QStringLiteral("ofd:Page"));
-            entry.setAttribute(QStringLiteral("ID"), page + 1);
-            entry.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(page));
-            pageSizes << picture.sizeMm;
-            ++page;
+    // Every page judged (and recoded) on the picture workers a few ahead of the one stored, within
+    // a budget of memory; the merge stops at the first that fails.
+    const QVector<MergeUnit> units = mergeUnits(images);
+    QThreadPool &workers = OfdPictures::workers();
+    MemoryBudget budget(OfdPictures::recodingBudget, [&units](int i) {
+        return units.at(i).recoded ? OfdPictures::recodingBytes(units.at(i).path, units.at(i).page) : 0;
+    });
+    OrderedWork<MadePicture> made(
+        units.size(), [&units](int i) { return makePicture(units.at(i)); }, 2 * workers.maxThreadCount(), &workers,
+        budget.admitter());
+    for (int page = 0; page < units.size(); ++page) {
+        if (page > 0)
+            budget.release();
+        const MergeUnit &unit = units.at(page);
+        if (unit.page == 0)
+            qDebug() << "遍历资源文件：" << unit.path;
+        const MadePicture picture = made.next();
+        MergedPicture stored;
+        if (!picture.failure.isEmpty() || !storePicture(unit, picture, doc0 + QStringLiteral("/Res/"), &stored)) {
+            made.finish();
+            return picture.failure.isEmpty() ? false : fail(picture.failure);
         }
+        QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
+        media.setAttribute(QStringLiteral("ID"), count + page + 1);
+        media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
+        media.setAttribute(QStringLiteral("Format"), stored.format);
+        addElement(media, QStringLiteral("ofd:MediaFile"), stored.fileName);
+        QDomElement entry = addElement(pages, QStringLiteral("ofd:Page"));
+        entry.setAttribute(QStringLiteral("ID"), page + 1);
+        entry.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(page));
+        pageSizes << stored.sizeMm;
     }
     // IDs follow from the number of pages, known only now.
     const int pageCount = pageSizes.size();

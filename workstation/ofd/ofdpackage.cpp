@@ -144,8 +144,12 @@ void PackageWriter::addDirectory(const QString &name)
 
 void PackageWriter::addFile(const QString &name, const QByteArray &data)
 {
-    if (!d->device.failed())
-        d->zip.addFile(name, data);
+    if (d->device.failed())
+        return;
+    // A PNG or JPEG picture is compressed already: deflating it again only costs the time.
+    const bool compressed = data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("\xFF\xD8\xFF");
+    d->zip.setCompressionPolicy(compressed ? QZipWriter::NeverCompress : QZipWriter::AutoCompress);
+    d->zip.addFile(name, data);
 }
 
 QZipWriter &PackageWriter::zip()

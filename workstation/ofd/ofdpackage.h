@@ -47,6 +47,7 @@ public:
 
     bool isOpen() const;
     void addDirectory(const QString &name);
+    // Deflated, except PNG and JPEG pictures, which are stored as they are.
     void addFile(const QString &name, const QByteArray &data);
     // The zip writer itself, for callers that add entries their own way.
     QZipWriter &zip();

@@ -2,11 +2,13 @@
 
 #include "magickfiles.h"
 #include "pagereads.h"
+#include "pngpages.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <opencv2/core.hpp>
 
@@ -102,7 +104,8 @@ bool turned(const QString &path)
 
 bool storedRecoded(const QString &path, int pageCount)
 {
-    return pageCount > 1 || formatOfFile(path).isEmpty() || turned(path);
+    const QString format = formatOfFile(path);
+    return pageCount > 1 || (format != QLatin1String("JPEG") && format != QLatin1String("PNG")) || turned(path);
 }
 
 QString recodedFormat(const QString &path)
@@ -151,6 +154,20 @@ bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr, QString 
     return true;
 }
 
+Page storedPage(const QString &path, int index)
+{
+    const PageFile file = open(path);
+    Page page;
+    if (!file.isOpen() || index < 0 || index >= file.pageCount())
+        return page;
+    page.pixels = pixelSize(path, index);
+    page.xDpi = file.facts(index).xDpi;
+    page.yDpi = file.facts(index).yDpi;
+    if (turned(file) && turnedSideways(file.facts(index).orientation))
+        std::swap(page.xDpi, page.yDpi);
+    return page;
+}
+
 bool checkPage(const QString &path, int index, QString *why)
 {
     PageFile file = open(path);
@@ -161,30 +178,67 @@ bool checkPage(const QString &path, int index, QString *why)
     return false;
 }
 
-QByteArray recodedPage(const QString &path, int index)
+QByteArray recodedPage(const QString &path, int index, QString *why)
 {
     PageFile file = open(path);
     QImage pixels;
-    if (!decodePage(file, index, pixels))
+    if (!decodePage(file, index, pixels)) {
+        if (why)
+            *why = file.reason();
         return QByteArray();
+    }
+    if (recodedFormat(path) == QLatin1String("PNG")) {
+        // libpng itself: ImageMagick's PNG coder holds a lock of the whole process while it works.
+        QByteArray png;
+        if (PngPages::encodePage(pixels, png))
+            return png;
+        if (why)
+            *why = QStringLiteral("无法转换为PNG");
+        return QByteArray();
+    }
     try {
         Magick::Image image = PageReads::toMagick(pixels, file, index, false);
-        if (!image.isValid())
-            return QByteArray();
-        if (recodedFormat(path) == QLatin1String("JPEG")) {
+        if (image.isValid()) {
             // At the file's own quality and chroma sampling.
             image.magick("JPEG");
-        } else {
-            image.magick("PNG");
-            image.compressType(Magick::ZipCompression);
+            Magick::Blob blob;
+            image.write(&blob);
+            return QByteArray(static_cast<const char *>(blob.data()), int(blob.length()));
         }
-        Magick::Blob blob;
-        image.write(&blob);
-        return QByteArray(static_cast<const char *>(blob.data()), int(blob.length()));
     } catch (const Magick::Exception &e) {
         qWarning() << "Caught exception: " << path << index << e.what();
     }
+    if (why)
+        *why = QStringLiteral("无法转换为JPEG");
     return QByteArray();
+}
+
+qint64 recodingBytes(const QString &path, int index)
+{
+    const PageFile file = open(path);
+    if (!file.isOpen() || index < 0 || index >= file.pageCount())
+        return 0;
+    const PageFile::Facts &facts = file.facts(index);
+    const qint64 pixels = qint64(facts.width) * facts.height;
+    const int wide = facts.bitsPerSample > 8 ? 2 : 1;
+    qint64 decoded = 0;
+    switch (facts.colour) {
+    case PageFile::Colour::Bilevel: decoded = pixels / 8 + facts.height; break;
+    case PageFile::Colour::Grey: decoded = pixels * wide * (facts.alpha ? 2 : 1); break;
+    default: decoded = pixels * wide * (facts.alpha ? 4 : 3); break;
+    }
+    // A JPEG turned as it is shown is turned in a copy, and ImageMagick holds it at 16 bits a sample
+    // in four channels.
+    if (turned(file))
+        decoded = decoded * 2 + pixels * 8;
+    return 2 * decoded;
+}
+
+QThreadPool &workers()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
+    return pool;
 }
 
 } // namespace OfdPictures

@@ -7,17 +7,21 @@
 #include <QSize>
 #include <QString>
 
+class QThreadPool;
+
 namespace cv {
 class Mat;
 }
 
-// The pictures a source file gives the pages of an OFD package. A file of one page in a format
-// OFD names (JPEG, PNG, BMP, TIFF) is stored as it is and labelled by what its content is; each
-// page of a multi-page file (a TIFF of several directories), and a page in any other format, is
-// stored on its own as a lossless PNG, which every reader shows. A file whose orientation tag
-// turns it (a JPEG's EXIF, a TIFF's own) is stored turned as it is shown, a JPEG as a JPEG of its
-// own quality, others as PNG: readers differ on whether they follow the orientation, and its
-// page, boxes and text must lie as it is shown, at the resolutions of its upright axes.
+// The pictures a source file gives the pages of an OFD package, in formats every reader shows
+// (readers hand pictures to a browser or an image library, which show JPEG and PNG but not TIFF).
+// A JPEG or PNG file of one page is stored as it is and labelled by what its content is; every
+// other page (each page of a TIFF, one page or many, and a BMP) is stored on its own as a lossless
+// PNG, encoded by libpng at the bits the page has: a bilevel page as one-bit grey. A file whose
+// orientation tag turns it (a JPEG's EXIF, a TIFF's own) is stored turned as it is shown, a JPEG as
+// a JPEG of its own quality, others as PNG: readers differ on whether they follow the orientation,
+// and its page, boxes and text must lie as it is shown, at the resolutions of its upright axes.
+// Pages are recoded on the pool of workers() side by side.
 namespace OfdPictures {
 
 // The package's name for the format of a picture file by its first bytes; empty for a format
@@ -54,12 +58,26 @@ struct Page
     double xDpi = 0;
     double yDpi = 0;
 };
+// The size and resolution of page index as the package stores it (turned as shown), from the
+// file's headers alone; an invalid size when the file or page cannot be opened.
+Page storedPage(const QString &path, int index);
 // why (when given) is the page reader's reason for a page that could not be read.
 bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr = nullptr, QString *why = nullptr);
 // Whether the page decodes whole (its pixels not kept), with the same why.
 bool checkPage(const QString &path, int index, QString *why = nullptr);
-// The page, turned as shown, as a file's bytes in recodedFormat at its resolution; empty when it
-// cannot be decoded whole.
-QByteArray recodedPage(const QString &path, int index);
+// The page, turned as shown, as a file's bytes in recodedFormat at its resolution; empty, with why
+// (when given) the page reader's reason, when it cannot be decoded whole.
+QByteArray recodedPage(const QString &path, int index, QString *why = nullptr);
+// The most memory recoding page index of the file holds at once: its decoded pixels and the file
+// made of them.
+qint64 recodingBytes(const QString &path, int index);
+
+// What the pages being recoded for one package may hold at once.
+constexpr qint64 recodingBudget = qint64(256) << 20;
+
+// The threads that decode and recode pages for packages: as many as the workstation's pool has
+// when a package is begun. Package writers run on that pool themselves and wait for their pages,
+// so the pages have a pool of their own whose threads never wait.
+QThreadPool &workers();
 
 } // namespace OfdPictures

@@ -1,7 +1,10 @@
 #include "ofdwriter.h"
 
 #include "ofdpackage.h"
+#include "ocrtextlayer.h"
 #include "ofdpictures.h"
+#include "orderedwork.h"
+#include "pagefile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVector>
 
@@ -207,8 +211,8 @@ bool OfdWriter::collectFonts(Package &package) const
 
 bool OfdWriter::collectMedia(Package &package, QString *error) const
 {
-    for (const OfdWriterPage &page : m_pages) {
-        for (const OfdWriterImage &image : page.images) {
+    for (int pageIndex = 0; pageIndex < m_pages.size(); ++pageIndex) {
+        for (const OfdWriterImage &image : m_pages.at(pageIndex).images) {
             const QString key = mediaKey(image);
             if (package.mediaByPath.contains(key))
                 continue;
@@ -219,6 +223,7 @@ bool OfdWriter::collectMedia(Package &package, QString *error) const
             }
             OfdWriterMedia media;
             media.sourcePath = image.filePath;
+            media.firstPage = pageIndex;
             const int pages = OfdPictures::pageCount(image.filePath);
             if (OfdPictures::storedRecoded(image.filePath, pages)) {
                 media.recodedPage = qBound(0, image.page, pages - 1);
@@ -397,23 +402,18 @@ QString OfdWriter::buildPageContentXml(const Package &package, int pageIndex) co
         xml += QStringLiteral("<ofd:TextCode X=\"0\" Y=\"%1\"").arg(number(metrics.ascent() * mmPerPixel));
         if (text.text.size() >= 2) {
             // The run's own font need not be the one printed, and its Latin letters are often all
-            // of one width: a recognised run's advances are the shares of its characters in the
-            // default font (the one its size was fitted in), spread over the whole box, so that
-            // each word stays on its ink.
-            QFont printed = QGuiApplication::font();
-            printed.setPixelSize(fontAtSize(text.fontFamily, text.size).pixelSize());
-            const QFontMetricsF shares(text.fitToText ? metrics : QFontMetricsF(printed));
+            // of one width: the box of a recognised run holds the ink of its line, over which its
+            // characters are laid out as the recogniser's lines are (OcrTextLayer), so that each
+            // stays on its ink. The first starts at the box's left side.
+            const bool spread = !text.fitToText && text.boundary.width() > 0;
+            const QVector<double> cells = spread ? OcrTextLayer::cells(text.text, 0, text.boundary.width()).widths
+                                                 : QVector<double>();
             QVector<double> widths;
-            double total = 0;
-            for (const QChar c : text.text) {
-                widths.append(shares.horizontalAdvance(QString(c)) * mmPerPixel);
-                total += widths.last();
-            }
-            const bool spread = !text.fitToText && text.boundary.width() > 0 && total > 0;
-            const double scale = spread ? text.boundary.width() / total : 1.0;
+            for (int c = 0; c < text.text.size(); ++c)
+                widths.append(spread ? cells.at(c) : metrics.horizontalAdvance(QString(text.text.at(c))) * mmPerPixel);
             QStringList advances;
             for (int c = 0; c + 1 < text.text.size(); ++c)
-                advances << number(widths.at(c) * scale);
+                advances << number(widths.at(c));
             xml += QStringLiteral(" DeltaX=\"%1\"").arg(advances.join(QLatin1Char(' ')));
         }
         xml += QStringLiteral(">%1</ofd:TextCode></ofd:TextObject>").arg(escapeXml(text.text));
@@ -432,6 +432,27 @@ QString under(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
+// One resource's bytes, or the message of why it could not be had.
+struct Made
+{
+    QByteArray bytes;
+    QString error;
+};
+
+Made readWhole(const QString &path, const QString &what)
+{
+    Made made;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        made.bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return made;
+    }
+    made.bytes.clear();
+    made.error = QStringLiteral("Failed to copy %1 %2").arg(what, path);
+    return made;
+}
+
 } // namespace
 
 // Entries in a fixed order, as a breadth-first walk of the package's folders lists them: each
@@ -439,18 +460,6 @@ QString under(const QString &folder, const QString &name)
 bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QString *error) const
 {
     OfdPackage::PackageWriter zip(outputPath);
-    const auto readFile = [error](const QString &path, const QString &what, QByteArray *bytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            *bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                return true;
-        }
-        if (error)
-            *error = QStringLiteral("Failed to copy %1 %2").arg(what, path);
-        return false;
-    };
-
     const QString doc = QStringLiteral("Doc_0");
     zip.addDirectory(doc);
     zip.addFile(QStringLiteral("OFD.xml"), buildOfdXml().toUtf8());
@@ -468,34 +477,58 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
     for (const QString &folder : byName)
         zip.addDirectory(under(doc, QStringLiteral("Pages/") + folder));
 
-    // The resources by name; each read (or made) only as it is written, one at a time.
-    QMap<QString, std::function<bool(QByteArray *)>> resources;
+    // The resources by name, each read (or made) on the picture workers a few ahead of the one
+    // written, within a budget of memory, and let go once written.
+    struct Resource
+    {
+        QString name;
+        std::function<Made()> make;
+        qint64 cost = 0;
+    };
+    QVector<Resource> resources;
     for (const OfdWriterFont &font : package.fonts) {
         if (!font.packagedName.isEmpty())
-            resources.insert(font.packagedName, [&readFile, font](QByteArray *bytes) {
-                return readFile(font.fontFile, QStringLiteral("font"), bytes);
-            });
+            resources.append({font.packagedName, [font] { return readWhole(font.fontFile, QStringLiteral("font")); },
+                              QFileInfo(font.fontFile).size()});
     }
     for (const OfdWriterMedia &media : package.media) {
-        resources.insert(media.packagedName, [&readFile, media, error](QByteArray *bytes) {
-            if (media.recodedPage < 0)
-                return readFile(media.sourcePath, QStringLiteral("image"), bytes);
-            *bytes = OfdPictures::recodedPage(media.sourcePath, media.recodedPage);
-            if (!bytes->isEmpty())
-                return true;
-            if (error)
-                *error = QStringLiteral("Failed to convert page %1 of image %2").arg(media.recodedPage + 1).arg(media.sourcePath);
-            return false;
-        });
+        if (media.recodedPage < 0) {
+            resources.append({media.packagedName, [media] { return readWhole(media.sourcePath, QStringLiteral("image")); },
+                              QFileInfo(media.sourcePath).size()});
+            continue;
+        }
+        resources.append({media.packagedName,
+                          [media] {
+                              Made made;
+                              QString why;
+                              made.bytes = OfdPictures::recodedPage(media.sourcePath, media.recodedPage, &why);
+                              if (made.bytes.isEmpty())
+                                  made.error = PageFile::unreadablePage(media.firstPage + 1, media.sourcePath, why);
+                              return made;
+                          },
+                          OfdPictures::recodingBytes(media.sourcePath, media.recodedPage)});
     }
-    for (auto resource = resources.cbegin(); resource != resources.cend(); ++resource) {
-        QByteArray bytes;
-        if (!resource.value()(&bytes))
+    std::sort(resources.begin(), resources.end(), [](const Resource &a, const Resource &b) { return a.name < b.name; });
+    QThreadPool &workers = OfdPictures::workers();
+    MemoryBudget budget(OfdPictures::recodingBudget, [&resources](int i) { return resources.at(i).cost; });
+    OrderedWork<Made> made(
+        resources.size(), [&resources](int i) { return resources.at(i).make(); }, 2 * workers.maxThreadCount(), &workers,
+        budget.admitter());
+    for (int i = 0; i < resources.size(); ++i) {
+        // The one written before is let go of by now.
+        if (i > 0)
+            budget.release();
+        const Made resource = made.next();
+        if (!resource.error.isEmpty()) {
+            if (error)
+                *error = resource.error;
+            made.finish();
             return false;
-        zip.addFile(under(doc, QStringLiteral("Res/") + resource.key()), bytes);
+        }
+        zip.addFile(under(doc, QStringLiteral("Res/") + resources.at(i).name), resource.bytes);
     }
     for (const QString &folder : byName) {
-        const int index = pageFolders.indexOf(folder);
+        const int index = folder.midRef(folder.indexOf(QLatin1Char('_')) + 1).toInt();
         zip.addFile(under(doc, QStringLiteral("Pages/%1/Content.xml").arg(folder)),
                     buildPageContentXml(package, index).toUtf8());
     }

@@ -38,8 +38,8 @@ struct OfdWriterPage
 
 // Writes pages of images and text runs as one OFD package (one document, Doc_0). The parts are
 // produced as one-line UTF-8 text from fixed templates; pictures and fonts are stored byte for
-// byte, each distinct file once, except the pages of multi-page files and pictures in formats OFD
-// does not name, which are stored as PNG (ofdpictures.h). Invisible text is also fully
+// byte, each distinct file once, except the pages that are stored recoded (ofdpictures.h), which
+// are recoded side by side as they are written. Invisible text is also fully
 // transparent, for readers that draw it all the same. A plain value: fill it, then write; writing
 // leaves it unchanged.
 class OfdWriter
@@ -86,7 +86,8 @@ private:
     {
         int id = 0;
         QString sourcePath;
-        int recodedPage = -1; // the page stored as PNG; -1 stores the file as it is
+        int recodedPage = -1; // the page stored recoded; -1 stores the file as it is
+        int firstPage = 0;    // the first page showing it, by which a picture that cannot be made is named
         QString packagedName;
         QString format;
         QSize pixelSize;

@@ -17,10 +17,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 using TestTools::residentMb;
 using TestTools::run;
@@ -185,6 +187,76 @@ private slots:
                 far << offsets;
         }
         QVERIFY2(far.isEmpty(), qPrintable(far.join('\n')));
+    }
+
+    // Every character of a Chinese page lies within 1 mm of the cell it was printed in, as poppler
+    // finds it: each line is one word of poppler's, its middle on the middle of its ink, and each
+    // character is found at the middle of its cell and not 1 mm beyond either side of it (poppler
+    // gives a character cut out of the page when its advance reaches into the cut).
+    void recognisedChineseCharactersLieOnTheirPrint()
+    {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("chinese.png"));
+        const QList<PrintedCharacters::Line> printed = PrintedCharacters::print(png);
+        QVERIFY(!printed.isEmpty());
+        const QString pdf = dir.filePath(QStringLiteral("chinese.pdf"));
+        QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf({png}, pdf));
+        // At 300 dpi poppler's coordinates are the page's pixels.
+        const QString words = run(QStringLiteral("pdftotext"), {"-r", "300", "-bbox", pdf, "-"});
+        const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                                     "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+        const double mm = 300 / 25.4;
+        int near = 0;
+        QStringList far;
+        for (const PrintedCharacters::Line &line : printed) {
+            const QRectF ink = line.characters.first().cell.united(line.characters.last().cell);
+            QString read;
+            QRectF box;
+            for (QRegularExpressionMatchIterator it = word.globalMatch(words); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QRectF found(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+                if (found.center().y() >= ink.top() && found.center().y() <= ink.bottom()) {
+                    read += m.captured(5);
+                    box = box.isNull() ? found : box.united(found);
+                }
+            }
+            if (read.size() != line.text.size()) {
+                far << QStringLiteral("%1: read as %2").arg(line.text, read);
+                continue;
+            }
+            if (qAbs(box.center().y() - ink.center().y()) > mm)
+                far << QStringLiteral("%1: middle %2 mm").arg(line.text).arg((box.center().y() - ink.center().y()) / mm, 0, 'f', 2);
+            // What poppler finds in a cut one pixel wide at x, across the line (its baseline in it).
+            const std::function<QString(double)> cut = [&](double x) {
+                return run(QStringLiteral("pdftotext"),
+                           {"-r", "300", "-x", QString::number(qFloor(x)), "-y", QString::number(qFloor(ink.top())), "-W", "1",
+                            "-H", QString::number(qCeil(ink.height() + mm)), pdf, "-"});
+            };
+            // The cuts run side by side: three for each character.
+            QVector<double> cuts;
+            for (const PrintedCharacters::Character &printedCharacter : line.characters)
+                cuts << printedCharacter.cell.center().x() << printedCharacter.cell.left() - mm - 1
+                     << printedCharacter.cell.right() + mm + 1;
+            const QVector<QString> found = QtConcurrent::blockingMapped<QVector<QString>>(cuts, cut);
+            for (int i = 0; i < read.size(); ++i) {
+                const QChar c = read.at(i);
+                const bool inside = found.at(3 * i).contains(c);
+                const bool left = found.at(3 * i + 1).contains(c);
+                const bool right = found.at(3 * i + 2).contains(c);
+                if (inside && !left && !right) {
+                    ++near;
+                    continue;
+                }
+                far << QStringLiteral("%1 (%2 of %3, read %4):%5%6%7")
+                           .arg(line.text.at(i)).arg(i + 1).arg(line.text).arg(c)
+                           .arg(inside ? "" : " not over its cell", left ? " reaches 1 mm before it" : "",
+                                right ? " reaches 1 mm past it" : "");
+            }
+        }
+        for (const QString &offset : far)
+            qInfo().noquote() << offset;
+        QVERIFY2(far.isEmpty(), qPrintable(QStringLiteral("%1 characters within 1 mm, %2 further or not read").arg(near).arg(far.size())));
     }
 
     // Each page of a multi-page TIFF gets its own text layer.

@@ -80,6 +80,36 @@ TiffListing tiffinfo(const QString &path)
     return listing;
 }
 
+// The strips of each directory as tiffinfo lists them, read from the file: what is stored.
+QList<QList<QByteArray>> storedStrips(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QList<QList<QByteArray>> directories;
+    const QRegularExpression strip(QStringLiteral("^\\s+\\d+: \\[\\s*(\\d+),\\s*(\\d+)\\]"));
+    for (const QString &line : run(QStringLiteral("tiffinfo"), {"-s", path}).split('\n')) {
+        if (line.startsWith(QStringLiteral("TIFF Directory")))
+            directories.append(QList<QByteArray>());
+        const QRegularExpressionMatch m = strip.match(line);
+        if (m.hasMatch() && !directories.isEmpty())
+            directories.last().append(bytes.mid(m.captured(1).toInt(), m.captured(2).toInt()));
+    }
+    return directories;
+}
+
+// The value of a tiffinfo line of the first directory ("Rows/Strip", "Predictor"); empty when
+// there is none.
+QString tiffField(const QString &path, const QString &field)
+{
+    for (const QString &line : run(QStringLiteral("tiffinfo"), {path}).split('\n')) {
+        if (line.trimmed().startsWith(field + QLatin1Char(':')))
+            return line.section(':', 1).trimmed();
+    }
+    return QString();
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -200,6 +230,150 @@ private slots:
         QCOMPARE(listing.compressions, expected);
         QCOMPARE(listing.resolutions, (QStringList{"300, 300 pixels/inch", "200, 200 pixels/inch",
                                                    "600, 600 pixels/inch", "300, 300 pixels/inch"}));
+    }
+
+    // A TIFF page already compressed as the settings ask for its kind goes into the document as its
+    // file stores it, strip for strip (as tiffcp copies it), once it was judged by decoding; any
+    // other page is compressed again as the settings say.
+    void storedPagesAreCopiedUnchanged_data()
+    {
+        QTest::addColumn<QStringList>("made"); // ImageMagick's arguments after the source page
+        QTest::addColumn<int>("tifColor");
+        QTest::addColumn<int>("tifBw");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("compression");
+        QTest::addColumn<QString>("recompressed"); // by tiffcp -c, after ImageMagick
+        const QStringList bilevel{"-type", "Bilevel"};
+        QTest::newRow("Group 4 page, Group 4 asked") << (bilevel + QStringList{"-compress", "Group4"}) << 12 << 8 << true
+                                                     << "CCITT Group 4" << QString();
+        QTest::newRow("Group 3 page, Group 3 asked") << (bilevel + QStringList{"-compress", "Fax"}) << 12 << 7 << true
+                                                     << "CCITT Group 3" << QString();
+        QTest::newRow("Group 3 2-D page with fill bits, Group 3 asked")
+            << (bilevel + QStringList{"-compress", "Group4"}) << 12 << 7 << true << "CCITT Group 3" << "g3:2d:fill";
+        QTest::newRow("LZW grey page, LZW asked") << QStringList{"-colorspace", "Gray", "-compress", "LZW", "-define",
+                                                                 "tiff:predictor=2"}
+                                                  << 15 << 8 << true << "LZW" << QString();
+        QTest::newRow("LZW colour page, LZW asked") << QStringList{"-compress", "LZW"} << 15 << 8 << true << "LZW" << QString();
+        QTest::newRow("JPEG colour page, JPEG asked") << QStringList{"-compress", "JPEG", "-quality", "70"} << 12 << 8
+                                                      << true << "JPEG" << QString();
+        QTest::newRow("LZW colour page, JPEG asked") << QStringList{"-compress", "LZW"} << 12 << 8 << false << "JPEG" << QString();
+        QTest::newRow("JPEG colour page, LZW asked") << QStringList{"-compress", "JPEG"} << 15 << 8 << false << "LZW" << QString();
+        QTest::newRow("Group 4 page, LZW asked for bilevel") << (bilevel + QStringList{"-compress", "Group4"}) << 12 << 15
+                                                             << false << "LZW" << QString();
+        QTest::newRow("uncompressed page, JPEG asked") << QStringList{"-compress", "None"} << 12 << 8 << false << "JPEG" << QString();
+    }
+    void storedPagesAreCopiedUnchanged()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(int, tifColor);
+        QFETCH(int, tifBw);
+        QFETCH(bool, copied);
+        QFETCH(QString, compression);
+        QFETCH(QString, recompressed);
+        QVERIFY(a4Page(3).copy(0, 0, 2480, 1754).scaled(1240, 877).save(file("stored-source.png")));
+        TestTools::make(QStringList{file("stored-source.png")} + made + QStringList{file("stored.tif")});
+        if (!recompressed.isEmpty()) {
+            QFile::remove(file("stored-first.tif"));
+            QVERIFY(QFile::rename(file("stored.tif"), file("stored-first.tif")));
+            run(QStringLiteral("tiffcp"), {"-c", recompressed, file("stored-first.tif"), file("stored.tif")});
+        }
+        stCompressionSettings settings;
+        settings.tifColor = tifColor;
+        settings.tifBw = tifBw;
+        ImageSettings::setCompression(settings);
+        QString failure;
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("stored.tif")}, file("stored-merged.tif"), &failure);
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY2(ok, qPrintable(failure));
+        QCOMPARE(tiffinfo(file("stored-merged.tif")).compressions, QStringList{compression});
+        const QList<QList<QByteArray>> source = storedStrips(file("stored.tif"));
+        const QList<QList<QByteArray>> merged = storedStrips(file("stored-merged.tif"));
+        QCOMPARE(source.size(), 1);
+        QCOMPARE(merged.size(), 1);
+        QVERIFY(!merged.first().isEmpty());
+        QCOMPARE(merged.first() == source.first(), copied);
+        // Either way the page is the one stored (lossless pages pixel for pixel).
+        QImageReader original(file("stored.tif"));
+        QImageReader result(file("stored-merged.tif"));
+        const QImage before = original.read().convertToFormat(QImage::Format_RGB32);
+        const QImage after = result.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(after.size(), before.size());
+        if (copied || compression != QLatin1String("JPEG"))
+            QVERIFY(after == before);
+    }
+
+    // Each page of a multi-page TIFF is copied from its own directory.
+    void storedPagesOfAMultiPageFileAreCopied()
+    {
+        QStringList parts;
+        for (int i = 0; i < 3; ++i) {
+            parts << file(QStringLiteral("multi-%1.png").arg(i));
+            QVERIFY(a4Page(10 + i).copy(0, 0, 2480, 1200).save(parts.last()));
+            TestTools::make({parts.last(), "-type", "Bilevel", "-compress", "Group4", parts.last() + ".tif"});
+            parts.last() += ".tif";
+        }
+        run(QStringLiteral("tiffcp"), parts + QStringList{file("multi.tif")});
+        QString failure;
+        QVERIFY2(ImageMagickHelper::imagesToMultiPageTif({file("multi.tif")}, file("multi-merged.tif"), &failure),
+                 qPrintable(failure));
+        const QList<QList<QByteArray>> source = storedStrips(file("multi.tif"));
+        QCOMPARE(source.size(), 3);
+        QCOMPARE(storedStrips(file("multi-merged.tif")), source);
+    }
+
+    // A page the settings would copy as it is stored is judged first: a Group 4 page whose strip is
+    // damaged fails the merge with the page named, and leaves no file.
+    void damagedStoredPagesAreNotCopied()
+    {
+        QVERIFY(a4Page(4).copy(0, 0, 2480, 1754).save(file("damaged-source.png")));
+        TestTools::make({file("damaged-source.png"), "-type", "Bilevel", "-compress", "Group4", file("damaged-g4.tif")});
+        const QList<QList<QByteArray>> strips = storedStrips(file("damaged-g4.tif"));
+        QCOMPARE(strips.size(), 1);
+        QFile tif(file("damaged-g4.tif"));
+        QVERIFY(tif.open(QIODevice::ReadWrite));
+        QByteArray bytes = tif.readAll();
+        const int at = bytes.indexOf(strips.first().first()) + strips.first().first().size() / 2;
+        QVERIFY(at > 0);
+        for (int i = 0; i < 64; ++i)
+            bytes[at + i] = char(0xFF);
+        QVERIFY(tif.seek(0) && tif.write(bytes) == bytes.size());
+        tif.close();
+        QString failure;
+        QVERIFY(!ImageMagickHelper::imagesToMultiPageTif({file("damaged-source.png"), file("damaged-g4.tif")},
+                                                         file("damaged-merged.tif"), &failure));
+        QVERIFY2(failure.startsWith(QStringLiteral("第2页无法读取：")), qPrintable(failure));
+        QVERIFY(!QFile::exists(file("damaged-merged.tif")));
+    }
+
+    // Pages compressed without loss are written with the horizontal predictor in strips of at least
+    // 128 KB of samples (a colour row is 7 KB: one row a strip codes a third larger), and decode to
+    // the pages they came from.
+    void losslessPagesHavePredictorAndLargeStrips_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rowBytes");
+        QTest::newRow("colour") << "lossless-colour.png" << 2480 * 3;
+        QTest::newRow("grey") << "lossless-grey.png" << 2480;
+    }
+    void losslessPagesHavePredictorAndLargeStrips()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rowBytes);
+        const QImage page = a4Page(5).copy(0, 0, 2480, 1200);
+        QVERIFY((rowBytes == 2480 ? page.convertToFormat(QImage::Format_Grayscale8) : page).save(file(name)));
+        stCompressionSettings settings;
+        settings.tifColor = 15;
+        ImageSettings::setCompression(settings);
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file(name)}, file(name + ".tif"));
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY(ok);
+        QCOMPARE(tiffinfo(file(name + ".tif")).compressions, QStringList{"LZW"});
+        QVERIFY2(tiffField(file(name + ".tif"), "Predictor").startsWith("horizontal differencing"),
+                 qPrintable(tiffField(file(name + ".tif"), "Predictor")));
+        const int rows = tiffField(file(name + ".tif"), "Rows/Strip").toInt();
+        QVERIFY2(qint64(rows) * rowBytes >= 128 * 1024, qPrintable(QString::number(rows)));
+        QImageReader merged(file(name + ".tif"));
+        QCOMPARE(merged.read().convertToFormat(QImage::Format_RGB32), QImage(file(name)).convertToFormat(QImage::Format_RGB32));
     }
 
     // A palette page of black and white alone is bilevel, whatever depth its file gives (a one-bit

@@ -48,6 +48,7 @@ inline QString readerScript()
 struct Options
 {
     int width = 802;       // renderOfd's width: pages come out 2 px narrower
+    int height = 1400;     // of the screenshot
     bool render = true;    // false: parse only (the reader's own clock still times the parse)
     bool embed = true;     // false: the page reads the package from its file (large packages)
     int budgetMs = 20000;  // the browser's virtual time
@@ -159,7 +160,7 @@ inline QJsonObject render(const QString &ofd, const QString &folder, QString *fa
         const QString shot = folder + "/shot.png";
         QFile::remove(shot);
         runTool("chromium-headless-shell", browserArguments(profile, options)
-                    + QStringList{"--window-size=" + QString::number(options.width) + ",1400",
+                    + QStringList{"--window-size=" + QString::number(options.width) + "," + QString::number(options.height),
                                   "--screenshot=" + shot, "file://" + page});
         *screenshot = QImage(shot);
     }

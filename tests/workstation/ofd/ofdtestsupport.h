@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QFont>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QProcess>
@@ -172,6 +173,25 @@ inline QStringList fourPageBoxes()
 {
     return {"0.000 0.000 50.800 76.200", "0.000 0.000 76.200 50.800", "0.000 0.000 50.800 50.800",
             "0.000 0.000 101.600 101.600"};
+}
+
+// A picture of a package as a PNG that shows page index of the source file, pixel for pixel as Qt
+// reads the source: empty when it does, else what differs.
+inline QString storedAsPngOf(const QByteArray &picture, const QString &source, int index = 0)
+{
+    if (!picture.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("not a PNG");
+    const QImage stored = QImage::fromData(picture, "PNG");
+    QImageReader reader(source);
+    if (!reader.jumpToImage(index) && index > 0)
+        return QStringLiteral("no page %1 in %2").arg(index).arg(source);
+    const QImage original = reader.read();
+    if (stored.isNull() || original.isNull() || stored.size() != original.size())
+        return QStringLiteral("size %1x%2, not %3x%4")
+            .arg(stored.width()).arg(stored.height()).arg(original.width()).arg(original.height());
+    if (stored.convertToFormat(QImage::Format_RGB32) != original.convertToFormat(QImage::Format_RGB32))
+        return QStringLiteral("pixels differ");
+    return QString();
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)

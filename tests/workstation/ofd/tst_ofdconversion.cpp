@@ -121,12 +121,13 @@ private slots:
         // Each at its exact size, across and down at their own resolutions.
         QCOMPARE(pageBoxes(out), (QStringList{"0.000 0.000 209.970 297.010", "0.000 0.000 209.970 445.520",
                                              "0.000 0.000 50.800 76.200", "0.000 0.000 209.970 297.010"}));
-        // Stored byte for byte, the JPEG used twice stored once.
+        // Stored byte for byte, the JPEG used twice stored once; the TIFF as a PNG of its pixels.
         const QStringList stored = entries(out).filter("Doc_0/Res/Image_");
-        QCOMPARE(stored, (QStringList{"Doc_0/Res/Image_1.jpg", "Doc_0/Res/Image_2.png", "Doc_0/Res/Image_3.tif"}));
+        QCOMPARE(stored, (QStringList{"Doc_0/Res/Image_1.jpg", "Doc_0/Res/Image_2.png", "Doc_0/Res/Image_3.png"}));
         QCOMPARE(part(out, stored.at(0)), fileBytes(images.at(0)));
         QCOMPARE(part(out, stored.at(1)), fileBytes(images.at(1)));
-        QCOMPARE(part(out, stored.at(2)), fileBytes(images.at(2)));
+        const QString tiffStored = storedAsPngOf(part(out, stored.at(2)), images.at(2));
+        QVERIFY2(tiffStored.isEmpty(), qPrintable(tiffStored));
         const QByteArray ofd = part(out, "OFD.xml");
         QVERIFY(ofd.contains("<ofd:Title>Generated OFD</ofd:Title><ofd:Author>qt-ofd</ofd:Author>"
                              "<ofd:Creator>qt-ofd</ofd:Creator>"));
@@ -269,6 +270,40 @@ private slots:
         QVERIFY2(far.isEmpty(), qPrintable(far.join('\n')));
     }
 
+    // Every character of a Chinese page lies within 1 mm of where it was printed: from its glyph's
+    // origin (X and DeltaX) to the next one's across (the last one em, its size, as a Chinese font
+    // advances), and down the middle of its em box over the baseline (Y), 0.88 of the size above it
+    // and 0.12 below.
+    void recognisedChineseCharactersLieOnTheirPrint()
+    {
+        const QList<PrintedCharacters::Line> printed = PrintedCharacters::print(path("chinese.png"));
+        QVERIFY(!printed.isEmpty());
+        const QString out = path("chinese.ofd");
+        QVERIFY(OFDHelper::imagesToDoubleLayerOfd({path("chinese.png")}, out));
+        const double pixelsPerMm = 300 / 25.4;
+        QList<PrintedCharacters::Found> found;
+        for (const QDomElement &object : elements(xmlPart(out, "Doc_0/Pages/Page_0/Content.xml"), "ofd:TextObject")) {
+            const QStringList box = object.attribute("Boundary").split(' ');
+            const double size = object.attribute("Size").toDouble();
+            const QDomElement code = object.firstChildElement("ofd:TextCode");
+            const QString text = code.text();
+            QVector<double> x{box.at(0).toDouble() + code.attribute("X").toDouble()};
+            for (const QString &delta : code.attribute("DeltaX").split(' ', Qt::SkipEmptyParts))
+                x.append(x.last() + delta.toDouble());
+            x.append(x.last() + size);
+            QCOMPARE(x.size(), text.size() + 1);
+            const double baseline = box.at(1).toDouble() + code.attribute("Y").toDouble();
+            for (int i = 0; i < text.size(); ++i)
+                found.append({text.at(i), QRectF(QPointF(x.at(i), baseline - 0.88 * size) * pixelsPerMm,
+                                                 QPointF(x.at(i + 1), baseline + 0.12 * size) * pixelsPerMm)});
+        }
+        int near = 0, far = 0;
+        const QStringList offsets = PrintedCharacters::farCharacters(printed, found, pixelsPerMm, 1 / pixelsPerMm, &near, &far);
+        for (const QString &offset : offsets)
+            qInfo().noquote() << offset;
+        QVERIFY2(far == 0, qPrintable(QStringLiteral("%1 characters within 1 mm, %2 further").arg(near).arg(far)));
+    }
+
     void imagesThatEndOrSkip_data()
     {
         QTest::addColumn<QStringList>("images");
@@ -345,14 +380,65 @@ private slots:
         QCOMPARE(media.at(4).attribute("Format"), QString("JPEG"));
     }
 
-    // A single-page TIFF is stored as it is and labelled as a TIFF.
-    void tiffIsLabelledAsTiff()
+    // Pages in formats other readers do not show (TIFF, one page or many, BMP) are stored as PNG
+    // at the bits they have, pixel for pixel, whichever way the package is made; JPEG and PNG
+    // files as they are.
+    void everyPageIsStoredInAFormatReadersShow_data()
     {
-        const QString out = path("tiff.ofd");
-        QVERIFY(OFDHelper::imagesToOfd({path("small.tif")}, out));
-        const QDomElement media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia").first();
-        QCOMPARE(media.attribute("Format"), QString("TIFF"));
-        QCOMPARE(part(out, "Doc_0/Res/" + media.firstChildElement("ofd:MediaFile").text()), fileBytes(path("small.tif")));
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("made"); // ImageMagick's arguments after the source page
+        QTest::addColumn<int>("bitDepth");      // of the PNG stored, 0: stored as it is
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("bilevel Group 4 TIFF") << "g4.tif" << QStringList{"-monochrome", "-compress", "Group4"} << 1 << 0 << 0;
+        QTest::newRow("grey LZW TIFF") << "grey.tif" << QStringList{"-colorspace", "Gray", "-compress", "LZW"} << 8 << 0 << 0;
+        QTest::newRow("16-bit grey TIFF") << "grey16.tif" << QStringList{"-colorspace", "Gray", "-depth", "16"} << 16 << 0 << 0;
+        QTest::newRow("colour LZW TIFF") << "colour.tif" << QStringList{"-compress", "LZW"} << 8 << 2 << 0;
+        // Readers of JPEG in TIFF differ by a step or two in the colours they give.
+        QTest::newRow("colour JPEG TIFF") << "jpeg.tif" << QStringList{"-compress", "JPEG"} << 8 << 2 << 4;
+        QTest::newRow("colour BMP") << "colour.bmp" << QStringList{"-type", "TrueColor"} << 8 << 2 << 0;
+        QTest::newRow("bilevel PNG") << "bilevel.png" << QStringList{"-monochrome"} << 0 << 0 << 0;
+        QTest::newRow("colour JPEG") << "colour.jpg" << QStringList{"-quality", "90"} << 0 << 0 << 0;
+    }
+    void everyPageIsStoredInAFormatReadersShow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, made);
+        QFETCH(int, bitDepth);
+        QFETCH(int, colourType);
+        QFETCH(int, tolerance);
+        QVERIFY(makePage(path("kind-source.png"), 600, 900, 300, 300));
+        int code = -1;
+        OfdPeer::runTool("convert", QStringList{path("kind-source.png")} + made + QStringList{path(file)}, &code);
+        QCOMPARE(code, 0);
+        for (const QString way : {"single", "double", "merge"}) {
+            const QString out = path(QString("kind-%1-%2.ofd").arg(way, file));
+            QVERIFY(way == "single" ? OFDHelper::imagesToOfd({path(file)}, out)
+                    : way == "double" ? OFDHelper::imagesToDoubleLayerOfd({path(file)}, out)
+                                      : OFDHelper::mergeImagesToOfd({path(file)}, out));
+            const QDomElement media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia").first();
+            const QByteArray stored = part(out, "Doc_0/Res/" + media.firstChildElement("ofd:MediaFile").text());
+            if (bitDepth == 0) {
+                QCOMPARE(stored, fileBytes(path(file)));
+                continue;
+            }
+            QCOMPARE(media.attribute("Format"), QString("PNG"));
+            QVERIFY2(media.firstChildElement("ofd:MediaFile").text().endsWith(".png"), qPrintable(way));
+            QVERIFY(stored.startsWith("\x89PNG\r\n\x1A\n") && stored.size() > 26);
+            QCOMPARE(int(uchar(stored.at(24))), bitDepth);
+            QCOMPARE(int(uchar(stored.at(25))), colourType);
+            const QImage picture = QImage::fromData(stored, "PNG").convertToFormat(QImage::Format_RGB32);
+            QImageReader reader(path(file));
+            const QImage original = reader.read().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(picture.size(), original.size());
+            int most = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb a = picture.pixel(x, y), b = original.pixel(x, y);
+                    most = qMax(most, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                }
+            QVERIFY2(most <= tolerance, qPrintable(QString("%1: samples differ by up to %2").arg(way).arg(most)));
+        }
     }
 
     // The recognised line lies invisibly over the picture, at its box; the log names its length only.

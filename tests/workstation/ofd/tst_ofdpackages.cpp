@@ -222,8 +222,10 @@ private slots:
         const QList<QDomElement> pages = elements(document, "ofd:Page");
         QCOMPARE(pages.size(), 3);
         const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
-        const QStringList names = {"a4.jpg", "b.png", "c.tif"};
-        const QStringList formats = {"JPEG", "PNG", "TIFF"};
+        // A TIFF, which readers do not show, as a PNG of its pixels named after it.
+        const QStringList names = {"a4.jpg", "b.png", "c.png"};
+        const QStringList sources = {"a4.jpg", "b.png", "c.tif"};
+        const QStringList formats = {"JPEG", "PNG", "PNG"};
         // 2480 x 3508 px at 300 dpi is 209.973 x 297.011 mm; 600 x 400 px at 300 x 200 dpi; 300 px
         // at 150 dpi.
         const QStringList boxes = {"0 0 209.97 297.01", "0 0 50.8 50.8", "0 0 50.8 50.8"};
@@ -234,7 +236,12 @@ private slots:
             QCOMPARE(media.at(i).attribute("ID"), QString::number(i + 4));
             QCOMPARE(media.at(i).attribute("Format"), formats.at(i));
             QCOMPARE(media.at(i).firstChildElement("ofd:MediaFile").text(), names.at(i));
-            QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(names.at(i))));
+            if (i < 2) {
+                QCOMPARE(part(out, "Doc_0/Res/" + names.at(i)), fileBytes(path(sources.at(i))));
+            } else {
+                const QString stored = storedAsPngOf(part(out, "Doc_0/Res/" + names.at(i)), path(sources.at(i)));
+                QVERIFY2(stored.isEmpty(), qPrintable(stored));
+            }
             const QDomDocument content = xmlPart(out, QString("Doc_0/Pages/Page_%1/Content.xml").arg(i));
             QCOMPARE(elements(content, "ofd:PhysicalBox").first().text(), boxes.at(i));
             QCOMPARE(elements(content, "ofd:Layer").first().attribute("ID"), QString::number(i + 7));
@@ -252,6 +259,56 @@ private slots:
         QCOMPARE(entries(out).size(), 3 + 3 + 3);
         QString complaint;
         QVERIFY2(wellFormed(out, &complaint), qPrintable(complaint));
+    }
+
+    // A page stored recoded never takes the name of a picture stored as it is, whichever comes
+    // first: b.tif stored as a PNG beside b.png (and a page of a multi-page file beside a file of
+    // that page's name) gets a name of its own, and every picture is the page it stands for.
+    void recodedPicturesHaveNamesOfTheirOwn_data()
+    {
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("recoded after") << QStringList{"b.png", "named/b.tif"} << QStringList{"b.png", "b-2.png"};
+        QTest::newRow("recoded before") << QStringList{"named/b.tif", "b.png"} << QStringList{"b-2.png", "b.png"};
+        QTest::newRow("page of a multi-page file")
+            << QStringList{"named/two.tif", "named/two_2.png"} << QStringList{"two_1.png", "two_2-2.png", "two_2.png"};
+    }
+    void recodedPicturesHaveNamesOfTheirOwn()
+    {
+        QFETCH(QStringList, images);
+        QFETCH(QStringList, names);
+        QVERIFY(QDir(m_dir.path()).mkpath("named"));
+        QFile::remove(path("named/b.tif"));
+        QVERIFY(QFile::copy(path("c.tif"), path("named/b.tif")));
+        int code = -1;
+        OfdPeer::runTool("tiffcp", {path("c.tif"), path("c.tif"), path("named/two.tif")}, &code);
+        QCOMPARE(code, 0);
+        QFile::remove(path("named/two_2.png"));
+        QVERIFY(QFile::copy(path("b.png"), path("named/two_2.png")));
+        QStringList pages;
+        for (const QString &image : images) {
+            const int count = image.endsWith("two.tif") ? 2 : 1;
+            for (int i = 0; i < count; ++i)
+                pages << image + QStringLiteral("#%1").arg(i);
+        }
+        QStringList files;
+        for (const QString &image : images)
+            files << path(image);
+        const QString out = path("named.ofd");
+        QVERIFY2(OFDHelper::mergeImagesToOfd(files, out), qPrintable(OFDHelper::lastError));
+        const QList<QDomElement> media = elements(xmlPart(out, "Doc_0/DocumentRes.xml"), "ofd:MultiMedia");
+        QCOMPARE(media.size(), names.size());
+        for (int i = 0; i < media.size(); ++i) {
+            QCOMPARE(media.at(i).firstChildElement("ofd:MediaFile").text(), names.at(i));
+            const QString source = path(pages.at(i).section('#', 0, 0));
+            const QByteArray stored = part(out, "Doc_0/Res/" + names.at(i));
+            if (source.endsWith(".png")) {
+                QCOMPARE(stored, fileBytes(source));
+            } else {
+                const QString differs = storedAsPngOf(stored, source, pages.at(i).section('#', 1).toInt());
+                QVERIFY2(differs.isEmpty(), qPrintable(differs));
+            }
+        }
     }
 
     void failedMergeWritesNothing_data()

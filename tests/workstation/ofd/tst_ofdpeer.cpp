@@ -147,6 +147,71 @@ private slots:
         }
     }
 
+    // Every page of every kind shows here, in one package, whichever way it was made: TIFF pages
+    // of one page and of several, bilevel, grey and colour, beside bilevel PNG and grey and colour
+    // JPEG pages; each as a picture this reader's browser draws, its block where the page has it.
+    void everyKindOfPageIsShown_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("single layer") << "single";
+        QTest::newRow("merge") << "merge";
+    }
+    void everyKindOfPageIsShown()
+    {
+        QFETCH(QString, way);
+        struct Kind { const char *file; QStringList made; };
+        const QList<Kind> kinds = {
+            {"k-colour.tif", {"-compress", "LZW"}},
+            {"k-g4.tif", {"-monochrome", "-compress", "Group4"}},
+            {"k-grey.tif", {"-colorspace", "Gray", "-compress", "LZW"}},
+            {"k-bilevel.png", {"-monochrome"}},
+            {"k-grey.jpg", {"-colorspace", "Gray", "-quality", "90"}},
+            {"k-colour.jpg", {"-quality", "90"}},
+        };
+        QVERIFY(makePage(path("k-source.png"), 300, 450, 150, 150));
+        QStringList files;
+        for (const Kind &kind : kinds) {
+            int code = -1;
+            OfdPeer::runTool("convert", QStringList{path("k-source.png")} + kind.made + QStringList{path(kind.file)}, &code);
+            QCOMPARE(code, 0);
+            files << path(kind.file);
+        }
+        // A TIFF of three pages, one of each kind.
+        int code = -1;
+        OfdPeer::runTool("tiffcp", QStringList{files.at(0), files.at(1), files.at(2), path("k-three.tif")}, &code);
+        QCOMPARE(code, 0);
+        files.insert(3, path("k-three.tif"));
+        const int pageCount = files.size() + 2;
+        const QString ofd = path("kinds-" + way + ".ofd");
+        QVERIFY(way == "single" ? OFDHelper::imagesToOfd(files, ofd) : OFDHelper::mergeImagesToOfd(files, ofd));
+        OfdPeer::Options options;
+        options.width = 202;
+        options.height = 310 * pageCount;
+        QString failure;
+        QImage shot;
+        const QJsonObject found = render(ofd, m_dir.path(), &failure, &shot, options);
+        QVERIFY2(!found.isEmpty(), qPrintable(failure));
+        const QJsonArray pages = pagesOf(found);
+        QCOMPARE(pages.size(), pageCount);
+        QVERIFY(!shot.isNull());
+        for (int i = 0; i < pages.size(); ++i) {
+            const QJsonObject page = pages.at(i).toObject();
+            const QJsonArray images = page.value("images").toArray();
+            QCOMPARE(images.size(), 1);
+            const QJsonObject image = images.at(0).toObject();
+            const QString href = image.value("href").toString();
+            QVERIFY2(href.startsWith("data:image/png") || href.startsWith("data:image/jpeg"), qPrintable(href));
+            const double top = page.value("top").toDouble() + image.value("y").toDouble();
+            const double left = page.value("left").toDouble() + image.value("x").toDouble();
+            const double w = image.value("w").toDouble();
+            const double h = image.value("h").toDouble();
+            const auto at = [&](double fx, double fy) { return shot.pixel(int(left + fx * w), int(top + fy * h)); };
+            QVERIFY2(top + h <= shot.height(), "page below the screenshot");
+            QVERIFY2(!isWhite(at(0.17, 0.17)) && isWhite(at(0.6, 0.6)) && isWhite(at(0.05, 0.05)),
+                     qPrintable(QString("page %1 (%2) not drawn as its picture").arg(i + 1).arg(href)));
+        }
+    }
+
     // The invisible text layer stays invisible here too: a text run over a blank part of a white
     // page leaves it white.
     void invisibleTextIsNotShown()

@@ -96,20 +96,22 @@ private slots:
         pageDirs.sort();
         for (const QString &dir : pageDirs)
             expected << "Doc_0/Pages/" + dir + "/";
-        expected << "Doc_0/Res/Image_1.tif" << "Doc_0/Res/Image_2.jpg" << "Doc_0/Res/Image_3.png"
+        expected << "Doc_0/Res/Image_1.png" << "Doc_0/Res/Image_2.jpg" << "Doc_0/Res/Image_3.png"
                  << "Doc_0/Res/Image_4.png";
         for (const QString &dir : pageDirs)
             expected << "Doc_0/Pages/" + dir + "/Content.xml";
         QCOMPARE(entries(out), expected);
 
-        // Each picture once, byte for byte, named and labelled by what its content is.
-        QCOMPARE(part(out, "Doc_0/Res/Image_1.tif"), fileBytes(m_tif));
+        // Each picture once, byte for byte, named and labelled by what its content is; a TIFF, which
+        // readers do not show, as a PNG of its pixels.
+        const QString tiffStored = storedAsPngOf(part(out, "Doc_0/Res/Image_1.png"), m_tif);
+        QVERIFY2(tiffStored.isEmpty(), qPrintable(tiffStored));
         QCOMPARE(part(out, "Doc_0/Res/Image_2.jpg"), fileBytes(m_jpg));
         QCOMPARE(part(out, "Doc_0/Res/Image_4.png"), fileBytes(m_bare));
         const QDomDocument res = xmlPart(out, "Doc_0/DocumentRes.xml");
         const QList<QDomElement> media = elements(res, "ofd:MultiMedia");
         QCOMPARE(media.size(), 4);
-        QCOMPARE(media.at(0).attribute("Format"), QString("TIFF"));
+        QCOMPARE(media.at(0).attribute("Format"), QString("PNG"));
         QCOMPARE(media.at(1).attribute("Format"), QString("JPEG"));
         QCOMPARE(media.at(3).attribute("Format"), QString("PNG"));
         QCOMPARE(media.at(1).firstChildElement("ofd:Width").text(), QString("300"));
@@ -219,17 +221,19 @@ private slots:
             QVERIFY(!code.hasAttribute("DeltaX"));
         else
             QCOMPARE(code.attribute("DeltaX").split(' ').size(), text.size() - 1);
-        // A recognised run spreads its characters over its box, by their shares in the default font.
+        // A recognised run's box holds the ink of its line: its characters take their shares in the
+        // default font of the box, from the first one's ink to the last one's.
         QFont defaultFont = QGuiApplication::font();
-        defaultFont.setPixelSize(font.pixelSize());
+        defaultFont.setPixelSize(100);
         const QFontMetricsF shares(defaultFont);
         double total = 0;
         for (const QChar c : text)
             total += shares.horizontalAdvance(QString(c));
-        const double first = fit ? metrics.horizontalAdvance(text.at(0))
-                                 : shares.horizontalAdvance(text.at(0)) * expectedWidth / (total * 25.4 / 96);
-        QCOMPARE(code.attribute("DeltaX").split(' ').first(),
-                 text.size() == 1 ? QString() : QString::number(first * 25.4 / 96, 'f', 3));
+        const double ink = total - shares.boundingRect(text.at(0)).left()
+            - (shares.horizontalAdvance(text.back()) - shares.boundingRect(text.back()).right());
+        const double firstMm = fit ? metrics.horizontalAdvance(text.at(0)) * 25.4 / 96
+                                   : shares.horizontalAdvance(text.at(0)) * expectedWidth / ink;
+        QCOMPARE(code.attribute("DeltaX").split(' ').first(), text.size() == 1 ? QString() : QString::number(firstMm, 'f', 3));
     }
 
     // Markup is escaped (the apostrophe stays); characters XML cannot carry are left out, so that

@@ -1,0 +1,228 @@
+// The TIFF merge of scanned TIFF pages beside libtiff's own tiffcp, both on one thread, in one run:
+// 200 typed A4 pages at 300 dpi, each a TIFF file of its own, in four shapes of scanned volume
+// (bilevel Group 4, grey and colour LZW with the predictor, colour JPEG). Where the settings ask for
+// the compression the pages have, ours copies their strips as they are once each page is judged by
+// decoding, and tiffcp keeps the compression (it decodes and encodes again); one shape asks for
+// another compression (the colour JPEG pages as LZW), which both encode. Each side is a process of
+// its own started from nothing (ours this program again), its file synced to disk before it counts
+// as written. Every output is checked (its directories, compressions and resolutions by tiffinfo,
+// each page decoded by tiffcmp against the source where the pages are copied or lossless); a ratio
+// is printed only where both passed, beside the two files' sizes.
+//
+//   bench_tiffmerge [pages]                       (200 by default)
+//   bench_tiffmerge --merge colour bw out.tif files...   our merge alone (the two settings numbers)
+//   bench_tiffmerge --pages shape count folder      one shape's pages made alone (0 to 4 as listed),
+//                                                   to profile a merge of them
+#include "benchpages.h"
+#include "benchprocess.h"
+#include "benchthreads.h"
+#include "imagemagickhelper.h"
+#include "imagesettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Shape
+{
+    QString name;
+    BenchPages::Kind kind;
+    QString stored;   // tiffcp's compression of the source pages
+    int tifColor;     // the settings of our merge
+    int tifBw;
+    QString peer;     // tiffcp's -c, empty to keep the pages' own
+    QString expected; // the compression tiffinfo names in both outputs
+    bool lossless;    // every page of the output decodes to its source
+};
+
+QString runOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Each page saved by Qt's TIFF writer and compressed as the shape stores it by tiffcp.
+QStringList makePages(const QString &folder, const Shape &shape, int count)
+{
+    QDir(folder).mkpath(shape.name);
+    QStringList pages;
+    for (int i = 0; i < count; ++i)
+        pages << QStringLiteral("%1/%2/p%3.tif").arg(folder, shape.name).arg(i + 1, 4, 10, QLatin1Char('0'));
+    QtConcurrent::blockingMap(pages, [&](const QString &page) {
+        const int index = pages.indexOf(page) * 3 + int(shape.kind);
+        const QString plain = page + ".plain.tif";
+        QImageWriter(plain, "TIFF").write(BenchPages::asKind(BenchPages::typedPage(index), shape.kind));
+        // As scanners store them: a fax page in one strip, others in strips of 16 rows.
+        const QString rows = shape.kind == BenchPages::Bilevel ? QStringLiteral("4000") : QStringLiteral("16");
+        BenchProcess::runTool("tiffcp", {"-c", shape.stored, "-r", rows, plain, page});
+        QFile::remove(plain);
+    });
+    return pages;
+}
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Side
+{
+    double wall = 0;
+    double processor = 0;
+    bool ok = false;
+    QString checked;
+};
+
+Side measure(const std::function<bool()> &work)
+{
+    ::sync();
+    Side side;
+    QElapsedTimer timer;
+    const double before = processorSeconds();
+    timer.start();
+    side.ok = work();
+    side.wall = timer.nsecsElapsed() / 1e9;
+    side.processor = processorSeconds() - before;
+    return side;
+}
+
+// tiffinfo's directories, compressions and resolutions; with lossless, every page decoded against
+// its source by tiffcmp.
+bool check(const QString &tif, const QStringList &pages, const Shape &shape, QString *text)
+{
+    const QString info = runOutput("tiffinfo", {tif});
+    const int directories = info.count("TIFF Directory at offset");
+    QSet<QString> compressions, resolutions;
+    for (const QString &line : info.split('\n')) {
+        if (line.contains("Compression Scheme:"))
+            compressions << line.section(':', 1).trimmed();
+        if (line.contains("Resolution:"))
+            resolutions << line.section(':', 1).trimmed();
+    }
+    int same = 0;
+    if (shape.lossless) {
+        // tiffcmp compares first directories: each page is split out of the document first.
+        QTemporaryDir split;
+        runOutput("tiffsplit", {tif, split.filePath("page")});
+        const QStringList parts = QDir(split.path()).entryList({"page*.tif"}, QDir::Files, QDir::Name);
+        for (int i = 0; i < parts.size() && i < pages.size(); ++i) {
+            QProcess compare;
+            compare.start("tiffcmp", {"-t", pages.at(i), split.filePath(parts.at(i))});
+            compare.waitForFinished(-1);
+            same += compare.exitStatus() == QProcess::NormalExit && compare.exitCode() == 0;
+        }
+    }
+    const bool ok = directories == pages.size() && compressions == QSet<QString>{shape.expected}
+                    && resolutions == QSet<QString>{"300, 300 pixels/inch"} && (!shape.lossless || same == pages.size());
+    *text = QStringLiteral("%1 pages, %2, %3%4, %5 MB")
+                .arg(directories)
+                .arg(QStringList(compressions.values()).join("/"), QStringList(resolutions.values()).join("/"))
+                .arg(shape.lossless ? QStringLiteral(", %1 decode as their sources").arg(same) : QString())
+                .arg(QFileInfo(tif).size() / 1e6, 0, 'f', 2);
+    return ok;
+}
+
+int mergeAlone(const QStringList &arguments)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    stCompressionSettings settings;
+    settings.tifColor = arguments.value(0).toInt();
+    settings.tifBw = arguments.value(1).toInt();
+    ImageSettings::setCompression(settings);
+    return ImageMagickHelper::imagesToMultiPageTif(arguments.mid(3), arguments.value(2)) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    startImageLibrary(argv[0], VORN_BIN_DIR "/magick");
+    qSetMessagePattern("%{if-critical}%{message}%{endif}");
+    if (argc > 4 && QByteArray(argv[1]) == "--merge")
+        return mergeAlone(app.arguments().mid(2));
+    const int count = argc > 1 && QString(argv[1]).toInt() > 0 ? QString(argv[1]).toInt() : 200;
+    QList<Shape> shapes = {
+        {"bilevel Group 4", BenchPages::Bilevel, "g4", 12, 8, QString(), "CCITT Group 4", true},
+        {"grey LZW", BenchPages::Grey, "lzw:2", 15, 8, QString(), "LZW", true},
+        {"colour LZW", BenchPages::Colour, "lzw:2", 15, 8, QString(), "LZW", true},
+        // tiffcp encodes the pages again at the quality the settings give (its own is 75).
+        {"colour JPEG", BenchPages::Colour, "jpeg:85", 12, 8, "jpeg:85", "JPEG", false},
+        {"colour JPEG as LZW", BenchPages::Colour, "jpeg:85", 15, 8, "lzw:2", "LZW", false},
+    };
+    if (argc > 4 && QByteArray(argv[1]) == "--pages") {
+        const QStringList pages = makePages(argv[4], shapes.value(QString(argv[2]).toInt()), QString(argv[3]).toInt());
+        out << pages.join('\n') << "\n";
+        return 0;
+    }
+    QTemporaryDir dir;
+    out << QStringLiteral("TIFF merge of %1 single-page TIFF files on one thread against tiffcp (one process)\n").arg(count);
+    QMap<QString, QStringList> made;
+    for (const Shape &shape : shapes) {
+        if (!made.contains(shape.stored + QString::number(shape.kind)))
+            made.insert(shape.stored + QString::number(shape.kind), makePages(dir.path(), shape, count));
+        const QStringList pages = made.value(shape.stored + QString::number(shape.kind));
+        qint64 sources = 0;
+        for (const QString &page : pages)
+            sources += QFileInfo(page).size();
+        const QString ours = dir.filePath("ours.tif");
+        const QString theirs = dir.filePath("tiffcp.tif");
+        QFile::remove(ours);
+        QFile::remove(theirs);
+        Side our = measure([&] {
+            return BenchProcess::runTool(QCoreApplication::applicationFilePath(),
+                                         QStringList{"--merge", QString::number(shape.tifColor),
+                                                     QString::number(shape.tifBw), ours} + pages);
+        });
+        Side peer = measure([&] {
+            const QStringList compression = shape.peer.isEmpty() ? QStringList() : QStringList{"-c", shape.peer};
+            return BenchProcess::runTool("tiffcp", compression + pages + QStringList{theirs}) && BenchProcess::syncedToDisk(theirs);
+        });
+        our.ok = our.ok && check(ours, pages, shape, &our.checked);
+        peer.ok = peer.ok && check(theirs, pages, shape, &peer.checked);
+        QFile load("/proc/loadavg");
+        load.open(QIODevice::ReadOnly);
+        const bool compared = our.ok && peer.ok;
+        const auto ratio = [compared](double value) {
+            return compared ? QStringLiteral("ratio %1x").arg(value, 0, 'f', 2) : QStringLiteral("no ratio (an output failed its check)");
+        };
+        out << QStringLiteral("%1 (sources %2 MB): ours %3 s%4, tiffcp %5 s%6, %7; processor time ours %8 s, tiffcp %9 s, %10; "
+                              "file ours %11 MB, tiffcp %12 MB (%13x); load %14\n")
+                   .arg(shape.name)
+                   .arg(sources / 1e6, 0, 'f', 2)
+                   .arg(our.wall, 0, 'f', 2).arg(our.ok ? "" : " FAILED")
+                   .arg(peer.wall, 0, 'f', 2).arg(peer.ok ? "" : " FAILED")
+                   .arg(ratio(peer.wall / our.wall))
+                   .arg(our.processor, 0, 'f', 2).arg(peer.processor, 0, 'f', 2)
+                   .arg(ratio(peer.processor / our.processor))
+                   .arg(QFileInfo(ours).size() / 1e6, 0, 'f', 2)
+                   .arg(QFileInfo(theirs).size() / 1e6, 0, 'f', 2)
+                   .arg(double(QFileInfo(ours).size()) / std::max<qint64>(1, QFileInfo(theirs).size()), 0, 'f', 3)
+                   .arg(QString::fromLatin1(load.readAll()).section(' ', 0, 2));
+        out << QStringLiteral("    checked: ours %1; tiffcp %2\n").arg(our.checked, peer.checked);
+        out.flush();
+    }
+    return 0;
+}
