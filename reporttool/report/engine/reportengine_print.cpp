@@ -323,8 +323,7 @@ private:
 } // namespace
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                                                                const std::function<QString()> &rendered,
-                                                                StoredPages *unprinted)
+                                                                const std::function<QString()> &rendered)
 {
     for (PageDesignIntf *page : qAsConst(m_pages)) {
         const PageItemDesignIntf *item = page->pageItem();
@@ -346,13 +345,8 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::funct
     if (pages.isEmpty())
         return OwnPdf::NotDrawn;
     for (int i = 0; i < pages.size(); ++i) {
-        if (!pages.isPrinted(i)) {
-            // Refused from its first page on, the report is all in its compact form: it is
-            // printed from there, not rendered again.
-            if (unprinted && !pages.isPrinted(0))
-                *unprinted = pages;
+        if (!pages.isPrinted(i))
             return OwnPdf::NotDrawn;
-        }
     }
     for (int i = 0; i < pages.size(); ++i) {
         for (BaseDesignIntf *band : pages.livePage(i)->childDesignItems()) {

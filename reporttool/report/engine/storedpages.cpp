@@ -136,23 +136,19 @@ private:
     QVector<QByteArray> m_memory;
 };
 
-int coresAllowed()
-{
-    static const int count = [] {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
-    }();
-    return count;
-}
-
 namespace {
 
 // The cores this process may run on, less the one rendering: as many helpers write and read
 // pages.
 int pageHelperCount()
 {
-    return qBound(1, coresAllowed() - 1, 8);
+    static const int count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+        return qBound(1, cores - 1, 8);
+    }();
+    return count;
 }
 
 // Never deleted: its threads, and the writer's per-type caches with them, last as long as the
@@ -499,13 +495,8 @@ bool StoredPages::compact(int index)
         return false;
     if (!slot.live)
         return true;
-    if (m_printer) {
-        if (printInstead(slot, index))
-            return true;
-        // Pages must reach the printer in their order: none goes to it after one it refused.
-        m_printer = nullptr;
-        m_printerRefused = true;
-    }
+    if (m_printer && printInstead(slot, index))
+        return true;
     PageItemDesignIntf *page = slot.live.data();
     QVector<WaitingText> waiting;
     bool whole = true;
