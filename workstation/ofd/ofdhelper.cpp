@@ -541,7 +541,7 @@ bool OFDHelper::addFolderToZip(QZipWriter &zip, const QString &root, const QStri
             complete = false;
             continue;
         }
-        zip.addFile(QDir(root).relativeFilePath(entry.absoluteFilePath()), file.readAll());
+        OfdPackage::addEntry(zip, QDir(root).relativeFilePath(entry.absoluteFilePath()), file.readAll());
     }
     return complete;
 }

@@ -114,6 +114,15 @@ private:
 
 } // namespace
 
+void addEntry(QZipWriter &zip, const QString &name, const QByteArray &data)
+{
+    const bool compressed = data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("\xFF\xD8\xFF");
+    const QZipWriter::CompressionPolicy before = zip.compressionPolicy();
+    zip.setCompressionPolicy(compressed ? QZipWriter::NeverCompress : QZipWriter::AutoCompress);
+    zip.addFile(name, data);
+    zip.setCompressionPolicy(before);
+}
+
 struct PackageWriter::Private
 {
     explicit Private(const QString &destination) : destination(destination), file(destination), device(file), zip(&device)
@@ -144,12 +153,8 @@ void PackageWriter::addDirectory(const QString &name)
 
 void PackageWriter::addFile(const QString &name, const QByteArray &data)
 {
-    if (d->device.failed())
-        return;
-    // A PNG or JPEG picture is compressed already: deflating it again only costs the time.
-    const bool compressed = data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("\xFF\xD8\xFF");
-    d->zip.setCompressionPolicy(compressed ? QZipWriter::NeverCompress : QZipWriter::AutoCompress);
-    d->zip.addFile(name, data);
+    if (!d->device.failed())
+        addEntry(d->zip, name, data);
 }
 
 QZipWriter &PackageWriter::zip()

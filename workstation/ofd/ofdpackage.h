@@ -34,6 +34,11 @@ Extracted extractEntry(Xlsx::detail::PackageReader &reader, int index, const QSt
 // part folders of earlier writers (ofd_writer_*). Files of writers still at work are kept.
 void removeLeftovers(const QString &folder);
 
+// Adds one file to a package being zipped: a PNG or JPEG picture stored as it is (it is compressed
+// already, and deflating it again only costs the time), every other part deflated as the zip
+// writer's automatic policy does. Every writer of packages adds its files through here.
+void addEntry(QZipWriter &zip, const QString &name, const QByteArray &data);
+
 // One package being written. Entries go straight into the temporary file; commit gives it the
 // destination's name only when every byte was written and is on disk. Dropped uncommitted, it
 // leaves nothing behind.

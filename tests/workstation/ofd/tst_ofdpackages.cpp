@@ -5,6 +5,7 @@
 #include "ofdwriter.h"
 #include "usertempdirs.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -333,6 +334,75 @@ private slots:
         QVERIFY(!OFDHelper::mergeImagesToOfd(images, out));
         QCOMPARE(OFDHelper::lastError, error.contains("%1") ? error.arg(m_dir.path()) : error);
         QVERIFY(!QFile::exists(out));
+    }
+
+    // Pictures (JPEG and PNG, and TIFF pages recoded as PNG) are compressed already: both writers
+    // store them as they are, and deflate the parts, whose text deflate shrinks.
+    void picturesAreStoredAndPartsDeflated_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("merge") << true;
+        QTest::newRow("images to OFD") << false;
+    }
+    void picturesAreStoredAndPartsDeflated()
+    {
+        QFETCH(bool, merge);
+        const QString out = path("methods.ofd");
+        const QStringList images{path("a4.jpg"), path("b.png"), path("c.tif")};
+        QString failure;
+        QVERIFY2(merge ? OFDHelper::mergeImagesToOfd(images, out, &failure) : OFDHelper::imagesToOfd(images, out, &failure),
+                 qPrintable(failure));
+        // zipinfo's short listing: the sixth column is the entry's method ("stor" or "defN").
+        int pictures = 0;
+        int parts = 0;
+        for (const QString &line : QString::fromUtf8(runTool("unzip", {"-Z", "-s", out})).split('\n')) {
+            const QStringList columns = line.split(' ', Qt::SkipEmptyParts);
+            if (columns.size() < 9 || !columns.first().startsWith('-'))
+                continue;
+            const QString name = columns.last();
+            if (name.startsWith("Doc_0/Res/")) {
+                QVERIFY2(columns.at(5) == "stor", qPrintable(line));
+                ++pictures;
+            } else if (name.endsWith(".xml")) {
+                QVERIFY2(columns.at(5).startsWith("def"), qPrintable(line));
+                ++parts;
+            }
+        }
+        QCOMPARE(pictures, 3);
+        QVERIFY(parts >= 5);
+        QString complaint;
+        QVERIFY2(wellFormed(out, &complaint), qPrintable(complaint));
+    }
+
+    // Files go into a package through the one helper that chooses how each is stored: no source
+    // of the workstation adds a file to a zip writer of a package itself.
+    void everyEntryGoesThroughTheOneHelper()
+    {
+        const QString root = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../.."));
+        QDirIterator sources(root + "/workstation", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        static const QRegularExpression writer(QStringLiteral("QZipWriter\\s*[&*]?\\s*(\\w+)\\s*[(;,)=]"));
+        QStringList around;
+        int searched = 0;
+        while (sources.hasNext()) {
+            const QString file = sources.next();
+            const QString relative = QDir(root).relativeFilePath(file);
+            if (relative == "workstation/ofd/ofdpackage.cpp")
+                continue;
+            QFile source(file);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(source.readAll());
+            ++searched;
+            if (text.contains(QRegularExpression("zip\\(\\)\\s*\\.\\s*addFile\\s*\\(")))
+                around << relative + ": zip().addFile";
+            QRegularExpressionMatchIterator names = writer.globalMatch(text);
+            while (names.hasNext()) {
+                const QString name = names.next().captured(1);
+                if (text.contains(QRegularExpression("\\b" + name + "\\s*(\\.|->)\\s*addFile\\s*\\(")))
+                    around << relative + ": " + name + ".addFile";
+            }
+        }
+        QVERIFY(searched > 100);
+        QVERIFY2(around.isEmpty(), qPrintable(around.join('\n')));
     }
 
     // A file of the package that cannot be read fails the packaging instead of being left out.
