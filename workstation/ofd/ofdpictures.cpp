@@ -44,28 +44,44 @@ QString suffixOf(const QString &format)
     return format.toLower();
 }
 
-PageFile open(const QString &path)
+namespace {
+
+// The writer asks after a file's pages one by one (a multi-page TIFF's, hundreds of times): the
+// last file opened on the thread is kept while it is the same file, and so is its open for
+// decoding, which finds each page's directory again without listing the file's pages anew (a fresh
+// open of a TIFF walks every directory before the one asked for: a volume would take time by the
+// square of its pages). A page that failed leaves its reader refusing every later page, so the file
+// is opened again after one.
+std::shared_ptr<PageFile> kept(const QString &path)
 {
-    // The writer asks after a file's pages one by one (a multi-page TIFF's, hundreds of times): the
-    // last file opened on the thread is kept while it is the same file.
     struct Kept
     {
         QString path;
         qint64 size = -1;
         QDateTime modified;
-        std::shared_ptr<const PageFile> file;
+        QString reasonAtOpening;
+        std::shared_ptr<PageFile> file;
     };
     static thread_local Kept kept;
     const QFileInfo info(path);
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
-    if (!kept.file || kept.path != path || kept.size != size || kept.modified != modified) {
-        kept.file = std::make_shared<const PageFile>(path);
+    if (!kept.file || kept.path != path || kept.size != size || kept.modified != modified
+        || kept.file->reason() != kept.reasonAtOpening) {
+        kept.file = std::make_shared<PageFile>(path);
         kept.path = path;
         kept.size = size;
         kept.modified = modified;
+        kept.reasonAtOpening = kept.file->reason();
     }
-    return PageFile(*kept.file);
+    return kept.file;
+}
+
+} // namespace
+
+PageFile open(const QString &path)
+{
+    return PageFile(*kept(path));
 }
 
 int pageCount(const QString &path)
@@ -134,7 +150,8 @@ bool decodePage(PageFile &file, int index, QImage &page)
 
 bool readPage(const QString &path, int index, Page *page, cv::Mat *bgr, QString *why)
 {
-    PageFile file = open(path);
+    const std::shared_ptr<PageFile> held = kept(path);
+    PageFile &file = *held;
     QImage pixels;
     if (!decodePage(file, index, pixels)) {
         if (why)
@@ -170,7 +187,8 @@ Page storedPage(const QString &path, int index)
 
 bool checkPage(const QString &path, int index, QString *why)
 {
-    PageFile file = open(path);
+    const std::shared_ptr<PageFile> held = kept(path);
+    PageFile &file = *held;
     if (file.isOpen() && index >= 0 && index < file.pageCount() && file.check(index))
         return true;
     if (why)
@@ -180,7 +198,8 @@ bool checkPage(const QString &path, int index, QString *why)
 
 QByteArray recodedPage(const QString &path, int index, QString *why)
 {
-    PageFile file = open(path);
+    const std::shared_ptr<PageFile> held = kept(path);
+    PageFile &file = *held;
     QImage pixels;
     if (!decodePage(file, index, pixels)) {
         if (why)

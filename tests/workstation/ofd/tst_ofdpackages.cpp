@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include <QThreadPool>
+
+#include <tiffio.h>
 #include <unistd.h>
 
 using namespace OfdTest;
@@ -403,6 +406,53 @@ private slots:
         }
         QVERIFY(searched > 100);
         QVERIFY2(around.isEmpty(), qPrintable(around.join('\n')));
+    }
+
+    // A TIFF whose second page has damaged strips fails with that page named, each time it is
+    // converted, on one worker that decodes every page: a failed page leaves nothing behind that
+    // refuses the sound pages of the next conversion of the same file.
+    void damagedPageIsNamedEachTime_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("merge") << true;
+        QTest::newRow("images to OFD") << false;
+    }
+    void damagedPageIsNamedEachTime()
+    {
+        QFETCH(bool, merge);
+        const QString tiff = path("second-damaged.tif");
+        if (!QFile::exists(tiff)) {
+            int code = -1;
+            runTool("convert", {"-size", "300x200", "plasma:fractal", "plasma:fractal", "-compress", "LZW", tiff}, &code);
+            QCOMPARE(code, 0);
+            // The second page's strips, as its directory places them, overwritten.
+            TIFF *tif = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
+            QVERIFY(tif && TIFFSetDirectory(tif, 1));
+            uint64_t *offsets = nullptr;
+            uint64_t *counts = nullptr;
+            QVERIFY(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+            const QVector<uint64_t> starts(offsets, offsets + TIFFNumberOfStrips(tif));
+            const QVector<uint64_t> lengths(counts, counts + TIFFNumberOfStrips(tif));
+            TIFFClose(tif);
+            QFile file(tiff);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            for (int strip = 0; strip < starts.size(); ++strip) {
+                QVERIFY(file.seek(qint64(starts.at(strip))));
+                file.write(QByteArray(int(lengths.at(strip)), char(0xff)));
+            }
+        }
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        for (int run = 0; run < 3; ++run) {
+            const QString out = path("damaged-second.ofd");
+            QString failure;
+            const bool written = merge ? OFDHelper::mergeImagesToOfd({tiff}, out, &failure)
+                                       : OFDHelper::imagesToOfd({tiff}, out, &failure);
+            QVERIFY(!written);
+            QVERIFY2(failure.startsWith(QStringLiteral("第2页无法读取：") + tiff), qPrintable(failure));
+            QVERIFY(!QFile::exists(out));
+        }
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
     }
 
     // A file of the package that cannot be read fails the packaging instead of being left out.
