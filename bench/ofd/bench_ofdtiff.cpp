@@ -10,7 +10,8 @@
 // every picture a PNG or JPEG whose pixels equal its page's in the TIFF (one-thread package), and
 // the many-thread package's pictures byte for byte those of the one-thread package. The ratio of the
 // one-core time to the many-core time is printed only where both packages passed. Beside each time
-// stand the processor seconds the run spent: a shared machine shows in their gap.
+// stand the processor seconds the run spent (its start included) and the seconds its threads
+// waited, ready to run, for a core that other processes held: a shared machine shows there.
 //
 //   bench_ofdtiff [threads] [bilevel pages] [grey pages] [colour pages] [mixed pages]
 //                                             (4, 200, 60, 30, 30 by default)
@@ -203,6 +204,7 @@ struct Run
 {
     double seconds = 0;
     double processorSeconds = 0;
+    double waitedSeconds = 0; // by its threads, runnable, for a core taken by other processes
     long peakKb = 0;
     bool ok = false;
     QString checked;
@@ -220,7 +222,9 @@ Run runAlone(const QString &way, int threads, const QString &ofd, const QString 
                                               {"--convert", way, QString::number(threads), ofd, tiff, seconds.fileName()},
                                               true, &use);
     Run run;
-    run.seconds = seconds.readAll().trimmed().toDouble();
+    const QList<QByteArray> times = seconds.readAll().split('\n');
+    run.seconds = times.value(0).trimmed().toDouble();
+    run.waitedSeconds = times.value(1).trimmed().toDouble();
     run.processorSeconds = use.processorSeconds;
     run.peakKb = use.peakKb;
     run.checked = checkPackage(ofd, tiff, pages, twin.isEmpty(), twin, &run.ok);
@@ -257,6 +261,19 @@ bool holdToCores(int threads)
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+// The nanoseconds the threads of this process now alive have waited, runnable, for a core
+// (the kernel's schedstat of each).
+qint64 waitedForCores()
+{
+    qint64 waited = 0;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (stat.open(QIODevice::ReadOnly))
+            waited += QString::fromLatin1(stat.readAll()).section(' ', 1, 1).toLongLong();
+    }
+    return waited;
+}
+
 int convertAlone(const QStringList &arguments)
 {
     const int threads = qMax(1, arguments.value(1).toInt());
@@ -267,13 +284,17 @@ int convertAlone(const QStringList &arguments)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     const QString way = arguments.value(0);
     const QStringList images{arguments.value(3)};
+    const qint64 waitedBefore = waitedForCores();
     QElapsedTimer timer;
     timer.start();
     const bool written = way == "merge" ? OFDHelper::mergeImagesToOfd(images, arguments.value(2))
                                         : OFDHelper::imagesToOfd(images, arguments.value(2));
+    const qint64 elapsed = timer.nsecsElapsed();
+    // The package's pictures are made on the pictures' own pool, whose threads are still alive.
+    const qint64 waited = waitedForCores() - waitedBefore;
     QFile seconds(arguments.value(4));
     if (seconds.open(QIODevice::WriteOnly))
-        seconds.write(QByteArray::number(timer.nsecsElapsed() / 1e9, 'f', 3));
+        seconds.write(QByteArray::number(elapsed / 1e9, 'f', 3) + '\n' + QByteArray::number(waited / 1e9, 'f', 3));
     return written ? 0 : 1;
 }
 
@@ -349,14 +370,15 @@ int main(int argc, char **argv)
             const QString ratio = one.ok && many.ok
                 ? QStringLiteral("ratio %1x").arg(one.seconds / many.seconds, 0, 'f', 2)
                 : QStringLiteral("no ratio (a package failed its check)");
-            out << QStringLiteral("  %1 %2: 1 core %3 s (%4 s processor, %5 pages/s, peak %6 MB)%7   %8 cores %9 s "
-                                  "(%10 s processor, %11 pages/s, peak %12 MB)%13   %14   load %15\n")
+            out << QStringLiteral("  %1 %2: 1 core %3 s (%4 s processor, %5 s waited, %6 pages/s, peak %7 MB)%8   "
+                                  "%9 cores %10 s (%11 s processor, %12 s waited, %13 pages/s, peak %14 MB)%15   %16   "
+                                  "load %17\n")
                        .arg(shape.name, way == QLatin1String("single") ? "images to OFD" : "merge into OFD")
-                       .arg(one.seconds, 0, 'f', 2).arg(one.processorSeconds, 0, 'f', 2)
+                       .arg(one.seconds, 0, 'f', 2).arg(one.processorSeconds, 0, 'f', 2).arg(one.waitedSeconds, 0, 'f', 2)
                        .arg(shape.pages / one.seconds, 0, 'f', 2).arg(one.peakKb >> 10)
                        .arg(one.ok ? "" : " FAILED")
                        .arg(threads).arg(many.seconds, 0, 'f', 2).arg(many.processorSeconds, 0, 'f', 2)
-                       .arg(shape.pages / many.seconds, 0, 'f', 2)
+                       .arg(many.waitedSeconds, 0, 'f', 2).arg(shape.pages / many.seconds, 0, 'f', 2)
                        .arg(many.peakKb >> 10).arg(many.ok ? "" : " FAILED")
                        .arg(ratio, load());
             out << QStringLiteral("    checked: 1 core %1; %2 cores %3\n").arg(one.checked).arg(threads).arg(many.checked);
