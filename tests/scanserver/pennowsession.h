@@ -3,6 +3,8 @@
 // The scan server program as its tests run it: started in service mode, asked over UDP with the
 // requests the workstation sends, and the small file helpers those tests share.
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -79,6 +81,23 @@ inline QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Hidden entries and folders without files under a folder, by path: what a killed job must not
+// leave behind once the next start has taken it up.
+inline QStringList strays(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            found << path;
+        else if (it.fileInfo().isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            found << path + QLatin1Char('/');
+    }
+    return found;
 }
 
 // The environment of a server with its own program folder (home), scanner configuration and

@@ -6,7 +6,6 @@
 // left: no hidden file in the target, no empty folder or hidden file under unfiled/, nothing in the
 // scan folder. The seed of the kill moments is printed (VORN_KILL_SEED repeats it).
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -67,22 +66,6 @@ int pdfPages(const QString &path)
         return -1;
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// Hidden entries and folders without files under a folder, by path.
-QStringList strays(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
-            found << path;
-        else if (it.fileInfo().isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            found << path + QLatin1Char('/');
-    }
-    return found;
 }
 
 } // namespace
