@@ -9,20 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QUdpSocket>
-
-#include <memory>
 
 #include "../platform/core/killseed.h"
-#include "../platform/scanner/sanetestbackend.h"
 #include "pennowsession.h"
 
-#include <signal.h>
-#include <sys/stat.h>
 
 using namespace pennowtest;
 
@@ -79,65 +71,25 @@ class TestPennowInsertKills : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanup();
+    void initTestCase() { m_run.setUp(); }
+    void cleanup() { m_run.stop(); }
 
     void killedInsertEndsAsAnUnkilledOne();
 
 private:
-    void startServing();
-    void stopServer();
-    QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
-    QString journal() const { return scanFolder() + QStringLiteral("/.filing"); }
-    QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
+    QString journal() const { return m_run.scanFolder() + QStringLiteral("/.filing"); }
     void sendInsert(const QString &folder);
     // Waits until the running job has recorded the pages it files (it then starts to file them).
     bool waitUntilFiling(QElapsedTimer *clock);
     // How far the job had come when it was killed, as its journal says.
     QString stateAtTheKill() const;
 
-    QTemporaryDir m_sane;
-    QTemporaryDir m_home;
-    QTemporaryDir m_runtime;
-    QTemporaryDir m_work;
-    QProcessEnvironment m_env;
-    std::unique_ptr<QProcess> m_server;
-    std::unique_ptr<QUdpSocket> m_client;
+    ScanServerRun m_run;
 };
-
-void TestPennowInsertKills::initTestCase()
-{
-    QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
-    QVERIFY(useSaneTestBackend(m_sane.path()));
-    QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
-    m_env = serverEnvironment(m_home.path(), m_sane.path(), m_runtime.path());
-}
-
-void TestPennowInsertKills::cleanup()
-{
-    stopServer();
-}
-
-void TestPennowInsertKills::startServing()
-{
-    m_client = std::make_unique<QUdpSocket>();
-    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
-    m_server = launchScanServer(m_env, {QStringLiteral("-ipc")});
-    QVERIFY(m_server->waitForStarted(10000));
-    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
-}
-
-void TestPennowInsertKills::stopServer()
-{
-    stopScanServer(&m_server);
-    m_client.reset();
-}
 
 void TestPennowInsertKills::sendInsert(const QString &folder)
 {
-    const QJsonObject insert = request(2, folder, folder + QStringLiteral("/A0003-s.jpg"), 200,
-                                       scanParameters(true, 2, 20));
-    m_client->writeDatagram(compact(insert), QHostAddress(QHostAddress::LocalHost), 59001);
+    m_run.send(request(2, folder, folder + QStringLiteral("/A0003-s.jpg"), 200, scanParameters(true, 2, 20)));
 }
 
 bool TestPennowInsertKills::waitUntilFiling(QElapsedTimer *clock)
@@ -149,7 +101,7 @@ bool TestPennowInsertKills::waitUntilFiling(QElapsedTimer *clock)
             clock->start();
             return true;
         }
-        if (jobAnswered(m_client.get()))
+        if (jobAnswered(m_run.client.get()))
             return false;
         QThread::usleep(200);
     }
@@ -170,18 +122,18 @@ QString TestPennowInsertKills::stateAtTheKill() const
 
 void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
 {
-    const QString original = m_work.filePath(QStringLiteral("original"));
+    const QString original = m_run.work.filePath(QStringLiteral("original"));
     fillFolder(original);
     const Snapshot before = snapshot(original);
-    startServing();
+    m_run.start();
 
     // The insert as it goes when it is not killed: the folder it leaves, and how long it files.
-    const QString whole = m_work.filePath(QStringLiteral("whole"));
+    const QString whole = m_run.work.filePath(QStringLiteral("whole"));
     fillFolder(whole);
     sendInsert(whole);
     QElapsedTimer clock;
     QVERIFY2(waitUntilFiling(&clock), "the insert files nothing");
-    compareReply(readScanReply(m_client.get(), 120000), 2, 1, ScannedPages);
+    compareReply(readScanReply(m_run.client.get(), 120000), 2, 1, ScannedPages);
     const int filing = int(clock.nsecsElapsed() / 1000);
     const Snapshot expected = snapshot(whole);
     QCOMPARE(expected.size(), before.size() + ScannedPages);
@@ -199,39 +151,38 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
     QRandomGenerator moments(killSeed(QStringLiteral("an insert filing for %1 us").arg(filing)));
     QMap<QString, int> reached;
     for (int round = 0; round < Rounds; ++round) {
-        const QString target = m_work.filePath(QStringLiteral("killed-%1").arg(round));
+        const QString target = m_run.work.filePath(QStringLiteral("killed-%1").arg(round));
         fillFolder(target);
-        const QStringList keptBefore = QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList keptBefore = QDir(m_run.unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         const int from = round % 2 == 0 ? 0 : filing * 2 / 5;
         const int moment = from + int(moments.bounded(quint32(filing + filing / 5 - from + 1)));
         sendInsert(target);
         QVERIFY2(waitUntilFiling(&clock), qPrintable(QStringLiteral("round %1: the insert files nothing").arg(round)));
         while (clock.nsecsElapsed() / 1000 < moment)
             QThread::usleep(50);
-        ::kill(pid_t(m_server->processId()), SIGKILL);
-        QVERIFY(m_server->waitForFinished(10000));
+        m_run.kill();
         const QString state = stateAtTheKill();
         reached[state] += 1;
 
         // The next start takes up what the killed server left.
-        stopServer();
-        startServing();
+        m_run.stop();
+        m_run.start();
         const QString where = QStringLiteral("round %1, killed %2 us into the filing (%3): ").arg(round).arg(moment).arg(state);
         QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
-        QVERIFY2(strays(unfiledRoot()).isEmpty(), qPrintable(where + strays(unfiledRoot()).join(", ")));
-        QVERIFY2(strays(scanFolder()).isEmpty() && QDir(scanFolder()).entryList(QDir::Files).isEmpty(),
+        QVERIFY2(strays(m_run.unfiledRoot()).isEmpty(), qPrintable(where + strays(m_run.unfiledRoot()).join(", ")));
+        QVERIFY2(strays(m_run.scanFolder()).isEmpty() && QDir(m_run.scanFolder()).entryList(QDir::Files).isEmpty(),
                  qPrintable(where + QStringLiteral("the scan folder holds ")
-                            + QDir(scanFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ")));
+                            + QDir(m_run.scanFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ")));
         QList<QByteArray> kept;
-        for (const QString &folder : QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &folder : QDir(m_run.unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (keptBefore.contains(folder))
                 continue;
-            QStringList names = QDir(unfiledRoot() + QLatin1Char('/') + folder).entryList(QDir::Files);
+            QStringList names = QDir(m_run.unfiledRoot() + QLatin1Char('/') + folder).entryList(QDir::Files);
             std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
                 return a.size() != b.size() ? a.size() < b.size() : a < b;
             });
             for (const QString &name : names)
-                kept << QCryptographicHash::hash(readAll(unfiledRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + name),
+                kept << QCryptographicHash::hash(readAll(m_run.unfiledRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + name),
                                                  QCryptographicHash::Sha1);
         }
         const Snapshot got = snapshot(target);
