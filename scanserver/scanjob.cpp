@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Present in the scan folder while its pages belong to a filing job: the job's journal. It records,
@@ -32,18 +34,95 @@ vorn::StepJournal filingJournal(const QString &scanFolder)
 // A page and the path it is about to be filed under.
 using FilingStep = QPair<QString, QString>;
 
+// Adds a record to the journal of the filing job of scanFolder. True when it is on the disk, or
+// when no job journals there (filing called on its own).
+bool noteFilingRecord(const QString &scanFolder, const QStringList &record)
+{
+    const vorn::StepJournal journal = filingJournal(scanFolder);
+    return !journal.exists() || journal.append(record);
+}
+
 // Records the pages a filing job is about to file (all in one scan folder), before any of them is.
 void noteFilingSteps(const QList<FilingStep> &steps)
 {
     if (steps.isEmpty())
         return;
-    const vorn::StepJournal journal = filingJournal(QFileInfo(steps.first().first).absolutePath());
-    if (!journal.exists())
-        return;
     QStringList record{QStringLiteral("file")};
     for (const FilingStep &step : steps)
         record << step.first << step.second;
-    journal.append(record);
+    noteFilingRecord(QFileInfo(steps.first().first).absolutePath(), record);
+}
+
+// One rename of an insert's shift of the later pages: the file, known by its identity on the disk
+// (which a rename keeps), and the names it goes from and to.
+struct ShiftStep
+{
+    QString from;
+    QString to;
+    QString identity;
+};
+
+// The file system's identity of the entry at path (a link is one of its own); empty when none is.
+QString entryIdentity(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// Records an insert's shift, every rename in the order it is made, before the first of them: a
+// server killed in the middle of it finishes it at its next start (finishShift). The end of the
+// shift is recorded as "shifted".
+bool noteShiftSteps(const QString &scanFolder, const QList<ShiftStep> &steps)
+{
+    QStringList record{QStringLiteral("shift")};
+    for (const ShiftStep &step : steps)
+        record << step.from << step.to << step.identity;
+    return noteFilingRecord(scanFolder, record);
+}
+
+QList<ShiftStep> shiftStepsOf(const QStringList &record)
+{
+    QList<ShiftStep> steps;
+    for (int i = 1; i + 2 < record.size(); i += 3)
+        steps.append({record.at(i), record.at(i + 1), record.at(i + 2)});
+    return steps;
+}
+
+// Renames a file within its folder without replacing another (the shift of an insert); the
+// folder is flushed when the job settles.
+bool renameInFolder(const QString &from, const QString &to)
+{
+    noteJobActivity();
+    return vorn::renameNoReplace(from, to, nullptr, false);
+}
+
+bool renameForShift(const ShiftStep &step)
+{
+    const bool moved = renameInFolder(step.from, step.to);
+    qDebug() << "重命名:" << QFileInfo(step.from).fileName() << "->" << QFileInfo(step.to).fileName()
+             << "结果:" << moved;
+    return moved;
+}
+
+// Makes the renames of a shift that a killed job had not made, in its order. A rename it made
+// shows as its file under the new name; one it had still to make, as its file under the old one.
+// A name that holds another file by now is left alone, as is a rename the job was refused.
+void finishShift(const QList<ShiftStep> &steps)
+{
+    int renamed = 0;
+    for (const ShiftStep &step : steps) {
+        // A rename never leaves the folder it is made in.
+        if (QFileInfo(step.from).absolutePath() != QFileInfo(step.to).absolutePath()
+            || entryIdentity(step.to) == step.identity || entryIdentity(step.from) != step.identity)
+            continue;
+        renamed += renameForShift(step) ? 1 : 0;
+    }
+    if (!steps.isEmpty()) {
+        qWarning() << "中断的插扫已完成重命名:" << renamed << QFileInfo(steps.first().from).absolutePath();
+        vorn::syncFolder(QFileInfo(steps.first().from).absolutePath());
+    }
 }
 
 // Removes what an interrupted keeping of pages left in a folder of kept pages: its unfinished
@@ -65,16 +144,57 @@ void clearKeepFolder(const QString &folder)
         QDir().rmdir(folder);
 }
 
+// Finishes an insert whose shift of the later pages had begun when its server was killed: the
+// shift is completed, then the new pages not yet filed are filed under the names the insert gave
+// them, so the folder ends as the insert would have left it. An insert killed before its shift
+// began changed nothing in the folder: its pages are kept as unfiled pages are.
+void takeUpInsert(const QString &scanFolder, const QList<QStringList> &records)
+{
+    QStringList pages;
+    QStringList lastFiling;
+    QList<ShiftStep> shift;
+    bool shiftBegun = false;
+    bool shifted = false;
+    for (const QStringList &record : records) {
+        const QString kind = record.value(0);
+        if (kind == QLatin1String("file")) {
+            lastFiling = record;
+        } else if (kind == QLatin1String("shift")) {
+            // The insert records the pages it files just before its shift.
+            shift = shiftStepsOf(record);
+            pages = lastFiling;
+            shiftBegun = true;
+        } else if (kind == QLatin1String("shifted")) {
+            shifted = true;
+        }
+    }
+    if (!shiftBegun)
+        return;
+    if (!shifted)
+        finishShift(shift);
+    for (int i = 1; i + 1 < pages.size(); i += 2) {
+        const QString &page = pages.at(i);
+        const QString &target = pages.at(i + 1);
+        if (QFileInfo(page).absolutePath() != QFileInfo(scanFolder).absoluteFilePath() || !QFileInfo::exists(page)
+            || vorn::sameFileContent(page, target))
+            continue;
+        const bool ok = fileScannedPage(page, target);
+        qWarning() << "中断的插扫:" << QFileInfo(page).fileName() << "->" << QFileInfo(target).fileName() << ok;
+    }
+}
+
 // Takes up the steps a killed filing job had recorded: a page found filed already (its target
 // holds its very bytes) leaves the scan folder, as it would have; the job's staging copies go from
 // every folder it was filing into; its folders of kept pages are finished (an unfinished
 // multi-page file salvaged, leftovers removed, an empty folder removed).
 void takeUpFilingSteps(const QString &scanFolder)
 {
+    const QList<QStringList> records = filingJournal(scanFolder).records();
+    takeUpInsert(scanFolder, records);
     QMap<QString, QStringList> filed;
     QStringList folders;
     QStringList keepFolders;
-    for (const QStringList &record : filingJournal(scanFolder).records()) {
+    for (const QStringList &record : records) {
         if (record.value(0) == QLatin1String("keep") && record.size() == 2) {
             keepFolders << record.at(1);
             continue;
@@ -111,14 +231,6 @@ void takeUpFilingSteps(const QString &scanFolder)
 QString stagingPath(const QString &page, const QString &targetFolder)
 {
     return targetFolder + QStringLiteral("/.") + QFileInfo(page).fileName() + QStringLiteral(".scanning");
-}
-
-// Renames a file within its folder without replacing another (the shift of an insert); the
-// folder is flushed when the job settles.
-bool renameInFolder(const QString &from, const QString &to)
-{
-    noteJobActivity();
-    return vorn::renameNoReplace(from, to, nullptr, false);
 }
 
 QString extensionWithDot(const QString &fileName)
@@ -187,9 +299,11 @@ ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquire
     return filedOutcome(filed.size(), acquired.size());
 }
 
-// Raises the code of the selected file and every later one by n, from the last one down.
-void shiftFollowingFiles(const stScannerOpt &opt, const QFileInfoList &listing, int from, int n)
+// The renames that raise the code of the selected file and every later one by n, from the last
+// one down.
+QList<ShiftStep> shiftSteps(const stScannerOpt &opt, const QFileInfoList &listing, int from, int n)
 {
+    QList<ShiftStep> steps;
     for (int i = listing.size() - 1; i >= from; --i) {
         const QString name = listing.at(i).fileName();
         const QString code = getFileTailNoByScannerOpt(baseWithoutExtension(name), opt);
@@ -197,11 +311,12 @@ void shiftFollowingFiles(const stScannerOpt &opt, const QFileInfoList &listing, 
             qDebug() << "文件不符合命名规则，跳过:" << name;
             continue;
         }
-        const QString newName = scanFileBaseName(opt, scanCodeValue(code) + n) + extensionWithDot(name);
-        const bool moved = renameInFolder(opt.scanner_path + QLatin1Char('/') + name,
-                                          opt.scanner_path + QLatin1Char('/') + newName);
-        qDebug() << "重命名:" << name << "->" << newName << "结果:" << moved;
+        const QString path = opt.scanner_path + QLatin1Char('/') + name;
+        steps.append({path, opt.scanner_path + QLatin1Char('/') + scanFileBaseName(opt, scanCodeValue(code) + n)
+                                + extensionWithDot(name),
+                      entryIdentity(path)});
     }
+    return steps;
 }
 
 void removeFiles(const QStringList &paths)
@@ -250,7 +365,18 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
         }
         staged << staging;
     }
-    shiftFollowingFiles(opt, listing, c, n);
+    // The shift is journaled before its first rename and once it is done, so that a server killed
+    // in between finishes it (and the insert) at its next start instead of leaving a gap.
+    const QString scanFolder = acquired.first().absolutePath();
+    const QList<ShiftStep> shift = shiftSteps(opt, listing, c, n);
+    if (!noteShiftSteps(scanFolder, shift)) {
+        qWarning() << "插扫失败: 扫描任务记录无法写入" << scanFolder;
+        removeFiles(staged);
+        return {SCAN_STATUS_FAILED, 0, true};
+    }
+    for (const ShiftStep &step : shift)
+        renameForShift(step);
+    noteFilingRecord(scanFolder, {QStringLiteral("shifted")});
 
     QStringList filed;
     for (int j = 0; j < n; ++j) {

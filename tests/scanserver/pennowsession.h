@@ -3,18 +3,25 @@
 // The scan server program as its tests run it: started in service mode, asked over UDP with the
 // requests the workstation sends, and the small file helpers those tests share.
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include "../platform/core/otheruser.h"
+#include "../platform/scanner/sanetestbackend.h"
 #include "scanauth.h"
 
 namespace pennowtest {
@@ -79,6 +86,23 @@ inline QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Hidden entries and folders without files under a folder, by path: what a killed job must not
+// leave behind once the next start has taken it up.
+inline QStringList strays(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            found << path;
+        else if (it.fileInfo().isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            found << path + QLatin1Char('/');
+    }
+    return found;
 }
 
 // The environment of a server with its own program folder (home), scanner configuration and
@@ -161,6 +185,58 @@ inline void stopScanServer(std::unique_ptr<QProcess> *server)
         server->reset();
     }
 }
+
+// The scan server of a test that kills it: folders of its own (program folder, scanner
+// configuration, runtime folder with the scan folder, and a work folder for the test's targets),
+// the program started in service mode, killed and started again, and the socket that asks it.
+struct ScanServerRun
+{
+    QTemporaryDir sane;
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    QProcessEnvironment env;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QUdpSocket> client;
+
+    // Once per test program: the scanner library reads its configuration folder once per process.
+    void setUp()
+    {
+        QVERIFY(sane.isValid() && home.isValid() && runtime.isValid() && work.isValid());
+        QVERIFY(useSaneTestBackend(sane.path()));
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        env = serverEnvironment(home.path(), sane.path(), runtime.path());
+    }
+
+    void start()
+    {
+        client = std::make_unique<QUdpSocket>();
+        QVERIFY(client->bind(QHostAddress(QHostAddress::LocalHost), 0));
+        server = launchScanServer(env, {QStringLiteral("-ipc")});
+        QVERIFY(server->waitForStarted(10000));
+        QVERIFY2(waitUntilServing(client.get()), "the scan server does not answer");
+    }
+
+    void stop()
+    {
+        stopScanServer(&server);
+        client.reset();
+    }
+
+    void kill()
+    {
+        ::kill(pid_t(server->processId()), SIGKILL);
+        QVERIFY(server->waitForFinished(10000));
+    }
+
+    void send(const QJsonObject &request)
+    {
+        client->writeDatagram(compact(request), QHostAddress(QHostAddress::LocalHost), 59001);
+    }
+
+    QString scanFolder() const { return runtime.path() + QStringLiteral("/vorn_img"); }
+    QString unfiledRoot() const { return home.filePath(QStringLiteral("unfiled")); }
+};
 
 // Compares a reply's fields; every reply names the nonce of its request besides.
 inline void compareReply(const QJsonObject &reply, int opt, int status, int count)

@@ -6,7 +6,6 @@
 // left: no hidden file in the target, no empty folder or hidden file under unfiled/, nothing in the
 // scan folder. The seed of the kill moments is printed (VORN_KILL_SEED repeats it).
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -20,7 +19,6 @@
 #include <memory>
 
 #include "../platform/core/killseed.h"
-#include "../platform/scanner/sanetestbackend.h"
 #include "pennowsession.h"
 
 #include <signal.h>
@@ -69,22 +67,6 @@ int pdfPages(const QString &path)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// Hidden entries and folders without files under a folder, by path.
-QStringList strays(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
-            found << path;
-        else if (it.fileInfo().isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            found << path + QLatin1Char('/');
-    }
-    return found;
-}
-
 } // namespace
 
 class TestPennowKills : public QObject
@@ -100,34 +82,21 @@ private slots:
     void killedNearTheCommitKeepsEveryPageOnce();
 
 private:
-    void startServing();
-    void stopServer();
-    QString scanFolder() const { return m_runtime.path() + QStringLiteral("/vorn_img"); }
-    QString unfiledRoot() const { return m_home.filePath(QStringLiteral("unfiled")); }
     QString newTarget(const QString &name);
     // The complete pages the killed job left where the next start looks: those of its unfinished
     // file, or all of them once the file was complete; in state, how far the job had come.
     int completePagesLeft(const QString &extension, const QString &target, QString *state) const;
 
-    QTemporaryDir m_sane;
-    QTemporaryDir m_home;
-    QTemporaryDir m_runtime;
-    QTemporaryDir m_work;
+    ScanServerRun m_run;
     QString m_targets;
-    QProcessEnvironment m_env;
-    std::unique_ptr<QProcess> m_server;
-    std::unique_ptr<QUdpSocket> m_client;
 };
 
 void TestPennowKills::initTestCase()
 {
-    QVERIFY(m_sane.isValid() && m_home.isValid() && m_runtime.isValid() && m_work.isValid());
-    QVERIFY(useSaneTestBackend(m_sane.path()));
-    QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
-    m_env = serverEnvironment(m_home.path(), m_sane.path(), m_runtime.path());
+    m_run.setUp();
     // The targets lie on a file system of their own, so that filing copies each file (where the
     // machine lets this test mount one).
-    m_targets = m_work.filePath(QStringLiteral("targets"));
+    m_targets = m_run.work.filePath(QStringLiteral("targets"));
     QVERIFY(QDir().mkpath(m_targets));
     if (::geteuid() != 0 || runQuiet(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=512m", "tmpfs", m_targets}) != 0)
         qInfo() << "targets on the scan folder's file system: no tmpfs can be mounted here";
@@ -135,28 +104,13 @@ void TestPennowKills::initTestCase()
 
 void TestPennowKills::cleanupTestCase()
 {
-    stopServer();
+    m_run.stop();
     runQuiet(QStringLiteral("umount"), {"-l", m_targets});
 }
 
 void TestPennowKills::cleanup()
 {
-    stopServer();
-}
-
-void TestPennowKills::startServing()
-{
-    m_client = std::make_unique<QUdpSocket>();
-    QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
-    m_server = launchScanServer(m_env, {QStringLiteral("-ipc")});
-    QVERIFY(m_server->waitForStarted(10000));
-    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
-}
-
-void TestPennowKills::stopServer()
-{
-    stopScanServer(&m_server);
-    m_client.reset();
+    m_run.stop();
 }
 
 QString TestPennowKills::newTarget(const QString &name)
@@ -168,7 +122,7 @@ QString TestPennowKills::newTarget(const QString &name)
 
 int TestPennowKills::completePagesLeft(const QString &extension, const QString &target, QString *state) const
 {
-    const QString scan = scanFolder();
+    const QString scan = m_run.scanFolder();
     const bool named = QFileInfo::exists(scan + QStringLiteral("/temp.") + extension);
     if (!QDir(target).entryList({QStringLiteral("*.") + extension}, QDir::Files).isEmpty()) {
         *state = named ? QStringLiteral("filed, still in the scan folder") : QStringLiteral("filed");
@@ -211,14 +165,14 @@ void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce()
     QFETCH(int, format);
     QFETCH(QString, extension);
     const QJsonObject parameters = pennowtest::scanParameters(true, 2, 100);
-    startServing();
+    m_run.start();
 
     // The job as it goes when it is not killed: its time, and the pages it files.
     const QString whole = newTarget(QStringLiteral("whole-%1").arg(format));
     QElapsedTimer clock;
     clock.start();
-    m_client->writeDatagram(compact(request(1, whole, "", format, parameters)), QHostAddress(QHostAddress::LocalHost), 59001);
-    compareReply(readScanReply(m_client.get(), 180000), 1, 1, 1);
+    m_run.send(request(1, whole, "", format, parameters));
+    compareReply(readScanReply(m_run.client.get(), 180000), 1, 1, 1);
     const int duration = int(clock.elapsed());
     const QString filedWhole = whole + QStringLiteral("/A0001-s.") + extension;
     const QList<QImage> expected = extension == QLatin1String("tif") ? tiffPages(filedWhole) : QList<QImage>();
@@ -233,36 +187,34 @@ void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce()
     QMap<QString, int> reached;
     for (int round = 0; round < Rounds; ++round) {
         const QString target = newTarget(QStringLiteral("killed-%1-%2").arg(format).arg(round));
-        const QStringList keptBefore = QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList keptBefore = QDir(m_run.unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         const int moment = duration * 3 / 5 + int(moments.bounded(quint32(qMax(1, duration * 2 / 5))));
-        m_client->writeDatagram(compact(request(1, target, "", format, parameters)),
-                                QHostAddress(QHostAddress::LocalHost), 59001);
+        m_run.send(request(1, target, "", format, parameters));
         QTest::qSleep(moment);
-        ::kill(pid_t(m_server->processId()), SIGKILL);
-        QVERIFY(m_server->waitForFinished(10000));
-        const bool answered = !readScanReply(m_client.get(), 0).isEmpty();
+        m_run.kill();
+        const bool answered = !readScanReply(m_run.client.get(), 0).isEmpty();
         QString state = QStringLiteral("answered");
         const int left = answered ? Pages : completePagesLeft(extension, target, &state);
         reached[QStringLiteral("%1 (%2 pages)").arg(state).arg(left)] += 1;
 
         // The next start takes up what the killed server left.
-        stopServer();
-        startServing();
+        m_run.stop();
+        m_run.start();
         const QString where = QStringLiteral("round %1, killed at %2 ms: ").arg(round).arg(moment);
         QStringList files;
         for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Files | QDir::Hidden))
             files << fi.absoluteFilePath();
-        for (const QString &folder : QDir(unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &folder : QDir(m_run.unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (keptBefore.contains(folder))
                 continue;
-            for (const QFileInfo &fi : QDir(unfiledRoot() + QLatin1Char('/') + folder).entryInfoList(QDir::Files | QDir::Hidden))
+            for (const QFileInfo &fi : QDir(m_run.unfiledRoot() + QLatin1Char('/') + folder).entryInfoList(QDir::Files | QDir::Hidden))
                 files << fi.absoluteFilePath();
         }
         QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
-        QVERIFY2(strays(unfiledRoot()).isEmpty(), qPrintable(where + strays(unfiledRoot()).join(", ")));
-        QVERIFY2(strays(scanFolder()).isEmpty() && QDir(scanFolder()).entryList(QDir::Files).isEmpty(),
+        QVERIFY2(strays(m_run.unfiledRoot()).isEmpty(), qPrintable(where + strays(m_run.unfiledRoot()).join(", ")));
+        QVERIFY2(strays(m_run.scanFolder()).isEmpty() && QDir(m_run.scanFolder()).entryList(QDir::Files).isEmpty(),
                  qPrintable(where + QStringLiteral("the scan folder holds ")
-                            + QDir(scanFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ")));
+                            + QDir(m_run.scanFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ")));
         // Every complete page once: in one file, filed or kept.
         QCOMPARE(files.size(), left > 0 ? 1 : 0);
         if (left == 0)
