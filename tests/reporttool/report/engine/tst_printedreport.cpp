@@ -21,9 +21,9 @@ using ShapeFixture::Shape;
 
 namespace {
 
-std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName)
+std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName, QPrinter::PrinterMode mode = QPrinter::ScreenResolution)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    auto printer = std::make_unique<QPrinter>(mode);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(fileName);
     return printer;
@@ -64,12 +64,14 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("bordered") << "bordered" << 300 << 0 << 0;
-        QTest::newRow("bordered, pages 2 to 4") << "bordered" << 300 << 2 << 4;
-        QTest::newRow("plain") << "plain" << 300 << 0 << 0;
-        QTest::newRow("groups, page 3 alone") << "groups" << 300 << 3 << 3;
-        QTest::newRow("masterdetail") << "masterdetail" << 300 << 0 << 0;
-        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1;
+        QTest::addColumn<bool>("highResolution");
+        QTest::newRow("bordered") << "bordered" << 300 << 0 << 0 << false;
+        QTest::newRow("bordered, pages 2 to 4") << "bordered" << 300 << 2 << 4 << false;
+        QTest::newRow("bordered, a printer of high resolution") << "bordered" << 300 << 0 << 0 << true;
+        QTest::newRow("plain") << "plain" << 300 << 0 << 0 << false;
+        QTest::newRow("groups, page 3 alone") << "groups" << 300 << 3 << 3 << false;
+        QTest::newRow("masterdetail") << "masterdetail" << 300 << 0 << 0 << false;
+        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << false;
     }
     // The print reads back as the export of the same report, page for page.
     void printedAsExported()
@@ -78,6 +80,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, from);
         QFETCH(int, to);
+        QFETCH(bool, highResolution);
         QTemporaryDir dir;
         Shape report(shape, rows, dir);
         QVERIFY(report.ready());
@@ -89,7 +92,7 @@ private slots:
             to = count;
 
         const QString printed = report.file(QStringLiteral("printed.pdf"));
-        auto printer = pdfPrinter(printed);
+        auto printer = pdfPrinter(printed, highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
         if (from > 0) {
             printer->setPrintRange(QPrinter::PageRange);
             printer->setFromTo(from, to);
@@ -108,7 +111,7 @@ private slots:
         QVERIFY(pdfText(printed).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
         QVERIFY(qpdfAccepts(printed));
         // Written by the export's own writer, on the same sheets: the same file.
-        if (from == 0)
+        if (from == 0 && !highResolution)
             QVERIFY(contentOf(printed) == contentOf(exported));
 
         QCOMPARE(started.count(), 1);
@@ -133,10 +136,15 @@ private slots:
         const QDir spool(m_runtime.filePath(QStringLiteral("tabulon_pages")));
         int rendered = 0;
         int stored = 0;
+        const auto lookIntoSpool = [&] {
+            stored = qMax(stored, spool.entryList({QStringLiteral("pages.*")}, QDir::Files | QDir::Hidden).size());
+        };
         connect(engine, &ReportEnginePrivate::renderPageFinished, this, [&](int pages) {
             rendered = pages;
-            stored = qMax(stored, spool.entryList({QStringLiteral("pages.*")}, QDir::Files | QDir::Hidden).size());
+            lookIntoSpool();
         });
+        connect(engine, &ReportEnginePrivate::renderFinished, this, lookIntoSpool);
+        connect(engine, &ReportEnginePrivate::pagePrintingFinished, this, lookIntoSpool);
         const QString printed = report.file(QStringLiteral("printed.pdf"));
         auto printer = pdfPrinter(printed);
         QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
@@ -149,6 +157,34 @@ private slots:
         QVERIFY(lastPage.contains(QStringLiteral("A001-009000")));
         QVERIFY(lastPage.contains(QStringLiteral("Page %1 of %1").arg(count)));
         QVERIFY(qpdfAccepts(printed));
+    }
+
+    // A range past the report's end reaches no sheet: the print fails and says so, and the file
+    // printed before under the name stays as it was, with nothing left beside it.
+    void rangeBeyondTheReportPrintsNothing()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 100, dir);
+        QVERIFY(report.ready());
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        {
+            QFile earlier(printed);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        auto printer = pdfPrinter(printed);
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(50, 60);
+        QSignalSpy finished(report.report(), &ReportEnginePrivate::printingFinished);
+        QVERIFY(!report.report()->printReport(printer.get()));
+        QVERIFY2(report.report()->lastError().contains(QStringLiteral("could not be printed")),
+                 qPrintable(report.report()->lastError()));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(printer->outputFileName(), printed);
+        printer.reset();
+        QCOMPARE(contentOf(printed), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("printed.pdf")});
     }
 
     // Copies and their collation are the printer's: the file holds what printing the rendered
