@@ -6,6 +6,7 @@
 // pdftotext and qpdf.
 #include "enginefixtures.h"
 #include "shapefixture.h"
+#include "writertesting.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 using namespace Tabulon;
 using namespace EngineFixtures;
 using ShapeFixture::Shape;
+using WriterTesting::contentOf;
 
 namespace {
 
@@ -34,12 +36,6 @@ QString pagesText(const QString &pdf, int from, int to)
 {
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
                                                  QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
-}
-
-QByteArray contentOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 } // namespace
