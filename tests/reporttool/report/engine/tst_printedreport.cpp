@@ -9,7 +9,9 @@
 #include "writertesting.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -226,6 +228,38 @@ private slots:
         const QString text = pdfText(printed);
         QVERIFY(text.contains(QStringLiteral("A001-000040")));
         QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
+    }
+
+    // Every render of the library that keeps its pages does so for the preview, or where a print
+    // or an export cannot go page by page: a report printed renders into the printer's file first.
+    void onlyThePreviewAndTheFallbacksKeepRenderedPages()
+    {
+        const QString sources = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../../reporttool"));
+        const QRegularExpression call(QStringLiteral("(?<!::)\\brenderTo(Stored)?Pages\\s*\\("));
+        const QStringList allowed = {QStringLiteral("report/engine/previewreportwidget.cpp"),
+                                     QStringLiteral("report/engine/reportengine_render.cpp"),
+                                     QStringLiteral("report/engine/pdfexporter.cpp"),
+                                     QStringLiteral("report/engine/reportengine_print.cpp")};
+        int files = 0;
+        QDirIterator it(sources, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString relative = QDir(sources).relativeFilePath(path);
+            if (text.contains(call))
+                QVERIFY2(allowed.contains(relative), qPrintable(relative));
+        }
+        QVERIFY(files > 100);
+        QFile print(sources + QStringLiteral("/report/engine/reportengine_print.cpp"));
+        QVERIFY(print.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(print.readAll());
+        const int start = text.indexOf(QStringLiteral("bool ReportEnginePrivate::printReport("));
+        const int kept = text.indexOf(call, start);
+        QVERIFY(start >= 0 && kept > start);
+        QVERIFY(text.mid(start, kept - start).contains(QStringLiteral("renderIntoPrintedFile(printer)")));
     }
 
 private:
