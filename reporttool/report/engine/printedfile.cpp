@@ -40,6 +40,16 @@ bool PrintedFile::isOpen() const
     return !m_file || m_file->isOpen();
 }
 
+bool PrintedFile::takesBytes() const
+{
+    return m_file && m_file->isOpen();
+}
+
+bool PrintedFile::write(const QByteArray &bytes)
+{
+    return takesBytes() && m_file->write(bytes);
+}
+
 bool PrintedFile::finish(bool printed)
 {
     if (!m_file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,11 @@ public:
 
     // False when the file's temporary could not be made; errorString says why.
     bool isOpen() const;
+    // Whether the pages may be written into the file as bytes, by a writer of their own, in place of
+    // the printer's engine: a printer into a PDF file whose temporary is open.
+    bool takesBytes() const;
+    // Appends to the file's temporary; false when not all of it was written.
+    bool write(const QByteArray &bytes);
     // After the run (its painter ended): puts the file in place when the run printed every page and
     // the file is complete; false, the earlier file kept, otherwise.
     bool finish(bool printed);

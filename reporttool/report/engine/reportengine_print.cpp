@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -37,6 +38,27 @@ QList<QRectF> ReportEnginePrivate::printTiles(const QSizeF &pageSize, const QSiz
 }
 
 namespace {
+
+// The pages a printer asks for, by their 1-based position in the run: all of them, or those of a
+// page range; any other print range asks for none.
+class PrintRange
+{
+public:
+    explicit PrintRange(const QPrinter *printer)
+        : m_all(printer->printRange() == QPrinter::AllPages), m_range(printer->printRange() == QPrinter::PageRange),
+          m_from(printer->fromPage()), m_to(printer->toPage())
+    {
+    }
+    // As printingStarted tells it.
+    int count(int pages) const { return m_all ? pages : m_to - m_from + 1; }
+    bool contains(int number) const { return m_all || (m_range && m_from <= number && number <= m_to); }
+
+private:
+    bool m_all;
+    bool m_range;
+    int m_from;
+    int m_to;
+};
 
 // One print run's state: the painter that lives from the first printed page to the end of the
 // run (ending it completes the job), and the scene each page visits while it is drawn.
@@ -295,35 +317,56 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::writeOwnPdf(const StoredPages &
 
 namespace {
 
-// Finished pages into the library's own PDF writer, each laid onto its sheet as a PDF printer lays it.
+// Finished pages into the library's own PDF writer, each laid onto its sheet as a PDF printer lays
+// it. Pages the run leaves out (outside the print range, or after printing was cancelled) are let
+// go unwritten.
 class PdfPagePrinter : public PagePrinter
 {
 public:
-    explicit PdfPagePrinter(PdfWriter *writer) : m_writer(writer) { m_placement.setOutputFormat(QPrinter::PdfFormat); }
+    // Whether the page at a 1-based position goes into the file.
+    using Wanted = std::function<bool(int number)>;
+    // sheets, when given, is the printer whose sheets the pages take (a print run's own); the
+    // export lays them as a PDF printer of its own would.
+    PdfPagePrinter(PdfWriter *writer, QPrinter *sheets = nullptr, Wanted wanted = {})
+        : m_writer(writer), m_sheets(sheets ? sheets : &m_placement), m_wanted(std::move(wanted))
+    {
+        m_placement.setOutputFormat(QPrinter::PdfFormat);
+    }
     bool printPage(int index, PageItemDesignIntf *page, const QList<BandDesignIntf *> &later) override
     {
         // Pages must reach the file in their order.
         if (index != m_next)
             return false;
+        if (m_wanted && !m_wanted(index + 1)) {
+            ++m_next;
+            return true;
+        }
         QSizeF sheet;
         QTransform scene;
         const QList<BaseDesignIntf *> bands(later.cbegin(), later.cend());
-        if (!sheetPlacement(&m_placement, page, &sheet, &scene) || !m_writer->writePage(page, sheet, scene, bands))
+        if (!sheetPlacement(m_sheets, page, &sheet, &scene) || !m_writer->writePage(page, sheet, scene, bands))
             return false;
+        m_written.insert(index);
         ++m_next;
         return true;
     }
+    bool wasWritten(int index) const { return m_written.contains(index); }
+    bool wroteAny() const { return !m_written.isEmpty(); }
 
 private:
     PdfWriter *m_writer;
     QPrinter m_placement{QPrinter::ScreenResolution};
+    QPrinter *m_sheets;
+    Wanted m_wanted;
+    QSet<int> m_written;
     int m_next = 0;
 };
 
 } // namespace
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                                                                const std::function<QString()> &rendered)
+                                                                const std::function<QString()> &rendered,
+                                                                QPrinter *printer)
 {
     for (PageDesignIntf *page : qAsConst(m_pages)) {
         const PageItemDesignIntf *item = page->pageItem();
@@ -331,10 +374,15 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::funct
             return OwnPdf::NotDrawn;
     }
     PdfWriter writer(output);
-    PdfPagePrinter printer(&writer);
+    PdfPagePrinter::Wanted wanted;
+    if (printer) {
+        m_cancelPrinting = false;
+        wanted = [this, range = PrintRange(printer)](int number) { return !m_cancelPrinting && range.contains(number); };
+    }
+    PdfPagePrinter pagePrinter(&writer, printer, wanted);
     const bool designTime = m_datasources->isDesignTime();
     m_datasources->setDesignTime(false);
-    const StoredPages pages = renderPages(true, &printer);
+    const StoredPages pages = renderPages(true, &pagePrinter);
     m_datasources->setDesignTime(designTime);
     const QString fault = rendered ? rendered() : QString();
     if (!fault.isEmpty()) {
@@ -348,17 +396,58 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::funct
         if (!pages.isPrinted(i))
             return OwnPdf::NotDrawn;
     }
-    for (int i = 0; i < pages.size(); ++i) {
+    // A print run tells its pages as each is complete: once the bands that waited for the page
+    // count are on it.
+    if (printer)
+        emit printingStarted(PrintRange(printer).count(pages.size()));
+    OwnPdf own = OwnPdf::Written;
+    for (int i = 0; i < pages.size() && own == OwnPdf::Written; ++i) {
+        if (!pagePrinter.wasWritten(i))
+            continue;
         for (BaseDesignIntf *band : pages.livePage(i)->childDesignItems()) {
-            if (!writer.writeLater(band))
-                return writer.lastError().isEmpty() ? OwnPdf::NotDrawn : OwnPdf::Failed;
+            if (!writer.writeLater(band)) {
+                own = writer.lastError().isEmpty() ? OwnPdf::NotDrawn : OwnPdf::Failed;
+                break;
+            }
+        }
+        if (printer && own == OwnPdf::Written) {
+            emit pagePrintingFinished(i + 1);
+            QCoreApplication::processEvents();
         }
     }
-    if (!writer.finish()) {
+    if (printer)
+        emit printingFinished();
+    // A print that reached no sheet did not print, as on any printer.
+    if (own == OwnPdf::Written && printer && !pagePrinter.wroteAny())
+        own = OwnPdf::Failed;
+    else if (own == OwnPdf::Written && !writer.finish())
+        own = OwnPdf::Failed;
+    if (own == OwnPdf::Failed)
         m_lastError = writer.lastError();
+    return own;
+}
+
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintedFile(QPrinter *printer)
+{
+    const QString target = printer->outputFileName();
+    PrintedFile file(printer);
+    // Paper, or a file that another writer has: the printer's engine prints.
+    if (!file.takesBytes())
+        return OwnPdf::NotDrawn;
+    const OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+    if (!file.finish(own == OwnPdf::Written) && own == OwnPdf::Written) {
+        m_lastError = printedFileError(target, file.errorString());
         return OwnPdf::Failed;
     }
-    return OwnPdf::Written;
+    if (own == OwnPdf::Failed)
+        m_lastError = printedFileError(target, m_lastError);
+    return own;
+}
+
+QString ReportEnginePrivate::printedFileError(const QString &target, const QString &reason)
+{
+    return reason.isEmpty() ? tr("The pages could not be printed to \"%1\"").arg(target)
+                            : tr("The pages could not be printed to \"%1\": %2").arg(target, reason);
 }
 
 bool ReportEnginePrivate::choosePrinter(QPrinter **printer)
@@ -381,6 +470,10 @@ bool ReportEnginePrivate::printReport(QPrinter *printer)
     if (!choosePrinter(&printer) || !printer->isValid())
         return false;
     try {
+        // Into a PDF file each page goes as soon as it is finished, as the export writes it.
+        const OwnPdf streamed = renderIntoPrintedFile(printer);
+        if (streamed != OwnPdf::NotDrawn)
+            return streamed == OwnPdf::Written;
         const bool designTime = m_datasources->isDesignTime();
         m_datasources->setDesignTime(false);
         const StoredPages pages = renderToStoredPages();
@@ -415,19 +508,16 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     // Printed into a file, the pages go to it through the suite's writer.
     PrintedFile output(printer);
     if (!output.isOpen()) {
-        m_lastError = tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
+        m_lastError = printedFileError(target, output.errorString());
         return false;
     }
     m_cancelPrinting = false;
     PrintProcessor run(printer);
-    const bool allPages = printer->printRange() == QPrinter::AllPages;
-    const bool range = printer->printRange() == QPrinter::PageRange;
-    emit printingStarted(allPages ? pages.size() : printer->toPage() - printer->fromPage() + 1);
+    const PrintRange range(printer);
+    emit printingStarted(range.count(pages.size()));
     bool printed = true;
     for (int i = 1; i <= pages.size(); ++i) {
-        if (m_cancelPrinting)
-            continue;
-        if (!allPages && !(range && printer->fromPage() <= i && i <= printer->toPage()))
+        if (m_cancelPrinting || !range.contains(i))
             continue;
         // A compact page lives only while it is printed.
         if (!run.printPage(pages.page(i - 1)))
@@ -439,9 +529,7 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     const bool started = run.started();
     const bool ended = run.finish();
     if (!output.finish(printed && started && ended)) {
-        m_lastError = output.errorString().isEmpty()
-            ? tr("The pages could not be printed to \"%1\"").arg(target)
-            : tr("The pages could not be printed to \"%1\": %2").arg(target, output.errorString());
+        m_lastError = printedFileError(target, output.errorString());
         return false;
     }
     return true;

@@ -166,8 +166,10 @@ public:
     // or pages that move once finished (contents, mixed pages). rendered, when given, says after
     // the render and before the file is ended why it must not be (a text: the run fails with it).
     // Throws Tabulon::ReportError when the render does.
+    // printer, when given, is the print run's: the pages take its sheets, only those of its print
+    // range go into the file, and the print signals are raised as each page is complete.
     OwnPdf renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                          const std::function<QString()> &rendered = {});
+                          const std::function<QString()> &rendered = {}, QPrinter *printer = nullptr);
     // A printer's page size, orientation and margins for one page, as the print run sets them.
     static void setUpPrinterForPage(QPrinter *printer, PageItemDesignIntf *page);
     // Made when first asked for: making it loads the system's printing and asks it for the
@@ -278,6 +280,11 @@ private:
     void closeProgressDialog();
     // The print run (reportengine_print.cpp): whether every page reached the printer.
     bool printPagesToPrinter(const StoredPages &pages, QPrinter *printer);
+    // A render printed into the PDF file of a printer, each page written as soon as it is finished
+    // (renderToOwnPdf): NotDrawn, with nothing printed, for a printer that does not print into a
+    // file of its own or a report that writer does not draw.
+    OwnPdf renderIntoPrintedFile(QPrinter *printer);
+    static QString printedFileError(const QString &target, const QString &reason);
     bool choosePrinter(QPrinter **printer);
 
     ReportEngine *q = nullptr;

@@ -6,6 +6,7 @@
 #include "reportengine.h"
 #include "reportengineprivate.h"
 #include "reportshapes.h"
+#include "shapefixture.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace Tabulon;
+using ShapeFixture::Shape;
 
 namespace {
 
@@ -59,58 +61,6 @@ bool readsAlike(const QString &printed, const QString &written, QString *why)
     }
     return true;
 }
-
-// The shape's template over its rows in an SQLite database, loaded into an engine.
-class Shape
-{
-public:
-    Shape(const QString &shape, int rows, const QTemporaryDir &dir) : m_dir(dir.path())
-    {
-        const QString database = m_dir + QStringLiteral("/data.db");
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VORN_TOOLS_DIR "/make_shapes.py"), QStringLiteral("data"), shape, database,
-                      QString::number(rows), m_dir});
-        m_ready = python.waitForFinished(120000) && python.exitCode() == 0
-                  && ReportShapes::writeTemplate(shape, m_dir + QStringLiteral("/report.tbxml"), m_dir)
-                  && m_engine.loadFromFile(m_dir + QStringLiteral("/report.tbxml"));
-        if (!m_ready)
-            return;
-        DataSourceManager *data = report()->dataManager();
-        auto *connection = new ConnectionDesc;
-        connection->setName(QStringLiteral("rows"));
-        connection->setDriver(QStringLiteral("QSQLITE"));
-        connection->setDatabaseName(database);
-        connection->setAutoconnect(true);
-        data->addConnection(connection);
-        data->addQuery(QStringLiteral("data"), QStringLiteral("SELECT * FROM \"目录\""), QStringLiteral("rows"));
-        report()->setShowProgressDialog(false);
-    }
-    bool ready() const { return m_ready; }
-    ReportEnginePrivate *report() { return m_engine.d_ptr(); }
-    QString file(const QString &name) const { return m_dir + QLatin1Char('/') + name; }
-
-    // Rendered and written by the library's own writer where it draws the report.
-    bool written(const QString &pdf)
-    {
-        PDFExporter exporter(report());
-        return exporter.exportReport(pdf);
-    }
-    // Rendered and printed on Qt's PDF printer.
-    bool printed(const QString &pdf)
-    {
-        const StoredPages rendered = report()->renderToStoredPages();
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFileName(pdf);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        return report()->printPages(rendered, &printer);
-    }
-
-private:
-    QString m_dir;
-    ReportEngine m_engine;
-    bool m_ready = false;
-};
 
 } // namespace
 

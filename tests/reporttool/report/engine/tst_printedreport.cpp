@@ -1,0 +1,270 @@
+// A report printed onto a printer that prints into a PDF file: each page goes into the file as soon
+// as it is finished, as the export writes it, and never into the compact form the preview pages
+// back through. The file holds the export's pages and text ("Page N of M" too), only those of the
+// print range, and the print signals tell each page once it is complete. Reports the library's own
+// writer does not draw still print whole through the printer. Every PDF is read back with pdfinfo,
+// pdftotext and qpdf.
+#include "enginefixtures.h"
+#include "shapefixture.h"
+#include "writertesting.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Tabulon;
+using namespace EngineFixtures;
+using ShapeFixture::Shape;
+using WriterTesting::contentOf;
+
+namespace {
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName, QPrinter::PrinterMode mode = QPrinter::ScreenResolution)
+{
+    auto printer = std::make_unique<QPrinter>(mode);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(fileName);
+    return printer;
+}
+
+// The text of the pages from to to, laid out as on the sheet.
+QString pagesText(const QString &pdf, int from, int to)
+{
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
+                                                 QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
+}
+
+} // namespace
+
+class tst_PrintedReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // The compact pages' spool goes to the runtime folder: one of this test's own, to look into.
+        QVERIFY(m_runtime.isValid());
+        QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
+    void printedAsExported_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("highResolution");
+        QTest::newRow("bordered") << "bordered" << 300 << 0 << 0 << false;
+        QTest::newRow("bordered, pages 2 to 4") << "bordered" << 300 << 2 << 4 << false;
+        QTest::newRow("bordered, a printer of high resolution") << "bordered" << 300 << 0 << 0 << true;
+        QTest::newRow("plain") << "plain" << 300 << 0 << 0 << false;
+        QTest::newRow("groups, page 3 alone") << "groups" << 300 << 3 << 3 << false;
+        QTest::newRow("masterdetail") << "masterdetail" << 300 << 0 << 0 << false;
+        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << false;
+    }
+    // The print reads back as the export of the same report, page for page.
+    void printedAsExported()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, rows);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, highResolution);
+        QTemporaryDir dir;
+        Shape report(shape, rows, dir);
+        QVERIFY(report.ready());
+        const QString exported = report.file(QStringLiteral("exported.pdf"));
+        QVERIFY2(report.written(exported), qPrintable(report.report()->lastError()));
+        const int count = pdfPageCount(exported);
+        QVERIFY(count > 3);
+        if (to < 0)
+            to = count;
+
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        auto printer = pdfPrinter(printed, highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+        if (from > 0) {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(from, to);
+        }
+        ReportEnginePrivate *engine = report.report();
+        QSignalSpy started(engine, &ReportEnginePrivate::printingStarted);
+        QSignalSpy pageDone(engine, &ReportEnginePrivate::pagePrintingFinished);
+        QSignalSpy finished(engine, &ReportEnginePrivate::printingFinished);
+        QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
+        printer.reset();
+
+        const int first = from > 0 ? from : 1;
+        const int last = from > 0 ? to : count;
+        QCOMPARE(pdfPageCount(printed), last - first + 1);
+        QCOMPARE(pagesText(printed, 1, last - first + 1), pagesText(exported, first, last));
+        QVERIFY(pdfText(printed).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
+        QVERIFY(qpdfAccepts(printed));
+        // Written by the export's own writer, on the same sheets: the same file.
+        if (from == 0 && !highResolution)
+            QVERIFY(contentOf(printed) == contentOf(exported));
+
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toInt(), last - first + 1);
+        QCOMPARE(pageDone.count(), last - first + 1);
+        QCOMPARE(pageDone.first().first().toInt(), first);
+        QCOMPARE(pageDone.last().first().toInt(), last);
+        QCOMPARE(finished.count(), 1);
+        // Nothing left beside the file.
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("exported.pdf"), QStringLiteral("printed.pdf")}));
+    }
+
+    // A list of a few hundred pages is printed without one page being put into its compact form:
+    // no spool is made while it renders, and every page is in the file, numbered to the end.
+    void longListPrintsWithoutStoringItsPages()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("bordered"), 9000, dir);
+        QVERIFY(report.ready());
+        ReportEnginePrivate *engine = report.report();
+        const QDir spool(m_runtime.filePath(QStringLiteral("tabulon_pages")));
+        int rendered = 0;
+        int stored = 0;
+        const auto lookIntoSpool = [&] {
+            stored = qMax(stored, spool.entryList({QStringLiteral("pages.*")}, QDir::Files | QDir::Hidden).size());
+        };
+        connect(engine, &ReportEnginePrivate::renderPageFinished, this, [&](int pages) {
+            rendered = pages;
+            lookIntoSpool();
+        });
+        connect(engine, &ReportEnginePrivate::renderFinished, this, lookIntoSpool);
+        connect(engine, &ReportEnginePrivate::pagePrintingFinished, this, lookIntoSpool);
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        auto printer = pdfPrinter(printed);
+        QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
+        printer.reset();
+        QVERIFY2(rendered > 150, qPrintable(QString::number(rendered)));
+        QCOMPARE(stored, 0);
+        const int count = pdfPageCount(printed);
+        QCOMPARE(count, rendered);
+        const QString lastPage = pagesText(printed, count, count);
+        QVERIFY(lastPage.contains(QStringLiteral("A001-009000")));
+        QVERIFY(lastPage.contains(QStringLiteral("Page %1 of %1").arg(count)));
+        QVERIFY(qpdfAccepts(printed));
+    }
+
+    // A range past the report's end reaches no sheet: the print fails and says so, and the file
+    // printed before under the name stays as it was, with nothing left beside it.
+    void rangeBeyondTheReportPrintsNothing()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 100, dir);
+        QVERIFY(report.ready());
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        {
+            QFile earlier(printed);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        auto printer = pdfPrinter(printed);
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(50, 60);
+        QSignalSpy finished(report.report(), &ReportEnginePrivate::printingFinished);
+        QVERIFY(!report.report()->printReport(printer.get()));
+        QVERIFY2(report.report()->lastError().contains(QStringLiteral("could not be printed")),
+                 qPrintable(report.report()->lastError()));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(printer->outputFileName(), printed);
+        printer.reset();
+        QCOMPARE(contentOf(printed), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("printed.pdf")});
+    }
+
+    // Copies and their collation are the printer's: the file holds what printing the rendered
+    // pages puts there.
+    void copiesAsPrintingThePagesMakesThem()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 200, dir);
+        QVERIFY(report.ready());
+        const QString pages = report.file(QStringLiteral("pages.pdf"));
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        for (const QString &file : {pages, printed}) {
+            auto printer = pdfPrinter(file);
+            printer->setCopyCount(2);
+            printer->setCollateCopies(true);
+            ReportEnginePrivate *engine = report.report();
+            QVERIFY(file == pages ? engine->printPages(engine->renderToStoredPages(), printer.get())
+                                  : engine->printReport(printer.get()));
+        }
+        const int count = pdfPageCount(pages);
+        QCOMPARE(pdfPageCount(printed), count);
+        QVERIFY(pagesText(printed, count, count).contains(QStringLiteral("A001-000200")));
+    }
+
+    // A picture and a barcode on every row: the library's writer does not draw them, and the
+    // report prints whole through the printer, numbered to the end.
+    void reportTheWriterDoesNotDrawPrintsThroughThePrinter()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("pictures"), 40, dir);
+        QVERIFY(report.ready());
+        const QString exported = report.file(QStringLiteral("exported.pdf"));
+        QVERIFY(report.written(exported));
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        auto printer = pdfPrinter(printed);
+        QSignalSpy started(report.report(), &ReportEnginePrivate::printingStarted);
+        QVERIFY(report.report()->printReport(printer.get()));
+        printer.reset();
+        const int count = pdfPageCount(exported);
+        QCOMPARE(pdfPageCount(printed), count);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), {printed}).contains(QStringLiteral("Producer:        Qt")));
+        const QString text = pdfText(printed);
+        QVERIFY(text.contains(QStringLiteral("A001-000040")));
+        QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
+    }
+
+    // Every render of the library that keeps its pages does so for the preview, or where a print
+    // or an export cannot go page by page: a report printed renders into the printer's file first.
+    void onlyThePreviewAndTheFallbacksKeepRenderedPages()
+    {
+        const QString sources = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../../reporttool"));
+        const QRegularExpression call(QStringLiteral("(?<!::)\\brenderTo(Stored)?Pages\\s*\\("));
+        const QStringList allowed = {QStringLiteral("report/engine/previewreportwidget.cpp"),
+                                     QStringLiteral("report/engine/reportengine_render.cpp"),
+                                     QStringLiteral("report/engine/pdfexporter.cpp"),
+                                     QStringLiteral("report/engine/reportengine_print.cpp")};
+        int files = 0;
+        QDirIterator it(sources, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString relative = QDir(sources).relativeFilePath(path);
+            if (text.contains(call))
+                QVERIFY2(allowed.contains(relative), qPrintable(relative));
+        }
+        QVERIFY(files > 100);
+        QFile print(sources + QStringLiteral("/report/engine/reportengine_print.cpp"));
+        QVERIFY(print.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(print.readAll());
+        const int start = text.indexOf(QStringLiteral("bool ReportEnginePrivate::printReport("));
+        const int kept = text.indexOf(call, start);
+        QVERIFY(start >= 0 && kept > start);
+        QVERIFY(text.mid(start, kept - start).contains(QStringLiteral("renderIntoPrintedFile(printer)")));
+    }
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+QTEST_MAIN(tst_PrintedReport)
+#include "tst_printedreport.moc"
