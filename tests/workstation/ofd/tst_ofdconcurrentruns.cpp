@@ -1,12 +1,16 @@
 // Merges and counts that run at the same time (two windows, a merge beside a conversion, two
 // workstations of one user) each work in a folder of their own: every package holds its own pages
 // only, every count reads its own package, and nothing of a run stays behind when it returns.
+#include "ofddocument.h"
+#include "ofdfile.h"
 #include "ofdhelper.h"
 #include "ofdtestsupport.h"
 #include "usertempdirs.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 
 #include <thread>
 
@@ -111,6 +115,28 @@ private slots:
         QCOMPARE(leftIn("ofd_temp"), QStringList());
     }
 
+    // The first package another program of the user's reads removes what ended runs left in the
+    // viewer's cache, but not a package this program has open.
+    void aReaderStartingElsewhereLeavesOpenPackagesBe()
+    {
+        const QString ofd = path("open.ofd");
+        QVERIFY(OFDHelper::mergeImagesToOfd(pagesOf("open", 2, Qt::white), ofd));
+        const QString stale = OfdFile::cacheDir() + "/ofd_temp_stale";
+        QVERIFY(QDir().mkpath(stale + "/Doc_0"));
+        OfdFile reader;
+        QVERIFY(reader.open(ofd));
+        QVERIFY(QFileInfo::exists(reader.tempDir() + "/OFD.xml"));
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {"--first-reader"});
+        QVERIFY(other.waitForFinished(120000));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(reader.tempDir() + "/OFD.xml"));
+        QVERIFY(QFileInfo::exists(reader.tempDir() + "/Doc_0/Document.xml"));
+        QCOMPARE(reader.document(0)->pageCount(), 2);
+    }
+
     // A merge that fails part-way leaves nothing of its package behind either.
     void failedMergeLeavesNothing()
     {
@@ -123,5 +149,15 @@ private slots:
     }
 };
 
-OFD_TEST_MAIN(TestOfdConcurrentRuns)
+int main(int argc, char **argv)
+{
+    // Another program of the user's (the runtime folder it was given) that starts the viewer's reader.
+    if (argc == 2 && qstrcmp(argv[1], "--first-reader") == 0) {
+        QCoreApplication app(argc, argv);
+        OfdFile first;
+        return 0;
+    }
+    TestOfdConcurrentRuns test;
+    return OfdTest::runTests(test, argc, argv);
+}
 #include "tst_ofdconcurrentruns.moc"
