@@ -4,6 +4,9 @@
 // that goes around a layer.
 #include <QDir>
 #include <QDirIterator>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +95,53 @@ inline QStringList sources()
 inline int lineAt(const QString &code, int position)
 {
     return code.leftRef(position).count(QLatin1Char('\n')) + 1;
+}
+
+// A place a rule found: file, rule and line.
+struct Found
+{
+    QString file;
+    QString rule;
+    int line = 0;
+};
+
+// A place that may do what a rule finds, with its reason: a file, a rule, and how many times.
+struct Allowed
+{
+    const char *file;
+    const char *rule;
+    int count;
+    const char *reason;
+};
+
+// The places found that no entry of allowed lists, as "file:line: rule".
+inline QStringList unexplained(const QList<Found> &found, const QList<Allowed> &allowed)
+{
+    QStringList lines;
+    for (const Found &f : found) {
+        bool listed = false;
+        for (const Allowed &a : allowed)
+            listed = listed || (f.file == QLatin1String(a.file) && f.rule == QLatin1String(a.rule));
+        if (!listed)
+            lines << QStringLiteral("%1:%2: %3").arg(f.file).arg(f.line).arg(f.rule);
+    }
+    return lines;
+}
+
+// The entries of allowed whose count is not what was found, so that the list never outlives its
+// reasons.
+inline QStringList stale(const QList<Found> &found, const QList<Allowed> &allowed)
+{
+    QMap<QPair<QString, QString>, int> counted;
+    for (const Found &f : found)
+        ++counted[{f.file, f.rule}];
+    QStringList lines;
+    for (const Allowed &a : allowed) {
+        const int n = counted.value({QString::fromLatin1(a.file), QString::fromLatin1(a.rule)});
+        if (n != a.count)
+            lines << QStringLiteral("%1 %2: %3 found, %4 listed").arg(a.file, a.rule).arg(n).arg(a.count);
+    }
+    return lines;
 }
 
 } // namespace SourceCode

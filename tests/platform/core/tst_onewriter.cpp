@@ -69,13 +69,7 @@ const QList<Rule> &rules()
 }
 
 // The places that may, each with its reason: a file, a rule, and how many times.
-struct Allowed
-{
-    const char *file;
-    const char *rule;
-    int count;
-    const char *reason;
-};
+using SourceCode::Allowed;
 
 const QList<Allowed> allowed = {
     {"platform/core/durablefiles.cpp", "open(2) for writing", 4,
@@ -168,8 +162,7 @@ private slots:
     {
         const QStringList files = sources();
         QVERIFY2(files.size() > 500, qPrintable(root));
-        QMap<QPair<QString, QString>, int> found;
-        QStringList lines;
+        QList<SourceCode::Found> found;
         for (const QString &file : files) {
             if (writerFiles.contains(file))
                 continue;
@@ -180,33 +173,15 @@ private slots:
             for (const Rule &rule : rules()) {
                 for (auto it = rule.pattern.globalMatch(code); it.hasNext();) {
                     const QRegularExpressionMatch match = it.next();
-                    if (harmless(QLatin1String(rule.name), match, code, buffers))
-                        continue;
-                    ++found[{file, QString::fromLatin1(rule.name)}];
-                    const int line = SourceCode::lineAt(code, match.capturedStart());
-                    lines << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(QLatin1String(rule.name));
+                    if (!harmless(QLatin1String(rule.name), match, code, buffers))
+                        found.append({file, QString::fromLatin1(rule.name), SourceCode::lineAt(code, match.capturedStart())});
                 }
             }
         }
-        QStringList unexplained;
-        for (const QString &line : qAsConst(lines)) {
-            const QString file = line.section(':', 0, 0);
-            const QString rule = line.section(": ", 1);
-            bool listed = false;
-            for (const Allowed &a : allowed)
-                listed = listed || (file == QLatin1String(a.file) && rule == QLatin1String(a.rule));
-            if (!listed)
-                unexplained << line;
-        }
+        const QStringList unexplained = SourceCode::unexplained(found, allowed);
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable("written around ReplacingFile:\n" + unexplained.join('\n')));
-        // Each listed place still is what the list says, so that the list never outlives its reasons.
-        QStringList stale;
-        for (const Allowed &a : allowed) {
-            const int n = found.value({QString::fromLatin1(a.file), QString::fromLatin1(a.rule)});
-            if (n != a.count)
-                stale << QStringLiteral("%1 %2: %3 found, %4 listed").arg(a.file, a.rule).arg(n).arg(a.count);
-        }
+        const QStringList stale = SourceCode::stale(found, allowed);
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
     }
 

@@ -41,13 +41,8 @@ const QList<Rule> &rules()
     return all;
 }
 
-struct Allowed
-{
-    const char *file;
-    const char *rule;
-    int count;
-    const char *reason;
-};
+using SourceCode::Allowed;
+using SourceCode::Found;
 
 const QList<Allowed> allowed = {
     {"workstation/mainwindow/mainwindow.cpp", "temporary root", 1,
@@ -78,13 +73,6 @@ const QList<Allowed> allowed = {
      "the private copy of a settings file, a temporary file of a name of its own"},
 };
 
-struct Found
-{
-    QString file;
-    QString rule;
-    int line;
-};
-
 QList<Found> search(const QString &file, const QString &code)
 {
     QList<Found> found;
@@ -106,32 +94,19 @@ private slots:
     {
         const QStringList files = SourceCode::sources();
         QVERIFY2(files.size() > 500, qPrintable(root));
-        QMap<QPair<QString, QString>, int> counted;
-        QStringList unexplained;
+        QList<Found> found;
         for (const QString &file : files) {
             if (layerFiles.contains(file))
                 continue;
             QFile source(root + '/' + file);
             QVERIFY(source.open(QIODevice::ReadOnly));
-            for (const Found &f : search(file, codeOf(QString::fromUtf8(source.readAll()), wholeLiterals))) {
-                ++counted[{f.file, f.rule}];
-                bool listed = false;
-                for (const Allowed &a : allowed)
-                    listed = listed || (f.file == QLatin1String(a.file) && f.rule == QLatin1String(a.rule));
-                if (!listed)
-                    unexplained << QStringLiteral("%1:%2: %3").arg(f.file).arg(f.line).arg(f.rule);
-            }
+            found += search(file, codeOf(QString::fromUtf8(source.readAll()), wholeLiterals));
         }
+        const QStringList unexplained = SourceCode::unexplained(found, allowed);
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable("a fixed temporary name, not a folder of its run's own (vorn::RunFolder):\n"
                             + unexplained.join('\n')));
-        // Each listed place still is what the list says, so that the list never outlives its reasons.
-        QStringList stale;
-        for (const Allowed &a : allowed) {
-            const int n = counted.value({QString::fromLatin1(a.file), QString::fromLatin1(a.rule)});
-            if (n != a.count)
-                stale << QStringLiteral("%1 %2: %3 found, %4 listed").arg(a.file, a.rule).arg(n).arg(a.count);
-        }
+        const QStringList stale = SourceCode::stale(found, allowed);
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
     }
 
