@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +97,13 @@ inline int lineAt(const QString &code, int position)
 {
     return code.leftRef(position).count(QLatin1Char('\n')) + 1;
 }
+
+// What a search looks for, by name.
+struct Rule
+{
+    const char *name;
+    QRegularExpression pattern;
+};
 
 // A place a rule found: file, rule and line.
 struct Found

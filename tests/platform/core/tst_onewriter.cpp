@@ -17,11 +17,7 @@ using SourceCode::sources;
 // The writer itself.
 const QStringList writerFiles = {"platform/core/replacingfile.cpp"};
 
-struct Rule
-{
-    const char *name;
-    QRegularExpression pattern;
-};
+using SourceCode::Rule;
 
 // (A quote in a pattern is written \x22: moc reads raw strings as plain ones.)
 const QList<Rule> &rules()

@@ -21,11 +21,7 @@ const QStringList layerFiles = {"platform/core/usertempdirs.cpp", "platform/core
 // Literals are read whole here: a path is a literal.
 constexpr int wholeLiterals = 1 << 20;
 
-struct Rule
-{
-    const char *name;
-    QRegularExpression pattern;
-};
+using SourceCode::Rule;
 
 // (A quote in a pattern is written \x22: moc reads raw strings as plain ones.)
 const QList<Rule> &rules()
