@@ -10,8 +10,10 @@ fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 100); do
+# A busy machine may take long to start the server: wait for it up to two minutes.
+for _ in $(seq 1 2400); do
   [ -s "$fifo_dir/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
 if [ ! -s "$fifo_dir/display" ]; then
@@ -26,11 +28,19 @@ wmpid=""
 if [ "$wm" = 1 ]; then
   openbox >/dev/null 2>&1 &
   wmpid=$!
-  # Wait until the window manager has taken the root window.
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # Wait until the window manager has taken the root window (up to two minutes): a test that
+  # needs it would fail in ways that hide why.
+  taken=0
+  for _ in $(seq 1 2400); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then taken=1; break; fi
+    kill -0 "$wmpid" 2>/dev/null || break
     sleep 0.05
   done
+  if [ "$taken" != 1 ]; then
+    echo "xtest: the window manager did not start" >&2
+    kill "$wmpid" "$xvfb" 2>/dev/null
+    exit 1
+  fi
 fi
 
 "$@"

@@ -27,4 +27,29 @@ bool isOwnDirectory(const QString &path);
 // removed, never followed. Returns false (and removes nothing) when the check fails.
 bool clearOwnDirectory(const QString &path);
 
+// A folder of one run's own (one merge, one unpacked package) inside the named temporary folder,
+// named prefix and a random part. Two runs at once, in one program or in two of the user's, never
+// share one. The run holds its folder (a lock that ends with the process) while the object lives;
+// when the object goes the folder goes with everything in it, on failure as on success. Folders
+// that no run holds any more (a killed program's) are removed by the next run made beside them.
+class RunFolder
+{
+public:
+    RunFolder(const QString &name, const QString &prefix);
+    ~RunFolder();
+    RunFolder(const RunFolder &) = delete;
+    RunFolder &operator=(const RunFolder &) = delete;
+
+    // Empty when no folder could be made.
+    QString path() const { return m_path; }
+    bool isValid() const { return !m_path.isEmpty(); }
+
+    // Removes every entry of the folder that no live run holds; returns how many went.
+    static int removeAbandoned(const QString &folder);
+
+private:
+    QString m_path;
+    int m_hold = -1;
+};
+
 } // namespace vorn

@@ -78,10 +78,14 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
-    void killedNearTheCommitKeepsEveryPageOnce_data();
-    void killedNearTheCommitKeepsEveryPageOnce();
+    // One function for each type: QtTest's time limit holds for a whole function, and both types'
+    // rounds of kills take longer than that on a busy machine.
+    void killedTiffJobKeepsEveryPageOnce() { killedNearTheCommitKeepsEveryPageOnce(905, QStringLiteral("tif")); }
+    void killedPdfJobKeepsEveryPageOnce() { killedNearTheCommitKeepsEveryPageOnce(251, QStringLiteral("pdf")); }
 
 private:
+    // A multi-page TIFF of JPEG pages (905) or a PDF (251).
+    void killedNearTheCommitKeepsEveryPageOnce(int format, const QString &extension);
     QString newTarget(const QString &name);
     // The complete pages the killed job left where the next start looks: those of its unfinished
     // file, or all of them once the file was complete; in state, how far the job had come.
@@ -152,18 +156,8 @@ int TestPennowKills::completePagesLeft(const QString &extension, const QString &
     return pages;
 }
 
-void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce_data()
+void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce(int format, const QString &extension)
 {
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QString>("extension");
-    QTest::newRow("multi-page TIFF of JPEG pages") << 905 << "tif";
-    QTest::newRow("PDF") << 251 << "pdf";
-}
-
-void TestPennowKills::killedNearTheCommitKeepsEveryPageOnce()
-{
-    QFETCH(int, format);
-    QFETCH(QString, extension);
     const QJsonObject parameters = pennowtest::scanParameters(true, 2, 100);
     m_run.start();
 

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QUuid>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -22,17 +21,10 @@ using namespace OfdXml;
 
 namespace {
 
-// Cleared once the first package of the run has emptied the cache of the last run.
+// Cleared once the first package of the run has removed what ended runs left in the cache.
 bool firstFileOfRun = true;
 
-QString freshFolder(const QString &prefix)
-{
-    const QString cache = OfdFile::cacheDir();
-    if (cache.isEmpty())
-        return QString();
-    const QString folder = cache + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::Id128);
-    return QDir().mkpath(folder) ? folder : QString();
-}
+const QString cacheName = QStringLiteral("ofd_cache");
 
 int roundedPixels(double length)
 {
@@ -59,9 +51,11 @@ QRectF stampBoundary(const QString &text)
 OfdFile::OfdFile(QObject *parent) : QObject(parent)
 {
     if (firstFileOfRun) {
+        // Only folders no live reader holds: another window or program of the user's may be
+        // showing a package unpacked there.
         const QString cache = cacheDir();
         if (!cache.isEmpty())
-            vorn::clearOwnDirectory(cache);
+            vorn::RunFolder::removeAbandoned(cache);
         firstFileOfRun = false;
     }
 }
@@ -73,7 +67,7 @@ OfdFile::~OfdFile()
 
 QString OfdFile::cacheDir()
 {
-    return vorn::userTempDir(QStringLiteral("ofd_cache"));
+    return vorn::userTempDir(cacheName);
 }
 
 void OfdFile::clear()
@@ -128,7 +122,8 @@ bool OfdFile::unzipPackage(const QString &path)
         return false;
     }
     file.close();
-    m_tempDir = freshFolder(QStringLiteral("ofd_temp_"));
+    m_unpacked = std::make_unique<vorn::RunFolder>(cacheName, QStringLiteral("ofd_temp_"));
+    m_tempDir = m_unpacked->path();
     if (m_tempDir.isEmpty()) {
         m_errorString = QStringLiteral("无法创建临时目录");
         return false;
@@ -349,7 +344,8 @@ QByteArray OfdFile::findSealPackage(const QByteArray &bytes, int start, int leng
 
 QPixmap OfdFile::renderSealPackage(const QByteArray &package, const QSizeF &size)
 {
-    const QString folder = freshFolder(QStringLiteral("ofd_seal_temp_"));
+    const vorn::RunFolder run(cacheName, QStringLiteral("ofd_seal_temp_"));
+    const QString folder = run.path();
     if (folder.isEmpty())
         return QPixmap();
     const QString path = folder + QStringLiteral("/seal.ofd");

@@ -8,7 +8,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 class OfdDocument;
+namespace vorn {
+class RunFolder;
+}
 
 struct OfdStampAnnot
 {
@@ -42,7 +47,7 @@ struct OfdSealSearch
 };
 
 // The viewer's reader of one OFD package: unpacks it into a folder of its own (under the user's
-// private "ofd_cache", emptied by the first package of a run), reads OFD.xml, every document it
+// private "ofd_cache", held while the reader lives and removed with it), reads OFD.xml, every document it
 // names and their signatures, whose seal pictures the viewer lays over the signed pages. Signatures
 // are shown, never verified.
 class OfdFile : public QObject
@@ -100,6 +105,7 @@ private:
 
     QString m_filePath;
     QString m_tempDir;
+    std::unique_ptr<vorn::RunFolder> m_unpacked;
     QString m_version;
     QString m_docType;
     QString m_docId;

@@ -80,10 +80,11 @@ void OFDHelper::load(const QString &path)
     documentPages.clear();
     documentImages.clear();
     documentTemplatePages.clear();
-    // Emptied first: parts left by the previous package must never be counted for this one.
-    unpackedFolder = vorn::userTempDir(QStringLiteral("ofd_temp"));
-    if (unpackedFolder.isEmpty() || !vorn::clearOwnDirectory(unpackedFolder)
-        || !unzip(ofdPath, unpackedFolder)) {
+    // A folder of this package's own, new for each load: parts left by the previous package are
+    // never counted for this one, and another package read at the same time never mixes in.
+    unpacked = std::make_unique<vorn::RunFolder>(QStringLiteral("ofd_temp"), QStringLiteral("package-"));
+    unpackedFolder = unpacked->path();
+    if (!unpacked->isValid() || !unzip(ofdPath, unpackedFolder)) {
         qDebug() << "解压失败!";
         return;
     }
@@ -422,9 +423,11 @@ bool mergeImages(const QStringList &images, const QString &ofdPath)
 {
     if (images.isEmpty())
         return fail(QStringLiteral("不存在图片"));
-    const QString temp = vorn::userTempDir(QStringLiteral("ofd_temp1"));
+    // The package is built in a folder of this merge's own, gone when the merge returns.
+    const vorn::RunFolder run(QStringLiteral("ofd_temp1"), QStringLiteral("merge-"));
+    const QString temp = run.path();
     const QString doc0 = temp + QStringLiteral("/Doc_0");
-    if (temp.isEmpty() || !vorn::clearOwnDirectory(temp) || !QDir().mkpath(doc0 + QStringLiteral("/Pages"))
+    if (!run.isValid() || !QDir().mkpath(doc0 + QStringLiteral("/Pages"))
         || !QDir().mkpath(doc0 + QStringLiteral("/Res")))
         return fail(QStringLiteral("无法创建临时文件夹：ofd_temp1"));
     if (!savePart(mergedOfdXml(), temp + QStringLiteral("/OFD.xml")))

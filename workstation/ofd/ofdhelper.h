@@ -5,7 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QZipWriter;
+
+namespace vorn {
+class RunFolder;
+}
 
 // OFD files for the rest of the workstation. An instance opens one package and answers how many
 // documents it holds and how many pages each has (the quality check's entry import). The static
@@ -53,4 +59,5 @@ private:
     QMap<int, QMap<QString, QStringList>> documentImages;
     QMap<int, QMap<QString, QString>> documentTemplatePages;
     QString unpackedFolder;
+    std::unique_ptr<vorn::RunFolder> unpacked;
 };

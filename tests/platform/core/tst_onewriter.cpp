@@ -1,28 +1,25 @@
 // Every file of the user's is written through ReplacingFile (platform/core): this test reads the
 // sources of the three programs and their libraries and fails on code that opens a file for writing
 // any other way, unless the place is one of the few listed below with the reason it may.
+#include "sourcecode.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
 namespace {
 
-const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../..");
-
-// The source trees of the programs and libraries; tests and benchmarks make fixtures as they like.
-const QStringList trees = {"platform", "workstation", "scanserver", "reporttool", "xlsx"};
+using SourceCode::codeOf;
+using SourceCode::root;
+using SourceCode::sources;
 
 // The writer itself.
 const QStringList writerFiles = {"platform/core/replacingfile.cpp"};
 
-struct Rule
-{
-    const char *name;
-    QRegularExpression pattern;
-};
+using SourceCode::Rule;
 
+// (A quote in a pattern is written \x22: moc reads raw strings as plain ones.)
 const QList<Rule> &rules()
 {
     static const QList<Rule> all = {
@@ -49,12 +46,12 @@ const QList<Rule> &rules()
         {"rename(2)", QRegularExpression(R"((?:\bstd|(?<![\w>]))::rename(?:at2?)?\s*\()")},
         {"temporary file made by name", QRegularExpression(R"(\bmk(?:o?s)?temps?\s*\()")},
         {"HPDF_SaveToFile", QRegularExpression(R"(\bHPDF_SaveToFile\s*\()")},
-        {"fopen for writing", QRegularExpression(R"(\b(?:fopen(?:64)?|freopen)\s*\([^;]*?,\s*"[^"]*[wa+])")},
+        {"fopen for writing", QRegularExpression(R"(\b(?:fopen(?:64)?|freopen)\s*\([^;]*?,\s*\x22[^\x22]*[wa+])")},
         {"ofstream", QRegularExpression(R"(\b(?:w?o|w?)fstream\b)")},
         {"open(2) for writing",
          QRegularExpression(R"((?:^|[^\w.>])(?:::)?open(?:at|64|at64)?\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
         {"creat", QRegularExpression(R"(\bcreat\s*\()")},
-        {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen\w*\s*\([^;]*?"[wa])")},
+        {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen\w*\s*\([^;]*?\x22[wa])")},
         // A settings file that QSettings itself writes (read and changed through one object).
         {"QSettings on a file",
          QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\()[^;]*?\b(?:IniFormat|NativeFormat)\b)")},
@@ -68,13 +65,7 @@ const QList<Rule> &rules()
 }
 
 // The places that may, each with its reason: a file, a rule, and how many times.
-struct Allowed
-{
-    const char *file;
-    const char *rule;
-    int count;
-    const char *reason;
-};
+using SourceCode::Allowed;
 
 const QList<Allowed> allowed = {
     {"platform/core/durablefiles.cpp", "open(2) for writing", 4,
@@ -126,66 +117,6 @@ const QList<Allowed> allowed = {
      "opens an existing export only to learn whether it may be replaced, writing nothing"},
 };
 
-// The source with comments and the text of string literals taken out (the quotes stay, and a
-// literal's text stays where a rule reads it: the mode of fopen and TIFFOpen).
-QString codeOf(const QString &source)
-{
-    QString code;
-    code.reserve(source.size());
-    QString literal;
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (int i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        const QChar next = i + 1 < source.size() ? source.at(i + 1) : QChar();
-        switch (state) {
-        case Code:
-            if (c == '/' && next == '/') {
-                state = Line;
-            } else if (c == '/' && next == '*') {
-                state = Block;
-                ++i;
-            } else {
-                if (c == '"')
-                    state = String;
-                else if (c == '\'')
-                    state = Char;
-                code += c;
-            }
-            break;
-        case Line:
-            if (c == '\n') {
-                state = Code;
-                code += c;
-            }
-            break;
-        case Block:
-            if (c == '*' && next == '/') {
-                state = Code;
-                ++i;
-            } else if (c == '\n') {
-                code += c;
-            }
-            break;
-        case String:
-        case Char:
-            if (c == '\\') {
-                ++i;
-                literal += ' ';
-            } else if ((state == String && c == '"') || (state == Char && c == '\'')) {
-                // Short literals (open modes) are kept; longer texts would only mislead the rules.
-                code += literal.size() <= 4 ? literal : QString(literal.size(), QChar(' '));
-                literal.clear();
-                state = Code;
-                code += c;
-            } else {
-                literal += c == '\n' ? QChar(' ') : c;
-            }
-            break;
-        }
-    }
-    return code;
-}
-
 // Whether a match is no write after all: a buffer in memory opened for writing, or settings that are
 // only read.
 bool harmless(const QString &rule, const QRegularExpressionMatch &match, const QString &code, const QSet<QString> &buffers)
@@ -216,18 +147,6 @@ QSet<QString> inMemoryDevices(const QString &code)
     return names;
 }
 
-QStringList sources()
-{
-    QStringList files;
-    for (const QString &tree : trees) {
-        QDirIterator it(root + '/' + tree, {"*.cpp", "*.h", "*.c"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(root).relativeFilePath(it.next());
-    }
-    files.sort();
-    return files;
-}
-
 } // namespace
 
 class TestOneWriter : public QObject
@@ -239,8 +158,7 @@ private slots:
     {
         const QStringList files = sources();
         QVERIFY2(files.size() > 500, qPrintable(root));
-        QMap<QPair<QString, QString>, int> found;
-        QStringList lines;
+        QList<SourceCode::Found> found;
         for (const QString &file : files) {
             if (writerFiles.contains(file))
                 continue;
@@ -251,33 +169,15 @@ private slots:
             for (const Rule &rule : rules()) {
                 for (auto it = rule.pattern.globalMatch(code); it.hasNext();) {
                     const QRegularExpressionMatch match = it.next();
-                    if (harmless(QLatin1String(rule.name), match, code, buffers))
-                        continue;
-                    ++found[{file, QString::fromLatin1(rule.name)}];
-                    const int line = code.leftRef(match.capturedStart()).count(QLatin1Char('\n')) + 1;
-                    lines << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(QLatin1String(rule.name));
+                    if (!harmless(QLatin1String(rule.name), match, code, buffers))
+                        found.append({file, QString::fromLatin1(rule.name), SourceCode::lineAt(code, match.capturedStart())});
                 }
             }
         }
-        QStringList unexplained;
-        for (const QString &line : qAsConst(lines)) {
-            const QString file = line.section(':', 0, 0);
-            const QString rule = line.section(": ", 1);
-            bool listed = false;
-            for (const Allowed &a : allowed)
-                listed = listed || (file == QLatin1String(a.file) && rule == QLatin1String(a.rule));
-            if (!listed)
-                unexplained << line;
-        }
+        const QStringList unexplained = SourceCode::unexplained(found, allowed);
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable("written around ReplacingFile:\n" + unexplained.join('\n')));
-        // Each listed place still is what the list says, so that the list never outlives its reasons.
-        QStringList stale;
-        for (const Allowed &a : allowed) {
-            const int n = found.value({QString::fromLatin1(a.file), QString::fromLatin1(a.rule)});
-            if (n != a.count)
-                stale << QStringLiteral("%1 %2: %3 found, %4 listed").arg(a.file, a.rule).arg(n).arg(a.count);
-        }
+        const QStringList stale = SourceCode::stale(found, allowed);
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
     }
 

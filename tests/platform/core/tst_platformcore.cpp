@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,17 @@ QByteArray readText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// True when another open of the folder holds the lock a run takes on its folder.
+bool isHeld(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 } // namespace
@@ -130,6 +143,71 @@ private slots:
         QCOMPARE(vorn::userTempRoot(), root);  // the same folder every time
         if (taker == "folder")
             QVERIFY(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // Runs at once each have a folder of their own, held while they live and gone with them; what an
+    // ended run left (a killed program's folder, or files an older program left in the folder
+    // itself) goes when the next run is made, but never a folder another live process holds.
+    void runFoldersAreOwnAndGoWithTheirRun()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        auto restore = qScopeGuard([] { qunsetenv("XDG_RUNTIME_DIR"); });
+        const QString parent = runtime.path() + "/ofd_temp1";
+        QVERIFY(QDir().mkpath(parent + "/merge-killed/Doc_0"));
+        QVERIFY(QDir().mkpath(parent + "/merge-elsewhere"));
+        QFile old(parent + "/OFD.xml");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        // Another process of the user's holds one folder, as a run of its own would.
+        QProcess holder;
+        holder.start("/usr/bin/python3", {"-c", "import fcntl, os, sys\n"
+                                                "fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)\n"
+                                                "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                                                "sys.stdin.read()\n",
+                                          parent + "/merge-elsewhere"});
+        QVERIFY(holder.waitForStarted(30000));
+        auto stopHolder = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished(30000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(isHeld(parent + "/merge-elsewhere"), 60000);
+
+        QStringList seen;
+        {
+            const vorn::RunFolder one("ofd_temp1", "merge-");
+            const vorn::RunFolder two("ofd_temp1", "merge-");
+            QVERIFY(one.isValid() && two.isValid());
+            QVERIFY(one.path() != two.path());
+            for (const vorn::RunFolder *run : {&one, &two}) {
+                QCOMPARE(QFileInfo(run->path()).path(), parent);
+                QVERIFY(QFileInfo(run->path()).fileName().startsWith("merge-"));
+                QVERIFY(vorn::isPrivateFolder(run->path()));
+                QVERIFY(isHeld(run->path()));
+            }
+            QVERIFY(QDir().mkpath(one.path() + "/Doc_0/Res"));
+            // A run made beside live ones leaves them be.
+            QCOMPARE(vorn::RunFolder::removeAbandoned(parent), 0);
+            QVERIFY(QFileInfo::exists(one.path() + "/Doc_0/Res"));
+            QVERIFY(QFileInfo::exists(two.path()));
+            seen = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        }
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen.contains("merge-elsewhere"));
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"merge-elsewhere"});
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!isHeld(parent + "/merge-elsewhere"), 60000);
+        {
+            const vorn::RunFolder next("ofd_temp1", "merge-");
+            QVERIFY(next.isValid());
+            QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QFileInfo(next.path()).fileName()});
+        }
+        QVERIFY(!vorn::RunFolder("ofd_temp1", "../out-").isValid());
+        QVERIFY(!vorn::RunFolder("../x", "merge-").isValid());
     }
 
     void linkedTempFolderIsRefusedAndNotEmptied()

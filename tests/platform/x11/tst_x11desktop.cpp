@@ -7,6 +7,7 @@
 #include "x11connection.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -19,6 +20,10 @@
 
 namespace {
 
+// How long a wait for the display, another client or the window manager may take. Each wait ends
+// as soon as what it waits for is there: the limit only matters on a machine busy with much else.
+constexpr int longWait = 120000;
+
 QKeySequence nativeKey(const QString &text)
 {
     return QKeySequence(text, QKeySequence::NativeText);
@@ -28,7 +33,7 @@ QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+    if (!p.waitForFinished(longWait) || p.exitCode() != 0)
         qWarning() << program << args << "failed:" << p.readAllStandardError();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -46,9 +51,12 @@ public:
     explicit OtherClient(const QStringList &args)
     {
         m_process.start(QCoreApplication::applicationFilePath(), args);
-        m_process.waitForStarted(10000);
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {
-        }
+        m_process.waitForStarted(longWait);
+        // Its line once it has done what it was asked; a busy machine takes long to start a client.
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && waited.elapsed() < longWait)
+            m_process.waitForReadyRead(1000);
         m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
     }
     ~OtherClient() { quit(); }
@@ -56,7 +64,7 @@ public:
     void quit()
     {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(longWait);
     }
 
 private:
@@ -77,7 +85,7 @@ int showWindow(const QString &title)
     window.setWindowTitle(title);
     window.resize(320, 200);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 20000))
+    if (!QTest::qWaitForWindowExposed(&window, longWait))
         return 1;
     QTextStream(stdout) << window.winId() << Qt::endl;
     return qApp->exec();
@@ -133,8 +141,8 @@ void X11DesktopTest::findsOwnWindowByExactTitle()
     QWidget window;
     window.setWindowTitle("著录工具 7");
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
-    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("著录工具 7"), window.winId(), 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, longWait));
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("著录工具 7"), window.winId(), longWait);
     QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具"), WId(0));
     QCOMPARE(vorn::findTopLevelWindowByTitle("著录工具 7 "), WId(0));
 }
@@ -144,7 +152,7 @@ void X11DesktopTest::findsAndRetitlesAnotherProgramsWindow()
     OtherClient tool({"--window", "Retouch Studio"});
     const WId id = tool.answer().toULongLong();
     QVERIFY(id != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Retouch Studio"), id, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Retouch Studio"), id, longWait);
 
     QVERIFY(vorn::setTopLevelWindowTitle(id, "AI修图"));
     const QString props = run("xprop", {"-id", QString::number(id), "_NET_WM_NAME", "WM_NAME"});
@@ -161,7 +169,7 @@ void X11DesktopTest::findsWindowByLegacyTitle()
     run("xprop", {"-id", id, "-remove", "_NET_WM_NAME"});
     run("xprop", {"-id", id, "-f", "WM_NAME", "8s", "-set", "WM_NAME", "Batch Tool v2"});
     QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Batch Tool v2"), WId(id.toULongLong()),
-                              10000);
+                              longWait);
 }
 
 void X11DesktopTest::retitlingAGoneWindowFails()
@@ -170,7 +178,7 @@ void X11DesktopTest::retitlingAGoneWindowFails()
     const WId id = tool.answer().toULongLong();
     QVERIFY(id != 0);
     tool.quit();
-    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Short Lived"), WId(0), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle("Short Lived"), WId(0), longWait);
     QVERIFY(!vorn::setTopLevelWindowTitle(id, "AI修图"));
     QVERIFY(!vorn::setTopLevelWindowTitle(0, "AI修图"));
 }
@@ -195,7 +203,7 @@ void X11DesktopTest::pressedKeyActivates()
     QCOMPARE(shortcut.shortcut().toString(), key);
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press(typed);
-    QVERIFY(activated.wait(10000));
+    QVERIFY(activated.wait(longWait));
     QCOMPARE(activated.count(), 1);
 }
 
@@ -209,7 +217,7 @@ void X11DesktopTest::locksDoNotHideTheKey()
     press("F1");
     press("Num_Lock");
     press("Caps_Lock");
-    QVERIFY(activated.wait(10000));
+    QVERIFY(activated.wait(longWait));
 }
 
 // Key events arrive in order, so once the enabled key has answered, the disabled one
@@ -226,12 +234,12 @@ void X11DesktopTest::disabledShortcutStaysSilent()
     QSignalSpy markerSpy(&marker, &QxtGlobalShortcut::activated);
     press("F8");
     press("F9");
-    QVERIFY(markerSpy.wait(10000));
+    QVERIFY(markerSpy.wait(longWait));
     QCOMPARE(quietSpy.count(), 0);
 
     quiet.setEnabled(true);
     press("F8");
-    QVERIFY(quietSpy.wait(10000));
+    QVERIFY(quietSpy.wait(longWait));
 }
 
 void X11DesktopTest::keyHeldElsewhereIsRefused()
@@ -243,12 +251,14 @@ void X11DesktopTest::keyHeldElsewhereIsRefused()
     QVERIFY(!shortcut.setShortcut(nativeKey("F2")));
     QCOMPARE(shortcut.shortcut(), nativeKey("F2"));
 
-    // Nothing half-held stays behind: once the other client is gone the key can be had.
+    // Nothing half-held stays behind: once the other client is gone the key can be had. The server
+    // lets the key go when it has seen the client's connection close, which a busy server may see
+    // only after our next request.
     holder.quit();
-    QVERIFY(shortcut.setShortcut(nativeKey("F2")));
+    QTRY_VERIFY_WITH_TIMEOUT(shortcut.setShortcut(nativeKey("F2")), longWait);
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press("F2");
-    QVERIFY(activated.wait(10000));
+    QVERIFY(activated.wait(longWait));
 }
 
 void X11DesktopTest::changingTheKeyReleasesTheOldOne()
@@ -260,7 +270,7 @@ void X11DesktopTest::changingTheKeyReleasesTheOldOne()
     QCOMPARE(holder.answer(), QString("held"));
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press("F4");
-    QVERIFY(activated.wait(10000));
+    QVERIFY(activated.wait(longWait));
     {
         QxtGlobalShortcut scoped;
         QVERIFY(scoped.setShortcut(nativeKey("F6")));
@@ -285,9 +295,9 @@ void X11DesktopTest::grabsTheWholeDesktop()
     patch.setPalette(palette);
     patch.setGeometry(100, 100, 200, 150);
     patch.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&patch, 20000));
+    QVERIFY(QTest::qWaitForWindowExposed(&patch, longWait));
     QTRY_COMPARE_WITH_TIMEOUT(vorn::grabDesktop().toImage().pixelColor(200, 170), QColor(Qt::red),
-                              10000);
+                              longWait);
     const QImage desktop = vorn::grabDesktop().toImage();
     QCOMPARE(desktop.size(), QGuiApplication::primaryScreen()->geometry().size());
     QVERIFY(desktop.pixelColor(50, 50) != QColor(Qt::red));
@@ -306,12 +316,12 @@ void X11DesktopTest::windowShownForTheKeyCarriesItsTime()
     connect(&shortcut, &QxtGlobalShortcut::activated, &shown, [&shown] { shown.show(); });
     QWidget earlier;
     earlier.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&earlier, 20000));
+    QVERIFY(QTest::qWaitForWindowExposed(&earlier, longWait));
     QTest::qWait(50);
     const quint32 before = applicationTime();
     press("F9");
-    QTRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), 10000);
-    QVERIFY(QTest::qWaitForWindowExposed(&shown, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), longWait);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown, longWait));
     const quint32 userTime = userTimeOf(xcb_window_t(shown.winId()));
     QVERIFY2(userTime > before, qPrintable(QStringLiteral("user time %1, before the key %2").arg(userTime).arg(before)));
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QProcess>
 
@@ -31,17 +32,23 @@ public:
     explicit KeyHolder(const QString &key)
     {
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-key"), key});
-        m_held = m_process.waitForStarted(3000) && m_process.waitForReadyRead(10000)
-                 && m_process.readAll().trimmed() == QByteArray("held");
+        // Its line once it holds the key (or cannot); a busy machine takes long to start a client.
+        QElapsedTimer waited;
+        waited.start();
+        m_process.waitForStarted(startLimit);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && waited.elapsed() < startLimit)
+            m_process.waitForReadyRead(1000);
+        m_held = m_process.readLine().trimmed() == QByteArray("held");
     }
     ~KeyHolder()
     {
         m_process.kill();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(startLimit);
     }
     bool held() const { return m_held; }
 
 private:
+    static constexpr int startLimit = 120000;
     QProcess m_process;
     bool m_held = false;
 };

@@ -7,12 +7,14 @@
 #include "keyholder.h"
 #include "mainwindow.h"
 #include "qxtglobalshortcut.h"
+#include "screengrab.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
 #include "windowsearch.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -26,6 +28,10 @@
 
 namespace {
 
+// How long a wait for the display, another client or the window manager may take. Each wait ends
+// as soon as what it waits for is there: the limit only matters on a machine busy with much else.
+constexpr int longWait = 120000;
+
 // Sends one mouse event to a window at a point given in its coordinates when the gesture began
 // (origin: the window's global position then), as the pointer would deliver it.
 void sendMouse(QWidget *window, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
@@ -36,6 +42,24 @@ void sendMouse(QWidget *window, QEvent::Type type, const QPoint &local, Qt::Mous
     const QPoint global = origin + local;
     QMouseEvent event(type, window->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(window, &event);
+}
+
+// The window's position once the window manager has stopped moving it (unchanged for half a second).
+QPoint settledPosition(QWidget *window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QPoint last = window->pos();
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 500 && waited.elapsed() < longWait) {
+        QTest::qWait(50);
+        if (window->pos() != last) {
+            last = window->pos();
+            still.restart();
+        }
+    }
+    return last;
 }
 
 void drag(QWidget *window, const QPoint &from, const QPoint &to)
@@ -64,14 +88,15 @@ bool triggerEndingAnyWait(QAction *launcher, int waitMs)
     return closed;
 }
 
-bool runTool(const QStringList &arguments, QByteArray *output = nullptr)
+// Bounded: on a busy display xdotool can wait a long time for what it asked of the window manager,
+// so that a caller asking again does not wait for the first answer.
+bool runTool(const QStringList &arguments, QByteArray *output = nullptr, int timeoutMs = longWait)
 {
-    // Bounded: on a busy display xdotool can wait a long time for what it asked of the window manager.
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(5000)) {
+    if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();
-        tool.waitForFinished(1000);
+        tool.waitForFinished(longWait);
         return false;
     }
     if (output)
@@ -82,9 +107,9 @@ bool runTool(const QStringList &arguments, QByteArray *output = nullptr)
 // Asks the window manager to activate a window and says whether it is the active one now.
 bool activateWindow(WId window)
 {
-    runTool({QStringLiteral("windowactivate"), QString::number(window)});
+    runTool({QStringLiteral("windowactivate"), QString::number(window)}, nullptr, 10000);
     QByteArray active;
-    return runTool({QStringLiteral("getactivewindow")}, &active) && active.trimmed().toULongLong() == window;
+    return runTool({QStringLiteral("getactivewindow")}, &active, 10000) && active.trimmed().toULongLong() == window;
 }
 
 // Another X client with a window of the given title: xmessage.
@@ -100,9 +125,9 @@ public:
     ~OtherClient()
     {
         m_process.kill();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(longWait);
     }
-    bool started() { return m_process.waitForStarted(3000); }
+    bool started() { return m_process.waitForStarted(longWait); }
 
 private:
     QProcess m_process;
@@ -144,8 +169,8 @@ void TestMainWindowDesktop::framelessAndMaximised()
 {
     MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.isMaximized());
+    QVERIFY(QTest::qWaitForWindowExposed(&window, longWait));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), longWait);
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     // The window manager draws no frame around it.
     QCOMPARE(window.frameGeometry(), window.geometry());
@@ -154,11 +179,11 @@ void TestMainWindowDesktop::framelessAndMaximised()
     // A double-click on the title row toggles between maximised and normal.
     const QPoint title = window.ui->widget_top->geometry().center();
     sendMouse(&window, QEvent::MouseButtonDblClick, title, Qt::LeftButton, Qt::LeftButton);
-    QTRY_VERIFY(!window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), longWait);
     sendMouse(&window, QEvent::MouseButtonDblClick, title, Qt::LeftButton, Qt::LeftButton);
-    QTRY_VERIFY(window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), longWait);
     window.ui->btn_max->click();
-    QTRY_VERIFY(!window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), longWait);
 }
 
 void TestMainWindowDesktop::dragsByTitleRowOnly()
@@ -167,14 +192,14 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
     window.resize(1000, 700);
     window.move(50, 40);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, longWait));
     // The window manager may place a new window where it likes: move it again once it is mapped.
     window.move(50, 40);
-    QTRY_COMPARE(window.pos(), QPoint(50, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(window.pos(), QPoint(50, 40), longWait);
 
     const QPoint title(window.ui->widget_top->width() / 2, window.ui->widget_top->height() / 2);
     drag(&window, title, title + QPoint(60, 30));
-    QTRY_COMPARE(window.pos(), QPoint(110, 70));
+    QTRY_COMPARE_WITH_TIMEOUT(window.pos(), QPoint(110, 70), longWait);
 
     const QPoint below(title.x(), window.ui->widget_top->height() + 200);
     drag(&window, below, below + QPoint(80, 80));
@@ -183,9 +208,8 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
 
     // Maximised, the title row does not move the window.
     window.showMaximized();
-    QTRY_VERIFY(window.isMaximized());
-    QTest::qWait(300);
-    const QPoint maximisedAt = window.pos();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), longWait);
+    const QPoint maximisedAt = settledPosition(&window);
     drag(&window, title, title + QPoint(60, 30));
     QTest::qWait(200);
     QCOMPARE(window.pos(), maximisedAt);
@@ -195,7 +219,7 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
 {
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, longWait));
     QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F1"));
     QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
 
@@ -204,12 +228,12 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
     // Another client's window may take a while to map on a busy machine: the waits are long.
     WId otherWindow = 0;
     QTRY_VERIFY_WITH_TIMEOUT((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0,
-                             30000);
+                             longWait);
     // The window manager may not have taken the new window yet: ask again until it is active.
-    QTRY_VERIFY_WITH_TIMEOUT(activateWindow(otherWindow), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(activateWindow(otherWindow), longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), longWait);
     QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
-    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, longWait);
 }
 
 // A key another program holds cannot be had: the window starts all the same, with the key in its
@@ -256,14 +280,15 @@ void TestMainWindowDesktop::captureSelectsDraggedArea()
     red.setPalette(palette);
     red.setGeometry(200, 150, 300, 200);
     red.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&red));
-    QTest::qWait(300);
+    QVERIFY(QTest::qWaitForWindowExposed(&red, longWait));
+    // On the screen, where the capture takes its picture from, and not only mapped.
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::grabDesktop().toImage().pixelColor(350, 250), QColor(Qt::red), longWait);
 
     CaptureScreen capture;
     QSignalSpy done(&capture, &CaptureScreen::signalCompleteCature);
     capture.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&capture));
-    QTRY_COMPARE(capture.geometry().topLeft(), QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&capture, longWait));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.geometry().topLeft(), QPoint(0, 0), longWait);
 
     sendMouse(&capture, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     sendMouse(&capture, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
@@ -273,7 +298,7 @@ void TestMainWindowDesktop::captureSelectsDraggedArea()
     const QImage picture = done.first().first().value<QPixmap>().toImage();
     QCOMPARE(picture.size(), QSize(200, 100));
     QCOMPARE(QColor(picture.pixel(100, 50)), QColor(Qt::red));
-    QTRY_VERIFY(!capture.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!capture.isVisible(), longWait);
 }
 
 void TestMainWindowDesktop::captureClickWithoutMoveIsEmpty()
@@ -281,7 +306,7 @@ void TestMainWindowDesktop::captureClickWithoutMoveIsEmpty()
     CaptureScreen capture;
     QSignalSpy done(&capture, &CaptureScreen::signalCompleteCature);
     capture.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&capture));
+    QVERIFY(QTest::qWaitForWindowExposed(&capture, longWait));
     // A right click starts nothing, but its release ends the capture.
     sendMouse(&capture, QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton, Qt::RightButton);
     sendMouse(&capture, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::RightButton, Qt::NoButton);
@@ -291,7 +316,7 @@ void TestMainWindowDesktop::captureClickWithoutMoveIsEmpty()
     CaptureScreen click;
     QSignalSpy clicked(&click, &CaptureScreen::signalCompleteCature);
     click.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&click));
+    QVERIFY(QTest::qWaitForWindowExposed(&click, longWait));
     sendMouse(&click, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
     sendMouse(&click, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(clicked.count(), 1);
@@ -313,7 +338,7 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
     putSetting(QStringLiteral("ai/photo-title"), QStringLiteral("Retouch Main"));
 
     MainWindow window;
-    QVERIFY2(!triggerEndingAnyWait(window.ui->action_ai_photo, 20000), "the tool's window was not found");
+    QVERIFY2(!triggerEndingAnyWait(window.ui->action_ai_photo, longWait), "the tool's window was not found");
 
     QVERIFY(vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0);
     QCOMPARE(vorn::findTopLevelWindowByTitle(QStringLiteral("Retouch Main")), WId(0));
@@ -364,12 +389,15 @@ void TestMainWindowDesktop::waitEndsByCancelOrEscape()
     MainWindow window;
     QString shownText;
     bool ended = false;
+    // Looked at first after 1.5 s, so the wait is seen to last; then until the wait has shown (a busy
+    // machine may take longer to show it).
     QTimer end;
-    end.setSingleShot(true);
     connect(&end, &QTimer::timeout, [&] {
+        end.setInterval(100);
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
+        end.stop();
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 shownText = label->text();
@@ -411,14 +439,14 @@ void TestMainWindowDesktop::openFolderWithoutAFileManagerSaysSo()
     {
         QProcess probe;
         probe.start(QStringLiteral("xdg-open"), {folder.path()});
-        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY(probe.waitForFinished(longWait));
         QVERIFY2(probe.exitCode() != 0, "this display has a program that opens folders");
     }
     MainWindow window;
     m_prompter->clear();
     window.currentFolderPath = folder.path();
     window.ui->btn_folder_open->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompter->toasts().size(), 1, longWait);
     QCOMPARE(m_prompter->toasts().first().message, QStringLiteral("无法打开文件夹：系统中没有文件管理器"));
     QCOMPARE(m_prompter->toasts().first().textColor, QStringLiteral("#FF0000"));
     qputenv("XDG_DATA_DIRS", dataDirs);

@@ -37,9 +37,17 @@ QByteArray documentXml(int pages, int templates = 0, const QString &prefix = "of
     return xml + "</ofd:Pages></ofd:Document>";
 }
 
+// The folder every package being counted is unpacked in, each into a folder of its own.
 QString unpackedFolder()
 {
     return vorn::userTempDir("ofd_temp");
+}
+
+// The folder of the one package being counted now; empty when there is not exactly one.
+QString packageFolder()
+{
+    const QStringList runs = QDir(unpackedFolder()).entryList({"package-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    return runs.size() == 1 ? unpackedFolder() + '/' + runs.first() : QString();
 }
 
 } // namespace
@@ -150,8 +158,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("outside");
-        QTest::newRow("parent") << "../escaped.txt" << QFileInfo(unpackedFolder()).path() + "/escaped.txt";
-        QTest::newRow("deeper") << "Doc_0/../../../escaped2.txt" << QFileInfo(unpackedFolder()).path() + "/../escaped2.txt";
+        QTest::newRow("parent") << "../escaped.txt" << unpackedFolder() + "/escaped.txt";
+        QTest::newRow("deeper") << "Doc_0/../../../escaped2.txt" << QFileInfo(unpackedFolder()).path() + "/escaped2.txt";
         const QString absolute = path("absolute.txt");
         QTest::newRow("absolute") << absolute << absolute;
     }
@@ -182,7 +190,7 @@ private slots:
         OFDHelper helper(file);
         QCOMPARE(helper.documentCount(), 1);
         QCOMPARE(helper.pageCount(0), 1);
-        QCOMPARE(QFileInfo(unpackedFolder() + "/Doc_0/Res/zeros.bin").size(), qint64(64 << 20));
+        QCOMPARE(QFileInfo(packageFolder() + "/Doc_0/Res/zeros.bin").size(), qint64(64 << 20));
     }
 
     // A zip bomb whose entries all share one stream of data: its declared sizes add up to far
@@ -198,7 +206,8 @@ private slots:
         OFDHelper helper(file);
         QCOMPARE(helper.documentCount(), 0);
         QVERIFY(log.contains("can't read ofd"));
-        QVERIFY(!QFile::exists(unpackedFolder() + "/Doc_0/Res/zeros.bin"));
+        QVERIFY(!packageFolder().isEmpty());
+        QVERIFY(!QFile::exists(packageFolder() + "/Doc_0/Res/zeros.bin"));
     }
 
     void ownPackagesAreCounted()

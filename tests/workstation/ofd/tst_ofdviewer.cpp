@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(signature->stamps.first().boundary, QRectF(20, 20, 40, 40));
         QImage first = renderScene(scene);
         QVERIFY(isColour(pixelAtMm(first, 40, 40), 0, 0, 255));
-        QCOMPARE(cacheFolders("ofd_seal_temp_").size(), sealFolders);
+        QVERIFY(!log.contains("渲染印章"));
         scene.nextPage();
         const QImage second = renderScene(scene);
         QVERIFY(isColour(pixelAtMm(second, 40, 40), 220, 0, 0)); // the disc above the blue page
@@ -679,7 +679,8 @@ private slots:
         QCOMPARE(stamp->toolTip(), QString("签章未验证"));
         QVERIFY(log.contains("签章未验证"));
         QVERIFY(log.contains("渲染印章: 签名ID="));
-        QCOMPARE(cacheFolders("ofd_seal_temp_").size(), sealFolders + 1);
+        // The seal's package was unpacked for the picture only.
+        QCOMPARE(cacheFolders("ofd_seal_temp_").size(), sealFolders);
     }
 
     void signatureValuesWithoutStamps_data()
@@ -743,10 +744,13 @@ private slots:
         const QString inner = zipped("inner.ofd", signedPackage(derSealValue(m_sealPackage), 1, "0 0 100 100"));
         const QString outer = zipped("outer.ofd", signedPackage(derSealValue(fileBytes(inner))));
         const int before = cacheFolders("ofd_seal_temp_").size();
+        LogCapture log;
         OfdGraphicsScene scene;
         QVERIFY(scene.loadFile(outer));
         scene.nextPage();
-        QCOMPARE(cacheFolders("ofd_seal_temp_").size(), before + 1);
+        // One stamp drawn, the outer one: the inner package's scene drew none of its own.
+        QCOMPARE(log.lines().filter("渲染印章: 签名ID=").size(), 1);
+        QCOMPARE(cacheFolders("ofd_seal_temp_").size(), before);
         // The inner package's first page is blue and stands where the stamp is.
         QVERIFY(isColour(pixelAtMm(renderScene(scene), 40, 40), 0, 0, 255));
     }

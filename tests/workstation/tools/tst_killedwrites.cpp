@@ -185,22 +185,10 @@ class TestKilledWrites : public QObject
         }
     }
 
-private slots:
-    void initTestCase()
+    // The tool run once whole, then killed at ten moments of its work, each kill followed by a run
+    // to its end.
+    void killedRunsLeaveNoBrokenFile(const QString &tool)
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFileInfo(writingTool()).isExecutable());
-    }
-
-    void killedRunsLeaveNoBrokenFile_data()
-    {
-        QTest::addColumn<QString>("tool");
-        for (const char *tool : {"tiff", "pdf", "jpg", "join", "mosaic", "split", "batchsplit", "pdfpages"})
-            QTest::newRow(tool) << QString::fromLatin1(tool);
-    }
-    void killedRunsLeaveNoBrokenFile()
-    {
-        QFETCH(QString, tool);
         const Job j = job(tool);
         QElapsedTimer clock;
         clock.start();
@@ -228,6 +216,24 @@ private slots:
             }
         }
     }
+
+    // One function for each tool: QtTest's time limit holds for a whole function, and eight tools
+    // killed ten times each take longer than that on a busy machine.
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFileInfo(writingTool()).isExecutable());
+    }
+
+    void killedTiffLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("tiff")); }
+    void killedPdfLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("pdf")); }
+    void killedJpgLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("jpg")); }
+    void killedJoinLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("join")); }
+    void killedMosaicLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("mosaic")); }
+    void killedSplitLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("split")); }
+    void killedBatchSplitLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("batchsplit")); }
+    void killedPdfPagesLeavesNoBrokenFile() { killedRunsLeaveNoBrokenFile(QStringLiteral("pdfpages")); }
 };
 
 int main(int argc, char **argv)

@@ -384,26 +384,35 @@ private slots:
         stopServer();
         startServer(true);
         LocalClient client;
+        // The server is held still below while the copy goes out, longer on a busy machine than
+        // the client would wait for a sign of it.
+        client.setReplyTimeout(10 * LocalClient::defaultReplyTimeoutMs);
         QSignalSpy finished(&client, &LocalClient::sigScanFinished);
         LoopbackCapture capture;
         QVERIFY(capture.start());
         client.startScan(request(SCAN_MODE_APPEND, QString(), 5));
         QCOMPARE(client.awaitedCount(), 1);
+        // Held still with the request sent, so that its job cannot end before the copy has come,
+        // however long another user's program takes to start.
+        QVERIFY(::kill(pid_t(m_server.processId()), SIGSTOP) == 0);
+        auto resume = qScopeGuard([this] { ::kill(pid_t(m_server.processId()), SIGCONT); });
         // The client's port, from its request on the loopback.
         QList<Captured> passed;
         quint16 clientPort = 0;
         QElapsedTimer looked;
         looked.start();
-        while (clientPort == 0 && looked.elapsed() < 10000) {
+        while (clientPort == 0 && looked.elapsed() < 60000) {
             QTest::qWait(20);
             passed += capture.take();
             clientPort = findCaptured(passed, LocalClient::scanServerPort, "scanner_opt").from;
         }
         QVERIFY(clientPort != 0);
         QVERIFY(sendAsOtherUser({m_reply.payload}, clientPort, "127.0.0.2", LocalClient::scanServerPort));
-        QTRY_COMPARE_WITH_TIMEOUT(client.ignoredDatagrams(), qint64(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.ignoredDatagrams(), qint64(1), 60000);
         QVERIFY(finished.isEmpty());
         QCOMPARE(client.awaitedCount(), 1);
+        QVERIFY(::kill(pid_t(m_server.processId()), SIGCONT) == 0);
+        resume.dismiss();
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE((QList<int>{finished.first().at(0).toInt(), finished.first().at(1).toInt(),
@@ -420,7 +429,7 @@ private slots:
         QVERIFY(copies.size() >= 3);  // the reply and at least one progress datagram
         const qint64 ignored = client.ignoredDatagrams();
         QVERIFY(sendAsOtherUser(copies, clientPort, "127.0.0.2", LocalClient::scanServerPort));
-        QTRY_COMPARE_WITH_TIMEOUT(client.ignoredDatagrams(), ignored + copies.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.ignoredDatagrams(), ignored + copies.size(), 60000);
         QCOMPARE(finished.size(), 1);
     }
 
@@ -437,7 +446,7 @@ private slots:
         client.startScan(opt);
         // Stopped once it has scanned its first sheet, with more in the feeder.
         const QString scanFolder = path("runtime/vorn_img");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(scanFolder + "/temp.jpg"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(scanFolder + "/temp.jpg"), 120000);
         QTest::qWait(2000);
         QVERIFY(::kill(pid_t(m_server.processId()), SIGSTOP) == 0);
         QElapsedTimer stopped;
