@@ -20,6 +20,7 @@
 #include "pagefile.h"
 #include "pagelimits.h"
 #include "pagestamp.h"
+#include "processortime.h"
 #include "scanpreview.h"
 #include "testtools.h"
 #include "uihelper.h"
@@ -73,7 +74,7 @@ int chunkAt(const QByteArray &png, const char *type)
 
 using HugeClaims::manyPages;
 
-// A consumer's refusal takes under this long and this much memory.
+// A consumer's refusal takes under this long (processor time, see ProcessorClock) and this much memory.
 constexpr qint64 refusalMs = 10000;
 constexpr qint64 refusalBytes = qint64(1) << 30;
 
@@ -161,12 +162,12 @@ class TestDamagedPages : public QObject
     {
         const QString damaged = damagedPage();
         QVERIFY(TestTools::resetPeakResident());
-        QElapsedTimer clock;
-        clock.start();
+        const ProcessorClock clock;
         consumer(damaged);
-        const qint64 ms = clock.elapsed();
+        const bool inTime = clock.within(refusalMs);
+        const QString took = clock.describe();
         const qint64 peak = TestTools::peakResident();
-        QVERIFY2(ms < refusalMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(inTime, qPrintable(took));
         QVERIFY2(peak < refusalBytes, qPrintable(QStringLiteral("%1 MB").arg(peak >> 20)));
         QCOMPARE(TestTools::filesUnder(m_cache), QStringList());
     }

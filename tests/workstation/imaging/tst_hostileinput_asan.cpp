@@ -8,6 +8,7 @@
 #include "jsonutil.h"
 #include "pagefile.h"
 #include "pngchunks.h"
+#include "processortime.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -191,10 +192,9 @@ class TestHostileInput : public QObject
         clock.start();
         for (int round = 0; round < rounds; ++round) {
             for (const auto &source : sources) {
-                QElapsedTimer one;
-                one.start();
+                const ProcessorClock one;
                 read(mutated(source.second, random));
-                QVERIFY2(one.elapsed() < 10000, qPrintable(source.first));
+                QVERIFY2(one.within(10000), qPrintable(source.first + QStringLiteral(": ") + one.describe()));
             }
         }
         qInfo() << rounds * sources.size() << "inputs in" << clock.elapsed() << "ms, peak" << peakResidentKb() / 1024 << "MB";

@@ -10,6 +10,7 @@
 #include "pagebands.h"
 #include "pagedesignintf.h"
 #include "passwordcipher.h"
+#include "processortime.h"
 #include "serializationfixtures.h"
 #include "textitem.h"
 #include "xmlreader.h"
@@ -629,8 +630,7 @@ void TestTemplateXml::hostileFilesAreRefusedNamingTheLimit()
     QFETCH(QString, limit);
     const QString path = m_dir.filePath(QStringLiteral("hostile.tbxml"));
     QVERIFY(writeFile(path, content));
-    QElapsedTimer timer;
-    timer.start();
+    const ProcessorClock timer;
     Tabulon::FileXMLReader file(path);
     QVERIFY(!file.first());
     QVERIFY2(file.lastError().startsWith(QStringLiteral("Wrong file format")) && file.lastError().contains(limit),
@@ -644,7 +644,7 @@ void TestTemplateXml::hostileFilesAreRefusedNamingTheLimit()
     Tabulon::StreamXMLReader stream(&bytes);
     QVERIFY(!(stream.first() && stream.readItem(&holder)));
     QVERIFY(stream.lastError().isEmpty() || stream.lastError().contains(limit));
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }
 
 void TestTemplateXml::badFiles()
