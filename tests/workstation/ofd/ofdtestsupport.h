@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading OFD packages back with Debian's unzip and xmllint, capturing log lines, and the start of
-// every OFD test program: a runtime folder of its own (the fixed ofd_temp folders live there), a
+// every OFD test program: a runtime folder of its own (the ofd_temp folders live there), a
 // GUI application for the fonts, our ImageMagick policy and a pinned default font.
 #include "fontsubstitutions.h"
 #include "imagemagickhelper.h"
@@ -283,7 +283,7 @@ protected:
 
 inline int runTests(QObject &test, int argc, char **argv)
 {
-    // The fixed temporary folders of the counter and the merge live in this runtime folder.
+    // The temporary folders of the counter and the merge live in this runtime folder.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ImageMagickHelper::initImageLibrary(argv[0]);

@@ -159,7 +159,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // Merging to OFD builds its package in the fixed ofd_temp1 folder of this runtime folder.
+    // Merging to OFD builds its package in a folder of its own under this runtime folder.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ImageMagickHelper::initImageLibrary(argv[0]);

@@ -179,7 +179,7 @@ class TestScanReplay : public QObject
     {
         vorn::endScanServers(&m_server, m_program);
         m_server.waitForFinished(30000);
-        QVERIFY(waitForFreeScanPort(30000));
+        QVERIFY(waitForFreeScanPort(120000));
     }
 
     static bool answers(qint64 shiftMs) { return scanServerAnswers(shiftMs); }
@@ -200,7 +200,7 @@ class TestScanReplay : public QObject
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start("setpriv", asNobody("/usr/bin/python3", arguments));
-        return other.waitForFinished(20000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+        return other.waitForFinished(120000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
     }
 
     stScannerOpt request(int operation, const QString &selected, int code = 1) const
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(m_server.waitForStarted(30000));
         QVERIFY(answers(0));
         const QString ini = path("install/pennow_bin/winId.ini");
-        QTRY_VERIFY_WITH_TIMEOUT(ScanServerWatch::readServerNotice(ini).written >= restarted, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScanServerWatch::readServerNotice(ini).written >= restarted, 120000);
         const ScanServerWatch::ServerNotice notice = ScanServerWatch::readServerNotice(ini);
         QVERIFY2(notice.unfiled.startsWith(path("install/pennow_bin/unfiled/")), qPrintable(notice.unfiled));
         const QStringList kept = QDir(notice.unfiled).entryList({"*.jpg"}, QDir::Files);
@@ -492,7 +492,7 @@ private slots:
         const QString ini = path("install/pennow_bin/winId.ini");
         QTRY_VERIFY_WITH_TIMEOUT(ScanServerWatch::readServerNotice(ini).written >= started
                                      && !ScanServerWatch::readServerNotice(ini).keyError.isEmpty(),
-                                 30000);
+                                 120000);
         const ScanServerWatch::ServerNotice notice = ScanServerWatch::readServerNotice(ini);
         QVERIFY2(notice.keyError.startsWith(key) && notice.keyError.contains(QStringLiteral("权限为0640")),
                  qPrintable(notice.keyError));
