@@ -150,6 +150,7 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
     // Every other one falls in the later three fifths, where the later pages are renamed.
     QRandomGenerator moments(killSeed(QStringLiteral("an insert filing for %1 us").arg(filing)));
     QMap<QString, int> reached;
+    qint64 slowestStart = 0;
     for (int round = 0; round < Rounds; ++round) {
         const QString target = m_run.work.filePath(QStringLiteral("killed-%1").arg(round));
         fillFolder(target);
@@ -166,7 +167,10 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
 
         // The next start takes up what the killed server left.
         m_run.stop();
+        QElapsedTimer starting;
+        starting.start();
         m_run.start();
+        slowestStart = qMax(slowestStart, starting.elapsed());
         const QString where = QStringLiteral("round %1, killed %2 us into the filing (%3): ").arg(round).arg(moment).arg(state);
         QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
         QVERIFY2(strays(m_run.unfiledRoot()).isEmpty(), qPrintable(where + strays(m_run.unfiledRoot()).join(", ")));
@@ -195,7 +199,7 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
             QVERIFY2(kept == scanned, qPrintable(where + QStringLiteral("%1 pages kept").arg(kept.size())));
         }
     }
-    qInfo() << "states the kills found:" << reached;
+    qInfo() << "states the kills found:" << reached << "slowest start again:" << slowestStart << "ms";
 }
 
 QTEST_GUILESS_MAIN(TestPennowInsertKills)
