@@ -19,6 +19,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../platform/core/otheruser.h"
 #include "../platform/scanner/sanetestbackend.h"
@@ -184,6 +185,20 @@ inline void stopScanServer(std::unique_ptr<QProcess> *server)
         (*server)->waitForFinished(10000);
         server->reset();
     }
+}
+
+// Mounts a tmpfs of its own (of size, as mount takes it) at folder, where the machine lets this
+// test mount one (as root): its files are filed onto another file system than the scan folder's,
+// and its thousands of pages go again at once. False where none could be mounted.
+inline bool mountTmpfs(const QString &folder, const QString &size = QStringLiteral("512m"))
+{
+    return ::geteuid() == 0
+        && QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}) == 0;
+}
+
+inline void unmountLazily(const QString &folder)
+{
+    QProcess::execute(QStringLiteral("umount"), {"-l", folder});
 }
 
 // The scan server of a test that kills it: folders of its own (program folder, scanner

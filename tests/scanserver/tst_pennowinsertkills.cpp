@@ -2,7 +2,8 @@
 // before the third of a folder's 2,000 numbered pages, shifting every later page's number, then
 // started again: the folder ends as an insert that was not killed leaves it (every old page once,
 // under its shifted name, the new pages under theirs, no gap and no duplicate), or, for a kill
-// before the first page was renamed, as it was with the new pages kept once under unfiled/. Nothing
+// before the first page was renamed, as it was with the new pages kept once under unfiled/; also
+// when the start after the kill is killed in its turn. Nothing
 // else is left: no hidden file in the folder, no empty folder under unfiled/, nothing in the scan
 // folder. The seed of the kill moments is printed (VORN_KILL_SEED repeats it).
 #include <QCryptographicHash>
@@ -71,7 +72,8 @@ class TestPennowInsertKills : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_run.setUp(); }
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup() { m_run.stop(); }
 
     void killedInsertEndsAsAnUnkilledOne();
@@ -85,7 +87,23 @@ private:
     QString stateAtTheKill() const;
 
     ScanServerRun m_run;
+    QString m_folders;
 };
+
+void TestPennowInsertKills::initTestCase()
+{
+    m_run.setUp();
+    m_folders = m_run.work.filePath(QStringLiteral("folders"));
+    QVERIFY(QDir().mkpath(m_folders));
+    if (!mountTmpfs(m_folders))
+        qInfo() << "folders on the scan folder's file system: no tmpfs can be mounted here";
+}
+
+void TestPennowInsertKills::cleanupTestCase()
+{
+    m_run.stop();
+    unmountLazily(m_folders);
+}
 
 void TestPennowInsertKills::sendInsert(const QString &folder)
 {
@@ -122,13 +140,13 @@ QString TestPennowInsertKills::stateAtTheKill() const
 
 void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
 {
-    const QString original = m_run.work.filePath(QStringLiteral("original"));
+    const QString original = m_folders + QStringLiteral("/original");
     fillFolder(original);
     const Snapshot before = snapshot(original);
     m_run.start();
 
     // The insert as it goes when it is not killed: the folder it leaves, and how long it files.
-    const QString whole = m_run.work.filePath(QStringLiteral("whole"));
+    const QString whole = m_folders + QStringLiteral("/whole");
     fillFolder(whole);
     sendInsert(whole);
     QElapsedTimer clock;
@@ -150,12 +168,16 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
     // Every other one falls in the later three fifths, where the later pages are renamed.
     QRandomGenerator moments(killSeed(QStringLiteral("an insert filing for %1 us").arg(filing)));
     QMap<QString, int> reached;
+    qint64 slowestStart = 0;
     for (int round = 0; round < Rounds; ++round) {
-        const QString target = m_run.work.filePath(QStringLiteral("killed-%1").arg(round));
+        const QString target = m_folders + QStringLiteral("/killed-%1").arg(round);
         fillFolder(target);
         const QStringList keptBefore = QDir(m_run.unfiledRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         const int from = round % 2 == 0 ? 0 : filing * 2 / 5;
         const int moment = from + int(moments.bounded(quint32(filing + filing / 5 - from + 1)));
+        // Every other start after a kill is killed too, at a moment of its first 800 ms, perhaps
+        // while it takes up the killed insert: the start after it takes up what is left.
+        const int startKilledAt = round % 2 == 1 ? int(moments.bounded(800u)) : -1;
         sendInsert(target);
         QVERIFY2(waitUntilFiling(&clock), qPrintable(QStringLiteral("round %1: the insert files nothing").arg(round)));
         while (clock.nsecsElapsed() / 1000 < moment)
@@ -166,8 +188,19 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
 
         // The next start takes up what the killed server left.
         m_run.stop();
+        if (startKilledAt >= 0) {
+            m_run.server = launchScanServer(m_run.env, {QStringLiteral("-ipc")});
+            QVERIFY(m_run.server->waitForStarted(10000));
+            QTest::qSleep(startKilledAt);
+            m_run.kill();
+            m_run.stop();
+        }
+        QElapsedTimer starting;
+        starting.start();
         m_run.start();
-        const QString where = QStringLiteral("round %1, killed %2 us into the filing (%3): ").arg(round).arg(moment).arg(state);
+        slowestStart = qMax(slowestStart, starting.elapsed());
+        const QString where = QStringLiteral("round %1, killed %2 us into the filing (%3), its start killed at %4 ms: ")
+                                  .arg(round).arg(moment).arg(state).arg(startKilledAt);
         QVERIFY2(strays(target).isEmpty(), qPrintable(where + strays(target).join(", ")));
         QVERIFY2(strays(m_run.unfiledRoot()).isEmpty(), qPrintable(where + strays(m_run.unfiledRoot()).join(", ")));
         QVERIFY2(strays(m_run.scanFolder()).isEmpty() && QDir(m_run.scanFolder()).entryList(QDir::Files).isEmpty(),
@@ -194,8 +227,9 @@ void TestPennowInsertKills::killedInsertEndsAsAnUnkilledOne()
                                                + difference(got, before)));
             QVERIFY2(kept == scanned, qPrintable(where + QStringLiteral("%1 pages kept").arg(kept.size())));
         }
+        QVERIFY(QDir(target).removeRecursively());
     }
-    qInfo() << "states the kills found:" << reached;
+    qInfo() << "states the kills found:" << reached << "slowest start again:" << slowestStart << "ms";
 }
 
 QTEST_GUILESS_MAIN(TestPennowInsertKills)

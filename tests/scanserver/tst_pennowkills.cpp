@@ -102,14 +102,14 @@ void TestPennowKills::initTestCase()
     // machine lets this test mount one).
     m_targets = m_run.work.filePath(QStringLiteral("targets"));
     QVERIFY(QDir().mkpath(m_targets));
-    if (::geteuid() != 0 || runQuiet(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=512m", "tmpfs", m_targets}) != 0)
+    if (!mountTmpfs(m_targets))
         qInfo() << "targets on the scan folder's file system: no tmpfs can be mounted here";
 }
 
 void TestPennowKills::cleanupTestCase()
 {
     m_run.stop();
-    runQuiet(QStringLiteral("umount"), {"-l", m_targets});
+    unmountLazily(m_targets);
 }
 
 void TestPennowKills::cleanup()
