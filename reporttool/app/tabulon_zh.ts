@@ -3017,6 +3017,10 @@
         <source>The report could not be saved to &quot;%1&quot;: %2</source>
         <translation>报表无法保存到“%1”：%2</translation>
     </message>
+    <message>
+        <source>Report files (*.tbxml);; All files (*)</source>
+        <translation>报表文件 (*.tbxml);;所有文件 (*)</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ReportDesignWindow</name>
@@ -3319,6 +3323,10 @@
     <message>
         <source>File &quot;%1&quot; not found!</source>
         <translation>未找到文件“%1”！</translation>
+    </message>
+    <message>
+        <source>Report files(*.tbxml);; All files(*)</source>
+        <translation>报表文件(*.tbxml);;所有文件(*)</translation>
     </message>
 </context>
 <context>
@@ -3709,6 +3717,10 @@ This preview is no longer valid.</source>
     <message>
         <source>the report&apos;s init script</source>
         <translation>报表的初始化脚本</translation>
+    </message>
+    <message>
+        <source>Line %1: %2 </source>
+        <translation>第 %1 行：%2 </translation>
     </message>
 </context>
 <context>
@@ -4170,6 +4182,14 @@ This preview is no longer valid.</source>
         <source>Content string is empty</source>
         <translation>内容字符串为空</translation>
     </message>
+    <message>
+        <source>The document is nested too deep</source>
+        <translation>文档嵌套过深</translation>
+    </message>
+    <message>
+        <source>A text of the document is too long</source>
+        <translation>文档中的文本过长</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::XMLWriter</name>
@@ -4313,6 +4333,28 @@ This preview is no longer valid.</source>
     <message>
         <source>the report could not be filled:</source>
         <translation>报表无法按模板填充：</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PdfWriter</name>
+    <message>
+        <source>the file could not be written</source>
+        <translation>文件无法写入</translation>
+    </message>
+    <message>
+        <source>a band left for later was never written</source>
+        <translation>留待稍后输出的带区始终未写出</translation>
+    </message>
+    <message>
+        <source>the font &quot;%1&quot; could not be embedded</source>
+        <translation>无法嵌入字体“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BarcodeItem</name>
+    <message>
+        <source>Out of memory</source>
+        <translation>内存不足</translation>
     </message>
 </context>
 </TS>

@@ -11,12 +11,51 @@ namespace Tabulon::Dialogs {
 using vorn::PromptKind;
 using vorn::TestPrompter;
 
+namespace {
+
+// The sign beside a box's text: the theme's drawing of its kind, like every other picture of the
+// library (the style's own signs are not the theme's).
+QPixmap signOf(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information:
+        return QPixmap(QStringLiteral(":/report/images/messageInformation"));
+    case QMessageBox::Warning:
+        return QPixmap(QStringLiteral(":/report/images/messageWarning"));
+    case QMessageBox::Critical:
+        return QPixmap(QStringLiteral(":/report/images/messageCritical"));
+    case QMessageBox::Question:
+        return QPixmap(QStringLiteral(":/report/images/messageQuestion"));
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return QPixmap();
+}
+
+// Every box of the library is shown here. Escape, or closing the box, gives escapeButton.
+QMessageBox::StandardButton runBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton,
+                                   QMessageBox::StandardButton escapeButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
+    box.setIconPixmap(signOf(icon));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    const int pressed = box.exec();
+    return box.clickedButton() ? QMessageBox::StandardButton(pressed) : escapeButton;
+}
+
+} // namespace
+
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return QMessageBox::StandardButton(
             p->take(PromptKind::Question, title, text, {}, int(QMessageBox::No)).toInt());
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+    return runBox(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::NoButton, QMessageBox::No);
 }
 
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
@@ -27,32 +66,28 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     if (auto *p = TestPrompter::active())
         return QMessageBox::StandardButton(
             p->take(PromptKind::Question, title, text, {}, int(escapeButton)).toInt());
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    box.setEscapeButton(escapeButton);
-    const int pressed = box.exec();
-    return box.clickedButton() ? QMessageBox::StandardButton(pressed) : escapeButton;
+    return runBox(parent, icon, title, text, buttons, defaultButton, escapeButton);
 }
 
 void information(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::information(parent, title, text);
+    runBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void warning(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::warning(parent, title, text);
+    runBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void critical(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::critical(parent, title, text);
+    runBox(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QFont getFont(bool *ok, const QFont &initial, QWidget *parent, const QString &title)

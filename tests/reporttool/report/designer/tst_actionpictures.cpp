@@ -6,12 +6,14 @@
 // buttons, the rows of the data browser, the structure tree and the script browser, the window
 // icons) is one drawn from the theme or the product's own.
 #include "databrowser.h"
+#include "openedwindows.h"
 #include "objectbrowser.h"
 #include "previewreportwindow.h"
 #include "reportdesignwindow.h"
 #include "scriptbrowser.h"
 #include "textitem.h"
 #include "textitemeditor.h"
+#include "testprompter.h"
 #include "themepictures.h"
 #include "writersreport.h"
 #include "reportengine.h"
@@ -22,7 +24,12 @@
 #include <QDockWidget>
 #include <QDirIterator>
 #include <QImage>
+#include <QLabel>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
 #include <QMap>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
@@ -119,7 +126,7 @@ void warnAboutFaults(const QStringList &missing, const QStringList &tiles, const
 void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
 {
     const QString windowName = QString::fromLatin1(window->metaObject()->className());
-    if (!window->windowIcon().isNull())
+    if (window->isWindow() && !window->windowIcon().isNull())
         shown.append({windowName + QStringLiteral(": window icon"), window->windowIcon()});
     for (QAction *action : window->findChildren<QAction *>()) {
         if (!action->icon().isNull() && !isFormEditorAction(action))
@@ -143,6 +150,86 @@ void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
         }
     }
 }
+
+// Beside those, the pictures of labels (a message box's sign, a logo), of the choices of lists and
+// boxes and of tabs.
+void collectAllPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
+{
+    collectPictures(window, shown);
+    const QString windowName = QString::fromLatin1(window->metaObject()->className());
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->pixmap() && !label->pixmap()->isNull() && !isFormEditorAction(label))
+            shown.append({windowName + QStringLiteral(": label ") + label->objectName(), QIcon(*label->pixmap())});
+    }
+    for (QComboBox *box : window->findChildren<QComboBox *>()) {
+        for (int i = 0; i < box->count(); ++i) {
+            if (!box->itemIcon(i).isNull() && !isFormEditorAction(box))
+                shown.append({windowName + QStringLiteral(": choice ") + box->itemText(i), box->itemIcon(i)});
+        }
+    }
+    for (QListWidget *list : window->findChildren<QListWidget *>()) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->item(i)->icon().isNull() && !isFormEditorAction(list))
+                shown.append({windowName + QStringLiteral(": entry ") + list->item(i)->text(), list->item(i)->icon()});
+        }
+    }
+    for (QTabBar *tabs : window->findChildren<QTabBar *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->tabIcon(i).isNull() && !isFormEditorAction(tabs))
+                shown.append({windowName + QStringLiteral(": tab ") + tabs->tabText(i), tabs->tabIcon(i)});
+        }
+    }
+}
+
+// The theme's drawings of the picture map and the product's picture, as the windows show them.
+struct KnownPictures
+{
+    QSet<QByteArray> hashes;
+    QList<QImage> images;
+    QByteArray product;
+    QString error;
+
+    bool read()
+    {
+        QList<vorn::ThemePictures::MapLine> lines;
+        if (!vorn::ThemePictures::readMap(QStringLiteral(TABULON_PICTURES_MAP), lines, error))
+            return false;
+        for (const auto &line : qAsConst(lines)) {
+            if (!line.file.isEmpty())
+                continue;
+            add(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1))));
+        }
+        const QImage productPicture = pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE)));
+        product = hashOf(productPicture);
+        add(productPicture);
+        return !hashes.isEmpty();
+    }
+    void add(const QImage &image)
+    {
+        hashes.insert(hashOf(image));
+        images << image;
+    }
+    // The same picture, or the same drawing at another size (a label shows its pixmap as it is).
+    bool contains(const QImage &picture) const
+    {
+        if (hashes.contains(hashOf(picture)))
+            return true;
+        for (const QImage &known : images) {
+            qint64 difference = 0;
+            for (int y = 0; y < known.height(); ++y) {
+                for (int x = 0; x < known.width(); ++x) {
+                    const QRgb a = known.pixel(x, y);
+                    const QRgb b = picture.pixel(x, y);
+                    difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                        + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+                }
+            }
+            if (difference < qint64(known.width()) * known.height() * 4 * 6)
+                return true;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -316,6 +403,85 @@ private slots:
         for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview)})
             QCOMPARE(hashOf(pictureOf(window->windowIcon())), product);
         QVERIFY(editor.windowIcon().isNull());
+    }
+
+    // Every window the designer opens (from its menus, the data browser's buttons, each item's
+    // editors, the inspector's in-cell editors and the buttons in them) and every message box of
+    // the library shows only the theme's pictures and the product's.
+    void everyWindowOpenedShowsOnlyTheThemesPictures()
+    {
+        KnownPictures known;
+        QVERIFY2(known.read(), qPrintable(known.error));
+        ReportEngine engine;
+        ReportEnginePrivate *report = engine.d_ptr();
+        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("opened.db"))));
+        auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+        QVERIFY(designer);
+        designer->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<ReportDesignWindow> owned(designer);
+        designer->show();
+        WritersReport::fillBrowser(designer->dataBrowser());
+
+        QList<QPair<QString, QIcon>> shown;
+        const auto collect = [&](QWidget *window) { collectAllPictures(window, shown); };
+        QStringList caught;
+        {
+            vorn::TestPrompter prompter;
+            OpenedWindows::Catcher catcher(collect, {designer});
+            QVERIFY(QMetaObject::invokeMethod(designer, "slotShowAbout"));
+            OpenedWindows::pressDataBrowserButtons(designer->dataBrowser());
+            OpenedWindows::openItemEditors(report->pageAt(0));
+            OpenedWindows::openInspectorEditors(designer->inspector(), report->pageAt(0), collect);
+            OpenedWindows::runMenuCommands(designer);
+            caught = catcher.caught();
+        }
+        {
+            OpenedWindows::Catcher catcher(collect, {designer});
+            OpenedWindows::showMessageBoxes(designer);
+            caught += catcher.caught();
+        }
+        qDebug().noquote() << caught.join(QLatin1Char('\n'));
+        QStringList foreign;
+        for (const auto &picture : qAsConst(shown)) {
+            if (!known.contains(pictureOf(picture.second)))
+                foreign << picture.first;
+        }
+        foreign.removeDuplicates();
+        for (const QString &entry : qAsConst(foreign))
+            qWarning("not a picture of the theme: %s", qPrintable(entry));
+        QCOMPARE(foreign, QStringList());
+        // The windows were all opened: the preview, the settings, the about box, the data
+        // browser's dialogs, the item editors, the borders, the page and the message boxes.
+        for (const char *window : {"PreviewReportWindow", "SettingDialog", "AboutDialog", "ConnectionDialog",
+                                   "SQLEditDialog", "TBVariableDialog", "TextItemEditor", "ChartItemEditor",
+                                   "BorderEditor", "PageEditor", "QMessageBox"})
+            QVERIFY2(!caught.filter(QLatin1String(window)).isEmpty(), window);
+        QCOMPARE(caught.filter(QLatin1String("QMessageBox")).size(), 8);
+    }
+
+    // The boxes take their sign from the theme in one place: no code of the report tool builds or
+    // opens a message box around it.
+    void messageBoxesAreShownInOnePlace()
+    {
+        static const QRegularExpression around(
+            QStringLiteral(R"(QMessageBox::(information|warning|critical|question|about\w*)\s*\(|QMessageBox\s+\w+\s*[({]|new\s+QMessageBox\b)"));
+        QStringList found;
+        int files = 0;
+        QDirIterator it(QStringLiteral(REPORTTOOL_SOURCES), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileName() == QLatin1String("tabulondialogs.cpp"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(around))
+                found << path;
+        }
+        QVERIFY(files > 100);
+        QCOMPARE(found, QStringList());
     }
 
     // The theme's copyright and licence go with the pictures drawn from it.
