@@ -385,6 +385,38 @@
         <source>Attention</source>
         <translation>注意</translation>
     </message>
+    <message>
+        <source>Undefined</source>
+        <translation>未定义</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>字符串</translation>
+    </message>
+    <message>
+        <source>Bool</source>
+        <translation>布尔值</translation>
+    </message>
+    <message>
+        <source>Int</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>Real</source>
+        <translation>实数</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>DateTime</source>
+        <translation>日期时间</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::AboutDialog</name>
@@ -783,6 +815,14 @@
     <message>
         <source>Series name</source>
         <translation>系列名称</translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation>柱形</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>折线</translation>
     </message>
 </context>
 <context>

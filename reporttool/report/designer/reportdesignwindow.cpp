@@ -33,7 +33,7 @@ namespace Tabulon {
 
 namespace {
 
-const char reportFilter[] = QT_TR_NOOP("Report files(*.tbxml);; All files(*)");
+const char reportFilter[] = QT_TRANSLATE_NOOP("Tabulon::ReportDesignWindow", "Report files(*.tbxml);; All files(*)");
 
 QString designerTitle()
 {

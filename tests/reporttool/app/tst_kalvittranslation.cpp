@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFontDatabase>
+#include <QPageSize>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -306,10 +307,15 @@ private slots:
         // The report's own names, the data's and the faces'.
         for (const char *name : {"archive", "records", "file_no", "title", "year", "boxes", "box", "shelf", "askYear",
                                  "QSQLITE", "SQLITE", "SELECT", "FROM", "Tabulon", "Excel", "SQL", "CSV", "PDF", "Qt",
-                                 "information", "warning", "critical", "question", "choice"})
+                                 "information", "warning", "critical", "question", "choice", "Alt", "Ctrl", "Shift", "Del",
+                                 "tbxml", "Unicode"})
             names << QString::fromLatin1(name);
         const QStringList faces = QFontDatabase().families();
-        static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z_]{2,}"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_]{2,}"));
+        // Paper sizes are named by their codes, as printers name them.
+        for (int size = 0; size < QPageSize::LastPageSize; ++size)
+            names << QPageSize::key(QPageSize::PageSizeId(size));
+        names << QStringLiteral("Comm10E") << QStringLiteral("NPageSize") << QStringLiteral("Custom");
         QStringList english;
         for (const auto &text : qAsConst(shown)) {
             QString rest = text.second;
@@ -342,7 +348,7 @@ private slots:
         static const QRegularExpression plain(QStringLiteral(
             R"((\b(m_error|m_lastError|lastError|errorText)\s*=\s*|\b(setLastError|fail|ReportError|failed)\s*\(\s*|)"
             R"(\bDialogs::(information|warning|critical|question|getOpenFileNames?|getSaveFileName)\s*\([^;]*,\s*))"
-            R"((QStringLiteral|QLatin1String|QString::fromLatin1|QString)\s*\(\s*"[^"\x{4e00}-\x{9fff}]*[A-Za-z]{4,}[^"\x{4e00}-\x{9fff}]*"\s*\))"));
+            R"((QStringLiteral|QLatin1String|QString::fromLatin1|QString)\s*\(\s*"([^"\\\x{4e00}-\x{9fff}]|\\.)*[A-Za-z]{4,}([^"\\\x{4e00}-\x{9fff}]|\\.)*"\s*\))"));
         static const QStringList keptAsWritten{QStringLiteral("Object %1 not founded"),
                                                QStringLiteral("Context not initialized")};
         QStringList found;

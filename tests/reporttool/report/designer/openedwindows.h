@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QEvent>
 #include <QMenu>
@@ -39,6 +40,27 @@
 #include <memory>
 
 namespace OpenedWindows {
+
+// Whether the object belongs to the form editor of the dialogs (Qt's designer components: its
+// widget box, resource view, signal and slot editor), whose actions and pictures come with it.
+inline bool isFormEditorPart(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent()) {
+        const QString name = QString::fromLatin1(o->metaObject()->className());
+        if (name.startsWith(QLatin1String("qdesigner_internal")) || name.startsWith(QLatin1String("QDesigner"))
+            || name == QLatin1String("QtResourceView") || name == QLatin1String("Tabulon::DialogDesigner"))
+            return true;
+    }
+    return false;
+}
+
+// Lets the windows closed finish: their events run and those deleted later go, before the next
+// window opens (its owner is the window active then).
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Catches every window shown while it lives, except those it is told to leave alone.
 class Catcher : public QObject
@@ -61,9 +83,10 @@ public:
             return false;
         auto *window = static_cast<QWidget *>(watched);
         if (!window->isWindow() || m_kept.contains(window) || qobject_cast<QMenu *>(window)
-            || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup || m_seen.contains(window))
+            || window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup || m_pending.contains(window))
             return false;
-        m_seen.insert(window);
+        // A window of the stack may come again at the same address: only one being closed counts.
+        m_pending.insert(window);
         // An editor widget is shown in a plain dialog: its class too.
         QStringList classes{QString::fromLatin1(window->metaObject()->className())};
         for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -71,7 +94,8 @@ public:
         m_caught << classes.join(QLatin1Char(' '));
         QPointer<QWidget> shown(window);
         // Once it is laid out and its own loop runs.
-        QTimer::singleShot(0, window, [this, shown] {
+        QTimer::singleShot(0, window, [this, window, shown] {
+            m_pending.remove(window);
             if (!shown)
                 return;
             m_visitor(shown);
@@ -86,7 +110,7 @@ public:
 private:
     Visitor m_visitor;
     QList<QWidget *> m_kept;
-    QSet<QWidget *> m_seen;
+    QSet<QWidget *> m_pending;
     QStringList m_caught;
 };
 
@@ -114,23 +138,46 @@ inline void runMenuCommands(Tabulon::ReportDesignWindow *designer)
         if (!action->isEnabled() || skipped.contains(action->text()))
             continue;
         action->trigger();
-        QCoreApplication::processEvents();
+        settle();
     }
 }
 
-// Presses the data browser's buttons over each row of its trees; deletions stay unanswered.
+// Presses the data browser's buttons over each row of its trees; deletions stay unanswered. A
+// button may fill the trees again, so rows and buttons are looked up afresh each time.
 inline void pressDataBrowserButtons(Tabulon::DataBrowser *browser)
 {
-    for (QTreeWidget *tree : browser->findChildren<QTreeWidget *>()) {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            tree->setCurrentItem(*it);
-            for (QToolButton *button : browser->findChildren<QToolButton *>()) {
-                if (!button->isEnabled() || !button->isVisibleTo(browser)
-                    || button->objectName().startsWith(QLatin1String("delete"))
-                    || button->objectName().startsWith(QLatin1String("qt_")))
-                    continue;
-                button->click();
-                QCoreApplication::processEvents();
+    const auto rowAt = [](QTreeWidget *tree, int n) -> QTreeWidgetItem * {
+        QTreeWidgetItemIterator it(tree);
+        for (int i = 0; *it && i < n; ++i)
+            ++it;
+        return *it;
+    };
+    // Each tab in turn, its buttons over each of its rows.
+    QList<QPair<QTabWidget *, int>> tabs;
+    for (QTabWidget *tabWidget : browser->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabWidget->count(); ++i)
+            tabs.append({tabWidget, i});
+    for (const auto &tab : qAsConst(tabs)) {
+        tab.first->setCurrentIndex(tab.second);
+        QWidget *page = tab.first->widget(tab.second);
+        const QList<QTreeWidget *> trees = page->findChildren<QTreeWidget *>();
+        for (const QPointer<QTreeWidget> tree : trees) {
+            for (int n = 0; tree; ++n) {
+                QTreeWidgetItem *row = rowAt(tree, n);
+                if (!row)
+                    break;
+                tree->setCurrentItem(row);
+                QStringList names;
+                for (QToolButton *button : page->findChildren<QToolButton *>())
+                    names << button->objectName();
+                for (const QString &name : qAsConst(names)) {
+                    QToolButton *button = page->findChild<QToolButton *>(name);
+                    if (!button || name.isEmpty() || !button->isEnabled() || !button->isVisibleTo(browser)
+                        || name.startsWith(QLatin1String("delete")) || name.startsWith(QLatin1String("qt_")))
+                        continue;
+                    button->click();
+                    settle();
+                }
             }
         }
     }
@@ -147,7 +194,7 @@ inline void openItemEditors(Tabulon::PageDesignIntf *page)
     items.prepend(page->pageItem());
     for (Tabulon::BaseDesignIntf *item : qAsConst(items)) {
         item->openEditorDialog();
-        QCoreApplication::processEvents();
+        settle();
         QMenu menu;
         page->clearSelection();
         item->setSelected(true);
@@ -157,8 +204,8 @@ inline void openItemEditors(Tabulon::PageDesignIntf *page)
         for (QAction *entry : qAsConst(entries)) {
             const QString text = entry->text();
             if (text.endsWith(QLatin1String("...")) || text.endsWith(QStringLiteral("…")) || editTexts.contains(text))
-                item->handleContextMenuAction(entry);
-            QCoreApplication::processEvents();
+                item->performContextMenuAction(entry);
+            settle();
         }
     }
     page->clearSelection();
@@ -189,7 +236,7 @@ inline void openInspectorEditors(Tabulon::ObjectInspectorWidget *inspector, Tabu
             QPersistentModelIndex kept(index);
             view->setCurrentIndex(index);
             view->edit(index);
-            QCoreApplication::processEvents();
+            settle();
             QWidget *editor = view->indexWidget(index);
             if (!editor) {
                 const QList<QWidget *> open = view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -205,12 +252,12 @@ inline void openInspectorEditors(Tabulon::ObjectInspectorWidget *inspector, Tabu
             for (QAbstractButton *button : editor->findChildren<QAbstractButton *>()) {
                 if (alive && button->isEnabled())
                     button->click();
-                QCoreApplication::processEvents();
+                settle();
             }
             if (alive && kept.isValid())
                 view->closePersistentEditor(kept);
             view->setCurrentIndex(QModelIndex());
-            QCoreApplication::processEvents();
+            settle();
         }
     }
 }
@@ -235,48 +282,58 @@ inline void showMessageBoxes(QWidget *parent)
 inline void collectTexts(QWidget *window, QList<QPair<QString, QString>> &shown)
 {
     const QString where = QString::fromLatin1(window->metaObject()->className());
-    const auto add = [&](const QString &kind, const QString &text) {
+    const auto add = [&](const QString &what, const QString &text) {
         if (!text.trimmed().isEmpty())
-            shown.append({where + QLatin1Char(' ') + kind, text});
+            shown.append({where + QLatin1Char(' ') + what, text});
     };
     if (window->isWindow())
         add(QStringLiteral("title"), window->windowTitle());
     for (QLabel *label : window->findChildren<QLabel *>())
-        add(QStringLiteral("label ") + label->objectName(),
+        if (!isFormEditorPart(label))
+            add(QStringLiteral("label ") + label->objectName(),
             label->textFormat() == Qt::PlainText ? label->text() : QTextDocumentFragment::fromHtml(label->text()).toPlainText());
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        // A tool button of a command shows the command's texts, counted with the command.
+        const auto *tool = qobject_cast<QToolButton *>(button);
+        if (isFormEditorPart(button) || (tool && tool->defaultAction()))
+            continue;
         add(QStringLiteral("button ") + button->objectName(), button->text());
         add(QStringLiteral("tip of ") + button->objectName(), button->toolTip());
     }
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->isSeparator())
+        if (action->isSeparator() || isFormEditorPart(action))
             continue;
         add(QStringLiteral("command"), action->text());
         if (action->toolTip() != action->text())
             add(QStringLiteral("tip of command ") + action->text(), action->toolTip());
     }
     for (QGroupBox *group : window->findChildren<QGroupBox *>())
-        add(QStringLiteral("group ") + group->objectName(), group->title());
+        if (!isFormEditorPart(group))
+            add(QStringLiteral("group ") + group->objectName(), group->title());
     for (QTabBar *tabs : window->findChildren<QTabBar *>()) {
-        for (int i = 0; i < tabs->count(); ++i)
+        for (int i = 0; i < tabs->count() && !isFormEditorPart(tabs); ++i)
             add(QStringLiteral("tab"), tabs->tabText(i));
     }
     for (QComboBox *box : window->findChildren<QComboBox *>()) {
-        if (box->isEditable())
+        if (box->isEditable() || isFormEditorPart(box))
             continue;
         for (int i = 0; i < box->count(); ++i)
             add(QStringLiteral("choice of ") + box->objectName(), box->itemText(i));
     }
     for (QLineEdit *field : window->findChildren<QLineEdit *>())
-        add(QStringLiteral("hint of ") + field->objectName(), field->placeholderText());
+        if (!isFormEditorPart(field))
+            add(QStringLiteral("hint of ") + field->objectName(), field->placeholderText());
     for (QTreeWidget *tree : window->findChildren<QTreeWidget *>()) {
+        if (isFormEditorPart(tree))
+            continue;
         if (QTreeWidgetItem *header = tree->headerItem()) {
             for (int c = 0; c < header->columnCount(); ++c)
                 add(QStringLiteral("header of ") + tree->objectName(), header->text(c));
         }
     }
     for (QDockWidget *dock : window->findChildren<QDockWidget *>())
-        add(QStringLiteral("dock"), dock->windowTitle());
+        if (!isFormEditorPart(dock))
+            add(QStringLiteral("dock"), dock->windowTitle());
 }
 
 } // namespace OpenedWindows

@@ -75,19 +75,6 @@ bool isTile(const QImage &image)
     return most > image.width() * image.height() / 2;
 }
 
-// Whether the object belongs to the form editor of the dialogs (Qt's designer components: its
-// widget box, resource view, signal and slot editor), whose actions and pictures come with it.
-bool isFormEditorAction(const QObject *object)
-{
-    for (const QObject *o = object; o; o = o->parent()) {
-        const QString name = QString::fromLatin1(o->metaObject()->className());
-        if (name.startsWith(QLatin1String("qdesigner_internal")) || name.startsWith(QLatin1String("QDesigner"))
-            || name == QLatin1String("QtResourceView") || name == QLatin1String("Tabulon::DialogDesigner"))
-            return true;
-    }
-    return false;
-}
-
 // The window's commands: not the separators, the menus' own entries, or the entries that show and
 // hide a bar or a dock, which stand in the View menu by their names.
 QList<QAction *> actionsWithText(QWidget *window)
@@ -99,7 +86,7 @@ QList<QAction *> actionsWithText(QWidget *window)
         visibility.insert(bar->toggleViewAction());
     QList<QAction *> found;
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->isSeparator() || action->menu() || action->text().isEmpty() || isFormEditorAction(action)
+        if (action->isSeparator() || action->menu() || action->text().isEmpty() || OpenedWindows::isFormEditorPart(action)
             || visibility.contains(action))
             continue;
         found << action;
@@ -129,7 +116,7 @@ void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
     if (window->isWindow() && !window->windowIcon().isNull())
         shown.append({windowName + QStringLiteral(": window icon"), window->windowIcon()});
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (!action->icon().isNull() && !isFormEditorAction(action))
+        if (!action->icon().isNull() && !OpenedWindows::isFormEditorPart(action))
             shown.append({windowName + QStringLiteral(": ") + action->text(), action->icon()});
     }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
@@ -137,7 +124,7 @@ void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
         // action's picture, counted with the action.
         const auto *tool = qobject_cast<QToolButton *>(button);
         if (button->icon().isNull() || button->objectName().startsWith(QLatin1String("qt_"))
-            || (tool && tool->defaultAction()) || isFormEditorAction(button))
+            || (tool && tool->defaultAction()) || OpenedWindows::isFormEditorPart(button))
             continue;
         shown.append({windowName + QStringLiteral(": button ") + button->objectName() + QLatin1Char(' ')
                           + button->toolTip(),
@@ -158,24 +145,24 @@ void collectAllPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
     collectPictures(window, shown);
     const QString windowName = QString::fromLatin1(window->metaObject()->className());
     for (QLabel *label : window->findChildren<QLabel *>()) {
-        if (label->pixmap() && !label->pixmap()->isNull() && !isFormEditorAction(label))
+        if (label->pixmap() && !label->pixmap()->isNull() && !OpenedWindows::isFormEditorPart(label))
             shown.append({windowName + QStringLiteral(": label ") + label->objectName(), QIcon(*label->pixmap())});
     }
     for (QComboBox *box : window->findChildren<QComboBox *>()) {
         for (int i = 0; i < box->count(); ++i) {
-            if (!box->itemIcon(i).isNull() && !isFormEditorAction(box))
+            if (!box->itemIcon(i).isNull() && !OpenedWindows::isFormEditorPart(box))
                 shown.append({windowName + QStringLiteral(": choice ") + box->itemText(i), box->itemIcon(i)});
         }
     }
     for (QListWidget *list : window->findChildren<QListWidget *>()) {
         for (int i = 0; i < list->count(); ++i) {
-            if (!list->item(i)->icon().isNull() && !isFormEditorAction(list))
+            if (!list->item(i)->icon().isNull() && !OpenedWindows::isFormEditorPart(list))
                 shown.append({windowName + QStringLiteral(": entry ") + list->item(i)->text(), list->item(i)->icon()});
         }
     }
     for (QTabBar *tabs : window->findChildren<QTabBar *>()) {
         for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->tabIcon(i).isNull() && !isFormEditorAction(tabs))
+            if (!tabs->tabIcon(i).isNull() && !OpenedWindows::isFormEditorPart(tabs))
                 shown.append({windowName + QStringLiteral(": tab ") + tabs->tabText(i), tabs->tabIcon(i)});
         }
     }
@@ -440,7 +427,6 @@ private slots:
             OpenedWindows::showMessageBoxes(designer);
             caught += catcher.caught();
         }
-        qDebug().noquote() << caught.join(QLatin1Char('\n'));
         QStringList foreign;
         for (const auto &picture : qAsConst(shown)) {
             if (!known.contains(pictureOf(picture.second)))
