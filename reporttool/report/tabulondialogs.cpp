@@ -1,6 +1,7 @@
 #include "tabulondialogs.h"
 
 #include "testprompter.h"
+#include "themepictures.h"
 
 #include <QFontDialog>
 #include <QPrintDialog>
@@ -17,19 +18,24 @@ namespace {
 // library (the style's own signs are not the theme's).
 QPixmap signOf(QMessageBox::Icon icon)
 {
+    const char *name = nullptr;
     switch (icon) {
     case QMessageBox::Information:
-        return QPixmap(QStringLiteral(":/report/images/messageInformation"));
-    case QMessageBox::Warning:
-        return QPixmap(QStringLiteral(":/report/images/messageWarning"));
-    case QMessageBox::Critical:
-        return QPixmap(QStringLiteral(":/report/images/messageCritical"));
-    case QMessageBox::Question:
-        return QPixmap(QStringLiteral(":/report/images/messageQuestion"));
-    case QMessageBox::NoIcon:
+        name = "status/22/dialog-information.svg";
         break;
+    case QMessageBox::Warning:
+        name = "status/22/dialog-warning.svg";
+        break;
+    case QMessageBox::Critical:
+        name = "status/22/dialog-error.svg";
+        break;
+    case QMessageBox::Question:
+        name = "status/22/dialog-question.svg";
+        break;
+    case QMessageBox::NoIcon:
+        return QPixmap();
     }
-    return QPixmap();
+    return QPixmap::fromImage(vorn::ThemePictures::drawInstalled(QLatin1String(name)));
 }
 
 // Every box of the library is shown here. Escape, or closing the box, gives escapeButton.

@@ -168,7 +168,8 @@ void collectAllPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
     }
 }
 
-// The theme's drawings of the picture map and the product's picture, as the windows show them.
+// The theme's drawings of the picture map and of the message boxes' signs and the product's
+// picture, as the windows show them.
 struct KnownPictures
 {
     QSet<QByteArray> hashes;
@@ -185,6 +186,14 @@ struct KnownPictures
             if (!line.file.isEmpty())
                 continue;
             add(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1))));
+        }
+        // The signs of the message boxes, drawn from the installed theme as the boxes are shown.
+        for (const char *sign : {"dialog-information", "dialog-warning", "dialog-error", "dialog-question"}) {
+            const QImage drawn =
+                vorn::ThemePictures::drawInstalled(QStringLiteral("status/22/%1.svg").arg(QLatin1String(sign)));
+            if (drawn.isNull())
+                return false;
+            add(pictureOf(QIcon(QPixmap::fromImage(drawn))));
         }
         const QImage productPicture = pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE)));
         product = hashOf(productPicture);
@@ -217,6 +226,22 @@ struct KnownPictures
         return false;
     }
 };
+
+// The designer the engine opens over the writers' report, shown with its data browser filled;
+// null when the report could not be made.
+std::unique_ptr<ReportDesignWindow> openDesigner(ReportEnginePrivate *report, const QString &database)
+{
+    if (!WritersReport::open(*report, database))
+        return nullptr;
+    auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+    if (!designer)
+        return nullptr;
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<ReportDesignWindow> owned(designer);
+    designer->show();
+    WritersReport::fillBrowser(designer->dataBrowser());
+    return owned;
+}
 
 } // namespace
 
@@ -338,42 +363,27 @@ private slots:
     // product's own picture.
     void everyPictureShownIsTheThemesOrTheProducts()
     {
-        QSet<QByteArray> fromTheTheme;
-        QList<vorn::ThemePictures::MapLine> lines;
-        QString error;
-        QVERIFY2(vorn::ThemePictures::readMap(QStringLiteral(TABULON_PICTURES_MAP), lines, error), qPrintable(error));
-        for (const auto &line : qAsConst(lines)) {
-            if (!line.file.isEmpty())
-                continue;
-            fromTheTheme.insert(hashOf(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1)))));
-        }
-        const QByteArray product = hashOf(pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE))));
-
+        KnownPictures known;
+        QVERIFY2(known.read(), qPrintable(known.error));
         ReportEngine engine;
         ReportEnginePrivate *report = engine.d_ptr();
-        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("archive.db"))));
-        auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+        const std::unique_ptr<ReportDesignWindow> designer = openDesigner(report, m_dir.filePath(QStringLiteral("archive.db")));
         QVERIFY(designer);
-        designer->setAttribute(Qt::WA_DeleteOnClose, false);
-        std::unique_ptr<ReportDesignWindow> owned(designer);
-        designer->show();
-        WritersReport::fillBrowser(designer->dataBrowser());
         PreviewReportWindow preview(&engine, nullptr, m_settings.get());
         preview.setPages(report->renderToPages());
         preview.show();
         auto *text = report->pageAt(0)->pageItem()->findChild<TextItem *>();
         QVERIFY(text);
-        TextItemEditor editor(text, report->pageAt(0), m_settings.get(), designer);
+        TextItemEditor editor(text, report->pageAt(0), m_settings.get(), designer.get());
 
         QList<QPair<QString, QIcon>> shown;
-        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview),
+        for (QWidget *window : {static_cast<QWidget *>(designer.get()), static_cast<QWidget *>(&preview),
                                 static_cast<QWidget *>(&editor)})
             collectPictures(window, shown);
         QStringList rows;
         QStringList foreign;
         for (const auto &picture : qAsConst(shown)) {
-            const QByteArray hash = hashOf(pictureOf(picture.second));
-            if (!fromTheTheme.contains(hash) && hash != product)
+            if (!known.hashes.contains(hashOf(pictureOf(picture.second))))
                 foreign << picture.first;
             if (picture.first.contains(QLatin1String(": row ")))
                 rows << picture.first;
@@ -387,8 +397,8 @@ private slots:
         QVERIFY(rows.size() > 30);
         // The windows show the product's own picture; the text editor has none of its own, so it
         // shows the program's (kalvit gives the program the product's picture).
-        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview)})
-            QCOMPARE(hashOf(pictureOf(window->windowIcon())), product);
+        for (QWidget *window : {static_cast<QWidget *>(designer.get()), static_cast<QWidget *>(&preview)})
+            QCOMPARE(hashOf(pictureOf(window->windowIcon())), known.product);
         QVERIFY(editor.windowIcon().isNull());
     }
 
@@ -401,13 +411,9 @@ private slots:
         QVERIFY2(known.read(), qPrintable(known.error));
         ReportEngine engine;
         ReportEnginePrivate *report = engine.d_ptr();
-        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("opened.db"))));
-        auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
-        QVERIFY(designer);
-        designer->setAttribute(Qt::WA_DeleteOnClose, false);
-        std::unique_ptr<ReportDesignWindow> owned(designer);
-        designer->show();
-        WritersReport::fillBrowser(designer->dataBrowser());
+        const std::unique_ptr<ReportDesignWindow> owned = openDesigner(report, m_dir.filePath(QStringLiteral("opened.db")));
+        QVERIFY(owned);
+        ReportDesignWindow *designer = owned.get();
 
         QList<QPair<QString, QIcon>> shown;
         const auto collect = [&](QWidget *window) { collectAllPictures(window, shown); };
