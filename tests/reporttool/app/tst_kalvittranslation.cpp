@@ -381,6 +381,9 @@ private slots:
         QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
         // Qt's own buttons and dialogs too.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        // and the dialog editor, which is Qt's form editor.
+        QCOMPARE(QCoreApplication::translate("qdesigner_internal::SignalSlotEditorTool", "Edit Signals/Slots"),
+                 QStringLiteral("编辑信号/槽"));
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
         Tabulon::ReportEngine engine;
