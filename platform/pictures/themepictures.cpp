@@ -50,6 +50,20 @@ bool readMap(const QString &path, QList<MapLine> &lines, QString &error)
     return true;
 }
 
+QString themeFolder()
+{
+    return QStringLiteral("/usr/share/icons/breeze");
+}
+
+QImage drawInstalled(const QString &icon)
+{
+    MapLine line;
+    line.resource = icon;
+    line.icon = icon;
+    QString error;
+    return draw(themeFolder(), line, error);
+}
+
 QImage draw(const QString &themeFolder, const MapLine &line, QString &error)
 {
     QFile source(QDir(themeFolder).filePath(line.icon));

@@ -13,6 +13,13 @@ namespace vorn::ThemePictures {
 // Every picture is this many pixels square: the theme's 22 pixel drawing centred in it.
 constexpr int pictureSize = 24;
 
+// The folder of the installed theme the pictures are drawn from (the build draws from it too).
+QString themeFolder();
+
+// A picture a program draws from the installed theme as it runs, for the few it shows beside the
+// resource pictures (the signs of message boxes); a null image when the theme lacks it.
+QImage drawInstalled(const QString &icon);
+
 // One line of a map: "<resource> <theme icon> [colour]" or "<resource> = <file>".
 struct MapLine
 {

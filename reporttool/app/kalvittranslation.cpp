@@ -11,8 +11,14 @@ bool installTranslation(QTranslator &tool, QTranslator &qt, const QString &folde
 {
     if (QLocale::system().language() != QLocale::Chinese)
         return false;
-    if (qt.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (qt.load(QStringLiteral("qtbase_zh_CN"), qtFolder))
         QCoreApplication::installTranslator(&qt);
+    // The dialog editor is Qt's form editor, whose texts come with Qt's own translation of it;
+    // loaded once for the program's life.
+    static QTranslator formEditor;
+    if (formEditor.isEmpty() && formEditor.load(QStringLiteral("designer_zh_CN"), qtFolder))
+        QCoreApplication::installTranslator(&formEditor);
     if (!tool.load(QStringLiteral("tabulon_zh"), folder))
         return false;
     return QCoreApplication::installTranslator(&tool);

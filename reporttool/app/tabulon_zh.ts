@@ -385,6 +385,38 @@
         <source>Attention</source>
         <translation>注意</translation>
     </message>
+    <message>
+        <source>Undefined</source>
+        <translation>未定义</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>字符串</translation>
+    </message>
+    <message>
+        <source>Bool</source>
+        <translation>布尔值</translation>
+    </message>
+    <message>
+        <source>Int</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>Real</source>
+        <translation>实数</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>DateTime</source>
+        <translation>日期时间</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::AboutDialog</name>
@@ -783,6 +815,14 @@
     <message>
         <source>Series name</source>
         <translation>系列名称</translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation>柱形</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>折线</translation>
     </message>
 </context>
 <context>
@@ -3017,6 +3057,10 @@
         <source>The report could not be saved to &quot;%1&quot;: %2</source>
         <translation>报表无法保存到“%1”：%2</translation>
     </message>
+    <message>
+        <source>Report files (*.tbxml);; All files (*)</source>
+        <translation>报表文件 (*.tbxml);;所有文件 (*)</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ReportDesignWindow</name>
@@ -3319,6 +3363,10 @@
     <message>
         <source>File &quot;%1&quot; not found!</source>
         <translation>未找到文件“%1”！</translation>
+    </message>
+    <message>
+        <source>Report files(*.tbxml);; All files(*)</source>
+        <translation>报表文件(*.tbxml);;所有文件(*)</translation>
     </message>
 </context>
 <context>
@@ -3709,6 +3757,10 @@ This preview is no longer valid.</source>
     <message>
         <source>the report&apos;s init script</source>
         <translation>报表的初始化脚本</translation>
+    </message>
+    <message>
+        <source>Line %1: %2 </source>
+        <translation>第 %1 行：%2 </translation>
     </message>
 </context>
 <context>
@@ -4170,6 +4222,14 @@ This preview is no longer valid.</source>
         <source>Content string is empty</source>
         <translation>内容字符串为空</translation>
     </message>
+    <message>
+        <source>The document is nested too deep</source>
+        <translation>文档嵌套过深</translation>
+    </message>
+    <message>
+        <source>A text of the document is too long</source>
+        <translation>文档中的文本过长</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::XMLWriter</name>
@@ -4313,6 +4373,28 @@ This preview is no longer valid.</source>
     <message>
         <source>the report could not be filled:</source>
         <translation>报表无法按模板填充：</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PdfWriter</name>
+    <message>
+        <source>the file could not be written</source>
+        <translation>文件无法写入</translation>
+    </message>
+    <message>
+        <source>a band left for later was never written</source>
+        <translation>留待稍后输出的带区始终未写出</translation>
+    </message>
+    <message>
+        <source>the font &quot;%1&quot; could not be embedded</source>
+        <translation>无法嵌入字体“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::BarcodeItem</name>
+    <message>
+        <source>Out of memory</source>
+        <translation>内存不足</translation>
     </message>
 </context>
 </TS>

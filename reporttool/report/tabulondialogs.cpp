@@ -1,6 +1,7 @@
 #include "tabulondialogs.h"
 
 #include "testprompter.h"
+#include "themepictures.h"
 
 #include <QFontDialog>
 #include <QPrintDialog>
@@ -11,12 +12,56 @@ namespace Tabulon::Dialogs {
 using vorn::PromptKind;
 using vorn::TestPrompter;
 
+namespace {
+
+// The sign beside a box's text: the theme's drawing of its kind, like every other picture of the
+// library (the style's own signs are not the theme's).
+QPixmap signOf(QMessageBox::Icon icon)
+{
+    const char *name = nullptr;
+    switch (icon) {
+    case QMessageBox::Information:
+        name = "status/22/dialog-information.svg";
+        break;
+    case QMessageBox::Warning:
+        name = "status/22/dialog-warning.svg";
+        break;
+    case QMessageBox::Critical:
+        name = "status/22/dialog-error.svg";
+        break;
+    case QMessageBox::Question:
+        name = "status/22/dialog-question.svg";
+        break;
+    case QMessageBox::NoIcon:
+        return QPixmap();
+    }
+    return QPixmap::fromImage(vorn::ThemePictures::drawInstalled(QLatin1String(name)));
+}
+
+// Every box of the library is shown here. Escape, or closing the box, gives escapeButton.
+QMessageBox::StandardButton runBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton,
+                                   QMessageBox::StandardButton escapeButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
+    box.setIconPixmap(signOf(icon));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    const int pressed = box.exec();
+    return box.clickedButton() ? QMessageBox::StandardButton(pressed) : escapeButton;
+}
+
+} // namespace
+
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return QMessageBox::StandardButton(
             p->take(PromptKind::Question, title, text, {}, int(QMessageBox::No)).toInt());
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+    return runBox(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::NoButton, QMessageBox::No);
 }
 
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
@@ -27,32 +72,28 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     if (auto *p = TestPrompter::active())
         return QMessageBox::StandardButton(
             p->take(PromptKind::Question, title, text, {}, int(escapeButton)).toInt());
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    box.setEscapeButton(escapeButton);
-    const int pressed = box.exec();
-    return box.clickedButton() ? QMessageBox::StandardButton(pressed) : escapeButton;
+    return runBox(parent, icon, title, text, buttons, defaultButton, escapeButton);
 }
 
 void information(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::information(parent, title, text);
+    runBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void warning(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::warning(parent, title, text);
+    runBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void critical(QWidget *parent, const QString &title, const QString &text)
 {
     if (auto *p = TestPrompter::active())
         return p->recordInfo(title, text);
-    QMessageBox::critical(parent, title, text);
+    runBox(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QFont getFont(bool *ok, const QFont &initial, QWidget *parent, const QString &title)

@@ -730,7 +730,7 @@ bool ReportDesignWidget::save()
     }
     const QString fileName = Dialogs::getSaveFileName(this, tr("Report file name"),
                                                       m_report->currentReportsDir(),
-                                                      QStringLiteral("Report files (*.tbxml);; All files (*)"));
+                                                      tr("Report files (*.tbxml);; All files (*)"));
     if (fileName.isEmpty()) {
         restoreSelection();
         return false;

@@ -33,7 +33,7 @@ namespace Tabulon {
 
 namespace {
 
-const char reportFilter[] = "Report files(*.tbxml);; All files(*)";
+const char reportFilter[] = QT_TRANSLATE_NOOP("Tabulon::ReportDesignWindow", "Report files(*.tbxml);; All files(*)");
 
 QString designerTitle()
 {
@@ -648,7 +648,7 @@ void ReportDesignWindow::slotSaveReportAs()
     if (m_designWidget->requestHostSaveAs())
         return;
     const QString fileName =
-        Dialogs::getSaveFileName(this, tr("Report file name"), QString(), QLatin1String(reportFilter));
+        Dialogs::getSaveFileName(this, tr("Report file name"), QString(), tr(reportFilter));
     if (fileName.isEmpty())
         return;
     const bool saved = m_designWidget->saveToFile(fileName);
@@ -685,7 +685,7 @@ void ReportDesignWindow::slotLoadReport()
         return;
     const QString fileName = Dialogs::getOpenFileName(this, tr("Report file name"),
                                                       m_report->currentReportsDir(),
-                                                      QLatin1String(reportFilter));
+                                                      tr(reportFilter));
     if (fileName.isEmpty())
         return;
     loadReportFile(fileName);

@@ -5,6 +5,7 @@
 #include "printedtexts.h"
 #include "textitem.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QGlyphRun>
 #include <QMap>
@@ -333,7 +334,7 @@ void PdfWriter::write(const QByteArray &bytes)
         return;
     if (!m_output(bytes)) {
         m_failed = true;
-        m_error = QStringLiteral("the file could not be written");
+        m_error = QCoreApplication::translate("Tabulon::PdfWriter", "the file could not be written");
         return;
     }
     m_written += bytes.size();
@@ -793,14 +794,14 @@ bool PdfWriter::writeFont(Font &font)
 bool PdfWriter::finish()
 {
     if (!m_later.isEmpty()) {
-        m_error = QStringLiteral("a band left for later was never written");
+        m_error = QCoreApplication::translate("Tabulon::PdfWriter", "a band left for later was never written");
         m_failed = true;
         return false;
     }
     for (const std::unique_ptr<Font> &font : m_fonts) {
         if (!writeFont(*font)) {
             if (m_error.isEmpty())
-                m_error = QStringLiteral("the font \"%1\" could not be embedded").arg(QString::fromLocal8Bit(font->file));
+                m_error = QCoreApplication::translate("Tabulon::PdfWriter", "the font \"%1\" could not be embedded").arg(QString::fromLocal8Bit(font->file));
             m_failed = true;
             return false;
         }

@@ -1,5 +1,6 @@
 #include "barcodesymbol.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -87,7 +88,7 @@ bool BarcodeSymbol::render(QPainter *painter, const QRectF &target)
 {
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol) {
-        m_error = QStringLiteral("Out of memory");
+        m_error = QCoreApplication::translate("Tabulon::BarcodeItem", "Out of memory");
         return false;
     }
     configure(symbol.get());

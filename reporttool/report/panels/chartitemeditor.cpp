@@ -35,6 +35,11 @@ QMetaEnum seriesTypes()
     return QMetaEnum::fromType<SeriesItem::SeriesItemPreferredType>();
 }
 
+// The keys of SeriesItemPreferredType in value order, marked so that the editor shows them
+// translated.
+const char *const seriesTypeNames[] = {QT_TRANSLATE_NOOP("Tabulon::ChartItemEditor", "Bar"),
+                                       QT_TRANSLATE_NOOP("Tabulon::ChartItemEditor", "Line")};
+
 } // namespace
 
 struct ChartItemEditor::Ui
@@ -170,8 +175,9 @@ ChartItemEditor::ChartItemEditor(ChartItem *item, PageDesignIntf *page, QSetting
     ui->tableWidget->setHorizontalHeaderLabels({tr("Series name")});
     fillSeriesTable();
     fillFieldLists();
-    for (int i = 0; i < seriesTypes().keyCount(); ++i)
-        ui->seriesTypeComboBox->addItem(QString::fromLatin1(seriesTypes().key(i)));
+    // Shown translated, the key kept as the choice's data.
+    for (const char *key : seriesTypeNames)
+        ui->seriesTypeComboBox->addItem(tr(key), QString::fromLatin1(key));
     ui->labelsFieldComboBox->setCurrentText(m_chart->labelsField());
     ui->xAxisFieldComboBox->setCurrentText(m_chart->xAxisField());
     if (m_chart->series().isEmpty()) {
@@ -316,7 +322,8 @@ void ChartItemEditor::on_tableWidget_itemSelectionChanged()
     ui->seriesNameLineEdit->setText(series->name());
     ui->valuesFieldComboBox->setCurrentText(series->valuesColumn());
     ui->colorIndicator->setColor(series->color());
-    ui->seriesTypeComboBox->setCurrentText(QString::fromLatin1(seriesTypes().valueToKey(series->preferredType())));
+    ui->seriesTypeComboBox->setCurrentIndex(
+        ui->seriesTypeComboBox->findData(QString::fromLatin1(seriesTypes().valueToKey(series->preferredType()))));
     enableSeriesEditor();
 }
 
@@ -371,11 +378,12 @@ void ChartItemEditor::slotChangeSeriesColor()
     chartChanged();
 }
 
-void ChartItemEditor::on_seriesTypeComboBox_currentIndexChanged(const QString &text)
+void ChartItemEditor::on_seriesTypeComboBox_currentIndexChanged(const QString &)
 {
     SeriesItem *series = currentSeries();
     bool known = false;
-    const int type = seriesTypes().keyToValue(text.toLatin1().constData(), &known);
+    const int type =
+        seriesTypes().keyToValue(ui->seriesTypeComboBox->currentData().toString().toLatin1().constData(), &known);
     if (!series || !known || series->preferredType() == type)
         return;
     series->setPreferredType(SeriesItem::SeriesItemPreferredType(type));

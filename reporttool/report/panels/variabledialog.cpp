@@ -17,8 +17,12 @@ using namespace Tabulon;
 
 namespace {
 
-// The keys of Enums::VariableDataType in value order.
-const char *const dataTypeKeys[] = {"Undefined", "String", "Bool", "Int", "Real", "Date", "Time", "DateTime"};
+// The keys of Enums::VariableDataType in value order, shown translated.
+const char *const dataTypeKeys[] = {
+    QT_TRANSLATE_NOOP("TBVariableDialog", "Undefined"), QT_TRANSLATE_NOOP("TBVariableDialog", "String"),
+    QT_TRANSLATE_NOOP("TBVariableDialog", "Bool"),      QT_TRANSLATE_NOOP("TBVariableDialog", "Int"),
+    QT_TRANSLATE_NOOP("TBVariableDialog", "Real"),      QT_TRANSLATE_NOOP("TBVariableDialog", "Date"),
+    QT_TRANSLATE_NOOP("TBVariableDialog", "Time"),      QT_TRANSLATE_NOOP("TBVariableDialog", "DateTime")};
 
 } // namespace
 
@@ -55,7 +59,7 @@ TBVariableDialog::TBVariableDialog(QWidget *parent) : QDialog(parent)
     connect(m_form.buttonBox, &QDialogButtonBox::rejected, this, &TBVariableDialog::reject);
 
     for (const char *key : dataTypeKeys)
-        m_form.cbbType->addItem(QLatin1String(key));
+        m_form.cbbType->addItem(tr(key));
 }
 
 void TBVariableDialog::setVariableName(const QString &name)

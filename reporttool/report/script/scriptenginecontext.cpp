@@ -191,7 +191,7 @@ bool ScriptEngineContext::runInitScript()
         return result.toBool();
     if (result.isError()) {
         Dialogs::critical(nullptr, tr("Error"),
-                          QStringLiteral("Line %1: %2 ")
+                          tr("Line %1: %2 ")
                               .arg(result.property(QStringLiteral("lineNumber")).toString(), result.toString()));
         return false;
     }

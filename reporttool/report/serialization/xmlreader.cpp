@@ -473,7 +473,7 @@ bool StreamXMLReader::startedWithin(int depth)
     if (!m_xml->readNextStartElement())
         return false;
     if (depth >= XMLReader::maxDepth) {
-        fail(QStringLiteral("The document is nested too deep"));
+        fail(QCoreApplication::translate("Tabulon::XMLReader", "The document is nested too deep"));
         return false;
     }
     return true;
@@ -579,7 +579,7 @@ QVariant StreamXMLReader::readValue()
     }
     stored.text = m_xml->readElementText(QXmlStreamReader::IncludeChildElements);
     if (stored.text.size() > XMLReader::maxTextLength) {
-        fail(QStringLiteral("A text of the document is too long"));
+        fail(QCoreApplication::translate("Tabulon::XMLReader", "A text of the document is too long"));
         return QVariant();
     }
     stored.hasText = !stored.text.isEmpty();

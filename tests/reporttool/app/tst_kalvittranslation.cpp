@@ -9,7 +9,9 @@
 #include "scriptbrowser.h"
 #include "templatepreparation.h"
 #include "textitem.h"
+#include "testprompter.h"
 #include "textitemeditor.h"
+#include "../report/designer/openedwindows.h"
 #include "../report/designer/writersreport.h"
 #include "objectinspectorwidget.h"
 #include "pagedesignintf.h"
@@ -18,7 +20,10 @@
 #include "reportengineprivate.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QDomDocument>
+#include <QFontDatabase>
+#include <QPageSize>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -255,6 +260,120 @@ private slots:
         QCOMPARE(unseen.size() + untranslated.size(), 0);
     }
 
+    // Under the Chinese translation every text the designer shows, in its own window and in every
+    // window it opens (from its menus, the data browser's buttons, each item's editors, the
+    // inspector's editors and the library's message boxes), is Chinese. Latin words stay only in
+    // the names the report gives (its objects, connections, sources, fields and variables), in
+    // the names of faces and in codes and formats.
+    void everyTextShownIsChinese()
+    {
+        QTranslator translator;
+        QTranslator qtTexts;
+        QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
+        QList<QPair<QString, QString>> shown;
+        QSet<QString> names;
+        {
+            Tabulon::ReportEngine engine;
+            Tabulon::ReportEnginePrivate *report = engine.d_ptr();
+            QVERIFY(WritersReport::open(*report, dir.filePath(QStringLiteral("archive.db"))));
+            Tabulon::ReportDesignWindow designer(report, nullptr, &settings);
+            designer.show();
+            WritersReport::fillBrowser(designer.dataBrowser());
+            Tabulon::PageDesignIntf *page = report->pageAt(0);
+            names << page->objectName() << page->pageItem()->objectName();
+            for (Tabulon::BaseDesignIntf *item : page->pageItem()->allDescendantDesignItems())
+                names << item->objectName();
+            QCoreApplication::processEvents();
+            const auto collect = [&](QWidget *window) { OpenedWindows::collectTexts(window, shown); };
+            collect(&designer);
+            {
+                vorn::TestPrompter prompter;
+                OpenedWindows::Catcher catcher(collect, {&designer});
+                QVERIFY(QMetaObject::invokeMethod(&designer, "slotShowAbout"));
+                OpenedWindows::pressDataBrowserButtons(designer.dataBrowser());
+                OpenedWindows::openItemEditors(page);
+                OpenedWindows::openInspectorEditors(designer.inspector(), page, collect);
+                OpenedWindows::runMenuCommands(&designer);
+                QVERIFY(catcher.caught().size() > 10);
+            }
+            OpenedWindows::Catcher catcher(collect, {&designer});
+            OpenedWindows::showMessageBoxes(&designer);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTexts);
+
+        // The report's own names, the data's and the faces'.
+        for (const char *name : {"archive", "records", "file_no", "title", "year", "boxes", "box", "shelf", "askYear",
+                                 "QSQLITE", "SQLITE", "SELECT", "FROM", "Tabulon", "Excel", "SQL", "CSV", "PDF", "Qt",
+                                 "information", "warning", "critical", "question", "choice", "Alt", "Ctrl", "Shift", "Del",
+                                 "tbxml", "Unicode"})
+            names << QString::fromLatin1(name);
+        const QStringList faces = QFontDatabase().families();
+        static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_]{2,}"));
+        // Paper sizes are named by their codes, as printers name them.
+        for (int size = 0; size < QPageSize::LastPageSize; ++size)
+            names << QPageSize::key(QPageSize::PageSizeId(size));
+        names << QStringLiteral("Comm10E") << QStringLiteral("NPageSize") << QStringLiteral("Custom");
+        QStringList english;
+        for (const auto &text : qAsConst(shown)) {
+            QString rest = text.second;
+            for (const QString &face : faces)
+                if (face.contains(word))
+                    rest.remove(face);
+            bool latin = false;
+            auto words = word.globalMatch(rest);
+            while (words.hasNext()) {
+                const QString found = words.next().captured(0);
+                if (!names.contains(found) && !isCode(found))
+                    latin = true;
+            }
+            if (latin)
+                english << text.first + QStringLiteral(": ") + text.second;
+        }
+        english.removeDuplicates();
+        for (const QString &entry : qAsConst(english))
+            qWarning("not in Chinese: %s", qPrintable(entry));
+        QVERIFY(shown.size() > 300);
+        QCOMPARE(english.size(), 0);
+    }
+
+    // A message a user reads later (an error kept for the caller, a box's text, a file dialog's
+    // filter) is written in the sources through the translation, never as a plain literal that
+    // reaches the user in English (kalvit's own texts are written in Chinese). The reader's two
+    // texts its format keeps as they are stay plain.
+    void noMessageIsWrittenAroundTheTranslation()
+    {
+        static const QRegularExpression plain(QStringLiteral(
+            R"((\b(m_error|m_lastError|lastError|errorText)\s*=\s*|\b(setLastError|fail|ReportError|failed)\s*\(\s*|)"
+            R"(\bDialogs::(information|warning|critical|question|getOpenFileNames?|getSaveFileName)\s*\([^;]*,\s*))"
+            R"((QStringLiteral|QLatin1String|QString::fromLatin1|QString)\s*\(\s*"([^"\\\x{4e00}-\x{9fff}]|\\.)*[A-Za-z]{4,}([^"\\\x{4e00}-\x{9fff}]|\\.)*"\s*\))"));
+        static const QStringList keptAsWritten{QStringLiteral("Object %1 not founded"),
+                                               QStringLiteral("Context not initialized")};
+        QStringList found;
+        int files = 0;
+        QDirIterator it(sourceRoot + QStringLiteral("/reporttool"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QString text = QString::fromUtf8(file.readAll());
+            auto matches = plain.globalMatch(text);
+            while (matches.hasNext()) {
+                const QString match = matches.next().captured(0);
+                bool kept = false;
+                for (const QString &written : keptAsWritten)
+                    kept = kept || match.contains(written);
+                if (!kept)
+                    found << it.fileName() + QStringLiteral(": ") + match;
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     void designerMenusAreChinese()
     {
         QTranslator translator;
@@ -262,6 +381,9 @@ private slots:
         QVERIFY(Kalvit::installTranslation(translator, qtTexts, QStringLiteral(VORN_BIN_DIR "/kalvit")));
         // Qt's own buttons and dialogs too.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        // and the dialog editor, which is Qt's form editor.
+        QCOMPARE(QCoreApplication::translate("qdesigner_internal::SignalSlotEditorTool", "Edit Signals/Slots"),
+                 QStringLiteral("编辑信号/槽"));
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("designer.ini")), QSettings::IniFormat);
         Tabulon::ReportEngine engine;

@@ -2,6 +2,7 @@
 // qpdf, and every way it can fail leaving a message, a status other than 0 and no file.
 #include "boundedrun.h"
 #include "cataloguefixture.h"
+#include "chartitem.h"
 #include "datadescriptors.h"
 #include "datasourcemanager.h"
 
@@ -214,6 +215,31 @@ bool writeEveryBandTemplate(const QString &file, int hidden, const QString &visi
     return stored.open(QIODevice::WriteOnly | QIODevice::Truncate) && stored.write(bytes) == bytes.size();
 }
 
+
+// Cells that look like references, scripts and variables, repeats times over, in the column
+// "code" of the sheet "cells", each beside "OTHER" and a number.
+const QStringList hostileValues = {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
+                                   QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
+                                   QStringLiteral("$V{x}"), QStringLiteral("{x}")};
+
+bool writeHostileWorkbook(const QString &file, int repeats)
+{
+    const QString python = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.Workbook()\n"
+        "ws = wb.active\n"
+        "ws.title = 'cells'\n"
+        "ws.append(['code', 'other', 'n'])\n"
+        "for r in range(int(sys.argv[2])):\n"
+        "    for i, v in enumerate(sys.argv[3:]):\n"
+        "        ws.append([v, 'OTHER', i + 1])\n"
+        "wb.save(sys.argv[1])\n");
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"),
+                QStringList{QStringLiteral("-c"), python, file, QString::number(repeats)} + hostileValues);
+    return maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0;
+}
+
 } // namespace
 
 class TestTabulonRender : public QObject
@@ -318,19 +344,7 @@ private slots:
         QFETCH(bool, cut);
         QFETCH(int, repeats);
         const QString workbook = m_dir.filePath(QStringLiteral("hostile%1.xlsx").arg(repeats));
-        const QString python = QStringLiteral(
-            "import sys, openpyxl\n"
-            "wb = openpyxl.Workbook()\n"
-            "ws = wb.active\n"
-            "ws.title = 'cells'\n"
-            "ws.append(['code', 'other'])\n"
-            "for r in range(int(sys.argv[2])):\n"
-            "    for v in ['$S{while(true){}}', '$S{1+1}', '$D{data.other}', '$V{#PAGE}', '$V{x}', '{x}']:\n"
-            "        ws.append([v, 'OTHER'])\n"
-            "wb.save(sys.argv[1])\n");
-        QProcess maker;
-        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), python, workbook, QString::number(repeats)});
-        QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
+        QVERIFY(writeHostileWorkbook(workbook, repeats));
 
         const QString templateFile = m_dir.filePath(QStringLiteral("cells.tbxml"));
         {
@@ -391,9 +405,7 @@ private slots:
         const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
         const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1);
         QVERIFY2(repeats > 1 ? pages.toInt() > 100 : cut ? pages.toInt() > 3 : pages == QLatin1String("1"), qPrintable(info));
-        for (const QString value : {QStringLiteral("$S{while(true){}}"), QStringLiteral("$S{1+1}"),
-                                    QStringLiteral("$D{data.other}"), QStringLiteral("$V{#PAGE}"),
-                                    QStringLiteral("$V{x}"), QStringLiteral("{x}")}) {
+        for (const QString &value : hostileValues) {
             // Every row, the last pages' too.
             for (const char *kind : {"P<", "T3<", "F<", "K<", "G<"})
                 QCOMPARE(text.count(QLatin1String(kind) + value + QLatin1Char('>')), repeats);
@@ -402,6 +414,98 @@ private slots:
                                               + QStringLiteral(" p\\d+/") + pages);
             QCOMPARE(text.count(numbered), repeats);
         }
+        QVERIFY(!text.contains(QStringLiteral("OTHER")));
+        QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
+    }
+
+    // A chart over the same cells: its labels come from the data source as they are, and its
+    // title, set by a script from every row's value, prints as the script made it, for every kind
+    // of chart.
+    void chartTextsPrintAsWritten_data()
+    {
+        QTest::addColumn<int>("type");
+        // A chart over an x axis marks its axis with the numbers, not the labels.
+        QTest::addColumn<bool>("labelsShown");
+        QTest::newRow("pie") << int(Tabulon::ChartItem::Pie) << true;
+        QTest::newRow("vertical bars") << int(Tabulon::ChartItem::VerticalBar) << true;
+        QTest::newRow("horizontal bars") << int(Tabulon::ChartItem::HorizontalBar) << true;
+        QTest::newRow("lines") << int(Tabulon::ChartItem::Lines) << true;
+        QTest::newRow("grid lines") << int(Tabulon::ChartItem::GridLines) << false;
+    }
+
+    void chartTextsPrintAsWritten()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, labelsShown);
+        const QString workbook = m_dir.filePath(QStringLiteral("chartcells.xlsx"));
+        QVERIFY(writeHostileWorkbook(workbook, 1));
+        const QString templateFile = m_dir.filePath(QStringLiteral("chart.tbxml"));
+        {
+            const QString latin = QStringLiteral("DejaVu Sans");
+            Tabulon::ReportEnginePrivate engine;
+            Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+            Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
+            rows->setProperty("datasource", QStringLiteral("data"));
+            rows->setProperty("autoHeight", false);
+            rows->setHeight(100);
+            CatalogueFixture::addText(rows, QStringLiteral("R<$D{data.code}>"), QRectF(0, 0, 900, 90), latin);
+            // Every row's value gathered by a script into a variable.
+            CatalogueFixture::addText(
+                rows, QStringLiteral("$S{setVariable(\"titles\", getVariable(\"titles\") + \"C<\" + $D{data.code} + \"> \"); \"\"}"),
+                QRectF(900, 0, 900, 90), latin);
+            Tabulon::BaseDesignIntf *footer = page->addBand(Tabulon::BandDesignIntf::ReportFooter);
+            footer->setProperty("autoHeight", false);
+            footer->setHeight(1700);
+            auto *chart = qobject_cast<Tabulon::ChartItem *>(
+                Tabulon::DesignElementsFactory::instance().createObject(QStringLiteral("ChartItem"), footer, footer));
+            QVERIFY(chart);
+            chart->setObjectName(QStringLiteral("chart"));
+            chart->setPos(0, 0);
+            chart->setSize(QSizeF(1900, 1500));
+            chart->setChartType(Tabulon::ChartItem::ChartType(type));
+            chart->setDatasource(QStringLiteral("data"));
+            chart->setLabelsField(QStringLiteral("code"));
+            chart->setChartItemFont(QFont(latin, 8));
+            chart->setTitleFont(QFont(latin, 8));
+            chart->setChartTitle(QStringLiteral("no title"));
+            auto *series = qobject_cast<Tabulon::SeriesItem *>(chart->createCollectionItem(QStringLiteral("series"), QString()));
+            series->setName(QStringLiteral("amount"));
+            series->setValuesColumn(QStringLiteral("n"));
+            series->setColor(QColor(QStringLiteral("#3366cc")));
+            // The title set by a script of the footer from what the rows gathered.
+            // Scripts reach an item of a page by the page's name and its own.
+            CatalogueFixture::addText(footer,
+                                      QStringLiteral("$S{%1_chart.chartTitle = getVariable(\"titles\"); \"\"}")
+                                          .arg(page->pageItem()->objectName()),
+                                      QRectF(0, 1550, 1900, 90), latin);
+            engine.dataManager()->addVariable(QStringLiteral("titles"), QString());
+            engine.dataManager()->addVariable(QStringLiteral("x"), QStringLiteral("EXPANDED"));
+            QVERIFY(engine.saveToFile(templateFile));
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("chart.pdf"));
+        const Run run = runCommand({templateFile, workbook, QStringLiteral("cells"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        // The labels, each on its own, in a column or side by side.
+        QSet<QString> words;
+        for (const QString &part : text.split(QRegularExpression(QStringLiteral("\\n|\\s{2,}"))))
+            words.insert(part.trimmed());
+        // The title holds what the rows' scripts gathered (the renderer may run a row's scripts
+        // more than once), each value as written.
+        QSet<QString> inTheTitle;
+        auto gathered = QRegularExpression(QStringLiteral("C<([^>]*)>")).globalMatch(text);
+        while (gathered.hasNext()) {
+            const QString value = gathered.next().captured(1);
+            QVERIFY2(hostileValues.contains(value), qPrintable(value));
+            inTheTitle.insert(value);
+        }
+        QCOMPARE(inTheTitle.size(), hostileValues.size());
+        for (const QString &value : hostileValues) {
+            QCOMPARE(text.count(QStringLiteral("R<") + value + QLatin1Char('>')), 1);
+            if (labelsShown)
+                QVERIFY2(words.contains(value), qPrintable(value));
+        }
+        QVERIFY(!text.contains(QStringLiteral("no title")));
         QVERIFY(!text.contains(QStringLiteral("OTHER")));
         QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
     }

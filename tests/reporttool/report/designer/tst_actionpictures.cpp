@@ -6,12 +6,14 @@
 // buttons, the rows of the data browser, the structure tree and the script browser, the window
 // icons) is one drawn from the theme or the product's own.
 #include "databrowser.h"
+#include "openedwindows.h"
 #include "objectbrowser.h"
 #include "previewreportwindow.h"
 #include "reportdesignwindow.h"
 #include "scriptbrowser.h"
 #include "textitem.h"
 #include "textitemeditor.h"
+#include "testprompter.h"
 #include "themepictures.h"
 #include "writersreport.h"
 #include "reportengine.h"
@@ -22,7 +24,12 @@
 #include <QDockWidget>
 #include <QDirIterator>
 #include <QImage>
+#include <QLabel>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
 #include <QMap>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
@@ -68,19 +75,6 @@ bool isTile(const QImage &image)
     return most > image.width() * image.height() / 2;
 }
 
-// Whether the object belongs to the form editor of the dialogs (Qt's designer components: its
-// widget box, resource view, signal and slot editor), whose actions and pictures come with it.
-bool isFormEditorAction(const QObject *object)
-{
-    for (const QObject *o = object; o; o = o->parent()) {
-        const QString name = QString::fromLatin1(o->metaObject()->className());
-        if (name.startsWith(QLatin1String("qdesigner_internal")) || name.startsWith(QLatin1String("QDesigner"))
-            || name == QLatin1String("QtResourceView") || name == QLatin1String("Tabulon::DialogDesigner"))
-            return true;
-    }
-    return false;
-}
-
 // The window's commands: not the separators, the menus' own entries, or the entries that show and
 // hide a bar or a dock, which stand in the View menu by their names.
 QList<QAction *> actionsWithText(QWidget *window)
@@ -92,7 +86,7 @@ QList<QAction *> actionsWithText(QWidget *window)
         visibility.insert(bar->toggleViewAction());
     QList<QAction *> found;
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->isSeparator() || action->menu() || action->text().isEmpty() || isFormEditorAction(action)
+        if (action->isSeparator() || action->menu() || action->text().isEmpty() || OpenedWindows::isFormEditorPart(action)
             || visibility.contains(action))
             continue;
         found << action;
@@ -119,10 +113,10 @@ void warnAboutFaults(const QStringList &missing, const QStringList &tiles, const
 void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
 {
     const QString windowName = QString::fromLatin1(window->metaObject()->className());
-    if (!window->windowIcon().isNull())
+    if (window->isWindow() && !window->windowIcon().isNull())
         shown.append({windowName + QStringLiteral(": window icon"), window->windowIcon()});
     for (QAction *action : window->findChildren<QAction *>()) {
-        if (!action->icon().isNull() && !isFormEditorAction(action))
+        if (!action->icon().isNull() && !OpenedWindows::isFormEditorPart(action))
             shown.append({windowName + QStringLiteral(": ") + action->text(), action->icon()});
     }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
@@ -130,7 +124,7 @@ void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
         // action's picture, counted with the action.
         const auto *tool = qobject_cast<QToolButton *>(button);
         if (button->icon().isNull() || button->objectName().startsWith(QLatin1String("qt_"))
-            || (tool && tool->defaultAction()) || isFormEditorAction(button))
+            || (tool && tool->defaultAction()) || OpenedWindows::isFormEditorPart(button))
             continue;
         shown.append({windowName + QStringLiteral(": button ") + button->objectName() + QLatin1Char(' ')
                           + button->toolTip(),
@@ -142,6 +136,111 @@ void collectPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
                 shown.append({windowName + QStringLiteral(": row ") + (*it)->text(0), (*it)->icon(0)});
         }
     }
+}
+
+// Beside those, the pictures of labels (a message box's sign, a logo), of the choices of lists and
+// boxes and of tabs.
+void collectAllPictures(QWidget *window, QList<QPair<QString, QIcon>> &shown)
+{
+    collectPictures(window, shown);
+    const QString windowName = QString::fromLatin1(window->metaObject()->className());
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->pixmap() && !label->pixmap()->isNull() && !OpenedWindows::isFormEditorPart(label))
+            shown.append({windowName + QStringLiteral(": label ") + label->objectName(), QIcon(*label->pixmap())});
+    }
+    for (QComboBox *box : window->findChildren<QComboBox *>()) {
+        for (int i = 0; i < box->count(); ++i) {
+            if (!box->itemIcon(i).isNull() && !OpenedWindows::isFormEditorPart(box))
+                shown.append({windowName + QStringLiteral(": choice ") + box->itemText(i), box->itemIcon(i)});
+        }
+    }
+    for (QListWidget *list : window->findChildren<QListWidget *>()) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->item(i)->icon().isNull() && !OpenedWindows::isFormEditorPart(list))
+                shown.append({windowName + QStringLiteral(": entry ") + list->item(i)->text(), list->item(i)->icon()});
+        }
+    }
+    for (QTabBar *tabs : window->findChildren<QTabBar *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->tabIcon(i).isNull() && !OpenedWindows::isFormEditorPart(tabs))
+                shown.append({windowName + QStringLiteral(": tab ") + tabs->tabText(i), tabs->tabIcon(i)});
+        }
+    }
+}
+
+// The theme's drawings of the picture map and of the message boxes' signs and the product's
+// picture, as the windows show them.
+struct KnownPictures
+{
+    QSet<QByteArray> hashes;
+    QList<QImage> images;
+    QByteArray product;
+    QString error;
+
+    bool read()
+    {
+        QList<vorn::ThemePictures::MapLine> lines;
+        if (!vorn::ThemePictures::readMap(QStringLiteral(TABULON_PICTURES_MAP), lines, error))
+            return false;
+        for (const auto &line : qAsConst(lines)) {
+            if (!line.file.isEmpty())
+                continue;
+            add(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1))));
+        }
+        // The signs of the message boxes, drawn from the installed theme as the boxes are shown.
+        for (const char *sign : {"dialog-information", "dialog-warning", "dialog-error", "dialog-question"}) {
+            const QImage drawn =
+                vorn::ThemePictures::drawInstalled(QStringLiteral("status/22/%1.svg").arg(QLatin1String(sign)));
+            if (drawn.isNull())
+                return false;
+            add(pictureOf(QIcon(QPixmap::fromImage(drawn))));
+        }
+        const QImage productPicture = pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE)));
+        product = hashOf(productPicture);
+        add(productPicture);
+        return !hashes.isEmpty();
+    }
+    void add(const QImage &image)
+    {
+        hashes.insert(hashOf(image));
+        images << image;
+    }
+    // The same picture, or the same drawing at another size (a label shows its pixmap as it is).
+    bool contains(const QImage &picture) const
+    {
+        if (hashes.contains(hashOf(picture)))
+            return true;
+        for (const QImage &known : images) {
+            qint64 difference = 0;
+            for (int y = 0; y < known.height(); ++y) {
+                for (int x = 0; x < known.width(); ++x) {
+                    const QRgb a = known.pixel(x, y);
+                    const QRgb b = picture.pixel(x, y);
+                    difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                        + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+                }
+            }
+            if (difference < qint64(known.width()) * known.height() * 4 * 6)
+                return true;
+        }
+        return false;
+    }
+};
+
+// The designer the engine opens over the writers' report, shown with its data browser filled;
+// null when the report could not be made.
+std::unique_ptr<ReportDesignWindow> openDesigner(ReportEnginePrivate *report, const QString &database)
+{
+    if (!WritersReport::open(*report, database))
+        return nullptr;
+    auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+    if (!designer)
+        return nullptr;
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<ReportDesignWindow> owned(designer);
+    designer->show();
+    WritersReport::fillBrowser(designer->dataBrowser());
+    return owned;
 }
 
 } // namespace
@@ -264,42 +363,27 @@ private slots:
     // product's own picture.
     void everyPictureShownIsTheThemesOrTheProducts()
     {
-        QSet<QByteArray> fromTheTheme;
-        QList<vorn::ThemePictures::MapLine> lines;
-        QString error;
-        QVERIFY2(vorn::ThemePictures::readMap(QStringLiteral(TABULON_PICTURES_MAP), lines, error), qPrintable(error));
-        for (const auto &line : qAsConst(lines)) {
-            if (!line.file.isEmpty())
-                continue;
-            fromTheTheme.insert(hashOf(pictureOf(QIcon(QStringLiteral(":/") + line.resource.section('/', 1)))));
-        }
-        const QByteArray product = hashOf(pictureOf(QIcon(QStringLiteral(PRODUCT_PICTURE))));
-
+        KnownPictures known;
+        QVERIFY2(known.read(), qPrintable(known.error));
         ReportEngine engine;
         ReportEnginePrivate *report = engine.d_ptr();
-        QVERIFY(WritersReport::open(*report, m_dir.filePath(QStringLiteral("archive.db"))));
-        auto *designer = qobject_cast<ReportDesignWindow *>(report->designerWindowInstance());
+        const std::unique_ptr<ReportDesignWindow> designer = openDesigner(report, m_dir.filePath(QStringLiteral("archive.db")));
         QVERIFY(designer);
-        designer->setAttribute(Qt::WA_DeleteOnClose, false);
-        std::unique_ptr<ReportDesignWindow> owned(designer);
-        designer->show();
-        WritersReport::fillBrowser(designer->dataBrowser());
         PreviewReportWindow preview(&engine, nullptr, m_settings.get());
         preview.setPages(report->renderToPages());
         preview.show();
         auto *text = report->pageAt(0)->pageItem()->findChild<TextItem *>();
         QVERIFY(text);
-        TextItemEditor editor(text, report->pageAt(0), m_settings.get(), designer);
+        TextItemEditor editor(text, report->pageAt(0), m_settings.get(), designer.get());
 
         QList<QPair<QString, QIcon>> shown;
-        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview),
+        for (QWidget *window : {static_cast<QWidget *>(designer.get()), static_cast<QWidget *>(&preview),
                                 static_cast<QWidget *>(&editor)})
             collectPictures(window, shown);
         QStringList rows;
         QStringList foreign;
         for (const auto &picture : qAsConst(shown)) {
-            const QByteArray hash = hashOf(pictureOf(picture.second));
-            if (!fromTheTheme.contains(hash) && hash != product)
+            if (!known.hashes.contains(hashOf(pictureOf(picture.second))))
                 foreign << picture.first;
             if (picture.first.contains(QLatin1String(": row ")))
                 rows << picture.first;
@@ -313,9 +397,83 @@ private slots:
         QVERIFY(rows.size() > 30);
         // The windows show the product's own picture; the text editor has none of its own, so it
         // shows the program's (kalvit gives the program the product's picture).
-        for (QWidget *window : {static_cast<QWidget *>(designer), static_cast<QWidget *>(&preview)})
-            QCOMPARE(hashOf(pictureOf(window->windowIcon())), product);
+        for (QWidget *window : {static_cast<QWidget *>(designer.get()), static_cast<QWidget *>(&preview)})
+            QCOMPARE(hashOf(pictureOf(window->windowIcon())), known.product);
         QVERIFY(editor.windowIcon().isNull());
+    }
+
+    // Every window the designer opens (from its menus, the data browser's buttons, each item's
+    // editors, the inspector's in-cell editors and the buttons in them) and every message box of
+    // the library shows only the theme's pictures and the product's.
+    void everyWindowOpenedShowsOnlyTheThemesPictures()
+    {
+        KnownPictures known;
+        QVERIFY2(known.read(), qPrintable(known.error));
+        ReportEngine engine;
+        ReportEnginePrivate *report = engine.d_ptr();
+        const std::unique_ptr<ReportDesignWindow> owned = openDesigner(report, m_dir.filePath(QStringLiteral("opened.db")));
+        QVERIFY(owned);
+        ReportDesignWindow *designer = owned.get();
+
+        QList<QPair<QString, QIcon>> shown;
+        const auto collect = [&](QWidget *window) { collectAllPictures(window, shown); };
+        QStringList caught;
+        {
+            vorn::TestPrompter prompter;
+            OpenedWindows::Catcher catcher(collect, {designer});
+            QVERIFY(QMetaObject::invokeMethod(designer, "slotShowAbout"));
+            OpenedWindows::pressDataBrowserButtons(designer->dataBrowser());
+            OpenedWindows::openItemEditors(report->pageAt(0));
+            OpenedWindows::openInspectorEditors(designer->inspector(), report->pageAt(0), collect);
+            OpenedWindows::runMenuCommands(designer);
+            caught = catcher.caught();
+        }
+        {
+            OpenedWindows::Catcher catcher(collect, {designer});
+            OpenedWindows::showMessageBoxes(designer);
+            caught += catcher.caught();
+        }
+        QStringList foreign;
+        for (const auto &picture : qAsConst(shown)) {
+            if (!known.contains(pictureOf(picture.second)))
+                foreign << picture.first;
+        }
+        foreign.removeDuplicates();
+        for (const QString &entry : qAsConst(foreign))
+            qWarning("not a picture of the theme: %s", qPrintable(entry));
+        QCOMPARE(foreign, QStringList());
+        // The windows were all opened: the preview, the settings, the about box, the data
+        // browser's dialogs, the item editors, the borders, the page and the message boxes.
+        for (const char *window : {"PreviewReportWindow", "SettingDialog", "AboutDialog", "ConnectionDialog",
+                                   "SQLEditDialog", "TBVariableDialog", "TextItemEditor", "ChartItemEditor",
+                                   "BorderEditor", "PageEditor", "QMessageBox"})
+            QVERIFY2(!caught.filter(QLatin1String(window)).isEmpty(), window);
+        QCOMPARE(caught.filter(QLatin1String("QMessageBox")).size(), 8);
+    }
+
+    // The boxes take their sign from the theme in one place: no code of the report tool builds or
+    // opens a message box around it.
+    void messageBoxesAreShownInOnePlace()
+    {
+        static const QRegularExpression around(
+            QStringLiteral(R"(QMessageBox::(information|warning|critical|question|about\w*)\s*\(|QMessageBox\s+\w+\s*[({]|new\s+QMessageBox\b)"));
+        QStringList found;
+        int files = 0;
+        QDirIterator it(QStringLiteral(REPORTTOOL_SOURCES), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileName() == QLatin1String("tabulondialogs.cpp"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(around))
+                found << path;
+        }
+        QVERIFY(files > 100);
+        QCOMPARE(found, QStringList());
     }
 
     // The theme's copyright and licence go with the pictures drawn from it.
