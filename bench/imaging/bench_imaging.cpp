@@ -11,9 +11,12 @@
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
 //   bench_imaging --pdf threads out.pdf images...   our images-to-PDF writer alone on the files
-//                                             given, to profile it without making a corpus
+//                                             given, to profile it without making a corpus; it
+//                                             prints the writer's time
 //   bench_imaging --deskew threads folder images...  our deskew of each page alone, the pages
 //                                             written into the folder given
+//   bench_imaging --corpus pages folder       the corpus alone, made into the folder given, to
+//                                             profile a stage on it
 #include "benchpages.h"
 #include "benchprocess.h"
 #include "benchthreads.h"
@@ -109,18 +112,19 @@ QStringList makeCorpus(const QString &folder, int count)
     return paths;
 }
 
-// count colour pages (copies of the corpus's colour pages, each file read on its own).
-QStringList colourPages(const QStringList &corpus, const QString &folder, int count)
+// count pages of one kind (copies of the corpus's pages of that kind, each file read on its own).
+QStringList pagesOfKind(const QStringList &corpus, const QString &folder, int count, BenchPages::Kind kind)
 {
-    QStringList colour;
+    QStringList ofKind;
     for (int i = 0; i < corpus.size(); ++i) {
-        if (kindOf(i) == Colour)
-            colour << corpus.at(i);
+        if (kindOf(i) == kind)
+            ofKind << corpus.at(i);
     }
+    QDir().mkpath(folder);
     QStringList pages;
-    for (int i = 0; i < count && !colour.isEmpty(); ++i) {
-        pages << QStringLiteral("%1/colour%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
-        QFile::copy(colour.at(i % colour.size()), pages.last());
+    for (int i = 0; i < count && !ofKind.isEmpty(); ++i) {
+        pages << QStringLiteral("%1/page%2.%3").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')).arg(QFileInfo(ofKind.first()).suffix());
+        QFile::copy(ofKind.at(i % ofKind.size()), pages.last());
     }
     return pages;
 }
@@ -222,6 +226,13 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
 
 using BenchProcess::syncedToDisk;
 
+QString loadAverage()
+{
+    QFile load("/proc/loadavg");
+    load.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(load.readAll()).section(' ', 0, 2);
+}
+
 QString outputPath(const QString &folder, const QString &page)
 {
     return folder + "/" + QFileInfo(page).fileName();
@@ -312,17 +323,21 @@ Check pdfPages(const QStringList &pdfs, int expected)
                  QString("%1 pages in %2 file(s), page size %3 pt").arg(pages).arg(pdfs.size()).arg(QStringList(sizes.values()).join(", "))};
 }
 
-// Our pages are progressive JPEGs at their source's quality: the first page of each kind (colour
-// and grey JPEG at 85, bilevel PNG at ImageMagick's 92) extracted and read back.
-Check progressivePictures(const QString &pdf)
+// Our pages are progressive JPEGs at their source's quality: the first three pages (a colour and
+// a grey JPEG at 85, a bilevel PNG at ImageMagick's 92, each as it is) extracted and read back.
+Check progressivePictures(const QString &pdf, const QStringList &pages)
 {
     QTemporaryDir pictures;
     runOutput("pdfimages", {"-f", "1", "-l", "3", "-j", pdf, pictures.filePath("page")});
     QStringList kinds;
-    for (int i = 0; i < 3; ++i)
+    QStringList expected;
+    for (int i = 0; i < 3 && i < pages.size(); ++i) {
         kinds << runOutput("identify", {"-format", "%[colorspace] q%Q %[interlace]",
                                         pictures.filePath(QString("page-%1.jpg").arg(i, 3, 10, QLatin1Char('0')))});
-    const QStringList expected{"sRGB q85 JPEG", "Gray q85 JPEG", "Gray q92 JPEG"};
+        const int kind = QFileInfo(pages.at(i)).suffix() == "png" ? Bilevel
+                         : runOutput("identify", {"-format", "%[colorspace]", pages.at(i)}) == "Gray" ? Grey : Colour;
+        expected << (kind == Colour ? "sRGB q85 JPEG" : kind == Grey ? "Gray q85 JPEG" : "Gray q92 JPEG");
+    }
     return Check{kinds == expected, QString("pictures %1").arg(kinds.join(", "))};
 }
 
@@ -377,12 +392,21 @@ int main(int argc, char **argv)
     Magick::ResourceLimits::thread(1);
     if (argc > 3 && QByteArray(argv[1]) == "--pdf") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
-        return ImageMagickHelper::imagesToPdf(app.arguments().mid(4), app.arguments().at(3)) ? 0 : 1;
+        QElapsedTimer writing;
+        writing.start();
+        const bool written = ImageMagickHelper::imagesToPdf(app.arguments().mid(4), app.arguments().at(3));
+        out << QString("written in %1 s\n").arg(writing.nsecsElapsed() / 1e9, 0, 'f', 3);
+        return written ? 0 : 1;
     }
     if (argc > 3 && QByteArray(argv[1]) == "--deskew") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
         return eachPage(app.arguments().mid(4), app.arguments().at(3),
                         [](const cv::Mat &p) { return ImageHelper::deskew(p, 2); }) ? 0 : 1;
+    }
+    if (argc > 3 && QByteArray(argv[1]) == "--corpus") {
+        QDir().mkpath(app.arguments().at(3));
+        out << makeCorpus(app.arguments().at(3), QString(argv[2]).toInt()).join('\n') << "\n";
+        return 0;
     }
     if (argc > 2 && QByteArray(argv[1]) == "--merge-tiff") {
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[2]).toInt()));
@@ -420,27 +444,38 @@ int main(int argc, char **argv)
                "convert -trim", [&] { return eachPageByTool(pages, tool, {"-fuzz", "30%", "-trim", "+repage"}); },
                [&] { return filesWritten(pages, tool); });
     if (wanted("pdf")) {
-        const QList<QStringList> parts = shares(pages);
-        QStringList toolPdfs;
-        for (int i = 0; i < parts.size(); ++i)
-            toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
-        out << QString("images to PDF: ours one document of %1 pages on %2 threads, every picture re-encoded as a progressive "
-                       "JPEG; img2pdf %3 processes side by side, each a document of about %4 pages, JPEG and PNG data "
-                       "copied as stored; each document synced to disk before it counts as written\n")
-                   .arg(count).arg(threads).arg(parts.size()).arg(parts.isEmpty() ? 0 : count / int(parts.size()));
-        report("images to PDF", count, [&] { return ImageMagickHelper::imagesToPdf(pages, ours + "/all.pdf"); },
-               [&] {
-                   Check check = pdfPages({ours + "/all.pdf"}, count);
-                   const Check pictures = progressivePictures(ours + "/all.pdf");
-                   return Check{check.ok && (count < 3 || pictures.ok), check.text + ", " + pictures.text};
-               },
-               "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
-                   return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
-               [&] { return pdfPages(toolPdfs, count); });
+        // The mixed corpus, and volumes of one kind of page each.
+        const QList<QPair<QString, QStringList>> shapes{
+            {"mixed", pages},
+            {"colour JPEG", pagesOfKind(pages, dir.filePath("pdf-colour"), count, Colour)},
+            {"grey JPEG", pagesOfKind(pages, dir.filePath("pdf-grey"), count, Grey)},
+            {"bilevel PNG", pagesOfKind(pages, dir.filePath("pdf-bilevel"), count, Bilevel)},
+        };
+        for (const auto &shape : shapes) {
+            const QStringList &files = shape.second;
+            const QList<QStringList> parts = shares(files);
+            QStringList toolPdfs;
+            for (int i = 0; i < parts.size(); ++i)
+                toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
+            out << QString("images to PDF, %1 pages: ours one document of %2 pages on %3 threads, every picture re-encoded as a "
+                           "progressive JPEG; img2pdf %4 processes side by side, each a document of about %5 pages, JPEG and "
+                           "PNG data copied as stored; each document synced to disk before it counts as written; load %6\n")
+                       .arg(shape.first).arg(files.size()).arg(threads).arg(parts.size())
+                       .arg(parts.isEmpty() ? 0 : int(files.size()) / int(parts.size())).arg(loadAverage());
+            report("images to PDF", int(files.size()), [&] { return ImageMagickHelper::imagesToPdf(files, ours + "/all.pdf"); },
+                   [&] {
+                       Check check = pdfPages({ours + "/all.pdf"}, int(files.size()));
+                       const Check pictures = progressivePictures(ours + "/all.pdf", files);
+                       return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
+                   },
+                   "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
+                       return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
+                   [&] { return pdfPages(toolPdfs, int(files.size())); });
+        }
     }
     if (wanted("tiff")) {
         QDir(dir.path()).mkpath("colour");
-        const QStringList colour = colourPages(pages, dir.filePath("colour"), count);
+        const QStringList colour = pagesOfKind(pages, dir.filePath("colour"), count, Colour);
         const QList<QStringList> parts = shares(colour);
         QStringList toolTiffs;
         for (int i = 0; i < parts.size(); ++i)

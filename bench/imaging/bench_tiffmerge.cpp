@@ -7,10 +7,15 @@
 // its own started from nothing (ours this program again), its file synced to disk before it counts
 // as written. Every output is checked (its directories, compressions and resolutions by tiffinfo,
 // each page decoded by tiffcmp against the source where the pages are copied or lossless); a ratio
-// is printed only where both passed, beside the two files' sizes.
+// is printed only where both passed, beside the two files' sizes. Beside the whole processes it
+// compares the merge itself, timed inside our process from the call to the file in place (what the
+// operator waits for in the workstation, which has long started), with tiffcp's whole process
+// (whose start takes a millisecond or two, where ours, a program of the whole image library,
+// takes a few tenths of a second).
 //
 //   bench_tiffmerge [pages]                       (200 by default)
-//   bench_tiffmerge --merge colour bw out.tif files...   our merge alone (the two settings numbers)
+//   bench_tiffmerge --merge colour bw out.tif report files...   our merge alone (the two settings
+//                                                   numbers), its time written into report
 //   bench_tiffmerge --pages shape count folder      one shape's pages made alone (0 to 4 as listed),
 //                                                   to profile a merge of them
 #include "benchpages.h"
@@ -26,6 +31,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
@@ -149,7 +155,14 @@ int mergeAlone(const QStringList &arguments)
     settings.tifColor = arguments.value(0).toInt();
     settings.tifBw = arguments.value(1).toInt();
     ImageSettings::setCompression(settings);
-    return ImageMagickHelper::imagesToMultiPageTif(arguments.mid(3), arguments.value(2)) ? 0 : 1;
+    QElapsedTimer timer;
+    timer.start();
+    const bool merged = ImageMagickHelper::imagesToMultiPageTif(arguments.mid(4), arguments.value(2));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile report(arguments.value(3));
+    if (report.open(QIODevice::WriteOnly))
+        report.write(QByteArray::number(seconds, 'f', 4));
+    return merged ? 0 : 1;
 }
 
 } // namespace
@@ -191,11 +204,14 @@ int main(int argc, char **argv)
         const QString theirs = dir.filePath("tiffcp.tif");
         QFile::remove(ours);
         QFile::remove(theirs);
+        QTemporaryFile mergeTime;
+        mergeTime.open();
         Side our = measure([&] {
             return BenchProcess::runTool(QCoreApplication::applicationFilePath(),
                                          QStringList{"--merge", QString::number(shape.tifColor),
-                                                     QString::number(shape.tifBw), ours} + pages);
+                                                     QString::number(shape.tifBw), ours, mergeTime.fileName()} + pages);
         });
+        const double merging = mergeTime.readAll().toDouble();
         Side peer = measure([&] {
             const QStringList compression = shape.peer.isEmpty() ? QStringList() : QStringList{"-c", shape.peer};
             return BenchProcess::runTool("tiffcp", compression + pages + QStringList{theirs}) && BenchProcess::syncedToDisk(theirs);
@@ -221,6 +237,9 @@ int main(int argc, char **argv)
                    .arg(QFileInfo(theirs).size() / 1e6, 0, 'f', 2)
                    .arg(double(QFileInfo(ours).size()) / std::max<qint64>(1, QFileInfo(theirs).size()), 0, 'f', 3)
                    .arg(QString::fromLatin1(load.readAll()).section(' ', 0, 2));
+        out << QStringLiteral("    the merge itself: ours %1 s, tiffcp's process %2 s, %3\n")
+                   .arg(merging, 0, 'f', 2).arg(peer.wall, 0, 'f', 2)
+                   .arg(merging > 0 ? ratio(peer.wall / merging) : QStringLiteral("no ratio (not timed)"));
         out << QStringLiteral("    checked: ours %1; tiffcp %2\n").arg(our.checked, peer.checked);
         out.flush();
     }

@@ -391,6 +391,56 @@ bool decodesWhole(const QByteArray &source, int &width, int &height)
 
 namespace {
 
+// libjpeg's tables (luma, chroma) at every quality, index 0 for quality 1.
+using QualityTables = std::array<std::array<uint16_t, 64>, 2>;
+
+const std::vector<QualityTables> &tablesOfEveryQuality()
+{
+    static const std::vector<QualityTables> tables = [] {
+        std::vector<QualityTables> all(100);
+        for (int quality = 1; quality <= 100; ++quality) {
+            if (!libjpegTables(3, quality, all[size_t(quality - 1)].data()))
+                all[size_t(quality - 1)] = QualityTables();
+        }
+        return all;
+    }();
+    return tables;
+}
+
+bool sameTable(const JQUANT_TBL *table, const std::array<uint16_t, 64> &values)
+{
+    return table && std::equal(table->quantval, table->quantval + DCTSIZE2, values.begin());
+}
+
+} // namespace
+
+int libjpegQuality(const QByteArray &source)
+{
+    int found = 0;
+    const bool read = isJpeg(source) && decodeWith(source, [&](jpeg_decompress_struct &info) {
+        const bool chroma = info.num_components > 1;
+        for (int t = chroma ? 2 : 1; t < NUM_QUANT_TBLS; ++t) {
+            if (info.quant_tbl_ptrs[t])
+                return false;
+        }
+        for (int c = 0; c < info.num_components; ++c) {
+            if (info.comp_info[c].quant_tbl_no != (c == 0 ? 0 : 1))
+                return false;
+        }
+        const std::vector<QualityTables> &tables = tablesOfEveryQuality();
+        for (size_t q = 0; q < tables.size(); ++q) {
+            if (sameTable(info.quant_tbl_ptrs[0], tables[q][0]) && (!chroma || sameTable(info.quant_tbl_ptrs[1], tables[q][1]))) {
+                found = int(q) + 1;
+                return true;
+            }
+        }
+        return false;
+    }, false);
+    return read ? found : 0;
+}
+
+namespace {
+
 // True for a file of one sequential Huffman-coded scan holding every component in the frame's
 // order, without restart markers: its scan can be read symbol by symbol.
 bool plainSequentialScan(jpeg_decompress_struct &info)

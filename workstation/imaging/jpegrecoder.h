@@ -66,4 +66,9 @@ bool encodeProgressive(const QImage &page, int quality, int hSampling, int vSamp
 // caller then decodes it to know. Far cheaper than decoding the page.
 bool decodesWhole(const QByteArray &source, int &width, int &height);
 
+// The quality (1..100) at which libjpeg's own tables (baseline) are exactly those source is
+// quantised with: its luma table, and its chroma table where it has chroma, and no other. 0 for any
+// other file and for a file whose header libjpeg finds fault with. Read from the header alone.
+int libjpegQuality(const QByteArray &source);
+
 } // namespace JpegRecoder

@@ -1,6 +1,7 @@
 #include "pagefile.h"
 
 #include "pagefile_p.h"
+#include "jpegrecoder.h"
 #include "pagelimits.h"
 
 #include <QDebug>
@@ -409,8 +410,14 @@ int PageFile::jpegQuality() const
 {
     if (m_opened->format != Format::Jpeg || !isOpen())
         return 0;
-    // ImageMagick's estimate is the one pages have always been written again at; its header read
+    // ImageMagick's estimate is the one pages have always been written again at. For a file
+    // quantised with libjpeg's own tables at a quality, which is how scanners and most programs
+    // write them, the estimate is that quality: read from the tables, without ImageMagick (which
+    // copies the whole file to look at its header). Any other file: its header read by ImageMagick
     // alone, through an error manager of its own.
+    const int tablesQuality = JpegRecoder::libjpegQuality(m_opened->bytes);
+    if (tablesQuality > 0)
+        return tablesQuality;
     try {
         Magick::Image header;
         header.ping(Magick::Blob(m_opened->bytes.constData(), size_t(m_opened->bytes.size())));

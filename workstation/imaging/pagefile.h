@@ -56,6 +56,8 @@ public:
         int tiffCompression = 0;
         // Where a TIFF page's directory lies, so that a copy finds it again without listing.
         quint64 tiffDirectory = 0;
+        // The rows of a TIFF page's strips; 0 for a tiled page and for other formats.
+        int tiffRowsPerStrip = 0;
         // A JPEG's chroma sampling as ImageMagick names it ("2x2,1x1,1x1"); empty for other formats.
         QByteArray jpegSampling;
         // The format read gives the page's pixels in.

@@ -184,6 +184,9 @@ Facts factsOf(TIFF *tif)
     f.bitsPerSample = l.bits;
     f.tiffCompression = l.compression;
     f.tiffDirectory = TIFFCurrentDirOffset(tif);
+    uint32_t perStrip = 0;
+    if (!l.tiled && TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip))
+        f.tiffRowsPerStrip = int(qBound<uint32_t>(1, perStrip, qMax<uint32_t>(1, l.height)));
     uint16_t orientation = 0;
     if (TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8)
         f.orientation = orientation;

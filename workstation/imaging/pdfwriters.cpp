@@ -616,7 +616,7 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
 {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 2 * threads);
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads);
     int pageNumber = 0;
     const auto refuse = [&](const QString &path, const QString &why) {
         const QString message = PageFile::unreadablePage(pageNumber, path, why);

@@ -47,6 +47,12 @@ struct PageRef
     double xDpi = 0;
     double yDpi = 0;
     int orientation = 0;
+    // The rows of the strips of a TIFF page, 0 for any other.
+    int stripRows = 0;
+    // The TIFF compression of a TIFF page (libtiff's number), 0 for any other.
+    int tiffCompression = 0;
+    // The format the page decodes in.
+    QImage::Format format = QImage::Format_Invalid;
     bool bilevel = false;
     bool jpeg = false;
     quint64 rawBytes = 0; // eight-bit samples of the page
@@ -82,6 +88,9 @@ FileListing listFile(const QString &path)
         page.xDpi = facts.xDpi;
         page.yDpi = facts.yDpi;
         page.orientation = facts.orientation;
+        page.stripRows = facts.tiffRowsPerStrip;
+        page.tiffCompression = file->format() == PageFile::Format::Tiff ? facts.tiffCompression : 0;
+        page.format = facts.format;
         page.bilevel = facts.format == QImage::Format_Mono;
         // Plain JPEG pages go row by row; a CMYK one is decoded whole.
         page.jpeg = file->format() == PageFile::Format::Jpeg && facts.colour != PageFile::Colour::Cmyk;
@@ -116,6 +125,7 @@ struct Decoded
 {
     QImage image;
     int orientation = 0;
+    int stripRows = 0;
     bool bilevel = false;
     // Why the page has no image.
     QString why;
@@ -126,6 +136,19 @@ int dotsPerMeter(double dpi)
     return qRound((dpi > 0 ? dpi : 300.0) / 0.0254);
 }
 
+// Every sample of a row of eight-bit grey or colour pure black or pure white (colour with equal
+// channels). Stops at the first other sample.
+bool blackAndWhiteRow(const uchar *line, int width, bool rgb)
+{
+    const int samples = width * (rgb ? 3 : 1);
+    for (int x = 0; x < samples; x += rgb ? 3 : 1) {
+        const uchar v = line[x];
+        if ((v != 0 && v != 255) || (rgb && (line[x + 1] != v || line[x + 2] != v)))
+            return false;
+    }
+    return true;
+}
+
 // Every sample pure black or pure white (grey, or colour with equal channels): the page is bilevel
 // in all but the depth its file gives. Stops at the first other sample, so photographs cost a few.
 bool onlyBlackAndWhite(const QImage &pixels)
@@ -133,14 +156,9 @@ bool onlyBlackAndWhite(const QImage &pixels)
     const bool rgb = pixels.format() == QImage::Format_RGB888;
     if (!rgb && pixels.format() != QImage::Format_Grayscale8)
         return false;
-    const int samples = pixels.width() * (rgb ? 3 : 1);
     for (int y = 0; y < pixels.height(); ++y) {
-        const uchar *line = pixels.constScanLine(y);
-        for (int x = 0; x < samples; x += rgb ? 3 : 1) {
-            const uchar v = line[x];
-            if ((v != 0 && v != 255) || (rgb && (line[x + 1] != v || line[x + 2] != v)))
-                return false;
-        }
+        if (!blackAndWhiteRow(pixels.constScanLine(y), pixels.width(), rgb))
+            return false;
     }
     return !pixels.isNull();
 }
@@ -154,6 +172,7 @@ Decoded fromPage(QImage decoded, const PageRef &ref)
 {
     Decoded page;
     page.orientation = ref.orientation;
+    page.stripRows = ref.stripRows;
     page.image = PageFile::eightBit(std::move(decoded));
     page.bilevel = page.image.format() == QImage::Format_Mono || onlyBlackAndWhite(page.image);
     if (page.bilevel && !page.image.isNull())
@@ -288,7 +307,8 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
     encoded.why = page.why;
     if (page.image.isNull())
         return encoded;
-    const vorn::TiffPageLayout layout = pageLayout(page.bilevel, page.orientation, settings);
+    vorn::TiffPageLayout layout = pageLayout(page.bilevel, page.orientation, settings);
+    layout.stripRows = page.stripRows;
     MemoryFile file;
     TIFF *tif = openMemory(file, "w");
     if (!tif)
@@ -400,12 +420,15 @@ EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const s
     return encodePage(fromPage(std::move(pixels), ref), settings);
 }
 
-// A plain JPEG page decoded row by row straight into its compressed directory, so that its pixels
-// are never held whole: about a megabyte in work instead of its samples (26 MB for a colour A4 page
-// at 300 dpi), which lets as many pages be in work as there are threads. The directory is the one
-// encodePage writes for the decoded page. Empty when libjpeg finds fault with the file, whose page
-// is then decoded the usual way.
-EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &settings)
+// A page of eight-bit grey or colour decoded row by row straight into its compressed directory, so
+// that its pixels are never held whole: about a megabyte in work instead of its samples (26 MB for a
+// colour A4 page at 300 dpi), which lets as many pages be in work as there are threads, and each
+// row is compressed while the decoder has just left it in the processor's cache. The directory is
+// the one encodePage writes for the decoded page when it is no bilevel page. With blackAndWhite,
+// each row is watched for a sample other than black or white, and it tells whether there was none:
+// the page is then bilevel, and what was written counts for nothing. Empty, with why, when the page
+// does not decode whole.
+EncodedPage encodeRows(const PageRef &ref, const stCompressionSettings &settings, bool *blackAndWhite = nullptr)
 {
     EncodedPage encoded;
     PageFile file = openPage(ref);
@@ -413,7 +436,9 @@ EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &sett
         encoded.why = file.reason();
         return encoded;
     }
-    const vorn::TiffPageLayout layout = pageLayout(false, ref.orientation, settings);
+    vorn::TiffPageLayout layout = pageLayout(false, ref.orientation, settings);
+    layout.stripRows = ref.stripRows;
+    bool onlyBlackAndWhiteRows = true;
     MemoryFile memory;
     TIFF *tif = openMemory(memory, "w");
     if (!tif)
@@ -429,10 +454,14 @@ EncodedPage encodeJpegRows(const PageRef &ref, const stCompressionSettings &sett
                    && line.size() >= width * (format == QImage::Format_Grayscale8 ? 1 : 3);
         },
         [&](const uchar *row, int y) {
+            if (blackAndWhite && onlyBlackAndWhiteRows)
+                onlyBlackAndWhiteRows = blackAndWhiteRow(row, ref.width, ref.format == QImage::Format_RGB888);
             // libtiff may work on the row it is given: it gets a copy.
             memcpy(line.data(), row, size_t(line.size()));
             return TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
         });
+    if (blackAndWhite)
+        *blackAndWhite = decoded && onlyBlackAndWhiteRows;
     const bool written = decoded && TIFFWriteDirectory(tif) == 1;
     TIFFClose(tif);
     encoded.ok = written;
@@ -588,6 +617,16 @@ PageCompression storedAs(const PageRef &page, const stCompressionSettings &setti
     return pageCompression(ImageSettings::tiffCompression(page.bilevel, settings));
 }
 
+// A page of eight-bit grey or colour that is compressed again unless it is bilevel (a TIFF page
+// stored in another compression than the one asked for, or a page of another format): its rows go
+// straight into the encoder.
+bool compressedAgainByRows(const PageRef &page, const stCompressionSettings &settings)
+{
+    if (page.format != QImage::Format_RGB888 && page.format != QImage::Format_Grayscale8)
+        return false;
+    return page.tiffCompression != int(vorn::tiffCompression(storedAs(page, settings)));
+}
+
 bool storedUncompressed(const PageRef &page, const stCompressionSettings &settings)
 {
     return storedAs(page, settings) == PageCompression::None;
@@ -631,7 +670,15 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     source.encode = [&pages, &buffers, settings](int i) {
         const PageRef &page = pages[size_t(i)];
         if (page.jpeg)
-            return encodeJpegRows(page, settings);
+            return encodeRows(page, settings);
+        if (compressedAgainByRows(page, settings)) {
+            bool blackAndWhite = false;
+            const EncodedPage encoded = encodeRows(page, settings, &blackAndWhite);
+            // A page of black and white alone is a bilevel page, decoded whole below; so is one
+            // whose rows did not come for another reason than damage.
+            if ((encoded.ok && !blackAndWhite) || (!encoded.ok && !encoded.why.isEmpty()))
+                return encoded;
+        }
         std::vector<uchar> storage = buffers.take();
         const EncodedPage encoded = decodedPage(page, storage, settings);
         buffers.give(std::move(storage));

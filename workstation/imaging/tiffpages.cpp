@@ -52,6 +52,9 @@ namespace {
 
 // Samples in a strip of a page compressed without loss.
 constexpr tmsize_t losslessStripBytes = 128 * 1024;
+// A source's strips of at least this many samples are kept as they are: rows coded afresh every
+// 8 KB or more cost next to nothing against longer strips.
+constexpr qint64 minimumSourceStripBytes = 8 * 1024;
 
 } // namespace
 
@@ -202,6 +205,10 @@ void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Forma
         const tmsize_t rowBytes = TIFFScanlineSize(tif);
         if (rowBytes > 0)
             rows = qMax<uint32_t>(rows, uint32_t((losslessStripBytes + rowBytes - 1) / rowBytes));
+        // Where the page came in strips of its own of that size or more, it keeps them (as tiffcp
+        // keeps them): the same rows coded afresh as before.
+        if (rowBytes > 0 && layout.stripRows > 0 && qint64(layout.stripRows) * rowBytes >= minimumSourceStripBytes)
+            rows = uint32_t(layout.stripRows);
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, qMin(rows, qMax<uint32_t>(1, height)));
 }

@@ -22,6 +22,10 @@ struct TiffPageLayout
     bool yCbCr = false;
     // TIFF orientation (1 top-left ... 8 left-bottom); 0 writes none.
     int orientation = 0;
+    // The rows of the strips the page came in, kept for a page compressed without loss where they
+    // hold 8 KB of samples or more (the strips as the scanner or program chose them); otherwise,
+    // and with 0, the writer's strips of about 128 KB of samples.
+    int stripRows = 0;
 };
 
 // libtiff's number of the compression.

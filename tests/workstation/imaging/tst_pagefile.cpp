@@ -6,6 +6,7 @@
 #include "pagefile.h"
 #include "testtools.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -243,6 +244,60 @@ private slots:
                 QCOMPARE(bool(decoded.constScanLine(y)[x >> 3] & (0x80 >> (x & 7))), white);
             }
         }
+    }
+
+    // The quality a JPEG page is written again at is ImageMagick's estimate from its tables, at
+    // every quality libjpeg writes (colour and grey), and for tables of no quality of libjpeg's.
+    void jpegQualityIsImageMagicks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("ownTables");
+        for (int quality = 1; quality <= 100; ++quality) {
+            for (const bool grey : {false, true}) {
+                const QString name = QStringLiteral("q%1%2.jpg").arg(quality).arg(grey ? "g" : "c");
+                QTest::newRow(qPrintable(name)) << name << quality << grey << false;
+            }
+        }
+        QTest::newRow("colour tables of no quality") << "own_c.jpg" << 85 << false << true;
+        QTest::newRow("grey tables of no quality") << "own_g.jpg" << 85 << true << true;
+    }
+    void jpegQualityIsImageMagicks()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, quality);
+        QFETCH(bool, grey);
+        QFETCH(bool, ownTables);
+        QImage page(40, 24, QImage::Format_RGB888);
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x)
+                page.setPixel(x, y, qRgb(x * 6, y * 10, (x * y) % 256));
+        }
+        if (grey)
+            page = page.convertToFormat(QImage::Format_Grayscale8);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(page.save(&buffer, "JPEG", quality));
+        QByteArray bytes = buffer.data();
+        if (ownTables) {
+            // One value of the first table changed: tables of no quality of libjpeg's own.
+            const int table = bytes.indexOf(QByteArray("\xFF\xDB", 2));
+            QVERIFY(table > 0);
+            bytes[table + 5 + 10] = char(bytes.at(table + 5 + 10) + 1);
+        }
+        const QString path = file(name);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), qint64(bytes.size()));
+        out.close();
+        Magick::Image pinged;
+        pinged.ping(path.toStdString());
+        PageFile reader(path);
+        QVERIFY2(reader.isOpen(), qPrintable(reader.error()));
+        QCOMPARE(reader.jpegQuality(), int(pinged.quality()));
+        if (!ownTables)
+            QCOMPARE(reader.jpegQuality(), quality);
     }
 };
 

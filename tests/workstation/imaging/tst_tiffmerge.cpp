@@ -376,6 +376,52 @@ private slots:
         QCOMPARE(merged.read().convertToFormat(QImage::Format_RGB32), QImage(file(name)).convertToFormat(QImage::Format_RGB32));
     }
 
+    // A TIFF page compressed again without loss keeps the strips it came in where they hold 8 KB of
+    // samples or more, as tiffcp keeps them: the same rows coded the same way, so the document is no
+    // larger than tiffcp's of the same pages. Strips of a row or two become strips of 128 KB.
+    void reEncodedPagesKeepTheirStrips_data()
+    {
+        QTest::addColumn<QString>("stored"); // tiffcp's compression of the source
+        QTest::addColumn<int>("rows");       // of the source's strips
+        QTest::addColumn<int>("expected");   // of the merged page's strips, 0 for 128 KB or more
+        QTest::newRow("JPEG strips of 16 rows") << "jpeg:85" << 16 << 16;
+        QTest::newRow("JPEG strips of 64 rows") << "jpeg:85" << 64 << 64;
+        QTest::newRow("uncompressed strips of 40 rows") << "none" << 40 << 40;
+        QTest::newRow("uncompressed strips of one row") << "none" << 1 << 0;
+    }
+    void reEncodedPagesKeepTheirStrips()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, rows);
+        QFETCH(int, expected);
+        QVERIFY(a4Page(4).copy(0, 0, 2480, 1200).save(file("strips-plain.tif"), "TIFF"));
+        run(QStringLiteral("tiffcp"), {"-c", stored, "-r", QString::number(rows), file("strips-plain.tif"), file("strips.tif")});
+        QCOMPARE(tiffField(file("strips.tif"), "Rows/Strip").toInt(), rows);
+        stCompressionSettings settings;
+        settings.tifColor = 15;
+        ImageSettings::setCompression(settings);
+        QString failure;
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("strips.tif"), file("strips.tif")},
+                                                                file("strips-merged.tif"), &failure);
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY2(ok, qPrintable(failure));
+        QCOMPARE(tiffinfo(file("strips-merged.tif")).compressions, (QStringList{"LZW", "LZW"}));
+        const int merged = tiffField(file("strips-merged.tif"), "Rows/Strip").toInt();
+        if (expected > 0) {
+            QCOMPARE(merged, expected);
+            QFile::remove(file("strips-tiffcp.tif"));
+            run(QStringLiteral("tiffcp"), {"-c", "lzw:2", file("strips.tif"), file("strips.tif"), file("strips-tiffcp.tif")});
+            QVERIFY2(QFileInfo(file("strips-merged.tif")).size() <= QFileInfo(file("strips-tiffcp.tif")).size(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(file("strips-merged.tif")).size())
+                                    .arg(QFileInfo(file("strips-tiffcp.tif")).size())));
+        } else {
+            QVERIFY2(qint64(merged) * 2480 * 3 >= 128 * 1024, qPrintable(QString::number(merged)));
+        }
+        QImageReader source(file("strips.tif"));
+        QImageReader result(file("strips-merged.tif"));
+        QCOMPARE(result.read().convertToFormat(QImage::Format_RGB32), source.read().convertToFormat(QImage::Format_RGB32));
+    }
+
     // A palette page of black and white alone is bilevel, whatever depth its file gives (a one-bit
     // palette PNG reads as eight bits): it goes in with the bilevel compression and its pixels; a
     // palette of two other colours stays a colour page.
