@@ -366,7 +366,8 @@ private:
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
                                                                 const std::function<QString()> &rendered,
-                                                                QPrinter *printer)
+                                                                QPrinter *printer,
+                                                                StoredPages *unprinted)
 {
     for (PageDesignIntf *page : qAsConst(m_pages)) {
         const PageItemDesignIntf *item = page->pageItem();
@@ -393,8 +394,13 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::funct
     if (pages.isEmpty())
         return OwnPdf::NotDrawn;
     for (int i = 0; i < pages.size(); ++i) {
-        if (!pages.isPrinted(i))
+        if (!pages.isPrinted(i)) {
+            // Refused from its first page on, the report is all in its compact form: it is
+            // printed from there, not rendered again.
+            if (unprinted && !pages.isPrinted(0))
+                *unprinted = pages;
             return OwnPdf::NotDrawn;
+        }
     }
     // A print run tells its pages as each is complete: once the bands that waited for the page
     // count are on it.

@@ -168,8 +168,11 @@ public:
     // Throws Tabulon::ReportError when the render does.
     // printer, when given, is the print run's: the pages take its sheets, only those of its print
     // range go into the file, and the print signals are raised as each page is complete.
+    // When the writer refused the first page already, unprinted (if given) gets the whole report
+    // in its compact form, checked by rendered, to be printed without rendering it again.
     OwnPdf renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                          const std::function<QString()> &rendered = {}, QPrinter *printer = nullptr);
+                          const std::function<QString()> &rendered = {}, QPrinter *printer = nullptr,
+                          StoredPages *unprinted = nullptr);
     // A printer's page size, orientation and margins for one page, as the print run sets them.
     static void setUpPrinterForPage(QPrinter *printer, PageItemDesignIntf *page);
     // Made when first asked for: making it loads the system's printing and asks it for the
