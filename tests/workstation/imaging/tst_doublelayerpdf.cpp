@@ -30,6 +30,8 @@
 #include <atomic>
 #include <functional>
 
+#include <unistd.h>
+
 using TestTools::residentMb;
 using TestTools::run;
 
@@ -420,31 +422,38 @@ private slots:
             else
                 qputenv("XDG_RUNTIME_DIR", runtimeBefore);
         });
-        const auto spooledBytes = [&spool] {
-            qint64 bytes = 0;
-            for (const QFileInfo &file : QDir(spool).entryInfoList(QDir::Files | QDir::Hidden))
-                bytes += file.size();
-            return bytes;
+        // Files open in the temporary folder (made without a name, they are seen by the process's open
+        // files alone) and files left there.
+        const auto spoolFiles = [&spool] {
+            int open = 0;
+            const QString descriptors = QStringLiteral("/proc/self/fd");
+            for (const QString &descriptor : QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t length = ::readlink(QFile::encodeName(descriptors + QLatin1Char('/') + descriptor).constData(),
+                                                  target, sizeof target);
+                if (length > 0 && QFile::decodeName(QByteArray(target, int(length))).startsWith(spool + QLatin1Char('/')))
+                    ++open;
+            }
+            return open + QDir(spool).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
         };
-        // The last page is recognised once the pages before it are in the document: what the
-        // temporary folder holds then.
-        std::atomic<qint64> waiting{-1};
+        // The last page is recognised once the pages before it are in the document: the temporary
+        // file holds their pictures then.
+        std::atomic<int> waiting{-1};
         const auto boxes = [&](const PdfWriters::PageImage &page) {
             const QList<stOcrTextBox> found = PdfWriters::recognisedBoxes(page);
             if (page.path == pages.last()) {
                 QElapsedTimer clock;
                 clock.start();
-                while (spooledBytes() == 0 && clock.elapsed() < 10000)
+                while (spoolFiles() == 0 && clock.elapsed() < 10000)
                     QThread::msleep(20);
-                waiting = spooledBytes();
+                waiting = spoolFiles();
             }
             return found;
         };
         const QString spooled = dir.filePath(QStringLiteral("spooled.pdf"));
         QVERIFY(PdfWriters::writeImagesPdf(pages, spooled, boxes));
-        QVERIFY2(waiting > 0, "the pictures did not wait in the temporary folder");
-        QCOMPARE(spooledBytes(), qint64(0));
-        QCOMPARE(QDir(spool).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QVERIFY2(waiting == 1, qPrintable(QStringLiteral("%1 temporary files while the pages were added").arg(waiting)));
+        QCOMPARE(spoolFiles(), 0);
 
         // A file where the temporary folder would be: no temporary file can be made.
         QVERIFY(QDir(spool).removeRecursively());
