@@ -235,6 +235,11 @@ struct Turns
     std::condition_variable freed;
     int held = 0;
     int mostHeld = 0;
+    // Turns are given in the order they were asked for: the job that asked first (the earlier page
+    // of a document) is recognised first, so the pages after it, recognised and waiting to be added
+    // in order, are few. Each waiting thread holds a ticket; the first in line is served.
+    quint64 nextTicket = 0;
+    quint64 serving = 0;
     // Resident memory when the first of the turns now held was given: the process without them.
     qint64 base = 0;
     const int limit = std::max(1, std::min(mostTurns, int(std::thread::hardware_concurrency())));
@@ -261,11 +266,16 @@ RecognitionTurn::RecognitionTurn()
         return;
     Turns &t = turns();
     std::unique_lock<std::mutex> lock(t.mutex);
-    t.freed.wait(lock, [&t] { return t.mayGive(); });
+    const quint64 ticket = t.nextTicket++;
+    t.freed.wait(lock, [&t, ticket] { return ticket == t.serving && t.mayGive(); });
+    ++t.serving;
     if (t.held == 0)
         t.base = residentMiB();
     ++t.held;
     t.mostHeld = std::max(t.mostHeld, t.held);
+    lock.unlock();
+    // The next in line may be given a turn beside this one.
+    t.freed.notify_all();
 }
 
 RecognitionTurn::~RecognitionTurn()
@@ -300,6 +310,13 @@ int RecognitionTurn::held()
     Turns &t = turns();
     std::lock_guard<std::mutex> lock(t.mutex);
     return t.held;
+}
+
+int RecognitionTurn::waiting()
+{
+    Turns &t = turns();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return int(t.nextTicket - t.serving);
 }
 
 int RecognitionTurn::mostHeld()

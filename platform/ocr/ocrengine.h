@@ -49,7 +49,8 @@ namespace vorn {
 // budget of 560 MB. One turn is always given, so work goes on however full the process is.
 // Every recognition of OcrEngine takes one; a job that decodes a page for recognition takes one
 // first, so the pages waiting for their turn are not held decoded meanwhile. A thread that holds a
-// turn gets further ones at once (they nest); others wait until one is given back.
+// turn gets further ones at once (they nest); others wait until one is given back, and are given
+// theirs in the order they asked.
 class RecognitionTurn
 {
 public:
@@ -66,6 +67,8 @@ public:
     static int held();
     static int mostHeld();
     static void resetMostHeld();
+    // How many threads wait for a turn now.
+    static int waiting();
 };
 
 // One loaded engine library and its ready flag. The workstation uses the process-wide one behind the

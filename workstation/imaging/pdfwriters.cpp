@@ -13,10 +13,13 @@
 #include "pdftextencoding.h"
 #include "progressivejpeg.h"
 #include "replacingfile.h"
+#include "usertempdirs.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QtConcurrent>
 
 #include <hpdf.h>
@@ -326,50 +329,111 @@ FrameHeader frameHeaderOf(const QByteArray &jpeg)
     return FrameHeader();
 }
 
-// A picture's JPEG as the stream of its image in the document, read from the writer's own copy when
-// the document is saved: libharu would copy it into small blocks of its own as the page is added,
-// and out of them again a few kilobytes at a time.
-struct PictureBytes
+// The pictures' bytes until the document is saved: libharu writes a document with a text layer only
+// once every page is added, and a folder's pictures held in memory until then would be some 3 MB a
+// page (an A4 colour page at 300 dpi) beside the recognitions. They wait in a temporary file of the
+// user's own instead, in memory only where no such file can be written.
+class PictureStore
 {
-    QByteArray jpeg;
-    HPDF_UINT position = 0;
+public:
+    // A picture's JPEG as the stream of its image in the document, read from the store when the
+    // document is saved: libharu would copy it into small blocks of its own as the page is added,
+    // and out of them again a few kilobytes at a time.
+    struct Picture
+    {
+        PictureStore *store = nullptr;
+        qint64 offset = -1; // in the file; -1 when kept in memory
+        qint64 size = 0;
+        QByteArray kept;
+        qint64 position = 0;
+    };
+
+    Picture *add(const QByteArray &jpeg)
+    {
+        Picture picture;
+        picture.store = this;
+        picture.size = jpeg.size();
+        if (spill(jpeg))
+            picture.offset = m_written - jpeg.size();
+        else
+            picture.kept = jpeg;
+        m_pictures.push_back(picture);
+        return &m_pictures.back();
+    }
+
+    // size bytes of the picture from its position on; false when the file cannot be read.
+    bool read(Picture &picture, char *data, qint64 size)
+    {
+        if (picture.offset < 0) {
+            std::memcpy(data, picture.kept.constData() + picture.position, size_t(size));
+            return true;
+        }
+        return m_file && m_file->seek(picture.offset + picture.position) && m_file->read(data, size) == size;
+    }
+
+private:
+    bool spill(const QByteArray &jpeg)
+    {
+        if (!m_spilling)
+            return false;
+        if (!m_file) {
+            const QString folder = vorn::userTempDir(QStringLiteral("vorn_pictures"));
+            m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pictures.XXXXXX")));
+            if (folder.isEmpty() || !m_file->open()) {
+                qWarning() << "pictures of the document kept in memory: no temporary file" << m_file->errorString();
+                m_file.reset();
+                m_spilling = false;
+                return false;
+            }
+        }
+        if (!m_file->seek(m_written) || m_file->write(jpeg) != jpeg.size()) {
+            qWarning() << "pictures of the document kept in memory: temporary file not written" << m_file->errorString();
+            m_spilling = false;
+            return false;
+        }
+        m_written += jpeg.size();
+        return true;
+    }
+
+    std::unique_ptr<QTemporaryFile> m_file;
+    bool m_spilling = true;
+    qint64 m_written = 0;
+    std::deque<Picture> m_pictures; // stable addresses, one per image stream
 };
 
 HPDF_STATUS readPicture(HPDF_Stream stream, HPDF_BYTE *data, HPDF_UINT *size)
 {
-    auto *bytes = static_cast<PictureBytes *>(stream->attr);
-    const HPDF_UINT left = HPDF_UINT(bytes->jpeg.size()) - bytes->position;
-    const HPDF_UINT count = std::min(*size, left);
-    std::memcpy(data, bytes->jpeg.constData() + bytes->position, count);
-    bytes->position += count;
-    const bool ended = count < *size;
-    *size = count;
+    auto *picture = static_cast<PictureStore::Picture *>(stream->attr);
+    const qint64 count = std::min<qint64>(*size, picture->size - picture->position);
+    // A picture that cannot be read back fails the document's save rather than ending it early.
+    if (count > 0 && !picture->store->read(*picture, reinterpret_cast<char *>(data), count))
+        return HPDF_FILE_IO_ERROR;
+    picture->position += count;
+    const bool ended = count < qint64(*size);
+    *size = HPDF_UINT(count);
     return ended ? HPDF_STREAM_EOF : HPDF_OK;
 }
 
 HPDF_STATUS seekPicture(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode)
 {
-    auto *bytes = static_cast<PictureBytes *>(stream->attr);
-    const qint64 base = mode == HPDF_SEEK_CUR ? qint64(bytes->position) : mode == HPDF_SEEK_END ? bytes->jpeg.size() : 0;
+    auto *picture = static_cast<PictureStore::Picture *>(stream->attr);
+    const qint64 base = mode == HPDF_SEEK_CUR ? picture->position : mode == HPDF_SEEK_END ? picture->size : 0;
     const qint64 to = base + position;
-    if (to < 0 || to > bytes->jpeg.size())
+    if (to < 0 || to > picture->size)
         return HPDF_STREAM_EOF;
-    bytes->position = HPDF_UINT(to);
+    picture->position = to;
     return HPDF_OK;
 }
 
 HPDF_INT32 tellPicture(HPDF_Stream stream)
 {
-    return HPDF_INT32(static_cast<PictureBytes *>(stream->attr)->position);
+    return HPDF_INT32(static_cast<PictureStore::Picture *>(stream->attr)->position);
 }
 
 HPDF_UINT32 pictureSize(HPDF_Stream stream)
 {
-    return HPDF_UINT32(static_cast<PictureBytes *>(stream->attr)->jpeg.size());
+    return HPDF_UINT32(static_cast<PictureStore::Picture *>(stream->attr)->size);
 }
-
-// The pictures' bytes, kept until the document is saved.
-using PictureStore = std::deque<PictureBytes>;
 
 // The image of a picture: libharu reads its frame header alone, and the image's stream is then the
 // whole JPEG from the store.
@@ -380,9 +444,8 @@ HPDF_Image loadPicture(HPDF_Doc pdf, const QByteArray &jpeg, PictureStore &store
                                                  static_cast<HPDF_UINT>(header > 0 ? header : jpeg.size()));
     if (!image || header <= 0)
         return image;
-    store.push_back(PictureBytes{jpeg, 0});
     HPDF_Stream stream =
-        HPDF_CallbackReader_New(pdf->mmgr, readPicture, seekPicture, tellPicture, pictureSize, &store.back());
+        HPDF_CallbackReader_New(pdf->mmgr, readPicture, seekPicture, tellPicture, pictureSize, store.add(jpeg));
     if (!stream)
         return nullptr;
     HPDF_Stream_Free(image->stream);

@@ -329,95 +329,41 @@ private:
     int m_count = 0;
 };
 
-// What a thread keeps of the memory its last pages used, for its next ones: the arrays of symbols
-// and the copy of a scan's bytes. Memory of this size comes from the system afresh each time and goes
-// back to it when freed, so that each page would fault in new memory page by page, and a page
-// written into memory used just before is quicker. Every thread's keep is listed, so that
-// releaseKeptMemory can empty them all; each has a lock of its own, which its thread alone takes
-// but then.
-class ThreadKeep
+// What the coders keep of the memory their last pages used, for their next ones: the arrays of
+// symbols and the copies of a scan's bytes. Memory of this size comes from the system afresh each
+// time and goes back to it when freed, so that each page would fault in new memory page by page, and
+// a page written into memory used just before is quicker. One keep serves every thread, within a
+// budget of a few pages' worth: kept thread by thread, the last page's memory of every thread that
+// ever coded one stayed while the threads waited for other work (a pool of fifteen, some 80 MB for
+// A4 colour pages at 300 dpi). Where the budget is passed, the smallest kept go first.
+class Keep
 {
 public:
-    struct Kept
-    {
-        std::unique_ptr<uint32_t[]> tokens;
-        size_t capacity;
-    };
+    // Room for the coders of four A4 colour pages at 300 dpi at once.
+    static constexpr size_t Budget = size_t(24) << 20;
 
-    static ThreadKeep &mine()
+    static Keep &process()
     {
-        thread_local ThreadKeep keep;
-        return keep;
+        static Keep *const keep = new Keep; // never destroyed: threads end after the statics are gone
+        return *keep;
     }
 
-    static void releaseAll()
+    // An array of at least count symbols, the smallest kept that holds them or a new one; capacity
+    // is set to its size.
+    std::unique_ptr<uint32_t[]> takeTokens(size_t count, size_t &capacity)
     {
-        std::lock_guard<std::mutex> listed(registry().mutex);
-        for (ThreadKeep *keep : registry().keeps) {
-            std::vector<Kept> tokens;
-            std::vector<uint8_t> bytes;
-            {
-                std::lock_guard<std::mutex> lock(keep->mutex);
-                tokens.swap(keep->tokens);
-                bytes.swap(keep->bytes);
-            }
-        }
-    }
-
-    ThreadKeep(const ThreadKeep &) = delete;
-    ThreadKeep &operator=(const ThreadKeep &) = delete;
-
-    std::mutex mutex;
-    std::vector<Kept> tokens;   // a few, the largest
-    std::vector<uint8_t> bytes; // not there while a scan is read from it
-
-private:
-    struct Registry
-    {
-        std::mutex mutex;
-        std::vector<ThreadKeep *> keeps;
-    };
-    // Never destroyed: threads end after the process's statics are gone.
-    static Registry &registry()
-    {
-        static Registry *const listed = new Registry;
-        return *listed;
-    }
-
-    ThreadKeep()
-    {
-        std::lock_guard<std::mutex> listed(registry().mutex);
-        registry().keeps.push_back(this);
-    }
-    ~ThreadKeep()
-    {
-        std::lock_guard<std::mutex> listed(registry().mutex);
-        auto &keeps = registry().keeps;
-        keeps.erase(std::remove(keeps.begin(), keeps.end(), this), keeps.end());
-    }
-};
-
-// The arrays of symbols a thread used for its last pages, kept for its next ones.
-class KeptTokens
-{
-public:
-    // An array of at least count symbols; capacity is set to its size.
-    static std::unique_ptr<uint32_t[]> take(size_t count, size_t &capacity)
-    {
-        ThreadKeep &keep = ThreadKeep::mine();
-        std::unique_ptr<uint32_t[]> tokens;
         {
-            std::lock_guard<std::mutex> lock(keep.mutex);
-            std::vector<ThreadKeep::Kept> &kept = keep.tokens;
-            auto fitting = kept.end();
-            for (auto it = kept.begin(); it != kept.end(); ++it) {
-                if (it->capacity >= count && (fitting == kept.end() || it->capacity < fitting->capacity))
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto fitting = m_tokens.end();
+            for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it) {
+                if (it->capacity >= count && (fitting == m_tokens.end() || it->capacity < fitting->capacity))
                     fitting = it;
             }
-            if (fitting != kept.end()) {
+            if (fitting != m_tokens.end()) {
                 capacity = fitting->capacity;
-                tokens = std::move(fitting->tokens);
-                kept.erase(fitting);
+                std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
+                m_kept -= bytesOf(*fitting);
+                m_tokens.erase(fitting);
                 return tokens;
             }
         }
@@ -425,22 +371,110 @@ public:
         return std::unique_ptr<uint32_t[]>(new uint32_t[count]);
     }
 
-    static void give(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
+    void giveTokens(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
     {
-        constexpr size_t Most = 4; // the scans of a colour page
-        ThreadKeep &keep = ThreadKeep::mine();
-        std::unique_ptr<uint32_t[]> dropped;
-        std::lock_guard<std::mutex> lock(keep.mutex);
-        std::vector<ThreadKeep::Kept> &kept = keep.tokens;
-        kept.push_back(ThreadKeep::Kept{std::move(tokens), capacity});
-        if (kept.size() > Most) {
-            auto smallest = std::min_element(kept.begin(), kept.end(), [](const ThreadKeep::Kept &a, const ThreadKeep::Kept &b) {
-                return a.capacity < b.capacity;
-            });
-            dropped = std::move(smallest->tokens);
-            kept.erase(smallest);
+        std::vector<Kept> dropped;
+        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tokens.push_back(Kept{std::move(tokens), capacity});
+        m_kept += capacity * sizeof(uint32_t);
+        trim(dropped, droppedBytes);
+    }
+
+    // A copy of a scan's bytes to fill: the smallest kept that holds size bytes, else the largest
+    // kept (to be grown), else none.
+    std::vector<uint8_t> takeBytes(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bytes.empty())
+            return {};
+        auto fitting = m_bytes.end();
+        auto largest = m_bytes.begin();
+        for (auto it = m_bytes.begin(); it != m_bytes.end(); ++it) {
+            if (it->size() >= size && (fitting == m_bytes.end() || it->size() < fitting->size()))
+                fitting = it;
+            if (it->size() > largest->size())
+                largest = it;
+        }
+        const auto chosen = fitting != m_bytes.end() ? fitting : largest;
+        std::vector<uint8_t> bytes;
+        bytes.swap(*chosen);
+        m_bytes.erase(chosen);
+        m_kept -= bytes.size();
+        return bytes;
+    }
+
+    void giveBytes(std::vector<uint8_t> bytes)
+    {
+        if (bytes.empty())
+            return;
+        std::vector<Kept> dropped;
+        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_kept += bytes.size();
+        m_bytes.push_back(std::move(bytes));
+        trim(dropped, droppedBytes);
+    }
+
+    void releaseAll()
+    {
+        std::vector<Kept> tokens;
+        std::vector<std::vector<uint8_t>> bytes;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        tokens.swap(m_tokens);
+        bytes.swap(m_bytes);
+        m_kept = 0;
+    }
+
+    size_t keptBytes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_kept;
+    }
+
+    Keep(const Keep &) = delete;
+    Keep &operator=(const Keep &) = delete;
+
+private:
+    Keep() = default;
+
+    struct Kept
+    {
+        std::unique_ptr<uint32_t[]> tokens;
+        size_t capacity;
+    };
+
+    static size_t bytesOf(const Kept &kept) { return kept.capacity * sizeof(uint32_t); }
+
+    // Moves the smallest kept into the dropped until the keep is within its budget. They are freed
+    // by the caller's locals, after the lock is given back (the locals are declared before it).
+    void trim(std::vector<Kept> &dropped, std::vector<std::vector<uint8_t>> &droppedBytes)
+    {
+        while (m_kept > Budget) {
+            auto tokens = std::min_element(m_tokens.begin(), m_tokens.end(),
+                                           [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; });
+            auto bytes = std::min_element(m_bytes.begin(), m_bytes.end(),
+                                          [](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+                                              return a.size() < b.size();
+                                          });
+            const bool dropTokens = tokens != m_tokens.end()
+                                    && (bytes == m_bytes.end() || bytesOf(*tokens) <= bytes->size());
+            if (dropTokens) {
+                m_kept -= bytesOf(*tokens);
+                dropped.push_back(std::move(*tokens));
+                m_tokens.erase(tokens);
+            } else {
+                m_kept -= bytes->size();
+                droppedBytes.push_back(std::move(*bytes));
+                m_bytes.erase(bytes);
+            }
         }
     }
+
+    std::mutex m_mutex;
+    std::vector<Kept> m_tokens;
+    std::vector<std::vector<uint8_t>> m_bytes; // none of them while a scan is read from it
+    size_t m_kept = 0;                         // bytes of both
 };
 
 // What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
@@ -448,13 +482,16 @@ public:
 class Tokens
 {
 public:
-    explicit Tokens(size_t expected) : m_tokens(KeptTokens::take(std::max<size_t>(expected, 256), m_capacity)) {}
+    explicit Tokens(size_t expected)
+        : m_tokens(Keep::process().takeTokens(std::max<size_t>(expected, 256), m_capacity))
+    {
+    }
     Tokens(Tokens &&) = default;
     Tokens &operator=(Tokens &&) = default;
     ~Tokens()
     {
         if (m_tokens)
-            KeptTokens::give(std::move(m_tokens), m_capacity);
+            Keep::process().giveTokens(std::move(m_tokens), m_capacity);
     }
 
     // Room for count more symbols, made before they are added.
@@ -1386,7 +1423,7 @@ struct DecodingTable
 
 // A scan's entropy-coded bytes with the zero byte stuffed after each 0xFF dropped, up to the first
 // marker or the end of the data, then zeros: reading them needs no test for either, byte by byte.
-// They are copied into memory the thread keeps for its next page.
+// They are copied into memory the coders keep for their next pages.
 class ScanBytes
 {
 public:
@@ -1394,11 +1431,7 @@ public:
 
     ScanBytes(const uint8_t *data, size_t size)
     {
-        {
-            ThreadKeep &keep = ThreadKeep::mine();
-            std::lock_guard<std::mutex> lock(keep.mutex);
-            m_bytes.swap(keep.bytes);
-        }
+        m_bytes = Keep::process().takeBytes(size + Zeros);
         std::vector<uint8_t> &bytes = m_bytes;
         if (bytes.size() < size + Zeros)
             bytes.resize(size + Zeros);
@@ -1431,14 +1464,8 @@ public:
     // True when the end-of-image marker is where the bytes stopped.
     bool endsAtImageEnd() const { return m_stopEnd - m_stop >= 2 && m_stop[0] == 0xFF && m_stop[1] == 0xD9; }
 
-    // The copy goes back to the thread's keep, unless the keep holds a larger one by now.
-    ~ScanBytes()
-    {
-        ThreadKeep &keep = ThreadKeep::mine();
-        std::lock_guard<std::mutex> lock(keep.mutex);
-        if (keep.bytes.size() < m_bytes.size())
-            keep.bytes.swap(m_bytes);
-    }
+    // The copy goes back to the keep.
+    ~ScanBytes() { Keep::process().giveBytes(std::move(m_bytes)); }
     ScanBytes(const ScanBytes &) = delete;
     ScanBytes &operator=(const ScanBytes &) = delete;
 
@@ -2038,7 +2065,17 @@ std::atomic<bool> wideVectors{true};
 
 void releaseKeptMemory()
 {
-    ThreadKeep::releaseAll();
+    Keep::process().releaseAll();
+}
+
+size_t keptMemory()
+{
+    return Keep::process().keptBytes();
+}
+
+size_t keptMemoryBudget()
+{
+    return Keep::Budget;
 }
 
 void allowWideVectors(bool allowed)

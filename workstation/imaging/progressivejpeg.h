@@ -50,10 +50,14 @@ using BlockRows = std::function<BlockRow(size_t component, int row)>;
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows);
 QByteArray write(int width, int height, const std::vector<Component> &components, const BlockRows &rows);
 
-// The coders keep, on each thread, the memory of its last pages for its next ones (some megabytes a
-// thread for A4 scans). This lets every thread's go; for the end of a document, so that a job's
-// threads do not hold it while they wait for work. Any thread may call it at any time.
+// The coders keep the memory of their last pages for their next ones (some megabytes a page for A4
+// scans), one keep for all threads within a budget of a few pages' worth. This lets it all go; for
+// the end of a document, so that nothing is held while the job's threads wait for work. Any thread
+// may call it at any time.
 void releaseKeptMemory();
+// The bytes kept now, and the most that are kept.
+size_t keptMemory();
+size_t keptMemoryBudget();
 
 // Whether the coders of the page library take the widest vectors the processor has (they do unless
 // told otherwise). The plainer code makes the same bytes; the switch lets the two be compared on

@@ -91,6 +91,9 @@ const QList<Allowed> allowed = {
      "QSettings changes the private copy, which the writer then puts in place"},
     {"reporttool/report/engine/storedpages.cpp", "QTemporaryFile", 3,
      "prepared pages spooled to a temporary file in the user's own temporary folder"},
+    {"workstation/imaging/pdfwriters.cpp", "QTemporaryFile", 3,
+     "a double-layer document's pictures spooled to a temporary file in the user's own temporary folder "
+     "until the document is saved"},
     {"reporttool/report/engine/printedfile.cpp", "printer output", 1,
      "gives a printer that printed through the writer its own output name back"},
     {"reporttool/report/tabulondialogs.cpp", "printer output", 1,

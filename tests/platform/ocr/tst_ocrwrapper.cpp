@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,7 @@ private slots:
     void turnsAreFewAndWithinTheBudget_data();
     void turnsAreFewAndWithinTheBudget();
     void turnsNestOnOneThread();
+    void turnsAreGivenInTheOrderAsked();
 
 private:
     QTemporaryDir m_tmp;
@@ -520,6 +522,48 @@ void TestOcrWrapper::turnsNestOnOneThread()
     for (std::thread &t : holders)
         t.join();
     QCOMPARE(vorn::RecognitionTurn::held(), 0);
+}
+
+// Threads waiting for a turn are given theirs in the order they asked, not as the wake-ups fall: the
+// pages of a document are recognised in its order, and those recognised ahead of the next one to be
+// added wait in memory.
+void TestOcrWrapper::turnsAreGivenInTheOrderAsked()
+{
+    // Held memory that leaves room for one recognition at a time, so every waiter waits in line.
+    std::vector<char> ballast(size_t(400) * 1024 * 1024);
+    for (size_t i = 0; i < ballast.size(); i += 4096)
+        ballast[i] = 1;
+    QVERIFY(residentMiB() + 2 * vorn::RecognitionTurn::recognitionMiB() > vorn::RecognitionTurn::budgetMiB());
+    std::atomic<bool> release{false};
+    std::thread holder([&release] {
+        const vorn::RecognitionTurn turn;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    QTRY_COMPARE(vorn::RecognitionTurn::held(), 1);
+    std::mutex mutex;
+    QVector<int> order;
+    std::vector<std::thread> waiters;
+    QVector<int> asked;
+    for (int i = 0; i < 12; ++i) {
+        waiters.emplace_back([&mutex, &order, i] {
+            const vorn::RecognitionTurn turn;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                order << i;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        asked << i;
+        QTRY_COMPARE(vorn::RecognitionTurn::waiting(), i + 1);
+    }
+    release = true;
+    holder.join();
+    for (std::thread &t : waiters)
+        t.join();
+    QCOMPARE(order, asked);
+    QCOMPARE(vorn::RecognitionTurn::held(), 0);
+    QCOMPARE(vorn::RecognitionTurn::waiting(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOcrWrapper)

@@ -9,13 +9,19 @@
 #include "testtools.h"
 #include "waitingdlg.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
@@ -23,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+
+#include <unistd.h>
 
 using TestTools::residentMb;
 using TestTools::run;
@@ -388,6 +396,95 @@ private slots:
                     QVERIFY2(!text.contains(words.at(j)), qPrintable(text));
             }
         }
+    }
+
+    // libharu writes a document with a text layer only once every page is added: until then the
+    // pictures wait in a temporary file of the user's own, or in memory where none can be written.
+    // Either way each page shows its own picture, byte for byte the same, and no file stays behind.
+    void picturesWaitInATemporaryFileUntilTheDocumentIsSaved()
+    {
+        QTemporaryDir dir;
+        const QStringList words = {"ALPHA", "BRAVO", "CHARLIE", "DELTA"};
+        QStringList pages;
+        for (int i = 0; i < words.size(); ++i) {
+            pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i));
+            QVERIFY(textPage({words.at(i) + QStringLiteral(" 档案"), QString(i + 1, QLatin1Char('X'))}).save(pages.last(), "JPEG", 90));
+        }
+        const QString runtime = dir.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString spool = runtime + QStringLiteral("/vorn_pictures");
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto restore = qScopeGuard([&runtimeBefore] {
+            if (runtimeBefore.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        });
+        // Files open in the temporary folder (made without a name, they are seen by the process's open
+        // files alone) and files left there.
+        const auto spoolFiles = [&spool] {
+            int open = 0;
+            const QString descriptors = QStringLiteral("/proc/self/fd");
+            for (const QString &descriptor : QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t length = ::readlink(QFile::encodeName(descriptors + QLatin1Char('/') + descriptor).constData(),
+                                                  target, sizeof target);
+                if (length > 0 && QFile::decodeName(QByteArray(target, int(length))).startsWith(spool + QLatin1Char('/')))
+                    ++open;
+            }
+            return open + QDir(spool).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
+        };
+        // The last page is recognised once the pages before it are in the document: the temporary
+        // file holds their pictures then.
+        std::atomic<int> waiting{-1};
+        const auto boxes = [&](const PdfWriters::PageImage &page) {
+            const QList<stOcrTextBox> found = PdfWriters::recognisedBoxes(page);
+            if (page.path == pages.last()) {
+                QElapsedTimer clock;
+                clock.start();
+                while (spoolFiles() == 0 && clock.elapsed() < 10000)
+                    QThread::msleep(20);
+                waiting = spoolFiles();
+            }
+            return found;
+        };
+        const QString spooled = dir.filePath(QStringLiteral("spooled.pdf"));
+        QVERIFY(PdfWriters::writeImagesPdf(pages, spooled, boxes));
+        QVERIFY2(waiting == 1, qPrintable(QStringLiteral("%1 temporary files while the pages were added").arg(waiting)));
+        QCOMPARE(spoolFiles(), 0);
+
+        // A file where the temporary folder would be: no temporary file can be made.
+        QVERIFY(QDir(spool).removeRecursively());
+        QFile blocker(spool);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString held = dir.filePath(QStringLiteral("held.pdf"));
+        QVERIFY(ImageMagickHelper::imagesToDoubleLayerPdf(pages, held));
+
+        QList<QByteArray> pictures[2];
+        const QStringList documents = {spooled, held};
+        for (int d = 0; d < 2; ++d) {
+            const QString out = dir.filePath(QStringLiteral("pictures%1").arg(d));
+            QVERIFY(QDir().mkpath(out));
+            int exitCode = -1;
+            run(QStringLiteral("pdfimages"), {QStringLiteral("-j"), documents.at(d), out + "/p"}, &exitCode);
+            QCOMPARE(exitCode, 0);
+            for (const QString &name : QDir(out).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+                QFile picture(out + "/" + name);
+                QVERIFY(picture.open(QIODevice::ReadOnly));
+                pictures[d] << picture.readAll();
+            }
+            QCOMPARE(pictures[d].size(), words.size());
+            for (int i = 0; i < words.size(); ++i) {
+                const QString text = pageText(documents.at(d), i + 1);
+                QVERIFY2(text.contains(words.at(i)), qPrintable(text));
+                const QImage picture = QImage::fromData(pictures[d].at(i));
+                QCOMPARE(picture.size(), QImage(pages.at(i)).size());
+            }
+        }
+        QCOMPARE(pictures[0], pictures[1]);
     }
 };
 

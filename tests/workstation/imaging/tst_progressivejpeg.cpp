@@ -7,6 +7,7 @@
 #include "pagefile.h"
 #include "pdfpagereader.h"
 #include "progressivejpeg.h"
+#include "residentmemory.h"
 #include "testtools.h"
 
 #include <QBuffer>
@@ -16,7 +17,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
+#include <malloc.h>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -487,6 +493,87 @@ private slots:
         QCOMPARE(run("identify", {"-format", "%Q %[interlace]", written}), QString("90 JPEG"));
         const Difference d = differenceOf(decoded(recoded.jpeg), decoded(original));
         QVERIFY2(d.mean < 2, qPrintable(QString::number(d.mean)));
+    }
+
+    // The memory the coders keep for their next pages is one budget for the process, however many
+    // threads coded a page: a pool whose threads each coded a page of a folder and now wait for work
+    // does not hold the last page's memory of each of them.
+    void keptMemoryStaysWithinOneBudgetWhateverTheThreads()
+    {
+        // As the workstation allocates: blocks of a megabyte and more come from the system and go
+        // back to it when freed.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        // A scanned A4 colour page at 300 dpi: grain over paper and a few strokes.
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        std::mt19937 random(7);
+        std::normal_distribution<double> grain(0, 3);
+        for (int y = 0; y < page.height(); ++y) {
+            uchar *line = page.scanLine(y);
+            for (int x = 0; x < page.width(); ++x) {
+                const bool ink = (y / 40) % 3 == 0 && (x / 25) % 2 == 0;
+                const int base = ink ? 40 : 235;
+                for (int c = 0; c < 3; ++c)
+                    line[3 * x + c] = uchar(qBound(0, int(base - 6 * c + grain(random)), 255));
+            }
+        }
+        QByteArray source;
+        {
+            QBuffer buffer(&source);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(page.save(&buffer, "JPEG", 85));
+        }
+        page = QImage();
+        JpegRecoder::Recoded first;
+        QVERIFY(JpegRecoder::transcodeProgressive(source, 85, first));
+        ProgressiveJpeg::releaseKeptMemory();
+        malloc_trim(0);
+        const double before = TestTools::residentMb();
+
+        // Twelve threads code one page each, one after another, and stay, as a pool's threads do.
+        constexpr int threadCount = 12;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int turn = 0;
+        bool done = false;
+        std::vector<QByteArray> written(threadCount);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&, i] {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return turn == i; });
+                lock.unlock();
+                JpegRecoder::Recoded recoded;
+                if (JpegRecoder::transcodeProgressive(source, 85, recoded))
+                    written[size_t(i)] = recoded.jpeg;
+                lock.lock();
+                ++turn;
+                changed.notify_all();
+                changed.wait(lock, [&] { return done; });
+            });
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return turn == threadCount; });
+        }
+        malloc_trim(0);
+        const double held = TestTools::residentMb() - before;
+        const size_t kept = ProgressiveJpeg::keptMemory();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const QByteArray &jpeg : written)
+            QVERIFY(jpeg == first.jpeg);
+        const double budget = double(ProgressiveJpeg::keptMemoryBudget()) / (1 << 20);
+        qInfo("%.1f MB more held by %d waiting threads, %.1f MB kept", held, threadCount, kept / 1048576.0);
+        QVERIFY2(kept > 0 && kept <= ProgressiveJpeg::keptMemoryBudget(), qPrintable(QString::number(kept)));
+        // Beside the keep, a few megabytes of what the threads' allocators hold.
+        QVERIFY(held < budget + 12);
+        ProgressiveJpeg::releaseKeptMemory();
+        QCOMPARE(ProgressiveJpeg::keptMemory(), size_t(0));
     }
 };
 
