@@ -377,9 +377,10 @@ private:
         if (!m_spilling)
             return false;
         if (!m_file) {
-            const QString folder = vorn::userTempDir(QStringLiteral("vorn_pictures"));
-            m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pictures.XXXXXX")));
-            if (folder.isEmpty() || !m_file->open()) {
+            // A folder of this document's own: a killed run's spool goes with the next run beside it.
+            m_folder = std::make_unique<vorn::RunFolder>(QStringLiteral("vorn_pictures"), QStringLiteral("pictures-"));
+            m_file = std::make_unique<QTemporaryFile>(QDir(m_folder->path()).filePath(QStringLiteral("pictures.XXXXXX")));
+            if (!m_folder->isValid() || !m_file->open()) {
                 qWarning() << "pictures of the document kept in memory: no temporary file" << m_file->errorString();
                 m_file.reset();
                 m_spilling = false;
@@ -395,6 +396,7 @@ private:
         return true;
     }
 
+    std::unique_ptr<vorn::RunFolder> m_folder; // before the file: the file goes first
     std::unique_ptr<QTemporaryFile> m_file;
     bool m_spilling = true;
     qint64 m_written = 0;
