@@ -1,6 +1,7 @@
 #include "storedpages.h"
 
 #include "banddesignintf.h"
+#include "chartitem.h"
 #include "imageitem.h"
 #include "itemdesignintf.h"
 #include "layoutdesignintf.h"
@@ -51,6 +52,10 @@ bool comesBackWhole(BaseDesignIntf *item)
         if (image->useExternalPainter())
             return false;
     }
+    // A chart's series are read from its data source as it is placed and are not part of the
+    // document either: read back, it would draw no labels and no values.
+    if (qobject_cast<ChartItem *>(item))
+        return false;
     // A page read back stacks a tear-off band anew, lays out columns anew and knows no band's
     // scale: such pages stay as they were placed.
     if (auto *band = qobject_cast<BandDesignIntf *>(item))
