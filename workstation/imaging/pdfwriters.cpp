@@ -330,9 +330,10 @@ FrameHeader frameHeaderOf(const QByteArray &jpeg)
 }
 
 // The pictures' bytes until the document is saved: libharu writes a document with a text layer only
-// once every page is added, and a folder's pictures held in memory until then would be some 3 MB a
-// page (an A4 colour page at 300 dpi) beside the recognitions. They wait in a temporary file of the
-// user's own instead, in memory only where no such file can be written.
+// once every page is added, and a folder's pictures held in memory until then grow with the folder
+// (an A4 colour scan at 300 dpi is most of a megabyte, a long volume hundreds of them) beside the
+// recognitions. They wait in a temporary file of the user's own instead, in memory only where no
+// such file can be written.
 class PictureStore
 {
 public:
@@ -378,9 +379,11 @@ private:
             return false;
         if (!m_file) {
             const QString folder = vorn::userTempDir(QStringLiteral("vorn_pictures"));
-            m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pictures.XXXXXX")));
-            if (folder.isEmpty() || !m_file->open()) {
-                qWarning() << "pictures of the document kept in memory: no temporary file" << m_file->errorString();
+            if (!folder.isEmpty())
+                m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pictures.XXXXXX")));
+            if (!m_file || !m_file->open()) {
+                qWarning() << "pictures of the document kept in memory: no temporary file"
+                           << (m_file ? m_file->errorString() : QStringLiteral("no temporary folder"));
                 m_file.reset();
                 m_spilling = false;
                 return false;
