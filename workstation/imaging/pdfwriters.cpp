@@ -330,9 +330,10 @@ FrameHeader frameHeaderOf(const QByteArray &jpeg)
 }
 
 // The pictures' bytes until the document is saved: libharu writes a document with a text layer only
-// once every page is added, and a folder's pictures held in memory until then would be some 3 MB a
-// page (an A4 colour page at 300 dpi) beside the recognitions. They wait in a temporary file of the
-// user's own instead, in memory only where no such file can be written.
+// once every page is added, and a folder's pictures held in memory until then grow with the folder
+// (an A4 colour scan at 300 dpi is most of a megabyte, a long volume hundreds of them) beside the
+// recognitions. They wait in a temporary file of the user's own instead, in memory only where no
+// such file can be written.
 class PictureStore
 {
 public:
@@ -377,11 +378,12 @@ private:
         if (!m_spilling)
             return false;
         if (!m_file) {
-            // A folder of this document's own: a killed run's spool goes with the next run beside it.
-            m_folder = std::make_unique<vorn::RunFolder>(QStringLiteral("vorn_pictures"), QStringLiteral("pictures-"));
-            m_file = std::make_unique<QTemporaryFile>(QDir(m_folder->path()).filePath(QStringLiteral("pictures.XXXXXX")));
-            if (!m_folder->isValid() || !m_file->open()) {
-                qWarning() << "pictures of the document kept in memory: no temporary file" << m_file->errorString();
+            const QString folder = vorn::userTempDir(QStringLiteral("vorn_pictures"));
+            if (!folder.isEmpty())
+                m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pictures.XXXXXX")));
+            if (!m_file || !m_file->open()) {
+                qWarning() << "pictures of the document kept in memory: no temporary file"
+                           << (m_file ? m_file->errorString() : QStringLiteral("no temporary folder"));
                 m_file.reset();
                 m_spilling = false;
                 return false;
@@ -396,7 +398,6 @@ private:
         return true;
     }
 
-    std::unique_ptr<vorn::RunFolder> m_folder; // before the file: the file goes first
     std::unique_ptr<QTemporaryFile> m_file;
     bool m_spilling = true;
     qint64 m_written = 0;
@@ -681,7 +682,7 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
 {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads);
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 2 * threads);
     int pageNumber = 0;
     const auto refuse = [&](const QString &path, const QString &why) {
         const QString message = PageFile::unreadablePage(pageNumber, path, why);

@@ -65,6 +65,8 @@ const QList<Allowed> allowed = {
      "the parent of the viewer's run folders, from which only folders no reader holds are removed"},
     {"reporttool/report/engine/storedpages.cpp", "named temporary folder", 1,
      "prepared pages spooled to a temporary file of a name of its own"},
+    {"workstation/imaging/pdfwriters.cpp", "named temporary folder", 1,
+     "a text-layer PDF's pictures spooled to a temporary file of a name of its own"},
     {"platform/core/settingsfile.cpp", "named temporary folder", 1,
      "the private copy of a settings file, a temporary file of a name of its own"},
 };
