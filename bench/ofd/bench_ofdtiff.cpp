@@ -10,8 +10,9 @@
 // every picture a PNG or JPEG whose pixels equal its page's in the TIFF (one-thread package), and
 // the many-thread package's pictures byte for byte those of the one-thread package. The ratio of the
 // one-core time to the many-core time is printed only where both packages passed. Beside each time
-// stand the processor seconds the run spent (its start included) and the seconds its threads
-// waited, ready to run, for a core that other processes held: a shared machine shows there.
+// stand the processor seconds the run spent (its start included) and the seconds its threads, added
+// up, waited ready to run for a core (held by another of its threads, as on one core, or by other
+// processes): a shared machine shows there.
 //
 //   bench_ofdtiff [threads] [bilevel pages] [grey pages] [colour pages] [mixed pages]
 //                                             (4, 200, 60, 30, 30 by default)
@@ -204,7 +205,7 @@ struct Run
 {
     double seconds = 0;
     double processorSeconds = 0;
-    double waitedSeconds = 0; // by its threads, runnable, for a core taken by other processes
+    double waitedSeconds = 0; // by its threads, added up, ready to run but without a core
     long peakKb = 0;
     bool ok = false;
     QString checked;
@@ -261,8 +262,8 @@ bool holdToCores(int threads)
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-// The nanoseconds the threads of this process now alive have waited, runnable, for a core
-// (the kernel's schedstat of each).
+// The nanoseconds the threads of this process now alive have waited, ready to run, for a core,
+// added up (the kernel's schedstat of each).
 qint64 waitedForCores()
 {
     qint64 waited = 0;
