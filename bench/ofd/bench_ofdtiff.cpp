@@ -10,8 +10,9 @@
 // every picture a PNG or JPEG whose pixels equal its page's in the TIFF (one-thread package), and
 // the many-thread package's pictures byte for byte those of the one-thread package. The ratio of the
 // one-core time to the many-core time is printed only where both packages passed. Beside each time
-// stand the processor seconds the run spent (its start included) and the seconds its threads
-// waited, ready to run, for a core that other processes held: a shared machine shows there.
+// stand the processor seconds the conversion spent, the share of its cores it kept busy, and the
+// seconds its worker threads, added up, waited ready to run for a core (on a shared machine, held
+// by other processes).
 //
 //   bench_ofdtiff [threads] [bilevel pages] [grey pages] [colour pages] [mixed pages]
 //                                             (4, 200, 60, 30, 30 by default)
@@ -42,6 +43,8 @@
 #include <QtConcurrent>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -204,7 +207,7 @@ struct Run
 {
     double seconds = 0;
     double processorSeconds = 0;
-    double waitedSeconds = 0; // by its threads, runnable, for a core taken by other processes
+    double waitedSeconds = 0; // by its workers, added up, ready to run but without a core
     long peakKb = 0;
     bool ok = false;
     QString checked;
@@ -217,7 +220,7 @@ Run runAlone(const QString &way, int threads, const QString &ofd, const QString 
     // The package's own time, without the process's start: the child writes it.
     QTemporaryFile seconds;
     seconds.open();
-    BenchProcess::ToolUse use;
+    BenchProcess::ToolUse use; // the peak
     const bool worked = BenchProcess::runTool(QCoreApplication::applicationFilePath(),
                                               {"--convert", way, QString::number(threads), ofd, tiff, seconds.fileName()},
                                               true, &use);
@@ -225,7 +228,7 @@ Run runAlone(const QString &way, int threads, const QString &ofd, const QString 
     const QList<QByteArray> times = seconds.readAll().split('\n');
     run.seconds = times.value(0).trimmed().toDouble();
     run.waitedSeconds = times.value(1).trimmed().toDouble();
-    run.processorSeconds = use.processorSeconds;
+    run.processorSeconds = times.value(2).trimmed().toDouble();
     run.peakKb = use.peakKb;
     run.checked = checkPackage(ofd, tiff, pages, twin.isEmpty(), twin, &run.ok);
     run.ok = run.ok && worked;
@@ -261,17 +264,26 @@ bool holdToCores(int threads)
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-// The nanoseconds the threads of this process now alive have waited, runnable, for a core
-// (the kernel's schedstat of each).
-qint64 waitedForCores()
+// The nanoseconds the worker threads of this process now alive (every thread but the main one)
+// have waited, ready to run, for a core, added up (the kernel's schedstat of each).
+qint64 workersWaitedForCores()
 {
+    const QString main = QString::number(::getpid());
     qint64 waited = 0;
     for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
-        if (stat.open(QIODevice::ReadOnly))
+        if (task != main && stat.open(QIODevice::ReadOnly))
             waited += QString::fromLatin1(stat.readAll()).section(' ', 1, 1).toLongLong();
     }
     return waited;
+}
+
+// The processor seconds of this process so far, every thread's.
+double processorSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int convertAlone(const QStringList &arguments)
@@ -284,17 +296,20 @@ int convertAlone(const QStringList &arguments)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     const QString way = arguments.value(0);
     const QStringList images{arguments.value(3)};
-    const qint64 waitedBefore = waitedForCores();
+    const qint64 waitedBefore = workersWaitedForCores();
+    const double processorBefore = processorSoFar();
     QElapsedTimer timer;
     timer.start();
     const bool written = way == "merge" ? OFDHelper::mergeImagesToOfd(images, arguments.value(2))
                                         : OFDHelper::imagesToOfd(images, arguments.value(2));
     const qint64 elapsed = timer.nsecsElapsed();
     // The package's pictures are made on the pictures' own pool, whose threads are still alive.
-    const qint64 waited = waitedForCores() - waitedBefore;
+    const qint64 waited = workersWaitedForCores() - waitedBefore;
+    const double processor = processorSoFar() - processorBefore;
     QFile seconds(arguments.value(4));
     if (seconds.open(QIODevice::WriteOnly))
-        seconds.write(QByteArray::number(elapsed / 1e9, 'f', 3) + '\n' + QByteArray::number(waited / 1e9, 'f', 3));
+        seconds.write(QByteArray::number(elapsed / 1e9, 'f', 3) + '\n' + QByteArray::number(waited / 1e9, 'f', 3) + '\n'
+                      + QByteArray::number(processor, 'f', 3));
     return written ? 0 : 1;
 }
 
@@ -370,16 +385,18 @@ int main(int argc, char **argv)
             const QString ratio = one.ok && many.ok
                 ? QStringLiteral("ratio %1x").arg(one.seconds / many.seconds, 0, 'f', 2)
                 : QStringLiteral("no ratio (a package failed its check)");
-            out << QStringLiteral("  %1 %2: 1 core %3 s (%4 s processor, %5 s waited, %6 pages/s, peak %7 MB)%8   "
-                                  "%9 cores %10 s (%11 s processor, %12 s waited, %13 pages/s, peak %14 MB)%15   %16   "
-                                  "load %17\n")
+            // The share of its cores a run had: its processor seconds over its time on them.
+            const auto busy = [](const Run &run, int cores) { return 100 * run.processorSeconds / (run.seconds * cores); };
+            out << QStringLiteral("  %1 %2: 1 core %3 s (%4 s processor, %5 % busy, workers waited %6 s, %7 pages/s, "
+                                  "peak %8 MB)%9   %10 cores %11 s (%12 s processor, %13 % busy, workers waited %14 s, "
+                                  "%15 pages/s, peak %16 MB)%17   %18   load %19\n")
                        .arg(shape.name, way == QLatin1String("single") ? "images to OFD" : "merge into OFD")
-                       .arg(one.seconds, 0, 'f', 2).arg(one.processorSeconds, 0, 'f', 2).arg(one.waitedSeconds, 0, 'f', 2)
-                       .arg(shape.pages / one.seconds, 0, 'f', 2).arg(one.peakKb >> 10)
+                       .arg(one.seconds, 0, 'f', 2).arg(one.processorSeconds, 0, 'f', 2).arg(busy(one, 1), 0, 'f', 0)
+                       .arg(one.waitedSeconds, 0, 'f', 2).arg(shape.pages / one.seconds, 0, 'f', 2).arg(one.peakKb >> 10)
                        .arg(one.ok ? "" : " FAILED")
                        .arg(threads).arg(many.seconds, 0, 'f', 2).arg(many.processorSeconds, 0, 'f', 2)
-                       .arg(many.waitedSeconds, 0, 'f', 2).arg(shape.pages / many.seconds, 0, 'f', 2)
-                       .arg(many.peakKb >> 10).arg(many.ok ? "" : " FAILED")
+                       .arg(busy(many, threads), 0, 'f', 0).arg(many.waitedSeconds, 0, 'f', 2)
+                       .arg(shape.pages / many.seconds, 0, 'f', 2).arg(many.peakKb >> 10).arg(many.ok ? "" : " FAILED")
                        .arg(ratio, load());
             out << QStringLiteral("    checked: 1 core %1; %2 cores %3\n").arg(one.checked).arg(threads).arg(many.checked);
             out.flush();

@@ -37,6 +37,14 @@ QByteArray documentXml(int pages, int templates = 0, const QString &prefix = "of
     return xml + "</ofd:Pages></ofd:Document>";
 }
 
+// A row for each writer of packages from images: the merge and the conversion.
+void bothWriters()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::newRow("merge") << true;
+    QTest::newRow("images to OFD") << false;
+}
+
 // The folder every package being counted is unpacked in, each into a folder of its own.
 QString unpackedFolder()
 {
@@ -350,12 +358,7 @@ private slots:
 
     // Pictures (JPEG and PNG, and TIFF pages recoded as PNG) are compressed already: both writers
     // store them as they are, and deflate the parts, whose text deflate shrinks.
-    void picturesAreStoredAndPartsDeflated_data()
-    {
-        QTest::addColumn<bool>("merge");
-        QTest::newRow("merge") << true;
-        QTest::newRow("images to OFD") << false;
-    }
+    void picturesAreStoredAndPartsDeflated_data() { bothWriters(); }
     void picturesAreStoredAndPartsDeflated()
     {
         QFETCH(bool, merge);
@@ -420,12 +423,7 @@ private slots:
     // A TIFF whose second page has damaged strips fails with that page named, each time it is
     // converted, on one worker that decodes every page: a failed page leaves nothing behind that
     // refuses the sound pages of the next conversion of the same file.
-    void damagedPageIsNamedEachTime_data()
-    {
-        QTest::addColumn<bool>("merge");
-        QTest::newRow("merge") << true;
-        QTest::newRow("images to OFD") << false;
-    }
+    void damagedPageIsNamedEachTime_data() { bothWriters(); }
     void damagedPageIsNamedEachTime()
     {
         QFETCH(bool, merge);
