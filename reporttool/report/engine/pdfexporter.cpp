@@ -120,12 +120,16 @@ bool PDFExporter::exportReport(const QString &fileName, const std::function<QStr
 {
     if (fileName.isEmpty())
         return false;
+    StoredPages unprinted;
     const ReportEnginePrivate::OwnPdf own = writeOwn(fileName, [&](const PdfWriter::Output &output) {
-        return m_reportEngine->renderToOwnPdf(output, rendered);
+        return m_reportEngine->renderToOwnPdf(output, rendered, &unprinted);
     });
     if (own != ReportEnginePrivate::OwnPdf::NotDrawn)
         return own == ReportEnginePrivate::OwnPdf::Written;
-    // Rendered again, kept compact and written from that form.
+    if (!unprinted.isEmpty())
+        return exportPages(unprinted, fileName);
+    // Some pages were written and let go before one was refused: rendered again, kept compact
+    // and written from that form.
     const StoredPages pages = m_reportEngine->renderToStoredPages();
     const QString fault = rendered ? rendered() : QString();
     if (!fault.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "banddesignintf.h"
 #include "pageitemdesignintf.h"
 #include "printedtexts.h"
+#include "storedpages.h"
 #include "textitem.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,38 +237,49 @@ struct PdfWriter::Font
     }
 };
 
-// A page's content stream being built, in scene units with y growing downwards.
-class PdfWriter::Content
+namespace {
+
+// What a content stream has set: a stream saved and restored ("q" ... "Q") loses what was set
+// inside.
+struct GraphicsState
 {
-public:
-    QByteArray bytes;
-    QByteArray fontInUse;
-    qreal sizeInUse = -1;
     QColor fill;
     QColor stroke;
     qreal lineWidth = -1;
     int dash = -1;
+};
+
+} // namespace
+
+// A page's content stream being built, in scene units with y growing downwards. Its state is
+// saved apart from its bytes: a copy of the bytes would be detached, all of them, by the next
+// operator written.
+class PdfWriter::Content
+{
+public:
+    QByteArray bytes;
+    GraphicsState state;
 
     void setFill(const QColor &colour)
     {
-        if (colour == fill)
+        if (colour == state.fill)
             return;
-        fill = colour;
+        state.fill = colour;
         putColour(bytes, colour, "rg");
     }
     void setStroke(const QColor &colour, qreal width, int style)
     {
-        if (colour != stroke) {
-            stroke = colour;
+        if (colour != state.stroke) {
+            state.stroke = colour;
             putColour(bytes, colour, "RG");
         }
-        if (width != lineWidth) {
-            lineWidth = width;
+        if (width != state.lineWidth) {
+            state.lineWidth = width;
             putNumber(bytes, width);
             bytes.append(" w\n");
         }
-        if (style != dash) {
-            dash = style;
+        if (style != state.dash) {
+            state.dash = style;
             // Qt's dash patterns, in pen widths.
             const qreal w = std::max<qreal>(1, width);
             QVector<qreal> pattern;
@@ -291,62 +308,182 @@ public:
             bytes.append("] 0 d\n");
         }
     }
-    // A graphics state saved and restored loses what was set inside.
-    void restored(const Content &saved)
-    {
-        fill = saved.fill;
-        stroke = saved.stroke;
-        lineWidth = saved.lineWidth;
-        dash = saved.dash;
-    }
+    void restored(const GraphicsState &saved) { state = saved; }
 };
 
-PdfWriter::PdfWriter(Output output, int compressionLevel)
-    : m_output(std::move(output)), m_level(compressionLevel), m_taken(std::make_unique<PrintedTexts>())
+// The file's bytes in their order, with the place where each object starts. Where the process
+// has a core to spare they are compressed and written on a thread of their own, in the order
+// they were given, while the pages that follow are drawn; else at once.
+class PdfWriter::Sink
 {
-    m_offsets.append(0);
-    write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
+public:
+    Sink(Output output, int level, bool helper) : m_output(std::move(output)), m_level(level)
+    {
+        if (helper)
+            m_thread = std::thread([this] { work(); });
+    }
+    ~Sink() { stop(); }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void object(int id, QByteArray text)
+    {
+        run([this, id, text = std::move(text)] {
+            begin(id);
+            put(text);
+        });
+    }
+    void stream(int id, QByteArray data, QByteArray dictionary, bool compress)
+    {
+        run([this, id, data = std::move(data), dictionary = std::move(dictionary), compress] {
+            const QByteArray body = compress ? compressed(data, m_level) : data;
+            begin(id);
+            put("<< /Length " + QByteArray::number(body.size()) + (compress ? " /Filter /FlateDecode" : "")
+                + dictionary + " >>\nstream\n");
+            put(body);
+            put("\nendstream\nendobj\n");
+        });
+    }
+    void bytes(QByteArray raw)
+    {
+        run([this, raw = std::move(raw)] { put(raw); });
+    }
+    // The cross-reference table of objects 1 to count and the trailer, after all given before:
+    // false when anything could not be written.
+    bool finish(int count)
+    {
+        run([this, count] {
+            const qint64 table = m_written;
+            QByteArray xref = "xref\n0 " + QByteArray::number(count + 1) + "\n0000000000 65535 f \n";
+            for (int id = 1; id <= count; ++id) {
+                const qint64 offset = id < m_offsets.size() ? m_offsets.at(id) : -1;
+                char line[24];
+                if (offset < 0)
+                    std::snprintf(line, sizeof line, "0000000000 65535 f \n");
+                else
+                    std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offset));
+                xref.append(line, 20);
+            }
+            put(xref);
+            put("trailer\n<< /Size " + QByteArray::number(count + 1) + " /Root 1 0 R >>\nstartxref\n"
+                + QByteArray::number(table) + "\n%%EOF\n");
+        });
+        stop();
+        return !failed();
+    }
+    bool failed() const { return m_failed.load(); }
+
+private:
+    using Job = std::function<void()>;
+    // At most this many wait: the pages drawn wait for the file rather than pile up in memory.
+    static constexpr std::size_t mostWaiting = 16;
+
+    void run(Job job)
+    {
+        if (!m_thread.joinable()) {
+            job();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_jobs.size() < mostWaiting; });
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_one();
+    }
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_room.notify_one();
+            }
+            job();
+        }
+    }
+    // Waits for every job given, and for the thread.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void begin(int id)
+    {
+        while (id >= m_offsets.size())
+            m_offsets.append(-1);
+        m_offsets[id] = m_written;
+        put(QByteArray::number(id) + " 0 obj\n");
+    }
+    void put(const QByteArray &bytes)
+    {
+        if (m_failed.load())
+            return;
+        if (!m_output(bytes)) {
+            m_failed = true;
+            return;
+        }
+        m_written += bytes.size();
+    }
+
+    // Touched by the thread writing only, or before it starts and after it ends.
+    Output m_output;
+    int m_level;
+    qint64 m_written = 0;
+    QVector<qint64> m_offsets;
+    std::atomic<bool> m_failed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_room;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+PdfWriter::PdfWriter(Output output, int compressionLevel, Helper helper)
+    : m_sink(std::make_unique<Sink>(std::move(output), compressionLevel,
+                                    helper == Helper::IfCoresAllow && coresAllowed() > 1)),
+      m_taken(std::make_unique<PrintedTexts>())
+{
+    m_sink->bytes("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
     const int catalog = reserveObject();
     m_pagesId = reserveObject();
     m_resourcesId = reserveObject();
-    beginObject(catalog);
-    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pagesId) + " 0 R >>\nendobj\n");
+    m_sink->object(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pagesId) + " 0 R >>\nendobj\n");
 }
 
+// The helper is done before the page texts' layouts go.
 PdfWriter::~PdfWriter() = default;
 
 int PdfWriter::reserveObject()
 {
-    m_offsets.append(-1);
-    return m_offsets.size() - 1;
+    return ++m_objects;
 }
 
-void PdfWriter::beginObject(int id)
+bool PdfWriter::failed() const
 {
-    m_offsets[id] = m_written;
-    write(QByteArray::number(id) + " 0 obj\n");
+    return m_failed || m_sink->failed();
 }
 
-void PdfWriter::write(const QByteArray &bytes)
+QString PdfWriter::lastError() const
 {
-    if (m_failed)
-        return;
-    if (!m_output(bytes)) {
-        m_failed = true;
-        m_error = QStringLiteral("the file could not be written");
-        return;
-    }
-    m_written += bytes.size();
+    if (m_error.isEmpty() && m_sink->failed())
+        return QStringLiteral("the file could not be written");
+    return m_error;
 }
 
 void PdfWriter::writeStream(int id, const QByteArray &data, const QByteArray &dictionary, bool compress)
 {
-    const QByteArray body = compress ? compressed(data, m_level) : data;
-    beginObject(id);
-    write("<< /Length " + QByteArray::number(body.size()) + (compress ? " /Filter /FlateDecode" : "") + dictionary
-          + " >>\nstream\n");
-    write(body);
-    write("\nendstream\nendobj\n");
+    m_sink->stream(id, data, dictionary, compress);
 }
 
 bool PdfWriter::draws(PageItemDesignIntf *page)
@@ -438,7 +575,7 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         paintBackground(content, item, at);
     if (!(parts & Glyphs))
         return true;
-    Content saved = content;
+    const GraphicsState saved = content.state;
     if (clipped) {
         content.bytes.append("q\n");
         putRect(content.bytes, text->passClip(at));
@@ -546,7 +683,7 @@ bool PdfWriter::paintItem(Content &content, BaseDesignIntf *item, const QPointF 
     const bool clipNeeded = clips && std::any_of(children.cbegin(), children.cend(), [&own](BaseDesignIntf *child) {
                                 return !own.contains(child->mapRectToParent(child->rect()));
                             });
-    Content saved = content;
+    const GraphicsState saved = content.state;
     if (clipNeeded) {
         content.bytes.append("q\n");
         putRect(content.bytes, item->boundingRect().translated(at));
@@ -578,7 +715,7 @@ void PdfWriter::writeForm(int id, const QByteArray &content)
 bool PdfWriter::writeLater(BaseDesignIntf *band)
 {
     const auto found = m_later.constFind(band);
-    if (found == m_later.constEnd() || m_failed || !drawnHere(band))
+    if (found == m_later.constEnd() || failed() || !drawnHere(band))
         return false;
     const Later later = *found;
     m_later.erase(found);
@@ -598,7 +735,7 @@ bool PdfWriter::writeLater(BaseDesignIntf *band)
         }
         writeForm(later.textsForm, texts.bytes);
     }
-    return !m_failed;
+    return !failed();
 }
 
 // The band of the page an item lies in.
@@ -612,7 +749,7 @@ static BaseDesignIntf *pageChildOf(QGraphicsItem *item, PageItemDesignIntf *page
 bool PdfWriter::writePage(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
                           const QList<BaseDesignIntf *> &later)
 {
-    if (m_failed || !draws(page))
+    if (failed() || !draws(page))
         return false;
     // Laid out as the printer lays it: at the scene's origin.
     const QPointF position = page->pos();
@@ -687,12 +824,11 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
     const int contents = reserveObject();
     writeStream(contents, out, QByteArray());
     const int id = reserveObject();
-    beginObject(id);
-    write("<< /Type /Page /Parent " + QByteArray::number(m_pagesId) + " 0 R /MediaBox [0 0 " + number(sheet.width())
+    m_sink->object(id, "<< /Type /Page /Parent " + QByteArray::number(m_pagesId) + " 0 R /MediaBox [0 0 " + number(sheet.width())
           + ' ' + number(sheet.height()) + "] /Resources " + QByteArray::number(m_resourcesId) + " 0 R /Contents "
           + QByteArray::number(contents) + " 0 R >>\nendobj\n");
     m_pages.append(id);
-    return !m_failed;
+    return !failed();
 }
 
 bool PdfWriter::writeFont(Font &font)
@@ -743,8 +879,7 @@ bool PdfWriter::writeFont(Font &font)
     writeStream(fileId, file,
                 font.cff ? QByteArray(" /Subtype /OpenType") : " /Length1 " + QByteArray::number(file.size()));
     const int descriptorId = reserveObject();
-    beginObject(descriptorId);
-    write("<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 4 /FontBBox [0 " + QByteArray::number(descent)
+    m_sink->object(descriptorId, "<< /Type /FontDescriptor /FontName /" + baseFont + " /Flags 4 /FontBBox [0 " + QByteArray::number(descent)
           + " 1000 " + QByteArray::number(ascent) + "] /ItalicAngle 0 /Ascent " + QByteArray::number(ascent)
           + " /Descent " + QByteArray::number(descent) + " /CapHeight " + QByteArray::number(ascent)
           + " /StemV 80 " + (font.cff ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fileId)
@@ -755,8 +890,7 @@ bool PdfWriter::writeFont(Font &font)
         widths += QByteArray::number(it.key()) + " [" + QByteArray::number(font.width(it.key())) + "] ";
     widths += ']';
     const int cidFontId = reserveObject();
-    beginObject(cidFontId);
-    write("<< /Type /Font /Subtype /" + QByteArray(font.cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /"
+    m_sink->object(cidFontId, "<< /Type /Font /Subtype /" + QByteArray(font.cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /"
           + baseFont + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
           + QByteArray::number(descriptorId) + " 0 R /DW 1000 /W " + widths
           + (font.cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
@@ -784,10 +918,9 @@ bool PdfWriter::writeFont(Font &font)
     const int unicodeId = reserveObject();
     writeStream(unicodeId, cmap, QByteArray());
 
-    beginObject(font.id);
-    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H /DescendantFonts ["
+    m_sink->object(font.id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H /DescendantFonts ["
           + QByteArray::number(cidFontId) + " 0 R] /ToUnicode " + QByteArray::number(unicodeId) + " 0 R >>\nendobj\n");
-    return !m_failed;
+    return !failed();
 }
 
 bool PdfWriter::finish()
@@ -805,34 +938,19 @@ bool PdfWriter::finish()
             return false;
         }
     }
-    beginObject(m_resourcesId);
     QByteArray fonts;
     for (const std::unique_ptr<Font> &font : m_fonts)
         fonts += '/' + font->resource + ' ' + QByteArray::number(font->id) + " 0 R ";
     QByteArray forms;
     for (const int form : qAsConst(m_forms))
         forms += "/X" + QByteArray::number(form) + ' ' + QByteArray::number(form) + " 0 R ";
-    write("<< /Font << " + fonts + ">> " + (forms.isEmpty() ? QByteArray() : "/XObject << " + forms + ">> ")
+    m_sink->object(m_resourcesId, "<< /Font << " + fonts + ">> " + (forms.isEmpty() ? QByteArray() : "/XObject << " + forms + ">> ")
           + "/ProcSet [/PDF /Text] >>\nendobj\n");
-    beginObject(m_pagesId);
     QByteArray kids;
     for (const int page : qAsConst(m_pages))
         kids += QByteArray::number(page) + " 0 R ";
-    write("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(m_pages.size()) + " >>\nendobj\n");
-    const qint64 table = m_written;
-    QByteArray xref = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n0000000000 65535 f \n";
-    for (int id = 1; id < m_offsets.size(); ++id) {
-        char line[24];
-        if (m_offsets.at(id) < 0)
-            std::snprintf(line, sizeof line, "0000000000 65535 f \n");
-        else
-            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(m_offsets.at(id)));
-        xref.append(line, 20);
-    }
-    write(xref);
-    write("trailer\n<< /Size " + QByteArray::number(m_offsets.size()) + " /Root 1 0 R >>\nstartxref\n"
-          + QByteArray::number(table) + "\n%%EOF\n");
-    return !m_failed;
+    m_sink->object(m_pagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(m_pages.size()) + " >>\nendobj\n");
+    return m_sink->finish(m_objects);
 }
 
 } // namespace Tabulon

@@ -37,8 +37,12 @@ class PdfWriter
 public:
     // Where the bytes go: false when they could not all be written.
     using Output = std::function<bool(const QByteArray &bytes)>;
-    // compressionLevel as zlib's (1 fastest).
-    explicit PdfWriter(Output output, int compressionLevel = 3);
+    // Whether the file is compressed and written on a helper thread where the process may run on
+    // more than one core.
+    enum class Helper { IfCoresAllow, None };
+    // compressionLevel as zlib's (1 fastest). The output is called on the helper thread when there
+    // is one, until finish() or the writer's end.
+    explicit PdfWriter(Output output, int compressionLevel = 3, Helper helper = Helper::IfCoresAllow);
     ~PdfWriter();
     PdfWriter(const PdfWriter &) = delete;
     PdfWriter &operator=(const PdfWriter &) = delete;
@@ -58,12 +62,13 @@ public:
     bool writeLater(BaseDesignIntf *band);
     // Writes the fonts, the page tree and the cross-reference table: false when the device fails.
     bool finish();
-    QString lastError() const { return m_error; }
+    QString lastError() const;
     int pageCount() const { return m_pages.size(); }
 
 private:
     struct Font;
     class Content;
+    class Sink;
     // What a walk over a page paints: not the items skipped (painted elsewhere), and the bands
     // written later only as a reference to where they go.
     struct Walk
@@ -82,8 +87,7 @@ private:
     enum Part { Background = 1, Glyphs = 2, Borders = 4 };
 
     int reserveObject();
-    void beginObject(int id);
-    void write(const QByteArray &bytes);
+    bool failed() const;
     void writeStream(int id, const QByteArray &data, const QByteArray &dictionary, bool compress = true);
     Font *fontFor(const QRawFont &raw);
     bool writeFont(Font &font);
@@ -95,12 +99,11 @@ private:
     void paintBackground(Content &content, BaseDesignIntf *item, const QPointF &at);
     void paintBorders(Content &content, BaseDesignIntf *item, const QPointF &at);
 
-    Output m_output;
-    int m_level;
-    qint64 m_written = 0;
+    std::unique_ptr<Sink> m_sink;
+    // Failed here, not in the file's writing.
     bool m_failed = false;
     QString m_error;
-    QVector<qint64> m_offsets;
+    int m_objects = 0;
     int m_pagesId;
     int m_resourcesId;
     QVector<int> m_pages;

@@ -323,7 +323,8 @@ private:
 } // namespace
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                                                                const std::function<QString()> &rendered)
+                                                                const std::function<QString()> &rendered,
+                                                                StoredPages *unprinted)
 {
     for (PageDesignIntf *page : qAsConst(m_pages)) {
         const PageItemDesignIntf *item = page->pageItem();
@@ -345,8 +346,13 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::funct
     if (pages.isEmpty())
         return OwnPdf::NotDrawn;
     for (int i = 0; i < pages.size(); ++i) {
-        if (!pages.isPrinted(i))
+        if (!pages.isPrinted(i)) {
+            // Refused from its first page on, the report is all in its compact form: it is
+            // printed from there, not rendered again.
+            if (unprinted && !pages.isPrinted(0))
+                *unprinted = pages;
             return OwnPdf::NotDrawn;
+        }
     }
     for (int i = 0; i < pages.size(); ++i) {
         for (BaseDesignIntf *band : pages.livePage(i)->childDesignItems()) {

@@ -166,8 +166,10 @@ public:
     // or pages that move once finished (contents, mixed pages). rendered, when given, says after
     // the render and before the file is ended why it must not be (a text: the run fails with it).
     // Throws Tabulon::ReportError when the render does.
+    // When the writer refused the first page already, unprinted (if given) gets the whole report
+    // in its compact form, checked by rendered, to be printed without rendering it again.
     OwnPdf renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
-                          const std::function<QString()> &rendered = {});
+                          const std::function<QString()> &rendered = {}, StoredPages *unprinted = nullptr);
     // A printer's page size, orientation and margins for one page, as the print run sets them.
     static void setUpPrinterForPage(QPrinter *printer, PageItemDesignIntf *page);
     // Made when first asked for: making it loads the system's printing and asks it for the

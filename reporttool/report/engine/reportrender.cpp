@@ -1483,7 +1483,8 @@ void ReportRender::secondRenderPass(StoredPages &pages)
 // The page closed last stays too until the next page is begun: its trailing headers move on.
 void ReportRender::compactFinishedPages(bool allOfThem)
 {
-    if (m_livePages < 0)
+    const int livePages = m_pagePrinter && m_renderedPages.printerRefused() ? m_livePagesUnprinted : m_livePages;
+    if (livePages < 0)
         return;
     QSet<const QGraphicsItem *> held;
     auto hold = [&held](const BandDesignIntf *band) {
@@ -1515,7 +1516,7 @@ void ReportRender::compactFinishedPages(bool allOfThem)
             hold(m_scriptContext->currentBand());
     }
     bool compactSoFar = true;
-    for (int i = qMax(m_firstLivePage, m_livePages); i < end; ++i) {
+    for (int i = qMax(m_firstLivePage, livePages); i < end; ++i) {
         PageItemDesignIntf *page = m_renderedPages.livePage(i);
         if (page && (held.contains(page) || !m_renderedPages.compact(i)))
             compactSoFar = false;

@@ -100,6 +100,7 @@ public:
     void setPagePrinter(PagePrinter *printer)
     {
         m_pagePrinter = printer;
+        m_livePagesUnprinted = m_livePages;
         if (printer)
             m_livePages = 0;
     }
@@ -204,6 +205,8 @@ private:
     StoredPages m_renderedPages;
     int m_livePages = -1;
     PagePrinter *m_pagePrinter = nullptr;
+    // How many first pages stay live once the printer refused one.
+    int m_livePagesUnprinted = -1;
     // Pages before this one are all compact.
     int m_firstLivePage = 0;
     QMultiMap<BandDesignIntf *, std::shared_ptr<KeptBandsGroup>> m_keptGroups;

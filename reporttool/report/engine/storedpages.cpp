@@ -136,19 +136,23 @@ private:
     QVector<QByteArray> m_memory;
 };
 
+int coresAllowed()
+{
+    static const int count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+    }();
+    return count;
+}
+
 namespace {
 
 // The cores this process may run on, less the one rendering: as many helpers write and read
 // pages.
 int pageHelperCount()
 {
-    static const int count = [] {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
-        return qBound(1, cores - 1, 8);
-    }();
-    return count;
+    return qBound(1, coresAllowed() - 1, 8);
 }
 
 // Never deleted: its threads, and the writer's per-type caches with them, last as long as the
@@ -495,8 +499,13 @@ bool StoredPages::compact(int index)
         return false;
     if (!slot.live)
         return true;
-    if (m_printer && printInstead(slot, index))
-        return true;
+    if (m_printer) {
+        if (printInstead(slot, index))
+            return true;
+        // Pages must reach the printer in their order: none goes to it after one it refused.
+        m_printer = nullptr;
+        m_printerRefused = true;
+    }
     PageItemDesignIntf *page = slot.live.data();
     QVector<WaitingText> waiting;
     bool whole = true;

@@ -24,6 +24,9 @@ namespace Tabulon {
 
 class BandDesignIntf;
 class PageSpool;
+
+// The cores this process may run on.
+int coresAllowed();
 class PageWrite;
 class PageRead;
 
@@ -97,7 +100,13 @@ public:
 
     // From now on a page that would go into its compact form goes to the printer instead: what
     // stays of it is only its bands that wait for the second pass. Not owned; null stops it.
-    void setPrinter(PagePrinter *printer) { m_printer = printer; }
+    void setPrinter(PagePrinter *printer)
+    {
+        m_printer = printer;
+        m_printerRefused = false;
+    }
+    // Whether the printer refused a page: it takes none after it.
+    bool printerRefused() const { return m_printerRefused; }
     // Whether the page went to the printer.
     bool isPrinted(int index) const { return m_slots.at(index).printed; }
 
@@ -159,6 +168,7 @@ private:
     Numbering m_numbering;
     QSharedPointer<PageSpool> m_spool;
     PagePrinter *m_printer = nullptr;
+    bool m_printerRefused = false;
 };
 
 } // namespace Tabulon

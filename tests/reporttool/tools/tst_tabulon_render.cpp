@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -638,6 +639,56 @@ private slots:
 
     // The catalogue with its column headers hidden, past the hundred pages after which finished
     // pages are kept compact: it ends in seconds with every entry (it used to spin for good).
+    void oneCoreAndFourWriteTheSameFile_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("workbookName");
+        QTest::newRow("catalogue") << QStringLiteral("catalogue.tbxml") << QStringLiteral("catalogue.xlsx");
+        // Page numbers written once the page count is known, group and sub-detail bands.
+        QTest::newRow("every band") << QStringLiteral("every-shown.tbxml") << QStringLiteral("entries240.xlsx");
+    }
+    // Given more than one core, the command compresses and writes the file beside the drawing of
+    // the pages that follow: the file is the same, byte for byte, as on one core.
+    void oneCoreAndFourWriteTheSameFile()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, workbookName);
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        QVERIFY(sched_getaffinity(0, sizeof(allowed), &allowed) == 0);
+        QStringList cores;
+        for (int core = 0; core < CPU_SETSIZE && cores.size() < 4; ++core) {
+            if (CPU_ISSET(core, &allowed))
+                cores << QString::number(core);
+        }
+        if (cores.size() < 2)
+            QSKIP("this process may run on one core only");
+        const QString workbook = m_dir.filePath(workbookName);
+        if (!QFile::exists(workbook))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, workbook, 240));
+        const QString templateFile = m_dir.filePath(templateName);
+        if (!QFile::exists(templateFile))
+            QVERIFY(writeEveryBandTemplate(templateFile, -1));
+        QByteArray files[2];
+        for (int run = 0; run < 2; ++run) {
+            const QString pdf = m_dir.filePath(QStringLiteral("cores%1.pdf").arg(run));
+            QProcess render;
+            render.start(QStringLiteral("taskset"), {QStringLiteral("-c"), run == 0 ? cores.first() : cores.join(QLatin1Char(',')),
+                                                     QStringLiteral(TABULON_RENDER), templateFile, workbook,
+                                                     QStringLiteral("目录"), pdf});
+            QVERIFY(render.waitForFinished(120000));
+            QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+            int code = -1;
+            const QString check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
+            QVERIFY2(code == 0 && check.contains(QStringLiteral("No syntax or stream encoding errors")), qPrintable(check));
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            files[run] = file.readAll();
+        }
+        QVERIFY(files[0].size() > 1000);
+        QVERIFY(files[0] == files[1]);
+    }
+
     void aLongCatalogueWithHiddenColumnHeadersEnds()
     {
         constexpr int entries = 5000;

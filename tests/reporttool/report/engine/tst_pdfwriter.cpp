@@ -174,14 +174,17 @@ private slots:
     }
 
     // A report with a picture and a barcode on every row is not drawn by the writer: the export
-    // goes whole through the printer, and reads back as it prints.
+    // goes whole through the printer, rendered once, and reads back as it prints.
     void pagesTheWriterDoesNotDrawGoThroughThePrinter()
     {
         QTemporaryDir dir;
         Shape report(QStringLiteral("pictures"), 40, dir);
         QVERIFY(report.ready());
         const QString pdf = report.file(QStringLiteral("own.pdf"));
+        QSignalSpy renders(report.report(), &ReportEnginePrivate::renderStarted);
         QVERIFY(report.written(pdf));
+        // Refused at its first page, the report is printed from its compact form, not rendered again.
+        QCOMPARE(renders.count(), 1);
         QVERIFY(tool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("Producer:        Qt")));
         QVERIFY(text(pdf).contains(QStringLiteral("A001-000040")));
     }
