@@ -519,7 +519,7 @@ bool StoredPages::compact(int index)
         }
         if (auto *text = qobject_cast<ContentItemDesignIntf *>(item)) {
             if (text->waitsForSecondPass())
-                waiting.append({ordinal, text->objectName(), text->secondPassSource()});
+                waiting.append({ordinal, text->objectName(), text->secondPassSource(), text->secondPassFields()});
         }
         ++ordinal;
     });
@@ -577,7 +577,7 @@ void StoredPages::finishSecondPass(const Slot &slot, PageItemDesignIntf *page) c
             auto *text = qobject_cast<ContentItemDesignIntf *>(item);
             if (!text || text->objectName() != waiting.at(next).name)
                 throw ReportError(tr("A rendered page came back other than it was stored"));
-            text->setSecondPassSource(waiting.at(next).content);
+            text->setSecondPassSource(waiting.at(next).content, waiting.at(next).fields);
             ++next;
         }
         ++ordinal;

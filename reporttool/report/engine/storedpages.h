@@ -122,12 +122,13 @@ public:
 
 private:
     // A text that waits for the second pass: its place in a walk over the page, its name there as
-    // a check, and the content the pass expands.
+    // a check, the content the pass expands and the fields of its row that the content reads.
     struct WaitingText
     {
         int ordinal;
         QString name;
         QString content;
+        QHash<QString, QVariant> fields;
     };
     struct Slot
     {

@@ -127,6 +127,7 @@ void ContentItemDesignIntf::copyExpansionFrom(const ContentItemDesignIntf &sourc
     m_hasExpanded = source.m_hasExpanded;
     secondPassContent = source.secondPassContent;
     expandInSecondPass = source.expandInSecondPass;
+    firstPassFields = source.firstPassFields;
 }
 
 bool ContentItemDesignIntf::callsGroupFunction(DataSourceManager *dataManager) const

@@ -61,15 +61,18 @@ public:
     // Whether the content calls one of the manager's group functions.
     bool callsGroupFunction(DataSourceManager *dataManager) const;
     QMap<QString, QString> translatableProperties() const override;
-    // Whether the content still waits for values only the second pass has, and what it expands
-    // then: a page kept in its stored form, which holds only the first pass's text, is given it
-    // again before that pass. An empty source waits for nothing.
+    // Whether the content still waits for values only the second pass has, what it expands then
+    // and the fields of its row as the first pass read them: a page kept in its stored form, which
+    // holds only the first pass's text, is given them again before that pass (the row is gone by
+    // then). An empty source waits for nothing.
     bool waitsForSecondPass() const { return expandInSecondPass; }
     QString secondPassSource() const { return secondPassContent; }
-    void setSecondPassSource(const QString &content)
+    QHash<QString, QVariant> secondPassFields() const { return firstPassFields; }
+    void setSecondPassSource(const QString &content, const QHash<QString, QVariant> &fields)
     {
         secondPassContent = content;
         expandInSecondPass = !content.isEmpty();
+        firstPassFields = fields;
     }
     // A copy takes what the expansion left in this item: the renderer copies the items of a band
     // it cuts at a page end or sizes again, and a copy is never expanded again.
@@ -93,6 +96,8 @@ protected:
     // has its value in the second.
     QString secondPassContent;
     bool expandInSecondPass = false;
+    // The fields secondPassContent refers to, as its row had them.
+    QHash<QString, QVariant> firstPassFields;
 
 private:
     QString m_expandedContent;

@@ -356,8 +356,8 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
             return;
         m_secondPassDone = true;
         const auto readField = [this](const QString &name, QVariant &value) {
-            const auto found = m_firstPassFields.constFind(name);
-            if (found == m_firstPassFields.constEnd())
+            const auto found = firstPassFields.constFind(name);
+            if (found == firstPassFields.constEnd())
                 return false;
             value = *found;
             return true;
@@ -381,13 +381,13 @@ void TextItem::expandContent(DataSourceManager *dataManager, RenderPass pass)
             expandInSecondPass = true;
             m_secondPassDone = false;
             // The fields are this row's: read now, put in when the rest is known.
-            m_firstPassFields.clear();
+            firstPassFields.clear();
             if (dataManager && mayHoldReference(text, 'D')) {
                 for (auto it = fieldReferenceRegex().globalMatch(text); it.hasNext();) {
                     const QString name = it.next().captured(1);
                     QVariant value;
-                    if (!m_firstPassFields.contains(name) && dataManager->readField(name, value))
-                        m_firstPassFields.insert(name, value);
+                    if (!firstPassFields.contains(name) && dataManager->readField(name, value))
+                        firstPassFields.insert(name, value);
                 }
             }
         }
@@ -404,7 +404,6 @@ void TextItem::copyExpansionFrom(const ContentItemDesignIntf &source)
 {
     ContentItemDesignIntf::copyExpansionFrom(source);
     if (const auto *text = qobject_cast<const TextItem *>(&source)) {
-        m_firstPassFields = text->m_firstPassFields;
         m_secondPassDone = text->m_secondPassDone;
     }
 }
@@ -1010,7 +1009,7 @@ TextItem *TextItem::clonePart(const QString &text, BorderSide cutSide, QObject *
         clone->secondPassContent.clear();
         clone->expandInSecondPass = false;
         clone->m_secondPassDone = false;
-        clone->m_firstPassFields.clear();
+        clone->firstPassFields.clear();
     }
     clone->setContent(text);
     if (holdsExpandedContent())

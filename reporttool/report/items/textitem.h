@@ -281,7 +281,6 @@ private:
     QString m_format;
     ValueType m_valueType = Default;
     // The row's field values, read in the first pass for a content expanded in the second.
-    QHash<QString, QVariant> m_firstPassFields;
     bool m_secondPassDone = false;
     QString m_followTo;
     qreal m_textIndent = 0;

@@ -312,6 +312,8 @@ private slots:
         QTest::newRow("rows cut at the page end") << true << 1;
         // Past the hundredth page, finished pages are kept compact until the page count is known.
         QTest::newRow("past a hundred pages") << false << 40;
+        // Cut rows past the hundredth page: those pages wait for the page count in their compact form.
+        QTest::newRow("rows cut past a hundred pages") << true << 40;
     }
 
     void cellValuesPrintAsWritten()
@@ -637,8 +639,6 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // The catalogue with its column headers hidden, past the hundred pages after which finished
-    // pages are kept compact: it ends in seconds with every entry (it used to spin for good).
     void oneCoreAndFourWriteTheSameFile_data()
     {
         QTest::addColumn<QString>("templateName");
@@ -689,6 +689,8 @@ private slots:
         QVERIFY(files[0] == files[1]);
     }
 
+    // The catalogue with its column headers hidden, past the hundred pages after which finished
+    // pages are kept compact: it ends in seconds with every entry (it used to spin for good).
     void aLongCatalogueWithHiddenColumnHeadersEnds()
     {
         constexpr int entries = 5000;

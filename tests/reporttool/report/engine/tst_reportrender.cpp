@@ -893,7 +893,8 @@ private slots:
     }
 
     // Pages after the live ones go compact as they finish, and the second pass numbers them in
-    // that form: read back they show their final "page of count".
+    // that form: read back they show their final "page of count", and a row's text that waits
+    // for the count shows that row's field beside it.
     void finishedPagesGoCompact_data()
     {
         QTest::addColumn<int>("livePages");
@@ -910,7 +911,8 @@ private slots:
         PageItemDesignIntf *page = f.page(QStringLiteral("main"));
         const int perPage = int((page->pageRect().height() - 2 - 100) / 100);
         f.csv(QStringLiteral("rows"), QStringLiteral("n,g"), numberRows(3 * perPage - 1));
-        f.dataBand(page, QStringLiteral("rows"));
+        DataBand *rows = f.dataBand(page, QStringLiteral("rows"));
+        f.text(rows, QStringLiteral("$D{rows.n} of $V{#PAGE_COUNT}"))->setGeometry(QRectF(300, 0, 300, 100));
         f.text(f.band<PageFooter>(page, QStringLiteral("pf"), 100), QStringLiteral("$V{#PAGE}/$V{#PAGE_COUNT}"));
         ReportRender renderer;
         renderer.setLivePages(livePages);
@@ -924,7 +926,15 @@ private slots:
         renderer.secondRenderPass(pages);
         const ReportPages read = pages.toList();
         QCOMPARE(textsByPage(read, QStringLiteral("pf")), QList<QStringList>({{"1/3"}, {"2/3"}, {"3/3"}}));
-        QCOMPARE(textsByPage(read, QStringLiteral("data")).last().last(), QString::number(3 * perPage - 1));
+        // Each row's band: its field, then the field beside the count.
+        QStringList rowTexts;
+        for (const QStringList &texts : textsByPage(read, QStringLiteral("data")))
+            rowTexts += texts;
+        QStringList expected;
+        for (int row = 1; row <= 3 * perPage - 1; ++row)
+            expected.append(QStringLiteral("%1|%1 of 3").arg(row));
+        QCOMPARE(rowTexts, expected);
+        QCOMPARE(textsByPage(read, QStringLiteral("data")).last().last(), expected.last());
     }
 
     // Pages are written while the render goes on: one whose text XML cannot carry is found out
