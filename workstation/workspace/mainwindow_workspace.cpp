@@ -923,6 +923,8 @@ void MainWindow::insertFiles()
         return;
     const WorkspaceFiles::InsertReport report =
         WorkspaceFiles::insertFiles(currentFolderPath, currentFilePath, chosen, naming);
+    if (!report.shift.takenUp.isEmpty())
+        UiHelper::showInfoBox(QStringLiteral("提示"), report.shift.takenUp);
     if (!report.positionFound)
         toastFailure(QStringLiteral("请先选择插入位置"));
     else if (!report.shift.ok)
@@ -950,6 +952,8 @@ void MainWindow::bookSortFiles()
         return;
     const WorkspaceFiles::RenameReport report =
         WorkspaceFiles::bookSortFiles(currentFolderPath, QDateTime::currentSecsSinceEpoch());
+    if (!report.takenUp.isEmpty())
+        UiHelper::showInfoBox(QStringLiteral("提示"), report.takenUp);
     if (!report.ok)
         UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("书籍排序未完成：") + renameFailureText(report));
     const QModelIndex folder = ui->tv_folder->currentIndex();
