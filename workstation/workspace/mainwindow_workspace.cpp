@@ -27,6 +27,7 @@
 #include "magickfiles.h"
 #include "programpaths.h"
 #include "programstart.h"
+#include "renamingchain.h"
 #include "scanpreview.h"
 #include "scanneroptions.h"
 #include "scanserverwatch.h"
@@ -340,6 +341,11 @@ void MainWindow::loadFolder(QString folderPath)
     // here with them still pending, they stay on screen over the list as it was.
     if (!mayLeaveShownPage())
         return;
+    // A renaming job killed in this folder (an insert, a book sort, a drag) is finished first, so
+    // that the list shows the folder as that job leaves it.
+    const QString takenUp = vorn::finishKilledChain(folderPath);
+    if (!takenUp.isEmpty())
+        toastFailure(takenUp);
     fileTableModel->loadDirFiles(folderPath, displayFormat);
     const int rows = fileTableModel->rowCount();
     ui->lb_page_cnt->setText(QString::number(rows));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filetablemodel.h"
+#include "renamingchain.h"
 
 #include <QList>
 #include <QString>
@@ -49,40 +50,13 @@ QList<QList<stFileModelInfo>> splitGroups(const QList<stFileModelInfo> &rows);
 // with case taken into account or ignored.
 QStringList imageEntries(const QString &folder, bool ignoreCase);
 
-// One rename inside a folder.
-struct RenameStep
-{
-    QString from;
-    QString to;
-};
+// One rename inside a folder, and what a renaming chain did (see renamingchain.h).
+using RenameStep = vorn::RenameStep;
+using RenameReport = vorn::RenameReport;
 
-// What a renaming chain did. On failure, failedStep names the step that could not be done; the
-// steps before it were undone, except those listed in notRestored (their files keep the new name:
-// nothing is lost either way).
-// takenUp says what the job's start finished of a chain that a killed run left in the folder (empty
-// when there was none).
-struct RenameReport
-{
-    bool ok = true;
-    RenameStep failedStep;
-    QList<RenameStep> notRestored;
-    int renamed = 0;
-    QString takenUp;
-};
-
-// Runs the steps in order inside folder; never overwrites. Each step is logged with its result.
-// Every renaming chain goes through here: the whole chain is recorded in the folder's journal
-// (".renaming-journal") before its first step, and the journal goes after its last, so that the
-// next chain started in the folder first finishes one that a kill cut short (finishKilledChain).
-// When the record cannot be written no step is taken (ok is false).
+// Runs the steps in order inside folder as one recorded chain (vorn::runRenamingChain): never
+// overwrites, undone on a failure, finished by the next chain or opening of the folder after a kill.
 RenameReport runRenameChain(const QString &folder, const QList<RenameStep> &steps);
-
-// Finishes the chain a killed run left in folder, as that run would have ended: the steps not yet
-// taken are taken (or, for a chain that was being undone, the steps taken are undone), each only
-// while the file it moves is still the one recorded (by its identity, which a rename keeps) and
-// never over another file; an insert's copies not yet made are made. Returns what it did, for the
-// operator (empty when the folder holds no such chain); *job, when given, gets the chain's job.
-QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
 
 // Name under the naming rule of a request with another code: prefix + padded code + suffix.
 QString renumberedName(const stScannerOpt &naming, qint64 code, const QString &extension);

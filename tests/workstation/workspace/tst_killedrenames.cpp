@@ -1,4 +1,4 @@
-// The workstation's renaming jobs over a folder of 3,000 numbered pages, in a child process (this
+// The workstation's renaming jobs (insert, book sort, a page dragged in the file list) over a folder of 3,000 numbered pages, in a child process (this
 // program, started again) killed with SIGKILL at random moments of its work and then started
 // again: the folder then holds, name for name and byte for byte, what a run that was not killed
 // leaves, and nothing else (no temporary name, no record of the job).
@@ -6,13 +6,16 @@
 // are on a tmpfs of their own.
 #include "../../platform/core/killseed.h"
 
+#include "filetablemodel.h"
 #include "scanrequest.h"
+#include "uihelper.h"
 #include "workspacefiles.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,7 +41,8 @@ stScannerOpt fourDigits()
 }
 
 // The child: "insert <folder> <chosen folder>" inserts the chosen folder's pages before 0003.jpg;
-// "book <folder>" sorts the folder in book order. Exit status 0 when the job ran cleanly.
+// "book <folder>" sorts the folder in book order; "move <folder>" drags the first page of the
+// file list onto the last one. Exit status 0 when the job ran cleanly.
 int child(const QStringList &args)
 {
     if (args.size() == 3 && args.at(0) == QLatin1String("insert")) {
@@ -51,6 +55,16 @@ int child(const QStringList &args)
     }
     if (args.size() == 2 && args.at(0) == QLatin1String("book"))
         return WorkspaceFiles::bookSortFiles(args.at(1), 1700000000).ok ? 0 : 1;
+    if (args.size() == 2 && args.at(0) == QLatin1String("move")) {
+        FileTableModel model;
+        model.loadDirFiles(args.at(1), 0);
+        if (model.rowCount() != Pages)
+            return 1;
+        UiHelper::TestPrompter prompter;
+        prompter.answerQuestion(QMessageBox::Ok);
+        const std::unique_ptr<QMimeData> drag(model.mimeData({model.index(0, 1)}));
+        return model.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model.index(Pages - 1, 1)) ? 0 : 1;
+    }
     return 2;
 }
 
@@ -158,6 +172,7 @@ private slots:
         QTest::addColumn<QString>("job");
         QTest::newRow("insert before the third page") << QStringLiteral("insert");
         QTest::newRow("book sort") << QStringLiteral("book");
+        QTest::newRow("first page dragged onto the last") << QStringLiteral("move");
     }
 
     // The job run whole, then killed at random moments within its time (every other one in its
@@ -201,7 +216,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--child") == 0)
         return child(app.arguments().mid(2));
     TestKilledRenames test;
