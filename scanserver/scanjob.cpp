@@ -62,14 +62,7 @@ struct ShiftStep
     QString identity;
 };
 
-// The file system's identity of the entry at path (a link is one of its own); empty when none is.
-QString entryIdentity(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
-}
+using vorn::entryIdentity;
 
 // Records an insert's shift, every rename in the order it is made, before the first of them: a
 // server killed in the middle of it finishes it at its next start (finishShift). The end of the

@@ -44,4 +44,9 @@ private:
     QString m_path;
 };
 
+// The file system's identity of the entry at path (a link is one of its own), which a rename within
+// a file system keeps: "device:inode", empty when there is no entry. A job that records renames
+// records it with each, so that a run taking the job up tells a renamed file from another one.
+QString entryIdentity(const QString &path);
+
 } // namespace vorn

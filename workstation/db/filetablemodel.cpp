@@ -1,5 +1,7 @@
 #include "filetablemodel.h"
 
+#include "renamingchain.h"
+
 #include "modelsupport.h"
 #include "staticdata.h"
 #include "uihelper.h"
@@ -361,35 +363,33 @@ QString FileTableModel::temporaryPathFor(const stFileModelInfo &info) const
 }
 
 // Gives the dragged file the name of the target row and shifts the names in between by one
-// towards the place it left. Every rename is checked: when one fails, the renames already done
-// are undone in reverse order, so the folder keeps its old order and no file keeps a temporary
-// name, and the operator is told which rename failed.
+// towards the place it left, as one recorded renaming chain: when one rename fails, the renames
+// already done are undone in reverse order, so the folder keeps its old order and no file keeps a
+// temporary name, and the operator is told which rename failed; a kill in the middle is finished
+// when the folder is opened again.
 bool FileTableModel::moveFile(int startRow, int targetRow)
 {
     if (startRow == targetRow)
         return true;
-    const QString sourcePath = m_rows.at(startRow).filePath();
-    const QString targetPath = m_rows.at(targetRow).filePath();
-    const QString tempPath = temporaryPathFor(m_rows.at(startRow));
+    const QString folder = m_rows.at(startRow).dirPath;
+    const QString sourceName = m_rows.at(startRow).fileName;
+    const QString targetName = m_rows.at(targetRow).fileName;
+    const QString tempName = QFileInfo(temporaryPathFor(m_rows.at(startRow))).fileName();
 
-    QList<std::pair<QString, QString>> steps; // (from, to) in order
+    QList<vorn::RenameStep> steps; // in order
     const int direction = startRow < targetRow ? 1 : -1;
     for (int i = startRow; i != targetRow; i += direction)
-        steps.append({m_rows.at(i + direction).filePath(), m_rows.at(i).filePath()});
-    steps.prepend({sourcePath, tempPath});
-    steps.append({tempPath, targetPath});
+        steps.append({m_rows.at(i + direction).fileName, m_rows.at(i).fileName});
+    steps.prepend({sourceName, tempName});
+    steps.append({tempName, targetName});
 
-    for (int done = 0; done < steps.size(); ++done) {
-        const auto &step = steps.at(done);
-        if (QFile::rename(step.first, step.second))
-            continue;
-        qWarning() << "rename failed" << step.first << step.second;
-        for (int back = done - 1; back >= 0; --back) {
-            if (!QFile::rename(steps.at(back).second, steps.at(back).first))
-                qWarning() << "rename back failed" << steps.at(back).second << steps.at(back).first;
-        }
-        showRenameFailure(step.first, step.second);
-        return false;
-    }
-    return true;
+    const vorn::RenameReport report =
+        vorn::runRenamingChain(folder, {QStringLiteral("move"), sourceName, targetName}, steps);
+    if (report.ok)
+        return true;
+    qWarning() << "rename failed" << report.failedStep.from << report.failedStep.to;
+    for (const vorn::RenameStep &step : report.notRestored)
+        qWarning() << "rename back failed" << step.to << step.from;
+    showRenameFailure(folder + QLatin1Char('/') + report.failedStep.from, folder + QLatin1Char('/') + report.failedStep.to);
+    return false;
 }

@@ -27,6 +27,7 @@
 #include "magickfiles.h"
 #include "programpaths.h"
 #include "programstart.h"
+#include "renamingchain.h"
 #include "scanpreview.h"
 #include "scanneroptions.h"
 #include "scanserverwatch.h"
@@ -340,6 +341,11 @@ void MainWindow::loadFolder(QString folderPath)
     // here with them still pending, they stay on screen over the list as it was.
     if (!mayLeaveShownPage())
         return;
+    // A renaming job killed in this folder (an insert, a book sort, a drag) is finished first, so
+    // that the list shows the folder as that job leaves it.
+    const QString takenUp = vorn::finishKilledChain(folderPath);
+    if (!takenUp.isEmpty())
+        toastFailure(takenUp);
     fileTableModel->loadDirFiles(folderPath, displayFormat);
     const int rows = fileTableModel->rowCount();
     ui->lb_page_cnt->setText(QString::number(rows));
@@ -923,6 +929,8 @@ void MainWindow::insertFiles()
         return;
     const WorkspaceFiles::InsertReport report =
         WorkspaceFiles::insertFiles(currentFolderPath, currentFilePath, chosen, naming);
+    if (!report.shift.takenUp.isEmpty())
+        UiHelper::showInfoBox(QStringLiteral("提示"), report.shift.takenUp);
     if (!report.positionFound)
         toastFailure(QStringLiteral("请先选择插入位置"));
     else if (!report.shift.ok)
@@ -950,6 +958,8 @@ void MainWindow::bookSortFiles()
         return;
     const WorkspaceFiles::RenameReport report =
         WorkspaceFiles::bookSortFiles(currentFolderPath, QDateTime::currentSecsSinceEpoch());
+    if (!report.takenUp.isEmpty())
+        UiHelper::showInfoBox(QStringLiteral("提示"), report.takenUp);
     if (!report.ok)
         UiHelper::showInfoBox(QStringLiteral("提示"), QStringLiteral("书籍排序未完成：") + renameFailureText(report));
     const QModelIndex folder = ui->tv_folder->currentIndex();

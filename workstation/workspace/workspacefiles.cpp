@@ -3,6 +3,7 @@
 #include "filenaming.h"
 #include "replacingfile.h"
 #include "scanrequest.h"
+#include "renamingchain.h"
 #include "utils.h"
 
 #include <QDebug>
@@ -33,24 +34,8 @@ QString dotExtension(const QString &name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-bool renameInFolder(const QDir &dir, const QString &from, const QString &to)
-{
-    // QFile::rename refuses an existing target, so no step can overwrite a page.
-    return QFile::rename(dir.filePath(from), dir.filePath(to));
-}
-
-void undoSteps(const QDir &dir, const QList<RenameStep> &done, RenameReport *report)
-{
-    for (int i = done.size() - 1; i >= 0; --i) {
-        const RenameStep &step = done.at(i);
-        if (!renameInFolder(dir, step.to, step.from)) {
-            qWarning() << "重命名还原失败:" << step.to << "->" << step.from;
-            report->notRestored.prepend(step);
-        }
-    }
-}
-
 } // namespace
+
 
 int getFileFormat(const QString &path)
 {
@@ -150,23 +135,7 @@ QStringList imageEntries(const QString &folder, bool ignoreCase)
 
 RenameReport runRenameChain(const QString &folder, const QList<RenameStep> &steps)
 {
-    const QDir dir(folder);
-    RenameReport report;
-    QList<RenameStep> done;
-    for (const RenameStep &step : steps) {
-        const bool renamed = renameInFolder(dir, step.from, step.to);
-        qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
-        if (!renamed) {
-            report.ok = false;
-            report.failedStep = step;
-            undoSteps(dir, done, &report);
-            report.renamed = 0;
-            return report;
-        }
-        done.append(step);
-        ++report.renamed;
-    }
-    return report;
+    return vorn::runRenamingChain(folder, {QStringLiteral("renames")}, steps);
 }
 
 QString renumberedName(const stScannerOpt &naming, qint64 code, const QString &extension)
@@ -206,8 +175,14 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
                          const stScannerOpt &naming)
 {
     InsertReport report;
-    const QStringList entries = imageEntries(folder, false);
     const QDir dir(folder);
+    const QStringList job = QStringList{QStringLiteral("insert"), QFileInfo(currentFile).fileName()} + chosen;
+    // A killed insert is finished first: the folder's names are those it left.
+    QStringList killedJob;
+    report.shift.takenUp = vorn::finishKilledChain(folder, &killedJob);
+    if (!report.shift.takenUp.isEmpty() && killedJob == job)
+        return report;
+    const QStringList entries = imageEntries(folder, false);
     const int position = insertPosition(folder, currentFile);
     if (position < 0) {
         qWarning() << "未选择插入位置";
@@ -215,18 +190,17 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
         return report;
     }
     const QList<RenameStep> shift = insertShiftSteps(entries, position, chosen.size(), naming);
-    report.shift = runRenameChain(folder, shift);
-    if (!report.shift.ok)
-        return report;
 
     const QString currentName = QFileInfo(currentFile).fileName();
     const qint64 start =
         scanCodeValue(getFileTailNoByScannerOpt(currentName.section(QLatin1Char('.'), 0, 0), naming));
     // The folder as the disk knows it: it may be open through a link, and its pages chosen through another.
     const QString folderPath = QFileInfo(folder).canonicalFilePath();
+    // The chosen pages are copied in after the shift: they stay where the operator keeps them.
+    QList<RenameStep> copies;
     for (int j = 0; j < chosen.size(); ++j) {
         QString source = chosen.at(j);
-        // A page chosen from this folder itself has just been renamed by the shift.
+        // A page chosen from this folder itself is renamed by the shift.
         const QFileInfo chosenFile(source);
         if (QFileInfo(chosenFile.absolutePath()).canonicalFilePath() == folderPath) {
             for (const RenameStep &step : shift) {
@@ -236,17 +210,14 @@ InsertReport insertFiles(const QString &folder, const QString &currentFile, cons
                 }
             }
         }
-        const QString target =
-            renumberedName(naming, start + j, QLatin1Char('.') + textAfterLastDot(QFileInfo(source).fileName()));
-        // The chosen pages are copied in: they stay where the operator keeps them. A copy never overwrites.
-        if (ReplacingFile::copyInto(source, dir.filePath(target), false)) {
-            qDebug() << "插入成功:" << source << "->" << target;
-            report.inserted.append(target);
-        } else {
-            qWarning() << "插入失败:" << source << "->" << target;
-            report.failedSources.append(source);
-        }
+        copies.append({source, renumberedName(naming, start + j,
+                                              QLatin1Char('.') + textAfterLastDot(QFileInfo(source).fileName()))});
     }
+    const QString takenUp = report.shift.takenUp;
+    report.shift = vorn::runRenamingChain(folder, job, shift, copies);
+    report.shift.takenUp = takenUp;
+    report.inserted = report.shift.copied;
+    report.failedSources = report.shift.failedCopies;
     return report;
 }
 
@@ -274,6 +245,15 @@ QStringList bookSortOrder(const QStringList &entries)
 
 RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds)
 {
+    // A book sort killed before its end is finished, not sorted once more.
+    const QStringList job{QStringLiteral("book-sort")};
+    QStringList killedJob;
+    const QString takenUp = vorn::finishKilledChain(folder, &killedJob);
+    if (!takenUp.isEmpty() && killedJob == job) {
+        RenameReport resumed;
+        resumed.takenUp = takenUp;
+        return resumed;
+    }
     const QStringList entries = imageEntries(folder, true);
     const QStringList order = bookSortOrder(entries);
     qDebug() << "书籍排序" << order;
@@ -286,7 +266,9 @@ RenameReport bookSortFiles(const QString &folder, qint64 epochSeconds)
         toFinal.append({temporary + finalName, finalName});
     }
     // One chain of both passes: a failure in the second pass undoes the first one as well.
-    return runRenameChain(folder, toTemporary + toFinal);
+    RenameReport report = vorn::runRenamingChain(folder, job, toTemporary + toFinal);
+    report.takenUp = takenUp;
+    return report;
 }
 
 } // namespace WorkspaceFiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filetablemodel.h"
+#include "renamingchain.h"
 
 #include <QList>
 #include <QString>
@@ -49,25 +50,12 @@ QList<QList<stFileModelInfo>> splitGroups(const QList<stFileModelInfo> &rows);
 // with case taken into account or ignored.
 QStringList imageEntries(const QString &folder, bool ignoreCase);
 
-// One rename inside a folder.
-struct RenameStep
-{
-    QString from;
-    QString to;
-};
+// One rename inside a folder, and what a renaming chain did (see renamingchain.h).
+using RenameStep = vorn::RenameStep;
+using RenameReport = vorn::RenameReport;
 
-// What a renaming chain did. On failure, failedStep names the step that could not be done; the
-// steps before it were undone, except those listed in notRestored (their files keep the new name:
-// nothing is lost either way).
-struct RenameReport
-{
-    bool ok = true;
-    RenameStep failedStep;
-    QList<RenameStep> notRestored;
-    int renamed = 0;
-};
-
-// Runs the steps in order inside folder; never overwrites. Each step is logged with its result.
+// Runs the steps in order inside folder as one recorded chain (vorn::runRenamingChain): never
+// overwrites, undone on a failure, finished by the next chain or opening of the folder after a kill.
 RenameReport runRenameChain(const QString &folder, const QList<RenameStep> &steps);
 
 // Name under the naming rule of a request with another code: prefix + padded code + suffix.

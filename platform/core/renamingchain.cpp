@@ -1,0 +1,267 @@
+#include "renamingchain.h"
+
+#include "replacingfile.h"
+#include "stepjournal.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace vorn {
+
+namespace {
+
+bool renameInFolder(const QDir &dir, const QString &from, const QString &to)
+{
+    // QFile::rename refuses an existing target, so no step can overwrite a page.
+    return QFile::rename(dir.filePath(from), dir.filePath(to));
+}
+
+void undoSteps(const QDir &dir, const QList<RenameStep> &done, RenameReport *report)
+{
+    for (int i = done.size() - 1; i >= 0; --i) {
+        const RenameStep &step = done.at(i);
+        if (!renameInFolder(dir, step.to, step.from)) {
+            qWarning() << "重命名还原失败:" << step.to << "->" << step.from;
+            report->notRestored.prepend(step);
+        }
+    }
+}
+
+const char ChainJournalName[] = ".renaming-journal";
+
+StepJournal chainJournal(const QString &folder)
+{
+    return StepJournal(QDir(folder).filePath(QLatin1String(ChainJournalName)));
+}
+
+// A copy into the folder that a chain ends with: from a path, to a name in the folder.
+using CopyStep = RenameStep;
+
+// Records the chain of job: its renames, each with the identity of the file it moves, and the
+// copies after them. False when the record is not on the disk (then nothing may be done).
+bool recordChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps,
+                 const QList<CopyStep> &copies)
+{
+    QStringList renames{QStringLiteral("renames")};
+    QHash<QString, QString> identityAt; // the file each name holds when its step is taken
+    for (const RenameStep &step : steps) {
+        QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
+                                                          : entryIdentity(dir.filePath(step.from));
+        renames << step.from << step.to << identity;
+        identityAt.insert(step.to, identity);
+    }
+    QStringList copied{QStringLiteral("copies")};
+    for (const CopyStep &copy : copies)
+        copied << copy.from << copy.to;
+    const StepJournal journal = chainJournal(dir.path());
+    if (journal.begin(job) && journal.append(renames) && (copies.isEmpty() || journal.append(copied)))
+        return true;
+    qWarning() << "重命名记录无法写入，未执行:" << journal.path();
+    journal.remove();
+    return false;
+}
+
+void endChain(const QDir &dir)
+{
+    const StepJournal journal = chainJournal(dir.path());
+    journal.markDone();
+    journal.remove();
+}
+
+// Runs a recorded chain's renames; a failure undoes them (recorded first, so that a kill while
+// undoing is finished as an undo).
+RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps)
+{
+    RenameReport report;
+    QList<RenameStep> done;
+    for (const RenameStep &step : steps) {
+        const bool renamed = renameInFolder(dir, step.from, step.to);
+        qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
+        if (!renamed) {
+            report.ok = false;
+            report.failedStep = step;
+            chainJournal(dir.path()).append({QStringLiteral("undo")});
+            undoSteps(dir, done, &report);
+            report.renamed = 0;
+            return report;
+        }
+        done.append(step);
+        ++report.renamed;
+    }
+    return report;
+}
+
+RenameReport unrecorded(const QList<RenameStep> &steps)
+{
+    RenameReport report;
+    report.ok = false;
+    report.failedStep = steps.value(0);
+    return report;
+}
+
+// Runs the renames of job, recorded before the first and cleared after the last.
+RenameReport runRecordedChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps)
+{
+    if (steps.isEmpty())
+        return RenameReport();
+    if (!recordChain(dir, job, steps, {}))
+        return unrecorded(steps);
+    RenameReport report = renameRecorded(dir, steps);
+    endChain(dir);
+    return report;
+}
+
+} // namespace
+
+QString finishKilledChain(const QString &folder, QStringList *job)
+{
+    const QDir dir(folder);
+    const StepJournal journal = chainJournal(folder);
+    const QList<QStringList> records = journal.records();
+    if (records.isEmpty())
+        return QString();
+    if (job)
+        *job = records.first().mid(1);
+    if (journal.done()) {
+        journal.remove();
+        return QStringLiteral("上次的重命名已完成");
+    }
+    QList<RenameStep> steps;
+    QStringList identities;
+    QList<CopyStep> copies;
+    bool undo = false;
+    for (const QStringList &record : records.mid(1)) {
+        if (record.value(0) == QLatin1String("renames")) {
+            for (int i = 1; i + 2 < record.size(); i += 3) {
+                steps.append({record.at(i), record.at(i + 1)});
+                identities.append(record.at(i + 2));
+            }
+        } else if (record.value(0) == QLatin1String("copies")) {
+            for (int i = 1; i + 1 < record.size(); i += 2)
+                copies.append({record.at(i), record.at(i + 1)});
+        } else if (record.value(0) == QLatin1String("undo")) {
+            undo = true;
+        }
+    }
+    // How many steps the killed run took: the count whose names hold what the disk holds (the
+    // most of them when several do, as a sort that gives a page its own name back does).
+    QHash<QString, QString> real;
+    QHash<QString, QString> expected;
+    for (int i = 0; i < steps.size(); ++i) {
+        for (const QString &name : {steps.at(i).from, steps.at(i).to}) {
+            if (!real.contains(name))
+                real.insert(name, entryIdentity(dir.filePath(name)));
+        }
+    }
+    for (int i = steps.size() - 1; i >= 0; --i)
+        expected.insert(steps.at(i).to, QString());
+    for (int i = steps.size() - 1; i >= 0; --i) {
+        // A name a step moves from holds, before any step, the file of the first step from it.
+        bool earlierTo = false;
+        for (int j = 0; j < i && !earlierTo; ++j)
+            earlierTo = steps.at(j).to == steps.at(i).from;
+        if (!earlierTo)
+            expected.insert(steps.at(i).from, identities.at(i));
+    }
+    int wrong = 0;
+    for (auto it = real.cbegin(); it != real.cend(); ++it)
+        wrong += expected.value(it.key()) != it.value();
+    int taken = 0;
+    int fewest = wrong;
+    for (int i = 0; i < steps.size(); ++i) {
+        const RenameStep &step = steps.at(i);
+        for (const QString &name : {step.from, step.to}) {
+            wrong -= expected.value(name) != real.value(name);
+            expected.insert(name, name == step.to ? identities.at(i) : QString());
+            wrong += expected.value(name) != real.value(name);
+        }
+        if (wrong <= fewest) {
+            fewest = wrong;
+            taken = i + 1;
+        }
+    }
+    int renamed = 0;
+    QStringList leftAlone;
+    if (undo) {
+        for (int i = taken - 1; i >= 0; --i) {
+            const RenameStep &step = steps.at(i);
+            if (entryIdentity(dir.filePath(step.to)) == identities.at(i) && renameInFolder(dir, step.to, step.from))
+                ++renamed;
+            else if (entryIdentity(dir.filePath(step.from)) != identities.at(i))
+                leftAlone.append(step.to);
+        }
+    } else {
+        for (int i = taken; i < steps.size(); ++i) {
+            const RenameStep &step = steps.at(i);
+            if (entryIdentity(dir.filePath(step.from)) == identities.at(i) && renameInFolder(dir, step.from, step.to))
+                ++renamed;
+            else if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
+                leftAlone.append(step.from);
+        }
+    }
+    int copied = 0;
+    if (!undo && leftAlone.isEmpty()) {
+        ReplacingFile::removeLeftovers(folder);
+        for (const CopyStep &copy : copies) {
+            if (QFileInfo::exists(dir.filePath(copy.to)) || QFileInfo(dir.filePath(copy.to)).isSymLink())
+                continue;
+            if (ReplacingFile::copyInto(copy.from, dir.filePath(copy.to), false))
+                ++copied;
+            else
+                leftAlone.append(copy.from);
+        }
+    }
+    endChain(dir);
+    QString text = QStringLiteral("上次被中断的重命名已%1：%2 个文件已重命名")
+                       .arg(undo ? QStringLiteral("撤销") : QStringLiteral("完成"))
+                       .arg(renamed);
+    if (copied > 0)
+        text += QStringLiteral("，%1 个文件已插入").arg(copied);
+    if (!leftAlone.isEmpty())
+        text += QStringLiteral("；以下文件已不是当时的文件，未动：") + leftAlone.join(QStringLiteral("、"));
+    qInfo() << text;
+    return text;
+}
+
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const QList<RenameStep> &copies)
+{
+    const QDir dir(folder);
+    RenameReport report;
+    QStringList killedJob;
+    const QString takenUp = finishKilledChain(folder, &killedJob);
+    // The same job started again after a kill: it is done now.
+    if (!takenUp.isEmpty() && killedJob == job) {
+        report.takenUp = takenUp;
+        return report;
+    }
+    if (steps.isEmpty() && copies.isEmpty()) {
+        report.takenUp = takenUp;
+        return report;
+    }
+    if (!recordChain(dir, job, steps, copies)) {
+        report = unrecorded(steps);
+        report.takenUp = takenUp;
+        return report;
+    }
+    report = renameRecorded(dir, steps);
+    report.takenUp = takenUp;
+    if (report.ok) {
+        for (const RenameStep &copy : copies) {
+            if (ReplacingFile::copyInto(copy.from, dir.filePath(copy.to), false)) {
+                qDebug() << "复制:" << copy.from << "->" << copy.to;
+                report.copied.append(copy.to);
+            } else {
+                qWarning() << "复制失败:" << copy.from << "->" << copy.to;
+                report.failedCopies.append(copy.from);
+            }
+        }
+    }
+    endChain(dir);
+    return report;
+}
+
+} // namespace vorn

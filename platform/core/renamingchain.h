@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vorn {
+
+// One rename inside a folder (for the copies a chain ends with: from a path, to a name in the folder).
+struct RenameStep
+{
+    QString from;
+    QString to;
+};
+
+// What a renaming chain did. On failure, failedStep names the step that could not be done; the
+// steps before it were undone, except those listed in notRestored (their files keep the new name:
+// nothing is lost either way). takenUp says what the chain's start finished of a chain that a
+// killed run left in the folder (empty when there was none). failedCopies are the sources of
+// the copies that could not be made.
+struct RenameReport
+{
+    bool ok = true;
+    RenameStep failedStep;
+    QList<RenameStep> notRestored;
+    int renamed = 0;
+    QString takenUp;
+    QStringList copied;
+    QStringList failedCopies;
+};
+
+// Every chain of renames inside a folder that must not stop half way goes through here. The
+// chain is recorded in the folder's journal (".renaming-journal"), each rename with the identity of
+// the file it moves, before its first step; the journal goes after its last. The steps run in
+// order and never overwrite; when one fails the steps done are undone. When the renames are done,
+// the copies (from a path to a name in the folder, never over a file) are made. When the record
+// cannot be written nothing is done (ok is false, failedStep the first step).
+// The start of a chain first finishes one a killed run left in the folder; when that one was
+// this very job (the same job fields), it is not run a second time.
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const QList<RenameStep> &copies = {});
+
+// Finishes the chain a killed run left in folder, as that run would have ended: the steps not yet
+// taken are taken (or, for a chain that was being undone, the steps taken are undone), each only
+// while the file it moves is still the one recorded (by its identity, which a rename keeps) and
+// never over another file; the copies not yet made are made. Returns what it did, for the
+// operator (empty when the folder holds no such chain); *job, when given, gets the chain's job.
+// Called where a folder is opened and at the start of every chain.
+QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
+
+} // namespace vorn

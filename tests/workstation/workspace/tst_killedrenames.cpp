@@ -1,0 +1,226 @@
+// The workstation's renaming jobs (insert, book sort, a page dragged in the file list) over a folder of 3,000 numbered pages, in a child process (this
+// program, started again) killed with SIGKILL at random moments of its work and then started
+// again: the folder then holds, name for name and byte for byte, what a run that was not killed
+// leaves, and nothing else (no temporary name, no record of the job).
+// The seed of the kill moments is printed (VORN_KILL_SEED repeats it). Run as root, the folders
+// are on a tmpfs of their own.
+#include "../../platform/core/killseed.h"
+
+#include "filetablemodel.h"
+#include "scanrequest.h"
+#include "uihelper.h"
+#include "workspacefiles.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int Pages = 3000;
+constexpr int Chosen = 5;
+constexpr int Kills = 12;
+
+QString pageName(int code)
+{
+    return QStringLiteral("%1.jpg").arg(code, 4, 10, QLatin1Char('0'));
+}
+
+stScannerOpt fourDigits()
+{
+    stScannerOpt opt;
+    opt.scanner_code_len = 4;
+    return opt;
+}
+
+// The child: "insert <folder> <chosen folder>" inserts the chosen folder's pages before 0003.jpg;
+// "book <folder>" sorts the folder in book order; "move <folder>" drags the first page of the
+// file list onto the last one. Exit status 0 when the job ran cleanly.
+int child(const QStringList &args)
+{
+    if (args.size() == 3 && args.at(0) == QLatin1String("insert")) {
+        QStringList chosen;
+        for (const QString &name : QDir(args.at(2)).entryList(QDir::Files, QDir::Name))
+            chosen << args.at(2) + QLatin1Char('/') + name;
+        const WorkspaceFiles::InsertReport report =
+            WorkspaceFiles::insertFiles(args.at(1), args.at(1) + "/0003.jpg", chosen, fourDigits());
+        return report.positionFound && report.shift.ok && report.failedSources.isEmpty() ? 0 : 1;
+    }
+    if (args.size() == 2 && args.at(0) == QLatin1String("book"))
+        return WorkspaceFiles::bookSortFiles(args.at(1), 1700000000).ok ? 0 : 1;
+    if (args.size() == 2 && args.at(0) == QLatin1String("move")) {
+        FileTableModel model;
+        model.loadDirFiles(args.at(1), 0);
+        if (model.rowCount() != Pages)
+            return 1;
+        UiHelper::TestPrompter prompter;
+        prompter.answerQuestion(QMessageBox::Ok);
+        const std::unique_ptr<QMimeData> drag(model.mimeData({model.index(0, 1)}));
+        return model.dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model.index(Pages - 1, 1)) ? 0 : 1;
+    }
+    return 2;
+}
+
+// Every entry of folder (hidden ones too) with its checksum.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(it.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+QStringList differences(const QMap<QString, QByteArray> &got, const QMap<QString, QByteArray> &expected)
+{
+    QStringList lines;
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            lines << QStringLiteral("extra ") + it.key();
+        else if (expected.value(it.key()) != it.value())
+            lines << QStringLiteral("differs ") + it.key();
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!got.contains(it.key()))
+            lines << QStringLiteral("missing ") + it.key();
+    }
+    return lines.mid(0, 10);
+}
+
+} // namespace
+
+class TestKilledRenames : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_mount;
+    QString path(const QString &name) const { return (m_mount.isEmpty() ? m_dir.path() : m_mount) + '/' + name; }
+
+    std::unique_ptr<QProcess> start(const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The child logs every rename: thousands of lines that tell nothing here.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LOGGING_RULES", "*.debug=false");
+        process->setProcessEnvironment(environment);
+        process->start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
+        return process;
+    }
+
+    int runToItsEnd(const QStringList &arguments)
+    {
+        auto process = start(arguments);
+        if (!process->waitForFinished(60000))
+            return -1;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    // A fresh folder of the numbered pages (second links to the pristine ones).
+    QString freshFolder(const QString &round)
+    {
+        const QString folder = path(round);
+        QDir().mkpath(folder);
+        for (int code = 1; code <= Pages; ++code)
+            ::link(QFile::encodeName(path("pristine/") + pageName(code)).constData(),
+                   QFile::encodeName(folder + '/' + pageName(code)).constData());
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString mount = m_dir.filePath("fs");
+        if (::geteuid() == 0 && QDir().mkpath(mount)
+            && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128m", "tmpfs", mount}) == 0)
+            m_mount = mount;
+        QVERIFY(QDir().mkpath(path("pristine")));
+        QVERIFY(QDir().mkpath(path("chosen")));
+        for (int code = 1; code <= Pages; ++code) {
+            QFile page(path("pristine/") + pageName(code));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(QByteArray("page ") + QByteArray::number(code));
+        }
+        for (int k = 1; k <= Chosen; ++k) {
+            QFile page(path("chosen/") + QStringLiteral("new-%1.jpg").arg(k));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(QByteArray("inserted ") + QByteArray::number(k));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_mount.isEmpty())
+            QProcess::execute("umount", {"-l", m_mount});
+    }
+
+    void killedJobIsFinishedByItsNextStart_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("insert before the third page") << QStringLiteral("insert");
+        QTest::newRow("book sort") << QStringLiteral("book");
+        QTest::newRow("first page dragged onto the last") << QStringLiteral("move");
+    }
+
+    // The job run whole, then killed at random moments within its time (every other one in its
+    // later half) and each time started again once: the folder ends as the whole run left it.
+    void killedJobIsFinishedByItsNextStart()
+    {
+        QFETCH(QString, job);
+        auto arguments = [&](const QString &folder) {
+            return job == QLatin1String("insert") ? QStringList{job, folder, path("chosen")} : QStringList{job, folder};
+        };
+        const QString whole = freshFolder(job + "-whole");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runToItsEnd(arguments(whole)), 0);
+        const int duration = int(clock.elapsed());
+        const QMap<QString, QByteArray> expected = contents(whole);
+        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : Pages);
+        QRandomGenerator moments(killSeed(QStringLiteral("%1 over %2 ms").arg(job).arg(duration)));
+        int changedByTheKill = 0;
+        for (int kill = 0; kill < Kills; ++kill) {
+            const QString folder = freshFolder(QStringLiteral("%1-killed-%2").arg(job).arg(kill));
+            const quint32 span = quint32(qMax(2, duration * 11 / 10));
+            const int delay = int(kill % 2 ? span / 2 + moments.bounded(span - span / 2) : moments.bounded(span));
+            auto process = start(arguments(folder));
+            QVERIFY(process->waitForStarted());
+            if (!process->waitForFinished(delay)) {
+                process->kill();
+                QVERIFY(process->waitForFinished(30000));
+            }
+            const QMap<QString, QByteArray> killed = contents(folder);
+            if (killed != expected) {
+                ++changedByTheKill;
+                QCOMPARE(runToItsEnd(arguments(folder)), 0);
+            }
+            const QStringList wrong = differences(contents(folder), expected);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at %1 ms: %2").arg(delay).arg(wrong.join(", "))));
+        }
+        qInfo() << changedByTheKill << "of" << Kills << "kills left the folder unlike the whole run's";
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0)
+        return child(app.arguments().mid(2));
+    TestKilledRenames test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_killedrenames.moc"
