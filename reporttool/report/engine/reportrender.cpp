@@ -844,12 +844,9 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     nextColumn();
                     renderColumnHeader(patternBand);
                 } else {
+                    // The row goes to the next page as it was made: making it again would run
+                    // its scripts a second time for one printed row.
                     breakPage();
-                    BandDesignIntf *renewed = makeBandCopy(patternBand, false);
-                    renewed->copyBandLook(copy);
-                    patternBand->emitBandReRendered(copy, renewed);
-                    deleteBandCopy(copy);
-                    copy = renewed;
                 }
                 // Taller than a whole page: cut at the page ends all the same, so that nothing it
                 // holds is lost.

@@ -225,7 +225,6 @@ public:
     // ---- renderer and designer helpers ----
     void emitBandRendered(BandDesignIntf *band);
     void emitBandReRendered(BandDesignIntf *oldBand, BandDesignIntf *newBand);
-    void copyBandLook(BandDesignIntf *source);
     void moveItemsDown(double startY, double distance);
     void setMarkerColor(const QColor &color);
     void updateMarkerGeometry();
