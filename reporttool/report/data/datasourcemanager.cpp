@@ -736,34 +736,6 @@ void DataSourceManager::clearUserVariables()
     m_varHolder.clearUserVariables();
 }
 
-DataSourceManager::VariableValues DataSourceManager::variableValues()
-{
-    VariableValues values;
-    for (const QString &name : m_varHolder.variableNames()) {
-        if (m_varHolder.variableType(name) == UserVariable)
-            values.own.insert(name, m_varHolder.variable(name));
-    }
-    for (const QString &name : m_userVarHolder.variableNames())
-        values.outside.insert(name, m_userVarHolder.variable(name));
-    return values;
-}
-
-void DataSourceManager::restoreVariableValues(const VariableValues &values)
-{
-    for (const QString &name : m_userVarHolder.variableNames()) {
-        if (!values.outside.contains(name))
-            m_userVarHolder.deleteVariable(name);
-    }
-    for (auto it = values.outside.constBegin(); it != values.outside.constEnd(); ++it) {
-        if (m_userVarHolder.containsVariable(it.key()))
-            m_userVarHolder.changeVariable(it.key(), it.value());
-    }
-    for (auto it = values.own.constBegin(); it != values.own.constEnd(); ++it) {
-        if (m_varHolder.containsVariable(it.key()))
-            m_varHolder.changeVariable(it.key(), it.value());
-    }
-}
-
 QVariant DataSourceManager::variable(const QString &name)
 {
     if (m_userVarHolder.containsVariable(name))

@@ -82,16 +82,6 @@ public:
     void setVariableDataType(const QString &name, Enums::VariableDataType type) override;
     QStringList userVariableNames();
     QStringList variableNamesByRenderPass(RenderPass pass);
-    // The template's variables and those set from outside as they stand, and putting them back so:
-    // a render leaves them as it found them (a variable its scripts added goes again), so that
-    // every render, and the next, starts from the same values.
-    struct VariableValues
-    {
-        QMap<QString, QVariant> own;
-        QMap<QString, QVariant> outside;
-    };
-    VariableValues variableValues();
-    void restoreVariableValues(const VariableValues &values);
 
     // ---- ICollectionContainer ----
     QObject *createCollectionItem(const QString &collectionName, const QString &typeName) override;

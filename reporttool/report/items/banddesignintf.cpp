@@ -1050,6 +1050,12 @@ void BandDesignIntf::emitBandReRendered(BandDesignIntf *oldBand, BandDesignIntf 
     emit bandReRendered(oldBand, newBand);
 }
 
+void BandDesignIntf::copyBandLook(BandDesignIntf *source)
+{
+    copyBookmarksFrom(source);
+    setBackgroundColor(source->backgroundColor());
+}
+
 void BandDesignIntf::moveItemsDown(double startY, double distance)
 {
     for (QGraphicsItem *item : childItems()) {

@@ -225,6 +225,7 @@ public:
     // ---- renderer and designer helpers ----
     void emitBandRendered(BandDesignIntf *band);
     void emitBandReRendered(BandDesignIntf *oldBand, BandDesignIntf *newBand);
+    void copyBandLook(BandDesignIntf *source);
     void moveItemsDown(double startY, double distance);
     void setMarkerColor(const QColor &color);
     void updateMarkerGeometry();
