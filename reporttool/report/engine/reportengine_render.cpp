@@ -8,6 +8,7 @@
 #include "reportrender.h"
 #include "scriptenginecontext.h"
 #include "tabulondialogs.h"
+#include "variablessnapshot.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -53,7 +54,8 @@ class RenderRun
 {
 public:
     explicit RenderRun(ReportEnginePrivate *engine)
-        : m_engine(engine), m_designTime(engine->m_datasources->isDesignTime())
+        : m_engine(engine), m_designTime(engine->m_datasources->isDesignTime()),
+          m_variables(engine->m_datasources)
     {
         engine->m_busy = true;
         engine->m_renderCanceled = false;
@@ -64,6 +66,7 @@ public:
             emit m_engine->renderFinished();
         m_engine->m_scriptContext->setReportPages(nullptr);
         m_engine->m_datasources->setDesignTime(m_designTime);
+        m_variables.restore();
         m_engine->m_reportRender.reset();
         m_engine->m_busy = false;
     }
@@ -82,6 +85,8 @@ public:
 private:
     ReportEnginePrivate *m_engine;
     bool m_designTime;
+    // What the run's scripts set in the variables is undone when it ends.
+    const VariablesSnapshot m_variables;
     bool m_started = false;
     bool m_finished = false;
 };

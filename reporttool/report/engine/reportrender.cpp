@@ -7,6 +7,7 @@
 #include "scriptenginecontext.h"
 #include "scriptenginemanager.h"
 #include "tabulondialogs.h"
+#include "variablessnapshot.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -251,6 +252,9 @@ StoredPages ReportRender::renderTOC(PageItemDesignIntf *patternPage, const Store
 {
     const PagesRanges ranges = m_ranges;
     const int pageCount = m_pageCount;
+    // The first render only counts the contents' own pages: what its scripts set is undone, so
+    // that the contents printed count once.
+    const VariablesSnapshot variables(m_dataManager);
     renderPage(patternPage, true);
     TableOfContents *contents = m_scriptContext ? m_scriptContext->tableOfContents() : nullptr;
     if (!contents || m_canceled)
@@ -260,6 +264,7 @@ StoredPages ReportRender::renderTOC(PageItemDesignIntf *patternPage, const Store
         return m_renderedPages;
     m_ranges = ranges;
     m_pageCount = pageCount;
+    variables.restore();
     renderPage(patternPage, true);
     return m_renderedPages;
 }
@@ -844,12 +849,9 @@ BandDesignIntf *ReportRender::renderBand(BandDesignIntf *patternBand, BandDesign
                     nextColumn();
                     renderColumnHeader(patternBand);
                 } else {
+                    // The row goes to the next page as it was made: making it again would run
+                    // its scripts a second time for one printed row.
                     breakPage();
-                    BandDesignIntf *renewed = makeBandCopy(patternBand, false);
-                    renewed->copyBandLook(copy);
-                    patternBand->emitBandReRendered(copy, renewed);
-                    deleteBandCopy(copy);
-                    copy = renewed;
                 }
                 // Taller than a whole page: cut at the page ends all the same, so that nothing it
                 // holds is lost.

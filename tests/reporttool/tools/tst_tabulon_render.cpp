@@ -513,6 +513,96 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("EXPANDED")));
     }
 
+    // A row's scripts run once for each row printed: a count and a sum gathered into variables by
+    // a script of the data band come out equal to the rows and their pages, in a plain list, with
+    // rows cut at page ends (the part carried to the next page counts no more), under groups whose
+    // header is printed again on every page, and beside the page number and count, from a
+    // workbook and from SQLite.
+    void aRowsScriptsRunOncePerRow_data()
+    {
+        QTest::addColumn<QString>("dataFile");
+        QTest::addColumn<QString>("shape");
+        for (const char *data : {"gather.xlsx", "gather.db"}) {
+            for (const char *shape : {"plain", "cut", "groups", "numbered"})
+                QTest::addRow("%s, %s", shape, data) << QString::fromLatin1(data) << QString::fromLatin1(shape);
+        }
+    }
+
+    void aRowsScriptsRunOncePerRow()
+    {
+        QFETCH(QString, dataFile);
+        QFETCH(QString, shape);
+        constexpr int entries = 90;
+        const QString data = m_dir.filePath(dataFile);
+        if (!QFile::exists(data))
+            QVERIFY(CatalogueFixture::writeWorkbook(script, data, entries));
+        const QString templateFile = m_dir.filePath(QStringLiteral("gather-%1.tbxml").arg(shape));
+        {
+            const QString latin = QStringLiteral("DejaVu Sans");
+            Tabulon::ReportEnginePrivate engine;
+            Tabulon::PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+            Tabulon::BaseDesignIntf *rows = page->addBand(Tabulon::BandDesignIntf::Data);
+            rows->setObjectName(QStringLiteral("entries"));
+            rows->setProperty("datasource", QStringLiteral("data"));
+            rows->setProperty("autoHeight", shape == QLatin1String("cut"));
+            rows->setProperty("splittable", shape == QLatin1String("cut"));
+            rows->setHeight(100);
+            CatalogueFixture::addText(rows, QStringLiteral("R<$D{data.档号}>"), QRectF(0, 0, 700, 90), latin);
+            CatalogueFixture::addText(
+                rows,
+                QStringLiteral("$S{setVariable(\"n\", Number(getVariable(\"n\")) + 1); "
+                               "setVariable(\"sum\", Number(getVariable(\"sum\")) + Number($D{data.页数})); \"\"}"),
+                QRectF(700, 0, 300, 90), latin);
+            if (shape == QLatin1String("cut")) {
+                QStringList lines;
+                for (int i = 1; i <= 12; ++i)
+                    lines << QStringLiteral("line %1").arg(i);
+                CatalogueFixture::addText(rows, lines.join(QLatin1Char('\n')), QRectF(0, 100, 1900, 50), latin);
+                rows->childDesignItems().last()->setProperty("autoHeight", true);
+            }
+            if (shape == QLatin1String("numbered"))
+                CatalogueFixture::addText(rows, QStringLiteral("p$V{#PAGE}/$V{#PAGE_COUNT}"), QRectF(1000, 0, 600, 90), latin);
+            if (shape == QLatin1String("groups")) {
+                page->clearSelection();
+                rows->setSelected(true);
+                Tabulon::BaseDesignIntf *group = page->addBand(Tabulon::BandDesignIntf::GroupHeader);
+                page->clearSelection();
+                group->setProperty("autoHeight", false);
+                group->setHeight(50);
+                group->setProperty("condition", QStringLiteral("$S{Math.floor(Number($D{data.页数}) / 20)}"));
+                group->setProperty("reprintOnEachPage", true);
+                CatalogueFixture::addText(group, QStringLiteral("G<$D{data.页数}>"), QRectF(0, 0, 1900, 45), latin);
+            }
+            Tabulon::BaseDesignIntf *footer = page->addBand(Tabulon::BandDesignIntf::ReportFooter);
+            footer->setProperty("autoHeight", false);
+            footer->setHeight(60);
+            CatalogueFixture::addText(footer, QStringLiteral("count=$V{n} sum=$V{sum}"), QRectF(0, 0, 1900, 50), latin);
+            Tabulon::BaseDesignIntf *pageFooter = page->addBand(Tabulon::BandDesignIntf::PageFooter);
+            pageFooter->setProperty("autoHeight", false);
+            pageFooter->setHeight(60);
+            CatalogueFixture::addText(pageFooter, QStringLiteral("Page $V{#PAGE} of $V{#PAGE_COUNT}"), QRectF(0, 0, 1900, 50), latin);
+            engine.dataManager()->addVariable(QStringLiteral("n"), 0);
+            engine.dataManager()->addVariable(QStringLiteral("sum"), 0);
+            QVERIFY(engine.saveToFile(templateFile));
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("gather.pdf"));
+        QFile::remove(pdf);
+        const Run run = runCommand({templateFile, data, QStringLiteral("目录"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages > 2, qPrintable(info));
+        qint64 sum = 0;
+        for (int i = 1; i <= entries; ++i) {
+            sum += i % 97 + 1;
+            QCOMPARE(text.count(QStringLiteral("R<A001-%1>").arg(i, 5, 10, QLatin1Char('0'))), 1);
+        }
+        QVERIFY2(text.contains(QStringLiteral("count=%1 sum=%2").arg(entries).arg(sum)),
+                 qPrintable(text.right(400)));
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text.right(400)));
+    }
+
     // A long catalogue, from a workbook and from SQLite: every page is there, the first and the
     // last entry, the total under the last one and "Page M of M" at the foot of the last page; the
     // pages held all at once took about 230 MB here, kept compact they stay well under that.

@@ -152,6 +152,36 @@ private slots:
         QVERIFY(empty.renderToPages().isEmpty());
     }
 
+    // What a render's scripts set in the variables (the template's, those set from outside, and
+    // those a script adds) is undone when it ends: the next render counts from the same values,
+    // and the template keeps the values it was given.
+    void everyRenderStartsFromTheSameVariables()
+    {
+        ReportEnginePrivate engine;
+        engine.setShowProgressDialog(false);
+        PageDesignIntf *page = addPage(engine, QStringLiteral("page1"), 3);
+        BaseDesignIntf *rows = page->pageItem()->bandByType(BandDesignIntf::Data);
+        QVERIFY(rows);
+        addText(rows,
+                QStringLiteral("$S{setVariable(\"n\", Number(getVariable(\"n\")) + 1); "
+                               "setVariable(\"outside\", Number(getVariable(\"outside\")) + 1); "
+                               "setVariable(\"made\", (Number(getVariable(\"made\")) || 0) + 1); \"\"}"),
+                QRectF(0, 100, 800, 60));
+        addText(page->addBand(BandDesignIntf::ReportFooter),
+                QStringLiteral("n=$V{n} outside=$V{outside} made=$S{getVariable(\"made\")}"),
+                QRectF(0, 0, 800, 60));
+        engine.dataManager()->addVariable(QStringLiteral("n"), 0);
+        engine.dataManager()->addVariable(QStringLiteral("outside"), 5, ReportVariable);
+        for (int run = 1; run <= 2; ++run) {
+            const ReportPages pages = engine.renderToPages();
+            QVERIFY(!pages.isEmpty());
+            QCOMPARE(textsOf(pages.last()).last(), QStringLiteral("n=3 outside=8 made=3"));
+            QCOMPARE(engine.dataManager()->variable(QStringLiteral("n")).toInt(), 0);
+            QCOMPARE(engine.dataManager()->variable(QStringLiteral("outside")).toInt(), 5);
+            QVERIFY(!engine.dataManager()->containsVariable(QStringLiteral("made")));
+        }
+    }
+
     // A script that never ends stops the render within the time limit with a message naming it;
     // the engine renders again afterwards.
     void endlessScriptsStopTheRender_data()
@@ -328,6 +358,11 @@ private slots:
                 QStringLiteral("$S{ if ($D{bodyrows.name} == 'body row 3') "
                                "addTableOfContentsItem('three', 'Chapter Three', 0); '' }"),
                 QRectF(0, 100, 800, 60));
+        // A count the contents page keeps: its page is rendered twice, its count goes up once.
+        addText(contents->addBand(BandDesignIntf::ReportHeader),
+                QStringLiteral("$S{setVariable(\"t\", Number(getVariable(\"t\")) + 1); \"TOC t=\" + getVariable(\"t\")}"),
+                QRectF(0, 0, 800, 60));
+        engine.dataManager()->addVariable(QStringLiteral("t"), 0);
         const ReportPages pages = engine.renderToPages();
         int bodyPage = -1;
         QStringList toc;
@@ -340,7 +375,7 @@ private slots:
             }
         }
         QVERIFY(bodyPage > 1);
-        QCOMPARE(toc, QStringList{QStringLiteral("TOC Chapter Three:%1").arg(bodyPage)});
+        QCOMPARE(toc, QStringList({QStringLiteral("TOC t=1"), QStringLiteral("TOC Chapter Three:%1").arg(bodyPage)}));
     }
 
     void watermarksOnEveryPage_data()
