@@ -493,8 +493,8 @@ private slots:
         QSet<QString> words;
         for (const QString &part : text.split(QRegularExpression(QStringLiteral("\\n|\\s{2,}"))))
             words.insert(part.trimmed());
-        // The title holds what the rows' scripts gathered (the renderer may run a row's scripts
-        // more than once), each value as written.
+        // The title holds what the rows' scripts gathered, each value once (a row's scripts run
+        // once) and as written.
         QSet<QString> inTheTitle;
         auto gathered = QRegularExpression(QStringLiteral("C<([^>]*)>")).globalMatch(text);
         while (gathered.hasNext()) {
@@ -503,6 +503,8 @@ private slots:
             inTheTitle.insert(value);
         }
         QCOMPARE(inTheTitle.size(), hostileValues.size());
+        for (const QString &value : hostileValues)
+            QCOMPARE(text.count(QStringLiteral("C<") + value + QLatin1Char('>')), 1);
         for (const QString &value : hostileValues) {
             QCOMPARE(text.count(QStringLiteral("R<") + value + QLatin1Char('>')), 1);
             if (labelsShown)
