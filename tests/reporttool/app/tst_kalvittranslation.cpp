@@ -298,8 +298,21 @@ private slots:
                 OpenedWindows::runMenuCommands(&designer);
                 QVERIFY(catcher.caught().size() > 10);
             }
-            OpenedWindows::Catcher catcher(collect, {&designer});
-            OpenedWindows::showMessageBoxes(&designer);
+            {
+                OpenedWindows::Catcher catcher(collect, {&designer});
+                OpenedWindows::showMessageBoxes(&designer);
+            }
+            // The preview's own commands, its window named as the engine names it.
+            vorn::TestPrompter prompter;
+            Tabulon::PreviewReportWindow preview(&engine, nullptr, &settings);
+            preview.setWindowTitle(report->previewWindowTitle());
+            preview.setPages(report->renderToPages());
+            preview.show();
+            QCoreApplication::processEvents();
+            collect(&preview);
+            OpenedWindows::Catcher catcher(collect, {&designer, &preview});
+            OpenedWindows::runPreviewCommands(&preview);
+            QVERIFY(prompter.prompts().size() >= 2);
         }
         QCoreApplication::removeTranslator(&translator);
         QCoreApplication::removeTranslator(&qtTexts);

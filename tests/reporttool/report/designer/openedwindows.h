@@ -11,6 +11,7 @@
 #include "objectinspectorwidget.h"
 #include "pagedesignintf.h"
 #include "pageitemdesignintf.h"
+#include "previewreportwindow.h"
 #include "reportdesignwindow.h"
 #include "tabulondialogs.h"
 #include "testprompter.h"
@@ -28,12 +29,15 @@
 #include <QTextDocumentFragment>
 #include <QEvent>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QTreeWidget>
 
 #include <functional>
@@ -124,15 +128,23 @@ inline void menuActions(QMenu *menu, QList<QAction *> &found)
     }
 }
 
-// Runs the designer's menu commands, all but those that would throw the report away.
-inline void runMenuCommands(Tabulon::ReportDesignWindow *designer)
+// Runs a window's menu commands, with the commands of its tool bars that no menu holds when
+// asked, all but the skipped ones.
+inline void runCommands(QMainWindow *window, const QStringList &skipped, bool toolBars)
 {
-    const QStringList skipped{QCoreApplication::translate("Tabulon::ReportDesignWindow", "New Report"),
-                              QCoreApplication::translate("Tabulon::ReportDesignWindow", "Load Report")};
     QList<QAction *> actions;
-    for (QAction *top : designer->menuBar()->actions()) {
+    for (QAction *top : window->menuBar()->actions()) {
         if (top->menu())
             menuActions(top->menu(), actions);
+    }
+    if (toolBars) {
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            for (QAction *action : bar->actions()) {
+                if (!action->isSeparator() && !action->menu() && !qobject_cast<QWidgetAction *>(action)
+                    && !actions.contains(action))
+                    actions << action;
+            }
+        }
     }
     for (QAction *action : qAsConst(actions)) {
         if (!action->isEnabled() || skipped.contains(action->text()))
@@ -140,6 +152,26 @@ inline void runMenuCommands(Tabulon::ReportDesignWindow *designer)
         action->trigger();
         settle();
     }
+}
+
+// Runs the designer's menu commands, all but those that would throw the report away.
+inline void runMenuCommands(Tabulon::ReportDesignWindow *designer)
+{
+    runCommands(designer,
+                {QCoreApplication::translate("Tabulon::ReportDesignWindow", "New Report"),
+                 QCoreApplication::translate("Tabulon::ReportDesignWindow", "Load Report")},
+                false);
+}
+
+// Runs the preview's commands, from its menus and its tool bars, all but closing it.
+inline void runPreviewCommands(Tabulon::PreviewReportWindow *preview)
+{
+    QStringList skipped;
+    for (QAction *action : preview->findChildren<QAction *>()) {
+        if (action->objectName() == QLatin1String("actionClosePreview"))
+            skipped << action->text();
+    }
+    runCommands(preview, skipped, true);
 }
 
 // Presses the data browser's buttons over each row of its trees; deletions stay unanswered. A

@@ -433,6 +433,19 @@ private slots:
             OpenedWindows::showMessageBoxes(designer);
             caught += catcher.caught();
         }
+        {
+            vorn::TestPrompter prompter;
+            // The preview's own commands: printing, saving and the PDF ask for a printer and file
+            // names (the prompter), the rest act on the pages shown.
+            PreviewReportWindow preview(&engine, nullptr, m_settings.get());
+            preview.setPages(report->renderToPages());
+            preview.show();
+            collect(&preview);
+            OpenedWindows::Catcher catcher(collect, {designer, &preview});
+            OpenedWindows::runPreviewCommands(&preview);
+            caught += catcher.caught();
+            QVERIFY(prompter.prompts().size() >= 2);
+        }
         QStringList foreign;
         for (const auto &picture : qAsConst(shown)) {
             if (!known.contains(pictureOf(picture.second)))
