@@ -6,10 +6,12 @@
 // pdftotext and qpdf.
 #include "enginefixtures.h"
 #include "shapefixture.h"
+#include "standinprintqueue.h"
 #include "writertesting.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -38,6 +40,15 @@ QString pagesText(const QString &pdf, int from, int to)
 {
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
                                                  QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
+}
+
+// A printer that is a queue of the print system. Without a print server Qt lists no queues, so the
+// queue's name is given to the printer's engine, as Qt's own print system engine holds it.
+std::unique_ptr<QPrinter> queuePrinter(const QString &name)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, name);
+    return printer;
 }
 
 } // namespace
@@ -228,6 +239,167 @@ private slots:
         const QString text = pdfText(printed);
         QVERIFY(text.contains(QStringLiteral("A001-000040")));
         QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
+    }
+
+    void printedOnAQueueAsExported_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::newRow("bordered, one copy") << "bordered" << 300 << 0 << 0 << 1 << true;
+        QTest::newRow("bordered, pages 2 to 4, three copies uncollated") << "bordered" << 300 << 2 << 4 << 3 << false;
+        QTest::newRow("groups, page 3 alone, two copies") << "groups" << 300 << 3 << 3 << 2 << true;
+        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << 1 << true;
+    }
+    // A print on a queue of the print system hands it the export's pages of the print range, with
+    // the printer's copies and collation, and keeps no file of its own afterwards.
+    void printedOnAQueueAsExported()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, rows);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QTemporaryDir dir;
+        Shape report(shape, rows, dir);
+        QVERIFY(report.ready());
+        const QString exported = report.file(QStringLiteral("exported.pdf"));
+        QVERIFY2(report.written(exported), qPrintable(report.report()->lastError()));
+        const int count = pdfPageCount(exported);
+        QVERIFY(count > 3);
+        if (to < 0)
+            to = count;
+        QTemporaryDir queueDir;
+        StandInPrintQueue lp(queueDir.path());
+        QVERIFY(lp.ready());
+
+        auto printer = queuePrinter(QStringLiteral("Office 2"));
+        QCOMPARE(printer->printerName(), QStringLiteral("Office 2"));
+        printer->setDocName(QStringLiteral("Monthly list"));
+        printer->setCopyCount(copies);
+        printer->setCollateCopies(collate);
+        if (from > 0) {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(from, to);
+        }
+        ReportEnginePrivate *engine = report.report();
+        QSignalSpy started(engine, &ReportEnginePrivate::printingStarted);
+        QSignalSpy pageDone(engine, &ReportEnginePrivate::pagePrintingFinished);
+        QSignalSpy finished(engine, &ReportEnginePrivate::printingFinished);
+        QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
+        printer.reset();
+
+        QVERIFY(lp.ran());
+        const QStringList arguments = lp.arguments();
+        QCOMPARE(arguments.mid(0, arguments.size() - 1),
+                 QStringList({QStringLiteral("-d"), QStringLiteral("Office 2"), QStringLiteral("-n"),
+                              QString::number(copies), QStringLiteral("-o"),
+                              collate ? QStringLiteral("collate=true") : QStringLiteral("collate=false"),
+                              QStringLiteral("-o"), QStringLiteral("sides=one-sided"), QStringLiteral("-t"),
+                              QStringLiteral("Monthly list")}));
+        const QString handedName = arguments.last();
+        QVERIFY2(handedName.startsWith(m_runtime.path() + QLatin1Char('/')), qPrintable(handedName));
+        QVERIFY2(!QFile::exists(handedName), qPrintable(handedName));
+        QCOMPARE(QDir(m_runtime.filePath(QStringLiteral("tabulon_print"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+
+        const QString handed = lp.handedFile();
+        const int first = from > 0 ? from : 1;
+        const int last = from > 0 ? to : count;
+        QCOMPARE(pdfPageCount(handed), last - first + 1);
+        QCOMPARE(pagesText(handed, 1, last - first + 1), pagesText(exported, first, last));
+        QVERIFY(pdfText(handed).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
+        QVERIFY(qpdfAccepts(handed));
+        if (from == 0)
+            QVERIFY(contentOf(handed) == contentOf(exported));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toInt(), last - first + 1);
+        QCOMPARE(pageDone.count(), last - first + 1);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // A queue that refuses the job fails the print with what the print system said, and the print
+    // run's file is gone.
+    void queueRefusingTheJobFailsThePrint()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 100, dir);
+        QVERIFY(report.ready());
+        QTemporaryDir queueDir;
+        StandInPrintQueue lp(queueDir.path(), QStringLiteral("lp: The printer or class does not exist."));
+        QVERIFY(lp.ready());
+        auto printer = queuePrinter(QStringLiteral("Gone"));
+        QVERIFY(!report.report()->printReport(printer.get()));
+        QVERIFY(lp.ran());
+        const QString error = report.report()->lastError();
+        QVERIFY2(error.contains(QStringLiteral("\"Gone\"")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("exit code 1: lp: The printer or class does not exist.")), qPrintable(error));
+        QVERIFY(!QFile::exists(lp.arguments().value(lp.arguments().size() - 1)));
+        QCOMPARE(QDir(m_runtime.filePath(QStringLiteral("tabulon_print"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A report the library's writer does not draw goes to the queue through Qt's printer, as
+    // before: nothing is handed to lp by the report library.
+    void reportTheWriterDoesNotDrawGoesToAQueueThroughThePrinter()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("pictures"), 40, dir);
+        QVERIFY(report.ready());
+        QTemporaryDir queueDir;
+        StandInPrintQueue lp(queueDir.path());
+        QVERIFY(lp.ready());
+        auto printer = queuePrinter(QStringLiteral("Office"));
+        QSignalSpy started(report.report(), &ReportEnginePrivate::printingStarted);
+        QSignalSpy pageDone(report.report(), &ReportEnginePrivate::pagePrintingFinished);
+        report.report()->printReport(printer.get());
+        QVERIFY(!lp.ran());
+        QCOMPARE(started.count(), 1);
+        QVERIFY(pageDone.count() > 1);
+        QCOMPARE(QDir(m_runtime.filePath(QStringLiteral("tabulon_print"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The report library hands files to the print system only through the platform's queue, and a
+    // report printed tries the queue first.
+    void printsReachTheQueueOnlyThroughThePlatform()
+    {
+        const QString root = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../.."));
+        const QRegularExpression lpCommand(QStringLiteral("\"lpr?\"|cupsPrintFile"));
+        int files = 0;
+        for (const QString &area : {QStringLiteral("reporttool"), QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform")}) {
+            QDirIterator it(root + QLatin1Char('/') + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                ++files;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString relative = QDir(root).relativeFilePath(path);
+                if (QString::fromUtf8(file.readAll()).contains(lpCommand))
+                    QVERIFY2(relative == QStringLiteral("platform/process/printqueue.cpp"), qPrintable(relative));
+            }
+        }
+        QVERIFY(files > 200);
+        QFile print(root + QStringLiteral("/reporttool/report/engine/reportengine_print.cpp"));
+        QVERIFY(print.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(print.readAll());
+        const int start = text.indexOf(QStringLiteral("bool ReportEnginePrivate::printReport("));
+        const int end = text.indexOf(QStringLiteral("\n}\n"), start);
+        QVERIFY(start >= 0 && end > start);
+        const QString body = text.mid(start, end - start);
+        QVERIFY(body.indexOf(QStringLiteral("renderIntoPrintQueue(printer)")) >= 0);
+        QVERIFY(body.indexOf(QStringLiteral("renderIntoPrintQueue(printer)")) < body.indexOf(QStringLiteral("renderToStoredPages")));
+        const int queue = text.indexOf(QStringLiteral("ReportEnginePrivate::renderIntoPrintQueue("));
+        QVERIFY(queue >= 0);
+        const QString queueBody = text.mid(queue, text.indexOf(QStringLiteral("\n}\n"), queue) - queue);
+        QVERIFY(queueBody.contains(QStringLiteral("vorn::PrintQueue queue")));
+        QVERIFY(queueBody.contains(QStringLiteral("queue.print(")));
+        QVERIFY(queueBody.contains(QStringLiteral("renderToOwnPdf(")));
     }
 
     // Every render of the library that keeps its pages does so for the preview, or where a print
