@@ -9,6 +9,7 @@
 #include "printedfile.h"
 #include "printedtexts.h"
 #include "printqueue.h"
+#include "replacingfile.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
 #include "textitem.h"
@@ -462,14 +463,13 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *
     if (!run.isValid())
         return OwnPdf::NotDrawn;
     const QString path = run.filePath(QStringLiteral("report.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    ReplacingFile file(path);
+    if (!file.isOpen())
         return OwnPdf::NotDrawn;
-    OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }, {},
-                                printer);
-    const bool whole = file.flush() && file.error() == QFileDevice::NoError;
-    file.close();
-    if (own == OwnPdf::Written && !whole) {
+    OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+    if (own != OwnPdf::Written) {
+        file.discard();
+    } else if (!file.commit()) {
         m_lastError = file.errorString();
         own = OwnPdf::Failed;
     }
