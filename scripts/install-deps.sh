@@ -44,6 +44,9 @@ PACKAGES=(
   # the scan server files pages onto FAT and exFAT images mounted by its tests, through the kernel
   # or, where it has neither file system, through FUSE
   dosfstools exfatprogs exfat-fuse fusefat fuse3
+  # reports go to paper printers as the PDF the report library writes, handed to the print
+  # system's queue with its lp command
+  cups-client
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
 # so it is added only where no npm is there at all.

@@ -8,9 +8,12 @@
 #include "pdfwriter.h"
 #include "printedfile.h"
 #include "printedtexts.h"
+#include "printqueue.h"
+#include "replacingfile.h"
 #include "reportrender.h"
 #include "tabulondialogs.h"
 #include "textitem.h"
+#include "usertempdirs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -450,6 +454,65 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintedFile(QPrinter 
     return own;
 }
 
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *printer)
+{
+    // A queue of the print system: a named printer that prints into no file of its own.
+    const QString queueName = printer->printerName();
+    if (queueName.isEmpty() || !printer->outputFileName().isEmpty() || vorn::PrintQueue::program().isEmpty())
+        return OwnPdf::NotDrawn;
+    const QString folder = vorn::userTempDir(QStringLiteral("tabulon_print"));
+    if (folder.isEmpty())
+        return OwnPdf::NotDrawn;
+    // The run's file lives in a folder of its own, removed with everything in it however the
+    // print ends.
+    QTemporaryDir run(folder + QStringLiteral("/print-XXXXXX"));
+    if (!run.isValid())
+        return OwnPdf::NotDrawn;
+    const QString path = run.filePath(QStringLiteral("report.pdf"));
+    ReplacingFile file(path);
+    if (!file.isOpen())
+        return OwnPdf::NotDrawn;
+    OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+    if (own != OwnPdf::Written) {
+        file.discard();
+    } else if (!file.commit()) {
+        m_lastError = file.errorString();
+        own = OwnPdf::Failed;
+    }
+    if (own == OwnPdf::Written) {
+        vorn::PrintQueue queue;
+        queue.printer = queueName;
+        queue.copies = printer->copyCount();
+        queue.collate = printer->collateCopies();
+        switch (printer->duplex()) {
+        case QPrinter::DuplexLongSide:
+            queue.sides = vorn::PrintQueue::Sides::LongEdge;
+            break;
+        case QPrinter::DuplexShortSide:
+            queue.sides = vorn::PrintQueue::Sides::ShortEdge;
+            break;
+        case QPrinter::DuplexAuto:
+            // Bound along the sheet's long edge as it is read.
+            queue.sides = printer->pageLayout().orientation() == QPageLayout::Landscape
+                              ? vorn::PrintQueue::Sides::ShortEdge
+                              : vorn::PrintQueue::Sides::LongEdge;
+            break;
+        case QPrinter::DuplexNone:
+            queue.sides = vorn::PrintQueue::Sides::OneSided;
+            break;
+        }
+        queue.title = printer->docName().isEmpty() ? m_reportName : printer->docName();
+        QString error;
+        if (!queue.print(path, &error)) {
+            m_lastError = error;
+            own = OwnPdf::Failed;
+        }
+    }
+    if (own == OwnPdf::Failed)
+        m_lastError = printedFileError(queueName, m_lastError);
+    return own;
+}
+
 QString ReportEnginePrivate::printedFileError(const QString &target, const QString &reason)
 {
     return reason.isEmpty() ? tr("The pages could not be printed to \"%1\"").arg(target)
@@ -476,8 +539,11 @@ bool ReportEnginePrivate::printReport(QPrinter *printer)
     if (!choosePrinter(&printer) || !printer->isValid())
         return false;
     try {
-        // Into a PDF file each page goes as soon as it is finished, as the export writes it.
-        const OwnPdf streamed = renderIntoPrintedFile(printer);
+        // Into a PDF file, or a print system's queue, each page goes as soon as it is finished, as
+        // the export writes it.
+        OwnPdf streamed = renderIntoPrintQueue(printer);
+        if (streamed == OwnPdf::NotDrawn)
+            streamed = renderIntoPrintedFile(printer);
         if (streamed != OwnPdf::NotDrawn)
             return streamed == OwnPdf::Written;
         const bool designTime = m_datasources->isDesignTime();

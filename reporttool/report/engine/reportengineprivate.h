@@ -287,6 +287,11 @@ private:
     // (renderToOwnPdf): NotDrawn, with nothing printed, for a printer that does not print into a
     // file of its own or a report that writer does not draw.
     OwnPdf renderIntoPrintedFile(QPrinter *printer);
+    // The same for a printer that is a queue of the print system: the pages go into a file of the
+    // print run's own, handed whole to the queue (vorn::PrintQueue) and removed. NotDrawn, with
+    // nothing printed, for any other printer, where the print system's command is missing, or for
+    // a report that writer does not draw.
+    OwnPdf renderIntoPrintQueue(QPrinter *printer);
     static QString printedFileError(const QString &target, const QString &reason);
     bool choosePrinter(QPrinter **printer);
 

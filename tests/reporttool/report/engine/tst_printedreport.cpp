@@ -1,15 +1,18 @@
 // A report printed onto a printer that prints into a PDF file: each page goes into the file as soon
 // as it is finished, as the export writes it, and never into the compact form the preview pages
 // back through. The file holds the export's pages and text ("Page N of M" too), only those of the
-// print range, and the print signals tell each page once it is complete. Reports the library's own
-// writer does not draw still print whole through the printer. Every PDF is read back with pdfinfo,
-// pdftotext and qpdf.
+// print range, and the print signals tell each page once it is complete. A printer that is a queue
+// of the print system is handed such a file through a stand-in lp, which records its arguments.
+// Reports the library's own writer does not draw still print whole through the printer. Every PDF
+// is read back with pdfinfo, pdftotext and qpdf.
 #include "enginefixtures.h"
 #include "shapefixture.h"
+#include "standinprintqueue.h"
 #include "writertesting.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,6 +43,15 @@ QString pagesText(const QString &pdf, int from, int to)
                                                  QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
 }
 
+// A printer that is a queue of the print system. Without a print server Qt lists no queues, so the
+// queue's name is given to the printer's engine, as Qt's own print system engine holds it.
+std::unique_ptr<QPrinter> queuePrinter(const QString &name)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, name);
+    return printer;
+}
+
 } // namespace
 
 class tst_PrintedReport : public QObject
@@ -63,15 +75,26 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<bool>("highResolution");
-        QTest::newRow("bordered") << "bordered" << 300 << 0 << 0 << false;
-        QTest::newRow("bordered, pages 2 to 4") << "bordered" << 300 << 2 << 4 << false;
-        QTest::newRow("bordered, a printer of high resolution") << "bordered" << 300 << 0 << 0 << true;
-        QTest::newRow("plain") << "plain" << 300 << 0 << 0 << false;
-        QTest::newRow("groups, page 3 alone") << "groups" << 300 << 3 << 3 << false;
-        QTest::newRow("masterdetail") << "masterdetail" << 300 << 0 << 0 << false;
-        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << false;
+        // A queue of the print system in place of a PDF file, with these copies and collation.
+        QTest::addColumn<bool>("queue");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::newRow("bordered") << "bordered" << 300 << 0 << 0 << false << false << 1 << true;
+        QTest::newRow("bordered, pages 2 to 4") << "bordered" << 300 << 2 << 4 << false << false << 1 << true;
+        QTest::newRow("bordered, a printer of high resolution") << "bordered" << 300 << 0 << 0 << true << false << 1 << true;
+        QTest::newRow("plain") << "plain" << 300 << 0 << 0 << false << false << 1 << true;
+        QTest::newRow("groups, page 3 alone") << "groups" << 300 << 3 << 3 << false << false << 1 << true;
+        QTest::newRow("masterdetail") << "masterdetail" << 300 << 0 << 0 << false << false << 1 << true;
+        QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << false << false << 1 << true;
+        QTest::newRow("queue, bordered, one copy") << "bordered" << 300 << 0 << 0 << false << true << 1 << true;
+        QTest::newRow("queue, bordered, pages 2 to 4, three copies uncollated")
+            << "bordered" << 300 << 2 << 4 << false << true << 3 << false;
+        QTest::newRow("queue, groups, page 3 alone, two copies") << "groups" << 300 << 3 << 3 << false << true << 2 << true;
+        QTest::newRow("queue, cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << false << true << 1 << true;
     }
-    // The print reads back as the export of the same report, page for page.
+    // The print reads back as the export of the same report, page for page. On a queue of the print
+    // system the queue is handed those pages with the printer's copies and collation, and no file of
+    // the print run's own is kept afterwards.
     void printedAsExported()
     {
         QFETCH(QString, shape);
@@ -79,6 +102,9 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(bool, highResolution);
+        QFETCH(bool, queue);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
         QTemporaryDir dir;
         Shape report(shape, rows, dir);
         QVERIFY(report.ready());
@@ -89,8 +115,22 @@ private slots:
         if (to < 0)
             to = count;
 
-        const QString printed = report.file(QStringLiteral("printed.pdf"));
-        auto printer = pdfPrinter(printed, highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+        QTemporaryDir queueDir;
+        std::unique_ptr<StandInPrintQueue> lp;
+        std::unique_ptr<QPrinter> printer;
+        QString printed = report.file(QStringLiteral("printed.pdf"));
+        if (queue) {
+            lp = std::make_unique<StandInPrintQueue>(queueDir.path());
+            QVERIFY(lp->ready());
+            printed = lp->handedFile();
+            printer = queuePrinter(QStringLiteral("Office 2"));
+            QCOMPARE(printer->printerName(), QStringLiteral("Office 2"));
+            printer->setDocName(QStringLiteral("Monthly list"));
+            printer->setCopyCount(copies);
+            printer->setCollateCopies(collate);
+        } else {
+            printer = pdfPrinter(printed, highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+        }
         if (from > 0) {
             printer->setPrintRange(QPrinter::PageRange);
             printer->setFromTo(from, to);
@@ -118,9 +158,24 @@ private slots:
         QCOMPARE(pageDone.first().first().toInt(), first);
         QCOMPARE(pageDone.last().first().toInt(), last);
         QCOMPARE(finished.count(), 1);
-        // Nothing left beside the file.
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("exported.pdf"), QStringLiteral("printed.pdf")}));
+        if (!queue) {
+            // Nothing left beside the file.
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
+                     QStringList({QStringLiteral("exported.pdf"), QStringLiteral("printed.pdf")}));
+            return;
+        }
+        const QStringList arguments = lp->arguments();
+        QCOMPARE(arguments.mid(0, arguments.size() - 1),
+                 QStringList({QStringLiteral("-d"), QStringLiteral("Office 2"), QStringLiteral("-n"),
+                              QString::number(copies), QStringLiteral("-o"),
+                              collate ? QStringLiteral("collate=true") : QStringLiteral("collate=false"),
+                              QStringLiteral("-o"), QStringLiteral("sides=one-sided"), QStringLiteral("-t"),
+                              QStringLiteral("Monthly list")}));
+        // The run's own file was in the user's temporary folder, and is gone.
+        const QString handedName = arguments.last();
+        QVERIFY2(handedName.startsWith(m_runtime.path() + QLatin1Char('/')), qPrintable(handedName));
+        QVERIFY2(!QFile::exists(handedName), qPrintable(handedName));
+        QCOMPARE(printRunEntries(), QStringList());
     }
 
     // A list of a few hundred pages is printed without one page being put into its compact form:
@@ -230,6 +285,84 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
     }
 
+    // A queue that refuses the job fails the print with what the print system said, and the print
+    // run's file is gone.
+    void queueRefusingTheJobFailsThePrint()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 100, dir);
+        QVERIFY(report.ready());
+        QTemporaryDir queueDir;
+        StandInPrintQueue lp(queueDir.path(), QStringLiteral("lp: The printer or class does not exist."));
+        QVERIFY(lp.ready());
+        auto printer = queuePrinter(QStringLiteral("Gone"));
+        QVERIFY(!report.report()->printReport(printer.get()));
+        QVERIFY(lp.ran());
+        const QString error = report.report()->lastError();
+        QVERIFY2(error.contains(QStringLiteral("\"Gone\"")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("exit code 1: lp: The printer or class does not exist.")), qPrintable(error));
+        QVERIFY(!QFile::exists(lp.arguments().value(lp.arguments().size() - 1)));
+        QCOMPARE(printRunEntries(), QStringList());
+    }
+
+    // A report the library's writer does not draw goes to the queue through Qt's printer, as
+    // before: nothing is handed to lp by the report library.
+    void reportTheWriterDoesNotDrawGoesToAQueueThroughThePrinter()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("pictures"), 40, dir);
+        QVERIFY(report.ready());
+        QTemporaryDir queueDir;
+        StandInPrintQueue lp(queueDir.path());
+        QVERIFY(lp.ready());
+        auto printer = queuePrinter(QStringLiteral("Office"));
+        QSignalSpy started(report.report(), &ReportEnginePrivate::printingStarted);
+        QSignalSpy pageDone(report.report(), &ReportEnginePrivate::pagePrintingFinished);
+        report.report()->printReport(printer.get());
+        QVERIFY(!lp.ran());
+        QCOMPARE(started.count(), 1);
+        QVERIFY(pageDone.count() > 1);
+        QCOMPARE(printRunEntries(), QStringList());
+    }
+
+    // The report library hands files to the print system only through the platform's queue, and a
+    // report printed tries the queue first.
+    void printsReachTheQueueOnlyThroughThePlatform()
+    {
+        const QString root = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../.."));
+        const QRegularExpression lpCommand(QStringLiteral("\"lpr?\"|cupsPrintFile"));
+        int files = 0;
+        for (const QString &area : {QStringLiteral("reporttool"), QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform")}) {
+            QDirIterator it(root + QLatin1Char('/') + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                ++files;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString relative = QDir(root).relativeFilePath(path);
+                if (QString::fromUtf8(file.readAll()).contains(lpCommand))
+                    QVERIFY2(relative == QStringLiteral("platform/process/printqueue.cpp"), qPrintable(relative));
+            }
+        }
+        QVERIFY(files > 200);
+        QFile print(root + QStringLiteral("/reporttool/report/engine/reportengine_print.cpp"));
+        QVERIFY(print.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(print.readAll());
+        const int start = text.indexOf(QStringLiteral("bool ReportEnginePrivate::printReport("));
+        const int end = text.indexOf(QStringLiteral("\n}\n"), start);
+        QVERIFY(start >= 0 && end > start);
+        const QString body = text.mid(start, end - start);
+        QVERIFY(body.indexOf(QStringLiteral("renderIntoPrintQueue(printer)")) >= 0);
+        QVERIFY(body.indexOf(QStringLiteral("renderIntoPrintQueue(printer)")) < body.indexOf(QStringLiteral("renderToStoredPages")));
+        const int queue = text.indexOf(QStringLiteral("ReportEnginePrivate::renderIntoPrintQueue("));
+        QVERIFY(queue >= 0);
+        const QString queueBody = text.mid(queue, text.indexOf(QStringLiteral("\n}\n"), queue) - queue);
+        QVERIFY(queueBody.contains(QStringLiteral("vorn::PrintQueue queue")));
+        QVERIFY(queueBody.contains(QStringLiteral("queue.print(")));
+        QVERIFY(queueBody.contains(QStringLiteral("renderToOwnPdf(")));
+    }
+
     // Every render of the library that keeps its pages does so for the preview, or where a print
     // or an export cannot go page by page: a report printed renders into the printer's file first.
     void onlyThePreviewAndTheFallbacksKeepRenderedPages()
@@ -263,6 +396,13 @@ private slots:
     }
 
 private:
+    // What the print runs left in the user's temporary folder.
+    QStringList printRunEntries() const
+    {
+        return QDir(m_runtime.filePath(QStringLiteral("tabulon_print")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
     QTemporaryDir m_runtime;
 };
 
