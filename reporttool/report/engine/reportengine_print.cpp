@@ -460,15 +460,12 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *
     const QString queueName = printer->printerName();
     if (queueName.isEmpty() || !printer->outputFileName().isEmpty() || vorn::PrintQueue::program().isEmpty())
         return OwnPdf::NotDrawn;
-    const QString folder = vorn::userTempDir(QStringLiteral("tabulon_print"));
-    if (folder.isEmpty())
-        return OwnPdf::NotDrawn;
     // The run's file lives in a folder of its own, removed with everything in it however the
-    // print ends.
-    QTemporaryDir run(folder + QStringLiteral("/print-XXXXXX"));
+    // print ends; a killed print's folder goes with the next print.
+    const vorn::RunFolder run(QStringLiteral("tabulon_print"), QStringLiteral("print-"));
     if (!run.isValid())
         return OwnPdf::NotDrawn;
-    const QString path = run.filePath(QStringLiteral("report.pdf"));
+    const QString path = QDir(run.path()).filePath(QStringLiteral("report.pdf"));
     ReplacingFile file(path);
     if (!file.isOpen())
         return OwnPdf::NotDrawn;
