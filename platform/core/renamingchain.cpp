@@ -8,15 +8,37 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace vorn {
 
 namespace {
 
-bool renameInFolder(const QDir &dir, const QString &from, const QString &to)
+bool renameInFolder(const QDir &dir, const QString &from, const QString &to, QString *error = nullptr)
 {
-    // QFile::rename refuses an existing target, so no step can overwrite a page.
-    return QFile::rename(dir.filePath(from), dir.filePath(to));
+    // QFile::rename refuses an existing target, so no step can overwrite a page; it renames
+    // folders as well as files.
+    QFile entry(dir.filePath(from));
+    if (entry.rename(dir.filePath(to)))
+        return true;
+    if (error)
+        *error = entry.errorString();
+    return false;
+}
+
+// The steps that a chain going on past failures leaves out: the failed ones and those moving
+// what a left-out step was to have put in place.
+QSet<int> leftOut(const QList<RenameStep> &steps, const QSet<int> &failed)
+{
+    QSet<int> out;
+    QSet<QString> missing;
+    for (int i = 0; i < steps.size(); ++i) {
+        if (failed.contains(i) || missing.contains(steps.at(i).from)) {
+            out.insert(i);
+            missing.insert(steps.at(i).to);
+        }
+    }
+    return out;
 }
 
 void undoSteps(const QDir &dir, const QList<RenameStep> &done, RenameReport *report)
@@ -45,19 +67,19 @@ using CopyStep = RenameStep;
 bool recordChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps,
                  const QList<CopyStep> &copies)
 {
-    QStringList renames{QStringLiteral("renames")};
+    // One record holds the whole plan, so that a kill leaves either all of it or none.
+    QStringList plan{QStringLiteral("plan"), QString::number(steps.size())};
     QHash<QString, QString> identityAt; // the file each name holds when its step is taken
     for (const RenameStep &step : steps) {
         QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
                                                           : entryIdentity(dir.filePath(step.from));
-        renames << step.from << step.to << identity;
+        plan << step.from << step.to << identity;
         identityAt.insert(step.to, identity);
     }
-    QStringList copied{QStringLiteral("copies")};
     for (const CopyStep &copy : copies)
-        copied << copy.from << copy.to;
+        plan << copy.from << copy.to;
     const StepJournal journal = chainJournal(dir.path());
-    if (journal.begin(job) && journal.append(renames) && (copies.isEmpty() || journal.append(copied)))
+    if (journal.begin(job) && journal.append(plan))
         return true;
     qWarning() << "重命名记录无法写入，未执行:" << journal.path();
     journal.remove();
@@ -72,14 +94,32 @@ void endChain(const QDir &dir)
 }
 
 // Runs a recorded chain's renames; a failure undoes them (recorded first, so that a kill while
-// undoing is finished as an undo).
-RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps)
+// undoing is finished as an undo), or, going on, is recorded and leaves out the steps after it
+// that depend on it.
+RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnFailure onFailure)
 {
     RenameReport report;
     QList<RenameStep> done;
-    for (const RenameStep &step : steps) {
-        const bool renamed = renameInFolder(dir, step.from, step.to);
+    QSet<QString> missing;
+    for (int i = 0; i < steps.size(); ++i) {
+        const RenameStep &step = steps.at(i);
+        if (missing.contains(step.from)) {
+            missing.insert(step.to);
+            report.leftOut.append(step);
+            continue;
+        }
+        QString error;
+        const bool renamed = renameInFolder(dir, step.from, step.to, &error);
         qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
+        if (!renamed && onFailure == OnFailure::GoOn) {
+            qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
+            chainJournal(dir.path()).append({QStringLiteral("failed"), QString::number(i)});
+            report.ok = false;
+            report.failedSteps.append(step);
+            report.errors.append(error);
+            missing.insert(step.to);
+            continue;
+        }
         if (!renamed) {
             report.ok = false;
             report.failedStep = step;
@@ -102,18 +142,6 @@ RenameReport unrecorded(const QList<RenameStep> &steps)
     return report;
 }
 
-// Runs the renames of job, recorded before the first and cleared after the last.
-RenameReport runRecordedChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps)
-{
-    if (steps.isEmpty())
-        return RenameReport();
-    if (!recordChain(dir, job, steps, {}))
-        return unrecorded(steps);
-    RenameReport report = renameRecorded(dir, steps);
-    endChain(dir);
-    return report;
-}
-
 } // namespace
 
 QString finishKilledChain(const QString &folder, QStringList *job)
@@ -132,20 +160,33 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     QList<RenameStep> steps;
     QStringList identities;
     QList<CopyStep> copies;
+    QSet<int> failed;
     bool undo = false;
+    bool planned = false;
     for (const QStringList &record : records.mid(1)) {
-        if (record.value(0) == QLatin1String("renames")) {
-            for (int i = 1; i + 2 < record.size(); i += 3) {
+        if (record.value(0) == QLatin1String("plan")) {
+            planned = true;
+            const int count = record.value(1).toInt();
+            int i = 2;
+            for (int k = 0; k < count && i + 2 < record.size(); ++k, i += 3) {
                 steps.append({record.at(i), record.at(i + 1)});
                 identities.append(record.at(i + 2));
             }
-        } else if (record.value(0) == QLatin1String("copies")) {
-            for (int i = 1; i + 1 < record.size(); i += 2)
+            for (; i + 1 < record.size(); i += 2)
                 copies.append({record.at(i), record.at(i + 1)});
         } else if (record.value(0) == QLatin1String("undo")) {
             undo = true;
+        } else if (record.value(0) == QLatin1String("failed")) {
+            failed.insert(record.value(1).toInt());
         }
     }
+    // A kill before the plan was on the disk: the job took no step.
+    if (!planned) {
+        journal.remove();
+        return QString();
+    }
+    // Steps a chain going on past a failure left out are not taken now either.
+    const QSet<int> out = leftOut(steps, failed);
     // How many steps the killed run took: the count whose names hold what the disk holds (the
     // most of them when several do, as a sort that gives a page its own name back does).
     QHash<QString, QString> real;
@@ -173,6 +214,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     int fewest = wrong;
     for (int i = 0; i < steps.size(); ++i) {
         const RenameStep &step = steps.at(i);
+        if (out.contains(i))
+            continue;
         for (const QString &name : {step.from, step.to}) {
             wrong -= expected.value(name) != real.value(name);
             expected.insert(name, name == step.to ? identities.at(i) : QString());
@@ -188,6 +231,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     if (undo) {
         for (int i = taken - 1; i >= 0; --i) {
             const RenameStep &step = steps.at(i);
+            if (out.contains(i))
+                continue;
             if (entryIdentity(dir.filePath(step.to)) == identities.at(i) && renameInFolder(dir, step.to, step.from))
                 ++renamed;
             else if (entryIdentity(dir.filePath(step.from)) != identities.at(i))
@@ -196,6 +241,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     } else {
         for (int i = taken; i < steps.size(); ++i) {
             const RenameStep &step = steps.at(i);
+            if (out.contains(i))
+                continue;
             if (entryIdentity(dir.filePath(step.from)) == identities.at(i) && renameInFolder(dir, step.from, step.to))
                 ++renamed;
             else if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
@@ -227,7 +274,7 @@ QString finishKilledChain(const QString &folder, QStringList *job)
 }
 
 RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
-                              const QList<RenameStep> &copies)
+                              const QList<RenameStep> &copies, OnFailure onFailure)
 {
     const QDir dir(folder);
     RenameReport report;
@@ -247,9 +294,9 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
         report.takenUp = takenUp;
         return report;
     }
-    report = renameRecorded(dir, steps);
+    report = renameRecorded(dir, steps, onFailure);
     report.takenUp = takenUp;
-    if (report.ok) {
+    if (report.ok || onFailure == OnFailure::GoOn) {
         for (const RenameStep &copy : copies) {
             if (ReplacingFile::copyInto(copy.from, dir.filePath(copy.to), false)) {
                 qDebug() << "复制:" << copy.from << "->" << copy.to;

@@ -11,6 +11,7 @@ struct RenameStep
 {
     QString from;
     QString to;
+    bool operator==(const RenameStep &other) const { return from == other.from && to == other.to; }
 };
 
 // What a renaming chain did. On failure, failedStep names the step that could not be done; the
@@ -27,18 +28,29 @@ struct RenameReport
     QString takenUp;
     QStringList copied;
     QStringList failedCopies;
+    // A chain going on past failures: the steps that failed (with the system's reason, in
+    // errors) and the steps left out because they would have moved what a failed one was to
+    // put in place.
+    QList<RenameStep> failedSteps;
+    QStringList errors;
+    QList<RenameStep> leftOut;
 };
+
+// What a chain does when a step fails: undo the steps done (the chain is all or nothing), or
+// go on with the steps that do not depend on the failed one.
+enum class OnFailure { UndoAll, GoOn };
 
 // Every chain of renames inside a folder that must not stop half way goes through here. The
 // chain is recorded in the folder's journal (".renaming-journal"), each rename with the identity of
 // the file it moves, before its first step; the journal goes after its last. The steps run in
-// order and never overwrite; when one fails the steps done are undone. When the renames are done,
+// order and never overwrite; when one fails the steps done are undone (or, with OnFailure::GoOn,
+// the steps that do not depend on it go on). When the renames are done,
 // the copies (from a path to a name in the folder, never over a file) are made. When the record
 // cannot be written nothing is done (ok is false, failedStep the first step).
 // The start of a chain first finishes one a killed run left in the folder; when that one was
 // this very job (the same job fields), it is not run a second time.
 RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
-                              const QList<RenameStep> &copies = {});
+                              const QList<RenameStep> &copies = {}, OnFailure onFailure = OnFailure::UndoAll);
 
 // Finishes the chain a killed run left in folder, as that run would have ended: the steps not yet
 // taken are taken (or, for a chain that was being undone, the steps taken are undone), each only

@@ -1,12 +1,17 @@
-// The workstation's renaming jobs (insert, book sort, a page dragged in the file list) over a folder of 3,000 numbered pages, in a child process (this
+// The workstation's renaming jobs (insert, book sort, a page dragged in the file list, the batch
+// rename) over a folder of 3,000 numbered pages, in a child process (this
 // program, started again) killed with SIGKILL at random moments of its work and then started
 // again: the folder then holds, name for name and byte for byte, what a run that was not killed
 // leaves, and nothing else (no temporary name, no record of the job).
 // The seed of the kill moments is printed (VORN_KILL_SEED repeats it). Run as root, the folders
 // are on a tmpfs of their own.
 #include "../../platform/core/killseed.h"
+#include "../../platform/core/treedifferences.h"
 
+#include "batchrename.h"
 #include "filetablemodel.h"
+#include "renamingchain.h"
+#include "stepjournal.h"
 #include "scanrequest.h"
 #include "uihelper.h"
 #include "workspacefiles.h"
@@ -16,6 +21,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,7 +48,8 @@ stScannerOpt fourDigits()
 
 // The child: "insert <folder> <chosen folder>" inserts the chosen folder's pages before 0003.jpg;
 // "book <folder>" sorts the folder in book order; "move <folder>" drags the first page of the
-// file list onto the last one. Exit status 0 when the job ran cleanly.
+// file list onto the last one; "rename <folder>" numbers the pages backwards with the batch
+// rename (every new name is taken, so each page goes through a temporary name). Exit status 0 when the job ran cleanly.
 int child(const QStringList &args)
 {
     if (args.size() == 3 && args.at(0) == QLatin1String("insert")) {
@@ -55,6 +62,14 @@ int child(const QStringList &args)
     }
     if (args.size() == 2 && args.at(0) == QLatin1String("book"))
         return WorkspaceFiles::bookSortFiles(args.at(1), 1700000000).ok ? 0 : 1;
+    if (args.size() == 2 && args.at(0) == QLatin1String("rename")) {
+        QList<BatchRename::Row> rows;
+        for (int code = 1; code <= Pages; ++code)
+            rows.append({pageName(code), pageName(Pages + 1 - code)});
+        const BatchRename::Report report = BatchRename::renameTwoPass(args.at(1), rows, BatchRename::Files);
+        const bool whole = report.renamed == Pages || !report.takenUp.isEmpty();
+        return report.failures.isEmpty() && report.leftTemporary.isEmpty() && whole ? 0 : 1;
+    }
     if (args.size() == 2 && args.at(0) == QLatin1String("move")) {
         FileTableModel model;
         model.loadDirFiles(args.at(1), 0);
@@ -80,22 +95,6 @@ QMap<QString, QByteArray> contents(const QString &folder)
         files.insert(it.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
     }
     return files;
-}
-
-QStringList differences(const QMap<QString, QByteArray> &got, const QMap<QString, QByteArray> &expected)
-{
-    QStringList lines;
-    for (auto it = got.cbegin(); it != got.cend(); ++it) {
-        if (!expected.contains(it.key()))
-            lines << QStringLiteral("extra ") + it.key();
-        else if (expected.value(it.key()) != it.value())
-            lines << QStringLiteral("differs ") + it.key();
-    }
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (!got.contains(it.key()))
-            lines << QStringLiteral("missing ") + it.key();
-    }
-    return lines.mid(0, 10);
 }
 
 } // namespace
@@ -173,6 +172,7 @@ private slots:
         QTest::newRow("insert before the third page") << QStringLiteral("insert");
         QTest::newRow("book sort") << QStringLiteral("book");
         QTest::newRow("first page dragged onto the last") << QStringLiteral("move");
+        QTest::newRow("batch rename numbering backwards") << QStringLiteral("rename");
     }
 
     // The job run whole, then killed at random moments within its time (every other one in its
@@ -207,10 +207,69 @@ private slots:
                 ++changedByTheKill;
                 QCOMPARE(runToItsEnd(arguments(folder)), 0);
             }
-            const QStringList wrong = differences(contents(folder), expected);
+            const QStringList wrong = treeDifferences(contents(folder), expected);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at %1 ms: %2").arg(delay).arg(wrong.join(", "))));
         }
         qInfo() << changedByTheKill << "of" << Kills << "kills left the folder unlike the whole run's";
+    }
+
+    // Renames in the workstation's sources: a job renaming several files goes through the recorded
+    // chain (vorn::runRenamingChain); only these rename one entry on its own.
+    void renamesOutsideTheRecordedChainAreSingleOnes()
+    {
+        const QMap<QString, int> single{
+            {QStringLiteral("workspace/mainwindow_workspace.cpp"), 2}, // the folder's own name; one file's name
+            {QStringLiteral("imaging/pageencoder.cpp"), 1},            // a page's copy into its own journal
+            {QStringLiteral("tools/files/renamewalk.cpp"), 1},         // the rename tool, one file at a time
+        };
+        const QRegularExpression rename(QStringLiteral(R"((QFile::rename|\.rename|QDir\(\)\.rename)\s*\()"));
+        const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../workstation/");
+        QMap<QString, int> found;
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile source(it.next());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            for (const QString &line : QString::fromUtf8(source.readAll()).split('\n')) {
+                if (!line.trimmed().startsWith(QLatin1String("//")) && rename.match(line).hasMatch())
+                    ++found[QDir(root).relativeFilePath(source.fileName())];
+            }
+        }
+        QVERIFY2(found.size() >= 1, "no sources found");
+        QCOMPARE(found, single);
+    }
+
+    // A killed chain is finished only for the files it recorded: a name that by now holds another
+    // file is left alone (never overwritten), and the finishing says so.
+    void aFileReplacedSinceTheKillIsLeftAlone()
+    {
+        const QString folder = path("replaced");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+            QFile page(folder + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        // As a kill leaves an exchange of a and b after its first step.
+        const vorn::StepJournal journal(folder + "/.renaming-journal");
+        QVERIFY(journal.begin({QStringLiteral("renames")}));
+        const QString a = vorn::entryIdentity(folder + "/a.jpg");
+        const QString b = vorn::entryIdentity(folder + "/b.jpg");
+        QVERIFY(journal.append({QStringLiteral("plan"), "3", "a.jpg", "t.jpg", a, "b.jpg", "a.jpg", b, "t.jpg", "b.jpg", a}));
+        QVERIFY(QFile::rename(folder + "/a.jpg", folder + "/t.jpg"));
+        // Then b is replaced by another file.
+        QVERIFY(QFile::remove(folder + "/b.jpg"));
+        {
+            QFile other(folder + "/b.jpg");
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("other");
+        }
+        const QString said = vorn::finishKilledChain(folder);
+        QVERIFY2(said.contains("b.jpg"), qPrintable(said));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"b.jpg", "t.jpg"}));
+        QFile other(folder + "/b.jpg");
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("other"));
+        QVERIFY(vorn::finishKilledChain(folder).isEmpty());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "batchrename.h"
 
+#include "renamingchain.h"
 #include "utils.h"
 
 #include <QCollator>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QVector>
 
 #include <algorithm>
 
@@ -28,23 +31,6 @@ QString withTag(const QString &name, const QString &tag, int mode)
         return name + tag;
     return name.left(dot) + tag + name.mid(dot);
 }
-
-// QFile::rename refuses an existing target and renames folders as well as files.
-bool renameEntry(const QString &from, const QString &to, QString *error)
-{
-    QFile entry(from);
-    if (entry.rename(to))
-        return true;
-    *error = entry.errorString();
-    return false;
-}
-
-struct Temporary
-{
-    QString path;
-    QString tag;
-    QString finalPath;
-};
 
 } // namespace
 
@@ -115,46 +101,74 @@ QList<Row> replacementRows(const QStringList &names, const QString &find, const 
 Report renameTwoPass(const QString &folder, const QList<Row> &rows, int mode)
 {
     Report report;
-    QList<Temporary> temporaries;
     const QString base = folder + QLatin1Char('/');
-    for (const Row &row : rows) {
+    // A rename killed in this folder is finished first: the names planned below are those it left,
+    // and the same rename started again is done by that.
+    const QStringList job{QStringLiteral("batch-rename")};
+    QStringList killedJob;
+    report.takenUp = vorn::finishKilledChain(folder, &killedJob);
+    if (!report.takenUp.isEmpty() && killedJob == job)
+        return report;
+    // The whole rename is one recorded chain: the first pass, each entry to its new name or, while
+    // that is taken, to a temporary one, then the second pass from the temporary names. A kill in
+    // the middle is finished by the next renaming in the folder or when the folder is opened.
+    QList<vorn::RenameStep> first;
+    QList<vorn::RenameStep> second;
+    QList<int> rowOf; // the row of each step of the first pass
+    QVector<QString> failures(rows.size());
+    QSet<QString> claimed; // new names the first pass gives
+    for (int r = 0; r < rows.size(); ++r) {
+        const Row &row = rows.at(r);
         const QString oldPath = base + row.oldName;
-        QString newPath = base + row.newName;
-        if (oldPath == newPath)
+        if (oldPath == base + row.newName)
             continue;
         if (!exists(oldPath)) {
-            report.failures.append(QStringLiteral("文件不存在"));
+            failures[r] = QStringLiteral("文件不存在");
             continue;
         }
-        QString tag;
-        if (exists(newPath)) {
-            do {
-                tag = QLatin1Char('-') + Utils::randomString(8);
-                newPath = base + withTag(row.newName, tag, mode);
-            } while (exists(newPath));
+        rowOf.append(r);
+        if (!exists(base + row.newName) && !claimed.contains(row.newName)) {
+            claimed.insert(row.newName);
+            first.append({row.oldName, row.newName});
+            continue;
         }
-        QString error;
-        if (!renameEntry(oldPath, newPath, &error)) {
-            const QString message = QStringLiteral("%1重命名失败：%2").arg(oldPath, error);
+        QString temporary;
+        do {
+            temporary = withTag(row.newName, QLatin1Char('-') + Utils::randomString(8), mode);
+        } while (exists(base + temporary) || claimed.contains(temporary));
+        claimed.insert(temporary);
+        first.append({row.oldName, temporary});
+        second.append({temporary, row.newName});
+    }
+    const vorn::RenameReport done =
+        vorn::runRenamingChain(folder, job, first + second, {}, vorn::OnFailure::GoOn);
+    // Without failed steps a failed chain is one whose record could not be written: nothing was renamed.
+    const bool recorded = done.ok || !done.failedSteps.isEmpty();
+    int renamed = done.renamed;
+    for (int i = 0; i < first.size(); ++i) {
+        const vorn::RenameStep &step = first.at(i);
+        const int failed = done.failedSteps.indexOf(step);
+        if (!recorded || failed >= 0) {
+            const QString message = QStringLiteral("%1重命名失败：%2")
+                                        .arg(base + step.from, recorded ? done.errors.at(failed)
+                                                                        : QStringLiteral("重命名记录无法写入"));
             qWarning().noquote() << message;
-            report.failures.append(message);
-            continue;
+            failures[rowOf.at(i)] = message;
+        } else if (step.to != rows.at(rowOf.at(i)).newName) {
+            --renamed; // to a temporary name: counted when it gets its new name
         }
-        if (tag.isEmpty())
-            ++report.renamed;
-        else
-            temporaries.append({newPath, tag, base + row.newName});
     }
-    for (const Temporary &temporary : temporaries) {
-        QString error;
-        if (exists(temporary.path) && !exists(temporary.finalPath)
-            && renameEntry(temporary.path, temporary.finalPath, &error)) {
-            ++report.renamed;
-            continue;
+    for (const vorn::RenameStep &step : second) {
+        if (done.failedSteps.contains(step)) {
+            qWarning().noquote() << base + step.to << "rename failed";
+            report.leftTemporary.append({step.from, step.to});
         }
-        qWarning().noquote() << temporary.finalPath << "rename failed";
-        report.leftTemporary.append({QFileInfo(temporary.path).fileName(), QFileInfo(temporary.finalPath).fileName()});
     }
+    for (const QString &failure : failures) {
+        if (!failure.isEmpty())
+            report.failures.append(failure);
+    }
+    report.renamed = qMax(0, renamed);
     return report;
 }
 

@@ -49,13 +49,18 @@ struct Report
     QStringList failures;
     QList<LeftOver> leftTemporary;
     int renamed = 0;
+    // What the start finished of a rename a killed run left in the folder (empty when none).
+    QString takenUp;
 };
 
 // Renames folder/oldName to folder/newName for every row in order. A row whose target is taken
 // goes to a temporary name first (its tag, "-" and eight letters or digits, before the last "."
 // in file mode, at the end for folders) and to its new name in a second pass, once the rows
 // before have freed it. Rows whose names are equal are left alone; nothing is ever overwritten,
-// and at every moment each entry holds its old, its new or its temporary name.
+// and at every moment each entry holds its old, its new or its temporary name. The whole rename is
+// recorded before its first step (vorn::runRenamingChain): one killed in the middle is finished by
+// the next rename in the folder (the same rename started again ends there) or when the folder is
+// opened.
 Report renameTwoPass(const QString &folder, const QList<Row> &rows, int mode);
 
 } // namespace BatchRename

@@ -128,6 +128,8 @@ QList<BatchRename::Row> previewRows(const QStandardItemModel *model)
 void renameAndReport(const QString &folder, const QStandardItemModel *preview, int mode)
 {
     const BatchRename::Report report = BatchRename::renameTwoPass(folder, previewRows(preview), mode);
+    if (!report.takenUp.isEmpty())
+        UiHelper::showInfoBox(QStringLiteral("提示"), report.takenUp);
     for (const QString &failure : report.failures)
         UiHelper::showQuestionBox(QStringLiteral("错误"), failure);
     if (report.leftTemporary.isEmpty())

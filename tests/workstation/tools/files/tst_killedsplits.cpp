@@ -6,6 +6,7 @@
 // The seed of the kill moments is printed (VORN_KILL_SEED repeats it). Run as root, the jobs work on
 // a tmpfs of their own, where flushing each copy to the disk takes no time.
 #include "../../../platform/core/killseed.h"
+#include "../../../platform/core/treedifferences.h"
 #include "filetoolstestsupport.h"
 #include "splittestsupport.h"
 
@@ -109,22 +110,6 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
-QStringList differences(const QMap<QString, QByteArray> &got, const QMap<QString, QByteArray> &expected)
-{
-    QStringList lines;
-    for (auto it = got.cbegin(); it != got.cend(); ++it) {
-        if (!expected.contains(it.key()))
-            lines << QStringLiteral("extra ") + it.key();
-        else if (expected.value(it.key()) != it.value())
-            lines << QStringLiteral("differs ") + it.key();
-    }
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (!got.contains(it.key()))
-            lines << QStringLiteral("missing ") + it.key();
-    }
-    return lines.mid(0, 10);
-}
-
 } // namespace
 
 class TestKilledSplits : public QObject
@@ -184,7 +169,7 @@ class TestKilledSplits : public QObject
             // over a finished split refuses, as the split tool always has.
             if (tree(result(round)) != expected)
                 QCOMPARE(runToItsEnd(arguments), 0);
-            const QStringList wrong = differences(tree(result(round)), expected);
+            const QStringList wrong = treeDifferences(tree(result(round)), expected);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at %1 ms: %2").arg(delay).arg(wrong.join(", "))));
         }
     }
