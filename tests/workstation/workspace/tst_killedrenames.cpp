@@ -5,6 +5,7 @@
 // leaves, and nothing else (no temporary name, no record of the job).
 // The seed of the kill moments is printed (VORN_KILL_SEED repeats it). Run as root, the folders
 // are on a tmpfs of their own.
+#include "../../platform/core/childrun.h"
 #include "../../platform/core/killseed.h"
 #include "../../platform/core/treedifferences.h"
 
@@ -109,23 +110,13 @@ class TestKilledRenames : public QObject
 
     std::unique_ptr<QProcess> start(const QStringList &arguments)
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The child logs every rename: thousands of lines that tell nothing here.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "*.debug=false");
-        process->setProcessEnvironment(environment);
-        process->start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
-        return process;
+        return ChildRun::start(arguments, QProcess::ForwardedErrorChannel, environment);
     }
 
-    int runToItsEnd(const QStringList &arguments)
-    {
-        auto process = start(arguments);
-        if (!process->waitForFinished(60000))
-            return -1;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
+    int runToItsEnd(const QStringList &arguments) { return ChildRun::runToItsEnd(*start(arguments), 60000); }
 
     // A fresh folder of the numbered pages (second links to the pristine ones).
     QString freshFolder(const QString &round)

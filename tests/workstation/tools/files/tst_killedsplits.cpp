@@ -5,6 +5,7 @@
 // untouched.
 // The seed of the kill moments is printed (VORN_KILL_SEED repeats it). Run as root, the jobs work on
 // a tmpfs of their own, where flushing each copy to the disk takes no time.
+#include "../../../platform/core/childrun.h"
 #include "../../../platform/core/killseed.h"
 #include "../../../platform/core/treedifferences.h"
 #include "filetoolstestsupport.h"
@@ -120,26 +121,12 @@ class TestKilledSplits : public QObject
     QString m_mount;
     QString path(const QString &name) const { return (m_mount.isEmpty() ? m_dir.path() : m_mount) + '/' + name; }
 
-    std::unique_ptr<QProcess> start(const QStringList &arguments)
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
-        return process;
-    }
-
-    int runToItsEnd(const QStringList &arguments)
-    {
-        auto process = start(arguments);
-        if (!process->waitForFinished(120000))
-            return -1;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
+    int runToItsEnd(const QStringList &arguments) { return ChildRun::runToItsEnd(*ChildRun::start(arguments), 120000); }
 
     // Starts the child and kills it after delay milliseconds (or lets it end first).
     void killAfter(const QStringList &arguments, int delay)
     {
-        auto process = start(arguments);
+        auto process = ChildRun::start(arguments);
         QVERIFY(process->waitForStarted());
         if (!process->waitForFinished(delay)) {
             process->kill();
