@@ -4,6 +4,7 @@
 // requests the workstation sends, and the small file helpers those tests share.
 #include <QByteArray>
 #include <QDir>
+#include <QDebug>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -164,17 +165,22 @@ inline bool waitUntilServing(QUdpSocket *client)
 {
     QElapsedTimer waited;
     waited.start();
+    QJsonValue lastStatus;
     while (waited.elapsed() < 60000) {
         client->writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
         if (client->waitForReadyRead(100)) {
-            const bool serving = readScanReply(client, 1000).value("scan_status").toInt() == 3;
+            lastStatus = readScanReply(client, 1000).value("scan_status");
             // A server busy starting (salvaging pages) answers the pings it had queued at once:
             // their answers must not be taken for those of later requests.
             while (client->hasPendingDatagrams() || client->waitForReadyRead(500))
                 readScanReply(client, 0);
-            return serving;
+            // An answer that is not yet the idle server's (a reply cut short on a busy machine)
+            // is asked again until the time is up.
+            if (lastStatus.toInt() == 3)
+                return true;
         }
     }
+    qWarning() << "no idle answer to a ping in 60 s; the last answer's status:" << lastStatus;
     return false;
 }
 
