@@ -5,6 +5,7 @@
 #include "serverstate.h"
 
 #include "durablefiles.h"
+#include "renamingchain.h"
 #include "replacingfile.h"
 #include "stepjournal.h"
 #include "usertempdirs.h"
@@ -53,69 +54,43 @@ void noteFilingSteps(const QList<FilingStep> &steps)
     noteFilingRecord(QFileInfo(steps.first().first).absolutePath(), record);
 }
 
-// One rename of an insert's shift of the later pages: the file, known by its identity on the disk
-// (which a rename keeps), and the names it goes from and to.
-struct ShiftStep
-{
-    QString from;
-    QString to;
-    QString identity;
-};
+// An insert's shift of the later pages is a renaming chain (vorn::runRenamingChain) recorded in
+// the filing journal, just after the pages the insert files: the chain's plan before the first
+// rename, "shifted" once the shift is done. A server before the chain recorded the plan as
+// "shift", every rename's paths with the identity of its file; a journal it left is taken up too.
+const QString ShiftedRecord = QStringLiteral("shifted");
 
-using vorn::entryIdentity;
-
-// Records an insert's shift, every rename in the order it is made, before the first of them: a
-// server killed in the middle of it finishes it at its next start (finishShift). The end of the
-// shift is recorded as "shifted".
-bool noteShiftSteps(const QString &scanFolder, const QList<ShiftStep> &steps)
+bool isShiftPlan(const QStringList &record)
 {
-    QStringList record{QStringLiteral("shift")};
-    for (const ShiftStep &step : steps)
-        record << step.from << step.to << step.identity;
-    return noteFilingRecord(scanFolder, record);
+    return record.value(0) == QLatin1String("plan") || record.value(0) == QLatin1String("shift");
 }
 
-QList<ShiftStep> shiftStepsOf(const QStringList &record)
+// An earlier server's "shift" record as the chain's plan of the renames in folder.
+QStringList planOfShiftRecord(const QStringList &record, const QString &folder)
 {
-    QList<ShiftStep> steps;
-    for (int i = 1; i + 2 < record.size(); i += 3)
-        steps.append({record.at(i), record.at(i + 1), record.at(i + 2)});
-    return steps;
+    QList<vorn::RenameStep> steps;
+    QStringList identities;
+    for (int i = 1; i + 2 < record.size(); i += 3) {
+        const QFileInfo from(record.at(i));
+        const QFileInfo to(record.at(i + 1));
+        // A rename never leaves the folder it is made in.
+        if (from.absolutePath() != folder || to.absolutePath() != folder)
+            continue;
+        steps.append({from.fileName(), to.fileName()});
+        identities.append(record.at(i + 2));
+    }
+    return vorn::renamingPlanRecord(steps, identities);
 }
 
-// Renames a file within its folder without replacing another (the shift of an insert); the
-// folder is flushed when the job settles.
-bool renameInFolder(const QString &from, const QString &to)
+// Shifts the later pages of folder as one renaming chain, recorded in the filing job's journal (a
+// filing called on its own, with no journal, records nothing).
+vorn::RenameReport shiftLaterPages(const QString &scanFolder, const QString &folder,
+                                   const QList<vorn::RenameStep> &shift)
 {
     noteJobActivity();
-    return vorn::renameNoReplace(from, to, nullptr, false);
-}
-
-bool renameForShift(const ShiftStep &step)
-{
-    const bool moved = renameInFolder(step.from, step.to);
-    qDebug() << "重命名:" << QFileInfo(step.from).fileName() << "->" << QFileInfo(step.to).fileName()
-             << "结果:" << moved;
-    return moved;
-}
-
-// Makes the renames of a shift that a killed job had not made, in its order. A rename it made
-// shows as its file under the new name; one it had still to make, as its file under the old one.
-// A name that holds another file by now is left alone, as is a rename the job was refused.
-void finishShift(const QList<ShiftStep> &steps)
-{
-    int renamed = 0;
-    for (const ShiftStep &step : steps) {
-        // A rename never leaves the folder it is made in.
-        if (QFileInfo(step.from).absolutePath() != QFileInfo(step.to).absolutePath()
-            || entryIdentity(step.to) == step.identity || entryIdentity(step.from) != step.identity)
-            continue;
-        renamed += renameForShift(step) ? 1 : 0;
-    }
-    if (!steps.isEmpty()) {
-        qWarning() << "中断的插扫已完成重命名:" << renamed << QFileInfo(steps.first().from).absolutePath();
-        vorn::syncFolder(QFileInfo(steps.first().from).absolutePath());
-    }
+    const vorn::RenameReport report = vorn::runRenamingChain(filingJournal(scanFolder), folder, shift);
+    noteJobActivity();
+    return report;
 }
 
 // Removes what an interrupted keeping of pages left in a folder of kept pages: its unfinished
@@ -138,33 +113,38 @@ void clearKeepFolder(const QString &folder)
 }
 
 // Finishes an insert whose shift of the later pages had begun when its server was killed: the
-// shift is completed, then the new pages not yet filed are filed under the names the insert gave
-// them, so the folder ends as the insert would have left it. An insert killed before its shift
-// began changed nothing in the folder: its pages are kept as unfiled pages are.
+// shift is finished through the chain (or, when it was being undone, undone), then, once it is
+// made, the new pages not yet filed are filed under the names the insert gave them, so the folder
+// ends as the insert would have left it. An insert killed before its shift began changed nothing
+// in the folder: its pages are kept as unfiled pages are.
 void takeUpInsert(const QString &scanFolder, const QList<QStringList> &records)
 {
     QStringList pages;
     QStringList lastFiling;
-    QList<ShiftStep> shift;
-    bool shiftBegun = false;
     bool shifted = false;
     for (const QStringList &record : records) {
-        const QString kind = record.value(0);
-        if (kind == QLatin1String("file")) {
+        if (record.value(0) == QLatin1String("file"))
             lastFiling = record;
-        } else if (kind == QLatin1String("shift")) {
-            // The insert records the pages it files just before its shift.
-            shift = shiftStepsOf(record);
+        else if (isShiftPlan(record)) // The insert records the pages it files just before its shift.
             pages = lastFiling;
-            shiftBegun = true;
-        } else if (kind == QLatin1String("shifted")) {
+        else if (record.value(0) == ShiftedRecord)
             shifted = true;
-        }
     }
-    if (!shiftBegun)
+    if (pages.size() < 3)
         return;
-    if (!shifted)
-        finishShift(shift);
+    const QString folder = QFileInfo(pages.at(2)).absolutePath();
+    bool made = shifted;
+    if (!shifted) {
+        QList<QStringList> chain;
+        for (const QStringList &record : records)
+            chain << (record.value(0) == QLatin1String("shift") ? planOfShiftRecord(record, folder) : record);
+        qWarning() << "中断的插扫:" << vorn::finishKilledChain(folder, chain, &made) << folder;
+        vorn::syncFolder(folder);
+        if (made)
+            noteFilingRecord(scanFolder, {ShiftedRecord});
+    }
+    if (!made)
+        return;
     for (int i = 1; i + 1 < pages.size(); i += 2) {
         const QString &page = pages.at(i);
         const QString &target = pages.at(i + 1);
@@ -294,9 +274,9 @@ ScanJobOutcome appendPages(const stScannerOpt &opt, const QFileInfoList &acquire
 
 // The renames that raise the code of the selected file and every later one by n, from the last
 // one down.
-QList<ShiftStep> shiftSteps(const stScannerOpt &opt, const QFileInfoList &listing, int from, int n)
+QList<vorn::RenameStep> shiftSteps(const stScannerOpt &opt, const QFileInfoList &listing, int from, int n)
 {
-    QList<ShiftStep> steps;
+    QList<vorn::RenameStep> steps;
     for (int i = listing.size() - 1; i >= from; --i) {
         const QString name = listing.at(i).fileName();
         const QString code = getFileTailNoByScannerOpt(baseWithoutExtension(name), opt);
@@ -304,10 +284,7 @@ QList<ShiftStep> shiftSteps(const stScannerOpt &opt, const QFileInfoList &listin
             qDebug() << "文件不符合命名规则，跳过:" << name;
             continue;
         }
-        const QString path = opt.scanner_path + QLatin1Char('/') + name;
-        steps.append({path, opt.scanner_path + QLatin1Char('/') + scanFileBaseName(opt, scanCodeValue(code) + n)
-                                + extensionWithDot(name),
-                      entryIdentity(path)});
+        steps.append({name, scanFileBaseName(opt, scanCodeValue(code) + n) + extensionWithDot(name)});
     }
     return steps;
 }
@@ -359,17 +336,16 @@ ScanJobOutcome insertPages(const stScannerOpt &opt, const QFileInfoList &acquire
         staged << staging;
     }
     // The shift is journaled before its first rename and once it is done, so that a server killed
-    // in between finishes it (and the insert) at its next start instead of leaving a gap.
+    // in between finishes it (and the insert) at its next start instead of leaving a gap. A shift
+    // that cannot be recorded or made in full changes nothing: the pages are kept.
     const QString scanFolder = acquired.first().absolutePath();
-    const QList<ShiftStep> shift = shiftSteps(opt, listing, c, n);
-    if (!noteShiftSteps(scanFolder, shift)) {
-        qWarning() << "插扫失败: 扫描任务记录无法写入" << scanFolder;
+    const vorn::RenameReport shift = shiftLaterPages(scanFolder, opt.scanner_path, shiftSteps(opt, listing, c, n));
+    if (!shift.ok) {
+        qWarning() << "插扫失败: 后续文件未能重命名" << shift.failedStep.from << "->" << shift.failedStep.to;
         removeFiles(staged);
         return {SCAN_STATUS_FAILED, 0, true};
     }
-    for (const ShiftStep &step : shift)
-        renameForShift(step);
-    noteFilingRecord(scanFolder, {QStringLiteral("shifted")});
+    noteFilingRecord(scanFolder, {ShiftedRecord});
 
     QStringList filed;
     for (int j = 0; j < n; ++j) {

@@ -62,24 +62,39 @@ StepJournal chainJournal(const QString &folder)
 // A copy into the folder that a chain ends with: from a path, to a name in the folder.
 using CopyStep = RenameStep;
 
+// The identity of the file each step moves: the one its name holds when the step is taken.
+QStringList identitiesOf(const QDir &dir, const QList<RenameStep> &steps)
+{
+    QStringList identities;
+    QHash<QString, QString> identityAt; // the file each name holds when its step is taken
+    for (const RenameStep &step : steps) {
+        QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
+                                                          : entryIdentity(dir.filePath(step.from));
+        identities << identity;
+        identityAt.insert(step.to, identity);
+    }
+    return identities;
+}
+
+// The plan of a chain: its renames, each with the identity of the file it moves, then the
+// copies. One record holds the whole plan, so that a kill leaves either all of it or none.
+QStringList planRecord(const QList<RenameStep> &steps, const QStringList &identities, const QList<CopyStep> &copies)
+{
+    QStringList plan{QStringLiteral("plan"), QString::number(steps.size())};
+    for (int i = 0; i < steps.size(); ++i)
+        plan << steps.at(i).from << steps.at(i).to << identities.value(i);
+    for (const CopyStep &copy : copies)
+        plan << copy.from << copy.to;
+    return plan;
+}
+
 // Records the chain of job: its renames, each with the identity of the file it moves, and the
 // copies after them. False when the record is not on the disk (then nothing may be done).
 bool recordChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps,
                  const QList<CopyStep> &copies)
 {
-    // One record holds the whole plan, so that a kill leaves either all of it or none.
-    QStringList plan{QStringLiteral("plan"), QString::number(steps.size())};
-    QHash<QString, QString> identityAt; // the file each name holds when its step is taken
-    for (const RenameStep &step : steps) {
-        QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
-                                                          : entryIdentity(dir.filePath(step.from));
-        plan << step.from << step.to << identity;
-        identityAt.insert(step.to, identity);
-    }
-    for (const CopyStep &copy : copies)
-        plan << copy.from << copy.to;
     const StepJournal journal = chainJournal(dir.path());
-    if (journal.begin(job) && journal.append(plan))
+    if (journal.begin(job) && journal.append(planRecord(steps, identitiesOf(dir, steps), copies)))
         return true;
     qWarning() << "重命名记录无法写入，未执行:" << journal.path();
     journal.remove();
@@ -96,7 +111,8 @@ void endChain(const QDir &dir)
 // Runs a recorded chain's renames; a failure undoes them (recorded first, so that a kill while
 // undoing is finished as an undo), or, going on, is recorded and leaves out the steps after it
 // that depend on it.
-RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnFailure onFailure)
+RenameReport renameRecorded(const QDir &dir, const StepJournal &journal, const QList<RenameStep> &steps,
+                            OnFailure onFailure)
 {
     RenameReport report;
     QList<RenameStep> done;
@@ -113,7 +129,7 @@ RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnF
         qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
         if (!renamed && onFailure == OnFailure::GoOn) {
             qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
-            chainJournal(dir.path()).append({QStringLiteral("failed"), QString::number(i)});
+            journal.append({QStringLiteral("failed"), QString::number(i)});
             report.ok = false;
             report.failedSteps.append(step);
             report.errors.append(error);
@@ -123,7 +139,7 @@ RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnF
         if (!renamed) {
             report.ok = false;
             report.failedStep = step;
-            chainJournal(dir.path()).append({QStringLiteral("undo")});
+            journal.append({QStringLiteral("undo")});
             undoSteps(dir, done, &report);
             report.renamed = 0;
             return report;
@@ -142,28 +158,19 @@ RenameReport unrecorded(const QList<RenameStep> &steps)
     return report;
 }
 
-} // namespace
-
-QString finishKilledChain(const QString &folder, QStringList *job)
+// Finishes a killed chain from its records (those after its journal's head) as finishKilledChain
+// says. Returns what it did, empty when the records hold no plan (a kill before it was on the
+// disk: the job took no step); *undone, when given, tells whether the chain was being undone.
+QString takeUpChain(const QString &folder, const QList<QStringList> &records, bool *undone)
 {
     const QDir dir(folder);
-    const StepJournal journal = chainJournal(folder);
-    const QList<QStringList> records = journal.records();
-    if (records.isEmpty())
-        return QString();
-    if (job)
-        *job = records.first().mid(1);
-    if (journal.done()) {
-        journal.remove();
-        return QStringLiteral("上次的重命名已完成");
-    }
     QList<RenameStep> steps;
     QStringList identities;
     QList<CopyStep> copies;
     QSet<int> failed;
     bool undo = false;
     bool planned = false;
-    for (const QStringList &record : records.mid(1)) {
+    for (const QStringList &record : records) {
         if (record.value(0) == QLatin1String("plan")) {
             planned = true;
             const int count = record.value(1).toInt();
@@ -180,11 +187,10 @@ QString finishKilledChain(const QString &folder, QStringList *job)
             failed.insert(record.value(1).toInt());
         }
     }
-    // A kill before the plan was on the disk: the job took no step.
-    if (!planned) {
-        journal.remove();
+    if (undone)
+        *undone = undo;
+    if (!planned)
         return QString();
-    }
     // Steps a chain going on past a failure left out are not taken now either.
     const QSet<int> out = leftOut(steps, failed);
     // How many steps the killed run took: the count whose names hold what the disk holds (the
@@ -261,7 +267,6 @@ QString finishKilledChain(const QString &folder, QStringList *job)
                 leftAlone.append(copy.from);
         }
     }
-    endChain(dir);
     QString text = QStringLiteral("上次被中断的重命名已%1：%2 个文件已重命名")
                        .arg(undo ? QStringLiteral("撤销") : QStringLiteral("完成"))
                        .arg(renamed);
@@ -270,6 +275,29 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     if (!leftAlone.isEmpty())
         text += QStringLiteral("；以下文件已不是当时的文件，未动：") + leftAlone.join(QStringLiteral("、"));
     qInfo() << text;
+    return text;
+}
+
+} // namespace
+
+QString finishKilledChain(const QString &folder, QStringList *job)
+{
+    const StepJournal journal = chainJournal(folder);
+    const QList<QStringList> records = journal.records();
+    if (records.isEmpty())
+        return QString();
+    if (job)
+        *job = records.first().mid(1);
+    if (journal.done()) {
+        journal.remove();
+        return QStringLiteral("上次的重命名已完成");
+    }
+    const QString text = takeUpChain(folder, records.mid(1), nullptr);
+    // A kill before the plan was on the disk: the job took no step.
+    if (text.isEmpty())
+        journal.remove();
+    else
+        endChain(QDir(folder));
     return text;
 }
 
@@ -294,7 +322,7 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
         report.takenUp = takenUp;
         return report;
     }
-    report = renameRecorded(dir, steps, onFailure);
+    report = renameRecorded(dir, chainJournal(folder), steps, onFailure);
     report.takenUp = takenUp;
     if (report.ok || onFailure == OnFailure::GoOn) {
         for (const RenameStep &copy : copies) {
@@ -309,6 +337,32 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
     }
     endChain(dir);
     return report;
+}
+
+QStringList renamingPlanRecord(const QList<RenameStep> &steps, const QStringList &identities)
+{
+    return planRecord(steps, identities, {});
+}
+
+RenameReport runRenamingChain(const StepJournal &journal, const QString &folder, const QList<RenameStep> &steps,
+                              OnFailure onFailure)
+{
+    const QDir dir(folder);
+    // A job that keeps no journal (a filing called on its own) records nothing.
+    if (journal.exists() && !journal.append(planRecord(steps, identitiesOf(dir, steps), {}))) {
+        qWarning() << "重命名记录无法写入，未执行:" << journal.path();
+        return unrecorded(steps);
+    }
+    return renameRecorded(dir, journal, steps, onFailure);
+}
+
+QString finishKilledChain(const QString &folder, const QList<QStringList> &records, bool *renamesStand)
+{
+    bool undone = false;
+    const QString text = takeUpChain(folder, records, &undone);
+    if (renamesStand)
+        *renamesStand = !text.isEmpty() && !undone;
+    return text;
 }
 
 } // namespace vorn

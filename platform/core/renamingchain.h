@@ -60,4 +60,27 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
 // Called where a folder is opened and at the start of every chain.
 QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
 
+class StepJournal;
+
+// A chain whose job keeps a journal of its own for more than its renames (as the scan server's
+// filing job does): the plan goes into that journal, begun by the job, as one more of its
+// records, and so do the records of failures and of an undo; the folder's journal is not used.
+// The job records the chain's end in its own terms, takes the chain up after a kill
+// (finishKilledChain with the journal's records) and removes the journal. When the plan cannot
+// be recorded nothing is done (ok is false, failedStep the first step); a job that keeps no
+// journal (journal is not there) records nothing.
+RenameReport runRenamingChain(const StepJournal &journal, const QString &folder, const QList<RenameStep> &steps,
+                              OnFailure onFailure = OnFailure::UndoAll);
+
+// Finishes, as finishKilledChain above does, the chain a killed job recorded in its own journal:
+// records are that journal's (the chain passes over the job's other records). Writes no record.
+// Returns what it did, empty when the records hold no plan; *renamesStand, when given, tells
+// whether the chain's renames are made (false when it was undone or never planned).
+QString finishKilledChain(const QString &folder, const QList<QStringList> &records, bool *renamesStand = nullptr);
+
+// The record of a chain's plan, as the chain writes it, of renames whose files' identities the
+// job took before the first of them: for a job that kept a plan in a form of its own, to take it
+// up through finishKilledChain.
+QStringList renamingPlanRecord(const QList<RenameStep> &steps, const QStringList &identities);
+
 } // namespace vorn

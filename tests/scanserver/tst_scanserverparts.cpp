@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,6 +291,9 @@ private slots:
     void insertFailingPartWayKeepsEveryPage();
     void insertNeedsTheSelectedFile();
     void insertOnAFileOutsideTheRuleMovesNothing();
+    void insertWhoseShiftCannotBeMadeChangesNothing_data();
+    void insertWhoseShiftCannotBeMadeChangesNothing();
+    void renamesOutsideTheChainAreSingleOnes();
     void replacesPagesKeepingNames();
     void replaceTouchesOnlyScannedPagesOfItsNaming_data();
     void replaceTouchesOnlyScannedPagesOfItsNaming();
@@ -849,6 +853,58 @@ void TestScanServerParts::insertOnAFileOutsideTheRuleMovesNothing()
     QCOMPARE(folderContents(f.target),
              QStringList({"A001.jpg=old A001.jpg", "A001a.jpg=old A001a.jpg", "A002.jpg=old A002.jpg"}));
     QCOMPARE(folderContents(f.scan), QStringList({"temp.jpg=new temp.jpg"}));
+}
+
+void TestScanServerParts::insertWhoseShiftCannotBeMadeChangesNothing_data()
+{
+    QTest::addColumn<bool>("journaled");
+    QTest::newRow("in a filing job") << true;
+    QTest::newRow("filing on its own") << false;
+}
+
+// The shift of the later pages is made whole or not at all: a rename it cannot make (a folder
+// holds the name A004.jpg) undoes the ones made before it, and the insert keeps its pages.
+void TestScanServerParts::insertWhoseShiftCannotBeMadeChangesNothing()
+{
+    QFETCH(bool, journaled);
+    Folders f;
+    makeFolders(&f, {"temp.jpg", "temp2.jpg"}, {"A001.jpg", "A002.jpg", "A003.jpg"});
+    QVERIFY(QDir().mkpath(f.target + QStringLiteral("/A004.jpg")));
+    if (journaled)
+        beginFilingJob(f.scan);
+    stScannerOpt o = naming("A", 3, "", f.target);
+    o.scanner_opt = SCAN_MODE_INSERT;
+    o.scanner_sel_file = f.target + QStringLiteral("/A002.jpg");
+    const ScanJobOutcome out = fileAcquiredPages(o, acquiredFiles(f.scan));
+    QCOMPARE(out.status, 5);
+    QCOMPARE(out.count, 0);
+    QCOMPARE(folderContents(f.target),
+             QStringList({"A001.jpg=old A001.jpg", "A002.jpg=old A002.jpg", "A003.jpg=old A003.jpg"}));
+    const QString kept = journaled ? endFilingJob(f.scan, f.keep) : keepUnfiledPages(f.scan, f.keep);
+    QCOMPARE(folderContents(kept), QStringList({"temp.jpg=new temp.jpg", "temp2.jpg=new temp2.jpg"}));
+    QCOMPARE(folderContents(f.scan), QStringList());
+}
+
+// Renames in the scan server's sources: renames of several pages in a row (the shift of an
+// insert) go through the renaming chain (vorn::runRenamingChain); only these rename one file.
+void TestScanServerParts::renamesOutsideTheChainAreSingleOnes()
+{
+    const QMap<QString, int> single{
+        {QStringLiteral("scanacquisition.cpp"), 3}, // a page file under its name; an unfinished one set aside, salvaged
+        {QStringLiteral("scanjob.cpp"), 2},         // a page's staged copy under its name: filed, or an insert's new page
+    };
+    const QRegularExpression rename(QStringLiteral(R"(\b(rename|renameat2|renameNoReplace|renameReplacing)\s*\()"));
+    const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../scanserver/");
+    QMap<QString, int> found;
+    for (const QFileInfo &fi : QDir(root).entryInfoList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+        QFile source(fi.absoluteFilePath());
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(source.readAll()).split('\n')) {
+            if (!line.trimmed().startsWith(QLatin1String("//")) && rename.match(line).hasMatch())
+                ++found[fi.fileName()];
+        }
+    }
+    QCOMPARE(found, single);
 }
 
 void TestScanServerParts::replacesPagesKeepingNames()
