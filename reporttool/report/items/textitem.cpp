@@ -16,10 +16,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QLocale>
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPair>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Tabulon {
 
@@ -43,7 +46,7 @@ const bool textItemRegistered = DesignElementsFactory::instance().registerCreato
 // A number format is safe for asprintf only when it holds exactly one floating conversion and
 // every other percent sign is written as "%%": anything else would read arguments that are not
 // there.
-bool isSingleFloatingFormat(const QString &format)
+bool findsSingleFloatingConversion(const QString &format)
 {
     static const QRegularExpression conversion(
         QStringLiteral(R"(%[-+ #0]*\d*(\.\d+)?[eEfFgGaA])"));
@@ -54,6 +57,36 @@ bool isSingleFloatingFormat(const QString &format)
         return false;
     rest.remove(match.capturedStart(), match.capturedLength());
     return !rest.contains(QLatin1Char('%'));
+}
+
+// Every value of a column is formatted with the column's format: each format is looked at once.
+bool isSingleFloatingFormat(const QString &format)
+{
+    constexpr int capacity = 256;
+    thread_local QHash<QString, bool> known;
+    const auto found = known.constFind(format);
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= capacity)
+        known.clear();
+    return *known.insert(format, findsSingleFloatingConversion(format));
+}
+
+// A date and time written as text (ISO 8601, read as local time) in a format, or nothing when the
+// text is no date. Both conversions look the time zone up, and a list prints the same dates on
+// many rows: each text and format is converted once.
+std::optional<QString> formattedDateTimeText(const QString &written, const QString &format)
+{
+    constexpr int capacity = 16384;
+    thread_local QHash<QPair<QString, QString>, std::optional<QString>> known;
+    const QPair<QString, QString> key(written, format);
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= capacity)
+        known.clear();
+    const QDateTime dateTime = QDateTime::fromString(written, Qt::ISODate);
+    return *known.insert(key, dateTime.isValid() ? std::optional<QString>(dateTime.toString(format)) : std::nullopt);
 }
 
 // A pattern of digit places as report writers type it ("0", "0.00", "#,##0.00", "0.0%"), with
@@ -425,9 +458,8 @@ QString TextItem::formatFieldValue()
         return valueText(value);
     QVariant typed = value;
     if (m_valueType == DateTime) {
-        const QDateTime dateTime = QDateTime::fromString(value.toString(), Qt::ISODate);
-        if (dateTime.isValid())
-            typed = dateTime;
+        if (const std::optional<QString> formatted = formattedDateTimeText(value.toString(), m_format))
+            return *formatted;
     } else if (m_valueType == Double) {
         bool ok = false;
         const double number = value.toDouble(&ok);

@@ -14,8 +14,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJSEngine>
+#include <QPair>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -338,6 +341,60 @@ QString ScriptEngineManager::missingReference(const QString &message)
     return settings && settings->suppressFieldAndVarError ? QString() : message;
 }
 
+namespace {
+
+// A field or variable reference of a text: where it starts, its length and the name it reads.
+struct PlainReference
+{
+    int at;
+    int length;
+    bool field;
+    QString name;
+};
+
+// The references of a text in order: at every '$' a field reference when fields are read, else a
+// variable reference when variables are, each pattern anchored there.
+QVector<PlainReference> findPlainReferences(const QString &text, bool fields, bool variables)
+{
+    const QRegularExpression fieldReference = fieldReferenceRegex();
+    const QRegularExpression variableReference = variableReferenceRegex();
+    QVector<PlainReference> references;
+    for (int at = text.indexOf(QLatin1Char('$')); at >= 0; at = text.indexOf(QLatin1Char('$'), at)) {
+        QRegularExpressionMatch match;
+        bool field = false;
+        if (fields && (match = fieldReference.match(text, at, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchoredMatchOption))
+                          .hasMatch()) {
+            field = true;
+        } else if (!variables || !(match = variableReference.match(text, at, QRegularExpression::NormalMatch,
+                                                                    QRegularExpression::AnchoredMatchOption))
+                                          .hasMatch()) {
+            ++at;
+            continue;
+        }
+        references.append({at, match.capturedLength(0), field, match.captured(1)});
+        at += match.capturedLength(0);
+    }
+    return references;
+}
+
+// A template's texts are expanded again for every row: each text is searched once. Texts made of
+// data can be many, so the memory is emptied when it holds too many.
+QVector<PlainReference> plainReferences(const QString &text, bool fields, bool variables)
+{
+    constexpr int capacity = 4096;
+    thread_local QHash<QPair<QString, int>, QVector<PlainReference>> known;
+    const QPair<QString, int> key(text, (fields ? 1 : 0) | (variables ? 2 : 0));
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= capacity)
+        known.clear();
+    return *known.insert(key, findPlainReferences(text, fields, variables));
+}
+
+} // namespace
+
 QString ScriptEngineManager::substitutePlainReferences(const QString &text, int kinds, int mode,
                                                       QVariant &lastValue, QObject *item,
                                                       const FieldReader &readField)
@@ -346,18 +403,17 @@ QString ScriptEngineManager::substitutePlainReferences(const QString &text, int 
     const bool variables = (kinds & VariableReferences) && mayHoldReference(text, 'V');
     if (!fields && !variables)
         return text;
-    const QRegularExpression fieldReference = fieldReferenceRegex();
-    const QRegularExpression variableReference = variableReferenceRegex();
+    // A copy: reading a field may expand other texts.
+    const QVector<PlainReference> references = plainReferences(text, fields, variables);
+    if (references.isEmpty())
+        return text;
     QString result;
     result.reserve(text.size());
     int copied = 0;
-    for (int at = text.indexOf(QLatin1Char('$')); at >= 0; at = text.indexOf(QLatin1Char('$'), at)) {
-        QRegularExpressionMatch match;
+    for (const PlainReference &reference : references) {
+        const QString &name = reference.name;
         QString value;
-        if (fields && (match = fieldReference.match(text, at, QRegularExpression::NormalMatch,
-                                                    QRegularExpression::AnchoredMatchOption))
-                          .hasMatch()) {
-            const QString name = match.captured(1);
+        if (reference.field) {
             const bool found = readField ? readField(name, lastValue)
                                          : (m_dataManager && m_dataManager->readField(name, lastValue));
             if (found) {
@@ -367,10 +423,7 @@ QString ScriptEngineManager::substitutePlainReferences(const QString &text, int 
                 value = missingReference(item ? tr("Field %1 not found in %2!").arg(name, item->objectName())
                                               : QString());
             }
-        } else if (variables && (match = variableReference.match(text, at, QRegularExpression::NormalMatch,
-                                                                  QRegularExpression::AnchoredMatchOption))
-                                    .hasMatch()) {
-            const QString name = match.captured(1);
+        } else {
             try {
                 if (m_dataManager && m_dataManager->containsVariable(name)) {
                     lastValue = m_dataManager->variable(name);
@@ -381,14 +434,10 @@ QString ScriptEngineManager::substitutePlainReferences(const QString &text, int 
             } catch (const ReportError &error) {
                 value = missingReference(QString::fromUtf8(error.what()));
             }
-        } else {
-            ++at;
-            continue;
         }
-        result += text.midRef(copied, at - copied);
+        result += text.midRef(copied, reference.at - copied);
         result += value;
-        at += match.capturedLength(0);
-        copied = at;
+        copied = reference.at + reference.length;
     }
     result += text.midRef(copied);
     return result;

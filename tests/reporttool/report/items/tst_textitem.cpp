@@ -227,6 +227,9 @@ private slots:
         QTest::newRow("literal text") << int(TextItem::Double) << "¥#,##0.00元" << QVariant(1234.5) << "¥1.234,50元" << false;
         QTest::newRow("date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("2024-03-05T10:00:00") << "05.03.2024" << false;
         QTest::newRow("not a date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("yesterday") << "yesterday" << false;
+        QTest::newRow("same date in hours") << int(TextItem::DateTime) << "HH:mm" << QVariant("2024-03-05T10:00:00") << "10:00" << false;
+        QTest::newRow("date of a date variant") << int(TextItem::DateTime) << "yyyy/MM/dd HH:mm"
+                                                << QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 0))) << "2024/03/05 10:00" << false;
         QTest::newRow("string conversion") << int(TextItem::Double) << "%s" << QVariant(1234.5) << "1234.5" << true;
         QTest::newRow("write conversion") << int(TextItem::Double) << "%n" << QVariant(1234.5) << "1234.5" << true;
         QTest::newRow("two conversions") << int(TextItem::Double) << "%.2f %.2f" << QVariant(1234.5) << "1234.5" << true;
@@ -247,6 +250,29 @@ private slots:
         item.scriptValue() = value;
         QCOMPARE(item.formatFieldValue(), shown);
         QCOMPARE(manager.errorsList().isEmpty(), !refused);
+    }
+
+    // A long list formats more dates than are kept between rows: every row still shows its own.
+    void datesOfManyRows()
+    {
+        Tabulon::DataSourceManager manager;
+        Tabulon::ScriptEngineManager::instance().setDataManager(&manager);
+        TextItem item;
+        item.setValueType(TextItem::DateTime);
+        const QDate first(1990, 1, 1);
+        for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yy HH:mm")}) {
+            item.setFormat(format);
+            for (int round = 0; round < 2; ++round) {
+                for (int day = 0; day < 20000; day += round + 1) {
+                    const QString written = first.addDays(day).toString(Qt::ISODate) + QStringLiteral("T08:30:00");
+                    item.scriptValue() = written;
+                    const QString shown = item.formatFieldValue();
+                    if (shown != QDateTime::fromString(written, Qt::ISODate).toString(format))
+                        QFAIL(qPrintable(QStringLiteral("%1 in %2 shown as %3").arg(written, format, shown)));
+                }
+            }
+        }
+        QVERIFY(manager.errorsList().isEmpty());
     }
 
     void formattedFieldKeepsTheRestOfTheText_data()

@@ -218,6 +218,18 @@ void TestScriptEngineManager::oneTextOverManyRows()
     // The last value put in, in reading order.
     QCOMPARE(last.toString(), QStringLiteral("c"));
     QCOMPARE(scripts.substituteVariableReferences(text, NoEscape, last), text);
+    // One text read for fields, for variables and for both, row after row: each walk finds its
+    // own kinds and the row's values.
+    manager.addVariable(QStringLiteral("v"), QStringLiteral("V"));
+    const QString mixed = QStringLiteral("$D{ds.f}$V{v}$D{ds.g}");
+    QStringList walks;
+    for (source->first(); !source->eof(); source->next()) {
+        walks << scripts.substituteFieldReferences(mixed, NoEscape, last, nullptr)
+              << scripts.substituteVariableReferences(mixed, NoEscape, last)
+              << scripts.expandReferences(mixed, FieldReferences | VariableReferences, NoEscape, last, nullptr);
+    }
+    QCOMPARE(walks, (QStringList{"a$V{v}1", "$D{ds.f}V$D{ds.g}", "aV1", "<$D{ds.g}>$V{v}2", "$D{ds.f}V$D{ds.g}",
+                                 "<$D{ds.g}>V2", "c$V{v}3", "$D{ds.f}V$D{ds.g}", "cV3"}));
 }
 
 // Values are data: a value naming a variable, a field or a script prints as written, whatever
