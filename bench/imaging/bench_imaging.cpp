@@ -6,7 +6,9 @@
 // projection profile of its own (at most 0.5° left on every page); a ratio is printed only where
 // both outputs passed their checks. Each side starts with nothing left for the disk to write, and a
 // tool's PDF is synced to disk as our writer syncs its own. Beside the wall times it prints the
-// processor time of each side.
+// processor time of each side. The PDF stage runs each shape (the corpus, each kind of page alone,
+// and a volume five times as long) in three rounds into new files, the side that goes first taking
+// turns, and ends with the median ratios of each shape beside every round's.
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
@@ -49,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -112,21 +115,28 @@ QStringList makeCorpus(const QString &folder, int count)
     return paths;
 }
 
-// count pages of one kind (copies of the corpus's pages of that kind, each file read on its own).
-QStringList pagesOfKind(const QStringList &corpus, const QString &folder, int count, BenchPages::Kind kind)
+// count pages taken from the corpus's pages that are chosen, one after the other and again from the
+// first when they run out; each a file of its own, read on its own.
+QStringList copiesOf(const QStringList &corpus, const QString &folder, int count, const std::function<bool(int)> &chosen)
 {
-    QStringList ofKind;
+    QStringList taken;
     for (int i = 0; i < corpus.size(); ++i) {
-        if (kindOf(i) == kind)
-            ofKind << corpus.at(i);
+        if (chosen(i))
+            taken << corpus.at(i);
     }
     QDir().mkpath(folder);
     QStringList pages;
-    for (int i = 0; i < count && !ofKind.isEmpty(); ++i) {
-        pages << QStringLiteral("%1/page%2.%3").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')).arg(QFileInfo(ofKind.first()).suffix());
-        QFile::copy(ofKind.at(i % ofKind.size()), pages.last());
+    for (int i = 0; i < count && !taken.isEmpty(); ++i) {
+        pages << QStringLiteral("%1/page%2.%3").arg(folder).arg(i + 1, 5, 10, QLatin1Char('0')).arg(QFileInfo(taken.at(i % taken.size())).suffix());
+        QFile::copy(taken.at(i % taken.size()), pages.last());
     }
     return pages;
+}
+
+// count pages of one kind (copies of the corpus's pages of that kind).
+QStringList pagesOfKind(const QStringList &corpus, const QString &folder, int count, BenchPages::Kind kind)
+{
+    return copiesOf(corpus, folder, count, [kind](int i) { return kindOf(i) == kind; });
 }
 
 // The pages split into as many runs of consecutive pages as there are threads.
@@ -186,17 +196,43 @@ void settleDisk()
     ::sync();
 }
 
-void report(const QString &stage, int pages, const std::function<bool()> &ours, const std::function<Check()> &checkOurs,
-            const QString &toolName, const std::function<bool()> &tool, const std::function<Check()> &checkTool)
+// What one comparison gave: the ratios of the tool's times to ours, where both outputs passed.
+struct Compared
+{
+    bool compared = false;
+    double wall = 0;
+    double processor = 0;
+};
+
+// Runs both sides (ours first unless told otherwise: the side run second may find the disk busier
+// or its caches warmer) and prints their times and checks.
+Compared report(const QString &stage, int pages, const std::function<bool()> &ours, const std::function<Check()> &checkOurs,
+                const QString &toolName, const std::function<bool()> &tool, const std::function<Check()> &checkTool,
+                bool oursFirst = true)
 {
     bool oursOk = false;
     bool toolOk = false;
-    settleDisk();
-    const Timing oursTime = timed(ours, oursOk);
-    const Check oursCheck = checkOurs();
-    settleDisk();
-    const Timing toolTime = timed(tool, toolOk);
-    const Check toolCheck = checkTool();
+    Timing oursTime;
+    Timing toolTime;
+    Check oursCheck;
+    Check toolCheck;
+    const auto runOurs = [&] {
+        settleDisk();
+        oursTime = timed(ours, oursOk);
+        oursCheck = checkOurs();
+    };
+    const auto runToolSide = [&] {
+        settleDisk();
+        toolTime = timed(tool, toolOk);
+        toolCheck = checkTool();
+    };
+    if (oursFirst) {
+        runOurs();
+        runToolSide();
+    } else {
+        runToolSide();
+        runOurs();
+    }
     // A ratio compares like with like only when both sides did the work: none where an output
     // failed its check.
     const bool compared = oursOk && oursCheck.ok && toolOk && toolCheck.ok;
@@ -206,22 +242,23 @@ void report(const QString &stage, int pages, const std::function<bool()> &ours, 
     out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   %9\n")
                .arg(stage, -16)
                .arg(pages / oursTime.wall, 0, 'f', 2)
-               .arg(oursTime.wall, 0, 'f', 1)
+               .arg(oursTime.wall, 0, 'f', 3)
                .arg(oursOk && oursCheck.ok ? "" : " FAILED")
                .arg(toolName)
                .arg(pages / toolTime.wall, 0, 'f', 2)
-               .arg(toolTime.wall, 0, 'f', 1)
+               .arg(toolTime.wall, 0, 'f', 3)
                .arg(toolOk && toolCheck.ok ? "" : " FAILED")
                .arg(ratio(toolTime.wall / oursTime.wall));
     out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), %6\n")
-               .arg(oursTime.processor, 0, 'f', 1)
+               .arg(oursTime.processor, 0, 'f', 2)
                .arg(oursTime.processor / oursTime.wall, 0, 'f', 1)
                .arg(toolName)
-               .arg(toolTime.processor, 0, 'f', 1)
+               .arg(toolTime.processor, 0, 'f', 2)
                .arg(toolTime.processor / toolTime.wall, 0, 'f', 1)
                .arg(ratio(toolTime.processor / oursTime.processor));
     out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
     out.flush();
+    return Compared{compared, toolTime.wall / oursTime.wall, toolTime.processor / oursTime.processor};
 }
 
 using BenchProcess::syncedToDisk;
@@ -444,34 +481,72 @@ int main(int argc, char **argv)
                "convert -trim", [&] { return eachPageByTool(pages, tool, {"-fuzz", "30%", "-trim", "+repage"}); },
                [&] { return filesWritten(pages, tool); });
     if (wanted("pdf")) {
-        // The mixed corpus, and volumes of one kind of page each.
+        // The mixed corpus, volumes of one kind of page each, and a long volume of the mixed pages.
         const QList<QPair<QString, QStringList>> shapes{
             {"mixed", pages},
             {"colour JPEG", pagesOfKind(pages, dir.filePath("pdf-colour"), count, Colour)},
             {"grey JPEG", pagesOfKind(pages, dir.filePath("pdf-grey"), count, Grey)},
             {"bilevel PNG", pagesOfKind(pages, dir.filePath("pdf-bilevel"), count, Bilevel)},
+            {"mixed volume", copiesOf(pages, dir.filePath("pdf-volume"), 5 * count, [](int) { return true; })},
         };
-        for (const auto &shape : shapes) {
-            const QStringList &files = shape.second;
+        // A few rounds of each, the side that goes first taking turns: one wall time of a second
+        // or two says little on a machine others use.
+        constexpr int rounds = 3;
+        QStringList summary;
+        for (int s = 0; s < shapes.size(); ++s) {
+            const QString &name = shapes.at(s).first;
+            const QStringList &files = shapes.at(s).second;
             const QList<QStringList> parts = shares(files);
-            QStringList toolPdfs;
-            for (int i = 0; i < parts.size(); ++i)
-                toolPdfs << QString("%1/part%2.pdf").arg(tool).arg(i);
-            out << QString("images to PDF, %1 pages: ours one document of %2 pages on %3 threads, every picture re-encoded as a "
-                           "progressive JPEG; img2pdf %4 processes side by side, each a document of about %5 pages, JPEG and "
-                           "PNG data copied as stored; each document synced to disk before it counts as written; load %6\n")
-                       .arg(shape.first).arg(files.size()).arg(threads).arg(parts.size())
-                       .arg(parts.isEmpty() ? 0 : int(files.size()) / int(parts.size())).arg(loadAverage());
-            report("images to PDF", int(files.size()), [&] { return ImageMagickHelper::imagesToPdf(files, ours + "/all.pdf"); },
-                   [&] {
-                       Check check = pdfPages({ours + "/all.pdf"}, int(files.size()));
-                       const Check pictures = progressivePictures(ours + "/all.pdf", files);
-                       return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
-                   },
-                   "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
-                       return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
-                   [&] { return pdfPages(toolPdfs, int(files.size())); });
+            QList<double> walls;
+            QList<double> processors;
+            for (int round = 0; round < rounds; ++round) {
+                // Each side writes new files: replacing the last round's would add their removal.
+                const QString oursFolder = dir.filePath(QString("pdf-ours-%1-%2").arg(s).arg(round));
+                const QString toolFolder = dir.filePath(QString("pdf-tool-%1-%2").arg(s).arg(round));
+                QDir().mkpath(oursFolder);
+                QDir().mkpath(toolFolder);
+                const QString oursPdf = oursFolder + "/all.pdf";
+                QStringList toolPdfs;
+                for (int i = 0; i < parts.size(); ++i)
+                    toolPdfs << QString("%1/part%2.pdf").arg(toolFolder).arg(i);
+                out << QString("images to PDF, %1 pages, round %2 of %3 (%4 first): ours one document of %5 pages on %6 "
+                               "threads, every picture re-encoded as a progressive JPEG; img2pdf %7 processes side by side, "
+                               "each a document of about %8 pages, JPEG and PNG data copied as stored; each document synced "
+                               "to disk before it counts as written; load %9\n")
+                           .arg(name).arg(round + 1).arg(rounds).arg(round % 2 == 0 ? "ours" : "img2pdf")
+                           .arg(files.size()).arg(threads).arg(parts.size())
+                           .arg(parts.isEmpty() ? 0 : int(files.size()) / int(parts.size())).arg(loadAverage());
+                const Compared compared = report(
+                    "images to PDF", int(files.size()), [&] { return ImageMagickHelper::imagesToPdf(files, oursPdf); },
+                    [&] {
+                        Check check = pdfPages({oursPdf}, int(files.size()));
+                        const Check pictures = progressivePictures(oursPdf, files);
+                        return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
+                    },
+                    "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
+                        return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
+                    [&] { return pdfPages(toolPdfs, int(files.size())); }, round % 2 == 0);
+                if (compared.compared) {
+                    walls << compared.wall;
+                    processors << compared.processor;
+                }
+                QDir(oursFolder).removeRecursively();
+                QDir(toolFolder).removeRecursively();
+            }
+            const auto listed = [](QList<double> ratios) {
+                QStringList texts;
+                for (const double ratio : ratios)
+                    texts << QString::number(ratio, 'f', 2);
+                std::sort(ratios.begin(), ratios.end());
+                const QString median = ratios.isEmpty() ? QString("none") : QString("%1x").arg(ratios.at(ratios.size() / 2), 0, 'f', 2);
+                return QString("median %1 (rounds %2)").arg(median, texts.join(", "));
+            };
+            summary << QString("  %1 (%2 pages): wall ratio %3; processor ratio %4; %5 of %6 rounds compared")
+                           .arg(name, -12).arg(files.size()).arg(listed(walls), listed(processors))
+                           .arg(walls.size()).arg(rounds);
         }
+        out << QString("images to PDF against img2pdf, %1 threads, load %2:\n%3\n").arg(threads).arg(loadAverage(), summary.join("\n"));
+        out.flush();
     }
     if (wanted("tiff")) {
         QDir(dir.path()).mkpath("colour");

@@ -7,9 +7,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -442,6 +445,70 @@ void ReplacingFile::removeUnfinished(const QString &folder, const QString &prefi
     });
 }
 
+// Flushes the written part of a large file to the disk while its writer goes on writing. Starting
+// the writeback alone is not enough: the disk's own cache is emptied only by a flush, so the flush
+// of commit would still wait for most of the file. One flush at a time; asks that come while one
+// runs are met by the next. The first failure is kept: the kernel reports a failed writeback to one
+// flush only, so the flush of commit could not tell of it again.
+class ReplacingFile::FlushBehind
+{
+public:
+    explicit FlushBehind(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
+    ~FlushBehind() { finish(); }
+
+    void ask()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_asked = true;
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits for the flush in work (the asks not yet met are dropped: commit flushes it all); 0, or
+    // the error of the first flush that failed.
+    int finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_asked || m_stopping; });
+            if (m_stopping)
+                return;
+            m_asked = false;
+            lock.unlock();
+            int r;
+            do {
+                r = ::fdatasync(m_fd);
+            } while (r != 0 && errno == EINTR);
+            const int code = r == 0 ? 0 : errno;
+            lock.lock();
+            if (code && !m_error)
+                m_error = code;
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_asked = false;
+    bool m_stopping = false;
+    int m_error = 0;
+    std::thread m_thread;
+};
+
 ReplacingFile::~ReplacingFile()
 {
     discard();
@@ -464,10 +531,11 @@ bool ReplacingFile::write(const char *data, size_t size)
         size -= size_t(done);
         m_written += done;
     }
-    constexpr off_t WritebackStep = 8 << 20;
-    if (m_written - m_writtenBack >= WritebackStep) {
-        // Only a hint: the sync of commit writes whatever this left.
-        sync_file_range(m_fd, m_writtenBack, m_written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    constexpr off_t FlushStep = 8 << 20;
+    if (m_written - m_writtenBack >= FlushStep) {
+        if (!m_flushBehind)
+            m_flushBehind.reset(new FlushBehind(m_fd));
+        m_flushBehind->ask();
         m_writtenBack = m_written;
     }
     return true;
@@ -492,7 +560,11 @@ bool ReplacingFile::finish(bool replace)
     }
     // Renamed while still locked, so that no cleaner can take the finished file for a leftover.
     m_error.clear();
-    const bool placed = placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused,
+    const int flushedBehind = m_flushBehind ? m_flushBehind->finish() : 0;
+    m_flushBehind.reset();
+    if (flushedBehind)
+        m_error = systemError(flushedBehind);
+    const bool placed = !flushedBehind && placeFile(m_fd, m_temporary, m_destination, replace, m_error, m_flushFolder, m_edit, &m_refused,
                                   m_newMode);
     if (!placed) {
         qWarning() << "file not written" << QFile::decodeName(m_destination) << m_error;
@@ -507,6 +579,8 @@ bool ReplacingFile::finish(bool replace)
 
 void ReplacingFile::discard()
 {
+    // No flush may still be at work on the descriptor when it is closed.
+    m_flushBehind.reset();
     if (m_fd >= 0) {
         if (!m_temporary.isEmpty() && sameFile(m_fd, m_temporary))
             ::unlink(m_temporary.constData());

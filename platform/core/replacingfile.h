@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <memory>
+
 // The one way every program of the suite writes a file of the user's: a page, a workbook, a
 // template, a report, a picture, a setting. The content goes to a new temporary file in the
 // destination's folder, made under an unpredictable name that nothing else can have prepared (no
@@ -47,9 +49,10 @@ public:
     // reaches this temporary file and no other, whatever is done meanwhile to the name in the folder.
     QString writablePath() const;
 
-    // Appends size bytes to the temporary file; false when they could not all be written. The disk
-    // starts writing them back at once, every few megabytes, so that the sync of commit has little
-    // left to wait for.
+    // Appends size bytes to the temporary file; false when they could not all be written. Every few
+    // megabytes what is written is flushed to the disk behind the writer, on a thread of the file's
+    // own, so that the flush of commit has little left to wait for; a flush that fails there fails
+    // the commit.
     bool write(const char *data, size_t size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), size_t(bytes.size())); }
 
@@ -125,7 +128,9 @@ private:
     bool m_edit = false;
     bool m_flushFolder = true;
     int m_newMode = -1;
-    // Bytes written, and where the last writeback started.
+    // Bytes written, and how many of them were handed to the flushes behind the writer.
     off_t m_written = 0;
     off_t m_writtenBack = 0;
+    class FlushBehind;
+    std::unique_ptr<FlushBehind> m_flushBehind;
 };

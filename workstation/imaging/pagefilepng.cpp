@@ -262,8 +262,15 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
             if (decoded != line)
                 std::memcpy(line, decoded, stride);
             if (packedBilevel) {
-                for (size_t i = 0; i < stride; ++i)
-                    line[i] = uchar((line[i] & ones) | (~line[i] & zeros));
+                // Local copies: a store into the line could otherwise change them, for all the
+                // compiler knows, which keeps it to one byte at a time. Most palettes have white
+                // at index 1, whose bits stay as they are.
+                const uchar set = ones;
+                const uchar cleared = zeros;
+                if (set != 0xFF || cleared != 0x00) {
+                    for (size_t i = 0; i < stride; ++i)
+                        line[i] = uchar((line[i] & set) | (~line[i] & cleared));
+                }
                 line[stride - 1] &= lastMask;
             }
         }

@@ -681,8 +681,11 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
                  const std::function<bool(const PdfPicture &, const QString &)> &add, QString *failure)
 {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    // Files are let ahead by far more than there are threads: a file's picture is a JPEG of a few
+    // hundred kilobytes (a file of several pages hands over its listing alone), and a short window
+    // leaves the threads idle whenever the thread that writes waits for a slow page or for a core.
     OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 2 * threads);
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads);
     int pageNumber = 0;
     const auto refuse = [&](const QString &path, const QString &why) {
         const QString message = PageFile::unreadablePage(pageNumber, path, why);

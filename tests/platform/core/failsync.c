@@ -4,6 +4,9 @@
  *   VORN_FAIL_SYNC=folders  flushes of folders fail
  *   VORN_FAIL_SYNC=all      both
  *   VORN_FAIL_SYNC_UNDER=/some/folder  (optional) only what lies under that folder
+ *   VORN_FAIL_SYNC_TIMES=n  (optional) only the first n of those flushes fail, as a disk whose
+ *                           failed writeback the kernel reports to one flush alone
+ * Every flush of a file is counted (vorn_failsync_file_flushes), failed or not.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -17,6 +20,11 @@
 
 /* Tests look this up to tell that the failures can be injected. */
 int vorn_failsync_loaded = 1;
+
+/* Flushes of files so far; the chosen flushes so far while VORN_FAIL_SYNC_TIMES is set (a test
+ * sets it back to 0 when it sets the variable). */
+long vorn_failsync_file_flushes = 0;
+long vorn_failsync_chosen = 0;
 
 static int under(int fd, const char *folder)
 {
@@ -45,12 +53,20 @@ static int failing(int fd)
     if (!chosen)
         return 0;
     const char *scope = getenv("VORN_FAIL_SYNC_UNDER");
-    return !scope || !*scope || under(fd, scope);
+    if (scope && *scope && !under(fd, scope))
+        return 0;
+    const char *times = getenv("VORN_FAIL_SYNC_TIMES");
+    if (times && *times && __atomic_fetch_add(&vorn_failsync_chosen, 1, __ATOMIC_SEQ_CST) >= atol(times))
+        return 0;
+    return 1;
 }
 
 /* The flush of libc itself, unless it is to fail. */
 static int flush(const char *name, int fd)
 {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        __atomic_fetch_add(&vorn_failsync_file_flushes, 1, __ATOMIC_SEQ_CST);
     if (failing(fd)) {
         errno = EIO;
         return -1;

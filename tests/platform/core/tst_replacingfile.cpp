@@ -99,6 +99,15 @@ void wayRows(const char *prefix, const std::function<void(QTestData &)> &more = 
     }
 }
 
+// Some megabytes of a document, every megabyte different.
+QByteArray volumeContent()
+{
+    QByteArray content(24 << 20, '\0');
+    for (int i = 0; i < content.size(); i += 4096)
+        std::memcpy(content.data() + i, &i, sizeof i);
+    return content;
+}
+
 } // namespace
 
 class TestReplacingFile : public QObject
@@ -239,6 +248,50 @@ private slots:
         QCOMPARE(namesIn(folder), before);
         // Once the disk flushes again, the same write goes through.
         QVERIFY2(writeBy(Way(way), file + ".again", "a new template", &error), qPrintable(error));
+    }
+
+    // A large file goes to the disk while it is written, so that commit has little left to wait
+    // for; what comes to the name is the whole of it.
+    void largeFilesAreFlushedWhileTheyAreWritten()
+    {
+        QVERIFY2(syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        const QString file = path("volume.pdf");
+        const QByteArray content = volumeContent();
+        ReplacingFile writer(file);
+        QVERIFY(writer.isOpen());
+        const long flushes = fileFlushes();
+        for (int at = 0; at < content.size(); at += 1 << 20)
+            QVERIFY(writer.write(content.constData() + at, 1 << 20));
+        QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+        QVERIFY2(writer.commit(), qPrintable(writer.errorString()));
+        QVERIFY(contentOf(file) == content);
+    }
+
+    // The kernel reports a failed writeback to one flush alone: when that flush is one made behind
+    // the writer, the commit still fails and the earlier file stays under the name.
+    void aFlushThatFailsWhileWritingFailsTheCommit()
+    {
+        QVERIFY2(syncFailuresInjectable(), "run through ctest: failsync must be preloaded");
+        const QString folder = path("flush-behind");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/volume.pdf";
+        writeFile(file, "the earlier volume");
+        const QStringList before = namesIn(folder);
+        const QByteArray content = volumeContent();
+        {
+            const FailingSync failing("files", folder, 1);
+            ReplacingFile writer(file);
+            QVERIFY(writer.isOpen());
+            const long flushes = fileFlushes();
+            for (int at = 0; at < content.size(); at += 1 << 20)
+                QVERIFY(writer.write(content.constData() + at, 1 << 20));
+            QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+            QVERIFY(!writer.commit());
+            QVERIFY2(writer.errorString().contains(QString::fromLocal8Bit(std::strerror(EIO))),
+                     qPrintable(writer.errorString()));
+        }
+        QCOMPARE(contentOf(file), QByteArray("the earlier volume"));
+        QCOMPARE(namesIn(folder), before);
     }
 
     void killedWriterLeavesNothingAfterTheNextWrite()

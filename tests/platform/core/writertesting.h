@@ -22,20 +22,33 @@ inline bool syncFailuresInjectable()
     return ::dlsym(RTLD_DEFAULT, "vorn_failsync_loaded") != nullptr;
 }
 
+// The flushes of files this process has made so far, failed or not (-1 without failsync).
+inline long fileFlushes()
+{
+    const auto *count = static_cast<const long *>(::dlsym(RTLD_DEFAULT, "vorn_failsync_file_flushes"));
+    return count ? __atomic_load_n(count, __ATOMIC_SEQ_CST) : -1;
+}
+
 // While it lives, flushes of files ("files"), of folders ("folders") or of both ("all") that lie
-// under folder fail with EIO.
+// under folder fail with EIO; with times, only the first so many of them.
 class FailingSync
 {
 public:
-    FailingSync(const char *what, const QString &folder)
+    FailingSync(const char *what, const QString &folder, int times = 0)
     {
         qputenv("VORN_FAIL_SYNC_UNDER", QFile::encodeName(QDir(folder).absolutePath()));
+        if (times > 0) {
+            if (auto *chosen = static_cast<long *>(::dlsym(RTLD_DEFAULT, "vorn_failsync_chosen")))
+                __atomic_store_n(chosen, 0, __ATOMIC_SEQ_CST);
+            qputenv("VORN_FAIL_SYNC_TIMES", QByteArray::number(times));
+        }
         qputenv("VORN_FAIL_SYNC", what);
     }
     ~FailingSync()
     {
         qunsetenv("VORN_FAIL_SYNC");
         qunsetenv("VORN_FAIL_SYNC_UNDER");
+        qunsetenv("VORN_FAIL_SYNC_TIMES");
     }
     FailingSync(const FailingSync &) = delete;
     FailingSync &operator=(const FailingSync &) = delete;
