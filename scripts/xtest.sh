@@ -26,18 +26,27 @@ export DISPLAY=":$(head -n1 "$fifo_dir/display")"
 
 wmpid=""
 if [ "$wm" = 1 ]; then
-  openbox >/dev/null 2>&1 &
-  wmpid=$!
   # Wait until the window manager has taken the root window (up to two minutes): a test that
-  # needs it would fail in ways that hide why.
+  # needs it would fail in ways that hide why. A window manager started in the instant the
+  # server came up can fail to open the display while other servers start beside it: start it
+  # again then, a few times, before giving up.
   taken=0
-  for _ in $(seq 1 2400); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then taken=1; break; fi
-    kill -0 "$wmpid" 2>/dev/null || break
-    sleep 0.05
+  for attempt in 1 2 3 4 5; do
+    openbox >"$fifo_dir/wm.log" 2>&1 &
+    wmpid=$!
+    for _ in $(seq 1 2400); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then taken=1; break; fi
+      kill -0 "$wmpid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ "$taken" = 1 ] && break
+    kill "$wmpid" 2>/dev/null
+    wait "$wmpid" 2>/dev/null
+    sleep 0.2
   done
   if [ "$taken" != 1 ]; then
     echo "xtest: the window manager did not start" >&2
+    cat "$fifo_dir/wm.log" >&2
     kill "$wmpid" "$xvfb" 2>/dev/null
     exit 1
   fi
