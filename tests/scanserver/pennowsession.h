@@ -188,7 +188,9 @@ inline void stopScanServer(std::unique_ptr<QProcess> *server)
 {
     if (*server) {
         (*server)->kill();
-        (*server)->waitForFinished(10000);
+        // A killed server caught in a flush to a busy disk ends only when the flush does; the
+        // next test's server would find the old one's lock still held and leave at once.
+        (*server)->waitForFinished(120000);
         server->reset();
     }
 }
