@@ -67,6 +67,7 @@ private slots:
     void corruptedBytesNeverCrash();
     void hostileFilesStayWithinBounds_data();
     void hostileFilesStayWithinBounds();
+    void bigSheetIsNotHeldWhole();
 
 private:
     QString write(const QByteArray& bytes);
@@ -317,6 +318,27 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds()
     const double peak = report.value("peakMiB").toDouble();
     QVERIFY2(peak > 0 && peak < 400, qPrintable(QString::number(peak)));
     QVERIFY2(report.value("seconds").toDouble() < 10, qPrintable(QString::number(report.value("seconds").toDouble())));
+}
+
+// A sheet of 100,000 rows of long Chinese titles unpacks to 50 MB of text, a character reference for
+// every ideograph: read whole, that text and the cells read from it were in memory together.
+void UntrustedWorkbooks::bigSheetIsNotHeldWhole()
+{
+    const Parts parts = withRows(partsOf(fixture("lo_csv.xlsx")), bigSheetRows(100000, BigRows::Numbered));
+    const qint64 unpacked = parts.value("xl/worksheets/sheet1.xml").size();
+    QVERIFY2(unpacked > (40 << 20), qPrintable(QString::number(unpacked)));
+    const QString path = write(zipOf(parts));
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-everything"), path});
+    QVERIFY(reader.waitForFinished(120000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QVERIFY2(report.value("loaded").toBool(), qPrintable(report.value("error").toString()));
+    qInfo() << report;
+    // The cells with their texts take about 30 MB; the text they come from is held a piece at a time.
+    const double peak = report.value("peakMiB").toDouble();
+    QVERIFY2(peak > 0 && peak < 90, qPrintable(QString::number(peak)));
 }
 
 int main(int argc, char** argv)
