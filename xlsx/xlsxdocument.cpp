@@ -23,7 +23,7 @@ const QString worksheetContent = QStringLiteral("application/vnd.openxmlformats-
 const QString stylesContent = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
 const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
 // Sheet parts above this are scanned a piece of this size at a time.
-constexpr int sheetPieceSize = 16 << 20;
+constexpr int sheetPieceSize = 4 << 20;
 
 bool endsWithType(const QString& type, const char* kind)
 {

@@ -336,7 +336,8 @@ void UntrustedWorkbooks::bigSheetIsNotHeldWhole()
     const QJsonObject report = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     QVERIFY2(report.value("loaded").toBool(), qPrintable(report.value("error").toString()));
     qInfo() << report;
-    // The cells with their texts take about 30 MB; the text they come from is held a piece at a time.
+    // The cells with their texts take about 45 MB, the program itself 14 MB; the text they come from
+    // is held a piece at a time (read whole: 173 MiB).
     const double peak = report.value("peakMiB").toDouble();
     QVERIFY2(peak > 0 && peak < 90, qPrintable(QString::number(peak)));
 }
