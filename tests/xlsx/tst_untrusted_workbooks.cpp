@@ -170,6 +170,22 @@ void UntrustedWorkbooks::refusedWhenSheetIsRead_data()
     lying[entry + 24] = 10;
     lying[entry + 25] = lying[entry + 26] = lying[entry + 27] = 0;
     QTest::newRow("declared size too small") << lying << "lo_csv";
+
+    // Sheets read a piece at a time as they are inflated: damage found in a later piece, or only
+    // at the end, still refuses the whole sheet.
+    const Parts big = withRows(parts, bigSheetRows(20000, BigRows::Numbered));
+    Parts bigBroken = big;
+    bigBroken["xl/worksheets/sheet1.xml"].chop(40);
+    QTest::newRow("big sheet cut short") << zipOf(bigBroken) << "lo_csv";
+    Parts bigBadReference = big;
+    bigBadReference["xl/worksheets/sheet1.xml"].replace("r=\"B19999\"", "r=\"B0\"");
+    QTest::newRow("big sheet with a bad reference near its end") << zipOf(bigBadReference) << "B0";
+    QByteArray unchecked = zipOf(big);
+    const int bigDirectory = unchecked.indexOf(QByteArray("PK\x01\x02", 4));
+    const int bigName = unchecked.indexOf("xl/worksheets/sheet1.xml", bigDirectory);
+    QVERIFY(bigDirectory > 0 && bigName > bigDirectory);
+    unchecked[bigName - 46 + 16] = char(unchecked.at(bigName - 46 + 16) ^ 0x5a);
+    QTest::newRow("big sheet failing its checksum") << unchecked << "校验失败";
 }
 
 void UntrustedWorkbooks::refusedWhenSheetIsRead()

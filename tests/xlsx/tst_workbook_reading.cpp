@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +48,7 @@ private slots:
     void characterReferencesInCellText();
     void keptTextsTakeNoSpareRoom_data();
     void keptTextsTakeNoSpareRoom();
+    void keptTextsGoThroughOneHelper();
     void bigSheetsReadAsWritten_data();
     void bigSheetsReadAsWritten();
 
@@ -416,6 +418,28 @@ void WorkbookReading::keptTextsTakeNoSpareRoom()
     const QString read = cell->text();
     QCOMPARE(read, text);
     QCOMPARE(read.capacity(), read.size());
+}
+
+// Every text a sheet reader keeps in a cell or a string table is kept through keptText(), or is
+// one the string table keeps.
+void WorkbookReading::keptTextsGoThroughOneHelper()
+{
+    QFile source(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../xlsx/sheetxml.cpp"));
+    QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression keeping(QStringLiteral("(m_text|m_formula)\\s*=[^=]|strings->append\\("));
+    int kept = 0;
+    int line = 0;
+    while (!source.atEnd()) {
+        const QString text = QString::fromUtf8(source.readLine());
+        ++line;
+        if (!keeping.match(text).hasMatch())
+            continue;
+        // A cell of a shared string shares the text its table keeps.
+        const bool shared = text.contains(QLatin1String("sharedStrings->at("));
+        QVERIFY2(shared || text.contains(QLatin1String("keptText(")), qPrintable(QStringLiteral("sheetxml.cpp:%1: %2").arg(line).arg(text.trimmed())));
+        ++kept;
+    }
+    QVERIFY(kept >= 5);
 }
 
 // A sheet that unpacks to more than the piece the reader scans at a time: rows cut between two

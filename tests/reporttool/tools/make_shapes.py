@@ -274,7 +274,12 @@ def write_print(shape, path, count, folder):
             total_pages += pages(i)
             total_price += price(i)
         if bordered:
-            out.line([f"共 {count} 件", None, None, total_pages, round(total_price, 2)], formats=[None, None, None, None, "0.00"])
+            r = out.line([f"共 {count} 件", None, None, str(total_pages), round(total_price, 2)],
+                         formats=[None, None, None, None, "0.00"])
+            # Seven digits are wider than the column: the report prints them across its left edge,
+            # as a spreadsheet prints a text into the empty cell beside it (a number it would not
+            # print at all, only "###").
+            out.sheet.cell(row=r, column=4).alignment = Alignment(horizontal="right")
         else:
             out.line([f"Total {total_pages}"], border=False)
     elif shape == "groups":
