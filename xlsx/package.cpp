@@ -150,18 +150,92 @@ bool PackageReader::read(const QString& name, QByteArray* data)
     return readAt(index, data);
 }
 
+qint64 PackageReader::dataOffset(const Entry& entry)
+{
+    const char* file = m_file.constData();
+    const qint64 at = entry.localOffset;
+    if (at + localHeaderSize > m_file.size() || le32(file + at) != localHeaderSignature) {
+        fail(QStringLiteral("zip条目损坏，文件可能不完整：%1").arg(entry.name));
+        return -1;
+    }
+    const qint64 dataAt = at + localHeaderSize + le16(file + at + 26) + le16(file + at + 28);
+    if (dataAt + entry.compressedSize > m_file.size()) {
+        fail(QStringLiteral("文件不完整：%1").arg(entry.name));
+        return -1;
+    }
+    return dataAt;
+}
+
+qint64 PackageReader::partSize(const QString& name) const
+{
+    const int index = indexOf(name);
+    return index < 0 ? -1 : m_entries.at(index).size;
+}
+
+bool PackageReader::readInPieces(const QString& name, int pieceSize, const std::function<bool(const char*, int)>& take)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return fail(QStringLiteral("缺少部件：%1").arg(name));
+    const Entry& entry = m_entries.at(index);
+    if (!checkEntry(entry))
+        return false;
+    const qint64 dataAt = dataOffset(entry);
+    if (dataAt < 0)
+        return false;
+    const char* source = m_file.constData() + dataAt;
+    uLong crc = crc32(0, nullptr, 0);
+    if (entry.method == 0) {
+        for (qint64 done = 0; done < entry.size; done += pieceSize) {
+            const int size = int(qMin<qint64>(pieceSize, entry.size - done));
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(source + done), uInt(size));
+            if (!take(source + done, size))
+                return false;
+        }
+    } else {
+        QByteArray piece(pieceSize, Qt::Uninitialized);
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return fail(QStringLiteral("解压失败：%1").arg(entry.name));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source));
+        stream.avail_in = uInt(entry.compressedSize);
+        int result = Z_OK;
+        while (result == Z_OK) {
+            // Never more than the part declares, as when it is read whole.
+            const qint64 room = entry.size - qint64(stream.total_out);
+            stream.next_out = reinterpret_cast<Bytef*>(piece.data());
+            stream.avail_out = uInt(qMin<qint64>(pieceSize, room));
+            if (stream.avail_out == 0)
+                break;
+            result = inflate(&stream, Z_NO_FLUSH);
+            const int produced = int(reinterpret_cast<char*>(stream.next_out) - piece.data());
+            if (result != Z_OK && result != Z_STREAM_END)
+                break;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.constData()), uInt(produced));
+            if (produced > 0 && !take(piece.constData(), produced)) {
+                inflateEnd(&stream);
+                return false;
+            }
+        }
+        const qint64 produced = qint64(stream.total_out);
+        inflateEnd(&stream);
+        if (result != Z_STREAM_END || produced != entry.size)
+            return fail(QStringLiteral("解压失败，文件已损坏：%1").arg(entry.name));
+    }
+    if (quint32(crc) != entry.crc)
+        return fail(QStringLiteral("校验失败，文件已损坏：%1").arg(entry.name));
+    return true;
+}
+
 bool PackageReader::readAt(int index, QByteArray* data)
 {
     const Entry& entry = m_entries.at(index);
     if (!checkEntry(entry))
         return false;
     const char* file = m_file.constData();
-    const qint64 at = entry.localOffset;
-    if (at + localHeaderSize > m_file.size() || le32(file + at) != localHeaderSignature)
-        return fail(QStringLiteral("zip条目损坏，文件可能不完整：%1").arg(entry.name));
-    const qint64 dataAt = at + localHeaderSize + le16(file + at + 26) + le16(file + at + 28);
-    if (dataAt + entry.compressedSize > m_file.size())
-        return fail(QStringLiteral("文件不完整：%1").arg(entry.name));
+    const qint64 dataAt = dataOffset(entry);
+    if (dataAt < 0)
+        return false;
     if (entry.method == 0)
         *data = QByteArray(file + dataAt, int(entry.size));
     else if (!inflateEntry(entry, file + dataAt, data))

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace Xlsx {
 namespace detail {
 
@@ -51,6 +53,13 @@ public:
     QString nameAt(int index) const { return m_entries.at(index).name; }
     qint64 sizeAt(int index) const { return m_entries.at(index).size; }
     bool readAt(int index, QByteArray* data);
+    // The inflated size a part declares; -1 when there is no such part.
+    qint64 partSize(const QString& name) const;
+    // Inflates one part a piece at a time, handing each piece (at most pieceSize bytes) to take,
+    // so that a big part is never held whole. The same checks as read(): false (with
+    // errorString) when the part is missing, damaged, larger than it declares or fails its
+    // checksum, which is known only after the last piece. False also when take returns false.
+    bool readInPieces(const QString& name, int pieceSize, const std::function<bool(const char*, int)>& take);
 
 private:
     struct Entry
@@ -67,6 +76,8 @@ private:
     bool fail(const QString& text);
     bool readCentralDirectory();
     bool checkEntry(const Entry& entry);
+    // Where the entry's stored bytes begin in the file; -1 (with errorString) when they do not lie in it.
+    qint64 dataOffset(const Entry& entry);
     int indexOf(const QString& name) const;
     bool inflateEntry(const Entry& entry, const char* source, QByteArray* data);
 

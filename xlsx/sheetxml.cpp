@@ -119,7 +119,7 @@ bool SheetXml::readSharedStrings(const QByteArray& data, qint64 limit, QVector<Q
     while (!xml.atEnd()) {
         const auto token = nextToken(xml);
         if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings->append(readStringItem(xml));
+            strings->append(keptText(readStringItem(xml)));
         if (strings->size() > limit)
             xml.raiseError(tooManyStrings(limit));
     }
@@ -175,7 +175,7 @@ bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Conte
         cell.m_type = Cell::Type::Boolean;
         break;
     case 'e':
-        cell.m_text = value;
+        cell.m_text = keptText(value);
         cell.m_type = Cell::Type::Error;
         break;
     case 'd':
@@ -185,7 +185,7 @@ bool SheetXml::setValue(Cell& cell, char type, const QString& value, const Conte
         break;
     default:
         // 'i' (inline string, already unescaped) and 'S' (text result of a formula)
-        cell.m_text = type == 'i' ? value : unescapeText(value);
+        cell.m_text = keptText(type == 'i' ? value : unescapeText(value));
         cell.m_type = Cell::Type::String;
     }
     return true;
@@ -215,7 +215,7 @@ bool SheetXml::readCell(QXmlStreamReader& xml, const Context& context, Cell& cel
             QString formula = otherAttributes(xml, {});
             formula += formulaSeparator;
             formula += xml.readElementText();
-            cell.m_formula = formula;
+            cell.m_formula = keptText(formula);
         } else {
             xml.skipCurrentElement();
         }
@@ -504,7 +504,7 @@ bool SheetXml::scanCell(ByteScanner& scanner, const ByteScanner::Tag& tag, const
                 if (!scanner.endTag("f"))
                     return false;
             }
-            cell.m_formula = formula;
+            cell.m_formula = keptText(formula);
         } else if (!scanner.skip(child)) {
             return false;
         }
@@ -583,7 +583,7 @@ bool SheetXml::readSharedStringsQuickly(const QByteArray& data, qint64 limit, QV
         QString text;
         if (!scanStringItem(scanner, tag, &text))
             return false;
-        strings->append(unescapeText(text));
+        strings->append(keptText(unescapeText(text)));
         if (strings->size() > limit)
             return false;
     }
@@ -640,12 +640,12 @@ std::vector<const char*> rowCuts(const char* begin, const char* end, const QByte
 } // namespace
 
 bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteArray& prefix, const Context& context,
-                                Worksheet* sheet)
+                                Worksheet* sheet, bool atSheetStart)
 {
     const std::vector<const char*> cuts = rowCuts(begin, end, prefix);
     const int pieces = int(cuts.size()) - 1;
     if (pieces <= 1)
-        return scanRows(begin, end, context, sheet, true);
+        return scanRows(begin, end, context, sheet, atSheetStart);
     std::vector<Worksheet> parts;
     parts.reserve(size_t(pieces));
     std::vector<int> indexes;
@@ -658,7 +658,7 @@ bool SheetXml::scanRowsInPieces(const char* begin, const char* end, const QByteA
     }
     std::vector<char> scanned(size_t(pieces), 0);
     QtConcurrent::blockingMap(indexes, [&](int i) {
-        scanned[size_t(i)] = scanRows(cuts[size_t(i)], cuts[size_t(i) + 1], context, &parts[size_t(i)], i == 0);
+        scanned[size_t(i)] = scanRows(cuts[size_t(i)], cuts[size_t(i) + 1], context, &parts[size_t(i)], atSheetStart && i == 0);
     });
     if (std::find(scanned.begin(), scanned.end(), 0) != scanned.end()) {
         if (budget <= 0)
@@ -693,6 +693,105 @@ bool SheetXml::readQuickly(const QByteArray& data, const Context& context, Works
     const int tagStart = data.lastIndexOf('<', data.indexOf("sheetData"));
     const QByteArray prefix = data.mid(tagStart + 1, data.indexOf("sheetData") - tagStart - 1);
     return scanRowsInPieces(data.constData() + innerStart, data.constData() + innerEnd, prefix, context, sheet);
+}
+
+namespace {
+
+// The start of the last row tag in [begin, end) after begin itself: rows before it are complete.
+const char* lastRowStart(const char* begin, const char* end, const QByteArray& rowTag)
+{
+    for (const char* at = end - rowTag.size(); at > begin; --at) {
+        if (*at != '<' || memcmp(at, rowTag.constData(), size_t(rowTag.size())) != 0)
+            continue;
+        const char next = at + rowTag.size() < end ? at[rowTag.size()] : 0;
+        if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r')
+            return at;
+        if (!next)
+            continue; // the tag's name goes on in the next piece
+    }
+    return begin;
+}
+
+} // namespace
+
+bool SheetXml::PieceReader::take(const char* data, int size)
+{
+    if (m_refused)
+        return false;
+    m_pending.append(data, size);
+    if (m_stage == Stage::BeforeRows) {
+        int innerStart = 0, innerEnd = 0;
+        const int name = m_pending.indexOf("sheetData");
+        const int tagEnd = name < 0 ? -1 : m_pending.indexOf('>', name);
+        if (tagEnd < 0)
+            return true; // the rows have not begun yet
+        const int open = m_pending.lastIndexOf('<', name);
+        if (open < 0)
+            return false;
+        const QByteArray prefix = m_pending.mid(open + 1, name - open - 1);
+        if (findContent(m_pending, "sheetData", &innerStart, &innerEnd) && innerStart == innerEnd) {
+            m_stage = Stage::AfterRows; // no rows at all
+        } else {
+            innerStart = tagEnd + 1;
+            m_rowTag = "<" + prefix + "row";
+            m_closing = "</" + prefix + "sheetData";
+            m_frame = m_pending.left(innerStart);
+            m_pending.remove(0, innerStart);
+            m_stage = Stage::InRows;
+        }
+    }
+    if (m_stage == Stage::InRows) {
+        const int close = m_pending.indexOf(m_closing);
+        const char* begin = m_pending.constData();
+        const char* end = close >= 0 ? begin + close : lastRowStart(begin, begin + m_pending.size(), m_rowTag);
+        if (end > begin && !scanComplete(begin, end))
+            return false;
+        m_pending.remove(0, int(end - begin));
+        if (close >= 0)
+            m_stage = Stage::AfterRows;
+    }
+    if (m_stage == Stage::AfterRows) {
+        m_frame += m_pending;
+        m_pending.clear();
+    }
+    return true;
+}
+
+bool SheetXml::PieceReader::scanComplete(const char* begin, const char* end)
+{
+    // Each piece is read like a sheet of its own and its rows joined to the rows before: a row
+    // that comes again, or comes before one already read, leaves the sheet to the whole read.
+    Worksheet piece(m_sheet->name(), m_sheet->m_styles);
+    piece.m_readLimit = m_sheet->m_readLimit - m_sheet->m_cellsRead;
+    const QByteArray prefix = m_rowTag.mid(1, m_rowTag.size() - 4);
+    const bool scanned = scanRowsInPieces(begin, end, prefix, m_context, &piece, m_first);
+    m_first = false;
+    if (!scanned) {
+        if (piece.m_cellsRead > piece.m_readLimit) {
+            m_refused = true;
+            m_error = tooManyCells(m_sheet);
+        }
+        return false;
+    }
+    m_sheet->m_cellsRead += piece.m_cellsRead;
+    if (!piece.m_rows.empty() && !m_sheet->m_rows.empty()
+        && piece.m_rows.begin()->first <= m_sheet->m_rows.rbegin()->first)
+        return false;
+    for (auto& [number, row] : piece.m_rows)
+        m_sheet->m_rows.emplace_hint(m_sheet->m_rows.end(), number, std::move(row));
+    return true;
+}
+
+bool SheetXml::PieceReader::finish()
+{
+    if (m_refused || m_stage != Stage::AfterRows || !m_pending.isEmpty())
+        return false;
+    // Everything around the cells goes through the full reader: no DTD, well formed, columns.
+    QString error;
+    if (!readFully(m_frame, m_context, m_sheet, &error))
+        return false;
+    m_sheet->updateRange();
+    return true;
 }
 
 // The tags of the cell XML with the part's namespace prefix, made once per sheet.

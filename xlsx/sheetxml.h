@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 
 class QXmlStreamReader;
@@ -31,6 +32,36 @@ public:
     };
 
     static bool read(const QByteArray& data, const Context& context, Worksheet* sheet, QString* error);
+
+    // Reads a worksheet part handed over a piece at a time, as the package inflates it: the rows
+    // of each piece are scanned as it comes and only the part around the rows is kept, so a big
+    // sheet is never held whole beside its cells. Pieces may be cut anywhere. A part the quick
+    // scanner cannot take this way makes take() or finish() return false with refused() false:
+    // the caller reads it whole with read(), which has the last word. refused() true: the sheet
+    // holds more cells than the workbook may, and error() says so.
+    class PieceReader
+    {
+    public:
+        PieceReader(const Context& context, Worksheet* sheet) : m_context(context), m_sheet(sheet) {}
+        bool take(const char* data, int size);
+        bool finish();
+        bool refused() const { return m_refused; }
+        QString error() const { return m_error; }
+
+    private:
+        bool scanComplete(const char* begin, const char* end);
+
+        Context m_context;
+        Worksheet* m_sheet;
+        QByteArray m_pending; // bytes not yet scanned
+        QByteArray m_frame;   // the part without its rows
+        QByteArray m_rowTag;  // "<row", with the part's namespace prefix
+        QByteArray m_closing; // "</sheetData", likewise
+        enum class Stage { BeforeRows, InRows, AfterRows } m_stage = Stage::BeforeRows;
+        bool m_first = true;
+        bool m_refused = false;
+        QString m_error;
+    };
     static QByteArray newPart(const Worksheet& sheet);
     static bool patch(const QByteArray& original, const Worksheet& sheet, QByteArray* out, QString* error);
 
@@ -56,7 +87,7 @@ private:
     static bool readSharedStringsQuickly(const QByteArray& data, qint64 limit, QVector<QString>* strings);
     static bool scanRows(const char* begin, const char* end, const Context& context, Worksheet* sheet, bool firstPiece);
     static bool scanRowsInPieces(const char* begin, const char* end, const QByteArray& prefix, const Context& context,
-                                 Worksheet* sheet);
+                                 Worksheet* sheet, bool atSheetStart = true);
     static bool readQuickly(const QByteArray& data, const Context& context, Worksheet* sheet);
     static bool readCell(QXmlStreamReader& xml, const Context& context, Cell& cell, QString* error);
     static bool readColumn(const QXmlStreamReader& xml, Worksheet* sheet, QString* error);

@@ -22,6 +22,8 @@ const QString worksheetType = relationshipBase + QStringLiteral("/worksheet");
 const QString worksheetContent = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 const QString stylesContent = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
 const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+// Sheet parts above this are scanned a piece of this size at a time.
+constexpr int sheetPieceSize = 4 << 20;
 
 bool endsWithType(const QString& type, const char* kind)
 {
@@ -215,22 +217,42 @@ Worksheet* Document::Private::worksheetAt(int index)
     if (sheet.worksheet)
         return sheet.worksheet.get();
     // Sheets are read when first used: listing the names of a big workbook stays cheap.
-    QByteArray data;
     if (!readSharedStrings())
         return nullptr;
-    if (!package.read(sheet.part, &data)) {
-        fail(package.errorString());
-        return nullptr;
-    }
-    std::unique_ptr<Worksheet> worksheet = newWorksheet(sheet.name);
     SheetXml::Context context;
     context.styles = &styles;
     context.sharedStrings = &sharedStrings;
     context.date1904 = date1904;
-    worksheet->m_readLimit = limits.cells;
-    worksheet->m_columnRecordLimit = limits.columnRecords;
-    if (!SheetXml::read(data, context, worksheet.get(), &error))
-        return nullptr;
+    const auto newSheet = [&] {
+        std::unique_ptr<Worksheet> worksheet = newWorksheet(sheet.name);
+        worksheet->m_readLimit = limits.cells;
+        worksheet->m_columnRecordLimit = limits.columnRecords;
+        return worksheet;
+    };
+    std::unique_ptr<Worksheet> worksheet = newSheet();
+    // A big sheet is scanned as it is inflated rather than held whole beside its cells: its text
+    // takes several times the room of the cells read from it.
+    bool read = false;
+    if (package.partSize(sheet.part) > sheetPieceSize) {
+        SheetXml::PieceReader reader(context, worksheet.get());
+        read = package.readInPieces(sheet.part, sheetPieceSize, [&](const char* data, int size) { return reader.take(data, size); })
+            && reader.finish();
+        if (reader.refused()) {
+            fail(reader.error());
+            return nullptr;
+        }
+        if (!read)
+            worksheet = newSheet();
+    }
+    if (!read) {
+        QByteArray data;
+        if (!package.read(sheet.part, &data)) {
+            fail(package.errorString());
+            return nullptr;
+        }
+        if (!SheetXml::read(data, context, worksheet.get(), &error))
+            return nullptr;
+    }
     limits.cells -= worksheet->m_cellsRead;
     limits.columnRecords -= worksheet->m_columnRecordsRead;
     sheet.worksheet = std::move(worksheet);

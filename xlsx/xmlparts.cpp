@@ -104,6 +104,13 @@ QString escaped(const QString& text)
     return out;
 }
 
+QString keptText(QString text)
+{
+    if (text.capacity() > text.size())
+        text.squeeze();
+    return text;
+}
+
 QString unescapeText(const QString& text)
 {
     if (!text.contains(QLatin1String("_x")))

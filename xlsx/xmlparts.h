@@ -25,6 +25,11 @@ bool checkWellFormed(const QByteArray& data, const QString& part, QString* error
 void appendEscaped(QString& out, const QString& text);
 QString escaped(const QString& text);
 QString unescapeText(const QString& text);
+// A text as a sheet or string table keeps it: without the spare room of its making (decoding
+// leaves the room of the bytes it came from: three of UTF-8 for one ideograph, eight for a
+// character reference). Kept texts live as long as the workbook and everything sharing them,
+// a report's rows for a whole render.
+QString keptText(QString text);
 
 QString columnName(int column);
 void appendColumnName(QString& out, int column);

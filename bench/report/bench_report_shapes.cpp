@@ -7,8 +7,9 @@
 // Every program runs as a whole process pinned by taskset to the same cores; the sides take turns in
 // each round so that all meet the machine as it is. For every shape, size and set of cores it prints
 // the median seconds, processor seconds, pages and peak memory of each side and every ratio
-// LibreOffice / ours. Every PDF is checked: pdfinfo reads its pages, pdftotext finds the first and
-// the last entry on the first and the last page, the totals, and "Page M of M" on the last page.
+// LibreOffice / ours, of wall time and of processor time. Every PDF is checked: pdfinfo reads its
+// pages, pdftotext finds the first and the last entry on the first and the last page, the totals,
+// and "Page M of M" on the last page.
 // Core sets are separated by "/" (taskset lists within one: 0-3 or 0,2,4,6).
 // Usage: bench_report_shapes [--shapes bordered,plain,...] [--sizes 5000,50000,200000]
 //                            [--cores 0/0-3] [--rounds 3] [--sources xlsx,sqlite]
@@ -289,6 +290,7 @@ int main(int argc, char *argv[])
                             qPrintable(cores), qPrintable(loadBefore), qPrintable(loadAverage()));
                 const Side &office = sides.back();
                 const double officeSeconds = BenchEnv::median(office.seconds);
+                const double officeProcessor = BenchEnv::median(office.processor);
                 for (const Side &side : sides) {
                     const double seconds = BenchEnv::median(side.seconds);
                     if (side.timedOut) {
@@ -297,8 +299,11 @@ int main(int argc, char *argv[])
                     }
                     std::printf("  %-18s %8.2f s  %8.2f s of processor  %6d pages  peak %7.1f MiB", qPrintable(side.name),
                                 seconds, BenchEnv::median(side.processor), side.pages, side.peakKb / 1024.0);
-                    if (&side != &office)
-                        std::printf("  ratio %s%.2f", office.timedOut ? ">" : "", officeSeconds / seconds);
+                    if (&side != &office && office.timedOut)
+                        std::printf("  ratio >%.2f", officeSeconds / seconds);
+                    else if (&side != &office)
+                        std::printf("  ratio %.2f, of processor %.2f", officeSeconds / seconds,
+                                    officeProcessor / BenchEnv::median(side.processor));
                     std::printf("\n");
                 }
                 std::fflush(stdout);

@@ -67,6 +67,7 @@ private slots:
     void corruptedBytesNeverCrash();
     void hostileFilesStayWithinBounds_data();
     void hostileFilesStayWithinBounds();
+    void bigSheetIsNotHeldWhole();
 
 private:
     QString write(const QByteArray& bytes);
@@ -169,6 +170,22 @@ void UntrustedWorkbooks::refusedWhenSheetIsRead_data()
     lying[entry + 24] = 10;
     lying[entry + 25] = lying[entry + 26] = lying[entry + 27] = 0;
     QTest::newRow("declared size too small") << lying << "lo_csv";
+
+    // Sheets read a piece at a time as they are inflated: damage found in a later piece, or only
+    // at the end, still refuses the whole sheet.
+    const Parts big = withRows(parts, bigSheetRows(20000, BigRows::Numbered));
+    Parts bigBroken = big;
+    bigBroken["xl/worksheets/sheet1.xml"].chop(40);
+    QTest::newRow("big sheet cut short") << zipOf(bigBroken) << "lo_csv";
+    Parts bigBadReference = big;
+    bigBadReference["xl/worksheets/sheet1.xml"].replace("r=\"B19999\"", "r=\"B0\"");
+    QTest::newRow("big sheet with a bad reference near its end") << zipOf(bigBadReference) << "B0";
+    QByteArray unchecked = zipOf(big);
+    const int bigDirectory = unchecked.indexOf(QByteArray("PK\x01\x02", 4));
+    const int bigName = unchecked.indexOf("xl/worksheets/sheet1.xml", bigDirectory);
+    QVERIFY(bigDirectory > 0 && bigName > bigDirectory);
+    unchecked[bigName - 46 + 16] = char(unchecked.at(bigName - 46 + 16) ^ 0x5a);
+    QTest::newRow("big sheet failing its checksum") << unchecked << "校验失败";
 }
 
 void UntrustedWorkbooks::refusedWhenSheetIsRead()
@@ -317,6 +334,28 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds()
     const double peak = report.value("peakMiB").toDouble();
     QVERIFY2(peak > 0 && peak < 400, qPrintable(QString::number(peak)));
     QVERIFY2(report.value("seconds").toDouble() < 10, qPrintable(QString::number(report.value("seconds").toDouble())));
+}
+
+// A sheet of 100,000 rows of long Chinese titles unpacks to 50 MB of text, a character reference for
+// every ideograph: read whole, that text and the cells read from it were in memory together.
+void UntrustedWorkbooks::bigSheetIsNotHeldWhole()
+{
+    const Parts parts = withRows(partsOf(fixture("lo_csv.xlsx")), bigSheetRows(100000, BigRows::Numbered));
+    const qint64 unpacked = parts.value("xl/worksheets/sheet1.xml").size();
+    QVERIFY2(unpacked > (40 << 20), qPrintable(QString::number(unpacked)));
+    const QString path = write(zipOf(parts));
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-everything"), path});
+    QVERIFY(reader.waitForFinished(120000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QVERIFY2(report.value("loaded").toBool(), qPrintable(report.value("error").toString()));
+    qInfo() << report;
+    // The cells with their texts take about 45 MB, the program itself 14 MB; the text they come from
+    // is held a piece at a time (read whole: 173 MiB).
+    const double peak = report.value("peakMiB").toDouble();
+    QVERIFY2(peak > 0 && peak < 90, qPrintable(QString::number(peak)));
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +46,11 @@ private slots:
     void isoDateCellsInBothDateSystems();
     void characterReferencesInCellText_data();
     void characterReferencesInCellText();
+    void keptTextsTakeNoSpareRoom_data();
+    void keptTextsTakeNoSpareRoom();
+    void keptTextsGoThroughOneHelper();
+    void bigSheetsReadAsWritten_data();
+    void bigSheetsReadAsWritten();
 
 private:
     // The parts with the rows of their first sheet replaced, written as name.xlsx; empty if it cannot be written.
@@ -321,9 +327,7 @@ void WorkbookReading::isoDateCellsInBothDateSystems()
 
 QString WorkbookReading::writeWithRows(QMap<QString, QByteArray> parts, const QByteArray& rows, const QString& name)
 {
-    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
-    const int start = sheet.indexOf("<sheetData>") + 11;
-    sheet.replace(start, sheet.indexOf("</sheetData>") - start, rows);
+    parts = withRows(parts, rows);
     const QString path = m_dir.filePath(name + QStringLiteral(".xlsx"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(zipOf(parts)) < 0)
@@ -358,6 +362,115 @@ void WorkbookReading::characterReferencesInCellText()
     QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
     QCOMPARE(document.read(1, 1), QVariant(read));
     QCOMPARE(document.read(1, 2), QVariant(read));
+}
+
+// A sheet's texts live as long as the workbook and whatever shares them (a report's rows for the
+// whole render): each takes the room of its characters, not that of the bytes it was read from.
+void WorkbookReading::keptTextsTakeNoSpareRoom_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("strings");
+    QTest::addColumn<QString>("text");
+    const QByteArray referenced = "&#20851;&#20110;&#31532;12&#21495;&#26723;&#26696;&#30340;&#25972;&#29702;&#25253;&#21578;";
+    const QByteArray utf8 = QString("关于第12号档案的整理报告").toUtf8();
+    const QString text = QStringLiteral("关于第12号档案的整理报告");
+    const QByteArray noStrings;
+    const auto inlineCell = [](const QByteArray& t) { return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + t + "</t></is></c></row>"; };
+    const QByteArray sharedCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    const auto table = [](const QByteArray& items) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            + items + "</sst>";
+    };
+    QTest::newRow("inline, character references") << inlineCell(referenced) << noStrings << text;
+    QTest::newRow("inline, UTF-8") << inlineCell(utf8) << noStrings << text;
+    QTest::newRow("inline, rich-text runs")
+        << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>" + referenced.left(26) + "</t></r><r><t>" + referenced.mid(26)
+               + "</t></r></is></c></row>"
+        << noStrings << text;
+    QTest::newRow("inline, with an escape") << inlineCell(utf8 + "_x0041_") << noStrings << text + QLatin1Char('A');
+    QTest::newRow("formula result") << "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>B1</f><v>" + referenced + "</v></c></row>" << noStrings
+                                    << text;
+    QTest::newRow("shared, character references") << sharedCell << table("<si><t>" + referenced + "</t></si>") << text;
+    QTest::newRow("shared, UTF-8") << sharedCell << table("<si><t>" + utf8 + "</t></si>") << text;
+    QTest::newRow("shared, rich-text runs")
+        << sharedCell << table("<si><r><t>" + utf8.left(11) + "</t></r><r><t>" + utf8.mid(11) + "</t></r></si>") << text;
+    // A comment among the rows is left to the full reader, and so are the shared strings around it.
+    QTest::newRow("full reader, inline") << "<!-- rows -->" + inlineCell(referenced) << noStrings << text;
+    QTest::newRow("full reader, shared")
+        << "<!-- rows -->" + sharedCell << table("<!-- strings --><si><r><t>" + utf8.left(11) + "</t></r><r><t>" + utf8.mid(11) + "</t></r></si>")
+        << text;
+}
+
+void WorkbookReading::keptTextsTakeNoSpareRoom()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, strings);
+    QFETCH(QString, text);
+    QMap<QString, QByteArray> parts = partsOf(fixture("lo_csv.xlsx"));
+    if (!strings.isEmpty())
+        parts["xl/sharedStrings.xml"] = strings;
+    const QString path = writeWithRows(parts, rows, QStringLiteral("room-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(!path.isEmpty());
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    const Cell* cell = document.cellAt(1, 1);
+    QVERIFY(cell);
+    const QString read = cell->text();
+    QCOMPARE(read, text);
+    QCOMPARE(read.capacity(), read.size());
+}
+
+// Every text a sheet reader keeps in a cell or a string table is kept through keptText(), or is
+// one the string table keeps.
+void WorkbookReading::keptTextsGoThroughOneHelper()
+{
+    QFile source(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../xlsx/sheetxml.cpp"));
+    QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression keeping(QStringLiteral("(m_text|m_formula)\\s*=[^=]|strings->append\\("));
+    int kept = 0;
+    int line = 0;
+    while (!source.atEnd()) {
+        const QString text = QString::fromUtf8(source.readLine());
+        ++line;
+        if (!keeping.match(text).hasMatch())
+            continue;
+        // A cell of a shared string shares the text its table keeps.
+        const bool shared = text.contains(QLatin1String("sharedStrings->at("));
+        QVERIFY2(shared || text.contains(QLatin1String("keptText(")), qPrintable(QStringLiteral("sheetxml.cpp:%1: %2").arg(line).arg(text.trimmed())));
+        ++kept;
+    }
+    QVERIFY(kept >= 5);
+}
+
+// A sheet that unpacks to more than the piece the reader scans at a time: rows cut between two
+// pieces, rows the pieces cannot number and rows out of order all read as a whole read reads them.
+void WorkbookReading::bigSheetsReadAsWritten_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("numbered rows") << int(BigRows::Numbered);
+    QTest::newRow("rows without numbers") << int(BigRows::Unnumbered);
+    QTest::newRow("first and last row swapped") << int(BigRows::FirstAndLastSwapped);
+}
+
+void WorkbookReading::bigSheetsReadAsWritten()
+{
+    QFETCH(int, order);
+    constexpr int rows = 100000;
+    const QMap<QString, QByteArray> parts = withRows(partsOf(fixture("lo_csv.xlsx")), bigSheetRows(rows, BigRows(order)));
+    QVERIFY2(parts.value("xl/worksheets/sheet1.xml").size() > (40 << 20), qPrintable(QString::number(parts.value("xl/worksheets/sheet1.xml").size())));
+    const QString path = m_dir.filePath(QStringLiteral("big-%1.xlsx").arg(order));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zipOf(parts)) > 0);
+    file.close();
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    Worksheet* sheet = document.currentWorksheet();
+    QVERIFY2(sheet, qPrintable(document.errorString()));
+    QCOMPARE(rangeText(sheet->dimension()), QStringLiteral("1,1:%1,2").arg(rows));
+    for (int row = 1; row <= rows; ++row) {
+        if (sheet->read(row, 1).toString() != QStringLiteral("A001-%1").arg(row) || sheet->read(row, 2).toString() != longTitle(row))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2 %3").arg(row).arg(sheet->read(row, 1).toString(), sheet->read(row, 2).toString())));
+    }
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)

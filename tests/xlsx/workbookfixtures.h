@@ -53,6 +53,54 @@ inline QByteArray zipOf(const QMap<QString, QByteArray>& parts)
     return bytes;
 }
 
+// A title of 40 to 80 ideographs and digits, as the long lists of archive catalogues have them.
+inline QString longTitle(int row)
+{
+    return QStringLiteral("关于第%1号档案").arg(row) + QStringLiteral("馆藏纸质档案数字化加工、整理与质量检查").repeated(1 + row % 3)
+        + QStringLiteral("的报告");
+}
+
+// How the rows of a big sheet are written: as openpyxl and most writers write them, without their
+// numbers, or with the first and the last row swapped.
+enum class BigRows { Numbered, Unnumbered, FirstAndLastSwapped };
+
+// The rows of a sheet that unpacks to tens of megabytes, as openpyxl writes them: every cell an
+// inline string, every ideograph a character reference. Column A holds "A001-" and the row number
+// (from 1), column B longTitle(row).
+inline QByteArray bigSheetRows(int rows, BigRows order)
+{
+    QByteArray out;
+    out.reserve(rows * 640);
+    const auto referenced = [](const QString& text) {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode())) : "&#" + QByteArray::number(c.unicode()) + ';';
+        return bytes;
+    };
+    for (int i = 1; i <= rows; ++i) {
+        int row = i;
+        if (order == BigRows::FirstAndLastSwapped && (i == 1 || i == rows))
+            row = i == 1 ? rows : 1;
+        const QByteArray number = QByteArray::number(row);
+        const bool numbered = order != BigRows::Unnumbered;
+        out += numbered ? "<row r=\"" + number + "\">" : QByteArray("<row>");
+        out += (numbered ? "<c r=\"A" + number + "\" t=\"inlineStr\">" : QByteArray("<c t=\"inlineStr\">")) + "<is><t>A001-"
+            + number + "</t></is></c>";
+        out += (numbered ? "<c r=\"B" + number + "\" t=\"inlineStr\">" : QByteArray("<c t=\"inlineStr\">")) + "<is><t>"
+            + referenced(longTitle(row)) + "</t></is></c></row>";
+    }
+    return out;
+}
+
+// The parts with the rows put into the first sheet's sheetData.
+inline QMap<QString, QByteArray> withRows(QMap<QString, QByteArray> parts, const QByteArray& rows)
+{
+    QByteArray& sheet = parts["xl/worksheets/sheet1.xml"];
+    const int start = sheet.indexOf("<sheetData>") + 11;
+    sheet.replace(start, sheet.indexOf("</sheetData>") - start, rows);
+    return parts;
+}
+
 // What openpyxl reads from the workbook at path (see read_with_openpyxl.py).
 inline QJsonObject readWithOpenpyxl(const QString& path)
 {

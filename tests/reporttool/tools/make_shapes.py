@@ -165,6 +165,10 @@ THIN = Side(style="thin", color="000000")
 BOX = Border(left=THIN, right=THIN, top=THIN, bottom=THIN)
 NO_BOX = Border()
 LATIN = "DejaVu Sans"
+# LibreOffice prints a column one character wide (openpyxl's unit, over its default font) as
+# 7 points: measured from the cells' places in its PDF. A little less, so that columns adding up
+# to the width between the margins are not pushed to a page of their own by rounding.
+MM_PER_CHARACTER = 7 * 25.4 / 72 * 1.002
 CJK = "Noto Sans CJK SC"
 
 
@@ -207,15 +211,16 @@ def barcode_png(text):
 
 
 class Printed:
-    def __init__(self, shape, widths):
+    def __init__(self, shape, widths_mm):
         self.workbook = Workbook()
         self.sheet = self.workbook.active
         self.sheet.title = SHEET
         self.shape = shape
-        # At 100 %: wider columns would make LibreOffice shrink the page to fit, and print more rows
-        # to a page than the report.
-        for n, width in enumerate(widths):
-            self.sheet.column_dimensions[chr(ord("A") + n)].width = width * 0.8
+        # The report's column widths. Columns wider together than the 190 mm between the margins
+        # would go to pages of their own (LibreOffice prints at 100 %, columns it cannot fit on
+        # the page after the others).
+        for n, width in enumerate(widths_mm):
+            self.sheet.column_dimensions[chr(ord("A") + n)].width = width / MM_PER_CHARACTER
         self.row = 0
 
     def line(self, values, height_mm=5.5, bold=False, border=True, fonts=None, formats=None, wrap=False,
@@ -238,7 +243,8 @@ class Printed:
             self.sheet.row_dimensions[r].height = height_mm * 72 / 25.4
         return r
 
-    def save(self, path, title_rows="1:1"):
+    # The absolute form: LibreOffice repeats no rows named "1:1".
+    def save(self, path, title_rows="$1:$1"):
         sheet = self.sheet
         sheet.print_title_rows = title_rows
         sheet.oddHeader.center.text = "档案目录"
@@ -248,7 +254,10 @@ class Printed:
         sheet.page_setup.orientation = "portrait"
         margins = sheet.page_margins
         margins.left = margins.right = 10 / 25.4
-        margins.top = margins.bottom = 22 / 25.4
+        # The report's body: from 22 mm below the top (10 mm margin, a 12 mm page header) to
+        # 16 mm above the bottom (10 mm margin, a 6 mm page footer).
+        margins.top = 22 / 25.4
+        margins.bottom = 16 / 25.4
         margins.header = margins.footer = 10 / 25.4
         self.workbook.save(path)
 
@@ -256,7 +265,7 @@ class Printed:
 def write_print(shape, path, count, folder):
     if shape in ("bordered", "plain"):
         bordered = shape == "bordered"
-        out = Printed(shape, [16, 42, 12, 9, 14])
+        out = Printed(shape, [30, 90, 25, 15, 30])
         out.line(columns(shape), border=bordered, bold=bordered)
         formats = [None, None, "yyyy-mm-dd", None, "0.00"] if bordered else None
         total_pages, total_price = 0, 0.0
@@ -265,11 +274,16 @@ def write_print(shape, path, count, folder):
             total_pages += pages(i)
             total_price += price(i)
         if bordered:
-            out.line([f"共 {count} 件", None, None, total_pages, round(total_price, 2)], formats=[None, None, None, None, "0.00"])
+            r = out.line([f"共 {count} 件", None, None, str(total_pages), round(total_price, 2)],
+                         formats=[None, None, None, None, "0.00"])
+            # Seven digits are wider than the column: the report prints them across its left edge,
+            # as a spreadsheet prints a text into the empty cell beside it (a number it would not
+            # print at all, only "###").
+            out.sheet.cell(row=r, column=4).alignment = Alignment(horizontal="right")
         else:
             out.line([f"Total {total_pages}"], border=False)
     elif shape == "groups":
-        out = Printed(shape, [16, 16, 38, 9, 14])
+        out = Printed(shape, [30, 40, 75, 15, 30])
         out.line(["档号", "题名", None, "页数", "价格"], bold=True)
         subtotal, subcount, grand = 0.0, 0, 0.0
         for i in range(1, count + 1):
@@ -286,32 +300,37 @@ def write_print(shape, path, count, folder):
         out.line([f"合计 {count} 件", None, None, None, round(grand, 2)], bold=True,
                  formats=[None, None, None, None, "0.00"])
     elif shape == "masterdetail":
-        out = Printed(shape, [16, 16, 46, 7])
-        out.line(["卷号", "件号", "题名", "页数"], bold=True)
+        # As the report: a volume's line and its items' lines in the same three columns.
+        out = Printed(shape, [30, 130, 30])
+        out.line(["卷号", "件号", "页数"], bold=True)
         for i in range(1, count + 1):
             volume = (i - 1) // ITEMS_PER_VOLUME + 1
             if (i - 1) % ITEMS_PER_VOLUME == 0:
-                out.line([f"V{volume:06d}", f"第{volume}卷 文书档案", None, f"{ITEMS_PER_VOLUME} 件"], bold=True)
-            out.line([None, number(i), title(i), pages(i)])
+                out.line([f"V{volume:06d}", f"第{volume}卷 文书档案", f"{ITEMS_PER_VOLUME} 件"], bold=True)
+            out.line([number(i), title(i), pages(i)])
     elif shape == "pictures":
-        out = Printed(shape, [16, 40, 14, 26])
+        out = Printed(shape, [30, 70, 20, 70])
         out.line(["档号", "题名", "图片", "条码"], bold=True)
         for i in range(1, count + 1):
             r = out.line([number(i), title(i), None, None], height_mm=15)
+            # The report's sizes (pixels at 96 per inch): the picture 16 by 12 mm, the barcode
+            # 66 by 13 mm.
             picture = Image(picture_path(folder, i))
-            picture.width, picture.height = 48, 36
+            picture.width, picture.height = 60, 45
             out.sheet.add_image(picture, f"C{r}")
             code = Image(barcode_png(number(i)))
-            code.width, code.height = 150, 36
+            code.width, code.height = 249, 49
             out.sheet.add_image(code, f"D{r}")
     elif shape == "cjk":
-        out = Printed(shape, [16, 50, 16, 22])
+        out = Printed(shape, [30, 90, 30, 40])
         faces = [LATIN, "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UKai CN"]
         out.line(columns(shape), bold=True, fonts=faces)
         for i in range(1, count + 1):
-            # LibreOffice keeps a workbook's row heights: as many lines as the title wraps to.
+            # LibreOffice keeps a workbook's row heights: the report's own for as many lines as the
+            # title wraps to (25 ideographs to a line of the column), 13.68 points a line.
             lines = (len(long_title(i)) + 24) // 25
-            out.line([number(i), long_title(i), author(i), note(i)], height_mm=1 + 5 * lines, fonts=faces, wrap=True)
+            out.line([number(i), long_title(i), author(i), note(i)], height_mm=(0.55 + 13.68 * lines) * 25.4 / 72,
+                     fonts=faces, wrap=True)
         out.line([f"共 {count} 件"], border=False)
     else:
         raise SystemExit(f"unknown shape {shape}")
