@@ -500,6 +500,18 @@ PdfWriter::Font *PdfWriter::fontFor(const QRawFont &raw)
     QFontEngine *engine = QRawFontPrivate::get(raw)->fontEngine;
     if (!engine || engine->synthesized() != 0)
         return nullptr;
+    if (m_lastFont && engine == QRawFontPrivate::get(m_lastRaw)->fontEngine)
+        return m_lastFont;
+    Font *font = fontOfFace(engine);
+    if (font) {
+        m_lastRaw = raw;
+        m_lastFont = font;
+    }
+    return font;
+}
+
+PdfWriter::Font *PdfWriter::fontOfFace(QFontEngine *engine)
+{
     const QFontEngine::FaceId face = engine->faceId();
     if (face.filename.isEmpty())
         return nullptr;
