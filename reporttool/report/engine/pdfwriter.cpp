@@ -500,6 +500,18 @@ PdfWriter::Font *PdfWriter::fontFor(const QRawFont &raw)
     QFontEngine *engine = QRawFontPrivate::get(raw)->fontEngine;
     if (!engine || engine->synthesized() != 0)
         return nullptr;
+    if (m_lastFont && engine == QRawFontPrivate::get(m_lastRaw)->fontEngine)
+        return m_lastFont;
+    Font *font = fontOfFace(engine);
+    if (font) {
+        m_lastRaw = raw;
+        m_lastFont = font;
+    }
+    return font;
+}
+
+PdfWriter::Font *PdfWriter::fontOfFace(QFontEngine *engine)
+{
     const QFontEngine::FaceId face = engine->faceId();
     if (face.filename.isEmpty())
         return nullptr;
@@ -584,13 +596,15 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
     }
     content.setFill(text->fontColor());
     QByteArray &out = content.bytes;
-    for (const QTextLayout *block : layout->blocks()) {
+    const std::vector<const QTextLayout *> blocks = layout->blocks();
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const QTextLayout *block = blocks[b];
         const QPointF blockAt = at + origin + block->position();
         const QString paragraph = block->text();
         for (int n = 0; n < block->lineCount(); ++n) {
             const QTextLine line = block->lineAt(n);
             const QString lineText = paragraph.mid(line.textStart(), line.textLength());
-            for (const QGlyphRun &run : line.glyphRuns()) {
+            for (const QGlyphRun &run : layout->glyphRuns(int(b), n)) {
                 const QRawFont raw = run.rawFont();
                 Font *font = fontFor(raw);
                 if (!font)

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QRawFont>
 #include <QSet>
 #include <QRectF>
 #include <QString>
@@ -23,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class QRawFont;
+class QFontEngine;
 
 namespace Tabulon {
 
@@ -90,6 +91,7 @@ private:
     bool failed() const;
     void writeStream(int id, const QByteArray &data, const QByteArray &dictionary, bool compress = true);
     Font *fontFor(const QRawFont &raw);
+    Font *fontOfFace(QFontEngine *engine);
     bool writeFont(Font &font);
     bool writeContent(PageItemDesignIntf *page, const QSizeF &sheet, const QTransform &scene,
                       const QList<BaseDesignIntf *> &later);
@@ -109,6 +111,10 @@ private:
     QVector<int> m_pages;
     std::vector<std::unique_ptr<Font>> m_fonts;
     QHash<QByteArray, Font *> m_fontsByFile;
+    // The face last asked for: the runs of a page come in a few faces, one after another. The raw
+    // font keeps its engine alive, so no other engine can take its address.
+    QRawFont m_lastRaw;
+    Font *m_lastFont = nullptr;
     QHash<const BaseDesignIntf *, Later> m_later;
     QVector<int> m_forms;
     // Chooses the texts painted together, as a PDF print run does; its layouts serve every text.

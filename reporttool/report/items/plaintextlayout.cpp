@@ -130,8 +130,9 @@ QRectF PlainTextLayout::glyphOutlines() const
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks) {
         const QPointF position = layout->position();
         // Line by line: the layout's own list only merges the lines' runs of one font first.
+        const int block = int(&layout - m_blocks.data());
         for (int line = 0; line < layout->lineCount(); ++line) {
-            for (const QGlyphRun &run : layout->lineAt(line).glyphRuns()) {
+            for (const QGlyphRun &run : glyphRuns(block, line)) {
                 const QRawFont font = run.rawFont();
                 GlyphBoxes *boxes = cache ? &(*cache)[font] : nullptr;
                 const QVector<quint32> glyphs = run.glyphIndexes();
@@ -153,6 +154,19 @@ std::vector<const QTextLayout *> PlainTextLayout::blocks() const
     for (const std::unique_ptr<QTextLayout> &layout : m_blocks)
         blocks.push_back(layout.get());
     return blocks;
+}
+
+const QList<QGlyphRun> &PlainTextLayout::glyphRuns(int block, int line) const
+{
+    if (m_glyphRuns.empty()) {
+        m_glyphRuns.resize(m_blocks.size());
+        for (std::size_t i = 0; i < m_blocks.size(); ++i)
+            m_glyphRuns[i].resize(std::size_t(m_blocks[i]->lineCount()));
+    }
+    std::optional<QList<QGlyphRun>> &runs = m_glyphRuns.at(std::size_t(block)).at(std::size_t(line));
+    if (!runs)
+        runs = m_blocks[std::size_t(block)]->lineAt(line).glyphRuns();
+    return *runs;
 }
 
 void PlainTextLayout::draw(QPainter *painter, const QPointF &origin) const

@@ -6,6 +6,8 @@
 
 #include <QCache>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QTextOption>
@@ -42,6 +44,9 @@ public:
     QRectF inkBounds() const;
     // The laid-out paragraphs, each at its position within the layout.
     std::vector<const QTextLayout *> blocks() const;
+    // The glyph runs of a line of a paragraph, as QTextLine::glyphRuns gives them; worked out on
+    // first use and kept, for the ink box and for a writer of the glyphs alike.
+    const QList<QGlyphRun> &glyphRuns(int block, int line) const;
     // In the painter's pen, the layout's top left at origin.
     void draw(QPainter *painter, const QPointF &origin) const;
 
@@ -51,6 +56,7 @@ private:
     QRectF glyphOutlines() const;
 
     std::vector<std::unique_ptr<QTextLayout>> m_blocks;
+    mutable std::vector<std::vector<std::optional<QList<QGlyphRun>>>> m_glyphRuns;
     QSizeF m_size;
     bool m_valid = false;
     mutable std::optional<QRectF> m_ink;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QString>
@@ -72,6 +73,20 @@ int snapToStep(double value, int step);
 bool isDarkColor(const QColor &color);
 // The value of an enumeration or flags property as a number (QVariant does not convert flags).
 int numberOf(const QVariant &value);
+
+// The value of a key, worked out by make on its first use and kept in known, which is emptied
+// when it holds capacity values: for what every row of a list asks again of its template (the
+// references of a text, a format).
+template <typename Key, typename Value, typename Make>
+Value keptValue(QHash<Key, Value> &known, int capacity, const Key &key, Make make)
+{
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return *found;
+    if (known.size() >= capacity)
+        known.clear();
+    return *known.insert(key, make());
+}
 
 // Whether a '{' comes before a '}' somewhere in the text. Every reference ($D{…}, $V{…}, $S{…})
 // does: a text without one holds none, and no expression needs to search it.

@@ -62,14 +62,8 @@ bool findsSingleFloatingConversion(const QString &format)
 // Every value of a column is formatted with the column's format: each format is looked at once.
 bool isSingleFloatingFormat(const QString &format)
 {
-    constexpr int capacity = 256;
     thread_local QHash<QString, bool> known;
-    const auto found = known.constFind(format);
-    if (found != known.cend())
-        return *found;
-    if (known.size() >= capacity)
-        known.clear();
-    return *known.insert(format, findsSingleFloatingConversion(format));
+    return keptValue(known, 256, format, [&format] { return findsSingleFloatingConversion(format); });
 }
 
 // A date and time written as text (ISO 8601, read as local time) in a format, or nothing when the
@@ -77,55 +71,86 @@ bool isSingleFloatingFormat(const QString &format)
 // many rows: each text and format is converted once.
 std::optional<QString> formattedDateTimeText(const QString &written, const QString &format)
 {
-    constexpr int capacity = 16384;
     thread_local QHash<QPair<QString, QString>, std::optional<QString>> known;
-    const QPair<QString, QString> key(written, format);
-    const auto found = known.constFind(key);
-    if (found != known.cend())
-        return *found;
-    if (known.size() >= capacity)
-        known.clear();
-    const QDateTime dateTime = QDateTime::fromString(written, Qt::ISODate);
-    return *known.insert(key, dateTime.isValid() ? std::optional<QString>(dateTime.toString(format)) : std::nullopt);
+    return keptValue(known, 16384, qMakePair(written, format), [&]() -> std::optional<QString> {
+        const QDateTime dateTime = QDateTime::fromString(written, Qt::ISODate);
+        if (!dateTime.isValid())
+            return std::nullopt;
+        return dateTime.toString(format);
+    });
 }
 
 // A pattern of digit places as report writers type it ("0", "0.00", "#,##0.00", "0.0%"), with
 // literal text before and after: "0" places are always written, "#" places only when needed, a
 // "," among the integer places groups the digits by thousands, a "%" in the text multiplies by a
-// hundred. Returns false when the format is no such pattern.
-bool formatByPattern(const QString &pattern, double value, const QLocale &locale, QString &text)
+// hundred.
+struct DigitPattern
+{
+    bool valid = false;
+    QString prefix;
+    QString integerPlaces;
+    int minFraction = 0;
+    int maxFraction = 0;
+    QString suffix;
+};
+
+DigitPattern readDigitPattern(const QString &pattern)
 {
     static const QRegularExpression places(
         QStringLiteral(R"(^([^#0]*?)([#0,]*[#0])(?:\.(0*)(#*))?([^#0]*)$)"));
     const QRegularExpressionMatch match = places.match(pattern);
-    if (!match.hasMatch() || !std::isfinite(value))
-        return false;
-    const QString prefix = match.captured(1);
-    const QString integerPlaces = match.captured(2);
-    const int minFraction = match.captured(3).size();
-    const int maxFraction = minFraction + match.captured(4).size();
-    const QString suffix = match.captured(5);
-    if (prefix.contains(QLatin1Char('%')) || suffix.contains(QLatin1Char('%')))
-        value *= 100;
-    const int minInteger = integerPlaces.count(QLatin1Char('0'));
+    DigitPattern read;
+    if (!match.hasMatch())
+        return read;
+    read.valid = true;
+    read.prefix = match.captured(1);
+    read.integerPlaces = match.captured(2);
+    read.minFraction = match.captured(3).size();
+    read.maxFraction = read.minFraction + match.captured(4).size();
+    read.suffix = match.captured(5);
+    return read;
+}
 
-    const QString digits = QString::number(std::fabs(value), 'f', maxFraction);
+// Every value of a column is formatted with the column's pattern: each pattern is read once.
+DigitPattern digitPattern(const QString &pattern)
+{
+    thread_local QHash<QString, DigitPattern> known;
+    return keptValue(known, 256, pattern, [&pattern] { return readDigitPattern(pattern); });
+}
+
+bool holdsNonZeroDigit(const QString &digits)
+{
+    return std::any_of(digits.cbegin(), digits.cend(),
+                       [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+}
+
+// The value in a digit pattern; false when the format is no such pattern.
+bool formatByPattern(const QString &format, double value, const QLocale &locale, QString &text)
+{
+    const DigitPattern pattern = digitPattern(format);
+    if (!pattern.valid || !std::isfinite(value))
+        return false;
+    if (pattern.prefix.contains(QLatin1Char('%')) || pattern.suffix.contains(QLatin1Char('%')))
+        value *= 100;
+    const int minInteger = pattern.integerPlaces.count(QLatin1Char('0'));
+
+    const QString digits = QString::number(std::fabs(value), 'f', pattern.maxFraction);
     const int point = digits.indexOf(QLatin1Char('.'));
     QString integer = point < 0 ? digits : digits.left(point);
     QString fraction = point < 0 ? QString() : digits.mid(point + 1);
-    while (fraction.size() > minFraction && fraction.endsWith(QLatin1Char('0')))
+    while (fraction.size() > pattern.minFraction && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (minInteger == 0 && integer == QLatin1String("0"))
         integer.clear();
     while (integer.size() < minInteger)
         integer.prepend(QLatin1Char('0'));
-    const bool zero = !QString(integer + fraction).contains(QRegularExpression(QStringLiteral("[1-9]")));
-    if (integerPlaces.contains(QLatin1Char(','))) {
+    const bool zero = !holdsNonZeroDigit(integer) && !holdsNonZeroDigit(fraction);
+    if (pattern.integerPlaces.contains(QLatin1Char(','))) {
         for (int at = integer.size() - 3; at > 0; at -= 3)
             integer.insert(at, locale.groupSeparator());
     }
-    text = prefix + (value < 0 && !zero ? locale.negativeSign() : QString()) + integer
-           + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction) + suffix;
+    text = pattern.prefix + (value < 0 && !zero ? locale.negativeSign() : QString()) + integer
+           + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction) + pattern.suffix;
     return true;
 }
 
@@ -483,18 +508,17 @@ QString TextItem::formatFieldValue()
 
 QString TextItem::formatNumber(double value)
 {
-    const QString plain = numberText(value);
     const QLocale locale = QLocale::system();
     if (!isSingleFloatingFormat(m_format)) {
         QString patterned;
         if (formatByPattern(m_format, value, locale, patterned))
             return patterned;
         if (!m_format.contains(QLatin1Char('%')))
-            return plain;
+            return numberText(value);
         if (DataSourceManager *manager = ScriptEngineManager::instance().dataManager())
             manager->putError(tr("TextItem \"%1\": number format \"%2\" is not one floating conversion")
                                   .arg(objectName(), m_format));
-        return plain;
+        return numberText(value);
     }
     QString result = QString::asprintf(m_format.toLocal8Bit().constData(), value);
     result.replace(QLatin1Char(','), locale.groupSeparator());

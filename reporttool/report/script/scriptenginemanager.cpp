@@ -382,15 +382,9 @@ QVector<PlainReference> findPlainReferences(const QString &text, bool fields, bo
 // data can be many, so the memory is emptied when it holds too many.
 QVector<PlainReference> plainReferences(const QString &text, bool fields, bool variables)
 {
-    constexpr int capacity = 4096;
     thread_local QHash<QPair<QString, int>, QVector<PlainReference>> known;
-    const QPair<QString, int> key(text, (fields ? 1 : 0) | (variables ? 2 : 0));
-    const auto found = known.constFind(key);
-    if (found != known.cend())
-        return *found;
-    if (known.size() >= capacity)
-        known.clear();
-    return *known.insert(key, findPlainReferences(text, fields, variables));
+    return keptValue(known, 4096, qMakePair(text, (fields ? 1 : 0) | (variables ? 2 : 0)),
+                     [&] { return findPlainReferences(text, fields, variables); });
 }
 
 } // namespace

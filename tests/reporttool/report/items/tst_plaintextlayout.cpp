@@ -9,9 +9,11 @@
 #include "textitem.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QTextOption)
@@ -216,6 +218,35 @@ private slots:
         QVERIFY(PlainTextLayout(QStringLiteral("   \n "), font, option(Qt::AlignLeft, QTextOption::WordWrap), 600)
                     .inkBounds()
                     .isEmpty());
+    }
+
+    // The runs kept for a line are the line's own, in every paragraph and line, before the ink
+    // box is worked out from them and after.
+    void glyphRunsAreTheLinesOwn()
+    {
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(30);
+        const PlainTextLayout layout(QStringLiteral("第1号 Archive 档案整理\n\nÅg 目录 A001-000042 wraps here"), font,
+                                     option(Qt::AlignLeft, QTextOption::WrapAtWordBoundaryOrAnywhere), 260);
+        QVERIFY(layout.valid());
+        const std::vector<const QTextLayout *> blocks = layout.blocks();
+        QCOMPARE(int(blocks.size()), 3);
+        QVERIFY(blocks.back()->lineCount() > 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int b = 0; b < int(blocks.size()); ++b) {
+                for (int n = 0; n < blocks[b]->lineCount(); ++n) {
+                    const QList<QGlyphRun> kept = layout.glyphRuns(b, n);
+                    const QList<QGlyphRun> own = blocks[b]->lineAt(n).glyphRuns();
+                    QCOMPARE(kept.size(), own.size());
+                    for (int r = 0; r < own.size(); ++r) {
+                        QCOMPARE(kept.at(r).glyphIndexes(), own.at(r).glyphIndexes());
+                        QCOMPARE(kept.at(r).positions(), own.at(r).positions());
+                        QCOMPARE(kept.at(r).rawFont(), own.at(r).rawFont());
+                    }
+                }
+            }
+            QVERIFY(!layout.inkBounds().isEmpty());
+        }
     }
 
     // Each row changes one thing the layout depends on: the cache must lay it out anew, as

@@ -224,6 +224,8 @@ private slots:
         QTest::newRow("optional places") << int(TextItem::Double) << "0.##" << QVariant(2.5) << "2,5" << false;
         QTest::newRow("percent pattern") << int(TextItem::Double) << "0.0%" << QVariant(0.125) << "12,5%" << false;
         QTest::newRow("negative grouped") << int(TextItem::Double) << "#,##0.00" << QVariant(-1234.5) << "-1.234,50" << false;
+        QTest::newRow("negative zero") << int(TextItem::Double) << "#,##0.00" << QVariant(-0.004) << "0,00" << false;
+        QTest::newRow("negative hundredth") << int(TextItem::Double) << "#,##0.00" << QVariant(-0.006) << "-0,01" << false;
         QTest::newRow("literal text") << int(TextItem::Double) << "¥#,##0.00元" << QVariant(1234.5) << "¥1.234,50元" << false;
         QTest::newRow("date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("2024-03-05T10:00:00") << "05.03.2024" << false;
         QTest::newRow("not a date") << int(TextItem::DateTime) << "dd.MM.yyyy" << QVariant("yesterday") << "yesterday" << false;
