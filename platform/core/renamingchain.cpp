@@ -64,15 +64,17 @@ using CopyStep = RenameStep;
 
 // Records the chain of job: its renames, each with the identity of the file it moves, and the
 // copies after them. False when the record is not on the disk (then nothing may be done).
+// Steps that each move a file of their own (ownFiles) are recorded with the file their name holds
+// now: such a step from a name an earlier step moves to runs only once that earlier step failed.
 bool recordChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps,
-                 const QList<CopyStep> &copies)
+                 const QList<CopyStep> &copies, bool ownFiles = false)
 {
     // One record holds the whole plan, so that a kill leaves either all of it or none.
     QStringList plan{QStringLiteral("plan"), QString::number(steps.size())};
     QHash<QString, QString> identityAt; // the file each name holds when its step is taken
     for (const RenameStep &step : steps) {
-        QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
-                                                          : entryIdentity(dir.filePath(step.from));
+        QString identity = identityAt.contains(step.from) && !ownFiles ? identityAt.take(step.from)
+                                                                       : entryIdentity(dir.filePath(step.from));
         plan << step.from << step.to << identity;
         identityAt.insert(step.to, identity);
     }
@@ -95,8 +97,10 @@ void endChain(const QDir &dir)
 
 // Runs a recorded chain's renames; a failure undoes them (recorded first, so that a kill while
 // undoing is finished as an undo), or, going on, is recorded and leaves out the steps after it
-// that depend on it.
-RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnFailure onFailure)
+// that depend on it. With calls, a failure is recorded as "skipped" and the caller decides
+// whether the chain goes on; a stop is recorded before the chain ends.
+RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnFailure onFailure,
+                            const ChainCalls *calls = nullptr)
 {
     RenameReport report;
     QList<RenameStep> done;
@@ -111,6 +115,20 @@ RenameReport renameRecorded(const QDir &dir, const QList<RenameStep> &steps, OnF
         QString error;
         const bool renamed = renameInFolder(dir, step.from, step.to, &error);
         qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
+        if (!renamed && calls) {
+            qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
+            const StepJournal journal = chainJournal(dir.path());
+            journal.append({QStringLiteral("skipped"), QString::number(i)});
+            report.ok = false;
+            report.failedSteps.append(step);
+            report.errors.append(error);
+            if (calls->goOn && !calls->goOn(step, error)) {
+                journal.append({QStringLiteral("stopped"), QString::number(i)});
+                report.stoppedAt = i;
+                return report;
+            }
+            continue;
+        }
         if (!renamed && onFailure == OnFailure::GoOn) {
             qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
             chainJournal(dir.path()).append({QStringLiteral("failed"), QString::number(i)});
@@ -146,6 +164,11 @@ RenameReport unrecorded(const QList<RenameStep> &steps)
 
 QString finishKilledChain(const QString &folder, QStringList *job)
 {
+    return finishKilledChain(folder, job, {});
+}
+
+QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending)
+{
     const QDir dir(folder);
     const StepJournal journal = chainJournal(folder);
     const QList<QStringList> records = journal.records();
@@ -161,6 +184,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     QStringList identities;
     QList<CopyStep> copies;
     QSet<int> failed;
+    QSet<int> skipped;
+    int stoppedAt = -1;
     bool undo = false;
     bool planned = false;
     for (const QStringList &record : records.mid(1)) {
@@ -178,6 +203,10 @@ QString finishKilledChain(const QString &folder, QStringList *job)
             undo = true;
         } else if (record.value(0) == QLatin1String("failed")) {
             failed.insert(record.value(1).toInt());
+        } else if (record.value(0) == QLatin1String("skipped")) {
+            skipped.insert(record.value(1).toInt());
+        } else if (record.value(0) == QLatin1String("stopped")) {
+            stoppedAt = record.value(1).toInt();
         }
     }
     // A kill before the plan was on the disk: the job took no step.
@@ -185,8 +214,11 @@ QString finishKilledChain(const QString &folder, QStringList *job)
         journal.remove();
         return QString();
     }
-    // Steps a chain going on past a failure left out are not taken now either.
-    const QSet<int> out = leftOut(steps, failed);
+    // Steps a chain going on past a failure left out are not taken now either; nor are those a
+    // chain asking on failures skipped, or those after the step it was told to stop at.
+    QSet<int> out = leftOut(steps, failed) + skipped;
+    for (int i = stoppedAt; stoppedAt >= 0 && i < steps.size(); ++i)
+        out.insert(i);
     // How many steps the killed run took: the count whose names hold what the disk holds (the
     // most of them when several do, as a sort that gives a page its own name back does).
     QHash<QString, QString> real;
@@ -261,6 +293,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
                 leftAlone.append(copy.from);
         }
     }
+    if (ending)
+        ending(stoppedAt);
     endChain(dir);
     QString text = QStringLiteral("上次被中断的重命名已%1：%2 个文件已重命名")
                        .arg(undo ? QStringLiteral("撤销") : QStringLiteral("完成"))
@@ -273,8 +307,10 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     return text;
 }
 
-RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
-                              const QList<RenameStep> &copies, OnFailure onFailure)
+namespace {
+
+RenameReport runChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                      const QList<RenameStep> &copies, OnFailure onFailure, const ChainCalls *calls)
 {
     const QDir dir(folder);
     RenameReport report;
@@ -289,12 +325,12 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
         report.takenUp = takenUp;
         return report;
     }
-    if (!recordChain(dir, job, steps, copies)) {
+    if (!recordChain(dir, job, steps, copies, calls != nullptr)) {
         report = unrecorded(steps);
         report.takenUp = takenUp;
         return report;
     }
-    report = renameRecorded(dir, steps, onFailure);
+    report = renameRecorded(dir, steps, onFailure, calls);
     report.takenUp = takenUp;
     if (report.ok || onFailure == OnFailure::GoOn) {
         for (const RenameStep &copy : copies) {
@@ -307,8 +343,24 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
             }
         }
     }
+    if (calls && calls->ending)
+        calls->ending(report.stoppedAt);
     endChain(dir);
     return report;
+}
+
+} // namespace
+
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const QList<RenameStep> &copies, OnFailure onFailure)
+{
+    return runChain(folder, job, steps, copies, onFailure, nullptr);
+}
+
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const ChainCalls &calls)
+{
+    return runChain(folder, job, steps, {}, OnFailure::GoOn, &calls);
 }
 
 } // namespace vorn

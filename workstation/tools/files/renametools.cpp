@@ -212,58 +212,68 @@ bool RenameTools::runRefused(const QStringList &nameFields)
     return false;
 }
 
-void RenameTools::runPass(const char *passName, const QFileInfo &folder, const RenameWalk::Walker::Rule &rule)
+void RenameTools::runPass(RenameWalk::Job job, const QFileInfo &folder)
 {
-    RenameWalk::Walker walker(QString::fromLatin1(passName), m_subfolders, [this](const QFileInfo &file) {
+    job.subfolders = m_subfolders;
+    RenameWalk::Walker walker(job, [this](const QFileInfo &file) {
         const int answer = UiHelper::warningChoice(this, QStringLiteral("提示"),
                                                    QStringLiteral("重命名失败：") + file.fileName(),
                                                    {QStringLiteral("跳过"), QStringLiteral("停止")}, 0);
         return answer == 0 ? RenameWalk::Skip : RenameWalk::Stop;
     });
-    walker.run(folder, rule);
+    m_notes = walker.run(folder);
 }
 
 void RenameTools::finishRun()
 {
+    // A run that first finished a killed one (or could not record itself) says so before "完成".
+    if (!m_notes.isEmpty())
+        UiHelper::information(this, QStringLiteral("提示"), m_notes);
+    m_notes.clear();
     UiHelper::information(this, QStringLiteral("提示"), QStringLiteral("完成"));
 }
 
 void RenameTools::fixFileName(const QFileInfo &folder)
 {
-    const int length = m_fixedLength;
-    runPass("RenameTools::fixFileName", folder,
-            [length](const QFileInfo &, QString &base, QString &) { base = RenameWalk::fixedLength(base, length); });
+    RenameWalk::Job job;
+    job.pass = RenameWalk::Pass::FixedLength;
+    job.fixedLength = m_fixedLength;
+    runPass(job, folder);
 }
 
 void RenameTools::addPrefix(const QFileInfo &folder)
 {
-    runPass("RenameTools::addPrefix", folder, RenameWalk::PrefixRule(m_prefix));
+    RenameWalk::Job job;
+    job.pass = RenameWalk::Pass::Prefix;
+    job.prefix = m_prefix;
+    runPass(job, folder);
 }
 
 void RenameTools::replaceName(const QFileInfo &folder)
 {
-    const QString search = m_search;
-    const QString replacement = m_replacement;
-    runPass("RenameTools::replaceName", folder, [search, replacement](const QFileInfo &, QString &base, QString &) {
-        base = RenameWalk::replacedText(base, search, replacement);
-    });
+    RenameWalk::Job job;
+    job.pass = RenameWalk::Pass::Replace;
+    job.search = m_search;
+    job.replacement = m_replacement;
+    runPass(job, folder);
 }
 
 void RenameTools::cutFileName(const QFileInfo &folder)
 {
-    const bool fromRight = m_fromRight;
-    const int start = m_startPosition;
-    const int length = m_extractLength;
-    runPass("RenameTools::cutFileName", folder, [=](const QFileInfo &, QString &base, QString &) {
-        base = RenameWalk::extracted(base, fromRight, start, length);
-    });
+    RenameWalk::Job job;
+    job.pass = RenameWalk::Pass::Extract;
+    job.fromRight = m_fromRight;
+    job.startPosition = m_startPosition;
+    job.extractLength = m_extractLength;
+    runPass(job, folder);
 }
 
 void RenameTools::replaceSuffix(const QFileInfo &folder)
 {
-    const bool toLower = m_suffixToLower;
-    runPass("RenameTools::replaceSuffix", folder,
-            [toLower](const QFileInfo &, QString &, QString &suffix) { suffix = RenameWalk::suffixCase(suffix, toLower); });
+    RenameWalk::Job job;
+    job.pass = RenameWalk::Pass::SuffixCase;
+    job.suffixToLower = m_suffixToLower;
+    runPass(job, folder);
 }
 
 void RenameTools::on_btn_start_clicked()

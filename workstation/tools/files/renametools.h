@@ -44,10 +44,12 @@ private:
     void buildForm();
     // A run needs a chosen folder and name fields free of the characters names cannot hold.
     bool runRefused(const QStringList &nameFields);
-    void runPass(const char *passName, const QFileInfo &folder, const RenameWalk::Walker::Rule &rule);
+    void runPass(RenameWalk::Job job, const QFileInfo &folder);
     void finishRun();
 
     QString m_folder;
+    // What the last run's start finished of a killed run, or could not record.
+    QString m_notes;
     bool m_subfolders = false;
     int m_fixedLength = 4;
     RenameWalk::PrefixParameters m_prefix;
