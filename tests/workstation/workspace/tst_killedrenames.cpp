@@ -1,6 +1,5 @@
 // The workstation's renaming jobs (insert, book sort, a page dragged in the file list, the batch
-// rename; the rename tool over a tree of five folders) over 3,000 numbered pages (1,500 for the
-// tool), in a child process (this
+// rename; the rename tool over a tree of five folders) over 3,000 numbered pages, in a child process (this
 // program, started again) killed with SIGKILL at random moments of its work and then started
 // again: the folder then holds, name for name and byte for byte, what a run that was not killed
 // leaves, and nothing else (no temporary name, no record of the job).
@@ -50,10 +49,9 @@ QString pageName(int code)
 }
 
 // The tree the rename tool walks: its folders (walked sub-folders first) and how many pages each holds.
-const QList<QPair<QString, int>> toolTree{{QStringLiteral("A/A1"), 300}, {QStringLiteral("A"), 400},
-                                          {QStringLiteral("B"), 350}, {QStringLiteral("C"), 250},
-                                          {QStringLiteral("."), 200}};
-constexpr int ToolPages = 1500;
+const QList<QPair<QString, int>> toolTree{{QStringLiteral("A/A1"), 600}, {QStringLiteral("A"), 800},
+                                          {QStringLiteral("B"), 700}, {QStringLiteral("C"), 500},
+                                          {QStringLiteral("."), 400}};
 
 template <typename W>
 W *widget(const QObject *parent, const char *name)
@@ -247,7 +245,7 @@ private slots:
         QCOMPARE(runToItsEnd(arguments(whole)), 0);
         const int duration = int(clock.elapsed());
         const QMap<QString, QByteArray> expected = contents(whole);
-        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? ToolPages + 4 : Pages);
+        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? Pages + 4 : Pages);
         QRandomGenerator moments(killSeed(QStringLiteral("%1 over %2 ms").arg(job).arg(duration)));
         int changedByTheKill = 0;
         for (int kill = 0; kill < Kills; ++kill) {
