@@ -62,12 +62,19 @@ W *widget(const QObject *parent, const char *name)
     return found;
 }
 
+// Names the tree's rules cannot give, so that each run meets a failed rename: the numbering's
+// 100th name in A/A1, the prefix's for B's 100th page.
+const QStringList toolConflicts{QStringLiteral("A/A1/v-00100.jpg"), QStringLiteral("B/box-1500.jpg")};
+
 // The rename tool's renaming run over the tree below root, every folder walked: "prefix" puts
-// "box" and "-" before each name, "numbering" names the pages "v-00001" on through the whole walk.
-// True when it ran without a failure box and ended with "完成".
+// "box" and "-" before each name (a failed rename is skipped), "numbering" names the pages
+// "v-00001" on through the whole walk (a failed rename stops its folder). True when it ended with
+// "完成", every failure box answered.
 bool runRenameTool(const QString &root, const QString &rule)
 {
     UiHelper::TestPrompter prompter;
+    for (int i = 0; i < 4; ++i)
+        prompter.answerChoice(rule == QLatin1String("prefix") ? 0 : 1);
     RenameTools tool;
     widget<QLineEdit>(&tool, "edit_folder")->setText(root);
     widget<QCheckBox>(&tool, "checkBox_subfolder")->setChecked(true);
@@ -81,11 +88,7 @@ bool runRenameTool(const QString &root, const QString &rule)
     }
     widget<QPushButton>(&tool, "btn_add_prefix")->click();
     const QList<UiHelper::PromptRecord> prompts = prompter.prompts();
-    for (const UiHelper::PromptRecord &prompt : prompts) {
-        if (prompt.kind == UiHelper::PromptKind::Choice)
-            return false;
-    }
-    return !prompts.isEmpty() && prompts.last().text == QStringLiteral("完成");
+    return prompter.unanswered() == 0 && !prompts.isEmpty() && prompts.last().text == QStringLiteral("完成");
 }
 
 stScannerOpt fourDigits()
@@ -185,6 +188,11 @@ class TestKilledRenames : public QObject
                 ::link(QFile::encodeName(path("pristine/") + pageName(code)).constData(),
                        QFile::encodeName(at + '/' + pageName(code)).constData());
         }
+        for (const QString &name : tree ? toolConflicts : QStringList()) {
+            QFile conflict(folder + '/' + name);
+            conflict.open(QIODevice::WriteOnly);
+            conflict.write(name.toUtf8());
+        }
         return folder;
     }
 
@@ -245,7 +253,7 @@ private slots:
         QCOMPARE(runToItsEnd(arguments(whole)), 0);
         const int duration = int(clock.elapsed());
         const QMap<QString, QByteArray> expected = contents(whole);
-        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? Pages + 4 : Pages);
+        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? Pages + 4 + 2 : Pages);
         QRandomGenerator moments(killSeed(QStringLiteral("%1 over %2 ms").arg(job).arg(duration)));
         int changedByTheKill = 0;
         for (int kill = 0; kill < Kills; ++kill) {
@@ -295,6 +303,42 @@ private slots:
         }
         QVERIFY2(found.size() >= 1, "no sources found");
         QCOMPARE(found, single);
+    }
+
+    // A chain asking on each failure (the rename tool's), killed after its second step failed: a
+    // failure recorded without its answer (killed while asking) goes on, as the box's default
+    // does; one answered with a stop takes no step after it.
+    void aChainKilledAfterAFailureEndsAsAnswered_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("killed while asking") << false << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"};
+        QTest::newRow("told to stop") << true << QStringList{"b.jpg", "c.jpg", "d.jpg", "x-a.jpg"};
+    }
+    void aChainKilledAfterAFailureEndsAsAnswered()
+    {
+        QFETCH(bool, stopped);
+        QFETCH(QStringList, names);
+        const QString folder = path(stopped ? "stopped" : "asking");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList plan{QStringLiteral("plan"), "3"};
+        for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}) {
+            QFile page(folder + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        // a to x-a, b to c (taken: it fails), d to x-d; the first was taken before the kill.
+        plan << "a.jpg" << "x-a.jpg" << vorn::entryIdentity(folder + "/a.jpg") << "b.jpg" << "c.jpg"
+             << vorn::entryIdentity(folder + "/b.jpg") << "d.jpg" << "x-d.jpg" << vorn::entryIdentity(folder + "/d.jpg");
+        const vorn::StepJournal journal(folder + "/.renaming-journal");
+        QVERIFY(journal.begin({QStringLiteral("rename-tool"), QStringLiteral(".")}));
+        QVERIFY(journal.append(plan));
+        QVERIFY(QFile::rename(folder + "/a.jpg", folder + "/x-a.jpg"));
+        QVERIFY(journal.append({QStringLiteral("skipped"), "1"}));
+        if (stopped)
+            QVERIFY(journal.append({QStringLiteral("stopped"), "1"}));
+        QVERIFY(!vorn::finishKilledChain(folder).isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }
 
     // A killed chain is finished only for the files it recorded: a name that by now holds another
