@@ -260,6 +260,7 @@ QString finishKilledChain(const QString &folder, QStringList *job, const std::fu
     }
     int renamed = 0;
     QStringList leftAlone;
+    QStringList notRenamed; // still the recorded file, but its new name is taken (or the rename failed)
     if (undo) {
         for (int i = taken - 1; i >= 0; --i) {
             const RenameStep &step = steps.at(i);
@@ -275,14 +276,18 @@ QString finishKilledChain(const QString &folder, QStringList *job, const std::fu
             const RenameStep &step = steps.at(i);
             if (out.contains(i))
                 continue;
-            if (entryIdentity(dir.filePath(step.from)) == identities.at(i) && renameInFolder(dir, step.from, step.to))
+            if (entryIdentity(dir.filePath(step.from)) != identities.at(i)) {
+                if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
+                    leftAlone.append(step.from);
+            } else if (renameInFolder(dir, step.from, step.to)) {
                 ++renamed;
-            else if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
-                leftAlone.append(step.from);
+            } else {
+                notRenamed.append(step.from);
+            }
         }
     }
     int copied = 0;
-    if (!undo && leftAlone.isEmpty()) {
+    if (!undo && leftAlone.isEmpty() && notRenamed.isEmpty()) {
         ReplacingFile::removeLeftovers(folder);
         for (const CopyStep &copy : copies) {
             if (QFileInfo::exists(dir.filePath(copy.to)) || QFileInfo(dir.filePath(copy.to)).isSymLink())
@@ -301,6 +306,8 @@ QString finishKilledChain(const QString &folder, QStringList *job, const std::fu
                        .arg(renamed);
     if (copied > 0)
         text += QStringLiteral("，%1 个文件已插入").arg(copied);
+    if (!notRenamed.isEmpty())
+        text += QStringLiteral("；以下文件未能重命名：") + notRenamed.join(QStringLiteral("、"));
     if (!leftAlone.isEmpty())
         text += QStringLiteral("；以下文件已不是当时的文件，未动：") + leftAlone.join(QStringLiteral("、"));
     qInfo() << text;

@@ -147,6 +147,10 @@ QMap<QString, QByteArray> contents(const QString &folder)
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            files.insert(QDir(folder).relativeFilePath(path), QByteArrayLiteral("folder"));
+            continue;
+        }
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         files.insert(QDir(folder).relativeFilePath(path), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
@@ -305,21 +309,28 @@ private slots:
         QCOMPARE(found, single);
     }
 
-    // A chain asking on each failure (the rename tool's), killed after its second step failed: a
-    // failure recorded without its answer (killed while asking) goes on, as the box's default
-    // does; one answered with a stop takes no step after it.
+    // A chain asking on each failure (the rename tool's), killed around its second step, which
+    // fails: killed before it, the step fails again and is named as not renamed; a failure recorded
+    // without its answer (killed while asking) goes on, as the box's default does; one answered
+    // with a stop takes no step after it.
     void aChainKilledAfterAFailureEndsAsAnswered_data()
     {
-        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QString>("killed");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("killed while asking") << false << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"};
-        QTest::newRow("told to stop") << true << QStringList{"b.jpg", "c.jpg", "d.jpg", "x-a.jpg"};
+        QTest::addColumn<QString>("said");
+        QTest::newRow("before the failing step") << "before" << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"}
+                                                 << "1 个文件已重命名；以下文件未能重命名：b.jpg";
+        QTest::newRow("killed while asking") << "asking" << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"}
+                                             << "1 个文件已重命名";
+        QTest::newRow("told to stop") << "stopped" << QStringList{"b.jpg", "c.jpg", "d.jpg", "x-a.jpg"}
+                                      << "0 个文件已重命名";
     }
     void aChainKilledAfterAFailureEndsAsAnswered()
     {
-        QFETCH(bool, stopped);
+        QFETCH(QString, killed);
         QFETCH(QStringList, names);
-        const QString folder = path(stopped ? "stopped" : "asking");
+        QFETCH(QString, said);
+        const QString folder = path("failure-" + killed);
         QVERIFY(QDir().mkpath(folder));
         QStringList plan{QStringLiteral("plan"), "3"};
         for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}) {
@@ -334,10 +345,12 @@ private slots:
         QVERIFY(journal.begin({QStringLiteral("rename-tool"), QStringLiteral(".")}));
         QVERIFY(journal.append(plan));
         QVERIFY(QFile::rename(folder + "/a.jpg", folder + "/x-a.jpg"));
-        QVERIFY(journal.append({QStringLiteral("skipped"), "1"}));
-        if (stopped)
+        if (killed != QLatin1String("before"))
+            QVERIFY(journal.append({QStringLiteral("skipped"), "1"}));
+        if (killed == QLatin1String("stopped"))
             QVERIFY(journal.append({QStringLiteral("stopped"), "1"}));
-        QVERIFY(!vorn::finishKilledChain(folder).isEmpty());
+        const QString text = vorn::finishKilledChain(folder);
+        QVERIFY2(text.endsWith(said), qPrintable(text));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }
 
