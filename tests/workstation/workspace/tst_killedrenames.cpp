@@ -8,6 +8,7 @@
 #include "../../platform/core/childrun.h"
 #include "../../platform/core/killseed.h"
 #include "../../platform/core/treedifferences.h"
+#include "../tools/files/filetoolstestsupport.h"
 
 #include "batchrename.h"
 #include "filetablemodel.h"
@@ -53,15 +54,6 @@ const QList<QPair<QString, int>> toolTree{{QStringLiteral("A/A1"), 600}, {QStrin
                                           {QStringLiteral("B"), 700}, {QStringLiteral("C"), 500},
                                           {QStringLiteral("."), 400}};
 
-template <typename W>
-W *widget(const QObject *parent, const char *name)
-{
-    W *found = parent->findChild<W *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no %s", name);
-    return found;
-}
-
 // Names the tree's rules cannot give, so that each run meets a failed rename: the numbering's
 // 100th name in A/A1, the prefix's for B's 100th page.
 const QStringList toolConflicts{QStringLiteral("A/A1/v-00100.jpg"), QStringLiteral("B/box-1500.jpg")};
@@ -76,17 +68,17 @@ bool runRenameTool(const QString &root, const QString &rule)
     for (int i = 0; i < 4; ++i)
         prompter.answerChoice(rule == QLatin1String("prefix") ? 0 : 1);
     RenameTools tool;
-    widget<QLineEdit>(&tool, "edit_folder")->setText(root);
-    widget<QCheckBox>(&tool, "checkBox_subfolder")->setChecked(true);
+    FileToolsTest::child<QLineEdit>(&tool, "edit_folder")->setText(root);
+    FileToolsTest::child<QCheckBox>(&tool, "checkBox_subfolder")->setChecked(true);
     if (rule == QLatin1String("prefix")) {
-        widget<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("box"));
+        FileToolsTest::child<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("box"));
     } else {
-        widget<QRadioButton>(&tool, "radioButton_rename")->click();
-        widget<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("v"));
-        widget<QSpinBox>(&tool, "spinBox_code_len")->setValue(5);
-        widget<QCheckBox>(&tool, "checkBox_increasCode")->setChecked(true);
+        FileToolsTest::child<QRadioButton>(&tool, "radioButton_rename")->click();
+        FileToolsTest::child<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("v"));
+        FileToolsTest::child<QSpinBox>(&tool, "spinBox_code_len")->setValue(5);
+        FileToolsTest::child<QCheckBox>(&tool, "checkBox_increasCode")->setChecked(true);
     }
-    widget<QPushButton>(&tool, "btn_add_prefix")->click();
+    FileToolsTest::child<QPushButton>(&tool, "btn_add_prefix")->click();
     const QList<UiHelper::PromptRecord> prompts = prompter.prompts();
     return prompter.unanswered() == 0 && !prompts.isEmpty() && prompts.last().text == QStringLiteral("完成");
 }
