@@ -173,11 +173,11 @@ int main(int argc, char **argv)
     const double codes = timed(
         "rename tools code naming", makeScans,
         [](const QString &d) {
-            RenameWalk::PrefixParameters parameters;
-            parameters.codeNaming = true;
-            RenameWalk::Walker walker(QStringLiteral("RenameTools::addPrefix"), false,
-                                      [](const QFileInfo &) { return RenameWalk::Stop; });
-            walker.run(QFileInfo(d), RenameWalk::PrefixRule(parameters));
+            RenameWalk::Job job;
+            job.pass = RenameWalk::Pass::Prefix;
+            job.prefix.codeNaming = true;
+            RenameWalk::Walker walker(job, [](const QFileInfo &) { return RenameWalk::Stop; });
+            walker.run(QFileInfo(d));
             return walker.failed() == 0;
         },
         coded, &ok);

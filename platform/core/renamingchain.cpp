@@ -63,13 +63,15 @@ StepJournal chainJournal(const QString &folder)
 using CopyStep = RenameStep;
 
 // The identity of the file each step moves: the one its name holds when the step is taken.
-QStringList identitiesOf(const QDir &dir, const QList<RenameStep> &steps)
+// Steps that each move a file of their own (ownFiles) are recorded with the file their name holds
+// now: such a step from a name an earlier step moves to runs only once that earlier step failed.
+QStringList identitiesOf(const QDir &dir, const QList<RenameStep> &steps, bool ownFiles = false)
 {
     QStringList identities;
     QHash<QString, QString> identityAt; // the file each name holds when its step is taken
     for (const RenameStep &step : steps) {
-        QString identity = identityAt.contains(step.from) ? identityAt.take(step.from)
-                                                          : entryIdentity(dir.filePath(step.from));
+        QString identity = identityAt.contains(step.from) && !ownFiles ? identityAt.take(step.from)
+                                                                       : entryIdentity(dir.filePath(step.from));
         identities << identity;
         identityAt.insert(step.to, identity);
     }
@@ -91,10 +93,10 @@ QStringList planRecord(const QList<RenameStep> &steps, const QStringList &identi
 // Records the chain of job: its renames, each with the identity of the file it moves, and the
 // copies after them. False when the record is not on the disk (then nothing may be done).
 bool recordChain(const QDir &dir, const QStringList &job, const QList<RenameStep> &steps,
-                 const QList<CopyStep> &copies)
+                 const QList<CopyStep> &copies, bool ownFiles = false)
 {
     const StepJournal journal = chainJournal(dir.path());
-    if (journal.begin(job) && journal.append(planRecord(steps, identitiesOf(dir, steps), copies)))
+    if (journal.begin(job) && journal.append(planRecord(steps, identitiesOf(dir, steps, ownFiles), copies)))
         return true;
     qWarning() << "重命名记录无法写入，未执行:" << journal.path();
     journal.remove();
@@ -110,9 +112,10 @@ void endChain(const QDir &dir)
 
 // Runs a recorded chain's renames; a failure undoes them (recorded first, so that a kill while
 // undoing is finished as an undo), or, going on, is recorded and leaves out the steps after it
-// that depend on it.
+// that depend on it. With calls, a failure is recorded as "skipped" and the caller decides
+// whether the chain goes on; a stop is recorded before the chain ends.
 RenameReport renameRecorded(const QDir &dir, const StepJournal &journal, const QList<RenameStep> &steps,
-                            OnFailure onFailure)
+                            OnFailure onFailure, const ChainCalls *calls = nullptr)
 {
     RenameReport report;
     QList<RenameStep> done;
@@ -127,6 +130,19 @@ RenameReport renameRecorded(const QDir &dir, const StepJournal &journal, const Q
         QString error;
         const bool renamed = renameInFolder(dir, step.from, step.to, &error);
         qDebug() << "重命名:" << step.from << "->" << step.to << "结果:" << renamed;
+        if (!renamed && calls) {
+            qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
+            journal.append({QStringLiteral("skipped"), QString::number(i)});
+            report.ok = false;
+            report.failedSteps.append(step);
+            report.errors.append(error);
+            if (calls->goOn && !calls->goOn(step, error)) {
+                journal.append({QStringLiteral("stopped"), QString::number(i)});
+                report.stoppedAt = i;
+                return report;
+            }
+            continue;
+        }
         if (!renamed && onFailure == OnFailure::GoOn) {
             qWarning() << "重命名失败:" << step.from << "->" << step.to << error;
             journal.append({QStringLiteral("failed"), QString::number(i)});
@@ -160,14 +176,17 @@ RenameReport unrecorded(const QList<RenameStep> &steps)
 
 // Finishes a killed chain from its records (those after its journal's head) as finishKilledChain
 // says. Returns what it did, empty when the records hold no plan (a kill before it was on the
-// disk: the job took no step); *undone, when given, tells whether the chain was being undone.
-QString takeUpChain(const QString &folder, const QList<QStringList> &records, bool *undone)
+// disk: the job took no step); *undone, when given, tells whether the chain was being undone,
+// *stopped the step a chain asking on failures was told to stop at (-1 when none).
+QString takeUpChain(const QString &folder, const QList<QStringList> &records, bool *undone, int *stopped = nullptr)
 {
     const QDir dir(folder);
     QList<RenameStep> steps;
     QStringList identities;
     QList<CopyStep> copies;
     QSet<int> failed;
+    QSet<int> skipped;
+    int stoppedAt = -1;
     bool undo = false;
     bool planned = false;
     for (const QStringList &record : records) {
@@ -185,14 +204,23 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
             undo = true;
         } else if (record.value(0) == QLatin1String("failed")) {
             failed.insert(record.value(1).toInt());
+        } else if (record.value(0) == QLatin1String("skipped")) {
+            skipped.insert(record.value(1).toInt());
+        } else if (record.value(0) == QLatin1String("stopped")) {
+            stoppedAt = record.value(1).toInt();
         }
     }
     if (undone)
         *undone = undo;
+    if (stopped)
+        *stopped = stoppedAt;
     if (!planned)
         return QString();
-    // Steps a chain going on past a failure left out are not taken now either.
-    const QSet<int> out = leftOut(steps, failed);
+    // Steps a chain going on past a failure left out are not taken now either; nor are those a
+    // chain asking on failures skipped, or those after the step it was told to stop at.
+    QSet<int> out = leftOut(steps, failed) + skipped;
+    for (int i = stoppedAt; stoppedAt >= 0 && i < steps.size(); ++i)
+        out.insert(i);
     // How many steps the killed run took: the count whose names hold what the disk holds (the
     // most of them when several do, as a sort that gives a page its own name back does).
     QHash<QString, QString> real;
@@ -234,6 +262,7 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
     }
     int renamed = 0;
     QStringList leftAlone;
+    QStringList notRenamed; // still the recorded file, but its new name is taken (or the rename failed)
     if (undo) {
         for (int i = taken - 1; i >= 0; --i) {
             const RenameStep &step = steps.at(i);
@@ -249,14 +278,18 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
             const RenameStep &step = steps.at(i);
             if (out.contains(i))
                 continue;
-            if (entryIdentity(dir.filePath(step.from)) == identities.at(i) && renameInFolder(dir, step.from, step.to))
+            if (entryIdentity(dir.filePath(step.from)) != identities.at(i)) {
+                if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
+                    leftAlone.append(step.from);
+            } else if (renameInFolder(dir, step.from, step.to)) {
                 ++renamed;
-            else if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
-                leftAlone.append(step.from);
+            } else {
+                notRenamed.append(step.from);
+            }
         }
     }
     int copied = 0;
-    if (!undo && leftAlone.isEmpty()) {
+    if (!undo && leftAlone.isEmpty() && notRenamed.isEmpty()) {
         ReplacingFile::removeLeftovers(folder);
         for (const CopyStep &copy : copies) {
             if (QFileInfo::exists(dir.filePath(copy.to)) || QFileInfo(dir.filePath(copy.to)).isSymLink())
@@ -272,6 +305,8 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
                        .arg(renamed);
     if (copied > 0)
         text += QStringLiteral("，%1 个文件已插入").arg(copied);
+    if (!notRenamed.isEmpty())
+        text += QStringLiteral("；以下文件未能重命名：") + notRenamed.join(QStringLiteral("、"));
     if (!leftAlone.isEmpty())
         text += QStringLiteral("；以下文件已不是当时的文件，未动：") + leftAlone.join(QStringLiteral("、"));
     qInfo() << text;
@@ -281,6 +316,11 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
 } // namespace
 
 QString finishKilledChain(const QString &folder, QStringList *job)
+{
+    return finishKilledChain(folder, job, {});
+}
+
+QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending)
 {
     const StepJournal journal = chainJournal(folder);
     const QList<QStringList> records = journal.records();
@@ -292,17 +332,23 @@ QString finishKilledChain(const QString &folder, QStringList *job)
         journal.remove();
         return QStringLiteral("上次的重命名已完成");
     }
-    const QString text = takeUpChain(folder, records.mid(1), nullptr);
+    int stoppedAt = -1;
+    const QString text = takeUpChain(folder, records.mid(1), nullptr, &stoppedAt);
     // A kill before the plan was on the disk: the job took no step.
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         journal.remove();
-    else
+    } else {
+        if (ending)
+            ending(stoppedAt);
         endChain(QDir(folder));
+    }
     return text;
 }
 
-RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
-                              const QList<RenameStep> &copies, OnFailure onFailure)
+namespace {
+
+RenameReport runChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                      const QList<RenameStep> &copies, OnFailure onFailure, const ChainCalls *calls)
 {
     const QDir dir(folder);
     RenameReport report;
@@ -317,12 +363,12 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
         report.takenUp = takenUp;
         return report;
     }
-    if (!recordChain(dir, job, steps, copies)) {
+    if (!recordChain(dir, job, steps, copies, calls != nullptr)) {
         report = unrecorded(steps);
         report.takenUp = takenUp;
         return report;
     }
-    report = renameRecorded(dir, chainJournal(folder), steps, onFailure);
+    report = renameRecorded(dir, chainJournal(folder), steps, onFailure, calls);
     report.takenUp = takenUp;
     if (report.ok || onFailure == OnFailure::GoOn) {
         for (const RenameStep &copy : copies) {
@@ -335,8 +381,24 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
             }
         }
     }
+    if (calls && calls->ending)
+        calls->ending(report.stoppedAt);
     endChain(dir);
     return report;
+}
+
+} // namespace
+
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const QList<RenameStep> &copies, OnFailure onFailure)
+{
+    return runChain(folder, job, steps, copies, onFailure, nullptr);
+}
+
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const ChainCalls &calls)
+{
+    return runChain(folder, job, steps, {}, OnFailure::GoOn, &calls);
 }
 
 QStringList renamingPlanRecord(const QList<RenameStep> &steps, const QStringList &identities)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vorn {
 
 // One rename inside a folder (for the copies a chain ends with: from a path, to a name in the folder).
@@ -34,6 +36,9 @@ struct RenameReport
     QList<RenameStep> failedSteps;
     QStringList errors;
     QList<RenameStep> leftOut;
+    // A chain asking on failures (ChainCalls::goOn): the step at which it was told to stop, -1
+    // when it was not.
+    int stoppedAt = -1;
 };
 
 // What a chain does when a step fails: undo the steps done (the chain is all or nothing), or
@@ -52,6 +57,25 @@ enum class OnFailure { UndoAll, GoOn };
 RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
                               const QList<RenameStep> &copies = {}, OnFailure onFailure = OnFailure::UndoAll);
 
+// A chain whose every step moves a file of its own (a rename tool's pass over a folder) asks its
+// caller instead of following an OnFailure.
+struct ChainCalls
+{
+    // Asked when a step fails, with the system's reason: true goes on with the next step (no other
+    // step depends on the failed one), false takes no further step. The failure is recorded before
+    // the question, so a run killed while asking is finished as one that went on.
+    std::function<bool(const RenameStep &step, const QString &error)> goOn;
+    // Called when the chain has taken its last step (with the step it stopped at, or -1), while its
+    // record is still on the disk: a caller keeping a record of its own over several folders notes
+    // the folder's end there, so that a kill leaves at least one of the two records. Also called by
+    // finishKilledChain when it finishes such a chain.
+    std::function<void(int stoppedAt)> ending;
+};
+
+// As above, but a failed step is handed to calls.goOn; the steps are renames only.
+RenameReport runRenamingChain(const QString &folder, const QStringList &job, const QList<RenameStep> &steps,
+                              const ChainCalls &calls);
+
 // Finishes the chain a killed run left in folder, as that run would have ended: the steps not yet
 // taken are taken (or, for a chain that was being undone, the steps taken are undone), each only
 // while the file it moves is still the one recorded (by its identity, which a rename keeps) and
@@ -59,6 +83,8 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
 // operator (empty when the folder holds no such chain); *job, when given, gets the chain's job.
 // Called where a folder is opened and at the start of every chain.
 QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
+// As above; ending is called (as ChainCalls::ending) once the chain is finished, before its record goes.
+QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending);
 
 class StepJournal;
 

@@ -27,6 +27,7 @@
 #include "magickfiles.h"
 #include "programpaths.h"
 #include "programstart.h"
+#include "renamewalk.h"
 #include "renamingchain.h"
 #include "scanpreview.h"
 #include "scanneroptions.h"
@@ -341,11 +342,12 @@ void MainWindow::loadFolder(QString folderPath)
     // here with them still pending, they stay on screen over the list as it was.
     if (!mayLeaveShownPage())
         return;
-    // A renaming job killed in this folder (an insert, a book sort, a drag) is finished first, so
-    // that the list shows the folder as that job leaves it.
-    const QString takenUp = vorn::finishKilledChain(folderPath);
-    if (!takenUp.isEmpty())
-        toastFailure(takenUp);
+    // A renaming job killed in this folder (an insert, a book sort, a drag, a run of the rename
+    // tool started on it) is finished first, so that the list shows the folder as that job leaves it.
+    for (const QString &takenUp : {RenameWalk::finishKilledWalk(folderPath), vorn::finishKilledChain(folderPath)}) {
+        if (!takenUp.isEmpty())
+            toastFailure(takenUp);
+    }
     fileTableModel->loadDirFiles(folderPath, displayFormat);
     const int rows = fileTableModel->rowCount();
     ui->lb_page_cnt->setText(QString::number(rows));

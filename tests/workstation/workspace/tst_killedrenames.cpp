@@ -1,5 +1,5 @@
 // The workstation's renaming jobs (insert, book sort, a page dragged in the file list, the batch
-// rename) over a folder of 3,000 numbered pages, in a child process (this
+// rename; the rename tool over a tree of five folders) over 3,000 numbered pages, in a child process (this
 // program, started again) killed with SIGKILL at random moments of its work and then started
 // again: the folder then holds, name for name and byte for byte, what a run that was not killed
 // leaves, and nothing else (no temporary name, no record of the job).
@@ -8,9 +8,12 @@
 #include "../../platform/core/childrun.h"
 #include "../../platform/core/killseed.h"
 #include "../../platform/core/treedifferences.h"
+#include "../tools/files/filetoolstestsupport.h"
 
 #include "batchrename.h"
 #include "filetablemodel.h"
+#include "renametools.h"
+#include "renamewalk.h"
 #include "renamingchain.h"
 #include "stepjournal.h"
 #include "scanrequest.h"
@@ -18,10 +21,16 @@
 #include "workspacefiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +47,40 @@ constexpr int Kills = 12;
 QString pageName(int code)
 {
     return QStringLiteral("%1.jpg").arg(code, 4, 10, QLatin1Char('0'));
+}
+
+// The tree the rename tool walks: its folders (walked sub-folders first) and how many pages each holds.
+const QList<QPair<QString, int>> toolTree{{QStringLiteral("A/A1"), 600}, {QStringLiteral("A"), 800},
+                                          {QStringLiteral("B"), 700}, {QStringLiteral("C"), 500},
+                                          {QStringLiteral("."), 400}};
+
+// Names the tree's rules cannot give, so that each run meets a failed rename: the numbering's
+// 100th name in A/A1, the prefix's for B's 100th page.
+const QStringList toolConflicts{QStringLiteral("A/A1/v-00100.jpg"), QStringLiteral("B/box-1500.jpg")};
+
+// The rename tool's renaming run over the tree below root, every folder walked: "prefix" puts
+// "box" and "-" before each name (a failed rename is skipped), "numbering" names the pages
+// "v-00001" on through the whole walk (a failed rename stops its folder). True when it ended with
+// "完成", every failure box answered.
+bool runRenameTool(const QString &root, const QString &rule)
+{
+    UiHelper::TestPrompter prompter;
+    for (int i = 0; i < 4; ++i)
+        prompter.answerChoice(rule == QLatin1String("prefix") ? 0 : 1);
+    RenameTools tool;
+    FileToolsTest::child<QLineEdit>(&tool, "edit_folder")->setText(root);
+    FileToolsTest::child<QCheckBox>(&tool, "checkBox_subfolder")->setChecked(true);
+    if (rule == QLatin1String("prefix")) {
+        FileToolsTest::child<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("box"));
+    } else {
+        FileToolsTest::child<QRadioButton>(&tool, "radioButton_rename")->click();
+        FileToolsTest::child<QComboBox>(&tool, "combox_prefix")->setEditText(QStringLiteral("v"));
+        FileToolsTest::child<QSpinBox>(&tool, "spinBox_code_len")->setValue(5);
+        FileToolsTest::child<QCheckBox>(&tool, "checkBox_increasCode")->setChecked(true);
+    }
+    FileToolsTest::child<QPushButton>(&tool, "btn_add_prefix")->click();
+    const QList<UiHelper::PromptRecord> prompts = prompter.prompts();
+    return prompter.unanswered() == 0 && !prompts.isEmpty() && prompts.last().text == QStringLiteral("完成");
 }
 
 stScannerOpt fourDigits()
@@ -71,6 +114,11 @@ int child(const QStringList &args)
         const bool whole = report.renamed == Pages || !report.takenUp.isEmpty();
         return report.failures.isEmpty() && report.leftTemporary.isEmpty() && whole ? 0 : 1;
     }
+    if (args.size() == 3 && args.at(0) == QLatin1String("tool"))
+        return runRenameTool(args.at(1), args.at(2)) ? 0 : 1;
+    // What opening the folder the tool was started on does.
+    if (args.size() == 3 && args.at(0) == QLatin1String("open"))
+        return RenameWalk::finishKilledWalk(args.at(1)).isEmpty() ? 3 : 0;
     if (args.size() == 2 && args.at(0) == QLatin1String("move")) {
         FileTableModel model;
         model.loadDirFiles(args.at(1), 0);
@@ -84,16 +132,20 @@ int child(const QStringList &args)
     return 2;
 }
 
-// Every entry of folder (hidden ones too) with its checksum.
+// Every entry below folder (hidden ones too), by its path in the folder, with its checksum.
 QMap<QString, QByteArray> contents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            files.insert(QDir(folder).relativeFilePath(path), QByteArrayLiteral("folder"));
+            continue;
+        }
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        files.insert(it.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+        files.insert(QDir(folder).relativeFilePath(path), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
     }
     return files;
 }
@@ -118,14 +170,25 @@ class TestKilledRenames : public QObject
 
     int runToItsEnd(const QStringList &arguments) { return ChildRun::runToItsEnd(*start(arguments), 60000); }
 
-    // A fresh folder of the numbered pages (second links to the pristine ones).
-    QString freshFolder(const QString &round)
+    // A fresh folder of the numbered pages (second links to the pristine ones); for the rename
+    // tool, the pages spread over its tree.
+    QString freshFolder(const QString &round, bool tree = false)
     {
         const QString folder = path(round);
         QDir().mkpath(folder);
-        for (int code = 1; code <= Pages; ++code)
-            ::link(QFile::encodeName(path("pristine/") + pageName(code)).constData(),
-                   QFile::encodeName(folder + '/' + pageName(code)).constData());
+        int code = 1;
+        for (const auto &part : tree ? toolTree : QList<QPair<QString, int>>{{QStringLiteral("."), Pages}}) {
+            const QString at = QDir::cleanPath(folder + '/' + part.first);
+            QDir().mkpath(at);
+            for (int k = 0; k < part.second; ++k, ++code)
+                ::link(QFile::encodeName(path("pristine/") + pageName(code)).constData(),
+                       QFile::encodeName(at + '/' + pageName(code)).constData());
+        }
+        for (const QString &name : tree ? toolConflicts : QStringList()) {
+            QFile conflict(folder + '/' + name);
+            conflict.open(QIODevice::WriteOnly);
+            conflict.write(name.toUtf8());
+        }
         return folder;
     }
 
@@ -164,27 +227,33 @@ private slots:
         QTest::newRow("book sort") << QStringLiteral("book");
         QTest::newRow("first page dragged onto the last") << QStringLiteral("move");
         QTest::newRow("batch rename numbering backwards") << QStringLiteral("rename");
+        QTest::newRow("rename tool: prefix over a tree") << QStringLiteral("tool prefix");
+        QTest::newRow("rename tool: numbering through a tree") << QStringLiteral("tool numbering");
     }
 
     // The job run whole, then killed at random moments within its time (every other one in its
-    // later half) and each time started again once: the folder ends as the whole run left it.
+    // later half) and each time started again once: the folder ends as the whole run left it. A
+    // run of the rename tool is, every other time, first taken up by opening its folder.
     void killedJobIsFinishedByItsNextStart()
     {
         QFETCH(QString, job);
+        const bool tool = job.startsWith(QLatin1String("tool "));
         auto arguments = [&](const QString &folder) {
+            if (tool)
+                return QStringList{QStringLiteral("tool"), folder, job.mid(5)};
             return job == QLatin1String("insert") ? QStringList{job, folder, path("chosen")} : QStringList{job, folder};
         };
-        const QString whole = freshFolder(job + "-whole");
+        const QString whole = freshFolder(QString(job).replace(' ', '-') + "-whole", tool);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(runToItsEnd(arguments(whole)), 0);
         const int duration = int(clock.elapsed());
         const QMap<QString, QByteArray> expected = contents(whole);
-        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : Pages);
+        QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? Pages + 4 + 2 : Pages);
         QRandomGenerator moments(killSeed(QStringLiteral("%1 over %2 ms").arg(job).arg(duration)));
         int changedByTheKill = 0;
         for (int kill = 0; kill < Kills; ++kill) {
-            const QString folder = freshFolder(QStringLiteral("%1-killed-%2").arg(job).arg(kill));
+            const QString folder = freshFolder(QStringLiteral("%1-killed-%2").arg(QString(job).replace(' ', '-')).arg(kill), tool);
             const quint32 span = quint32(qMax(2, duration * 11 / 10));
             const int delay = int(kill % 2 ? span / 2 + moments.bounded(span - span / 2) : moments.bounded(span));
             auto process = start(arguments(folder));
@@ -196,7 +265,11 @@ private slots:
             const QMap<QString, QByteArray> killed = contents(folder);
             if (killed != expected) {
                 ++changedByTheKill;
-                QCOMPARE(runToItsEnd(arguments(folder)), 0);
+                // Opening the folder finishes the run when the kill left a record of it.
+                if (tool && kill % 2)
+                    QVERIFY(runToItsEnd({QStringLiteral("open"), folder, QString()}) >= 0);
+                if (contents(folder) != expected)
+                    QCOMPARE(runToItsEnd(arguments(folder)), 0);
             }
             const QStringList wrong = treeDifferences(contents(folder), expected);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at %1 ms: %2").arg(delay).arg(wrong.join(", "))));
@@ -211,7 +284,6 @@ private slots:
         const QMap<QString, int> single{
             {QStringLiteral("workspace/mainwindow_workspace.cpp"), 2}, // the folder's own name; one file's name
             {QStringLiteral("imaging/pageencoder.cpp"), 1},            // a page's copy into its own journal
-            {QStringLiteral("tools/files/renamewalk.cpp"), 1},         // the rename tool, one file at a time
         };
         const QRegularExpression rename(QStringLiteral(R"((QFile::rename|\.rename|QDir\(\)\.rename)\s*\()"));
         const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../workstation/");
@@ -227,6 +299,51 @@ private slots:
         }
         QVERIFY2(found.size() >= 1, "no sources found");
         QCOMPARE(found, single);
+    }
+
+    // A chain asking on each failure (the rename tool's), killed around its second step, which
+    // fails: killed before it, the step fails again and is named as not renamed; a failure recorded
+    // without its answer (killed while asking) goes on, as the box's default does; one answered
+    // with a stop takes no step after it.
+    void aChainKilledAfterAFailureEndsAsAnswered_data()
+    {
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("before the failing step") << "before" << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"}
+                                                 << "1 个文件已重命名；以下文件未能重命名：b.jpg";
+        QTest::newRow("killed while asking") << "asking" << QStringList{"b.jpg", "c.jpg", "x-a.jpg", "x-d.jpg"}
+                                             << "1 个文件已重命名";
+        QTest::newRow("told to stop") << "stopped" << QStringList{"b.jpg", "c.jpg", "d.jpg", "x-a.jpg"}
+                                      << "0 个文件已重命名";
+    }
+    void aChainKilledAfterAFailureEndsAsAnswered()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QStringList, names);
+        QFETCH(QString, said);
+        const QString folder = path("failure-" + killed);
+        QVERIFY(QDir().mkpath(folder));
+        QStringList plan{QStringLiteral("plan"), "3"};
+        for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}) {
+            QFile page(folder + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        // a to x-a, b to c (taken: it fails), d to x-d; the first was taken before the kill.
+        plan << "a.jpg" << "x-a.jpg" << vorn::entryIdentity(folder + "/a.jpg") << "b.jpg" << "c.jpg"
+             << vorn::entryIdentity(folder + "/b.jpg") << "d.jpg" << "x-d.jpg" << vorn::entryIdentity(folder + "/d.jpg");
+        const vorn::StepJournal journal(folder + "/.renaming-journal");
+        QVERIFY(journal.begin({QStringLiteral("rename-tool"), QStringLiteral(".")}));
+        QVERIFY(journal.append(plan));
+        QVERIFY(QFile::rename(folder + "/a.jpg", folder + "/x-a.jpg"));
+        if (killed != QLatin1String("before"))
+            QVERIFY(journal.append({QStringLiteral("skipped"), "1"}));
+        if (killed == QLatin1String("stopped"))
+            QVERIFY(journal.append({QStringLiteral("stopped"), "1"}));
+        const QString text = vorn::finishKilledChain(folder);
+        QVERIFY2(text.endsWith(said), qPrintable(text));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }
 
     // A killed chain is finished only for the files it recorded: a name that by now holds another

@@ -1,6 +1,7 @@
 // The file list's and folder tree's file tools in the main window, offscreen: the batch rename
 // and find-and-replace dialogs reload the list when accepted and not when cancelled, folders are
-// renamed and created, and the split tool gets the marked groups.
+// renamed and created, the split tool gets the marked groups, and opening a folder finishes a run
+// of the rename tool killed there.
 #include "../mainwindow/filelistsupport.h"
 #include "../mainwindow/mainwindowfixture.h"
 #include "../app/modaltestsupport.h"
@@ -8,6 +9,8 @@
 #include "filesplittool.h"
 #include "filetablemodel.h"
 #include "mainwindow.h"
+#include "renamewalk.h"
+#include "stepjournal.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
 
@@ -30,6 +33,12 @@ QByteArray digestOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+}
+
+// The files of folder (hidden ones too), by name.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Fills the dialog's prefix field and presses one of its buttons.
@@ -222,6 +231,64 @@ private slots:
         QCOMPARE(m_prompter->toasts().size(), toasts + 2);
         QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("没有要重命名的文件"));
         QCOMPARE(listedNames(m_window->fileTableModel).size(), 5);
+    }
+
+    // A run of the rename tool killed in the folder chosen for it is finished when that folder is
+    // opened, as the run would have ended. Here the run (numbering through the tree) was told to stop
+    // at a failed rename in A and killed before it noted A's end: the root's pages are numbered on
+    // from the file it stopped at, and no record is left.
+    void openingAFolderFinishesTheRenameToolRunKilledThere()
+    {
+        const QString root = m_data.filePath("tool");
+        QVERIFY(QDir().mkpath(root + "/A"));
+        QMap<QString, QByteArray> digests;
+        const QStringList names{"A/0001.jpg", "A/0002.jpg", "A/0003.jpg", "A/v-00002.jpg", "0004.jpg", "0005.jpg"};
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(makePage(root + '/' + names.at(i), colours.at(i)));
+            digests.insert(names.at(i), digestOf(root + '/' + names.at(i)));
+        }
+        RenameWalk::Job job;
+        job.pass = RenameWalk::Pass::Prefix;
+        job.subfolders = true;
+        job.prefix.head = "v";
+        job.prefix.codeNaming = true;
+        job.prefix.codeLength = 5;
+        job.prefix.cumulative = true;
+        // A's plan, each rename with its file and its place in A's list, as the run recorded it.
+        const QString a = root + "/A/";
+        const QList<QStringList> steps{{"0001.jpg", "v-00001.jpg"}, {"0002.jpg", "v-00002.jpg"},
+                                       {"0003.jpg", "v-00003.jpg"}, {"v-00002.jpg", "v-00004.jpg"}};
+        QStringList chainPlan{"plan", "4"};
+        QStringList folderPlan{"folder", "0", "0", "4"};
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString identity = vorn::entryIdentity(a + steps.at(i).at(0));
+            chainPlan << steps.at(i) << identity;
+            folderPlan << steps.at(i) << identity << QString::number(i);
+        }
+        const vorn::StepJournal run(root + "/.rename-tool-journal");
+        QVERIFY(run.begin(job.fields()));
+        QVERIFY(run.append({"folders", "A", "."}));
+        QVERIFY(run.append(folderPlan));
+        const vorn::StepJournal chain(a + ".renaming-journal");
+        QVERIFY(chain.begin({"rename-tool", "A"}));
+        QVERIFY(chain.append(chainPlan));
+        QVERIFY(QFile::rename(a + "0001.jpg", a + "v-00001.jpg"));
+        QVERIFY(chain.append({"skipped", "1"}));
+        QVERIFY(chain.append({"stopped", "1"}));
+
+        const int toasts = m_prompter->toasts().size();
+        m_window->loadFolder(root);
+        QCOMPARE(entriesOf(a), (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+        QCOMPARE(entriesOf(root), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
+        QCOMPARE(digestOf(a + "v-00001.jpg"), digests.value("A/0001.jpg"));
+        QCOMPARE(digestOf(a + "v-00002.jpg"), digests.value("A/v-00002.jpg"));
+        QCOMPARE(digestOf(root + "/v-00003.jpg"), digests.value("0004.jpg"));
+        QCOMPARE(digestOf(root + "/v-00004.jpg"), digests.value("0005.jpg"));
+        QVERIFY(m_prompter->toasts().size() > toasts);
+        QVERIFY2(m_prompter->toasts().last().message.startsWith(QStringLiteral("上次被中断的批量命名已完成")),
+                 qPrintable(m_prompter->toasts().last().message));
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
     }
 };
 

@@ -208,69 +208,61 @@ bool RenameTools::runRefused(const QStringList &nameFields)
             return true;
         }
     }
-    m_subfolders = checkBox_subfolder->isChecked();
+    m_job.subfolders = checkBox_subfolder->isChecked();
     return false;
 }
 
-void RenameTools::runPass(const char *passName, const QFileInfo &folder, const RenameWalk::Walker::Rule &rule)
+void RenameTools::runPass(RenameWalk::Pass pass, const QFileInfo &folder)
 {
-    RenameWalk::Walker walker(QString::fromLatin1(passName), m_subfolders, [this](const QFileInfo &file) {
+    m_job.pass = pass;
+    RenameWalk::Walker walker(m_job, [this](const QFileInfo &file) {
         const int answer = UiHelper::warningChoice(this, QStringLiteral("提示"),
                                                    QStringLiteral("重命名失败：") + file.fileName(),
                                                    {QStringLiteral("跳过"), QStringLiteral("停止")}, 0);
         return answer == 0 ? RenameWalk::Skip : RenameWalk::Stop;
     });
-    walker.run(folder, rule);
+    m_notes = walker.run(folder);
 }
 
 void RenameTools::finishRun()
 {
+    // A run that first finished a killed one (or could not record itself) says so before "完成".
+    if (!m_notes.isEmpty())
+        UiHelper::information(this, QStringLiteral("提示"), m_notes);
+    m_notes.clear();
     UiHelper::information(this, QStringLiteral("提示"), QStringLiteral("完成"));
 }
 
 void RenameTools::fixFileName(const QFileInfo &folder)
 {
-    const int length = m_fixedLength;
-    runPass("RenameTools::fixFileName", folder,
-            [length](const QFileInfo &, QString &base, QString &) { base = RenameWalk::fixedLength(base, length); });
+    runPass(RenameWalk::Pass::FixedLength, folder);
 }
 
 void RenameTools::addPrefix(const QFileInfo &folder)
 {
-    runPass("RenameTools::addPrefix", folder, RenameWalk::PrefixRule(m_prefix));
+    runPass(RenameWalk::Pass::Prefix, folder);
 }
 
 void RenameTools::replaceName(const QFileInfo &folder)
 {
-    const QString search = m_search;
-    const QString replacement = m_replacement;
-    runPass("RenameTools::replaceName", folder, [search, replacement](const QFileInfo &, QString &base, QString &) {
-        base = RenameWalk::replacedText(base, search, replacement);
-    });
+    runPass(RenameWalk::Pass::Replace, folder);
 }
 
 void RenameTools::cutFileName(const QFileInfo &folder)
 {
-    const bool fromRight = m_fromRight;
-    const int start = m_startPosition;
-    const int length = m_extractLength;
-    runPass("RenameTools::cutFileName", folder, [=](const QFileInfo &, QString &base, QString &) {
-        base = RenameWalk::extracted(base, fromRight, start, length);
-    });
+    runPass(RenameWalk::Pass::Extract, folder);
 }
 
 void RenameTools::replaceSuffix(const QFileInfo &folder)
 {
-    const bool toLower = m_suffixToLower;
-    runPass("RenameTools::replaceSuffix", folder,
-            [toLower](const QFileInfo &, QString &, QString &suffix) { suffix = RenameWalk::suffixCase(suffix, toLower); });
+    runPass(RenameWalk::Pass::SuffixCase, folder);
 }
 
 void RenameTools::on_btn_start_clicked()
 {
     if (runRefused({}))
         return;
-    m_fixedLength = spinBox_fix_len->value();
+    m_job.fixedLength = spinBox_fix_len->value();
     fixFileName(QFileInfo(m_folder));
     finishRun();
 }
@@ -280,16 +272,16 @@ void RenameTools::on_btn_add_prefix_clicked()
     const QString prefix = combox_prefix->currentText();
     if (runRefused({prefix, edit_join_symbol->text(), edit_suffix->text()}))
         return;
-    m_prefix.head = prefix;
-    m_prefix.useFolderName = prefix == folderNameChoice;
-    m_prefix.join = edit_join_symbol->text();
-    m_prefix.nameSuffix = edit_suffix->text();
-    m_prefix.codeNaming = buttonGroup_namecode->checkedId() == 1;
-    m_prefix.startCode = spinBox_startCode->value();
-    m_prefix.codeLength = spinBox_code_len->value();
-    m_prefix.cumulative = checkBox_increasCode->isChecked();
-    qDebug() << "on_btn_add_prefix_clicked" << m_prefix.head << m_prefix.useFolderName << m_prefix.codeNaming
-             << m_prefix.cumulative << m_subfolders;
+    m_job.prefix.head = prefix;
+    m_job.prefix.useFolderName = prefix == folderNameChoice;
+    m_job.prefix.join = edit_join_symbol->text();
+    m_job.prefix.nameSuffix = edit_suffix->text();
+    m_job.prefix.codeNaming = buttonGroup_namecode->checkedId() == 1;
+    m_job.prefix.startCode = spinBox_startCode->value();
+    m_job.prefix.codeLength = spinBox_code_len->value();
+    m_job.prefix.cumulative = checkBox_increasCode->isChecked();
+    qDebug() << "on_btn_add_prefix_clicked" << m_job.prefix.head << m_job.prefix.useFolderName << m_job.prefix.codeNaming
+             << m_job.prefix.cumulative << m_job.subfolders;
     addPrefix(QFileInfo(m_folder));
     finishRun();
 }
@@ -298,9 +290,9 @@ void RenameTools::on_btn_search_replace_clicked()
 {
     if (runRefused({edit_replaceAs->text()}))
         return;
-    m_search = edit_search->text();
-    m_replacement = edit_replaceAs->text();
-    qDebug() << "replace Text" << m_search << m_replacement;
+    m_job.search = edit_search->text();
+    m_job.replacement = edit_replaceAs->text();
+    qDebug() << "replace Text" << m_job.search << m_job.replacement;
     replaceName(QFileInfo(m_folder));
     finishRun();
 }
@@ -309,9 +301,9 @@ void RenameTools::on_btn_cut_clicked()
 {
     if (runRefused({}))
         return;
-    m_fromRight = buttonGroup_cutfrom->checkedId() != 0;
-    m_startPosition = spinBox_start_pos->value();
-    m_extractLength = spinBox_cut_len->value();
+    m_job.fromRight = buttonGroup_cutfrom->checkedId() != 0;
+    m_job.startPosition = spinBox_start_pos->value();
+    m_job.extractLength = spinBox_cut_len->value();
     qDebug() << "Cut FileName";
     cutFileName(QFileInfo(m_folder));
     finishRun();
@@ -321,7 +313,7 @@ void RenameTools::on_btn_replace_suffix_clicked()
 {
     if (runRefused({}))
         return;
-    m_suffixToLower = buttonGroup_suffix->checkedId() != 0;
+    m_job.suffixToLower = buttonGroup_suffix->checkedId() != 0;
     replaceSuffix(QFileInfo(m_folder));
     finishRun();
 }

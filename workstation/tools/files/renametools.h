@@ -44,19 +44,14 @@ private:
     void buildForm();
     // A run needs a chosen folder and name fields free of the characters names cannot hold.
     bool runRefused(const QStringList &nameFields);
-    void runPass(const char *passName, const QFileInfo &folder, const RenameWalk::Walker::Rule &rule);
+    void runPass(RenameWalk::Pass pass, const QFileInfo &folder);
     void finishRun();
 
     QString m_folder;
-    bool m_subfolders = false;
-    int m_fixedLength = 4;
-    RenameWalk::PrefixParameters m_prefix;
-    QString m_search;
-    QString m_replacement;
-    bool m_fromRight = false;
-    int m_startPosition = 1;
-    int m_extractLength = 1;
-    bool m_suffixToLower = false;
+    // What the last run's start finished of a killed run, or could not record.
+    QString m_notes;
+    // The parameters of the current run, copied from the form when it starts.
+    RenameWalk::Job m_job;
 
     QPushButton *btn_folder_select;
     QLineEdit *edit_folder;

@@ -38,19 +38,54 @@ struct PrefixParameters
 // What the operator decides when a rename fails.
 enum Decision { Skip, Stop };
 
-// One pass over a tree. The rule gives the new base and suffix of a file; folderCode is the
-// running code of the file within its folder (from 0).
+// The new base and suffix of a file.
+using Rule = std::function<void(const QFileInfo &file, QString &base, QString &suffix)>;
+
+// The five passes of the tool.
+enum class Pass { FixedLength, Prefix, Replace, Extract, SuffixCase };
+
+// One run of the tool: its pass with the parameters it copied from the form. Its fields are what
+// the run's record keeps, so that a killed run is finished by its own rule and the same run
+// started again is known as such.
+struct Job
+{
+    Pass pass = Pass::FixedLength;
+    bool subfolders = false;
+    int fixedLength = 4;
+    PrefixParameters prefix;
+    QString search;
+    QString replacement;
+    bool fromRight = false;
+    int startPosition = 1;
+    int extractLength = 1;
+    bool suffixToLower = false;
+
+    // "RenameTools::fixFileName" and so on, for the debug lines.
+    QString passName() const;
+    QStringList fields() const;
+    // False for fields that no job of this tool wrote.
+    static bool fromFields(const QStringList &fields, Job *job);
+    // The pass's rule, its running codes going on after the given number of files of the walk.
+    Rule rule(qint64 visited = 0) const;
+};
+
+// One run of a job over a tree, every folder's renames one recorded chain of their own
+// (vorn::runRenamingChain) and the run's progress over the folders recorded in the chosen folder
+// (".rename-tool-journal"), so that a run killed at any moment is finished as it would have ended.
 class Walker
 {
 public:
-    using Rule = std::function<void(const QFileInfo &file, QString &base, QString &suffix)>;
+    using Rule = RenameWalk::Rule;
     using Decide = std::function<Decision(const QFileInfo &file)>;
 
-    Walker(const QString &passName, bool subfolders, Decide decide);
+    Walker(const Job &job, Decide decide);
 
-    // Runs rule over folder: its sub-folders first (each completely), then its own files. Links
+    // Runs the job over folder: its sub-folders first (each completely), then its own files. Links
     // to folders outside the chosen folder, and folders already walked (a link loop), are skipped.
-    void run(const QFileInfo &folder, const Rule &rule);
+    // A run of the tool killed in the tree is finished first; when it was this very job (the same
+    // fields, the same folder), that is all. Returns what finishing did (empty when nothing was
+    // killed there), and anything the run could not record.
+    QString run(const QFileInfo &folder);
 
     int renamed() const { return m_renamed; }
     int failed() const { return m_failed; }
@@ -59,21 +94,26 @@ public:
     static QFileInfoList filesOf(const QString &folder);
 
 private:
-    void walk(FolderWalk &tree, const QFileInfo &folder, const Rule &rule);
-
-    QString m_passName;
-    bool m_subfolders;
+    Job m_job;
     Decide m_decide;
     int m_renamed = 0;
     int m_failed = 0;
 };
 
+// Finishes the run of the tool that a kill left in folder (the folder it was started on), as that
+// run would have ended: the folder it was in is finished from its chain's record (or known as done
+// by its files' identities), the folders after it are renamed by the run's own rule, failures are
+// skipped. Returns what it did, for the operator; empty when the folder holds no such run. Called
+// where a folder is opened.
+QString finishKilledWalk(const QString &folder);
+
 // The renaming run's rule: per-folder codes start again at startCode in every folder, cumulative
-// ones go on through the whole walk; counters advance for every file, renamed or not.
+// ones go on through the whole walk (after the files already visited, for a walk taken up);
+// counters advance for every file, renamed or not.
 class PrefixRule
 {
 public:
-    explicit PrefixRule(const PrefixParameters &parameters);
+    explicit PrefixRule(const PrefixParameters &parameters, qint64 visited = 0);
     void operator()(const QFileInfo &file, QString &base, QString &suffix);
 
 private:
