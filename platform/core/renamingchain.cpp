@@ -178,7 +178,8 @@ RenameReport unrecorded(const QList<RenameStep> &steps)
 // says. Returns what it did, empty when the records hold no plan (a kill before it was on the
 // disk: the job took no step); *undone, when given, tells whether the chain was being undone,
 // *stopped the step a chain asking on failures was told to stop at (-1 when none).
-QString takeUpChain(const QString &folder, const QList<QStringList> &records, bool *undone, int *stopped = nullptr)
+QString takeUpChain(const QString &folder, const QList<QStringList> &records, bool *undone, int *stopped = nullptr,
+                    const std::function<bool(const RenameStep &, const QString &)> &goOn = {})
 {
     const QDir dir(folder);
     QList<RenameStep> steps;
@@ -212,10 +213,11 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
     }
     if (undone)
         *undone = undo;
-    if (stopped)
-        *stopped = stoppedAt;
-    if (!planned)
+    if (!planned) {
+        if (stopped)
+            *stopped = stoppedAt;
         return QString();
+    }
     // Steps a chain going on past a failure left out are not taken now either; nor are those a
     // chain asking on failures skipped, or those after the step it was told to stop at.
     QSet<int> out = leftOut(steps, failed) + skipped;
@@ -278,16 +280,29 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
             const RenameStep &step = steps.at(i);
             if (out.contains(i))
                 continue;
+            QString error;
             if (entryIdentity(dir.filePath(step.from)) != identities.at(i)) {
                 if (entryIdentity(dir.filePath(step.to)) != identities.at(i))
                     leftAlone.append(step.from);
-            } else if (renameInFolder(dir, step.from, step.to)) {
+            } else if (renameInFolder(dir, step.from, step.to, &error)) {
                 ++renamed;
             } else {
                 notRenamed.append(step.from);
+                // A chain that asks on failures asks now, as the killed run would have.
+                if (goOn) {
+                    const StepJournal journal = chainJournal(folder);
+                    journal.append({QStringLiteral("skipped"), QString::number(i)});
+                    if (!goOn(step, error)) {
+                        journal.append({QStringLiteral("stopped"), QString::number(i)});
+                        stoppedAt = i;
+                        break;
+                    }
+                }
             }
         }
     }
+    if (stopped)
+        *stopped = stoppedAt;
     int copied = 0;
     if (!undo && leftAlone.isEmpty() && notRenamed.isEmpty()) {
         ReplacingFile::removeLeftovers(folder);
@@ -320,7 +335,8 @@ QString finishKilledChain(const QString &folder, QStringList *job)
     return finishKilledChain(folder, job, {});
 }
 
-QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending)
+QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending,
+                          const std::function<bool(const RenameStep &, const QString &)> &goOn)
 {
     const StepJournal journal = chainJournal(folder);
     const QList<QStringList> records = journal.records();
@@ -333,7 +349,7 @@ QString finishKilledChain(const QString &folder, QStringList *job, const std::fu
         return QStringLiteral("上次的重命名已完成");
     }
     int stoppedAt = -1;
-    const QString text = takeUpChain(folder, records.mid(1), nullptr, &stoppedAt);
+    const QString text = takeUpChain(folder, records.mid(1), nullptr, &stoppedAt, goOn);
     // A kill before the plan was on the disk: the job took no step.
     if (text.isEmpty()) {
         journal.remove();

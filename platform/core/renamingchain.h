@@ -84,7 +84,10 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
 // Called where a folder is opened and at the start of every chain.
 QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
 // As above; ending is called (as ChainCalls::ending) once the chain is finished, before its record goes.
-QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending);
+// goOn, when given, is asked (as ChainCalls::goOn) when a step the killed run had not taken fails
+// now: the failure is recorded, and false takes no further step (the stop is recorded too).
+QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending,
+                          const std::function<bool(const RenameStep &step, const QString &error)> &goOn = {});
 
 class StepJournal;
 

@@ -60,13 +60,14 @@ const QStringList toolConflicts{QStringLiteral("A/A1/v-00100.jpg"), QStringLiter
 
 // The rename tool's renaming run over the tree below root, every folder walked: "prefix" puts
 // "box" and "-" before each name (a failed rename is skipped), "numbering" names the pages
-// "v-00001" on through the whole walk (a failed rename stops its folder). True when it ended with
-// "完成", every failure box answered.
+// "v-00001" on through the whole walk (a failed rename stops its folder; with "numbering-skip" it
+// is skipped). True when it ended with "完成", every failure box answered.
 bool runRenameTool(const QString &root, const QString &rule)
 {
     UiHelper::TestPrompter prompter;
+    const bool skip = rule == QLatin1String("prefix") || rule == QLatin1String("numbering-skip");
     for (int i = 0; i < 4; ++i)
-        prompter.answerChoice(rule == QLatin1String("prefix") ? 0 : 1);
+        prompter.answerChoice(skip ? 0 : 1);
     RenameTools tool;
     FileToolsTest::child<QLineEdit>(&tool, "edit_folder")->setText(root);
     FileToolsTest::child<QCheckBox>(&tool, "checkBox_subfolder")->setChecked(true);
@@ -250,6 +251,16 @@ private slots:
         const int duration = int(clock.elapsed());
         const QMap<QString, QByteArray> expected = contents(whole);
         QCOMPARE(expected.size(), job == QLatin1String("insert") ? Pages + Chosen : tool ? Pages + 4 + 2 : Pages);
+        // Opening the folder finishes a killed run with no one to ask: a rename that fails there
+        // is skipped, the failure box's default. A run killed before it met the numbering's failure
+        // then ends as a whole run whose box was answered so.
+        QMap<QString, QByteArray> skipped;
+        if (job == QLatin1String("tool numbering")) {
+            const QString wholeSkipped = freshFolder(QStringLiteral("tool-numbering-skip-whole"), tool);
+            QCOMPARE(runToItsEnd({QStringLiteral("tool"), wholeSkipped, QStringLiteral("numbering-skip")}), 0);
+            skipped = contents(wholeSkipped);
+            QVERIFY(skipped != expected);
+        }
         QRandomGenerator moments(killSeed(QStringLiteral("%1 over %2 ms").arg(job).arg(duration)));
         int changedByTheKill = 0;
         for (int kill = 0; kill < Kills; ++kill) {
@@ -266,8 +277,11 @@ private slots:
             if (killed != expected) {
                 ++changedByTheKill;
                 // Opening the folder finishes the run when the kill left a record of it.
+                bool opened = false;
                 if (tool && kill % 2)
-                    QVERIFY(runToItsEnd({QStringLiteral("open"), folder, QString()}) >= 0);
+                    opened = runToItsEnd({QStringLiteral("open"), folder, QString()}) == 0;
+                if (opened && !skipped.isEmpty() && contents(folder) == skipped)
+                    continue;
                 if (contents(folder) != expected)
                     QCOMPARE(runToItsEnd(arguments(folder)), 0);
             }

@@ -208,6 +208,10 @@ public:
             visitedAfter = plan.visitedAfter(stoppedAt);
             leave(plan.folder, visitedAfter);
             left = true;
+        }, [&](const vorn::RenameStep &step, const QString &) {
+            // A rename the killed run had not reached fails now: asked as the run would have.
+            return killedJob != chainJob(plan.folder)
+                || m_decide(QFileInfo(folderPath + QLatin1Char('/') + step.from)) == Skip;
         });
         if (!text.isEmpty() && !left)
             note(text);
