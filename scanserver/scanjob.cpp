@@ -62,7 +62,7 @@ const QString ShiftedRecord = QStringLiteral("shifted");
 
 bool isShiftPlan(const QStringList &record)
 {
-    return record.value(0) == QLatin1String("plan") || record.value(0) == QLatin1String("shift");
+    return vorn::isRenamingPlan(record) || record.value(0) == QLatin1String("shift");
 }
 
 // An earlier server's "shift" record as the chain's plan of the renames in folder.

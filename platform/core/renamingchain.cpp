@@ -422,6 +422,11 @@ QStringList renamingPlanRecord(const QList<RenameStep> &steps, const QStringList
     return planRecord(steps, identities, {});
 }
 
+bool isRenamingPlan(const QStringList &record)
+{
+    return record.value(0) == QLatin1String("plan");
+}
+
 RenameReport runRenamingChain(const StepJournal &journal, const QString &folder, const QList<RenameStep> &steps,
                               OnFailure onFailure)
 {

@@ -111,5 +111,7 @@ QString finishKilledChain(const QString &folder, const QList<QStringList> &recor
 // job took before the first of them: for a job that kept a plan in a form of its own, to take it
 // up through finishKilledChain.
 QStringList renamingPlanRecord(const QList<RenameStep> &steps, const QStringList &identities);
+// Whether a record of a job's journal is a chain's plan.
+bool isRenamingPlan(const QStringList &record);
 
 } // namespace vorn
