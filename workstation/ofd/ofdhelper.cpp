@@ -21,7 +21,7 @@
 #include <QUuid>
 #include <private/qzipwriter_p.h>
 
-QString OFDHelper::lastError;
+thread_local QString OFDHelper::lastError;
 
 namespace {
 
