@@ -97,8 +97,10 @@ constexpr qint64 recodingBudget = qint64(256) << 20;
 // so the pages have a pool of their own whose threads never wait.
 QThreadPool &workers();
 
-// The pictures of a package made on workers() a few ahead of the one written, within a budget of
-// memory (cost: what making one holds), handed over in list order. The writer waits for each
+// The pictures of a package made on workers() ahead of the one written, within a budget of memory
+// (cost: what making one holds), handed over in list order. Pages differ in cost (a colour page
+// takes twenty times a bilevel one): the window ahead is long enough that the workers find work
+// while a slow page is still being made at its front. The writer waits for each
 // without doing a queued one itself (a future asked for a result it has not begun runs it on the
 // asking thread): it would make a whole page while the pages made meanwhile wait to be written
 // and no new ones are begun, so the workers would idle behind it.
@@ -110,7 +112,7 @@ public:
         : m_make(std::move(make)), m_begun(size_t(count), false), m_made(size_t(count), false),
           m_budget(recodingBudget, std::move(cost)),
           m_work(
-              count, [this](int i) { return madeBy(i); }, 2 * workers().maxThreadCount(), &workers(),
+              count, [this](int i) { return madeBy(i); }, 4 * workers().maxThreadCount(), &workers(),
               [this](int i, bool alone) { return begin(i, alone); })
     {
     }

@@ -3,10 +3,10 @@
 // (zlib's default level, libpng's adaptive filters; one-bit rows unfiltered). Faster packings (run
 // matching, fewer filters, lower levels) win on some pages and lose on others: the rows here are
 // the pages on which they lost, so a change of packing must be smaller on them too.
+#include "benchpages.h"
 #include "pagefile.h"
 #include "pngpages.h"
 
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtTest>
@@ -14,30 +14,15 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
 
 namespace {
 
-// A typed page at 150 dpi: a title and lines of Chinese and Latin text, on tinted paper.
-QImage typedPage(QColor paper = Qt::white)
+// A typed page (the benchmarks' own) at 150 dpi: colour on tinted paper with a red seal, or on white.
+QImage typedPage(bool colour)
 {
-    QImage page(1240, 1754, QImage::Format_RGB32);
-    page.fill(paper);
+    QImage page = BenchPages::typedPage(colour ? 0 : 1).scaled(1240, 1754, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     page.setDotsPerMeterX(5906);
     page.setDotsPerMeterY(5906);
-    QPainter p(&page);
-    p.setPen(QColor(25, 25, 30));
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(38);
-    p.setFont(font);
-    p.drawText(QPoint(125, 165), QStringLiteral("第3页 档案目录"));
-    font.setPixelSize(25);
-    p.setFont(font);
-    for (int line = 0; line < 24; ++line)
-        p.drawText(QPoint(125, 250 + line * 60), line % 2 ? QStringLiteral("Quality check of scanned originals %1").arg(line)
-                                                          : QStringLiteral("本单位二〇二四年度文书档案目录（%1）").arg(line));
-    p.setPen(QPen(QColor(200, 30, 30), 6));
-    p.drawEllipse(QPoint(950, 1575), 100, 100);
     return page;
 }
 
@@ -132,17 +117,8 @@ qint64 generalSize(const QImage &page)
 // table is laid).
 bool samePixels(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size())
-        return false;
     const QImage::Format common = a.isGrayscale() && b.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    const QImage x = a.convertToFormat(common);
-    const QImage y = b.convertToFormat(common);
-    const int bytes = x.width() * (common == QImage::Format_RGB888 ? 3 : 1);
-    for (int row = 0; row < x.height(); ++row) {
-        if (memcmp(x.constScanLine(row), y.constScanLine(row), size_t(bytes)) != 0)
-            return false;
-    }
-    return true;
+    return a.convertToFormat(common) == b.convertToFormat(common);
 }
 
 QImage bilevel(const QImage &page, Qt::ImageConversionFlags dither)
@@ -168,7 +144,7 @@ private slots:
     void pagesKeepTheirPixelsAndSize_data()
     {
         QTest::addColumn<QImage>("page");
-        const QImage typed = typedPage();
+        const QImage typed = typedPage(false);
         QTest::newRow("bilevel typed") << bilevel(typed, Qt::ThresholdDither);
         QTest::newRow("bilevel scanned") << bilevel(withGrain(typed), Qt::ThresholdDither);
         QTest::newRow("bilevel halftone") << bilevel(withPicture(typed), Qt::OrderedDither);
@@ -180,7 +156,7 @@ private slots:
         QTest::newRow("grey typed") << grey(typed);
         QTest::newRow("grey scanned") << grey(withGrain(typed));
         QTest::newRow("grey with a picture") << grey(withPicture(typed));
-        const QImage tinted = typedPage(QColor(250, 244, 228));
+        const QImage tinted = typedPage(true);
         QTest::newRow("colour typed") << tinted.convertToFormat(QImage::Format_RGB888);
         QTest::newRow("colour scanned") << withGrain(withPicture(tinted));
     }
