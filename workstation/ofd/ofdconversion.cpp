@@ -34,6 +34,8 @@ struct PreparedPage
     QList<OfdWriterText> texts;
     // Why a page was not decoded, as the page reader says it.
     QString why;
+    // False for a page left to be judged as its picture is recoded for the package.
+    bool judged = true;
 };
 
 using OfdPictures::Resolution;
@@ -81,6 +83,14 @@ PreparedPage preparePage(const QString &path, int index, int count, const MatBox
     std::unique_ptr<vorn::RecognitionTurn> turn(boxes ? new vorn::RecognitionTurn : nullptr);
     PreparedPage page;
     page.page = count > 1 ? index : -1;
+    if (!boxes && OfdPictures::storedRecoded(path, count)) {
+        // Its picture is made by decoding it, which judges it: decoding it here too would decode
+        // every such page twice.
+        const OfdPictures::Page facts = OfdPictures::storedPage(path, index);
+        page.judged = false;
+        placePage(page, facts.pixels, OfdPictures::resolutionOf(facts.xDpi, facts.yDpi), cv::Mat(), boxes);
+        return page;
+    }
     OfdPictures::Page facts;
     cv::Mat image;
     const bool decoded = boxes ? OfdPictures::readPage(path, index, &facts, &image, &page.why)
@@ -183,12 +193,20 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
 
     const QVector<QVector<PreparedPage>> files = preparePages(images, boxes);
     int pageNumber = 0;
+    QVector<OfdPictures::PageOfFile> unjudged;
     for (int i = 0; i < files.size(); ++i) {
         const QString &path = images.at(i);
         for (const PreparedPage &prepared : files.at(i)) {
             ++pageNumber;
+            if (!prepared.judged)
+                unjudged.append({path, qMax(0, prepared.page), pageNumber - 1});
             if (prepared.outcome == PreparedPage::NotDecoded) {
-                const QString message = PageFile::unreadablePage(pageNumber, path, prepared.why);
+                // An earlier page not judged yet may not decode either: the first is named.
+                QString why;
+                const int earlier = OfdPictures::firstUnreadable(unjudged, &why);
+                const QString message = earlier < 0 ? PageFile::unreadablePage(pageNumber, path, prepared.why)
+                                                    : PageFile::unreadablePage(unjudged.at(earlier).number + 1,
+                                                                               unjudged.at(earlier).path, why);
                 qWarning() << "图像加载失败：" << message;
                 if (failure)
                     *failure = message;
@@ -207,8 +225,11 @@ bool writeImagesOfd(const QStringList &images, const QString &ofdPath, const Mat
     }
 
     QString error;
-    if (!writer.write(ofdPath, &error)) {
-        if (boxes)
+    int unreadablePage = 0;
+    if (!writer.write(ofdPath, &error, &unreadablePage)) {
+        if (unreadablePage > 0)
+            qWarning() << "图像加载失败：" << error;
+        else if (boxes)
             qWarning() << "Failed to write OFD with text:" << error << ofdPath;
         else
             qWarning() << "Failed to write OFD:" << error;

@@ -1,6 +1,5 @@
 #include "ofdhelper.h"
 
-#include "durablefiles.h"
 #include "imagemagickhelper.h"
 #include "ofdpackage.h"
 #include "ofdpage.h"
@@ -21,7 +20,7 @@
 #include <QUuid>
 #include <private/qzipwriter_p.h>
 
-QString OFDHelper::lastError;
+thread_local QString OFDHelper::lastError;
 
 namespace {
 
@@ -234,15 +233,6 @@ QDomElement addElement(QDomElement parent, const QString &name, const QString &t
     return e;
 }
 
-bool savePart(const QDomDocument &doc, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = doc.toByteArray(4);
-    return file.write(bytes) == bytes.size();
-}
-
 bool fail(const QString &text)
 {
     OFDHelper::lastError = text;
@@ -286,14 +276,6 @@ QDomDocument mergedPageXml(int count, int index, float width, float height)
     return doc;
 }
 
-// One picture of the merge, stored in the package's resource folder.
-struct MergedPicture
-{
-    QString fileName;
-    QString format;
-    QSizeF sizeMm;
-};
-
 // One picture of the merge: a page of a file, in document order (number counts from 1). A file of
 // one page is stored as it is, under its own name; each page of a multi-page file, and a page in a
 // format stored recoded, is recoded and named after the file (and the page).
@@ -333,7 +315,7 @@ void nameUnits(QVector<MergeUnit> &units)
     }
 }
 
-// What a worker makes of a unit: the page judged by decoding it and, when recoded, its bytes.
+// What a worker makes of a unit: the page judged by decoding it, and the picture's bytes.
 struct MadePicture
 {
     QString failure;
@@ -394,6 +376,13 @@ MadePicture makePicture(const MergeUnit &unit)
             made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
     } else if (!OfdPictures::checkPage(unit.path, unit.page, &why)) {
         made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
+    } else {
+        // The file itself, stored as it is.
+        QFile file(unit.path);
+        if (file.open(QIODevice::ReadOnly))
+            made.bytes = file.readAll();
+        if (made.bytes.isEmpty() || file.error() != QFileDevice::NoError)
+            made.failure = QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path);
     }
     const OfdPictures::Page page = OfdPictures::storedPage(unit.path, unit.page);
     const OfdPictures::Resolution dpi = OfdPictures::resolutionOf(page.xDpi, page.yDpi);
@@ -401,111 +390,97 @@ MadePicture makePicture(const MergeUnit &unit)
     return made;
 }
 
-// Stores the picture of a unit in resources under its name; false, with the operator told, when
-// the name is taken or the disk refuses it.
-bool storePicture(const MergeUnit &unit, const MadePicture &made, const QString &resources, MergedPicture *picture)
+// What making a unit's picture holds at once.
+qint64 madeBytes(const MergeUnit &unit)
 {
-    if (!unit.recoded) {
-        // The copy lives until the package is zipped: no need to flush it to the disk.
-        if (!vorn::workingCopy(unit.path, resources + unit.name))
-            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
-        *picture = {unit.name, OfdPictures::formatOfFile(unit.path), made.sizeMm};
-        return true;
-    }
-    QFile out(resources + unit.name);
-    if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(made.bytes) != made.bytes.size())
-        return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
-    *picture = {unit.name, OfdPictures::recodedFormat(unit.path), made.sizeMm};
-    return true;
+    if (!unit.refused.isEmpty())
+        return 0;
+    return unit.recoded ? OfdPictures::recodingBytes(unit.path, unit.page) : QFileInfo(unit.path).size();
 }
 
+// The parts of a merged package other than the pictures and the pages: Document.xml, listing the
+// pages, and DocumentRes.xml, the pictures.
+struct MergedParts
+{
+    explicit MergedParts(int count) : count(count)
+    {
+        documentXml = newPart(&document, QStringLiteral("ofd:Document"));
+        QDomElement common = addElement(document, QStringLiteral("ofd:CommonData"));
+        addElement(common, QStringLiteral("ofd:MaxUnitID"), QString::number(4 * count));
+        addElement(addElement(common, QStringLiteral("ofd:PageArea")), QStringLiteral("ofd:PhysicalBox"),
+                   QStringLiteral("0 0 210 297"));
+        addElement(common, QStringLiteral("ofd:DocumentRes"), QStringLiteral("DocumentRes.xml"));
+        pages = addElement(document, QStringLiteral("ofd:Pages"));
+        QDomElement res;
+        resXml = newPart(&res, QStringLiteral("ofd:Res"));
+        res.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Res"));
+        medias = addElement(res, QStringLiteral("ofd:MultiMedias"));
+    }
+    void addPage(int page, const QString &fileName, const QString &format)
+    {
+        QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
+        media.setAttribute(QStringLiteral("ID"), count + page + 1);
+        media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
+        media.setAttribute(QStringLiteral("Format"), format);
+        addElement(media, QStringLiteral("ofd:MediaFile"), fileName);
+        QDomElement entry = addElement(pages, QStringLiteral("ofd:Page"));
+        entry.setAttribute(QStringLiteral("ID"), page + 1);
+        entry.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(page));
+    }
+
+    const int count;
+    QDomElement document;
+    QDomDocument documentXml;
+    QDomElement pages;
+    QDomDocument resXml;
+    QDomElement medias;
+};
+
+// Pages are judged and their pictures made on the picture workers a few ahead of the one written,
+// within a budget of memory, and go into the package as they come, each with its page; the merge
+// stops at the first page that fails, and then leaves no file.
 bool mergeImages(const QStringList &images, const QString &ofdPath)
 {
     if (images.isEmpty())
         return fail(QStringLiteral("不存在图片"));
-    // The package is built in a folder of this merge's own, gone when the merge returns.
-    const vorn::RunFolder run(QStringLiteral("ofd_temp1"), QStringLiteral("merge-"));
-    const QString temp = run.path();
-    const QString doc0 = temp + QStringLiteral("/Doc_0");
-    if (!run.isValid() || !QDir().mkpath(doc0 + QStringLiteral("/Pages"))
-        || !QDir().mkpath(doc0 + QStringLiteral("/Res")))
-        return fail(QStringLiteral("无法创建临时文件夹：ofd_temp1"));
-    if (!savePart(mergedOfdXml(), temp + QStringLiteral("/OFD.xml")))
-        return fail(QStringLiteral("打开OFD.xml失败"));
-
-    const int count = images.size();
-    QList<QSizeF> pageSizes;
-    QDomElement document;
-    QDomDocument documentXml = newPart(&document, QStringLiteral("ofd:Document"));
-    QDomElement common = addElement(document, QStringLiteral("ofd:CommonData"));
-    QDomElement maxUnitId = addElement(common, QStringLiteral("ofd:MaxUnitID"));
-    addElement(addElement(common, QStringLiteral("ofd:PageArea")), QStringLiteral("ofd:PhysicalBox"),
-               QStringLiteral("0 0 210 297"));
-    addElement(common, QStringLiteral("ofd:DocumentRes"), QStringLiteral("DocumentRes.xml"));
-    QDomElement pages = addElement(document, QStringLiteral("ofd:Pages"));
-    QDomElement res;
-    QDomDocument resXml = newPart(&res, QStringLiteral("ofd:Res"));
-    res.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Res"));
-    QDomElement medias = addElement(res, QStringLiteral("ofd:MultiMedias"));
-
-    // Every page judged (and recoded) on the picture workers a few ahead of the one stored, within
-    // a budget of memory; the merge stops at the first that fails.
     const QVector<MergeUnit> units = mergeUnits(images);
-    QThreadPool &workers = OfdPictures::workers();
-    MemoryBudget budget(OfdPictures::recodingBudget, [&units](int i) {
-        return units.at(i).recoded ? OfdPictures::recodingBytes(units.at(i).path, units.at(i).page) : 0;
-    });
-    OrderedWork<MadePicture> made(
-        units.size(), [&units](int i) { return makePicture(units.at(i)); }, 2 * workers.maxThreadCount(), &workers,
-        budget.admitter());
-    for (int page = 0; page < units.size(); ++page) {
-        if (page > 0)
-            budget.release();
+    // Every page is known now: the IDs follow from their number.
+    const int count = units.size();
+    OfdPictures::OrderedPictures<MadePicture> made(
+        count, [&units](int i) { return makePicture(units.at(i)); }, [&units](int i) { return madeBytes(units.at(i)); });
+
+    OfdPackage::removeLeftovers(QFileInfo(ofdPath).absolutePath());
+    OfdPackage::PackageWriter package(ofdPath);
+    if (!package.isOpen()) {
+        made.finish();
+        return fail(QStringLiteral("无法写入文件：") + ofdPath);
+    }
+    package.addFile(QStringLiteral("OFD.xml"), mergedOfdXml().toByteArray(4));
+    MergedParts parts(count);
+    QSet<QString> stored;
+    for (int page = 0; page < count; ++page) {
         const MergeUnit &unit = units.at(page);
         if (unit.page == 0)
             qDebug() << "遍历资源文件：" << unit.path;
         const MadePicture picture = made.next();
-        MergedPicture stored;
-        if (!picture.failure.isEmpty() || !storePicture(unit, picture, doc0 + QStringLiteral("/Res/"), &stored)) {
+        if (!picture.failure.isEmpty()) {
             made.finish();
-            return picture.failure.isEmpty() ? false : fail(picture.failure);
+            return fail(picture.failure);
         }
-        QDomElement media = addElement(medias, QStringLiteral("ofd:MultiMedia"));
-        media.setAttribute(QStringLiteral("ID"), count + page + 1);
-        media.setAttribute(QStringLiteral("Type"), QStringLiteral("Image"));
-        media.setAttribute(QStringLiteral("Format"), stored.format);
-        addElement(media, QStringLiteral("ofd:MediaFile"), stored.fileName);
-        QDomElement entry = addElement(pages, QStringLiteral("ofd:Page"));
-        entry.setAttribute(QStringLiteral("ID"), page + 1);
-        entry.setAttribute(QStringLiteral("BaseLoc"), QStringLiteral("Pages/Page_%1/Content.xml").arg(page));
-        pageSizes << stored.sizeMm;
+        // Two files of one name (from two folders) cannot both be stored under it.
+        if (stored.contains(unit.name)) {
+            made.finish();
+            return fail(QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path));
+        }
+        stored.insert(unit.name);
+        package.addFile(QStringLiteral("Doc_0/Res/") + unit.name, picture.bytes);
+        const QString format = unit.recoded ? OfdPictures::recodedFormat(unit.path) : OfdPictures::formatOfFile(unit.path);
+        parts.addPage(page, unit.name, format);
+        package.addFile(QStringLiteral("Doc_0/Pages/Page_%1/Content.xml").arg(page),
+                        mergedPageXml(count, page, picture.sizeMm.width(), picture.sizeMm.height()).toByteArray(4));
     }
-    // IDs follow from the number of pages, known only now.
-    const int pageCount = pageSizes.size();
-    if (pageCount != count) {
-        const QDomNodeList media = medias.elementsByTagName(QStringLiteral("ofd:MultiMedia"));
-        for (int i = 0; i < media.size(); ++i)
-            media.at(i).toElement().setAttribute(QStringLiteral("ID"), pageCount + i + 1);
-    }
-    for (int i = 0; i < pageCount; ++i) {
-        const QString pageFolder = doc0 + QStringLiteral("/Pages/Page_%1").arg(i);
-        if (!QDir().mkpath(pageFolder)
-            || !savePart(mergedPageXml(pageCount, i, pageSizes.at(i).width(), pageSizes.at(i).height()),
-                         pageFolder + "/Content.xml"))
-            return fail(QStringLiteral("打开文件失败：%1/Doc_0/Pages/Page_%2/Content.xml").arg(temp).arg(i));
-    }
-    maxUnitId.appendChild(documentXml.createTextNode(QString::number(4 * pageCount)));
-    if (!savePart(documentXml, doc0 + QStringLiteral("/Document.xml")))
-        return fail(QStringLiteral("打开文件失败：Document.xml"));
-    if (!savePart(resXml, doc0 + QStringLiteral("/DocumentRes.xml")))
-        return fail(QStringLiteral("打开文件失败：DocumentRes.xml"));
-
-    OfdPackage::removeLeftovers(QFileInfo(ofdPath).absolutePath());
-    OfdPackage::PackageWriter package(ofdPath);
-    if (!package.isOpen())
-        return fail(QStringLiteral("无法写入文件：") + ofdPath);
-    if (!OFDHelper::addFolderToZip(package.zip(), temp, temp))
-        return fail(QStringLiteral("打包不完整，有文件未能写入：") + ofdPath);
+    package.addFile(QStringLiteral("Doc_0/Document.xml"), parts.documentXml.toByteArray(4));
+    package.addFile(QStringLiteral("Doc_0/DocumentRes.xml"), parts.resXml.toByteArray(4));
     QString error;
     if (!package.commit(&error))
         return fail(error);

@@ -40,8 +40,9 @@ public:
     // The same, with the recognised text lines laid invisibly over each picture.
     static bool imagesToDoubleLayerOfd(const QStringList &images, const QString &ofdPath, QString *failure = nullptr);
 
-    // The error text of the last failed merge; merges run one at a time.
-    static QString lastError;
+    // The error text of the last merge that failed on the calling thread: each thread has its own,
+    // so that merges failing side by side on two threads each report their own error.
+    static thread_local QString lastError;
 
     static float pixelToMm(int pixels, int dpi);
     // Adds every file below folder under its path relative to root; false when one was left out.

@@ -196,6 +196,15 @@ bool checkPage(const QString &path, int index, QString *why)
     return false;
 }
 
+int firstUnreadable(const QVector<PageOfFile> &pages, QString *why)
+{
+    for (int i = 0; i < pages.size(); ++i) {
+        if (!checkPage(pages.at(i).path, pages.at(i).index, why))
+            return i;
+    }
+    return -1;
+}
+
 QByteArray recodedPage(const QString &path, int index, QString *why)
 {
     const std::shared_ptr<PageFile> held = kept(path);

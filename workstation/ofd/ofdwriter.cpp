@@ -3,7 +3,6 @@
 #include "ofdpackage.h"
 #include "ocrtextlayer.h"
 #include "ofdpictures.h"
-#include "orderedwork.h"
 #include "pagefile.h"
 
 #include <QCoreApplication>
@@ -453,11 +452,33 @@ Made readWhole(const QString &path, const QString &what)
     return made;
 }
 
+// The failure of the first page in document order that does not decode, where the picture of a
+// page that failed (resources[failed], which says why in its failure) is written before pictures
+// of earlier pages (resources are written by name): those not written yet are judged now.
+template <typename Resources>
+QString firstUnreadable(const Resources &resources, int failed, const QString &failure, int *number)
+{
+    const int page = resources.at(failed).recoded->firstPage;
+    QVector<OfdPictures::PageOfFile> earlier;
+    for (int i = failed + 1; i < resources.size(); ++i) {
+        const auto *media = resources.at(i).recoded;
+        if (media && media->firstPage < page)
+            earlier.append({media->sourcePath, media->recodedPage, media->firstPage});
+    }
+    std::sort(earlier.begin(), earlier.end(),
+              [](const OfdPictures::PageOfFile &a, const OfdPictures::PageOfFile &b) { return a.number < b.number; });
+    QString why;
+    const int first = OfdPictures::firstUnreadable(earlier, &why);
+    *number = first < 0 ? page + 1 : earlier.at(first).number + 1;
+    return first < 0 ? failure : PageFile::unreadablePage(*number, earlier.at(first).path, why);
+}
+
 } // namespace
 
 // Entries in a fixed order, as a breadth-first walk of the package's folders lists them: each
 // folder's sub-folders before its files, each group by name.
-bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QString *error) const
+bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QString *error,
+                           int *unreadablePage) const
 {
     OfdPackage::PackageWriter zip(outputPath);
     const QString doc = QStringLiteral("Doc_0");
@@ -484,6 +505,7 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
         QString name;
         std::function<Made()> make;
         qint64 cost = 0;
+        const OfdWriterMedia *recoded = nullptr; // the page it is made of, judged as it is made
     };
     QVector<Resource> resources;
     for (const OfdWriterFont &font : package.fonts) {
@@ -506,23 +528,23 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
                                   made.error = PageFile::unreadablePage(media.firstPage + 1, media.sourcePath, why);
                               return made;
                           },
-                          OfdPictures::recodingBytes(media.sourcePath, media.recodedPage)});
+                          OfdPictures::recodingBytes(media.sourcePath, media.recodedPage), &media});
     }
     std::sort(resources.begin(), resources.end(), [](const Resource &a, const Resource &b) { return a.name < b.name; });
-    QThreadPool &workers = OfdPictures::workers();
-    MemoryBudget budget(OfdPictures::recodingBudget, [&resources](int i) { return resources.at(i).cost; });
-    OrderedWork<Made> made(
-        resources.size(), [&resources](int i) { return resources.at(i).make(); }, 2 * workers.maxThreadCount(), &workers,
-        budget.admitter());
+    OfdPictures::OrderedPictures<Made> made(
+        resources.size(), [&resources](int i) { return resources.at(i).make(); },
+        [&resources](int i) { return resources.at(i).cost; });
     for (int i = 0; i < resources.size(); ++i) {
-        // The one written before is let go of by now.
-        if (i > 0)
-            budget.release();
         const Made resource = made.next();
         if (!resource.error.isEmpty()) {
-            if (error)
-                *error = resource.error;
             made.finish();
+            int page = 0;
+            const QString failure =
+                resources.at(i).recoded ? firstUnreadable(resources, i, resource.error, &page) : resource.error;
+            if (error)
+                *error = failure;
+            if (unreadablePage)
+                *unreadablePage = page;
             return false;
         }
         zip.addFile(under(doc, QStringLiteral("Res/") + resources.at(i).name), resource.bytes);
@@ -543,6 +565,13 @@ bool OfdWriter::writeParts(const Package &package, const QString &outputPath, QS
 
 bool OfdWriter::write(const QString &outputPath, QString *error) const
 {
+    return write(outputPath, error, nullptr);
+}
+
+bool OfdWriter::write(const QString &outputPath, QString *error, int *unreadablePage) const
+{
+    if (unreadablePage)
+        *unreadablePage = 0;
     if (m_pages.isEmpty()) {
         if (error)
             *error = QStringLiteral("No pages to write");
@@ -553,5 +582,5 @@ bool OfdWriter::write(const QString &outputPath, QString *error) const
         return false;
     assignIds(package);
     OfdPackage::removeLeftovers(QFileInfo(outputPath).absolutePath());
-    return writeParts(package, outputPath, error);
+    return writeParts(package, outputPath, error, unreadablePage);
 }

@@ -62,6 +62,9 @@ public:
     // killed writes left in that folder is removed first. On failure the first failure's message
     // goes to error (when given) and outputPath is as it was.
     bool write(const QString &outputPath, QString *error) const;
+    // The same; a page whose picture is made by decoding it (ofdpictures.h) is judged so, and when
+    // one does not decode, unreadablePage gets its number (1 for the first page), else 0.
+    bool write(const QString &outputPath, QString *error, int *unreadablePage) const;
 
     QString docId() const { return m_docId; }
     const QList<OfdWriterPage> &pages() const { return m_pages; }
@@ -99,7 +102,7 @@ private:
     bool collectMedia(Package &package, QString *error) const;
     bool prepareTexts(Package &package, QString *error) const;
     void assignIds(Package &package) const;
-    bool writeParts(const Package &package, const QString &outputPath, QString *error) const;
+    bool writeParts(const Package &package, const QString &outputPath, QString *error, int *unreadablePage) const;
     QString buildOfdXml() const;
     QString buildDocumentXml(const Package &package) const;
     QString buildPublicResXml(const Package &package) const;

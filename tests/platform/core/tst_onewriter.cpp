@@ -108,8 +108,6 @@ const QList<Allowed> allowed = {
      "a scanned TIFF into its hidden part name in the scan server's private scan folder"},
     {"workstation/ofd/ofdfile.cpp", "opened for writing", 1,
      "a seal's package unpacked into a fresh folder of the user's own temporary folder"},
-    {"workstation/ofd/ofdhelper.cpp", "opened for writing", 2,
-     "parts of a package being merged, in a fresh folder of the user's own temporary folder"},
     {"workstation/ofd/ofdpackage.cpp", "opened for writing", 1,
      "entries of a package unpacked into a folder of the user's own temporary folder"},
     {"platform/pictures/render-pictures.cpp", "QImageWriter on a path", 1,

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include <future>
 #include <thread>
 
 using namespace OfdTest;
@@ -91,6 +92,39 @@ private slots:
             QCOMPARE(storedPictures(b), digestsOf(second));
         }
         QCOMPARE(leftIn("ofd_temp1"), QStringList());
+    }
+
+    // Merges that fail side by side on two threads each report their own error: the second fails
+    // after the first has failed and before the first reads its error.
+    void mergesFailingAtOnceReportTheirOwnErrors()
+    {
+        const QString missing = path("gone/missing.jpg");
+        std::promise<void> firstFailed;
+        std::promise<void> secondFailed;
+        std::future<void> firstHasFailed = firstFailed.get_future();
+        std::future<void> secondHasFailed = secondFailed.get_future();
+        bool firstMerged = true;
+        bool secondMerged = true;
+        QString firstError;
+        QString secondError;
+        std::thread one([&] {
+            firstMerged = OFDHelper::mergeImagesToOfd({}, path("nothing.ofd"));
+            firstFailed.set_value();
+            secondHasFailed.wait();
+            firstError = OFDHelper::lastError;
+        });
+        std::thread other([&] {
+            firstHasFailed.wait();
+            secondMerged = OFDHelper::mergeImagesToOfd({missing}, path("missing.ofd"));
+            secondError = OFDHelper::lastError;
+            secondFailed.set_value();
+        });
+        one.join();
+        other.join();
+        QVERIFY(!firstMerged && !secondMerged);
+        QCOMPARE(firstError, QStringLiteral("不存在图片"));
+        QVERIFY2(secondError.contains(missing), qPrintable(secondError));
+        QVERIFY(!QFile::exists(path("nothing.ofd")) && !QFile::exists(path("missing.ofd")));
     }
 
     // Two packages open for counting at once: each reads its own pages, however the calls interleave.

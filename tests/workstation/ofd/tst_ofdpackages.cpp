@@ -64,6 +64,40 @@ class TestOfdPackages : public OfdTest::FolderTest
 {
     Q_OBJECT
 
+    // A TIFF of pages (LZW) with the strips of the damaged pages (0 the first), as their
+    // directories place them, overwritten.
+    bool damagedTiff(const QString &tiff, int pages, const QVector<int> &damaged)
+    {
+        int code = -1;
+        QStringList arguments{"-size", "300x200"};
+        for (int i = 0; i < pages; ++i)
+            arguments << "plasma:fractal";
+        runTool("convert", arguments + QStringList{"-compress", "LZW", tiff}, &code);
+        if (code != 0)
+            return false;
+        QVector<QPair<uint64_t, uint64_t>> strips;
+        TIFF *tif = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
+        for (int page : damaged) {
+            uint64_t *offsets = nullptr;
+            uint64_t *counts = nullptr;
+            if (!tif || !TIFFSetDirectory(tif, tdir_t(page)) || !TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets)
+                || !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts))
+                return false;
+            for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tif); ++strip)
+                strips.append({offsets[strip], counts[strip]});
+        }
+        if (tif)
+            TIFFClose(tif);
+        QFile file(tiff);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        for (const auto &strip : strips) {
+            if (!file.seek(qint64(strip.first)) || file.write(QByteArray(int(strip.second), char(0xff))) != qint64(strip.second))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -428,26 +462,8 @@ private slots:
     {
         QFETCH(bool, merge);
         const QString tiff = path("second-damaged.tif");
-        if (!QFile::exists(tiff)) {
-            int code = -1;
-            runTool("convert", {"-size", "300x200", "plasma:fractal", "plasma:fractal", "-compress", "LZW", tiff}, &code);
-            QCOMPARE(code, 0);
-            // The second page's strips, as its directory places them, overwritten.
-            TIFF *tif = TIFFOpen(QFile::encodeName(tiff).constData(), "r");
-            QVERIFY(tif && TIFFSetDirectory(tif, 1));
-            uint64_t *offsets = nullptr;
-            uint64_t *counts = nullptr;
-            QVERIFY(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
-            const QVector<uint64_t> starts(offsets, offsets + TIFFNumberOfStrips(tif));
-            const QVector<uint64_t> lengths(counts, counts + TIFFNumberOfStrips(tif));
-            TIFFClose(tif);
-            QFile file(tiff);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            for (int strip = 0; strip < starts.size(); ++strip) {
-                QVERIFY(file.seek(qint64(starts.at(strip))));
-                file.write(QByteArray(int(lengths.at(strip)), char(0xff)));
-            }
-        }
+        if (!QFile::exists(tiff))
+            QVERIFY(damagedTiff(tiff, 2, {1}));
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         for (int run = 0; run < 3; ++run) {
@@ -460,6 +476,41 @@ private slots:
             QVERIFY(!QFile::exists(out));
         }
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+
+    // The first damaged page is the one named, whatever order the pictures are made and stored in
+    // (a package's pictures are named Image_1, Image_10, ..., Image_2, ...), on as many workers as
+    // there are: pages 2 and 10 of a TIFF, or a damaged TIFF page before a file that is no image.
+    void firstDamagedPageIsNamed_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("named");
+        for (bool merge : {true, false}) {
+            const QString way = merge ? "merge: " : "images to OFD: ";
+            QTest::newRow(qPrintable(way + "pages 2 and 10")) << merge << QStringList{"twelve.tif"} << "第2页无法读取：%1/twelve.tif";
+            QTest::newRow(qPrintable(way + "page 10, then no image"))
+                << merge << QStringList{"twelve-10.tif", "noise.jpg"} << "第10页无法读取：%1/twelve-10.tif";
+        }
+    }
+    void firstDamagedPageIsNamed()
+    {
+        QFETCH(bool, merge);
+        QFETCH(QStringList, files);
+        QFETCH(QString, named);
+        if (!QFile::exists(path("twelve.tif")))
+            QVERIFY(damagedTiff(path("twelve.tif"), 12, {1, 9}));
+        if (!QFile::exists(path("twelve-10.tif")))
+            QVERIFY(damagedTiff(path("twelve-10.tif"), 12, {9}));
+        for (QString &file : files)
+            file = path(file);
+        const QString out = path("first-damaged.ofd");
+        QString failure;
+        const bool written = merge ? OFDHelper::mergeImagesToOfd(files, out, &failure)
+                                   : OFDHelper::imagesToOfd(files, out, &failure);
+        QVERIFY(!written);
+        QVERIFY2(failure.startsWith(named.arg(m_dir.path())), qPrintable(failure));
+        QVERIFY(!QFile::exists(out));
     }
 
     // A file of the package that cannot be read fails the packaging instead of being left out.
