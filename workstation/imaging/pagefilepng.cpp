@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -262,16 +263,23 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
             if (decoded != line)
                 std::memcpy(line, decoded, stride);
             if (packedBilevel) {
-                // Local copies: a store into the line could otherwise change them, for all the
-                // compiler knows, which keeps it to one byte at a time. Most palettes have white
-                // at index 1, whose bits stay as they are.
-                const uchar set = ones;
-                const uchar cleared = zeros;
-                if (set != 0xFF || cleared != 0x00) {
-                    for (size_t i = 0; i < stride; ++i)
+                // Eight bytes at a time (the masks are whole bytes); a palette with white at
+                // index 1 leaves the bits as they are.
+                const uint64_t set = ones * 0x0101010101010101ull;
+                const uint64_t cleared = zeros * 0x0101010101010101ull;
+                const size_t size = stride;
+                if (ones != 0xFF || zeros != 0x00) {
+                    size_t i = 0;
+                    for (; i + 8 <= size; i += 8) {
+                        uint64_t bits;
+                        std::memcpy(&bits, line + i, 8);
+                        bits = (bits & set) | (~bits & cleared);
+                        std::memcpy(line + i, &bits, 8);
+                    }
+                    for (; i < size; ++i)
                         line[i] = uchar((line[i] & set) | (~line[i] & cleared));
                 }
-                line[stride - 1] &= lastMask;
+                line[size - 1] &= lastMask;
             }
         }
         return target.done(y);

@@ -108,6 +108,17 @@ QByteArray volumeContent()
     return content;
 }
 
+// Writes content a megabyte at a time and waits until a flush of the file has been made before
+// its commit.
+void writeWhileFlushed(ReplacingFile &writer, const QByteArray &content)
+{
+    QVERIFY(writer.isOpen());
+    const long flushes = fileFlushes();
+    for (int at = 0; at < content.size(); at += 1 << 20)
+        QVERIFY(writer.write(content.constData() + at, 1 << 20));
+    QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+}
+
 } // namespace
 
 class TestReplacingFile : public QObject
@@ -258,11 +269,7 @@ private slots:
         const QString file = path("volume.pdf");
         const QByteArray content = volumeContent();
         ReplacingFile writer(file);
-        QVERIFY(writer.isOpen());
-        const long flushes = fileFlushes();
-        for (int at = 0; at < content.size(); at += 1 << 20)
-            QVERIFY(writer.write(content.constData() + at, 1 << 20));
-        QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+        writeWhileFlushed(writer, content);
         QVERIFY2(writer.commit(), qPrintable(writer.errorString()));
         QVERIFY(contentOf(file) == content);
     }
@@ -281,11 +288,7 @@ private slots:
         {
             const FailingSync failing("files", folder, 1);
             ReplacingFile writer(file);
-            QVERIFY(writer.isOpen());
-            const long flushes = fileFlushes();
-            for (int at = 0; at < content.size(); at += 1 << 20)
-                QVERIFY(writer.write(content.constData() + at, 1 << 20));
-            QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+            writeWhileFlushed(writer, content);
             QVERIFY(!writer.commit());
             QVERIFY2(writer.errorString().contains(QString::fromLocal8Bit(std::strerror(EIO))),
                      qPrintable(writer.errorString()));

@@ -209,22 +209,28 @@ private slots:
     {
         QTest::addColumn<QRgb>("zero");
         QTest::addColumn<QRgb>("one");
-        QTest::newRow("black first") << qRgb(0, 0, 0) << qRgb(255, 255, 255);
-        QTest::newRow("white first") << qRgb(255, 255, 255) << qRgb(0, 0, 0);
-        QTest::newRow("white alone") << qRgb(255, 255, 255) << qRgb(255, 255, 255);
-        QTest::newRow("black alone") << qRgb(0, 0, 0) << qRgb(0, 0, 0);
+        QTest::addColumn<int>("width");
+        // Rows of one word and of several words and some bytes.
+        for (const int width : {61, 203}) {
+            const QByteArray wide = " " + QByteArray::number(width);
+            QTest::newRow("black first" + wide) << qRgb(0, 0, 0) << qRgb(255, 255, 255) << width;
+            QTest::newRow("white first" + wide) << qRgb(255, 255, 255) << qRgb(0, 0, 0) << width;
+            QTest::newRow("white alone" + wide) << qRgb(255, 255, 255) << qRgb(255, 255, 255) << width;
+            QTest::newRow("black alone" + wide) << qRgb(0, 0, 0) << qRgb(0, 0, 0) << width;
+        }
     }
     void bilevelPalettePngs()
     {
         QFETCH(QRgb, zero);
         QFETCH(QRgb, one);
-        QImage page(61, 43, QImage::Format_Mono);
+        QFETCH(int, width);
+        QImage page(width, 43, QImage::Format_Mono);
         page.setColorTable({zero, one});
         for (int y = 0; y < page.height(); ++y) {
             for (int x = 0; x < page.width(); ++x)
                 page.setPixel(x, y, (x * 7 + y * 3) % 5 < 2 ? 1 : 0);
         }
-        const QString path = file(QStringLiteral("bilevel_%1_%2.png").arg(zero, 0, 16).arg(one, 0, 16));
+        const QString path = file(QStringLiteral("bilevel_%1_%2_%3.png").arg(zero, 0, 16).arg(one, 0, 16).arg(width));
         QVERIFY(page.save(path, "PNG"));
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -238,7 +244,8 @@ private slots:
         QCOMPARE(decoded.format(), QImage::Format_Mono);
         QCOMPARE(largestDifference(decoded.convertToFormat(QImage::Format_RGBA8888), magickPixels(path, 0)), 0);
         for (int y = 0; y < decoded.height(); ++y) {
-            QCOMPARE(int(decoded.constScanLine(y)[7] & 0x07), 0);
+            const int padding = (8 - width % 8) % 8;
+            QCOMPARE(int(decoded.constScanLine(y)[(width - 1) / 8] & ((1 << padding) - 1)), 0);
             for (int x = 0; x < decoded.width(); ++x) {
                 const bool white = qRed(page.pixel(x, y)) == 255;
                 QCOMPARE(bool(decoded.constScanLine(y)[x >> 3] & (0x80 >> (x & 7))), white);
