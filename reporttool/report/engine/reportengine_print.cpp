@@ -456,6 +456,24 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintedFile(QPrinter 
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *printer)
 {
+    return printThroughQueue(printer, [this, printer](const QString &path) {
+        ReplacingFile file(path);
+        if (!file.isOpen())
+            return OwnPdf::NotDrawn;
+        OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+        if (own != OwnPdf::Written) {
+            file.discard();
+        } else if (!file.commit()) {
+            m_lastError = file.errorString();
+            own = OwnPdf::Failed;
+        }
+        return own;
+    });
+}
+
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::printThroughQueue(QPrinter *printer,
+                                                                   const std::function<OwnPdf(const QString &)> &write)
+{
     // A queue of the print system: a named printer that prints into no file of its own.
     const QString queueName = printer->printerName();
     if (queueName.isEmpty() || !printer->outputFileName().isEmpty() || vorn::PrintQueue::program().isEmpty())
@@ -466,16 +484,7 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *
     if (!run.isValid())
         return OwnPdf::NotDrawn;
     const QString path = QDir(run.path()).filePath(QStringLiteral("report.pdf"));
-    ReplacingFile file(path);
-    if (!file.isOpen())
-        return OwnPdf::NotDrawn;
-    OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
-    if (own != OwnPdf::Written) {
-        file.discard();
-    } else if (!file.commit()) {
-        m_lastError = file.errorString();
-        own = OwnPdf::Failed;
-    }
+    OwnPdf own = write(path);
     if (own == OwnPdf::Written) {
         vorn::PrintQueue queue;
         queue.printer = queueName;
@@ -573,6 +582,25 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
 
 bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
+    // Onto a queue of the print system the pages go as every print does: printed into a PDF file,
+    // on the printer's sheets and at its resolution, which is handed to the queue. The print
+    // system's own engine would not tell a queue that refused the job.
+    const OwnPdf queued = printThroughQueue(printer, [this, &pages, printer](const QString &path) {
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(path);
+        file.setResolution(printer->resolution());
+        file.setPageLayout(printer->pageLayout());
+        file.setFullPage(printer->fullPage());
+        file.setColorMode(printer->colorMode());
+        file.setPrintRange(printer->printRange());
+        file.setFromTo(printer->fromPage(), printer->toPage());
+        file.setDocName(printer->docName());
+        file.setCreator(printer->creator());
+        return printPagesToPrinter(pages, &file) ? OwnPdf::Written : OwnPdf::Failed;
+    });
+    if (queued != OwnPdf::NotDrawn)
+        return queued == OwnPdf::Written;
     const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
     // Printed into a file, the pages go to it through the suite's writer.
     PrintedFile output(printer);

@@ -3,8 +3,9 @@
 // there, and its queues write each job's PDF to a file. Qt lists the queues; a printer is chosen by
 // a queue's name as the print dialog leaves it, with a page range, copies and collation; the job
 // completes, and the file the queue wrote reads back page for page as the export of the same
-// report, copies in the order asked for. A queue that refuses jobs fails the print with the
-// server's message and prints nothing; a stopped queue keeps the job until it is started again.
+// report (or as Qt's PDF printer prints it, where the library's writer does not draw it), copies
+// in the order asked for. A queue that refuses jobs fails the print with the server's message and
+// prints nothing; a stopped queue keeps the job until it is started again.
 #include "enginefixtures.h"
 #include "privateprintserver.h"
 #include "shapefixture.h"
@@ -93,6 +94,7 @@ private slots:
         QTest::newRow("groups, page 3 alone, two copies") << "groups" << 300 << 3 << 3 << 2 << true << false;
         QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << 1 << true << false;
         QTest::newRow("preview, plain, pages 2 to 3, two copies uncollated") << "plain" << 300 << 2 << 3 << 2 << false << true;
+        QTest::newRow("pictures, pages 2 to 3, two copies") << "pictures" << 100 << 2 << 3 << 2 << true << false;
     }
     // The job completes on the queue, and the file its device wrote holds the pages of the range
     // as the export wrote them, each copy whole or each page repeated as collation asks.
@@ -112,6 +114,17 @@ private slots:
         QVERIFY2(report.written(exported), qPrintable(report.report()->lastError()));
         const int count = pdfPageCount(exported);
         QVERIFY(count > 3);
+        // The preview's pages, and a report the library's writer does not draw, print as Qt's PDF
+        // printer prints them.
+        QString expected = exported;
+        if (preview || shape == QLatin1String("pictures")) {
+            expected = report.file(QStringLiteral("printed.pdf"));
+            QPrinter file(QPrinter::HighResolution);
+            file.setOutputFormat(QPrinter::PdfFormat);
+            file.setOutputFileName(expected);
+            QVERIFY(report.report()->printPages(report.report()->renderToStoredPages(), &file));
+            QCOMPARE(pdfPageCount(expected), count);
+        }
         if (to < 0)
             to = count;
         const QString printed = m_server->output(office);
@@ -147,7 +160,7 @@ private slots:
         QCOMPARE(pdfPageCount(printed), pages * copies);
         for (int sheet = 0; sheet < pages * copies; ++sheet) {
             const int page = first + (collate ? sheet % pages : sheet / copies);
-            QCOMPARE(pageText(printed, sheet + 1), pageText(exported, page));
+            QCOMPARE(pageText(printed, sheet + 1), pageText(expected, page));
         }
         QVERIFY(pageText(printed, pages * copies).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
         QVERIFY(qpdfAccepts(printed));
@@ -157,18 +170,22 @@ private slots:
     void refusingQueueFailsThePrint_data()
     {
         QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<bool>("preview");
-        QTest::newRow("rejecting jobs") << closedQueue << false;
-        QTest::newRow("never started") << unstarted << false;
-        QTest::newRow("preview, rejecting jobs") << closedQueue << true;
+        QTest::newRow("rejecting jobs") << closedQueue << "plain" << false;
+        QTest::newRow("never started") << unstarted << "plain" << false;
+        QTest::newRow("preview, rejecting jobs") << closedQueue << "plain" << true;
+        QTest::newRow("pictures, rejecting jobs") << closedQueue << "pictures" << false;
+        QTest::newRow("preview, never started") << unstarted << "plain" << true;
     }
     // The print fails with what the server said, and nothing is printed or left behind.
     void refusingQueueFailsThePrint()
     {
         QFETCH(QString, queue);
+        QFETCH(QString, shape);
         QFETCH(bool, preview);
         QTemporaryDir dir;
-        Shape report(QStringLiteral("plain"), 100, dir);
+        Shape report(shape, 40, dir);
         QVERIFY(report.ready());
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(queue);
