@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
@@ -42,6 +43,10 @@ QList<QRectF> ReportEnginePrivate::printTiles(const QSizeF &pageSize, const QSiz
 }
 
 namespace {
+
+// Where Qt's engine for the print system's queues keeps the job options its print dialog chose,
+// name and value in turn.
+constexpr auto printDialogJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The pages a printer asks for, by their 1-based position in the run: all of them, or those of a
 // page range; any other print range asks for none.
@@ -508,6 +513,7 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::printThroughQueue(QPrinter *pri
             break;
         }
         queue.title = printer->docName().isEmpty() ? m_reportName : printer->docName();
+        queue.options = printer->printEngine()->property(printDialogJobOptions).toStringList();
         QString error;
         if (!queue.print(path, &error)) {
             m_lastError = error;

@@ -42,7 +42,8 @@ public:
         return found;
     }
 
-    QString socket() const { return m_folder + QStringLiteral("/cups.sock"); }
+    // In a folder only the test's user may enter: whoever reaches the socket may add queues.
+    QString socket() const { return m_folder + QStringLiteral("/run/cups.sock"); }
     QString errorLog() const { return m_folder + QStringLiteral("/log/error_log"); }
     // The file the queue's device writes its last job to.
     QString output(const QString &queue) const { return m_folder + QStringLiteral("/out/") + queue + QStringLiteral(".pdf"); }
@@ -67,8 +68,10 @@ public:
             if (!QDir().mkpath(path) || ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
                 return fail(error, QStringLiteral("cannot make ") + path);
         }
-        if (::chmod(QFile::encodeName(m_folder).constData(), 0755) != 0)
-            return fail(error, QStringLiteral("cannot open ") + m_folder);
+        const QString socketFolder = m_folder + QStringLiteral("/run");
+        if (!QDir().mkpath(socketFolder) || ::chmod(QFile::encodeName(socketFolder).constData(), 0700) != 0
+            || ::chmod(QFile::encodeName(m_folder).constData(), 0755) != 0)
+            return fail(error, QStringLiteral("cannot make the server's folders in ") + m_folder);
         const QByteArray root = QFile::encodeName(m_folder);
         const QByteArray files = "ServerRoot " + root + "/etc\n"
                                  "RequestRoot " + root + "/spool\n"
@@ -142,6 +145,11 @@ public:
     bool disable(const QString &name, QString *error = nullptr)
     {
         return admin(QStringLiteral("cupsdisable"), {name}, error);
+    }
+    // The queue the print system's clients print to when they are given none.
+    bool setDefault(const QString &name, QString *error = nullptr)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, error);
     }
     bool enable(const QString &name, QString *error = nullptr)
     {

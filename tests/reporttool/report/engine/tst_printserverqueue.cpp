@@ -10,10 +10,14 @@
 #include "privateprintserver.h"
 #include "shapefixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -60,6 +64,7 @@ private slots:
         QVERIFY2(m_server->addQueue(unstarted, false, &error), qPrintable(error));
         QVERIFY2(m_server->addQueue(stopped, true, &error), qPrintable(error));
         QVERIFY2(m_server->disable(stopped, &error), qPrintable(error));
+        QVERIFY2(m_server->setDefault(office, &error), qPrintable(error));
     }
 
     void cleanupTestCase() { m_server.reset(); }
@@ -165,6 +170,61 @@ private slots:
         QVERIFY(pageText(printed, pages * copies).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
         QVERIFY(qpdfAccepts(printed));
         QCOMPARE(printRunEntries(), QStringList());
+    }
+
+    void printDialogChoicesReachTheQueue_data()
+    {
+        QTest::addColumn<QString>("pageSet");
+        QTest::addColumn<int>("firstPage");
+        QTest::newRow("odd pages") << "Odd Pages" << 1;
+        QTest::newRow("even pages") << "Even Pages" << 2;
+    }
+    // A report printed without a printer of its own asks the operator in the print dialog, which
+    // offers the server's default queue; what is chosen there for the job reaches the queue.
+    void printDialogChoicesReachTheQueue()
+    {
+        QFETCH(QString, pageSet);
+        QFETCH(int, firstPage);
+        QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("bordered"), 300, dir);
+        QVERIFY(report.ready());
+        const QString exported = report.file(QStringLiteral("exported.pdf"));
+        QVERIFY(report.written(exported));
+        const int count = pdfPageCount(exported);
+        QVERIFY(count > 4);
+        const QString printed = m_server->output(office);
+        QFile::remove(printed);
+        bool answered = false;
+        QString chosenPrinter;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (auto *combo : dialog->findChildren<QComboBox *>()) {
+                if (combo->objectName() == QLatin1String("printers"))
+                    chosenPrinter = combo->currentText();
+                if (combo->objectName() == QLatin1String("pageSetCombo") && combo->findText(pageSet) >= 0) {
+                    combo->setCurrentIndex(combo->findText(pageSet));
+                    answered = true;
+                }
+            }
+            dialog->accept();
+        });
+        ReportEnginePrivate *engine = report.report();
+        QVERIFY2(engine->printReport(nullptr), qPrintable(engine->lastError()));
+        QVERIFY(answered);
+        QCOMPARE(chosenPrinter, office);
+        QVERIFY2(m_server->waitUntilIdle(office), qPrintable(m_server->log()));
+        QCOMPARE(m_server->jobs(office).first().state, QStringLiteral("completed"));
+        const int sheets = (count - firstPage) / 2 + 1;
+        const int filed = pdfPageCount(printed);
+        for (int sheet = 0; sheet < sheets; ++sheet)
+            QCOMPARE(pageText(printed, sheet + 1), pageText(exported, firstPage + 2 * sheet));
+        // The even pages of an odd count end with the blank back of the last odd page.
+        QCOMPARE(filed, firstPage == 2 && count % 2 == 1 ? sheets + 1 : sheets);
+        if (filed > sheets)
+            QCOMPARE(pageText(printed, filed).trimmed(), QString());
     }
 
     void refusingQueueFailsThePrint_data()
