@@ -461,23 +461,13 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintedFile(QPrinter 
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *printer)
 {
-    return printThroughQueue(printer, [this, printer](const QString &path) {
-        ReplacingFile file(path);
-        if (!file.isOpen())
-            return OwnPdf::NotDrawn;
-        OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
-        if (own != OwnPdf::Written) {
-            file.discard();
-        } else if (!file.commit()) {
-            m_lastError = file.errorString();
-            own = OwnPdf::Failed;
-        }
-        return own;
+    return printThroughQueue(printer, [this, printer](ReplacingFile &file) {
+        return renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
     });
 }
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::printThroughQueue(QPrinter *printer,
-                                                                   const std::function<OwnPdf(const QString &)> &write)
+                                                                   const std::function<OwnPdf(ReplacingFile &)> &write)
 {
     // A queue of the print system: a named printer that prints into no file of its own.
     const QString queueName = printer->printerName();
@@ -489,7 +479,16 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::printThroughQueue(QPrinter *pri
     if (!run.isValid())
         return OwnPdf::NotDrawn;
     const QString path = QDir(run.path()).filePath(QStringLiteral("report.pdf"));
-    OwnPdf own = write(path);
+    ReplacingFile file(path);
+    if (!file.isOpen())
+        return OwnPdf::NotDrawn;
+    OwnPdf own = write(file);
+    if (own != OwnPdf::Written) {
+        file.discard();
+    } else if (!file.commit()) {
+        m_lastError = file.errorString();
+        own = OwnPdf::Failed;
+    }
     if (own == OwnPdf::Written) {
         vorn::PrintQueue queue;
         queue.printer = queueName;
@@ -591,10 +590,10 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     // Onto a queue of the print system the pages go as every print does: printed into a PDF file,
     // on the printer's sheets and at its resolution, which is handed to the queue. The print
     // system's own engine would not tell a queue that refused the job.
-    const OwnPdf queued = printThroughQueue(printer, [this, &pages, printer](const QString &path) {
+    const OwnPdf queued = printThroughQueue(printer, [this, &pages, printer](ReplacingFile &output) {
         QPrinter file(QPrinter::HighResolution);
         file.setOutputFormat(QPrinter::PdfFormat);
-        file.setOutputFileName(path);
+        file.setOutputFileName(output.writablePath());
         file.setResolution(printer->resolution());
         file.setPageLayout(printer->pageLayout());
         file.setFullPage(printer->fullPage());
@@ -603,7 +602,13 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
         file.setFromTo(printer->fromPage(), printer->toPage());
         file.setDocName(printer->docName());
         file.setCreator(printer->creator());
-        return printPagesToPrinter(pages, &file) ? OwnPdf::Written : OwnPdf::Failed;
+        if (!printPagesToPrinter(pages, &file))
+            return OwnPdf::Failed;
+        if (!endsAsPdf(output.writablePath())) {
+            m_lastError = QCoreApplication::translate("Tabulon::PDFExporter", "the disk is full or the file was cut short");
+            return OwnPdf::Failed;
+        }
+        return OwnPdf::Written;
     });
     if (queued != OwnPdf::NotDrawn)
         return queued == OwnPdf::Written;

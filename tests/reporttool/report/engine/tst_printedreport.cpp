@@ -36,13 +36,6 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName, QPrinter::PrinterM
     return printer;
 }
 
-// The text of the pages from to to, laid out as on the sheet.
-QString pagesText(const QString &pdf, int from, int to)
-{
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
-                                                 QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
-}
-
 // A printer that is a queue of the print system. Without a print server Qt lists no queues, so the
 // queue's name is given to the printer's engine, as Qt's own print system engine holds it.
 std::unique_ptr<QPrinter> queuePrinter(const QString &name)
@@ -453,12 +446,7 @@ private slots:
     }
 
 private:
-    // What the print runs left in the user's temporary folder.
-    QStringList printRunEntries() const
-    {
-        return QDir(m_runtime.filePath(QStringLiteral("tabulon_print")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
+    QStringList printRunEntries() const { return EngineFixtures::printRunEntries(m_runtime.path()); }
 
     QTemporaryDir m_runtime;
 };

@@ -28,10 +28,13 @@ using ShapeFixture::Shape;
 
 namespace {
 
-QString pageText(const QString &pdf, int page)
+// The text of every page, laid out as on the sheet, as pdftotext reads each page alone.
+QStringList sheetTexts(const QString &pdf)
 {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                                 QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().isEmpty())
+        pages.removeLast();
+    return pages;
 }
 
 const QString office = QStringLiteral("Office");
@@ -163,11 +166,16 @@ private slots:
         const int pages = last - first + 1;
         QVERIFY2(QFile::exists(printed), qPrintable(m_server->log()));
         QCOMPARE(pdfPageCount(printed), pages * copies);
+        const QStringList sheets = sheetTexts(printed);
+        const QStringList wanted = sheetTexts(expected);
+        QCOMPARE(sheets.size(), pages * copies);
+        QCOMPARE(wanted.size(), count);
+        QCOMPARE(sheets.first() + QLatin1Char('\f'), pagesText(printed, 1, 1));
         for (int sheet = 0; sheet < pages * copies; ++sheet) {
             const int page = first + (collate ? sheet % pages : sheet / copies);
-            QCOMPARE(pageText(printed, sheet + 1), pageText(expected, page));
+            QCOMPARE(sheets.at(sheet), wanted.at(page - 1));
         }
-        QVERIFY(pageText(printed, pages * copies).contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
+        QVERIFY(sheets.last().contains(QStringLiteral("Page %1 of %2").arg(last).arg(count)));
         QVERIFY(qpdfAccepts(printed));
         QCOMPARE(printRunEntries(), QStringList());
     }
@@ -219,12 +227,15 @@ private slots:
         QCOMPARE(m_server->jobs(office).first().state, QStringLiteral("completed"));
         const int sheets = (count - firstPage) / 2 + 1;
         const int filed = pdfPageCount(printed);
+        const QStringList texts = sheetTexts(printed);
+        const QStringList wanted = sheetTexts(exported);
+        QCOMPARE(texts.size(), filed);
         for (int sheet = 0; sheet < sheets; ++sheet)
-            QCOMPARE(pageText(printed, sheet + 1), pageText(exported, firstPage + 2 * sheet));
+            QCOMPARE(texts.at(sheet), wanted.at(firstPage - 1 + 2 * sheet));
         // The even pages of an odd count end with the blank back of the last odd page.
         QCOMPARE(filed, firstPage == 2 && count % 2 == 1 ? sheets + 1 : sheets);
         if (filed > sheets)
-            QCOMPARE(pageText(printed, filed).trimmed(), QString());
+            QCOMPARE(texts.last().trimmed(), QString());
     }
 
     void refusingQueueFailsThePrint_data()
@@ -288,11 +299,7 @@ private slots:
     }
 
 private:
-    QStringList printRunEntries() const
-    {
-        return QDir(m_runtime.filePath(QStringLiteral("tabulon_print")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
+    QStringList printRunEntries() const { return EngineFixtures::printRunEntries(m_runtime.path()); }
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_serverDir{QDir::tempPath() + QStringLiteral("/vorn-print-XXXXXX")};
