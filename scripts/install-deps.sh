@@ -47,6 +47,10 @@ PACKAGES=(
   # reports go to paper printers as the PDF the report library writes, handed to the print
   # system's queue with its lp command
   cups-client
+  # the print tests run a print server of their own whose queues file each job's PDF, with the
+  # copies, collation and pages the job asks for applied by the print system's PDF filter; they
+  # ask the server for its jobs with ipptool
+  cups-daemon cups-filters-core-drivers cups-ipp-utils
 )
 # The independent OFD reader comes from npm. Debian's npm clashes with a nodejs installed another way,
 # so it is added only where no npm is there at all.

@@ -41,6 +41,10 @@ QStringList PrintQueue::arguments(const QString &file) const
     arguments << QStringLiteral("-o") << sidesOption(sides);
     if (!title.isEmpty())
         arguments << QStringLiteral("-t") << title;
+    for (int i = 0; i + 1 < options.size(); i += 2) {
+        if (!options.at(i).isEmpty())
+            arguments << QStringLiteral("-o") << options.at(i) + QLatin1Char('=') + options.at(i + 1);
+    }
     arguments << file;
     return arguments;
 }

@@ -28,6 +28,10 @@ public:
     bool collate = true;
     Sides sides = Sides::OneSided;
     QString title;
+    // Further job options of the print system, name and value in turn (pages per sheet, odd or
+    // even pages, banner pages, priority, a time to print at), as the print dialog chose them;
+    // each goes as "-o name=value" after the options above.
+    QStringList options;
 };
 
 } // namespace vorn

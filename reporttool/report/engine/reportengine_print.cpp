@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
@@ -42,6 +43,10 @@ QList<QRectF> ReportEnginePrivate::printTiles(const QSizeF &pageSize, const QSiz
 }
 
 namespace {
+
+// Where Qt's engine for the print system's queues keeps the job options its print dialog chose,
+// name and value in turn.
+constexpr auto printDialogJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The pages a printer asks for, by their 1-based position in the run: all of them, or those of a
 // page range; any other print range asks for none.
@@ -456,6 +461,14 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintedFile(QPrinter 
 
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *printer)
 {
+    return printThroughQueue(printer, [this, printer](ReplacingFile &file) {
+        return renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+    });
+}
+
+ReportEnginePrivate::OwnPdf ReportEnginePrivate::printThroughQueue(QPrinter *printer,
+                                                                   const std::function<OwnPdf(ReplacingFile &)> &write)
+{
     // A queue of the print system: a named printer that prints into no file of its own.
     const QString queueName = printer->printerName();
     if (queueName.isEmpty() || !printer->outputFileName().isEmpty() || vorn::PrintQueue::program().isEmpty())
@@ -469,7 +482,7 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *
     ReplacingFile file(path);
     if (!file.isOpen())
         return OwnPdf::NotDrawn;
-    OwnPdf own = renderToOwnPdf([&file](const QByteArray &bytes) { return file.write(bytes); }, {}, printer);
+    OwnPdf own = write(file);
     if (own != OwnPdf::Written) {
         file.discard();
     } else if (!file.commit()) {
@@ -499,6 +512,7 @@ ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderIntoPrintQueue(QPrinter *
             break;
         }
         queue.title = printer->docName().isEmpty() ? m_reportName : printer->docName();
+        queue.options = printer->printEngine()->property(printDialogJobOptions).toStringList();
         QString error;
         if (!queue.print(path, &error)) {
             m_lastError = error;
@@ -573,6 +587,31 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
 
 bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
 {
+    // Onto a queue of the print system the pages go as every print does: printed into a PDF file,
+    // on the printer's sheets and at its resolution, which is handed to the queue. The print
+    // system's own engine would not tell a queue that refused the job.
+    const OwnPdf queued = printThroughQueue(printer, [this, &pages, printer](ReplacingFile &output) {
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(output.writablePath());
+        file.setResolution(printer->resolution());
+        file.setPageLayout(printer->pageLayout());
+        file.setFullPage(printer->fullPage());
+        file.setColorMode(printer->colorMode());
+        file.setPrintRange(printer->printRange());
+        file.setFromTo(printer->fromPage(), printer->toPage());
+        file.setDocName(printer->docName());
+        file.setCreator(printer->creator());
+        if (!printPagesToPrinter(pages, &file))
+            return OwnPdf::Failed;
+        if (!endsAsPdf(output.writablePath())) {
+            m_lastError = QCoreApplication::translate("Tabulon::PDFExporter", "the disk is full or the file was cut short");
+            return OwnPdf::Failed;
+        }
+        return OwnPdf::Written;
+    });
+    if (queued != OwnPdf::NotDrawn)
+        return queued == OwnPdf::Written;
     const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
     // Printed into a file, the pages go to it through the suite's writer.
     PrintedFile output(printer);

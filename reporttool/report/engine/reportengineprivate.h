@@ -31,6 +31,7 @@ class QPrinter;
 class QProgressDialog;
 class QSettings;
 class QWidget;
+class ReplacingFile;
 
 namespace vorn {
 class CredentialStore;
@@ -292,6 +293,12 @@ private:
     // nothing printed, for any other printer, where the print system's command is missing, or for
     // a report that writer does not draw.
     OwnPdf renderIntoPrintQueue(QPrinter *printer);
+    // A print run onto a queue of the print system: write puts the pages into the PDF file it is
+    // given, inside a folder of the run's own, which is then handed to the queue with the printer's
+    // copies, collation, sides, document name and the print dialog's job options, and removed
+    // however the print ends. NotDrawn, with write not called, for a printer that is no queue or
+    // where the print system's command or the run's file is missing.
+    OwnPdf printThroughQueue(QPrinter *printer, const std::function<OwnPdf(ReplacingFile &file)> &write);
     static QString printedFileError(const QString &target, const QString &reason);
     bool choosePrinter(QPrinter **printer);
 

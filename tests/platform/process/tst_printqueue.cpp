@@ -21,20 +21,31 @@ private slots:
         QTest::addColumn<bool>("collate");
         QTest::addColumn<int>("sides");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("jobOptions");
         QTest::addColumn<QStringList>("options");
         QTest::newRow("one copy, one-sided")
-            << "Office" << 1 << true << int(PrintQueue::Sides::OneSided) << QString()
+            << "Office" << 1 << true << int(PrintQueue::Sides::OneSided) << QString() << QStringList()
             << QStringList{"-d", "Office", "-n", "1", "-o", "collate=true", "-o", "sides=one-sided"};
+        QTest::newRow("the print dialog's job options, one without a value")
+            << "Office" << 2 << true << int(PrintQueue::Sides::OneSided) << "List"
+            << QStringList{"number-up", "2", "page-set", "odd", "job-billing", "", "job-sheets", "none,none"}
+            << QStringList{"-d", "Office", "-n", "2", "-o", "collate=true", "-o", "sides=one-sided", "-t", "List",
+                           "-o", "number-up=2", "-o", "page-set=odd", "-o", "job-billing=", "-o", "job-sheets=none,none"};
+        QTest::newRow("a job option of shell characters, a name without its value")
+            << "Office" << 1 << true << int(PrintQueue::Sides::OneSided) << QString()
+            << QStringList{"job-billing", "$(id); rm x", "orphan"}
+            << QStringList{"-d", "Office", "-n", "1", "-o", "collate=true", "-o", "sides=one-sided",
+                           "-o", "job-billing=$(id); rm x"};
         QTest::newRow("three copies uncollated, long edge")
-            << "Office" << 3 << false << int(PrintQueue::Sides::LongEdge) << "Monthly list"
+            << "Office" << 3 << false << int(PrintQueue::Sides::LongEdge) << "Monthly list" << QStringList()
             << QStringList{"-d", "Office", "-n", "3", "-o", "collate=false", "-o", "sides=two-sided-long-edge",
                            "-t", "Monthly list"};
         QTest::newRow("short edge, a title of shell characters")
-            << "Floor 2; rm -rf x" << 2 << true << int(PrintQueue::Sides::ShortEdge) << "-t $(id) '月报' *"
+            << "Floor 2; rm -rf x" << 2 << true << int(PrintQueue::Sides::ShortEdge) << "-t $(id) '月报' *" << QStringList()
             << QStringList{"-d", "Floor 2; rm -rf x", "-n", "2", "-o", "collate=true", "-o",
                            "sides=two-sided-short-edge", "-t", "-t $(id) '月报' *"};
         QTest::newRow("no copies asked: one")
-            << "Office" << 0 << true << int(PrintQueue::Sides::OneSided) << QString()
+            << "Office" << 0 << true << int(PrintQueue::Sides::OneSided) << QString() << QStringList()
             << QStringList{"-d", "Office", "-n", "1", "-o", "collate=true", "-o", "sides=one-sided"};
     }
     void handsTheFileWithItsOptions()
@@ -44,6 +55,7 @@ private slots:
         QFETCH(bool, collate);
         QFETCH(int, sides);
         QFETCH(QString, title);
+        QFETCH(QStringList, jobOptions);
         QFETCH(QStringList, options);
         QTemporaryDir dir;
         StandInPrintQueue lp(dir.path());
@@ -61,6 +73,7 @@ private slots:
         queue.collate = collate;
         queue.sides = PrintQueue::Sides(sides);
         queue.title = title;
+        queue.options = jobOptions;
         QString error;
         QVERIFY2(queue.print(file, &error), qPrintable(error));
         QCOMPARE(lp.arguments(), options + QStringList{file});

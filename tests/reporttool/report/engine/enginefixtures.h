@@ -7,6 +7,7 @@
 #include "pagedesignintf.h"
 #include "reportengineprivate.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -93,6 +94,19 @@ inline QString pdfPageSize(const QString &fileName, int page)
 inline QString pdfText(const QString &fileName)
 {
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+}
+
+// The text of the pages from to to, laid out as on the sheet.
+inline QString pagesText(const QString &pdf, int from, int to)
+{
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
+                                                 QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
+}
+
+// What the print runs left in the user's temporary folder, given as the runtime folder.
+inline QStringList printRunEntries(const QString &runtime)
+{
+    return QDir(runtime + QStringLiteral("/tabulon_print")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // The fonts a PDF embeds, as pdffonts names them, without their subset tags.

@@ -3,7 +3,7 @@
 // back through. The file holds the export's pages and text ("Page N of M" too), only those of the
 // print range, and the print signals tell each page once it is complete. A printer that is a queue
 // of the print system is handed such a file through a stand-in lp, which records its arguments.
-// Reports the library's own writer does not draw still print whole through the printer. Every PDF
+// Reports the library's own writer does not draw still print whole through Qt's printer. Every PDF
 // is read back with pdfinfo, pdftotext and qpdf.
 #include "enginefixtures.h"
 #include "shapefixture.h"
@@ -34,13 +34,6 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString &fileName, QPrinter::PrinterM
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(fileName);
     return printer;
-}
-
-// The text of the pages from to to, laid out as on the sheet.
-QString pagesText(const QString &pdf, int from, int to)
-{
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(from),
-                                                 QStringLiteral("-l"), QString::number(to), pdf, QStringLiteral("-")});
 }
 
 // A printer that is a queue of the print system. Without a print server Qt lists no queues, so the
@@ -305,23 +298,70 @@ private slots:
         QCOMPARE(printRunEntries(), QStringList());
     }
 
-    // A report the library's writer does not draw goes to the queue through Qt's printer, as
-    // before: nothing is handed to lp by the report library.
-    void reportTheWriterDoesNotDrawGoesToAQueueThroughThePrinter()
+    // A report the library's writer does not draw goes to the queue as every print does: as the
+    // PDF file Qt's printer prints, handed to lp with the printer's copies, and removed afterwards.
+    void reportTheWriterDoesNotDrawGoesToAQueueAsAFile()
     {
         QTemporaryDir dir;
         Shape report(QStringLiteral("pictures"), 40, dir);
         QVERIFY(report.ready());
+        const QString exported = report.file(QStringLiteral("exported.pdf"));
+        QVERIFY(report.written(exported));
+        const int count = pdfPageCount(exported);
         QTemporaryDir queueDir;
         StandInPrintQueue lp(queueDir.path());
         QVERIFY(lp.ready());
         auto printer = queuePrinter(QStringLiteral("Office"));
+        printer->setCopyCount(2);
         QSignalSpy started(report.report(), &ReportEnginePrivate::printingStarted);
         QSignalSpy pageDone(report.report(), &ReportEnginePrivate::pagePrintingFinished);
-        report.report()->printReport(printer.get());
-        QVERIFY(!lp.ran());
+        QVERIFY2(report.report()->printReport(printer.get()), qPrintable(report.report()->lastError()));
+        QVERIFY(lp.ran());
         QCOMPARE(started.count(), 1);
-        QVERIFY(pageDone.count() > 1);
+        QCOMPARE(pageDone.count(), count);
+        const QStringList arguments = lp.arguments();
+        QCOMPARE(arguments.mid(0, 4), QStringList({QStringLiteral("-d"), QStringLiteral("Office"), QStringLiteral("-n"),
+                                                   QStringLiteral("2")}));
+        QVERIFY(!QFile::exists(arguments.last()));
+        const QString handed = lp.handedFile();
+        QCOMPARE(pdfPageCount(handed), count);
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), {handed}).contains(QStringLiteral("Producer:        Qt")));
+        const QString text = pdfText(handed);
+        QVERIFY(text.contains(QStringLiteral("A001-000040")));
+        QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
+        QVERIFY(qpdfAccepts(handed));
+        QCOMPARE(printRunEntries(), QStringList());
+    }
+
+    // The preview's pages go to a queue through the same file, and a refusal fails the print with
+    // lp's message.
+    void previewPagesGoToAQueueAsAFile()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 100, dir);
+        QVERIFY(report.ready());
+        ReportEnginePrivate *engine = report.report();
+        const StoredPages pages = engine->renderToStoredPages();
+        QTemporaryDir queueDir;
+        {
+            StandInPrintQueue lp(queueDir.path());
+            QVERIFY(lp.ready());
+            auto printer = queuePrinter(QStringLiteral("Office"));
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(2, 3);
+            QVERIFY2(engine->printPages(pages, printer.get()), qPrintable(engine->lastError()));
+            QVERIFY(lp.ran());
+            QCOMPARE(pdfPageCount(lp.handedFile()), 2);
+            QVERIFY(pagesText(lp.handedFile(), 2, 2).contains(QStringLiteral("Page 3 of %1").arg(pages.size())));
+        }
+        QTemporaryDir refusingDir;
+        StandInPrintQueue refusing(refusingDir.path(), QStringLiteral("lp: Destination \"Closed\" is not accepting jobs."));
+        QVERIFY(refusing.ready());
+        auto printer = queuePrinter(QStringLiteral("Closed"));
+        QVERIFY(!engine->printPages(pages, printer.get()));
+        QVERIFY(refusing.ran());
+        QVERIFY2(engine->lastError().contains(QStringLiteral("\"Closed\": lp ended with exit code 1: lp: Destination")),
+                 qPrintable(engine->lastError()));
         QCOMPARE(printRunEntries(), QStringList());
     }
 
@@ -358,9 +398,19 @@ private slots:
         const int queue = text.indexOf(QStringLiteral("ReportEnginePrivate::renderIntoPrintQueue("));
         QVERIFY(queue >= 0);
         const QString queueBody = text.mid(queue, text.indexOf(QStringLiteral("\n}\n"), queue) - queue);
-        QVERIFY(queueBody.contains(QStringLiteral("vorn::PrintQueue queue")));
-        QVERIFY(queueBody.contains(QStringLiteral("queue.print(")));
+        QVERIFY(queueBody.contains(QStringLiteral("printThroughQueue(printer")));
         QVERIFY(queueBody.contains(QStringLiteral("renderToOwnPdf(")));
+        // One place hands files to the queue, and printed pages go through it before Qt's printer.
+        QCOMPARE(text.count(QStringLiteral("vorn::PrintQueue queue")), 1);
+        QCOMPARE(text.count(QStringLiteral("queue.print(")), 1);
+        const int through = text.indexOf(QStringLiteral("ReportEnginePrivate::printThroughQueue("));
+        QVERIFY(through >= 0);
+        QVERIFY(text.mid(through, text.indexOf(QStringLiteral("\n}\n"), through) - through).contains(QStringLiteral("queue.print(")));
+        const int pagesRun = text.indexOf(QStringLiteral("bool ReportEnginePrivate::printPagesToPrinter("));
+        QVERIFY(pagesRun >= 0);
+        const QString pagesBody = text.mid(pagesRun, text.indexOf(QStringLiteral("\n}\n"), pagesRun) - pagesRun);
+        QVERIFY(pagesBody.indexOf(QStringLiteral("printThroughQueue(printer")) >= 0);
+        QVERIFY(pagesBody.indexOf(QStringLiteral("printThroughQueue(printer")) < pagesBody.indexOf(QStringLiteral("PrintProcessor run(")));
     }
 
     // Every render of the library that keeps its pages does so for the preview, or where a print
@@ -396,12 +446,7 @@ private slots:
     }
 
 private:
-    // What the print runs left in the user's temporary folder.
-    QStringList printRunEntries() const
-    {
-        return QDir(m_runtime.filePath(QStringLiteral("tabulon_print")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
+    QStringList printRunEntries() const { return EngineFixtures::printRunEntries(m_runtime.path()); }
 
     QTemporaryDir m_runtime;
 };
