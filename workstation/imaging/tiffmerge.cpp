@@ -1,6 +1,7 @@
 #include "tiffmerge.h"
 
 #include "imagesettings.h"
+#include "jpegstrips.h"
 #include "jpegrecoder.h"
 #include "pagefile.h"
 #include "pagereads.h"
@@ -321,10 +322,22 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
     return encoded;
 }
 
-// A TIFF page's directory as its file stores it: its strips unchanged, its resolution and
+// A TIFF page's directory as its file stores it: its strips as they are (JPEG strips with the same
+// coefficients, coded with Huffman tables of the page's own in fewer bytes), its resolution and
 // orientation as the document gives every page. Empty when libtiff takes it not.
-EncodedPage storedPageFile(const PageFile::StoredTiffPage &stored, const PageRef &ref)
+EncodedPage storedPageFile(PageFile::StoredTiffPage stored, const PageRef &ref)
 {
+    if (stored.compression == COMPRESSION_JPEG) {
+        JpegStrips::Page strips;
+        strips.width = stored.width;
+        strips.height = stored.height;
+        strips.rowsPerStrip = stored.rowsPerStrip;
+        strips.tables = std::move(stored.jpegTables);
+        strips.strips = std::move(stored.strips);
+        JpegStrips::optimiseHuffman(strips);
+        stored.jpegTables = std::move(strips.tables);
+        stored.strips = std::move(strips.strips);
+    }
     EncodedPage encoded;
     MemoryFile memory;
     TIFF *tif = openMemory(memory, "w");
@@ -395,7 +408,7 @@ EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const s
     };
     const auto copied = [&]() {
         PageFile::StoredTiffPage stored;
-        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(stored, ref) : EncodedPage();
+        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(std::move(stored), ref) : EncodedPage();
     };
     // A one-bit page is bilevel by its header: judged by decoding it without keeping its pixels.
     if (facts.format == QImage::Format_Mono && storedAsAsked(true)) {
@@ -600,16 +613,18 @@ enum class Decoding {
 // Bytes a page holds while in work: its compressed copy, and its samples unless it is decoded row
 // by row. The copy is about as large as the samples when stored without compression; JPEG makes a
 // scanned page about a fiftieth of them (a sixteenth leaves room for noisy photographs at high
-// quality), the lossless ones about a quarter. A page stored with more than eight bits or with
+// quality), the lossless ones about a quarter. A JPEG page whose strips are coded again holds its
+// coefficients too, two bytes a sample at most. A page stored with more than eight bits or with
 // alpha is decoded beside its eight-bit samples, beyond what is counted: rare, and one page.
-qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression)
+qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression, bool jpegStrips = false)
 {
     const quint64 pixels = rawBytes;
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
     const quint64 samples = decoding == Decoding::RowByRow ? 0 : pixels;
-    return qint64(copy + samples);
+    const quint64 coefficients = jpegStrips ? 2 * pixels : 0;
+    return qint64(copy + samples + coefficients);
 }
 
 PageCompression storedAs(const PageRef &page, const stCompressionSettings &settings)
@@ -664,7 +679,9 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
         const Decoding decoding = page.jpeg ? Decoding::RowByRow : Decoding::Whole;
-        return bytesInWork(page.rawBytes, decoding, storedAs(page, settings));
+        const PageCompression compression = storedAs(page, settings);
+        const bool jpegStrips = compression == PageCompression::Jpeg && page.tiffCompression == COMPRESSION_JPEG;
+        return bytesInWork(page.rawBytes, decoding, compression, jpegStrips);
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {
