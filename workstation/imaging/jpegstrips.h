@@ -4,12 +4,13 @@
 
 #include <vector>
 
-// The JPEG strips of a TIFF page coded again with Huffman tables made for the page: the DCT
-// coefficients stay exactly as they are, so the page decodes to the same pixels as before, while
-// its coded data is commonly a twentieth smaller than with the standard tables that TIFF writers
-// and scanners use, which are shared by every strip through the page's JPEGTables. The new tables
-// are shared the same way: they go into the page's JPEGTables and each strip stays a stream of its
-// own that holds none. Safe on worker threads.
+// The JPEG strips of a TIFF page coded again with Huffman tables made for the page: every strip
+// keeps its symbols (its DCT coefficients exactly, so the page decodes to the same pixels, strip by
+// strip as before) and only their codes change, commonly a seventh fewer bytes than the standard
+// tables that TIFF writers and scanners code with. The new tables are shared as the old ones were,
+// through the page's JPEGTables; each strip stays a stream of its own that holds none. The symbols
+// are read and written straight from the coded data, without the coefficients being formed: a few
+// milliseconds a page. Safe on worker threads.
 namespace JpegStrips {
 
 struct Page
@@ -23,9 +24,10 @@ struct Page
 };
 
 // Codes the strips of page again with tables of their own and replaces its tables and strips; false,
-// with page untouched, where they cannot be (strips that are not baseline or that differ in
-// anything but their coded data, strips not in whole rows of blocks, data libjpeg finds fault with)
-// or where the page would not come out smaller.
+// with page untouched, where they cannot be (strips that are not one baseline scan of all their
+// components, strips with tables, restarts or other markers of their own, strips whose frames
+// differ in anything but their height, data that does not decode as its frame says) or where the
+// page would not come out smaller.
 bool optimiseHuffman(Page &page);
 
 } // namespace JpegStrips

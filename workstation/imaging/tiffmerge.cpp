@@ -323,7 +323,7 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
 }
 
 // A TIFF page's directory as its file stores it: its strips as they are (JPEG strips with the same
-// coefficients, coded with Huffman tables of the page's own in fewer bytes), its resolution and
+// symbols, coded with Huffman tables of the page's own in fewer bytes), its resolution and
 // orientation as the document gives every page. Empty when libtiff takes it not.
 EncodedPage storedPageFile(PageFile::StoredTiffPage stored, const PageRef &ref)
 {
@@ -613,18 +613,16 @@ enum class Decoding {
 // Bytes a page holds while in work: its compressed copy, and its samples unless it is decoded row
 // by row. The copy is about as large as the samples when stored without compression; JPEG makes a
 // scanned page about a fiftieth of them (a sixteenth leaves room for noisy photographs at high
-// quality), the lossless ones about a quarter. A JPEG page whose strips are coded again holds its
-// coefficients too, two bytes a sample at most. A page stored with more than eight bits or with
+// quality), the lossless ones about a quarter. A page stored with more than eight bits or with
 // alpha is decoded beside its eight-bit samples, beyond what is counted: rare, and one page.
-qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression, bool jpegStrips = false)
+qint64 bytesInWork(quint64 rawBytes, Decoding decoding, PageCompression compression)
 {
     const quint64 pixels = rawBytes;
     const quint64 copy = compression == PageCompression::None   ? pixels
                          : compression == PageCompression::Jpeg ? pixels / 16
                                                                 : pixels / 4;
     const quint64 samples = decoding == Decoding::RowByRow ? 0 : pixels;
-    const quint64 coefficients = jpegStrips ? 2 * pixels : 0;
-    return qint64(copy + samples + coefficients);
+    return qint64(copy + samples);
 }
 
 PageCompression storedAs(const PageRef &page, const stCompressionSettings &settings)
@@ -679,9 +677,7 @@ Result mergeFiles(const QStringList &paths, const QString &destination, const Op
     source.bytesInWork = [&pages, settings](int i) {
         const PageRef &page = pages[size_t(i)];
         const Decoding decoding = page.jpeg ? Decoding::RowByRow : Decoding::Whole;
-        const PageCompression compression = storedAs(page, settings);
-        const bool jpegStrips = compression == PageCompression::Jpeg && page.tiffCompression == COMPRESSION_JPEG;
-        return bytesInWork(page.rawBytes, decoding, compression, jpegStrips);
+        return bytesInWork(page.rawBytes, decoding, storedAs(page, settings));
     };
     PixelBuffers buffers;
     source.encode = [&pages, &buffers, settings](int i) {

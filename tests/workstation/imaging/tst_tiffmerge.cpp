@@ -112,8 +112,8 @@ QString tiffField(const QString &path, const QString &field)
 }
 
 // The DCT coefficients of the JPEG strips of each directory, decoded by libjpeg from each strip and
-// the directory's JPEGTables: what a JPEG page is, whatever Huffman tables code it. Empty where a
-// strip does not decode.
+// the directory's JPEGTables, component after component down the whole page: what a JPEG page is,
+// however its strips divide it. Empty where a strip does not decode.
 QList<QVector<JCOEF>> stripCoefficients(const QString &path)
 {
     QList<QVector<JCOEF>> directories;
@@ -121,7 +121,7 @@ QList<QVector<JCOEF>> stripCoefficients(const QString &path)
     if (!tif)
         return directories;
     do {
-        QVector<JCOEF> coefficients;
+        QVector<JCOEF> components[4];
         uint32_t tableBytes = 0;
         void *tables = nullptr;
         const QByteArray shared = TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tableBytes, &tables) && tables
@@ -151,12 +151,12 @@ QList<QVector<JCOEF>> stripCoefficients(const QString &path)
             jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(strip.constData()), (unsigned long)strip.size());
             jpeg_read_header(&info, TRUE);
             jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
-            for (int c = 0; c < info.num_components; ++c) {
+            for (int c = 0; c < info.num_components && c < 4; ++c) {
                 const jpeg_component_info &component = info.comp_info[c];
                 for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
                     JBLOCKARRAY blocks = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], row, 1, FALSE);
                     for (JDIMENSION b = 0; b < component.width_in_blocks; ++b)
-                        coefficients.append(QVector<JCOEF>(blocks[0][b], blocks[0][b] + DCTSIZE2));
+                        components[c].append(QVector<JCOEF>(blocks[0][b], blocks[0][b] + DCTSIZE2));
                 }
             }
             jpeg_finish_decompress(&info);
@@ -166,7 +166,7 @@ QList<QVector<JCOEF>> stripCoefficients(const QString &path)
             TIFFClose(tif);
             return {};
         }
-        directories.append(coefficients);
+        directories.append(components[0] + components[1] + components[2] + components[3]);
     } while (TIFFReadDirectory(tif));
     TIFFClose(tif);
     return directories;
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(merged.size(), 1);
         QVERIFY(!merged.first().isEmpty());
         if (copied && compression == QLatin1String("JPEG")) {
-            // A JPEG page keeps its coefficients; only their Huffman coding is the page's own.
+            // A JPEG page keeps its coefficients; only their Huffman codes are the page's own.
             const QList<QVector<JCOEF>> coefficients = stripCoefficients(file("stored.tif"));
             QCOMPARE(coefficients.size(), 1);
             QVERIFY(!coefficients.first().isEmpty());
@@ -492,9 +492,10 @@ private slots:
         QCOMPARE(result.read().convertToFormat(QImage::Format_RGB32), source.read().convertToFormat(QImage::Format_RGB32));
     }
 
-    // JPEG pages asked as JPEG keep their DCT coefficients, coded again with Huffman tables made for
-    // the page: pixel for pixel the page stored, in fewer bytes than the source (and than tiffcp's
-    // document, which encodes the pages again at a loss).
+    // JPEG pages asked as JPEG keep their symbols, coded again with Huffman tables made for the page:
+    // the same DCT coefficients in the same strips, so the document decodes pixel for pixel to the
+    // pages stored, in fewer bytes than the source's pages and than tiffcp's document (which
+    // encodes them again at a loss).
     void jpegPagesKeepTheirCoefficientsInFewerBytes_data()
     {
         QTest::addColumn<bool>("grey");
