@@ -165,28 +165,40 @@ private:
 class BitWriter
 {
 public:
-    explicit BitWriter(QByteArray &out) : m_out(out) {}
+    explicit BitWriter(std::vector<uint8_t> &out) : m_out(out) {}
     void put(uint32_t code, int length)
     {
         m_buffer = m_buffer << length | code;
         m_bits += length;
-        while (m_bits >= 8) {
-            m_bits -= 8;
-            const char byte = char(uint8_t(m_buffer >> m_bits));
-            m_out.append(byte);
-            if (byte == char(0xFF))
-                m_out.append('\0');
-        }
+        if (m_bits >= 32)
+            emit();
     }
-    // The last byte padded with ones.
-    void finish()
+    // The last byte padded with ones; the bytes written.
+    size_t finish()
     {
-        if (m_bits > 0)
-            put((1u << (8 - m_bits)) - 1, 8 - m_bits);
+        if (m_bits % 8)
+            put((1u << (8 - m_bits % 8)) - 1, 8 - m_bits % 8);
+        emit();
+        return m_size;
     }
 
 private:
-    QByteArray &m_out;
+    void emit()
+    {
+        if (m_size + 16 > m_out.size())
+            m_out.resize(m_out.size() * 2 + 1024);
+        uint8_t *out = m_out.data();
+        while (m_bits >= 8) {
+            m_bits -= 8;
+            const uint8_t byte = uint8_t(m_buffer >> m_bits);
+            out[m_size++] = byte;
+            if (byte == 0xFF)
+                out[m_size++] = 0;
+        }
+    }
+
+    std::vector<uint8_t> &m_out;
+    size_t m_size = 0;
     uint64_t m_buffer = 0;
     int m_bits = 0;
 };
@@ -528,22 +540,26 @@ bool optimiseHuffman(Page &page)
 
     // Every strip's symbols in the new codes, behind its own markers.
     std::vector<QByteArray> strips(count);
+    std::vector<uint8_t> coded;
     for (size_t s = 0; s < count; ++s) {
-        QByteArray &strip = strips[s];
-        strip.reserve(page.strips[s].size());
-        strip.append(page.strips[s].constData(), layouts[s].headerEnd);
-        BitWriter writer(strip);
+        BitWriter writer(coded);
         for (size_t i = stripStart[s]; i < stripStart[s + 1]; ++i) {
             const uint32_t r = symbols[i];
             const int table = int(r >> 28);
             const int symbol = int(r >> 20) & 0xFF;
-            writer.put(code[table][symbol], length[table][symbol]);
+            // The code and the bits that follow it, in one go (at most 32 bits).
             const int extraLength = int(r >> 16) & 15;
-            if (extraLength)
-                writer.put(r & 0xFFFF, extraLength);
+            writer.put(uint32_t(code[table][symbol]) << extraLength | (r & 0xFFFF),
+                       length[table][symbol] + extraLength);
         }
-        writer.finish();
-        strip.append("\xFF\xD9", 2);
+        const size_t size = writer.finish();
+        const int header = layouts[s].headerEnd;
+        QByteArray &strip = strips[s];
+        strip.resize(header + int(size) + 2);
+        std::memcpy(strip.data(), page.strips[s].constData(), size_t(header));
+        std::memcpy(strip.data() + header, coded.data(), size);
+        strip[header + int(size)] = char(0xFF);
+        strip[header + int(size) + 1] = char(0xD9);
     }
     if (bytesOf(newTables, strips) >= bytesOf(page.tables, page.strips))
         return false;

@@ -456,22 +456,19 @@ EncodedPage encodeRows(const PageRef &ref, const stCompressionSettings &settings
     TIFF *tif = openMemory(memory, "w");
     if (!tif)
         return encoded;
-    QByteArray line;
     const bool decoded = file.readRows(
         ref.frame,
         [&](int width, int height, QImage::Format format) {
             vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height), format, dotsPerMeter(ref.xDpi),
                                     dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi), layout);
-            line.resize(int(TIFFScanlineSize(tif)));
             return (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888)
-                   && line.size() >= width * (format == QImage::Format_Grayscale8 ? 1 : 3);
+                   && TIFFScanlineSize(tif) == tmsize_t(width) * (format == QImage::Format_Grayscale8 ? 1 : 3);
         },
-        [&](const uchar *row, int y) {
+        [&](uchar *row, int y) {
             if (blackAndWhite && onlyBlackAndWhiteRows)
                 onlyBlackAndWhiteRows = blackAndWhiteRow(row, ref.width, ref.format == QImage::Format_RGB888);
-            // libtiff may work on the row it is given: it gets a copy.
-            memcpy(line.data(), row, size_t(line.size()));
-            return TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+            // The predictor works on the row in place: it is ours until the next one.
+            return TIFFWriteScanline(tif, row, uint32_t(y), 0) >= 0;
         });
     if (blackAndWhite)
         *blackAndWhite = decoded && onlyBlackAndWhiteRows;
