@@ -525,7 +525,19 @@ bool optimiseHuffman(Page &page)
         uint8_t ordered[256];
         int symbolCount = 0;
         optimalTable(frequencies[t], counts, ordered, symbolCount);
+        // Frequencies far enough apart give codes past 32 bits, which the shortening does not take:
+        // such a page keeps its own tables.
+        HuffmanTable made;
+        std::memcpy(made.counts, counts, sizeof counts);
+        std::memcpy(made.symbols, ordered, size_t(symbolCount));
+        made.symbolCount = symbolCount;
+        if (!prepare(made))
+            return false;
         codesOf(counts, ordered, code[t], length[t]);
+        for (int symbol = 0; symbol < 256; ++symbol) {
+            if (frequencies[t][symbol] && length[t][symbol] == 0)
+                return false;
+        }
         huffman += char((t / 4) << 4 | (t % 4));
         huffman.append(reinterpret_cast<const char *>(counts + 1), 16);
         huffman.append(reinterpret_cast<const char *>(ordered), symbolCount);
