@@ -1,13 +1,15 @@
 // The TIFF merge of scanned TIFF pages beside libtiff's own tiffcp, both on one thread, in one run:
 // 200 typed A4 pages at 300 dpi, each a TIFF file of its own, in four shapes of scanned volume
 // (bilevel Group 4, grey and colour LZW with the predictor, colour JPEG). Where the settings ask for
-// the compression the pages have, ours copies their strips as they are once each page is judged by
-// decoding, and tiffcp keeps the compression (it decodes and encodes again); one shape asks for
-// another compression (the colour JPEG pages as LZW), which both encode. Each side is a process of
-// its own started from nothing (ours this program again), its file synced to disk before it counts
-// as written. Every output is checked (its directories, compressions and resolutions by tiffinfo,
-// each page decoded by tiffcmp against the source where the pages are copied or lossless); a ratio
-// is printed only where both passed, beside the two files' sizes. Beside the whole processes it
+// the compression the pages have, ours copies their coded data once each page is judged by
+// decoding (JPEG strips with the same coefficients in Huffman codes made for the page), and tiffcp
+// keeps the compression (it decodes and encodes again, JPEG at a loss); one shape asks for another
+// compression (the colour JPEG pages as LZW), which both encode. Each side is a process of its own
+// started from nothing (ours this program again), its file synced to disk before it counts as
+// written. Every output is checked (its directories, compressions and resolutions by tiffinfo,
+// each page decoded by tiffcmp against the source where the pages are copied or lossless: JPEG
+// pages decoded to RGB by tiffcp first); a ratio is printed only where both passed, beside the two
+// files' sizes. Beside the whole processes it
 // compares the merge itself, timed inside our process from the call to the file in place (what the
 // operator waits for in the workstation, which has long started), with tiffcp's whole process
 // (whose start takes a millisecond or two, where ours, a program of the whole image library,
@@ -54,7 +56,8 @@ struct Shape
     int tifBw;
     QString peer;     // tiffcp's -c, empty to keep the pages' own
     QString expected; // the compression tiffinfo names in both outputs
-    bool lossless;    // every page of the output decodes to its source
+    bool lossless;    // every page of either output decodes to its source
+    bool copied;      // every page of ours decodes to its source (tiffcp's JPEG is encoded again)
 };
 
 QString runOutput(const QString &program, const QStringList &arguments)
@@ -114,7 +117,7 @@ Side measure(const std::function<bool()> &work)
 
 // tiffinfo's directories, compressions and resolutions; with lossless, every page decoded against
 // its source by tiffcmp.
-bool check(const QString &tif, const QStringList &pages, const Shape &shape, QString *text)
+bool check(const QString &tif, const QStringList &pages, const Shape &shape, bool exact, QString *text)
 {
     const QString info = runOutput("tiffinfo", {tif});
     const int directories = info.count("TIFF Directory at offset");
@@ -126,24 +129,37 @@ bool check(const QString &tif, const QStringList &pages, const Shape &shape, QSt
             resolutions << line.section(':', 1).trimmed();
     }
     int same = 0;
-    if (shape.lossless) {
+    if (exact) {
         // tiffcmp compares first directories: each page is split out of the document first.
         QTemporaryDir split;
         runOutput("tiffsplit", {tif, split.filePath("page")});
         const QStringList parts = QDir(split.path()).entryList({"page*.tif"}, QDir::Files, QDir::Name);
         for (int i = 0; i < parts.size() && i < pages.size(); ++i) {
+            QString source = pages.at(i);
+            QString page = split.filePath(parts.at(i));
+            // tiffcmp reads no JPEG in YCbCr: such pages are decoded to RGB first.
+            if (shape.stored.startsWith(QLatin1String("jpeg"))) {
+                runOutput("tiffcp", {"-c", "none", source, split.filePath("source.rgb.tif")});
+                source = split.filePath("source.rgb.tif");
+            }
+            if (shape.expected == QLatin1String("JPEG")) {
+                runOutput("tiffcp", {"-c", "none", page, split.filePath("page.rgb.tif")});
+                page = split.filePath("page.rgb.tif");
+            }
             QProcess compare;
-            compare.start("tiffcmp", {"-t", pages.at(i), split.filePath(parts.at(i))});
+            compare.start("tiffcmp", {"-t", source, page});
             compare.waitForFinished(-1);
             same += compare.exitStatus() == QProcess::NormalExit && compare.exitCode() == 0;
+            QFile::remove(split.filePath("source.rgb.tif"));
+            QFile::remove(split.filePath("page.rgb.tif"));
         }
     }
     const bool ok = directories == pages.size() && compressions == QSet<QString>{shape.expected}
-                    && resolutions == QSet<QString>{"300, 300 pixels/inch"} && (!shape.lossless || same == pages.size());
+                    && resolutions == QSet<QString>{"300, 300 pixels/inch"} && (!exact || same == pages.size());
     *text = QStringLiteral("%1 pages, %2, %3%4, %5 MB")
                 .arg(directories)
                 .arg(QStringList(compressions.values()).join("/"), QStringList(resolutions.values()).join("/"))
-                .arg(shape.lossless ? QStringLiteral(", %1 decode as their sources").arg(same) : QString())
+                .arg(exact ? QStringLiteral(", %1 decode as their sources").arg(same) : QString())
                 .arg(QFileInfo(tif).size() / 1e6, 0, 'f', 2);
     return ok;
 }
@@ -178,12 +194,12 @@ int main(int argc, char **argv)
         return mergeAlone(app.arguments().mid(2));
     const int count = argc > 1 && QString(argv[1]).toInt() > 0 ? QString(argv[1]).toInt() : 200;
     QList<Shape> shapes = {
-        {"bilevel Group 4", BenchPages::Bilevel, "g4", 12, 8, QString(), "CCITT Group 4", true},
-        {"grey LZW", BenchPages::Grey, "lzw:2", 15, 8, QString(), "LZW", true},
-        {"colour LZW", BenchPages::Colour, "lzw:2", 15, 8, QString(), "LZW", true},
+        {"bilevel Group 4", BenchPages::Bilevel, "g4", 12, 8, QString(), "CCITT Group 4", true, true},
+        {"grey LZW", BenchPages::Grey, "lzw:2", 15, 8, QString(), "LZW", true, true},
+        {"colour LZW", BenchPages::Colour, "lzw:2", 15, 8, QString(), "LZW", true, true},
         // tiffcp encodes the pages again at the quality the settings give (its own is 75).
-        {"colour JPEG", BenchPages::Colour, "jpeg:85", 12, 8, "jpeg:85", "JPEG", false},
-        {"colour JPEG as LZW", BenchPages::Colour, "jpeg:85", 15, 8, "lzw:2", "LZW", false},
+        {"colour JPEG", BenchPages::Colour, "jpeg:85", 12, 8, "jpeg:85", "JPEG", false, true},
+        {"colour JPEG as LZW", BenchPages::Colour, "jpeg:85", 15, 8, "lzw:2", "LZW", true, true},
     };
     if (argc > 4 && QByteArray(argv[1]) == "--pages") {
         const QStringList pages = makePages(argv[4], shapes.value(QString(argv[2]).toInt()), QString(argv[3]).toInt());
@@ -216,8 +232,8 @@ int main(int argc, char **argv)
             const QStringList compression = shape.peer.isEmpty() ? QStringList() : QStringList{"-c", shape.peer};
             return BenchProcess::runTool("tiffcp", compression + pages + QStringList{theirs}) && BenchProcess::syncedToDisk(theirs);
         });
-        our.ok = our.ok && check(ours, pages, shape, &our.checked);
-        peer.ok = peer.ok && check(theirs, pages, shape, &peer.checked);
+        our.ok = our.ok && check(ours, pages, shape, shape.copied, &our.checked);
+        peer.ok = peer.ok && check(theirs, pages, shape, shape.lossless, &peer.checked);
         QFile load("/proc/loadavg");
         load.open(QIODevice::ReadOnly);
         const bool compared = our.ok && peer.ok;

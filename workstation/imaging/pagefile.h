@@ -110,7 +110,8 @@ public:
     // soon as start or row is, or when the page does not decode whole, which may show only after
     // the last row (so nothing made of the rows may count before this returns true).
     using RowStart = std::function<bool(int width, int height, QImage::Format format)>;
-    using RowSink = std::function<bool(const uchar *row, int y)>;
+    // The row is the sink's to work on (an encoder may change it in place) until it returns.
+    using RowSink = std::function<bool(uchar *row, int y)>;
     bool readRows(int index, const RowStart &start, const RowSink &row);
     // Decodes page index without keeping its pixels: true when it decodes whole. A JPEG is judged
     // by its coded data alone (every coefficient read), which is all decoding could fault.

@@ -1,6 +1,7 @@
 #include "tiffmerge.h"
 
 #include "imagesettings.h"
+#include "jpegstrips.h"
 #include "jpegrecoder.h"
 #include "pagefile.h"
 #include "pagereads.h"
@@ -321,10 +322,22 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
     return encoded;
 }
 
-// A TIFF page's directory as its file stores it: its strips unchanged, its resolution and
+// A TIFF page's directory as its file stores it: its strips as they are (JPEG strips with the same
+// symbols, coded with Huffman tables of the page's own in fewer bytes), its resolution and
 // orientation as the document gives every page. Empty when libtiff takes it not.
-EncodedPage storedPageFile(const PageFile::StoredTiffPage &stored, const PageRef &ref)
+EncodedPage storedPageFile(PageFile::StoredTiffPage stored, const PageRef &ref)
 {
+    if (stored.compression == COMPRESSION_JPEG) {
+        JpegStrips::Page strips;
+        strips.width = stored.width;
+        strips.height = stored.height;
+        strips.rowsPerStrip = stored.rowsPerStrip;
+        strips.tables = std::move(stored.jpegTables);
+        strips.strips = std::move(stored.strips);
+        JpegStrips::optimiseHuffman(strips);
+        stored.jpegTables = std::move(strips.tables);
+        stored.strips = std::move(strips.strips);
+    }
     EncodedPage encoded;
     MemoryFile memory;
     TIFF *tif = openMemory(memory, "w");
@@ -395,7 +408,7 @@ EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const s
     };
     const auto copied = [&]() {
         PageFile::StoredTiffPage stored;
-        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(stored, ref) : EncodedPage();
+        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(std::move(stored), ref) : EncodedPage();
     };
     // A one-bit page is bilevel by its header: judged by decoding it without keeping its pixels.
     if (facts.format == QImage::Format_Mono && storedAsAsked(true)) {
@@ -443,22 +456,19 @@ EncodedPage encodeRows(const PageRef &ref, const stCompressionSettings &settings
     TIFF *tif = openMemory(memory, "w");
     if (!tif)
         return encoded;
-    QByteArray line;
     const bool decoded = file.readRows(
         ref.frame,
         [&](int width, int height, QImage::Format format) {
             vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height), format, dotsPerMeter(ref.xDpi),
                                     dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi), layout);
-            line.resize(int(TIFFScanlineSize(tif)));
             return (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888)
-                   && line.size() >= width * (format == QImage::Format_Grayscale8 ? 1 : 3);
+                   && TIFFScanlineSize(tif) == tmsize_t(width) * (format == QImage::Format_Grayscale8 ? 1 : 3);
         },
-        [&](const uchar *row, int y) {
+        [&](uchar *row, int y) {
             if (blackAndWhite && onlyBlackAndWhiteRows)
                 onlyBlackAndWhiteRows = blackAndWhiteRow(row, ref.width, ref.format == QImage::Format_RGB888);
-            // libtiff may work on the row it is given: it gets a copy.
-            memcpy(line.data(), row, size_t(line.size()));
-            return TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+            // The predictor works on the row in place: it is ours until the next one.
+            return TIFFWriteScanline(tif, row, uint32_t(y), 0) >= 0;
         });
     if (blackAndWhite)
         *blackAndWhite = decoded && onlyBlackAndWhiteRows;

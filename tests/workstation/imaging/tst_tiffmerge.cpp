@@ -3,6 +3,7 @@
 // that cannot finish (a damaged page, a full disk) leaves no file and an earlier document untouched.
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
+#include "jpegerrors.h"
 #include "jpegrecoder.h"
 #include "testtools.h"
 #include "pagefile.h"
@@ -108,6 +109,67 @@ QString tiffField(const QString &path, const QString &field)
             return line.section(':', 1).trimmed();
     }
     return QString();
+}
+
+// The DCT coefficients of the JPEG strips of each directory, decoded by libjpeg from each strip and
+// the directory's JPEGTables, component after component down the whole page: what a JPEG page is,
+// however its strips divide it. Empty where a strip does not decode.
+QList<QVector<JCOEF>> stripCoefficients(const QString &path)
+{
+    QList<QVector<JCOEF>> directories;
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return directories;
+    do {
+        QVector<JCOEF> components[4];
+        uint32_t tableBytes = 0;
+        void *tables = nullptr;
+        const QByteArray shared = TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tableBytes, &tables) && tables
+                                      ? QByteArray(static_cast<const char *>(tables), int(tableBytes))
+                                      : QByteArray();
+        std::vector<QByteArray> strips;
+        for (tstrip_t i = 0; i < TIFFNumberOfStrips(tif); ++i) {
+            QByteArray strip(int(TIFFRawStripSize(tif, i)), Qt::Uninitialized);
+            TIFFReadRawStrip(tif, i, strip.data(), strip.size());
+            strips.push_back(strip);
+        }
+        jpeg_decompress_struct info;
+        JpegErrors::Trouble trouble;
+        JpegErrors::Manager errors;
+        info.err = JpegErrors::install(errors, trouble);
+        jpeg_create_decompress(&info);
+        if (setjmp(trouble.jump)) {
+            jpeg_destroy_decompress(&info);
+            TIFFClose(tif);
+            return {};
+        }
+        if (!shared.isEmpty()) {
+            jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(shared.constData()), (unsigned long)shared.size());
+            jpeg_read_header(&info, FALSE);
+        }
+        for (const QByteArray &strip : strips) {
+            jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(strip.constData()), (unsigned long)strip.size());
+            jpeg_read_header(&info, TRUE);
+            jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
+            for (int c = 0; c < info.num_components && c < 4; ++c) {
+                const jpeg_component_info &component = info.comp_info[c];
+                for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+                    JBLOCKARRAY blocks = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], row, 1, FALSE);
+                    for (JDIMENSION b = 0; b < component.width_in_blocks; ++b)
+                        components[c].append(QVector<JCOEF>(blocks[0][b], blocks[0][b] + DCTSIZE2));
+                }
+            }
+            jpeg_finish_decompress(&info);
+        }
+        jpeg_destroy_decompress(&info);
+        if (trouble.warned) {
+            TIFFClose(tif);
+            return {};
+        }
+        directories.append(components[0] + components[1] + components[2] + components[3]);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return directories;
 }
 
 QStringList filesIn(const QString &folder)
@@ -291,7 +353,15 @@ private slots:
         QCOMPARE(source.size(), 1);
         QCOMPARE(merged.size(), 1);
         QVERIFY(!merged.first().isEmpty());
-        QCOMPARE(merged.first() == source.first(), copied);
+        if (copied && compression == QLatin1String("JPEG")) {
+            // A JPEG page keeps its coefficients; only their Huffman codes are the page's own.
+            const QList<QVector<JCOEF>> coefficients = stripCoefficients(file("stored.tif"));
+            QCOMPARE(coefficients.size(), 1);
+            QVERIFY(!coefficients.first().isEmpty());
+            QVERIFY(stripCoefficients(file("stored-merged.tif")) == coefficients);
+        } else {
+            QCOMPARE(merged.first() == source.first(), copied);
+        }
         // Either way the page is the one stored (lossless pages pixel for pixel).
         QImageReader original(file("stored.tif"));
         QImageReader result(file("stored-merged.tif"));
@@ -420,6 +490,68 @@ private slots:
         QImageReader source(file("strips.tif"));
         QImageReader result(file("strips-merged.tif"));
         QCOMPARE(result.read().convertToFormat(QImage::Format_RGB32), source.read().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // JPEG pages asked as JPEG keep their symbols, coded again with Huffman tables made for the page:
+    // the same DCT coefficients in the same strips, so the document decodes pixel for pixel to the
+    // pages stored, in fewer bytes than the source's pages and than tiffcp's document (which
+    // encodes them again at a loss).
+    void jpegPagesKeepTheirCoefficientsInFewerBytes_data()
+    {
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<int>("rows"); // of the source's strips
+        QTest::newRow("colour, strips of 16 rows") << false << 16;
+        QTest::newRow("colour, strips of 64 rows") << false << 64;
+        QTest::newRow("colour, one strip") << false << 4000;
+        QTest::newRow("grey, strips of 8 rows") << true << 8;
+        QTest::newRow("grey, one strip") << true << 4000;
+    }
+    void jpegPagesKeepTheirCoefficientsInFewerBytes()
+    {
+        QFETCH(bool, grey);
+        QFETCH(int, rows);
+        // 1203 rows: the last strip is short.
+        QImage page = a4Page(6).copy(0, 0, 2480, 1203).convertToFormat(QImage::Format_RGB888);
+        if (grey)
+            page = page.convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(page.save(file("huffman-plain.tif"), "TIFF"));
+        QFile::remove(file("huffman.tif"));
+        run(QStringLiteral("tiffcp"), {"-c", "jpeg:85", "-r", QString::number(rows), file("huffman-plain.tif"), file("huffman.tif")});
+        QCOMPARE(tiffinfo(file("huffman.tif")).compressions, QStringList{"JPEG"});
+        stCompressionSettings settings;
+        settings.tifColor = 12;
+        ImageSettings::setCompression(settings);
+        QString failure;
+        const bool ok = ImageMagickHelper::imagesToMultiPageTif({file("huffman.tif"), file("huffman.tif")},
+                                                                file("huffman-merged.tif"), &failure);
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY2(ok, qPrintable(failure));
+        QCOMPARE(tiffinfo(file("huffman-merged.tif")).compressions, (QStringList{"JPEG", "JPEG"}));
+        const QList<QVector<JCOEF>> source = stripCoefficients(file("huffman.tif"));
+        QCOMPARE(source.size(), 1);
+        QVERIFY(!source.first().isEmpty());
+        QCOMPARE(stripCoefficients(file("huffman-merged.tif")), (QList<QVector<JCOEF>>{source.first(), source.first()}));
+        const QList<QList<QByteArray>> stored = storedStrips(file("huffman.tif"));
+        const QList<QList<QByteArray>> merged = storedStrips(file("huffman-merged.tif"));
+        QCOMPARE(merged.size(), 2);
+        QCOMPARE(merged.first().size(), stored.first().size());
+        qint64 storedBytes = 0;
+        qint64 mergedBytes = 0;
+        for (int i = 0; i < stored.first().size(); ++i) {
+            storedBytes += stored.first().at(i).size();
+            mergedBytes += merged.first().at(i).size();
+        }
+        QVERIFY2(mergedBytes < storedBytes * 97 / 100, qPrintable(QStringLiteral("%1 of %2").arg(mergedBytes).arg(storedBytes)));
+        QFile::remove(file("huffman-tiffcp.tif"));
+        run(QStringLiteral("tiffcp"), {"-c", "jpeg:85", file("huffman.tif"), file("huffman.tif"), file("huffman-tiffcp.tif")});
+        QVERIFY2(QFileInfo(file("huffman-merged.tif")).size() <= QFileInfo(file("huffman-tiffcp.tif")).size(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(file("huffman-merged.tif")).size())
+                                .arg(QFileInfo(file("huffman-tiffcp.tif")).size())));
+        QImageReader before(file("huffman.tif"));
+        QImageReader after(file("huffman-merged.tif"));
+        const QImage expected = before.read().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(after.read().convertToFormat(QImage::Format_RGB32), expected);
     }
 
     // A palette page of black and white alone is bilevel, whatever depth its file gives (a one-bit
