@@ -1,5 +1,10 @@
 #include "jpegstrips.h"
 
+#include "jpeghuffman.h"
+
+#include <algorithm>
+#include <array>
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -339,81 +344,17 @@ bool readBlock(BitReader &reader, const HuffmanTable (&tables)[tableCount], int 
     return true;
 }
 
-// Huffman code lengths for the frequencies, at most 16 bits, no code of all ones (JPEG's Annex K.2):
-// counts of each length and the symbols by length, as a DHT lists them.
+// The page's table for the frequencies, as a DHT lists it: counts of each length and the symbols
+// by length (the same tables the progressive coder makes).
 void optimalTable(const uint32_t (&counted)[257], uint8_t (&counts)[17], uint8_t (&symbols)[256], int &symbolCount)
 {
-    int64_t frequency[257];
-    for (int i = 0; i < 257; ++i)
-        frequency[i] = counted[i];
-    // A symbol of its own keeps the all-ones code out of use.
-    frequency[256] = 1;
-    int codeSize[257] = {};
-    int others[257];
-    for (int &other : others)
-        other = -1;
-    for (;;) {
-        int c1 = -1;
-        int64_t least = INT64_MAX;
-        for (int i = 0; i <= 256; ++i) {
-            if (frequency[i] && frequency[i] <= least) {
-                least = frequency[i];
-                c1 = i;
-            }
-        }
-        int c2 = -1;
-        least = INT64_MAX;
-        for (int i = 0; i <= 256; ++i) {
-            if (frequency[i] && frequency[i] <= least && i != c1) {
-                least = frequency[i];
-                c2 = i;
-            }
-        }
-        if (c2 < 0)
-            break;
-        frequency[c1] += frequency[c2];
-        frequency[c2] = 0;
-        ++codeSize[c1];
-        while (others[c1] >= 0) {
-            c1 = others[c1];
-            ++codeSize[c1];
-        }
-        others[c1] = c2;
-        ++codeSize[c2];
-        while (others[c2] >= 0) {
-            c2 = others[c2];
-            ++codeSize[c2];
-        }
-    }
-    int bits[33] = {};
-    for (int i = 0; i <= 256; ++i) {
-        if (codeSize[i])
-            ++bits[qMin(codeSize[i], 32)];
-    }
-    for (int i = 32; i > 16; --i) {
-        while (bits[i] > 0) {
-            int j = i - 2;
-            while (bits[j] == 0)
-                --j;
-            bits[i] -= 2;
-            bits[i - 1] += 1;
-            bits[j + 1] += 2;
-            bits[j] -= 1;
-        }
-    }
-    int longest = 16;
-    while (bits[longest] == 0)
-        --longest;
-    bits[longest] -= 1; // the reserved symbol's code
-    for (int i = 0; i <= 16; ++i)
-        counts[i] = uint8_t(i == 0 ? 0 : bits[i]);
-    symbolCount = 0;
-    for (int length = 1; length <= 32; ++length) {
-        for (int symbol = 0; symbol < 256; ++symbol) {
-            if (codeSize[symbol] == length)
-                symbols[symbolCount++] = uint8_t(symbol);
-        }
-    }
+    std::array<uint32_t, 256> symbolCounts;
+    std::copy(counted, counted + 256, symbolCounts.begin());
+    const JpegHuffman::HuffmanTable table = JpegHuffman::optimalTable(symbolCounts);
+    std::copy(table.counts.begin(), table.counts.end(), counts);
+    counts[0] = 0;
+    symbolCount = int(table.symbols.size());
+    std::copy(table.symbols.begin(), table.symbols.end(), symbols);
 }
 
 // The codes of a table: code and length of each symbol.
@@ -525,8 +466,7 @@ bool optimiseHuffman(Page &page)
         uint8_t ordered[256];
         int symbolCount = 0;
         optimalTable(frequencies[t], counts, ordered, symbolCount);
-        // Frequencies far enough apart give codes past 32 bits, which the shortening does not take:
-        // such a page keeps its own tables.
+        // A table that is no prefix code (which no count should give) leaves the page as it was.
         HuffmanTable made;
         std::memcpy(made.counts, counts, sizeof counts);
         std::memcpy(made.symbols, ordered, size_t(symbolCount));
