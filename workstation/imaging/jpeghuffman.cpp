@@ -119,4 +119,20 @@ HuffmanTable optimalTable(const std::array<uint32_t, 256> &counted)
     return tableOfSizes(codeSize);
 }
 
+Codes codesOf(const HuffmanTable &table)
+{
+    Codes codes;
+    uint32_t code = 0;
+    size_t next = 0;
+    for (int length = 1; length <= 16; ++length) {
+        for (int i = 0; i < table.counts[size_t(length)]; ++i) {
+            const uint8_t symbol = table.symbols[next++];
+            codes.code[symbol] = code++;
+            codes.length[symbol] = uint8_t(length);
+        }
+        code <<= 1;
+    }
+    return codes;
+}
+
 } // namespace JpegHuffman

@@ -15,6 +15,16 @@ struct HuffmanTable
     std::vector<uint8_t> symbols;
 };
 
+// The code of each symbol of a table, and its length (0 for a symbol the table has not).
+struct Codes
+{
+    uint32_t code[256] = {};
+    uint8_t length[256] = {};
+};
+
+// The canonical codes of a table, as a JPEG decoder reads them from it.
+Codes codesOf(const HuffmanTable &table);
+
 // The shortest code for the symbols counted, none longer than 16 bits and none all ones (which
 // would read as the fill before a marker).
 HuffmanTable optimalTable(const std::array<uint32_t, 256> &counted);

@@ -344,34 +344,6 @@ bool readBlock(BitReader &reader, const HuffmanTable (&tables)[tableCount], int 
     return true;
 }
 
-// The page's table for the frequencies, as a DHT lists it: counts of each length and the symbols
-// by length (the same tables the progressive coder makes).
-void optimalTable(const uint32_t (&counted)[257], uint8_t (&counts)[17], uint8_t (&symbols)[256], int &symbolCount)
-{
-    std::array<uint32_t, 256> symbolCounts;
-    std::copy(counted, counted + 256, symbolCounts.begin());
-    const JpegHuffman::HuffmanTable table = JpegHuffman::optimalTable(symbolCounts);
-    std::copy(table.counts.begin(), table.counts.end(), counts);
-    counts[0] = 0;
-    symbolCount = int(table.symbols.size());
-    std::copy(table.symbols.begin(), table.symbols.end(), symbols);
-}
-
-// The codes of a table: code and length of each symbol.
-void codesOf(const uint8_t (&counts)[17], const uint8_t (&symbols)[256], uint16_t (&code)[256], uint8_t (&length)[256])
-{
-    uint32_t next = 0;
-    int index = 0;
-    for (int l = 1; l <= 16; ++l) {
-        for (int i = 0; i < counts[l]; ++i) {
-            code[symbols[index]] = uint16_t(next++);
-            length[symbols[index]] = uint8_t(l);
-            ++index;
-        }
-        next <<= 1;
-    }
-}
-
 qint64 bytesOf(const QByteArray &tables, const std::vector<QByteArray> &strips)
 {
     qint64 total = tables.size();
@@ -457,30 +429,29 @@ bool optimiseHuffman(Page &page)
 
     // The page's own tables.
     QByteArray huffman;
-    uint16_t code[tableCount][256] = {};
-    uint8_t length[tableCount][256] = {};
+    JpegHuffman::Codes codes[tableCount];
     for (int t = 0; t < tableCount; ++t) {
         if (!used[t])
             continue;
-        uint8_t counts[17];
-        uint8_t ordered[256];
-        int symbolCount = 0;
-        optimalTable(frequencies[t], counts, ordered, symbolCount);
+        std::array<uint32_t, 256> counted;
+        std::copy(frequencies[t], frequencies[t] + 256, counted.begin());
+        const JpegHuffman::HuffmanTable table = JpegHuffman::optimalTable(counted);
+        const int symbolCount = int(table.symbols.size());
         // A table that is no prefix code (which no count should give) leaves the page as it was.
         HuffmanTable made;
-        std::memcpy(made.counts, counts, sizeof counts);
-        std::memcpy(made.symbols, ordered, size_t(symbolCount));
+        std::copy(table.counts.begin() + 1, table.counts.end(), made.counts + 1);
+        std::copy(table.symbols.begin(), table.symbols.end(), made.symbols);
         made.symbolCount = symbolCount;
         if (!prepare(made))
             return false;
-        codesOf(counts, ordered, code[t], length[t]);
+        codes[t] = JpegHuffman::codesOf(table);
         for (int symbol = 0; symbol < 256; ++symbol) {
-            if (frequencies[t][symbol] && length[t][symbol] == 0)
+            if (frequencies[t][symbol] && codes[t].length[symbol] == 0)
                 return false;
         }
         huffman += char((t / 4) << 4 | (t % 4));
-        huffman.append(reinterpret_cast<const char *>(counts + 1), 16);
-        huffman.append(reinterpret_cast<const char *>(ordered), symbolCount);
+        huffman.append(reinterpret_cast<const char *>(table.counts.data() + 1), 16);
+        huffman.append(reinterpret_cast<const char *>(table.symbols.data()), symbolCount);
     }
     QByteArray newTables("\xFF\xD8", 2);
     newTables += quantisation;
@@ -501,8 +472,8 @@ bool optimiseHuffman(Page &page)
             const int symbol = int(r >> 20) & 0xFF;
             // The code and the bits that follow it, in one go (at most 32 bits).
             const int extraLength = int(r >> 16) & 15;
-            writer.put(uint32_t(code[table][symbol]) << extraLength | (r & 0xFFFF),
-                       length[table][symbol] + extraLength);
+            writer.put(codes[table].code[symbol] << extraLength | (r & 0xFFFF),
+                       codes[table].length[symbol] + extraLength);
         }
         const size_t size = writer.finish();
         const int header = layouts[s].headerEnd;

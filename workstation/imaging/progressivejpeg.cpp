@@ -33,31 +33,10 @@ constexpr int AcCategories = 10;
 // The longest run of blocks one end-of-band symbol can send.
 constexpr int LongestEobRun = 0x7FFF;
 
+using JpegHuffman::Codes;
 using JpegHuffman::HuffmanTable;
+using JpegHuffman::codesOf;
 using JpegHuffman::optimalTable;
-
-// The code of each symbol of a table, and its length.
-struct Codes
-{
-    uint32_t code[256] = {};
-    uint8_t length[256] = {};
-};
-
-Codes codesOf(const HuffmanTable &table)
-{
-    Codes codes;
-    uint32_t code = 0;
-    size_t next = 0;
-    for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < table.counts[size_t(length)]; ++i) {
-            const uint8_t symbol = table.symbols[next++];
-            codes.code[symbol] = code++;
-            codes.length[symbol] = uint8_t(length);
-        }
-        code <<= 1;
-    }
-    return codes;
-}
 
 // The number of bits a value needs (its category), 0 for 0.
 inline int category(int value)
