@@ -5,14 +5,25 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 // Runs the jobs of a list on worker threads and hands their results over in list order, keeping only
 // a bounded number ready or in work ahead of the one asked for, so that memory stays flat however
 // long the list is. A caller that knows what a job will hold can refuse to start it yet (admit): it
 // is asked before each start, and must accept when nothing else is in work (alone), so that the list
 // always moves.
+//
+// Asked for a result whose job is still queued, a Qt future runs that job on the asking thread: the
+// asker then makes a whole result while those made meanwhile wait and no job is begun. That keeps a
+// list moving where the asker is itself one of the pool's threads. With a pool whose threads never
+// wait for one another, Waiting::ForWorkers has the asker wait for the workers instead.
+enum class Waiting { MayRunJobs, ForWorkers };
+
 template <typename Result>
 class OrderedWork
 {
@@ -21,10 +32,12 @@ public:
     using Admit = std::function<bool(int index, bool alone)>;
 
     OrderedWork(int count, Job job, int ahead, QThreadPool *pool = QThreadPool::globalInstance(),
-                Admit admit = Admit())
+                Admit admit = Admit(), Waiting waiting = Waiting::MayRunJobs)
         : m_count(count), m_job(std::move(job)), m_ahead(std::max(1, ahead)), m_pool(pool),
           m_admit(std::move(admit))
     {
+        if (waiting == Waiting::ForWorkers)
+            m_made = std::make_shared<Made>(count);
         fill();
     }
     ~OrderedWork() { finish(); }
@@ -38,6 +51,11 @@ public:
             fill();
         QFuture<Result> front = m_pending.front();
         m_pending.pop_front();
+        if (m_made) {
+            std::unique_lock<std::mutex> lock(m_made->mutex);
+            m_made->done.wait(lock, [&] { return bool(m_made->made[size_t(m_asked)]); });
+        }
+        ++m_asked;
         const Result result = front.result();
         fill();
         return result;
@@ -60,7 +78,26 @@ private:
                 break;
             const int index = m_next++;
             const Job &job = m_job;
-            m_pending.push_back(QtConcurrent::run(m_pool, [&job, index] { return job(index); }));
+            std::shared_ptr<Made> made = m_made;
+            m_pending.push_back(QtConcurrent::run(m_pool, [&job, index, made] {
+                if (!made)
+                    return job(index);
+                // Marked made however the job ends, so that the asker never waits for a job gone.
+                struct Mark
+                {
+                    Made *made;
+                    int index;
+                    ~Mark()
+                    {
+                        {
+                            std::lock_guard<std::mutex> lock(made->mutex);
+                            made->made[size_t(index)] = true;
+                        }
+                        made->done.notify_all();
+                    }
+                } mark{made.get(), index};
+                return job(index);
+            }));
         }
     }
 
@@ -71,6 +108,16 @@ private:
     const Admit m_admit;
     int m_next = 0;
     std::deque<QFuture<Result>> m_pending;
+    // Which jobs have ended, where the asker waits for the workers.
+    struct Made
+    {
+        explicit Made(int count) : made(size_t(count), false) {}
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<bool> made;
+    };
+    std::shared_ptr<Made> m_made;
+    int m_asked = 0;
 };
 
 // The admission of an OrderedWork by memory: a job is started only while the bytes the jobs in

@@ -9,10 +9,7 @@
 #include <QString>
 #include <QVector>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <vector>
 
 class QThreadPool;
 
@@ -100,20 +97,17 @@ QThreadPool &workers();
 // The pictures of a package made on workers() ahead of the one written, within a budget of memory
 // (cost: what making one holds), handed over in list order. Pages differ in cost (a colour page
 // takes twenty times a bilevel one): the window ahead is long enough that the workers find work
-// while a slow page is still being made at its front. The writer waits for each
-// without doing a queued one itself (a future asked for a result it has not begun runs it on the
-// asking thread): it would make a whole page while the pages made meanwhile wait to be written
+// while a slow page is still being made at its front. The writer waits for each without making a
+// queued one itself: it would make a whole page while the pages made meanwhile wait to be written
 // and no new ones are begun, so the workers would idle behind it.
 template <typename Result>
 class OrderedPictures
 {
 public:
     OrderedPictures(int count, std::function<Result(int)> make, MemoryBudget::Cost cost)
-        : m_make(std::move(make)), m_begun(size_t(count), false), m_made(size_t(count), false),
-          m_budget(recodingBudget, std::move(cost)),
-          m_work(
-              count, [this](int i) { return madeBy(i); }, 4 * workers().maxThreadCount(), &workers(),
-              [this](int i, bool alone) { return begin(i, alone); })
+        : m_budget(recodingBudget, std::move(cost)),
+          m_work(count, std::move(make), 4 * workers().maxThreadCount(), &workers(), m_budget.admitter(),
+                 Waiting::ForWorkers)
     {
     }
     OrderedPictures(const OrderedPictures &) = delete;
@@ -122,47 +116,17 @@ public:
     // The next picture in list order; the one handed over before is let go of by now.
     Result next()
     {
-        if (m_next > 0)
+        if (m_next++ > 0)
             m_budget.release();
-        const size_t index = size_t(m_next++);
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_begun[index])
-                m_done.wait(lock, [&] { return bool(m_made[index]); });
-        }
         return m_work.next();
     }
     // Waits for the pictures in work; no more are begun.
     void finish() { m_work.finish(); }
 
 private:
-    bool begin(int index, bool alone)
-    {
-        if (!m_budget.admit(index, alone))
-            return false;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_begun[size_t(index)] = true;
-        return true;
-    }
-    Result madeBy(int index)
-    {
-        Result result = m_make(index);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_made[size_t(index)] = true;
-        }
-        m_done.notify_all();
-        return result;
-    }
-
-    const std::function<Result(int)> m_make;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    std::vector<bool> m_begun;
-    std::vector<bool> m_made;
     MemoryBudget m_budget;
     int m_next = 0;
-    // Last: its jobs begin as it is made and use the members above.
+    // Last: its jobs begin as it is made and use the budget above.
     OrderedWork<Result> m_work;
 };
 
