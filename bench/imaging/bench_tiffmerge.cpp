@@ -13,7 +13,10 @@
 // compares the merge itself, timed inside our process from the call to the file in place (what the
 // operator waits for in the workstation, which has long started), with tiffcp's whole process
 // (whose start takes a millisecond or two, where ours, a program of the whole image library,
-// takes a few tenths of a second).
+// takes a few tenths of a second). Where the merge compresses pages with LZW it codes the strips
+// itself instead of through libtiff's codec: for each shape stored with LZW it also times the two
+// coders alone on the same rows (the pages decoded by libtiff, strips of the rows the merge keeps),
+// on this one thread, and counts the strips whose bytes are the same.
 //
 //   bench_tiffmerge [pages]                       (200 by default)
 //   bench_tiffmerge --merge colour bw out.tif report files...   our merge alone (the two settings
@@ -25,6 +28,7 @@
 #include "benchthreads.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
+#include "lzwstrips.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +42,8 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -164,6 +170,94 @@ bool check(const QString &tif, const QStringList &pages, const Shape &shape, boo
     return ok;
 }
 
+// A TIFF output that keeps only the bytes written since it was last emptied: the strip just coded.
+tmsize_t keptRead(thandle_t, void *, tmsize_t) { return 0; }
+tmsize_t keptWrite(thandle_t handle, void *data, tmsize_t size)
+{
+    static_cast<QByteArray *>(handle)->append(static_cast<const char *>(data), int(size));
+    return size;
+}
+toff_t keptSeek(thandle_t, toff_t offset, int) { return offset; }
+int keptClose(thandle_t) { return 0; }
+toff_t keptSize(thandle_t) { return 0; }
+int keptMap(thandle_t, void **, toff_t *) { return 0; }
+void keptUnmap(thandle_t, void *, toff_t) {}
+
+// libtiff's LZW codec (with the horizontal predictor) beside ours on the rows of the pages, strip by
+// strip: each page decoded by libtiff (JPEG to RGB), each strip coded by both, timed apart, and the
+// two codes compared byte for byte.
+QString coders(const QStringList &pages)
+{
+    double theirs = 0;
+    double ours = 0;
+    qint64 strips = 0;
+    qint64 same = 0;
+    qint64 samples = 0;
+    qint64 coded = 0;
+    LzwStrips::Encoder encoder;
+    QByteArray kept;
+    for (const QString &path : pages) {
+        TIFF *in = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        if (!in)
+            return QStringLiteral("%1 not read").arg(path);
+        uint16_t compression = 0, spp = 1, bits = 8;
+        uint32_t width = 0, height = 0, rows = 0;
+        TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &spp);
+        TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rows);
+        if (compression == COMPRESSION_JPEG)
+            TIFFSetField(in, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFF *out = TIFFClientOpen("kept", "w", &kept, keptRead, keptWrite, keptSeek, keptClose, keptSize, keptMap,
+                                   keptUnmap);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, spp);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rows);
+        const tmsize_t size = TIFFStripSize(in);
+        const size_t rowBytes = size_t(width) * spp * bits / 8;
+        const size_t stripBytes = size_t(size);
+        std::vector<uchar> strip(stripBytes), copy(stripBytes), differenced(stripBytes);
+        kept.reserve(int(size));
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
+            const tmsize_t bytes = TIFFReadEncodedStrip(in, s, strip.data(), size);
+            if (bytes <= 0)
+                return QStringLiteral("%1 strip %2 not decoded").arg(path).arg(s);
+            copy = strip;
+            kept.resize(0);
+            QElapsedTimer timer;
+            timer.start();
+            TIFFWriteEncodedStrip(out, s, copy.data(), bytes);
+            theirs += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (size_t r = 0; r < size_t(bytes) / rowBytes; ++r)
+                LzwStrips::difference(strip.data() + r * rowBytes, differenced.data() + r * rowBytes, rowBytes, spp);
+            const QByteArray mine = encoder.encode(differenced.data(), size_t(bytes));
+            ours += timer.nsecsElapsed() / 1e9;
+            ++strips;
+            samples += bytes;
+            coded += mine.size();
+            same += mine == kept;
+        }
+        TIFFClose(out);
+        TIFFClose(in);
+    }
+    QFile load("/proc/loadavg");
+    load.open(QIODevice::ReadOnly);
+    return QStringLiteral("LZW coders alone (%1 strips, %2 MB of samples): libtiff %3 s, ours %4 s, ratio %5x; "
+                          "%6 of %1 strips the same bytes (%7 MB); load %8")
+        .arg(strips).arg(samples / 1e6, 0, 'f', 1).arg(theirs, 0, 'f', 2).arg(ours, 0, 'f', 2)
+        .arg(ours > 0 ? theirs / ours : 0, 0, 'f', 2).arg(same).arg(coded / 1e6, 0, 'f', 2)
+        .arg(QString::fromLatin1(load.readAll()).section(' ', 0, 2));
+}
+
 int mergeAlone(const QStringList &arguments)
 {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
@@ -257,6 +351,8 @@ int main(int argc, char **argv)
                    .arg(merging, 0, 'f', 2).arg(peer.wall, 0, 'f', 2)
                    .arg(merging > 0 ? ratio(peer.wall / merging) : QStringLiteral("no ratio (not timed)"));
         out << QStringLiteral("    checked: ours %1; tiffcp %2\n").arg(our.checked, peer.checked);
+        if (shape.expected == QLatin1String("LZW"))
+            out << "    " << coders(pages) << "\n";
         out.flush();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "imagesettings.h"
 #include "jpegstrips.h"
 #include "jpegrecoder.h"
+#include "lzwstrips.h"
 #include "pagefile.h"
 #include "pagereads.h"
 #include "orderedwork.h"
@@ -269,14 +270,46 @@ TIFF *openMemory(MemoryFile &file, const char *mode)
                           memoryMap, memoryUnmap);
 }
 
-// A compressed page ready to be copied into the document; empty when it could not be made, and
-// then why, when its page did not decode.
+// A compressed page ready to be written into the document: a small TIFF of its one directory where
+// libtiff encoded it, or the directory's tags and strips as they are to be stored (a page copied as
+// its file stores it, or coded here). Empty when it could not be made, and then why, when its page
+// did not decode.
 struct EncodedPage
 {
     QByteArray tiff;
+    bool stored = false;
+    PageFile::StoredTiffPage strips;
+    float xResolution = 0;
+    float yResolution = 0;
+    int orientation = 0;
     bool ok = false;
     QString why;
+
+    // Bytes the page adds to the document, about.
+    qint64 bytes() const
+    {
+        if (!stored)
+            return tiff.size();
+        qint64 total = strips.jpegTables.size();
+        for (const QByteArray &strip : strips.strips)
+            total += strip.size();
+        return total;
+    }
 };
+
+// A page made of stored strips, with the resolution (in dots per metre) and orientation the document
+// gives it.
+EncodedPage storedStrips(PageFile::StoredTiffPage &&strips, int dotsPerMeterX, int dotsPerMeterY, int orientation)
+{
+    EncodedPage encoded;
+    encoded.stored = true;
+    encoded.strips = std::move(strips);
+    encoded.xResolution = float(vorn::dotsPerInch(dotsPerMeterX));
+    encoded.yResolution = float(vorn::dotsPerInch(dotsPerMeterY));
+    encoded.orientation = orientation > 1 ? orientation : 0;
+    encoded.ok = true;
+    return encoded;
+}
 
 PageCompression pageCompression(int storedNumber)
 {
@@ -302,6 +335,41 @@ vorn::TiffPageLayout pageLayout(bool bilevel, int orientation, const stCompressi
     return layout;
 }
 
+// ---------------------------------------------------------------- pages coded with LZW here
+
+// The tags of a page of the document stored with LZW, as setTiffPageFields gives them: eight-bit grey
+// or colour with the horizontal predictor, bilevel rows (set bits black) without it, in the strips of
+// a page compressed without loss. False where the layout asks for another compression, or for
+// another format.
+bool lzwPageTags(int width, int height, QImage::Format format, const vorn::TiffPageLayout &layout,
+                 PageFile::StoredTiffPage &page)
+{
+    const bool mono = format == QImage::Format_Mono;
+    const bool rgb = format == QImage::Format_RGB888;
+    if (layout.compression != PageCompression::Lzw || width <= 0 || height <= 0
+        || !(mono || rgb || format == QImage::Format_Grayscale8))
+        return false;
+    page = PageFile::StoredTiffPage();
+    page.width = quint32(width);
+    page.height = quint32(height);
+    page.compression = COMPRESSION_LZW;
+    page.bitsPerSample = mono ? 1 : 8;
+    page.samplesPerPixel = rgb ? 3 : 1;
+    page.photometric = mono ? PHOTOMETRIC_MINISWHITE : rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    page.predictor = mono ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL;
+    const qint64 rowBytes = mono ? (qint64(width) + 7) / 8 : qint64(width) * page.samplesPerPixel;
+    page.rowsPerStrip = vorn::losslessStripRows(rowBytes, quint32(height), layout);
+    return true;
+}
+
+// The coder of the strips of a page with those tags.
+std::unique_ptr<LzwStrips::PageStrips> lzwCoder(const PageFile::StoredTiffPage &page)
+{
+    const size_t rowBytes = (size_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
+    return std::make_unique<LzwStrips::PageStrips>(rowBytes, page.samplesPerPixel, int(page.height),
+                                                   int(page.rowsPerStrip), page.predictor == PREDICTOR_HORIZONTAL);
+}
+
 EncodedPage encodePage(const Decoded &page, const stCompressionSettings &settings)
 {
     EncodedPage encoded;
@@ -310,11 +378,20 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
         return encoded;
     vorn::TiffPageLayout layout = pageLayout(page.bilevel, page.orientation, settings);
     layout.stripRows = page.stripRows;
+    const QImage normal = vorn::normalisedPage(page.image);
+    PageFile::StoredTiffPage lzw;
+    if (lzwPageTags(normal.width(), normal.height(), normal.format(), layout, lzw)) {
+        const std::unique_ptr<LzwStrips::PageStrips> strips = lzwCoder(lzw);
+        for (int y = 0; y < normal.height(); ++y)
+            strips->addRow(normal.constScanLine(y));
+        lzw.strips = strips->takeStrips();
+        return storedStrips(std::move(lzw), normal.dotsPerMeterX(), normal.dotsPerMeterY(), page.orientation);
+    }
     MemoryFile file;
     TIFF *tif = openMemory(file, "w");
     if (!tif)
         return encoded;
-    const bool written = vorn::writeTiffPage(tif, vorn::normalisedPage(page.image), layout);
+    const bool written = vorn::writeTiffPage(tif, normal, layout);
     TIFFClose(tif);
     encoded.ok = written;
     if (written)
@@ -324,8 +401,8 @@ EncodedPage encodePage(const Decoded &page, const stCompressionSettings &setting
 
 // A TIFF page's directory as its file stores it: its strips as they are (JPEG strips with the same
 // symbols, coded with Huffman tables of the page's own in fewer bytes), its resolution and
-// orientation as the document gives every page. Empty when libtiff takes it not.
-EncodedPage storedPageFile(PageFile::StoredTiffPage stored, const PageRef &ref)
+// orientation as the document gives every page.
+EncodedPage storedPage(PageFile::StoredTiffPage stored, const PageRef &ref)
 {
     if (stored.compression == COMPRESSION_JPEG) {
         JpegStrips::Page strips;
@@ -338,55 +415,8 @@ EncodedPage storedPageFile(PageFile::StoredTiffPage stored, const PageRef &ref)
         stored.jpegTables = std::move(strips.tables);
         stored.strips = std::move(strips.strips);
     }
-    EncodedPage encoded;
-    MemoryFile memory;
-    TIFF *tif = openMemory(memory, "w");
-    if (!tif)
-        return encoded;
-    std::unique_ptr<TIFF, decltype(&TIFFClose)> closing(tif, &TIFFClose);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, stored.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, stored.height);
-    // The compression first: it decides which codec takes the tags that follow.
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, stored.compression);
-    // Tags at their default values are left out, as tiffcp leaves them out: each costs 12 bytes a
-    // page.
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, stored.bitsPerSample);
-    if (stored.samplesPerPixel != 1)
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, stored.samplesPerPixel);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, stored.photometric);
-    if (stored.fillOrder != FILLORDER_MSB2LSB)
-        TIFFSetField(tif, TIFFTAG_FILLORDER, stored.fillOrder);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stored.rowsPerStrip);
-    if (stored.predictor > 1)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, stored.predictor);
-    if (stored.compression == COMPRESSION_CCITTFAX3 && stored.group3Options != 0)
-        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, stored.group3Options);
-    if (stored.compression == COMPRESSION_CCITTFAX4 && stored.group4Options != 0)
-        TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, stored.group4Options);
-    if (stored.photometric == PHOTOMETRIC_YCBCR && (stored.yCbCrSubsampling[0] != 2 || stored.yCbCrSubsampling[1] != 2))
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, stored.yCbCrSubsampling[0], stored.yCbCrSubsampling[1]);
-    if (stored.photometric == PHOTOMETRIC_YCBCR && stored.yCbCrPositioning != YCBCRPOSITION_CENTERED)
-        TIFFSetField(tif, TIFFTAG_YCBCRPOSITIONING, stored.yCbCrPositioning);
-    if (stored.referenceBlackWhite.size() == 6)
-        TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, stored.referenceBlackWhite.constData());
-    if (!stored.jpegTables.isEmpty())
-        TIFFSetField(tif, TIFFTAG_JPEGTABLES, uint32_t(stored.jpegTables.size()), stored.jpegTables.constData());
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(vorn::dotsPerInch(dotsPerMeter(ref.xDpi))));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(vorn::dotsPerInch(dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi))));
-    if (ref.orientation > 1)
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ref.orientation));
-    for (size_t i = 0; i < stored.strips.size(); ++i) {
-        const QByteArray &strip = stored.strips[i];
-        if (TIFFWriteRawStrip(tif, uint32_t(i), const_cast<char *>(strip.constData()), strip.size()) != strip.size())
-            return encoded;
-    }
-    if (TIFFWriteDirectory(tif) != 1)
-        return encoded;
-    closing.reset();
-    encoded.tiff = std::move(memory.data);
-    encoded.ok = true;
-    return encoded;
+    return storedStrips(std::move(stored), dotsPerMeter(ref.xDpi), dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi),
+                        ref.orientation);
 }
 
 // A page decoded whole by the page reader (its pixels in storage, which is handed from page to
@@ -408,7 +438,7 @@ EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const s
     };
     const auto copied = [&]() {
         PageFile::StoredTiffPage stored;
-        return file.storedTiffPage(ref.frame, stored) ? storedPageFile(std::move(stored), ref) : EncodedPage();
+        return file.storedTiffPage(ref.frame, stored) ? storedPage(std::move(stored), ref) : EncodedPage();
     };
     // A one-bit page is bilevel by its header: judged by decoding it without keeping its pixels.
     if (facts.format == QImage::Format_Mono && storedAsAsked(true)) {
@@ -433,14 +463,15 @@ EncodedPage decodedPage(const PageRef &ref, std::vector<uchar> &storage, const s
     return encodePage(fromPage(std::move(pixels), ref), settings);
 }
 
-// A page of eight-bit grey or colour decoded row by row straight into its compressed directory, so
+// A page of eight-bit grey or colour decoded row by row straight into its compressed strips, so
 // that its pixels are never held whole: about a megabyte in work instead of its samples (26 MB for a
 // colour A4 page at 300 dpi), which lets as many pages be in work as there are threads, and each
 // row is compressed while the decoder has just left it in the processor's cache. The directory is
-// the one encodePage writes for the decoded page when it is no bilevel page. With blackAndWhite,
-// each row is watched for a sample other than black or white, and it tells whether there was none:
-// the page is then bilevel, and what was written counts for nothing. Empty, with why, when the page
-// does not decode whole.
+// the one encodePage writes for the decoded page when it is no bilevel page: LZW strips coded here,
+// other compressions by libtiff into a small TIFF of the page. With blackAndWhite, each row is
+// watched for a sample other than black or white, and it tells whether there was none: the page is
+// then bilevel, and what was written counts for nothing. Empty, with why, when the page does not
+// decode whole.
 EncodedPage encodeRows(const PageRef &ref, const stCompressionSettings &settings, bool *blackAndWhite = nullptr)
 {
     EncodedPage encoded;
@@ -451,29 +482,47 @@ EncodedPage encodeRows(const PageRef &ref, const stCompressionSettings &settings
     }
     vorn::TiffPageLayout layout = pageLayout(false, ref.orientation, settings);
     layout.stripRows = ref.stripRows;
+    const int xDotsPerMeter = dotsPerMeter(ref.xDpi);
+    const int yDotsPerMeter = dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi);
     bool onlyBlackAndWhiteRows = true;
+    PageFile::StoredTiffPage lzw;
+    std::unique_ptr<LzwStrips::PageStrips> strips;
     MemoryFile memory;
-    TIFF *tif = openMemory(memory, "w");
-    if (!tif)
-        return encoded;
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(nullptr, &TIFFClose);
     const bool decoded = file.readRows(
         ref.frame,
         [&](int width, int height, QImage::Format format) {
-            vorn::setTiffPageFields(tif, uint32_t(width), uint32_t(height), format, dotsPerMeter(ref.xDpi),
-                                    dotsPerMeter(ref.yDpi > 0 ? ref.yDpi : ref.xDpi), layout);
-            return (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888)
-                   && TIFFScanlineSize(tif) == tmsize_t(width) * (format == QImage::Format_Grayscale8 ? 1 : 3);
+            if (format != QImage::Format_Grayscale8 && format != QImage::Format_RGB888)
+                return false;
+            if (lzwPageTags(width, height, format, layout, lzw)) {
+                strips = lzwCoder(lzw);
+                return true;
+            }
+            tif.reset(openMemory(memory, "w"));
+            if (!tif)
+                return false;
+            vorn::setTiffPageFields(tif.get(), uint32_t(width), uint32_t(height), format, xDotsPerMeter, yDotsPerMeter,
+                                    layout);
+            return TIFFScanlineSize(tif.get()) == tmsize_t(width) * (format == QImage::Format_Grayscale8 ? 1 : 3);
         },
         [&](uchar *row, int y) {
             if (blackAndWhite && onlyBlackAndWhiteRows)
                 onlyBlackAndWhiteRows = blackAndWhiteRow(row, ref.width, ref.format == QImage::Format_RGB888);
-            // The predictor works on the row in place: it is ours until the next one.
-            return TIFFWriteScanline(tif, row, uint32_t(y), 0) >= 0;
+            if (strips) {
+                strips->addRow(row);
+                return true;
+            }
+            // libtiff's predictor works on the row in place: it is ours until the next one.
+            return TIFFWriteScanline(tif.get(), row, uint32_t(y), 0) >= 0;
         });
     if (blackAndWhite)
         *blackAndWhite = decoded && onlyBlackAndWhiteRows;
-    const bool written = decoded && TIFFWriteDirectory(tif) == 1;
-    TIFFClose(tif);
+    if (decoded && strips) {
+        lzw.strips = strips->takeStrips();
+        return storedStrips(std::move(lzw), xDotsPerMeter, yDotsPerMeter, ref.orientation);
+    }
+    const bool written = decoded && tif && TIFFWriteDirectory(tif.get()) == 1;
+    tif.reset();
     encoded.ok = written;
     if (written)
         encoded.tiff = std::move(memory.data);
@@ -495,6 +544,56 @@ bool copyPage(const QByteArray &pageFile, TIFF *out, int index, int count)
     std::unique_ptr<TIFF, decltype(&TIFFClose)> closing(in, &TIFFClose);
     if (!vorn::copyTiffDirectory(in, out, index, count))
         return false;
+    return TIFFWriteDirectory(out) == 1;
+}
+
+// Writes a page of stored strips as the next directory of the document, page index of count: its
+// tags (those at their default values left out, as tiffcp leaves them out: each costs 12 bytes a
+// page), then its strips as they are.
+bool writeStoredPage(const EncodedPage &page, TIFF *out, int index, int count)
+{
+    const PageFile::StoredTiffPage &stored = page.strips;
+    bool set = true;
+    const auto field = [&set](int result) { set = set && result == 1; };
+    field(TIFFSetField(out, TIFFTAG_IMAGEWIDTH, stored.width));
+    field(TIFFSetField(out, TIFFTAG_IMAGELENGTH, stored.height));
+    // The compression first: it decides which codec takes the tags that follow.
+    field(TIFFSetField(out, TIFFTAG_COMPRESSION, stored.compression));
+    field(TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, stored.bitsPerSample));
+    if (stored.samplesPerPixel != 1)
+        field(TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, stored.samplesPerPixel));
+    field(TIFFSetField(out, TIFFTAG_PHOTOMETRIC, stored.photometric));
+    if (stored.fillOrder != FILLORDER_MSB2LSB)
+        field(TIFFSetField(out, TIFFTAG_FILLORDER, stored.fillOrder));
+    field(TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, stored.rowsPerStrip));
+    if (stored.predictor > 1)
+        field(TIFFSetField(out, TIFFTAG_PREDICTOR, stored.predictor));
+    if (stored.compression == COMPRESSION_CCITTFAX3 && stored.group3Options != 0)
+        field(TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, stored.group3Options));
+    if (stored.compression == COMPRESSION_CCITTFAX4 && stored.group4Options != 0)
+        field(TIFFSetField(out, TIFFTAG_GROUP4OPTIONS, stored.group4Options));
+    if (stored.photometric == PHOTOMETRIC_YCBCR && (stored.yCbCrSubsampling[0] != 2 || stored.yCbCrSubsampling[1] != 2))
+        field(TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, stored.yCbCrSubsampling[0], stored.yCbCrSubsampling[1]));
+    if (stored.photometric == PHOTOMETRIC_YCBCR && stored.yCbCrPositioning != YCBCRPOSITION_CENTERED)
+        field(TIFFSetField(out, TIFFTAG_YCBCRPOSITIONING, stored.yCbCrPositioning));
+    if (stored.referenceBlackWhite.size() == 6)
+        field(TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, stored.referenceBlackWhite.constData()));
+    if (!stored.jpegTables.isEmpty())
+        field(TIFFSetField(out, TIFFTAG_JPEGTABLES, uint32_t(stored.jpegTables.size()), stored.jpegTables.constData()));
+    field(TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
+    field(TIFFSetField(out, TIFFTAG_XRESOLUTION, page.xResolution));
+    field(TIFFSetField(out, TIFFTAG_YRESOLUTION, page.yResolution));
+    if (page.orientation > 1)
+        field(TIFFSetField(out, TIFFTAG_ORIENTATION, uint16_t(page.orientation)));
+    field(TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE));
+    field(TIFFSetField(out, TIFFTAG_PAGENUMBER, uint16_t(index), uint16_t(count)));
+    if (!set)
+        return false;
+    for (size_t i = 0; i < stored.strips.size(); ++i) {
+        const QByteArray &strip = stored.strips[i];
+        if (TIFFWriteRawStrip(out, uint32_t(i), const_cast<char *>(strip.constData()), strip.size()) != strip.size())
+            return false;
+    }
     return TIFFWriteDirectory(out) == 1;
 }
 
@@ -559,9 +658,11 @@ Outcome writeAll(const PageSource &source, const QString &destination, const Opt
             result.error = source.name(index, page.why);
             return Outcome::Failed;
         }
-        if (!big && quint64(fileSize(file.descriptor()) + page.tiff.size() + directorySlack) > options.classicLimit)
+        if (!big && quint64(fileSize(file.descriptor()) + page.bytes() + directorySlack) > options.classicLimit)
             return Outcome::NeedsBigTiff;
-        if (!copyPage(page.tiff, tif, index, source.count)) {
+        const bool written = page.stored ? writeStoredPage(page, tif, index, source.count)
+                                         : copyPage(page.tiff, tif, index, source.count);
+        if (!written) {
             result.error = QStringLiteral("写入%1失败（第%2页），磁盘空间可能不足").arg(destination).arg(index + 1);
             return Outcome::Failed;
         }

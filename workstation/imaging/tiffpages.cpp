@@ -159,6 +159,19 @@ bool copyTiffDirectory(TIFF *in, TIFF *out, int pageIndex, int pageCount)
     return true;
 }
 
+uint32_t losslessStripRows(qint64 rowBytes, uint32_t height, const TiffPageLayout &layout)
+{
+    // Each strip starts its code afresh (LZW its table, fax coding from a white line): strips of a
+    // row or two, as 8 KB of samples make of a colour row, cost a third more bytes. (libtiff's own
+    // default, 8 KB, is never more.)
+    uint32_t rows = rowBytes > 0 ? uint32_t((losslessStripBytes + rowBytes - 1) / rowBytes) : 1;
+    // Where the page came in strips of its own of that size or more, it keeps them (as tiffcp
+    // keeps them): the same rows coded afresh as before.
+    if (rowBytes > 0 && layout.stripRows > 0 && qint64(layout.stripRows) * rowBytes >= minimumSourceStripBytes)
+        rows = uint32_t(layout.stripRows);
+    return qMin(rows, qMax<uint32_t>(1, height));
+}
+
 void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Format format, int dotsPerMeterX,
                        int dotsPerMeterY, const TiffPageLayout &layout)
 {
@@ -199,16 +212,8 @@ void setTiffPageFields(TIFF *tif, uint32_t width, uint32_t height, QImage::Forma
         // Strips hold whole rows of JPEG blocks: 16 lines where the chroma is halved.
         const uint32_t block = yCbCr ? 16 : 8;
         rows = qMax<uint32_t>(block, rows - rows % block);
-    } else if (layout.compression != PageCompression::None) {
-        // Each strip starts its code afresh (LZW its table, fax coding from a white line): strips
-        // of a row or two, as 8 KB of samples make of a colour row, cost a third more bytes.
-        const tmsize_t rowBytes = TIFFScanlineSize(tif);
-        if (rowBytes > 0)
-            rows = qMax<uint32_t>(rows, uint32_t((losslessStripBytes + rowBytes - 1) / rowBytes));
-        // Where the page came in strips of its own of that size or more, it keeps them (as tiffcp
-        // keeps them): the same rows coded afresh as before.
-        if (rowBytes > 0 && layout.stripRows > 0 && qint64(layout.stripRows) * rowBytes >= minimumSourceStripBytes)
-            rows = uint32_t(layout.stripRows);
+    } else if (layout.compression != PageCompression::None && TIFFScanlineSize(tif) > 0) {
+        rows = losslessStripRows(qint64(TIFFScanlineSize(tif)), height, layout);
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, qMin(rows, qMax<uint32_t>(1, height)));
 }

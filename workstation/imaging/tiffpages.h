@@ -57,6 +57,11 @@ bool tiffDirectoryDecodes(TIFF *in, bool *reported);
 // pageIndex of pageCount (0: not known). The caller writes the directory.
 bool copyTiffDirectory(TIFF *in, TIFF *out, int pageIndex, int pageCount);
 
+// Rows of each strip of a page compressed without loss, whose rows take rowBytes bytes, as
+// setTiffPageFields gives them: the rows of the strips it came in (layout.stripRows) where they hold
+// 8 KB or more, otherwise about 128 KB of samples; never more than the page's rows.
+uint32_t losslessStripRows(qint64 rowBytes, uint32_t height, const TiffPageLayout &layout);
+
 // The tags of the next directory for a page of that size, normalised format and resolution, as
 // writeTiffPage sets them: its rows follow with TIFFWriteScanline, then TIFFWriteDirectory. For
 // pages whose rows are made while they are written, never held whole.

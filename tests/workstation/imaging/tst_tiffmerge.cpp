@@ -484,6 +484,10 @@ private slots:
             QVERIFY2(QFileInfo(file("strips-merged.tif")).size() <= QFileInfo(file("strips-tiffcp.tif")).size(),
                      qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(file("strips-merged.tif")).size())
                                     .arg(QFileInfo(file("strips-tiffcp.tif")).size())));
+            // The same rows in the same strips, coded to the same bytes as tiffcp's.
+            const QList<QList<QByteArray>> ours = storedStrips(file("strips-merged.tif"));
+            QCOMPARE(ours.size(), 2);
+            QVERIFY(ours == storedStrips(file("strips-tiffcp.tif")));
         } else {
             QVERIFY2(qint64(merged) * 2480 * 3 >= 128 * 1024, qPrintable(QString::number(merged)));
         }
