@@ -26,6 +26,8 @@ PACKAGES=(
   qttools5-dev-tools
   # tests and benchmarks
   xvfb xauth openbox xdotool x11-utils sqlite3 imagemagick img2pdf libtiff-tools poppler-utils poppler-data qpdf
+  # the PDF benchmark's equal-work peer re-encodes each JPEG page progressive with jpegtran before img2pdf
+  libjpeg-turbo-progs
   python3 python3-openpyxl xlsx2csv
   # the rename benchmark runs Debian's rename on the same files
   rename

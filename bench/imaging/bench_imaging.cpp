@@ -8,7 +8,9 @@
 // tool's PDF is synced to disk as our writer syncs its own. Beside the wall times it prints the
 // processor time of each side. The PDF stage runs each shape (the corpus, each kind of page alone,
 // and a volume five times as long) in three rounds into new files, the side that goes first taking
-// turns, and ends with the median ratios of each shape beside every round's.
+// turns, and ends with the median ratios of each shape beside every round's; beside img2pdf (the
+// headline) it runs a peer of equal work: each JPEG page re-encoded progressive by jpegtran as ours
+// are, then img2pdf, as many processes side by side.
 //
 //   bench_imaging [pages] [threads] [stage]   (200 pages, all cores, all stages by default; the
 //                                             stages are deskew, borders, pdf, tiff)
@@ -204,61 +206,74 @@ struct Compared
     double processor = 0;
 };
 
-// Runs both sides (ours first unless told otherwise: the side run second may find the disk busier
-// or its caches warmer) and prints their times and checks.
+// One side of a comparison: what it runs and how its output is checked.
+struct Side
+{
+    QString name;
+    std::function<bool()> run;
+    std::function<Check()> check;
+};
+
+// Runs our side and each peer's, starting with the side numbered first (0 ours, then the peers in
+// turn: the side run later may find the disk busier or its caches warmer), and prints their times
+// and checks; the ratios of each peer's times to ours, in the peers' order.
+QList<Compared> compare(const QString &stage, int pages, const Side &ours, const QList<Side> &peers, int first = 0)
+{
+    QList<Side> sides{ours};
+    sides << peers;
+    QVector<bool> ok(sides.size(), false);
+    QVector<Timing> times(sides.size());
+    QVector<Check> checks(sides.size());
+    for (int k = 0; k < sides.size(); ++k) {
+        const int i = (first + k) % int(sides.size());
+        settleDisk();
+        bool done = false;
+        times[i] = timed(sides.at(i).run, done);
+        ok[i] = done;
+        checks[i] = sides.at(i).check();
+    }
+    const auto passed = [&](int i) { return ok.at(i) && checks.at(i).ok; };
+    QList<Compared> compared;
+    for (int p = 1; p < sides.size(); ++p) {
+        // A ratio compares like with like only when both sides did the work: none where an output
+        // failed its check.
+        const bool both = passed(0) && passed(p);
+        const auto ratio = [both](double value) {
+            return both ? QString("ratio %1x").arg(value, 0, 'f', 2) : QString("no ratio (an output failed its check)");
+        };
+        const Timing &tool = times.at(p);
+        const Timing &mine = times.at(0);
+        const QString &toolName = sides.at(p).name;
+        out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   %9\n")
+                   .arg(stage, -16)
+                   .arg(pages / mine.wall, 0, 'f', 2)
+                   .arg(mine.wall, 0, 'f', 3)
+                   .arg(passed(0) ? "" : " FAILED")
+                   .arg(toolName)
+                   .arg(pages / tool.wall, 0, 'f', 2)
+                   .arg(tool.wall, 0, 'f', 3)
+                   .arg(passed(p) ? "" : " FAILED")
+                   .arg(ratio(tool.wall / mine.wall));
+        out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), %6\n")
+                   .arg(mine.processor, 0, 'f', 2)
+                   .arg(mine.processor / mine.wall, 0, 'f', 1)
+                   .arg(toolName)
+                   .arg(tool.processor, 0, 'f', 2)
+                   .arg(tool.processor / tool.wall, 0, 'f', 1)
+                   .arg(ratio(tool.processor / mine.processor));
+        out << QString("    checked: ours %1; %2 %3\n").arg(checks.at(0).text, toolName, checks.at(p).text);
+        compared << Compared{both, tool.wall / mine.wall, tool.processor / mine.processor};
+    }
+    out.flush();
+    return compared;
+}
+
+// Our side against one tool, ours first unless told otherwise.
 Compared report(const QString &stage, int pages, const std::function<bool()> &ours, const std::function<Check()> &checkOurs,
                 const QString &toolName, const std::function<bool()> &tool, const std::function<Check()> &checkTool,
                 bool oursFirst = true)
 {
-    bool oursOk = false;
-    bool toolOk = false;
-    Timing oursTime;
-    Timing toolTime;
-    Check oursCheck;
-    Check toolCheck;
-    const auto runOurs = [&] {
-        settleDisk();
-        oursTime = timed(ours, oursOk);
-        oursCheck = checkOurs();
-    };
-    const auto runToolSide = [&] {
-        settleDisk();
-        toolTime = timed(tool, toolOk);
-        toolCheck = checkTool();
-    };
-    if (oursFirst) {
-        runOurs();
-        runToolSide();
-    } else {
-        runToolSide();
-        runOurs();
-    }
-    // A ratio compares like with like only when both sides did the work: none where an output
-    // failed its check.
-    const bool compared = oursOk && oursCheck.ok && toolOk && toolCheck.ok;
-    const auto ratio = [compared](double value) {
-        return compared ? QString("ratio %1x").arg(value, 0, 'f', 2) : QString("no ratio (an output failed its check)");
-    };
-    out << QString("%1  ours %2 pages/s (%3 s)%4   %5 %6 pages/s (%7 s)%8   %9\n")
-               .arg(stage, -16)
-               .arg(pages / oursTime.wall, 0, 'f', 2)
-               .arg(oursTime.wall, 0, 'f', 3)
-               .arg(oursOk && oursCheck.ok ? "" : " FAILED")
-               .arg(toolName)
-               .arg(pages / toolTime.wall, 0, 'f', 2)
-               .arg(toolTime.wall, 0, 'f', 3)
-               .arg(toolOk && toolCheck.ok ? "" : " FAILED")
-               .arg(ratio(toolTime.wall / oursTime.wall));
-    out << QString("    processor time: ours %1 s (%2 cores busy), %3 %4 s (%5 cores busy), %6\n")
-               .arg(oursTime.processor, 0, 'f', 2)
-               .arg(oursTime.processor / oursTime.wall, 0, 'f', 1)
-               .arg(toolName)
-               .arg(toolTime.processor, 0, 'f', 2)
-               .arg(toolTime.processor / toolTime.wall, 0, 'f', 1)
-               .arg(ratio(toolTime.processor / oursTime.processor));
-    out << QString("    checked: ours %1; %2 %3\n").arg(oursCheck.text, toolName, toolCheck.text);
-    out.flush();
-    return Compared{compared, toolTime.wall / oursTime.wall, toolTime.processor / oursTime.processor};
+    return compare(stage, pages, Side{"ours", ours, checkOurs}, {Side{toolName, tool, checkTool}}, oursFirst ? 0 : 1).first();
 }
 
 using BenchProcess::syncedToDisk;
@@ -378,6 +393,36 @@ Check progressivePictures(const QString &pdf, const QStringList &pages)
     return Check{kinds == expected, QString("pictures %1").arg(kinds.join(", "))};
 }
 
+// The equal-work peer of one share of pages, as one process (a shell) like an img2pdf process: each
+// JPEG page re-encoded as a progressive JPEG by jpegtran into the folder, its coefficients kept as
+// ours keep them, then img2pdf over the pages in order, the PNG pages as img2pdf takes them.
+bool progressiveThenImg2pdf(const QStringList &pages, const QString &folder, const QString &pdf)
+{
+    const QString script = QStringLiteral(
+        "folder=$1; pdf=$2; shift 2; taken=(); "
+        "for page in \"$@\"; do case \"$page\" in "
+        "*.jpg) picture=\"$folder/${#taken[@]}.jpg\"; "
+        "jpegtran -progressive -copy none -outfile \"$picture\" \"$page\" || exit 1; taken+=(\"$picture\");; "
+        "*) taken+=(\"$page\");; esac; done; "
+        "exec img2pdf -o \"$pdf\" \"${taken[@]}\"");
+    return runTool("bash", QStringList{"-c", script, "bash", folder, pdf} + pages);
+}
+
+// The first JPEG page of the peer's document is a progressive JPEG, as ours are.
+Check firstJpegProgressive(const QString &pdf, const QStringList &pages)
+{
+    int first = 0;
+    while (first < pages.size() && QFileInfo(pages.at(first)).suffix() != "jpg")
+        ++first;
+    if (first == pages.size())
+        return Check{true, "no JPEG page"};
+    QTemporaryDir pictures;
+    const QString page = QString::number(first + 1);
+    runOutput("pdfimages", {"-f", page, "-l", page, "-j", pdf, pictures.filePath("page")});
+    const QString kind = runOutput("identify", {"-format", "%[interlace]", pictures.filePath("page-000.jpg")});
+    return Check{kind == "JPEG", QString("page %1 picture interlace %2").arg(first + 1).arg(kind)};
+}
+
 Check tiffPages(const QStringList &tiffs, int expected)
 {
     int pages = 0;
@@ -492,46 +537,70 @@ int main(int argc, char **argv)
         // A few rounds of each, the side that goes first taking turns: one wall time of a second
         // or two says little on a machine others use.
         constexpr int rounds = 3;
+        const QStringList peerNames{"img2pdf", "jpegtran+img2pdf"};
         QStringList summary;
         for (int s = 0; s < shapes.size(); ++s) {
             const QString &name = shapes.at(s).first;
             const QStringList &files = shapes.at(s).second;
             const QList<QStringList> parts = shares(files);
-            QList<double> walls;
-            QList<double> processors;
+            // Ratios of each peer (in peerNames' order), round by round.
+            QVector<QList<double>> walls(peerNames.size());
+            QVector<QList<double>> processors(peerNames.size());
             for (int round = 0; round < rounds; ++round) {
                 // Each side writes new files: replacing the last round's would add their removal.
                 const QString oursFolder = dir.filePath(QString("pdf-ours-%1-%2").arg(s).arg(round));
                 const QString toolFolder = dir.filePath(QString("pdf-tool-%1-%2").arg(s).arg(round));
-                QDir().mkpath(oursFolder);
-                QDir().mkpath(toolFolder);
+                const QString peerFolder = dir.filePath(QString("pdf-peer-%1-%2").arg(s).arg(round));
+                for (const QString &folder : {oursFolder, toolFolder, peerFolder})
+                    QDir().mkpath(folder);
                 const QString oursPdf = oursFolder + "/all.pdf";
                 QStringList toolPdfs;
-                for (int i = 0; i < parts.size(); ++i)
+                QStringList peerPdfs;
+                for (int i = 0; i < parts.size(); ++i) {
                     toolPdfs << QString("%1/part%2.pdf").arg(toolFolder).arg(i);
+                    peerPdfs << QString("%1/part%2.pdf").arg(peerFolder).arg(i);
+                    QDir().mkpath(QString("%1/pictures%2").arg(peerFolder).arg(i));
+                }
+                const int first = round % 3;
                 out << QString("images to PDF, %1 pages, round %2 of %3 (%4 first): ours one document of %5 pages on %6 "
                                "threads, every picture re-encoded as a progressive JPEG; img2pdf %7 processes side by side, "
-                               "each a document of about %8 pages, JPEG and PNG data copied as stored; each document synced "
-                               "to disk before it counts as written; load %9\n")
-                           .arg(name).arg(round + 1).arg(rounds).arg(round % 2 == 0 ? "ours" : "img2pdf")
+                               "each a document of about %8 pages, JPEG and PNG data copied as stored; jpegtran+img2pdf "
+                               "as many processes, each JPEG page re-encoded progressive (jpegtran -progressive -copy none) "
+                               "and every page then taken by img2pdf; each document synced to disk before it counts as "
+                               "written; load %9\n")
+                           .arg(name).arg(round + 1).arg(rounds).arg(first == 0 ? QString("ours") : peerNames.at(first - 1))
                            .arg(files.size()).arg(threads).arg(parts.size())
                            .arg(parts.isEmpty() ? 0 : int(files.size()) / int(parts.size())).arg(loadAverage());
-                const Compared compared = report(
-                    "images to PDF", int(files.size()), [&] { return ImageMagickHelper::imagesToPdf(files, oursPdf); },
-                    [&] {
-                        Check check = pdfPages({oursPdf}, int(files.size()));
-                        const Check pictures = progressivePictures(oursPdf, files);
-                        return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
-                    },
-                    "img2pdf", [&] { return sideBySide(parts.size(), [&](int i) {
-                        return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i)) && syncedToDisk(toolPdfs.at(i)); }); },
-                    [&] { return pdfPages(toolPdfs, int(files.size())); }, round % 2 == 0);
-                if (compared.compared) {
-                    walls << compared.wall;
-                    processors << compared.processor;
+                const Side oursSide{"ours", [&] { return ImageMagickHelper::imagesToPdf(files, oursPdf); },
+                                    [&] {
+                                        Check check = pdfPages({oursPdf}, int(files.size()));
+                                        const Check pictures = progressivePictures(oursPdf, files);
+                                        return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
+                                    }};
+                const Side img2pdf{peerNames.at(0),
+                                   [&] { return sideBySide(parts.size(), [&](int i) {
+                                       return runTool("img2pdf", QStringList{"-o", toolPdfs.at(i)} + parts.at(i))
+                                              && syncedToDisk(toolPdfs.at(i)); }); },
+                                   [&] { return pdfPages(toolPdfs, int(files.size())); }};
+                const Side equalWork{peerNames.at(1),
+                                     [&] { return sideBySide(parts.size(), [&](int i) {
+                                         return progressiveThenImg2pdf(parts.at(i), QString("%1/pictures%2").arg(peerFolder).arg(i),
+                                                                       peerPdfs.at(i))
+                                                && syncedToDisk(peerPdfs.at(i)); }); },
+                                     [&] {
+                                         Check check = pdfPages(peerPdfs, int(files.size()));
+                                         const Check pictures = firstJpegProgressive(peerPdfs.value(0), parts.value(0));
+                                         return Check{check.ok && pictures.ok, check.text + ", " + pictures.text};
+                                     }};
+                const QList<Compared> compared = compare("images to PDF", int(files.size()), oursSide, {img2pdf, equalWork}, first);
+                for (int p = 0; p < compared.size(); ++p) {
+                    if (compared.at(p).compared) {
+                        walls[p] << compared.at(p).wall;
+                        processors[p] << compared.at(p).processor;
+                    }
                 }
-                QDir(oursFolder).removeRecursively();
-                QDir(toolFolder).removeRecursively();
+                for (const QString &folder : {oursFolder, toolFolder, peerFolder})
+                    QDir(folder).removeRecursively();
             }
             const auto listed = [](QList<double> ratios) {
                 QStringList texts;
@@ -541,11 +610,12 @@ int main(int argc, char **argv)
                 const QString median = ratios.isEmpty() ? QString("none") : QString("%1x").arg(ratios.at(ratios.size() / 2), 0, 'f', 2);
                 return QString("median %1 (rounds %2)").arg(median, texts.join(", "));
             };
-            summary << QString("  %1 (%2 pages): wall ratio %3; processor ratio %4; %5 of %6 rounds compared")
-                           .arg(name, -12).arg(files.size()).arg(listed(walls), listed(processors))
-                           .arg(walls.size()).arg(rounds);
+            for (int p = 0; p < peerNames.size(); ++p)
+                summary << QString("  %1 (%2 pages) against %3: wall ratio %4; processor ratio %5; %6 of %7 rounds compared")
+                               .arg(name, -12).arg(files.size()).arg(peerNames.at(p), listed(walls.at(p)), listed(processors.at(p)))
+                               .arg(walls.at(p).size()).arg(rounds);
         }
-        out << QString("images to PDF against img2pdf, %1 threads, load %2:\n%3\n").arg(threads).arg(loadAverage(), summary.join("\n"));
+        out << QString("images to PDF against img2pdf (the headline) and jpegtran+img2pdf, %1 threads, load %2:\n%3\n").arg(threads).arg(loadAverage(), summary.join("\n"));
         out.flush();
     }
     if (wanted("tiff")) {

@@ -21,8 +21,28 @@
 // Asked for a result whose job is still queued, a Qt future runs that job on the asking thread: the
 // asker then makes a whole result while those made meanwhile wait and no job is begun. That keeps a
 // list moving where the asker is itself one of the pool's threads. With a pool whose threads never
-// wait for one another, Waiting::ForWorkers has the asker wait for the workers instead.
+// wait for one another (pageWorkers), Waiting::ForWorkers has the asker wait for the workers
+// instead; asked from a job of that same pool (a list inside a job of the list's own pool), it
+// still runs a queued job itself, so that no thread of the pool ever waits for one that needs a
+// thread of the pool.
 enum class Waiting { MayRunJobs, ForWorkers };
+
+// The threads that make the pictures of documents, one page or file a job: as many as the
+// workstation's pool has when asked for. Their jobs never wait for other jobs, and the writers that
+// wait for them run on threads of their own or of the workstation's pool (a merge started from the
+// window, a folder merged by the batch), never on these: so every job queued here is begun, however
+// few threads either pool has.
+inline QThreadPool &pageWorkers()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    return pool;
+}
+
+namespace OrderedWorkDetail {
+// The pool whose job this thread is running for an OrderedWork, if any.
+inline thread_local const QThreadPool *runningFor = nullptr;
+} // namespace OrderedWorkDetail
 
 template <typename Result>
 class OrderedWork
@@ -51,7 +71,7 @@ public:
             fill();
         QFuture<Result> front = m_pending.front();
         m_pending.pop_front();
-        if (m_made) {
+        if (m_made && OrderedWorkDetail::runningFor != m_pool) {
             std::unique_lock<std::mutex> lock(m_made->mutex);
             m_made->done.wait(lock, [&] { return bool(m_made->made[size_t(m_asked)]); });
         }
@@ -61,10 +81,14 @@ public:
         return result;
     }
 
-    // Waits for the jobs in work; the rest of the list is not started.
+    // Waits for the jobs in work; the rest of the list is not started, nor are the jobs still
+    // queued: a list given up (a page that cannot be read) would otherwise have its asker make
+    // each of them itself while the workers make the others, only for their results to be dropped.
     void finish()
     {
         m_next = m_count;
+        for (QFuture<Result> &pending : m_pending)
+            pending.cancel();
         for (QFuture<Result> &pending : m_pending)
             pending.waitForFinished();
         m_pending.clear();
@@ -79,7 +103,19 @@ private:
             const int index = m_next++;
             const Job &job = m_job;
             std::shared_ptr<Made> made = m_made;
-            m_pending.push_back(QtConcurrent::run(m_pool, [&job, index, made] {
+            QThreadPool *const pool = m_pool;
+            m_pending.push_back(QtConcurrent::run(m_pool, [&job, index, made, pool] {
+                // Also where the job is run by an asker, in place of a worker: the asker's own mark
+                // is back once it is done.
+                struct Running
+                {
+                    const QThreadPool *before;
+                    explicit Running(const QThreadPool *pool) : before(OrderedWorkDetail::runningFor)
+                    {
+                        OrderedWorkDetail::runningFor = pool;
+                    }
+                    ~Running() { OrderedWorkDetail::runningFor = before; }
+                } running(pool);
                 if (!made)
                     return job(index);
                 // Marked made however the job ends, so that the asker never waits for a job gone.

@@ -680,12 +680,18 @@ qint64 bytesInWork(const PageFile::Facts &facts)
 bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
                  const std::function<bool(const PdfPicture &, const QString &)> &add, QString *failure)
 {
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    // The pictures are made on the page workers, and this thread waits for them rather than make a
+    // queued one itself: it would make a whole page while those made meanwhile wait to be written
+    // and no new one is begun. The pages of a file of several are jobs of the same workers, queued
+    // behind the files already let ahead, none of which waits for anything: they are all begun.
+    QThreadPool &workers = pageWorkers();
+    const int threads = workers.maxThreadCount();
     // Files are let ahead by far more than there are threads: a file's picture is a JPEG of a few
     // hundred kilobytes (a file of several pages hands over its listing alone), and a short window
     // leaves the threads idle whenever the thread that writes waits for a slow page or for a core.
     OrderedWork<PreparedFile> prepared(
-        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads);
+        paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads,
+        &workers, OrderedWork<PreparedFile>::Admit(), Waiting::ForWorkers);
     int pageNumber = 0;
     const auto refuse = [&](const QString &path, const QString &why) {
         const QString message = PageFile::unreadablePage(pageNumber, path, why);
@@ -730,7 +736,7 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
                     PageFile copy(*listing);
                     return preparePage(copy, page, boxes);
                 },
-                2 * threads, QThreadPool::globalInstance(), admit);
+                2 * threads, &workers, admit, Waiting::ForWorkers);
             for (int page = 0; page < listing->pageCount(); ++page) {
                 const PreparedPage ready = pages.next();
                 held -= cost[size_t(page)];

@@ -12,12 +12,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <malloc.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -557,6 +563,108 @@ private slots:
         QVERIFY(!ImageMagickHelper::imagesToPdf({file("colour.png"), file("missing.jpg")}, pdf));
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(!QFile::exists(pdf + ".writing"));
+    }
+
+    // The thread that writes waits for the page workers rather than make a page itself (it would
+    // make a whole page while those made meanwhile wait and no new one is begun): wherever it runs,
+    // on a thread of its own or on one of the workstation's pool as a merge started from the window
+    // does, with one thread or two, and however files of several pages lie among the others (their
+    // pages are jobs beside the files let ahead). Each page is made once, the document is whole, and
+    // a damaged page still fails it with no file left.
+    void theWriterWaitsForThePageWorkers_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("onTheWorkstationPool");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("pages"); // 0: refused
+        QStringList singles;
+        for (int i = 0; i < 12; ++i)
+            singles << QString("single%1.%2").arg(i).arg(i % 3 == 2 ? "png" : "jpg");
+        const QStringList nested = singles.mid(0, 5) + QStringList{"several.tif"} + singles.mid(5) + QStringList{"several-b.tif"};
+        const QStringList damaged = singles.mid(0, 6) + QStringList{"cut-single.jpg"} + singles.mid(6);
+        for (const int threads : {1, 2}) {
+            for (const bool onPool : {false, true}) {
+                const QString where = QString("%1 thread(s), %2").arg(threads).arg(onPool ? "on the workstation's pool" : "own thread");
+                QTest::newRow(qPrintable("files of one page, " + where)) << threads << onPool << singles << 12;
+                QTest::newRow(qPrintable("files of several among them, " + where)) << threads << onPool << nested << 12 + 2 * 7;
+                QTest::newRow(qPrintable("files of several alone, " + where))
+                    << threads << onPool << QStringList{"several.tif", "several-b.tif"} << 14;
+                QTest::newRow(qPrintable("a damaged page among them, " + where)) << threads << onPool << damaged << 0;
+            }
+        }
+    }
+
+    void theWriterWaitsForThePageWorkers()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, onTheWorkstationPool);
+        QFETCH(QStringList, names);
+        QFETCH(int, pages);
+        if (!QFile::exists(file("several.tif"))) {
+            for (int i = 0; i < 12; ++i) {
+                QStringList arguments{"-seed", QString::number(i), "-size", "320x240", "plasma:fractal", "-depth", "8"};
+                if (i % 3 == 1)
+                    arguments << "-colorspace" << "Gray";
+                make(arguments + QStringList{"-units", "PixelsPerInch", "-density", "100",
+                                             file(QString("single%1.%2").arg(i).arg(i % 3 == 2 ? "png" : "jpg"))});
+            }
+            // Seven pages: bilevel, grey and colour.
+            make({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "circle 150,100 150,20", "-type", "Bilevel",
+                  "(", "+clone", "-rotate", "90", ")", "(", "-seed", "9", "-size", "240x180", "plasma:fractal", ")",
+                  "(", "-size", "200x200", "xc:gray", ")", "(", "+clone", "-negate", ")", "(", "+clone", "-blur", "0x2", ")",
+                  "(", "+clone", "-flip", ")", "-units", "PixelsPerInch", "-density", "150", file("several.tif")});
+            QVERIFY(QFile::copy(file("several.tif"), file("several-b.tif")));
+            QFile whole(file("single0.jpg"));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile cut(file("cut-single.jpg"));
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(whole.read(whole.size() / 2));
+        }
+        QCOMPARE(run("identify", {"-format", "%p\n", file("several.tif")}).trimmed().split('\n').size(), 7);
+        QStringList paths;
+        for (const QString &name : qAsConst(names))
+            paths << file(name);
+        const QString pdf = file("waits.pdf");
+        QFile::remove(pdf);
+
+        QThreadPool *const pool = QThreadPool::globalInstance();
+        const int poolThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        std::mutex mutex;
+        QMap<QPair<QString, int>, int> made;
+        QSet<QThread *> makers;
+        std::atomic<QThread *> writer{nullptr};
+        const PdfWriters::TextBoxProvider provider = [&](const PdfWriters::PageImage &page) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++made[qMakePair(page.path, page.page)];
+            makers << QThread::currentThread();
+            return QList<stOcrTextBox>();
+        };
+        const auto write = [&] {
+            writer = QThread::currentThread();
+            return PdfWriters::writeImagesPdf(paths, pdf, provider);
+        };
+        // A writer that waited for a job no thread begins would never end.
+        std::future<bool> written = onTheWorkstationPool
+                                        ? std::async(std::launch::async, [&] { return QtConcurrent::run(pool, write).result(); })
+                                        : std::async(std::launch::async, write);
+        if (written.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            qFatal("the PDF writer did not end within 60 s");
+        const bool ok = written.get();
+        pool->setMaxThreadCount(poolThreads);
+
+        QVERIFY2(!makers.contains(writer.load()), "a page was made on the thread that writes");
+        QVERIFY(makers.size() <= threads);
+        for (auto it = made.cbegin(); it != made.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QString("%1 page %2 made %3 times").arg(it.key().first).arg(it.key().second).arg(it.value())));
+        if (pages == 0) {
+            QVERIFY(!ok);
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QVERIFY(ok);
+        QCOMPARE(made.size(), pages);
+        QCOMPARE(pageCount(pdf), pages);
     }
 
     void anEmptyListGivesAnEmptyDocument()

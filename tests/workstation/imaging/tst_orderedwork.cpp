@@ -1,0 +1,229 @@
+// Ordered work on pools of one thread and a few: every result handed over in list order, every job
+// run once, lists inside the jobs of a list, and an asker that waits for the workers never making a
+// result itself and never waiting for a job no thread will begin.
+#include "orderedwork.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs the work on a thread of its own; a deadlocked run ends the test program, as nothing can
+// end the threads it holds.
+template <typename Work>
+void withinSeconds(int seconds, Work work)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+        qFatal("ordered work did not end within %d s", seconds);
+    done.get();
+}
+
+} // namespace
+
+class TestOrderedWork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A list of lists: each outer job, on the pool, asks for the results of a list of its own on the
+    // same pool, as many jobs as the outer job's place in the list. Whatever the pool's size and the
+    // windows ahead, and with the asker waiting for the workers or running queued jobs itself.
+    void listsInsideTheJobsOfAList_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<int>("innerAhead");
+        QTest::addColumn<bool>("outerWaits");
+        QTest::addColumn<bool>("innerWaits");
+        for (const int threads : {1, 2, 3}) {
+            for (const bool outerWaits : {false, true}) {
+                for (const bool innerWaits : {false, true}) {
+                    const QString name = QString("%1 thread(s), outer %2, inner %3")
+                                             .arg(threads)
+                                             .arg(outerWaits ? "waits" : "may run jobs")
+                                             .arg(innerWaits ? "waits" : "may run jobs");
+                    // Windows smaller than the pool, as large as it, and far larger.
+                    QTest::newRow(qPrintable(name + ", windows 1")) << threads << 1 << 1 << outerWaits << innerWaits;
+                    QTest::newRow(qPrintable(name + ", windows 8 and 3")) << threads << 8 << 3 << outerWaits << innerWaits;
+                }
+            }
+        }
+    }
+
+    void listsInsideTheJobsOfAList()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, ahead);
+        QFETCH(int, innerAhead);
+        QFETCH(bool, outerWaits);
+        QFETCH(bool, innerWaits);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        constexpr int outer = 12;
+        std::vector<std::atomic<int>> runs(outer * outer);
+        for (std::atomic<int> &r : runs)
+            r = 0;
+        withinSeconds(60, [&] {
+            OrderedWork<int> work(
+                outer,
+                [&](int i) {
+                    OrderedWork<int> inner(
+                        i,
+                        [&, i](int j) {
+                            ++runs[size_t(i * outer + j)];
+                            QThread::usleep(200);
+                            return i * outer + j;
+                        },
+                        innerAhead, &pool, OrderedWork<int>::Admit(), innerWaits ? Waiting::ForWorkers : Waiting::MayRunJobs);
+                    int sum = 0;
+                    for (int j = 0; j < i; ++j) {
+                        const int made = inner.next();
+                        if (made != i * outer + j)
+                            return -1;
+                        sum += made;
+                    }
+                    return sum;
+                },
+                ahead, &pool, OrderedWork<int>::Admit(), outerWaits ? Waiting::ForWorkers : Waiting::MayRunJobs);
+            for (int i = 0; i < outer; ++i) {
+                int expected = 0;
+                for (int j = 0; j < i; ++j)
+                    expected += i * outer + j;
+                QCOMPARE(work.next(), expected);
+            }
+        });
+        for (int i = 0; i < outer; ++i) {
+            for (int j = 0; j < outer; ++j)
+                QCOMPARE(runs[size_t(i * outer + j)].load(), j < i ? 1 : 0);
+        }
+    }
+
+    // Waiting for the workers, the asker (not a thread of the pool) makes no result itself: each is
+    // made on the pool's threads, once, even where the window is far longer than the pool and the
+    // first jobs are slow; a budget that lets one job in at a time still moves the list.
+    void anAskerThatWaitsMakesNoResult_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<bool>("oneAtATime");
+        for (const int threads : {1, 2, 4}) {
+            QTest::newRow(qPrintable(QString("%1 thread(s), window 1").arg(threads))) << threads << 1 << false;
+            QTest::newRow(qPrintable(QString("%1 thread(s), window 16").arg(threads))) << threads << 16 << false;
+            QTest::newRow(qPrintable(QString("%1 thread(s), one at a time").arg(threads))) << threads << 16 << true;
+        }
+    }
+
+    void anAskerThatWaitsMakesNoResult()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, ahead);
+        QFETCH(bool, oneAtATime);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        constexpr int count = 40;
+        std::mutex mutex;
+        std::set<QThread *> makers;
+        std::vector<std::atomic<int>> runs(count);
+        for (std::atomic<int> &r : runs)
+            r = 0;
+        QThread *asker = nullptr;
+        MemoryBudget budget(1, [](int) { return qint64(1); });
+        withinSeconds(60, [&] {
+            asker = QThread::currentThread();
+            OrderedWork<int> work(
+                count,
+                [&](int i) {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        makers.insert(QThread::currentThread());
+                    }
+                    ++runs[size_t(i)];
+                    // The first jobs slowest, so that the asker finds queued ones behind them.
+                    QThread::usleep(i < threads ? 20000 : 300);
+                    return 3 * i;
+                },
+                ahead, &pool, oneAtATime ? budget.admitter() : OrderedWork<int>::Admit(), Waiting::ForWorkers);
+            for (int i = 0; i < count; ++i) {
+                QCOMPARE(work.next(), 3 * i);
+                if (oneAtATime)
+                    budget.release();
+            }
+        });
+        QVERIFY(!makers.count(asker));
+        QVERIFY(int(makers.size()) <= threads);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(runs[size_t(i)].load(), 1);
+    }
+
+    // A list given up (finish) waits for the jobs at work and begins none of those still queued,
+    // whichever way its asker waits: its results would only be dropped.
+    void aListGivenUpBeginsNoQueuedJob_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("waits");
+        for (const int threads : {1, 2}) {
+            QTest::newRow(qPrintable(QString("%1 thread(s), waits for the workers").arg(threads))) << threads << true;
+            QTest::newRow(qPrintable(QString("%1 thread(s), may run jobs").arg(threads))) << threads << false;
+        }
+    }
+
+    void aListGivenUpBeginsNoQueuedJob()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, waits);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        constexpr int count = 30;
+        std::atomic<int> begun{0};
+        std::atomic<bool> release{false};
+        withinSeconds(60, [&] {
+            OrderedWork<int> work(
+                count,
+                [&](int i) {
+                    ++begun;
+                    // The jobs at work when the list is given up hold their threads until then.
+                    while (i > 0 && !release)
+                        QThread::usleep(100);
+                    return i;
+                },
+                count, &pool, OrderedWork<int>::Admit(), waits ? Waiting::ForWorkers : Waiting::MayRunJobs);
+            QCOMPARE(work.next(), 0);
+            // Jobs 1.. on every thread, the rest queued.
+            while (begun.load() < 1 + threads)
+                QThread::usleep(100);
+            // Let go well after finish has given up the queued ones.
+            std::thread releaser([&] {
+                QThread::msleep(300);
+                release = true;
+            });
+            work.finish();
+            releaser.join();
+        });
+        QCOMPARE(begun.load(), 1 + threads);
+    }
+
+    // The page workers are as many as the workstation's pool has when asked for.
+    void pageWorkersFollowTheWorkstationPool()
+    {
+        QThreadPool *const global = QThreadPool::globalInstance();
+        const int before = global->maxThreadCount();
+        for (const int threads : {1, 3}) {
+            global->setMaxThreadCount(threads);
+            QCOMPARE(pageWorkers().maxThreadCount(), threads);
+        }
+        global->setMaxThreadCount(before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderedWork)
+#include "tst_orderedwork.moc"
