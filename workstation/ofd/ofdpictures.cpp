@@ -309,12 +309,6 @@ void PictureMemory::stop()
     m_changed.notify_all();
 }
 
-qint64 PictureMemory::held() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held;
-}
-
 QThreadPool &workers()
 {
     static QThreadPool pool;

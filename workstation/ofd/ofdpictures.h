@@ -120,11 +120,9 @@ public:
     void asked(int index);
     // No picture waits any longer, and none is begun.
     void stop();
-    // What the pictures hold now.
-    qint64 held() const;
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_changed;
     const qint64 m_budget;
     std::vector<qint64> m_holds;
@@ -176,8 +174,16 @@ private:
             Result result;
             if (!memory->begin(index, cost(index)))
                 return result;
+            // A picture whose making throws holds nothing from then on.
+            struct Made
+            {
+                PictureMemory &memory;
+                int index;
+                qint64 bytes;
+                ~Made() { memory.made(index, bytes); }
+            } made{*memory, index, 0};
             result = make(index);
-            memory->made(index, result.bytes.size());
+            made.bytes = result.bytes.size();
             return result;
         };
     }
