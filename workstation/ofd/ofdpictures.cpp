@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace OfdPictures {
@@ -260,6 +261,52 @@ qint64 recodingBytes(const QString &path, int index)
     if (turned(file))
         decoded = decoded * 2 + pixels * 8;
     return 2 * decoded;
+}
+
+PictureMemory::PictureMemory(int count, qint64 budget) : m_budget(budget), m_holds(size_t(std::max(0, count)), 0) {}
+
+bool PictureMemory::begin(int index, qint64 cost)
+{
+    cost = std::max<qint64>(0, cost);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopped || index <= m_asked || m_held == 0 || m_held + cost <= m_budget; });
+    if (m_stopped)
+        return false;
+    m_holds[size_t(index)] = cost;
+    m_held += cost;
+    return true;
+}
+
+void PictureMemory::made(int index, qint64 bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held += bytes - m_holds[size_t(index)];
+        m_holds[size_t(index)] = bytes;
+    }
+    m_changed.notify_all();
+}
+
+void PictureMemory::asked(int index)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index > 0 && size_t(index) <= m_holds.size()) {
+            m_held -= m_holds[size_t(index) - 1];
+            m_holds[size_t(index) - 1] = 0;
+        }
+        m_asked = index;
+    }
+    m_changed.notify_all();
+}
+
+void PictureMemory::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_changed.notify_all();
 }
 
 QThreadPool &workers()

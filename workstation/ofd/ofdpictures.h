@@ -9,7 +9,11 @@
 #include <QString>
 #include <QVector>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class QThreadPool;
 
@@ -91,42 +95,102 @@ constexpr qint64 recodingBudget = qint64(256) << 20;
 
 // The threads that decode and recode pages for packages: as many as the workstation's pool has
 // when a package is begun. Package writers run on that pool themselves and wait for their pages,
-// so the pages have a pool of their own whose threads never wait.
+// so the pages have a pool of their own, whose threads wait only for the memory of their own
+// package (PictureMemory).
 QThreadPool &workers();
 
-// The pictures of a package made on workers() ahead of the one written, within a budget of memory
-// (cost: what making one holds), handed over in list order. Pages differ in cost (a colour page
-// takes twenty times a bilevel one): the window ahead is long enough that the workers find work
-// while a slow page is still being made at its front. The writer waits for each without making a
-// queued one itself: it would make a whole page while the pages made meanwhile wait to be written
-// and no new ones are begun, so the workers would idle behind it.
+// What the pictures of one package hold, kept within a budget: a picture being made holds its
+// cost (its decoded pixels and the file made of them), a made one only its bytes until the writer
+// has let go of it, and one not begun holds nothing. A picture is begun on its worker when its cost
+// fits beside what is held, when nothing else is held, or when it is the one the writer waits for:
+// so the list always moves, and memory stays within the budget and one picture. Any thread.
+class PictureMemory
+{
+public:
+    explicit PictureMemory(int count, qint64 budget = recodingBudget);
+    PictureMemory(const PictureMemory &) = delete;
+    PictureMemory &operator=(const PictureMemory &) = delete;
+
+    // Before picture index is made: waits until it may begin, then holds its cost. False once
+    // stopped: the picture is then not made.
+    bool begin(int index, qint64 cost);
+    // Picture index is made: from now on it holds its bytes.
+    void made(int index, qint64 bytes);
+    // The writer asks for picture index; it has let go of the one before.
+    void asked(int index);
+    // No picture waits any longer, and none is begun.
+    void stop();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const qint64 m_budget;
+    std::vector<qint64> m_holds;
+    qint64 m_held = 0;
+    int m_asked = 0;
+    bool m_stopped = false;
+};
+
+// The pictures of a package made on workers() ahead of the one written, within the recoding budget
+// (cost: what making one holds; a Result's bytes are what it holds once made), handed over in list
+// order. Pages differ in cost and time (a colour page takes twenty times a bilevel one): the window
+// ahead is long enough that the workers find work while a slow page is still being made at its
+// front, and the budget counts what pictures really hold, so that pictures made while the front one
+// is still in work do not keep the next ones from being begun. The writer waits for each without
+// making a queued one itself: it would make a whole page while the pages made meanwhile wait to be
+// written and no new ones are begun, so the workers would idle behind it.
 template <typename Result>
 class OrderedPictures
 {
 public:
-    OrderedPictures(int count, std::function<Result(int)> make, MemoryBudget::Cost cost)
-        : m_budget(recodingBudget, std::move(cost)),
-          m_work(count, std::move(make), 4 * workers().maxThreadCount(), &workers(), m_budget.admitter(),
-                 Waiting::ForWorkers)
+    OrderedPictures(int count, std::function<Result(int)> make, std::function<qint64(int)> cost)
+        : m_memory(std::make_shared<PictureMemory>(count)),
+          m_work(count, job(m_memory, std::move(make), std::move(cost)), 4 * workers().maxThreadCount(), &workers(),
+                 typename OrderedWork<Result>::Admit(), Waiting::ForWorkers)
     {
     }
+    ~OrderedPictures() { m_memory->stop(); }
     OrderedPictures(const OrderedPictures &) = delete;
     OrderedPictures &operator=(const OrderedPictures &) = delete;
 
     // The next picture in list order; the one handed over before is let go of by now.
     Result next()
     {
-        if (m_next++ > 0)
-            m_budget.release();
+        m_memory->asked(m_next++);
         return m_work.next();
     }
     // Waits for the pictures in work; no more are begun.
-    void finish() { m_work.finish(); }
+    void finish()
+    {
+        m_memory->stop();
+        m_work.finish();
+    }
 
 private:
-    MemoryBudget m_budget;
+    static std::function<Result(int)> job(std::shared_ptr<PictureMemory> memory, std::function<Result(int)> make,
+                                          std::function<qint64(int)> cost)
+    {
+        return [memory, make, cost](int index) {
+            Result result;
+            if (!memory->begin(index, cost(index)))
+                return result;
+            // A picture whose making throws holds nothing from then on.
+            struct Made
+            {
+                PictureMemory &memory;
+                int index;
+                qint64 bytes;
+                ~Made() { memory.made(index, bytes); }
+            } made{*memory, index, 0};
+            result = make(index);
+            made.bytes = result.bytes.size();
+            return result;
+        };
+    }
+
+    std::shared_ptr<PictureMemory> m_memory;
     int m_next = 0;
-    // Last: its jobs begin as it is made and use the budget above.
+    // Last: its jobs begin as it is made.
     OrderedWork<Result> m_work;
 };
 
