@@ -3,6 +3,7 @@
 #include "basedesignintf.h"
 
 #include "designelementsfactory.h"
+#include "directpropertycopies.h"
 #include "pagedesignintf.h"
 
 #include <QHash>
@@ -174,6 +175,8 @@ struct CopiedProperty
     int stackSize = 0;
     // A number, an enumeration or a flag set: the buffer needs no constructor or destructor.
     bool plain = false;
+    // The property's getter and setter called directly (directpropertycopies.h), or null.
+    DirectPropertyCopy::Copy direct = nullptr;
 };
 
 constexpr int stackValueSize = 64;
@@ -208,6 +211,7 @@ const QVector<CopiedProperty> &copiedProperties(const QMetaObject *meta)
         CopiedProperty copied{i, type, qstrcmp(property.name(), "objectName") == 0};
         const QMetaObject *declaring = property.enclosingMetaObject();
         if (type != QMetaType::UnknownType && type != QMetaType::QVariant) {
+            copied.direct = directPropertyCopy(declaring, property.name());
             copied.staticCall = staticPropertyCall(declaring);
             copied.localIndex = i - declaring->propertyOffset();
             const int size = QMetaType::sizeOf(type);
@@ -266,6 +270,10 @@ void BaseDesignIntf::copyWritableProperties(const QObject *source, bool withObje
         for (const CopiedProperty &copied : copiedProperties(meta)) {
             if (copied.objectName && !withObjectName)
                 continue;
+            if (copied.direct) {
+                copied.direct(this, const_cast<QObject *>(source));
+                continue;
+            }
             if (copied.type != QMetaType::UnknownType) {
                 copyTypedProperty(copied, const_cast<QObject *>(source), this);
                 continue;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "tabulonconstants.h"
@@ -74,14 +75,20 @@ QString numberText(double value)
         return QString::number(value);
     // The fewest significant digits, at most 15, that give the value back but for the noise that
     // sums of binary fractions leave in their last places.
+    // The search writes into a buffer on the stack: both conversions are correctly rounded, as
+    // QString's are, so every candidate reads back as the same number; only the one found is
+    // written as a QString.
     int digits = 1;
-    QString shortest;
-    for (; digits <= 15; ++digits) {
-        shortest = QString::number(value, 'g', digits);
-        if (std::fabs(shortest.toDouble() - value) <= 1e-12 * std::fabs(value))
+    for (; digits < 15; ++digits) {
+        char buffer[32];
+        const std::to_chars_result written =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+        double back = 0;
+        std::from_chars(buffer, written.ptr, back);
+        if (std::fabs(back - value) <= 1e-12 * std::fabs(value))
             break;
     }
-    digits = std::min(digits, 15);
+    const QString shortest = QString::number(value, 'g', digits);
     if (!shortest.contains(QLatin1Char('e')))
         return shortest;
     // Written out in full, less the zeros that end the fraction.

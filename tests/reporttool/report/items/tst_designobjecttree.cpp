@@ -1,10 +1,13 @@
 // The design-object tree: lookups, clones deep and shallow, copying properties, the collection
 // "children" and the registry the template reader creates objects through.
+#include "databands.h"
 #include "designelementsfactory.h"
+#include "directpropertycopies.h"
 #include "designfixtures.h"
 #include "pagedesignintf.h"
 #include "reporthelpers.h"
 #include "reportsettings.h"
+#include "textitem.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,6 +34,9 @@ private slots:
     void parentNameNeverMakesALoop_data();
     void parentNameNeverMakesALoop();
     void factoryKeepsTheFirstCreator();
+    void directCopiesCoverTheKindsOfEveryRow();
+    void directCopiesSetWhatThePropertySystemSets_data();
+    void directCopiesSetWhatThePropertySystemSets();
 };
 
 void DesignObjectTreeTest::childByNameIgnoresCaseAndSearchesDepthFirst()
@@ -288,6 +294,136 @@ void DesignObjectTreeTest::factoryKeepsTheFirstCreator()
     BaseDesignIntf *child = factory.createObject(itemKey, &owner, &band);
     QCOMPARE(child->parent(), &owner);
     QCOMPARE(child->parentItem(), &band);
+}
+
+namespace {
+
+// The kinds a row's copy is made of, each a fresh object without parent.
+BaseDesignIntf *madeOfKind(const QString &kind)
+{
+    if (kind == QLatin1String("TextItem"))
+        return new Tabulon::TextItem;
+    return new Tabulon::DataBand;
+}
+
+// A value of the property's type other than the current one.
+QVariant otherValue(const QMetaProperty &property, const QVariant &current)
+{
+    if (property.isEnumType()) {
+        const QMetaEnum enumeration = property.enumerator();
+        for (int k = enumeration.keyCount() - 1; k >= 0; --k) {
+            if (enumeration.value(k) != current.toInt() && enumeration.value(k) != 0)
+                return enumeration.value(k);
+        }
+        return current;
+    }
+    switch (property.userType()) {
+    case QMetaType::Bool:
+        return !current.toBool();
+    case QMetaType::Int:
+        return current.toInt() + 3;
+    case QMetaType::Double:
+        return current.toDouble() + 1.5;
+    case QMetaType::QString:
+        return current.toString() + QStringLiteral("其他 $D{rows.price}");
+    case QMetaType::QColor:
+        return QColor(Qt::darkCyan);
+    case QMetaType::QFont:
+        return QFont(QStringLiteral("DejaVu Serif"), 13, QFont::Bold, true);
+    case QMetaType::QRect:
+        return QRect(17, 29, 333, 121);
+    default:
+        return current;
+    }
+}
+
+// The clone the generic way: every writable property read and written through the meta-object.
+BaseDesignIntf *cloneThroughTheMetaObject(BaseDesignIntf *source)
+{
+    BaseDesignIntf *made = source->createInstance(nullptr, nullptr);
+    made->setObjectName(source->objectName());
+    made->setItemMode(Tabulon::PreviewMode);
+    made->beginLoading();
+    made->applyReportSettings(source->reportSettings());
+    const QMetaObject *meta = made->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isWritable())
+            property.write(made, property.read(source));
+    }
+    made->finishLoading();
+    return made;
+}
+
+} // namespace
+
+// Every direct copy names a writable property of its class, and every writable property of a text
+// item and of a data band (the objects of every row) has one.
+void DesignObjectTreeTest::directCopiesCoverTheKindsOfEveryRow()
+{
+    QSet<QPair<const QMetaObject *, QByteArray>> matched;
+    for (const QMetaObject *meta : {&Tabulon::TextItem::staticMetaObject, &Tabulon::DataBand::staticMetaObject}) {
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.isWritable())
+                continue;
+            const QMetaObject *declaring = property.enclosingMetaObject();
+            QVERIFY2(Tabulon::directPropertyCopy(declaring, property.name()),
+                     qPrintable(QStringLiteral("%1::%2").arg(QLatin1String(declaring->className()),
+                                                             QLatin1String(property.name()))));
+            matched.insert({declaring, QByteArray(property.name())});
+        }
+    }
+    QCOMPARE(matched.size(), Tabulon::directPropertyCopyCount());
+}
+
+void DesignObjectTreeTest::directCopiesSetWhatThePropertySystemSets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("changed"); // the property given another value; -1: every one
+    for (const QString &kind : {QStringLiteral("TextItem"), QStringLiteral("DataBand")}) {
+        std::unique_ptr<BaseDesignIntf> made(madeOfKind(kind));
+        const QMetaObject *meta = made->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            if (meta->property(i).isWritable())
+                QTest::addRow("%s %s (%d)", qPrintable(kind), meta->property(i).name(), i) << kind << i;
+        }
+        QTest::addRow("%s, every property", qPrintable(kind)) << kind << -1;
+    }
+}
+
+void DesignObjectTreeTest::directCopiesSetWhatThePropertySystemSets()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, changed);
+    Tabulon::ReportSettings settings;
+    std::unique_ptr<BaseDesignIntf> source(madeOfKind(kind));
+    source->setObjectName(QStringLiteral("entries_TextItem3"));
+    source->applyReportSettings(&settings);
+    // As the template reader sets them: a name to follow is looked up once the page is loaded.
+    source->beginLoading();
+    const QMetaObject *meta = source->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isWritable() && (changed < 0 || changed == i))
+            property.write(source.get(), otherValue(property, property.read(source.get())));
+    }
+    source->finishLoading();
+    std::unique_ptr<BaseDesignIntf> clone(source->cloneWithoutChildren(Tabulon::PreviewMode));
+    std::unique_ptr<BaseDesignIntf> reference(cloneThroughTheMetaObject(source.get()));
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isReadable() || property.userType() == qMetaTypeId<Tabulon::ACollectionProperty>())
+            continue;
+        QCOMPARE(property.read(clone.get()), property.read(reference.get()));
+        if (property.isWritable() && qstrcmp(property.name(), "parentName") != 0
+            && qstrcmp(property.name(), "followTo") != 0 && qstrcmp(property.name(), "parentBand") != 0)
+            QCOMPARE(property.read(clone.get()), property.read(source.get()));
+    }
+    QCOMPARE(clone->pos(), reference->pos());
+    QCOMPARE(clone->rect(), reference->rect());
+    QCOMPARE(clone->flags(), reference->flags());
+    QCOMPARE(clone->objectState(), reference->objectState());
 }
 
 QTEST_MAIN(DesignObjectTreeTest)

@@ -5,7 +5,11 @@
 #include "datasourcemanager.h"
 
 #include <QJSEngine>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace Tabulon;
 
@@ -50,6 +54,8 @@ private slots:
     void escapedValuesComeBackUnchangedFromAScript();
     void htmlAndNames();
     void reportErrorCarriesUtf8();
+    void numbersTakeTheFewestDigitsThatGiveThemBack_data();
+    void numbersTakeTheFewestDigitsThatGiveThemBack();
 };
 
 void ReportHelpersTest::referenceExpressions_data()
@@ -203,6 +209,90 @@ void ReportHelpersTest::reportErrorCarriesUtf8()
         throw ReportError(QStringLiteral("数据源重名"));
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("数据源重名"));
+    }
+}
+
+namespace {
+
+// The rule written out the long way, as QString converts: the fewest significant digits (at most
+// 15) whose text reads back within 1e-12 of the value, and a text in exponent form written out
+// in full without the zeros that end its fraction.
+QString fewestDigitsTheLongWay(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return QString::number(value);
+    int digits = 1;
+    QString shortest;
+    for (; digits <= 15; ++digits) {
+        shortest = QString::number(value, 'g', digits);
+        if (std::fabs(shortest.toDouble() - value) <= 1e-12 * std::fabs(value))
+            break;
+    }
+    digits = std::min(digits, 15);
+    if (!shortest.contains(QLatin1Char('e')))
+        return shortest;
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    QString fixed = QString::number(value, 'f', std::max(0, digits - 1 - exponent));
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed;
+}
+
+} // namespace
+
+void ReportHelpersTest::numbersTakeTheFewestDigitsThatGiveThemBack_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text"); // empty: only as the long way writes it
+    QTest::newRow("price") << 1234.56 << QStringLiteral("1234.56");
+    QTest::newRow("sum with binary noise") << (0.1 + 0.2) << QStringLiteral("0.3");
+    QTest::newRow("negative") << -37.5 << QStringLiteral("-37.5");
+    QTest::newRow("whole") << 50000.0 << QStringLiteral("50000");
+    QTest::newRow("large, written out") << 1.5e17 << QStringLiteral("150000000000000000");
+    QTest::newRow("small, written out") << 0.000012 << QStringLiteral("0.000012");
+    QTest::newRow("a third") << (1.0 / 3.0) << QStringLiteral("0.333333333333");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("0");
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << QString();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QString();
+    QTest::newRow("largest") << std::numeric_limits<double>::max() << QString();
+    QTest::newRow("least normal") << std::numeric_limits<double>::min() << QString();
+    QTest::newRow("least denormal") << std::numeric_limits<double>::denorm_min() << QString();
+    QTest::newRow("half way at eleven digits") << 1.00000000005 << QString();
+    QTest::newRow("half way at twelve digits") << 1.000000000005 << QString();
+    QTest::newRow("money sum") << 9250418.17 << QStringLiteral("9250418.17");
+}
+
+void ReportHelpersTest::numbersTakeTheFewestDigitsThatGiveThemBack()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    if (!text.isEmpty())
+        QCOMPARE(numberText(value), text);
+    QCOMPARE(numberText(value), fewestDigitsTheLongWay(value));
+    // Cents, sums of cents, thirds, powers and noisy values over the whole range of magnitudes.
+    QRandomGenerator random(quint32(qHash(QString::number(value, 'g', 17))));
+    for (int i = 0; i < 4000; ++i) {
+        const double mantissa = random.generateDouble() * 2 - 1;
+        const int exponent = random.bounded(-40, 40);
+        double sample = mantissa * std::pow(10.0, exponent);
+        switch (i % 4) {
+        case 1:
+            sample = std::round(sample * 100) / 100;
+            break;
+        case 2:
+            sample = double(random.bounded(1, 10000000)) / 100 + double(random.bounded(1, 1000)) / 100;
+            break;
+        case 3:
+            sample = std::nextafter(sample, 0.0);
+            break;
+        default:
+            break;
+        }
+        QCOMPARE(numberText(sample), fewestDigitsTheLongWay(sample));
     }
 }
 
