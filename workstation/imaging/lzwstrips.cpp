@@ -62,6 +62,7 @@ struct Encoder::Table
     uint32_t slots[1u << slotBits];
     // The codes of the strings of 1, 2, ... zeros the table holds, up to zeroRun of them.
     uint16_t zeros[fullTable + 2];
+    std::vector<unsigned char> coded;
 };
 
 Encoder::Encoder() : m_table(new Table) {}
@@ -71,10 +72,12 @@ Encoder::~Encoder() = default;
 QByteArray Encoder::encode(const unsigned char *in, size_t n)
 {
     // At most one code of 12 bits a sample, with the clear codes (one per 3,836 codes or 10,000
-    // samples at most) and the first and last codes beside them.
-    QByteArray coded(int(n + n / 2 + n / 512 + 64), Qt::Uninitialized);
-    unsigned char *out = reinterpret_cast<unsigned char *>(coded.data());
+    // samples at most) and the first and last codes beside them. The codes go into the encoder's
+    // own buffer, and the strip takes only the bytes they fill (commonly a tenth of the samples).
     Table &table = *m_table;
+    table.coded.resize(n + n / 2 + n / 512 + 64);
+    unsigned char *const begin = table.coded.data();
+    unsigned char *out = begin;
 
     uint32_t bits = 0;
     int pending = 0; // bits of bits not yet written
@@ -209,8 +212,7 @@ QByteArray Encoder::encode(const unsigned char *in, size_t n)
     }
     if (pending > 0)
         *out++ = static_cast<unsigned char>(bits << (8 - pending));
-    coded.resize(int(out - reinterpret_cast<unsigned char *>(coded.data())));
-    return coded;
+    return QByteArray(reinterpret_cast<const char *>(begin), int(out - begin));
 }
 
 void difference(const unsigned char *in, unsigned char *out, size_t rowBytes, int samplesPerPixel)

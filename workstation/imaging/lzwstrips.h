@@ -16,7 +16,8 @@
 // threads (each encoder is its own).
 namespace LzwStrips {
 
-// The coder of one strip at a time; holds its table (about 70 KB) from strip to strip.
+// The coder of one strip at a time; holds its table (about 70 KB) and a buffer of one strip and a
+// half from strip to strip.
 class Encoder
 {
 public:

@@ -262,9 +262,14 @@ private slots:
                 coder.addRow(page.row(y));
             const std::vector<QByteArray> ours = coder.takeStrips();
             QCOMPARE(ours.size(), theirs.size());
-            for (size_t i = 0; i < ours.size(); ++i)
+            for (size_t i = 0; i < ours.size(); ++i) {
                 QVERIFY2(ours[i] == theirs[i], qPrintable(QStringLiteral("page %1, strip %2: %3 bytes, libtiff's %4")
                                                               .arg(index).arg(i).arg(ours[i].size()).arg(theirs[i].size())));
+                // A strip holds its bytes alone, not the room its codes might have taken: pages in
+                // work keep their strips until they are written.
+                QVERIFY2(ours[i].capacity() <= ours[i].size() + 64,
+                         qPrintable(QStringLiteral("%1 of %2").arg(ours[i].size()).arg(ours[i].capacity())));
+            }
             QVERIFY2(decodedStrips(page, ours, m_dir.filePath(QStringLiteral("ours.tif"))) == page.data,
                      qPrintable(QStringLiteral("page %1").arg(index)));
         }

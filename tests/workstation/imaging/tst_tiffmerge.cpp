@@ -233,6 +233,35 @@ private slots:
         QVERIFY2(seal.red() > 150 && seal.green() < 100, qPrintable(seal.name()));
     }
 
+    // Colour pages compressed again with LZW, on every core: each page in work holds its coded strips
+    // alone (about a twelfth of its samples), so memory stays at a few pages; every page decodes to
+    // the picture it came from.
+    void lzwDocumentStreamsInLittleMemory()
+    {
+        const QStringList pages = m_book.mid(0, 60);
+        stCompressionSettings settings;
+        settings.tifColor = 15;
+        ImageSettings::setCompression(settings);
+        QVERIFY(resetPeakResident());
+        QString failure;
+        const bool merged = ImageMagickHelper::imagesToMultiPageTif(pages, file("book-lzw.tif"), &failure);
+        const qint64 peak = peakResident();
+        ImageSettings::setCompression(stCompressionSettings());
+        QVERIFY2(merged, qPrintable(failure));
+        qInfo() << "peak resident memory" << peak / (1 << 20) << "MB";
+        QVERIFY2(peak < qint64(400) << 20, qPrintable(QString::number(peak >> 20)));
+        const TiffListing listing = tiffinfo(file("book-lzw.tif"));
+        QCOMPARE(listing.directories, 60);
+        QCOMPARE(QSet<QString>(listing.compressions.begin(), listing.compressions.end()), QSet<QString>({"LZW"}));
+        QImageReader reader(file("book-lzw.tif"));
+        for (int page : {0, 59}) {
+            QVERIFY(reader.jumpToImage(page));
+            QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB888),
+                     QImage(pages.at(page)).convertToFormat(QImage::Format_RGB888));
+        }
+        QFile::remove(file("book-lzw.tif"));
+    }
+
     // CMYK JPEG pages, which ImageMagick decodes (libjpeg's row-by-row path takes only grey and
     // YCbCr), are counted with ImageMagick's pixel cache: 200 of them stay in a few pages' memory.
     void cmykPagesStreamInLittleMemory()
