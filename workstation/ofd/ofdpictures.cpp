@@ -263,49 +263,125 @@ qint64 recodingBytes(const QString &path, int index)
     return 2 * decoded;
 }
 
-PictureMemory::PictureMemory(int count, qint64 budget) : m_budget(budget), m_holds(size_t(std::max(0, count)), 0) {}
-
-bool PictureMemory::begin(int index, qint64 cost)
+PictureQueue::PictureQueue(int count, Make make, Cost cost, QThreadPool *pool, int window, qint64 budget)
+    : m_count(std::max(0, count)), m_make(std::move(make)), m_cost(std::move(cost)), m_pool(pool),
+      m_window(std::max(1, window)), m_budget(budget), m_state(size_t(m_count), State::Later),
+      m_costs(size_t(m_count), 0), m_holds(size_t(m_count), 0), m_thrown(size_t(m_count))
 {
-    cost = std::max<qint64>(0, cost);
+    // The costs are asked on the writer's thread, as pictures enter the window.
+    const int first = std::min(m_count, m_window);
+    for (int i = 0; i < first; ++i)
+        m_costs[size_t(i)] = std::max<qint64>(0, m_cost(i));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < first; ++i)
+        m_state[size_t(i)] = State::Admitted;
+    m_admitted = first;
+    wakeLocked();
+}
+
+PictureQueue::~PictureQueue()
+{
+    stop();
+}
+
+void PictureQueue::waitFor(int index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    // The pictures entering the window, their costs asked here (the window moves on this thread
+    // only).
+    const int from = m_admitted;
+    const int end = std::max(from, std::min(m_count, index + m_window));
+    std::vector<qint64> costs;
+    for (int i = from; i < end; ++i)
+        costs.push_back(std::max<qint64>(0, m_cost(i)));
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stopped || index <= m_asked || m_held == 0 || m_held + cost <= m_budget; });
+    if (index > 0) {
+        m_held -= m_holds[size_t(index) - 1];
+        m_holds[size_t(index) - 1] = 0;
+    }
+    m_asked = index;
+    for (int i = from; i < end; ++i) {
+        m_costs[size_t(i)] = costs[size_t(i - from)];
+        m_state[size_t(i)] = State::Admitted;
+    }
+    m_admitted = end;
+    wakeLocked();
+    m_changed.wait(lock, [&] {
+        return m_state[size_t(index)] == State::Made || (m_stopped && m_state[size_t(index)] != State::Begun);
+    });
+    if (m_thrown[size_t(index)])
+        std::rethrow_exception(m_thrown[size_t(index)]);
+}
+
+void PictureQueue::stop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stopped = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_runners == 0; });
+}
+
+int PictureQueue::pickLocked()
+{
     if (m_stopped)
-        return false;
-    m_holds[size_t(index)] = cost;
-    m_held += cost;
-    return true;
-}
-
-void PictureMemory::made(int index, qint64 bytes)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_held += bytes - m_holds[size_t(index)];
-        m_holds[size_t(index)] = bytes;
+        return -1;
+    if (m_asked < m_admitted && m_state[size_t(m_asked)] == State::Admitted)
+        return m_asked;
+    int best = -1;
+    for (int i = m_asked; i < m_admitted; ++i) {
+        if (m_state[size_t(i)] != State::Admitted)
+            continue;
+        const qint64 cost = m_costs[size_t(i)];
+        if ((m_held == 0 || m_held + cost <= m_budget) && (best < 0 || cost > m_costs[size_t(best)]))
+            best = i;
     }
-    m_changed.notify_all();
+    return best;
 }
 
-void PictureMemory::asked(int index)
+void PictureQueue::wakeLocked()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (index > 0 && size_t(index) <= m_holds.size()) {
-            m_held -= m_holds[size_t(index) - 1];
-            m_holds[size_t(index) - 1] = 0;
+    if (m_stopped)
+        return;
+    int waiting = 0;
+    for (int i = m_asked; i < m_admitted; ++i)
+        waiting += m_state[size_t(i)] == State::Admitted;
+    const int wanted = std::min(std::max(1, m_pool->maxThreadCount()), waiting);
+    while (m_runners < wanted) {
+        ++m_runners;
+        m_pool->start([this] { run(); });
+    }
+}
+
+void PictureQueue::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        const int index = pickLocked();
+        if (index < 0)
+            break;
+        m_state[size_t(index)] = State::Begun;
+        m_holds[size_t(index)] = m_costs[size_t(index)];
+        m_held += m_costs[size_t(index)];
+        lock.unlock();
+        qint64 kept = 0;
+        std::exception_ptr thrown;
+        try {
+            kept = std::max<qint64>(0, m_make(index));
+        } catch (...) {
+            thrown = std::current_exception();
         }
-        m_asked = index;
+        lock.lock();
+        m_held += kept - m_holds[size_t(index)];
+        m_holds[size_t(index)] = kept;
+        m_thrown[size_t(index)] = thrown;
+        m_state[size_t(index)] = State::Made;
+        m_changed.notify_all();
+        // What it gave back may let more pictures begin than this worker makes.
+        wakeLocked();
     }
-    m_changed.notify_all();
-}
-
-void PictureMemory::stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopped = true;
-    }
+    --m_runners;
+    // Under the lock: the queue may be gone as soon as it is let go of.
     m_changed.notify_all();
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 
 #include "magickfiles.h"
-#include "orderedwork.h"
 #include "pagefile.h"
 
 #include <QByteArray>
 #include <QSize>
+#include <QThreadPool>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class QThreadPool;
 
 namespace cv {
 class Mat;
@@ -95,103 +96,104 @@ constexpr qint64 recodingBudget = qint64(256) << 20;
 
 // The threads that decode and recode pages for packages: as many as the workstation's pool has
 // when a package is begun. Package writers run on that pool themselves and wait for their pages,
-// so the pages have a pool of their own, whose threads wait only for the memory of their own
-// package (PictureMemory).
+// so the pages have a pool of their own, whose threads never wait.
 QThreadPool &workers();
 
-// What the pictures of one package hold, kept within a budget: a picture being made holds its
-// cost (its decoded pixels and the file made of them), a made one only its bytes until the writer
-// has let go of it, and one not begun holds nothing. A picture is begun on its worker when its cost
-// fits beside what is held, when nothing else is held, or when it is the one the writer waits for:
-// so the list always moves, and memory stays within the budget and one picture. Any thread.
-class PictureMemory
+// The making of a package's pictures on a pool, a window of them ahead of the one the writer
+// waits for, within a budget of memory: a picture being made holds its cost (its decoded pixels and
+// the file made of them), a made one what it keeps until the writer has let go of it, and one not
+// begun nothing. A free worker begins the picture the writer waits for when it is not begun yet,
+// else the costliest in the window that fits the budget beside what is held (or any, when nothing
+// is held): pages differ in time (a colour page takes twenty times a bilevel one), and slow pages
+// begun early leave the quick ones to fill the workers at the end instead of one slow page keeping
+// the package waiting while the other workers idle. Memory stays within the budget and the one
+// picture waited for. Workers never wait: one finds no picture it may begin, it ends, and workers
+// are started again as the writer moves on or memory is given back.
+class PictureQueue
 {
 public:
-    explicit PictureMemory(int count, qint64 budget = recodingBudget);
-    PictureMemory(const PictureMemory &) = delete;
-    PictureMemory &operator=(const PictureMemory &) = delete;
+    // make makes picture index, keeps it, and says what it keeps.
+    using Make = std::function<qint64(int index)>;
+    using Cost = std::function<qint64(int index)>;
 
-    // Before picture index is made: waits until it may begin, then holds its cost. False once
-    // stopped: the picture is then not made.
-    bool begin(int index, qint64 cost);
-    // Picture index is made: from now on it holds its bytes.
-    void made(int index, qint64 bytes);
-    // The writer asks for picture index; it has let go of the one before.
-    void asked(int index);
-    // No picture waits any longer, and none is begun.
+    PictureQueue(int count, Make make, Cost cost, QThreadPool *pool, int window, qint64 budget = recodingBudget);
+    ~PictureQueue();
+    PictureQueue(const PictureQueue &) = delete;
+    PictureQueue &operator=(const PictureQueue &) = delete;
+
+    // The writer waits for picture index next: it has let go of the one before. Rethrows what its
+    // making threw.
+    void waitFor(int index);
+    // No picture is begun any more; returns once those in work are made.
     void stop();
 
 private:
+    enum class State : char { Later, Admitted, Begun, Made };
+    int pickLocked();
+    void wakeLocked();
+    void run();
+
+    const int m_count;
+    const Make m_make;
+    const Cost m_cost;
+    QThreadPool *const m_pool;
+    const int m_window;
+    const qint64 m_budget;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const qint64 m_budget;
+    std::vector<State> m_state;
+    std::vector<qint64> m_costs;
     std::vector<qint64> m_holds;
+    std::vector<std::exception_ptr> m_thrown;
     qint64 m_held = 0;
     int m_asked = 0;
+    int m_admitted = 0;
+    int m_runners = 0;
     bool m_stopped = false;
 };
 
-// The pictures of a package made on workers() ahead of the one written, within the recoding budget
-// (cost: what making one holds; a Result's bytes are what it holds once made), handed over in list
-// order. Pages differ in cost and time (a colour page takes twenty times a bilevel one): the window
-// ahead is long enough that the workers find work while a slow page is still being made at its
-// front, and the budget counts what pictures really hold, so that pictures made while the front one
-// is still in work do not keep the next ones from being begun. The writer waits for each without
-// making a queued one itself: it would make a whole page while the pages made meanwhile wait to be
-// written and no new ones are begun, so the workers would idle behind it.
+// The pictures of a package made on workers() (PictureQueue, window of four a worker, within the
+// recoding budget; cost: what making one holds) and handed over in list order. A Result's bytes are
+// what a made picture keeps. The writer waits for each without making one itself: it would make a
+// whole page while the pages made meanwhile wait to be written.
 template <typename Result>
 class OrderedPictures
 {
 public:
     OrderedPictures(int count, std::function<Result(int)> make, std::function<qint64(int)> cost)
-        : m_memory(std::make_shared<PictureMemory>(count)),
-          m_work(count, job(m_memory, std::move(make), std::move(cost)), 4 * workers().maxThreadCount(), &workers(),
-                 typename OrderedWork<Result>::Admit(), Waiting::ForWorkers)
+        : m_results(size_t(std::max(0, count))),
+          m_queue(count,
+                  [this, make](int index) {
+                      Result &result = m_results[size_t(index)];
+                      result = make(index);
+                      result.bytes.squeeze();
+                      return qint64(result.bytes.capacity());
+                  },
+                  std::move(cost), &workers(), 4 * workers().maxThreadCount())
     {
     }
-    ~OrderedPictures() { m_memory->stop(); }
+    ~OrderedPictures() { m_queue.stop(); }
     OrderedPictures(const OrderedPictures &) = delete;
     OrderedPictures &operator=(const OrderedPictures &) = delete;
 
     // The next picture in list order; the one handed over before is let go of by now.
     Result next()
     {
-        m_memory->asked(m_next++);
-        return m_work.next();
+        const int index = m_next++;
+        m_queue.waitFor(index);
+        Result result = std::move(m_results[size_t(index)]);
+        m_results[size_t(index)] = Result();
+        return result;
     }
     // Waits for the pictures in work; no more are begun.
-    void finish()
-    {
-        m_memory->stop();
-        m_work.finish();
-    }
+    void finish() { m_queue.stop(); }
 
 private:
-    static std::function<Result(int)> job(std::shared_ptr<PictureMemory> memory, std::function<Result(int)> make,
-                                          std::function<qint64(int)> cost)
-    {
-        return [memory, make, cost](int index) {
-            Result result;
-            if (!memory->begin(index, cost(index)))
-                return result;
-            // A picture whose making throws holds nothing from then on.
-            struct Made
-            {
-                PictureMemory &memory;
-                int index;
-                qint64 bytes;
-                ~Made() { memory.made(index, bytes); }
-            } made{*memory, index, 0};
-            result = make(index);
-            made.bytes = result.bytes.size();
-            return result;
-        };
-    }
-
-    std::shared_ptr<PictureMemory> m_memory;
+    // Each written by the one worker that makes it, read once it is made.
+    std::vector<Result> m_results;
     int m_next = 0;
-    // Last: its jobs begin as it is made.
-    OrderedWork<Result> m_work;
+    // Last: its workers begin as it is made.
+    PictureQueue m_queue;
 };
 
 } // namespace OfdPictures

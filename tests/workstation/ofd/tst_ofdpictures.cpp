@@ -1,7 +1,7 @@
 // The pictures of a package made side by side within the recoding budget: a made picture holds
 // only its bytes, so the workers go on with the next pictures while a slow one is still in work at
-// the front; what the pictures in work hold stays within the budget and one picture; a writer that
-// stops early is never held up by pictures waiting for memory.
+// the front; the costliest pictures in the window are begun first; what the pictures in work hold
+// stays within the budget and one picture; a writer that stops early is never held up.
 #include "ofdpictures.h"
 
 #include <QElapsedTimer>
@@ -102,6 +102,36 @@ private slots:
         }
         QVERIFY2(frontSawThem, "the pictures behind the first were not begun while it was in work");
         QVERIFY2(tally.mostInWork <= OfdPictures::recodingBudget, qPrintable(QString::number(tally.mostInWork / MB)));
+    }
+
+    // Free workers begin the costliest picture in the window once the one the writer waits for is
+    // begun: a slow page near the end of the window is not left to the last.
+    void costliestPicturesBeginFirst()
+    {
+        std::mutex mutex;
+        QVector<int> begun;
+        const int count = 16;
+        const int costly = 12;
+        OfdPictures::OrderedPictures<Picture> pictures(
+            count,
+            [&](int i) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    begun << i;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(i == costly ? 100 : 30));
+                return Picture{i, QByteArray(10, 'p')};
+            },
+            [](int i) { return i == costly ? 52 * MB : 1 * MB; });
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(pictures.next().index, i);
+        std::lock_guard<std::mutex> lock(mutex);
+        QCOMPARE(begun.size(), count);
+        QStringList order;
+        for (int i : begun)
+            order << QString::number(i);
+        // Four workers: the first begins the one waited for, the others the costliest.
+        QVERIFY2(begun.indexOf(costly) < 4, qPrintable("begun in the order " + order.join(' ')));
     }
 
     // Pictures of many costs, made in random times, one over the whole budget: handed over in
