@@ -20,6 +20,22 @@ quint64 place(size_t block, int start, int size)
 
 } // namespace
 
+CompactCells &CompactCells::operator=(CompactCells &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_payloads = std::move(other.m_payloads);
+    m_kinds = std::move(other.m_kinds);
+    m_rowStarts = std::move(other.m_rowStarts);
+    m_blocks = std::move(other.m_blocks);
+    m_others = std::move(other.m_others);
+    m_filling = other.m_filling;
+    m_room = other.m_room;
+    // What was moved from is an empty table again.
+    other.clear();
+    return *this;
+}
+
 quint64 CompactCells::storeText(const QChar *text, int size)
 {
     if (size == 0)
@@ -123,7 +139,7 @@ void CompactCells::append(const QVariant &value)
     const Encoded encoded = encode(value);
     m_kinds.push_back(encoded.kind);
     m_payloads.push_back(encoded.payload);
-    ++m_rowStarts.back();
+    ++m_rowStarts[m_rowStarts.size() - 1];
 }
 
 void CompactCells::appendText(const QString &text)
@@ -131,15 +147,15 @@ void CompactCells::appendText(const QString &text)
     const Encoded encoded = encodeText(text);
     m_kinds.push_back(encoded.kind);
     m_payloads.push_back(encoded.payload);
-    ++m_rowStarts.back();
+    ++m_rowStarts[m_rowStarts.size() - 1];
 }
 
 void CompactCells::dropLastRow()
 {
     const size_t first = m_rowStarts[m_rowStarts.size() - 2];
-    m_kinds.resize(first);
-    m_payloads.resize(first);
-    m_rowStarts.pop_back();
+    m_kinds.shrink(first);
+    m_payloads.shrink(first);
+    m_rowStarts.shrink(m_rowStarts.size() - 1);
 }
 
 QVariant CompactCells::value(int row, int column) const
@@ -166,8 +182,8 @@ void CompactCells::setValue(int row, int column, const QVariant &value)
     const int missing = column + 1 - cellCount(row);
     if (missing > 0) {
         const size_t end = m_rowStarts[size_t(row) + 1];
-        m_kinds.insert(m_kinds.begin() + std::ptrdiff_t(end), size_t(missing), Kind::NullText);
-        m_payloads.insert(m_payloads.begin() + std::ptrdiff_t(end), size_t(missing), 0);
+        m_kinds.insert(end, size_t(missing), Kind::NullText);
+        m_payloads.insert(end, size_t(missing), 0);
         for (size_t r = size_t(row) + 1; r < m_rowStarts.size(); ++r)
             m_rowStarts[r] += quint32(missing);
     }
@@ -179,21 +195,14 @@ void CompactCells::setValue(int row, int column, const QVariant &value)
 
 void CompactCells::clear()
 {
-    // Swapped with empty ones, so that the room goes too.
-    std::vector<quint64>().swap(m_payloads);
-    std::vector<Kind>().swap(m_kinds);
-    std::vector<quint32>{0}.swap(m_rowStarts);
+    m_payloads.clear();
+    m_kinds.clear();
+    m_rowStarts.clear();
+    m_rowStarts.push_back(0);
     std::vector<std::unique_ptr<QChar[]>>().swap(m_blocks);
     std::vector<QVariant>().swap(m_others);
     m_room = 0;
     m_filling = 0;
-}
-
-void CompactCells::squeeze()
-{
-    m_payloads.shrink_to_fit();
-    m_kinds.shrink_to_fit();
-    m_rowStarts.shrink_to_fit();
 }
 
 } // namespace Tabulon

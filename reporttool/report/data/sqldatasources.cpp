@@ -28,7 +28,6 @@ bool QueryRowsModel::read(QSqlQuery &query)
         for (int field = 0; field < m_fields.size(); ++field)
             m_rows.append(query.value(field));
     }
-    m_rows.squeeze();
     endResetModel();
     return !query.lastError().isValid();
 }

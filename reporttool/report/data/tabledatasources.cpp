@@ -57,7 +57,6 @@ public:
     }
     CompactCells takeRows()
     {
-        m_rows.squeeze();
         return std::move(m_rows);
     }
 
@@ -136,7 +135,6 @@ void TextTableModel::setTable(QStringList labels, QVector<QStringList> rows)
             cells.appendText(text);
         row = QStringList();
     }
-    cells.squeeze();
     setTable(std::move(labels), std::move(cells), 0);
 }
 

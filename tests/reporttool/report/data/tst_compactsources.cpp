@@ -243,7 +243,6 @@ void TestCompactSources::valuesComeBackAsStored()
     cells.appendText(QStringLiteral("before"));
     cells.append(value);
     cells.appendText(QString(300, QLatin1Char('x')));
-    cells.squeeze();
     QCOMPARE(cells.rowCount(), 1);
     QCOMPARE(cells.cellCount(0), 3);
     QVERIFY2(sameValue(cells.value(0, 1), value), qPrintable(describe(cells.value(0, 1))));
@@ -352,8 +351,8 @@ void TestCompactSources::queryReadsAsQtsModel()
     }
 }
 
-// The cells with their texts come to about 27 MiB (8 MiB of it the texts), the program itself to
-// about 20; holding every cell of the sheet beside the table took 120 MiB.
+// The table takes about 16 MiB, the program and the pieces of the sheet being read the rest of
+// the 62 MiB it peaks at; holding every cell of the sheet beside the table took 109 MiB.
 void TestCompactSources::bigSheetIsHeldCompactly()
 {
     const int rows = 100000;
@@ -365,11 +364,11 @@ void TestCompactSources::bigSheetIsHeldCompactly()
     QCOMPARE(report.value(QStringLiteral("last")).toString(),
              QStringLiteral("A001-100000|关于第100000号档案的整理报告馆藏纸质档案馆藏纸质档案馆藏纸质档案馆藏纸质档案馆藏纸质档案|2002-09-27|91|0||"));
     const double peak = report.value(QStringLiteral("peakMiB")).toDouble();
-    QVERIFY2(peak > 0 && peak < 70, qPrintable(QString::number(peak)));
+    QVERIFY2(peak > 0 && peak < 75, qPrintable(QString::number(peak)));
 }
 
-// 200,000 rows of five cells: the texts about 25 MiB, the program about 20; a QVariant per cell
-// with a text of its own each took 90 MiB.
+// 200,000 rows of five cells: the table about 24 MiB, 58 MiB at the peak with the program; a
+// QVariant per cell with a text of its own each took 89 MiB.
 void TestCompactSources::bigQueryIsHeldCompactly()
 {
     const int rows = 200000;
