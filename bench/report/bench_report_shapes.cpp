@@ -13,12 +13,15 @@
 // Core sets are separated by "/" (taskset lists within one: 0-3 or 0,2,4,6).
 // Usage: bench_report_shapes [--shapes bordered,plain,...] [--sizes 5000,50000,200000]
 //                            [--cores 0/0-3] [--rounds 3] [--sources xlsx,sqlite]
-//                            [--timeout seconds] [--keep folder] [--render tabulon_render]
+//                            [--timeout seconds] [--keep folder] [--prepare] [--render tabulon_render]
 // --timeout limits each LibreOffice run (default 3600 s): one not done by then is stopped, and its
 // ratios are printed as lower bounds, the limit over our time (">N"), with the limit stated. Ours
 // always runs to its end (a run past ourLimit fails the benchmark) and its PDF is checked.
-// --keep leaves the rows, templates and PDFs (ours_<source>_<rows>.pdf) in the folder; --render
-// takes another build's tabulon_render, for outputs of two builds side by side.
+// --keep leaves the rows, templates and PDFs (ours_<source>_<rows>.pdf) in the folder, and a later
+// run with the same folder and size uses the rows again; --prepare (with --keep) only makes them,
+// so that a run under a lock of cores spends its time on the programs measured (the pictures
+// shape's workbook for LibreOffice takes minutes to make). --render takes another build's
+// tabulon_render, for outputs of two builds side by side.
 // At the end a table sums up every shape, size and set of cores, timed-out and failed runs
 // included.
 #include "benchenv.h"
@@ -263,6 +266,34 @@ void printSummary(const std::vector<Summary> &summary, const QStringList &source
     }
 }
 
+// With --keep, what was made for a size (the rows from either source, the workbook LibreOffice
+// prints) is used again by a later run of that size: a mark beside it says it was made whole.
+// Making it for another size takes the marks away first (master-detail's items are one file).
+QString madeMark(const QString &shapeFolder, int rows, const QString &what)
+{
+    return shapeFolder + QStringLiteral("/made-%1-%2").arg(rows).arg(what);
+}
+
+bool madeBefore(const QString &keep, const QString &shapeFolder, int rows, const QString &what)
+{
+    if (keep.isEmpty())
+        return false;
+    if (QFile::exists(madeMark(shapeFolder, rows, what)))
+        return true;
+    QDir folder(shapeFolder);
+    for (const QString &mark : folder.entryList({QStringLiteral("made-*")}, QDir::Files)) {
+        if (!mark.startsWith(QStringLiteral("made-%1-").arg(rows)))
+            folder.remove(mark);
+    }
+    return false;
+}
+
+void markMade(const QString &shapeFolder, int rows, const QString &what)
+{
+    QFile mark(madeMark(shapeFolder, rows, what));
+    mark.open(QIODevice::WriteOnly);
+}
+
 QStringList listOption(const QString &value)
 {
     return value.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -294,8 +325,18 @@ int main(int argc, char *argv[])
     QString keep;
     QString render = QStringLiteral(TABULON_RENDER);
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    bool prepareOnly = false;
+    for (int i = 1; i < args.size(); i += 2) {
         const QString &option = args.at(i);
+        if (option == QLatin1String("--prepare")) {
+            prepareOnly = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "option %s without its value\n", qPrintable(option));
+            return 2;
+        }
         const QString &value = args.at(i + 1);
         if (option == QLatin1String("--shapes")) {
             shapes = listOption(value);
@@ -334,8 +375,12 @@ int main(int argc, char *argv[])
     const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile");
     const QString officeOut = folder + QStringLiteral("/lo");
     QDir().mkpath(officeOut);
+    if (prepareOnly && keep.isEmpty()) {
+        std::fprintf(stderr, "--prepare makes the rows for a later run with the same --keep folder\n");
+        return 2;
+    }
     // LibreOffice makes its profile on its first run: not timed.
-    if (!python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
+    if (!prepareOnly && !python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
         || !BenchProcess::runTool(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"),
                                                               QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                                               QStringLiteral("--outdir"), officeOut,
@@ -358,11 +403,23 @@ int main(int argc, char *argv[])
             const QString database = shapeFolder + QStringLiteral("/data.db");
             const QString printed = shapeFolder + QStringLiteral("/%1.xlsx").arg(shape);
             const QString count = QString::number(rows);
-            if ((sources.contains(QLatin1String("xlsx")) && !python({QStringLiteral("data"), shape, workbook, count}))
-                || (sources.contains(QLatin1String("sqlite")) && !python({QStringLiteral("data"), shape, database, count}))
-                || !python({QStringLiteral("print"), shape, printed, count})) {
-                std::fprintf(stderr, "cannot make the rows of %s\n", qPrintable(shape));
-                return 1;
+            const std::vector<std::pair<QString, QStringList>> made{
+                {QStringLiteral("xlsx"), {QStringLiteral("data"), shape, workbook, count}},
+                {QStringLiteral("sqlite"), {QStringLiteral("data"), shape, database, count}},
+                {QStringLiteral("print"), {QStringLiteral("print"), shape, printed, count}}};
+            for (const auto &[what, arguments] : made) {
+                if (what != QLatin1String("print") && !sources.contains(what))
+                    continue;
+                if (!madeBefore(keep, shapeFolder, rows, what) && !python(arguments)) {
+                    std::fprintf(stderr, "cannot make the rows of %s\n", qPrintable(shape));
+                    return 1;
+                }
+                if (!keep.isEmpty())
+                    markMade(shapeFolder, rows, what);
+            }
+            if (prepareOnly) {
+                std::printf("made %s, %d rows, in %s\n", qPrintable(shape), rows, qPrintable(shapeFolder));
+                continue;
             }
             std::vector<Side> sides;
             for (const QString &source : qAsConst(sources)) {
