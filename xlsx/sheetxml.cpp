@@ -1,5 +1,7 @@
 #include "sheetxml.h"
 
+#include "xlsxdocument.h"
+
 #include "bytescanner.h"
 #include "formulatext.h"
 #include "stylesheet.h"
@@ -774,11 +776,18 @@ bool SheetXml::PieceReader::scanComplete(const char* begin, const char* end)
         return false;
     }
     m_sheet->m_cellsRead += piece.m_cellsRead;
-    if (!piece.m_rows.empty() && !m_sheet->m_rows.empty()
-        && piece.m_rows.begin()->first <= m_sheet->m_rows.rbegin()->first)
+    if (piece.m_rows.empty())
+        return true;
+    if (piece.m_rows.begin()->first <= m_lastRow)
         return false;
-    for (auto& [number, row] : piece.m_rows)
-        m_sheet->m_rows.emplace_hint(m_sheet->m_rows.end(), number, std::move(row));
+    m_lastRow = piece.m_rows.rbegin()->first;
+    for (auto& [number, row] : piece.m_rows) {
+        if (m_rows) {
+            if (!row.cells.empty())
+                m_rows->row(number, row.cells);
+        } else
+            m_sheet->m_rows.emplace_hint(m_sheet->m_rows.end(), number, std::move(row));
+    }
     return true;
 }
 

@@ -14,6 +14,8 @@ class QXmlStreamReader;
 
 namespace Xlsx {
 
+class RowReader;
+
 namespace detail {
 class StyleSheet;
 }
@@ -42,7 +44,12 @@ public:
     class PieceReader
     {
     public:
-        PieceReader(const Context& context, Worksheet* sheet) : m_context(context), m_sheet(sheet) {}
+        // With a row reader, the rows go to it as their pieces are scanned instead of into sheet,
+        // which keeps the rest of the part (columns, the cells read for the limit).
+        PieceReader(const Context& context, Worksheet* sheet, RowReader* rows = nullptr)
+            : m_context(context), m_sheet(sheet), m_rows(rows)
+        {
+        }
         bool take(const char* data, int size);
         bool finish();
         bool refused() const { return m_refused; }
@@ -53,6 +60,8 @@ public:
 
         Context m_context;
         Worksheet* m_sheet;
+        RowReader* m_rows;
+        int m_lastRow = 0;    // the number of the last row read
         QByteArray m_pending; // bytes not yet scanned
         QByteArray m_frame;   // the part without its rows
         QByteArray m_rowTag;  // "<row", with the part's namespace prefix

@@ -77,6 +77,9 @@ struct Document::Private
     bool readWorkbook(const QByteArray& data);
     bool readWorkbookRelationships();
     Worksheet* worksheetAt(int index);
+    bool readRows(int index, RowReader& reader);
+    static void handRows(const Worksheet& worksheet, RowReader& reader);
+    std::unique_ptr<Worksheet> readSheet(const Sheet& sheet, RowReader* rows);
     bool readSharedStrings();
     int indexOf(const QString& name) const;
     std::unique_ptr<Worksheet> newWorksheet(const QString& name) { return std::unique_ptr<Worksheet>(new Worksheet(name, &styles)); }
@@ -214,8 +217,35 @@ Worksheet* Document::Private::worksheetAt(int index)
     Sheet& sheet = sheets[size_t(index)];
     if (sheet.kind != Kind::Worksheet)
         return nullptr;
-    if (sheet.worksheet)
-        return sheet.worksheet.get();
+    if (!sheet.worksheet)
+        sheet.worksheet = readSheet(sheet, nullptr);
+    return sheet.worksheet.get();
+}
+
+bool Document::Private::readRows(int index, RowReader& reader)
+{
+    if (index < 0 || index >= int(sheets.size()))
+        return false;
+    Sheet& sheet = sheets[size_t(index)];
+    if (sheet.kind != Kind::Worksheet)
+        return false;
+    if (sheet.worksheet) {
+        handRows(*sheet.worksheet, reader);
+        return true;
+    }
+    return readSheet(sheet, &reader) != nullptr;
+}
+
+void Document::Private::handRows(const Worksheet& worksheet, RowReader& reader)
+{
+    for (const auto& [number, row] : worksheet.m_rows) {
+        if (!row.cells.empty())
+            reader.row(number, row.cells);
+    }
+}
+
+std::unique_ptr<Worksheet> Document::Private::readSheet(const Sheet& sheet, RowReader* rows)
+{
     // Sheets are read when first used: listing the names of a big workbook stays cheap.
     if (!readSharedStrings())
         return nullptr;
@@ -231,18 +261,22 @@ Worksheet* Document::Private::worksheetAt(int index)
     };
     std::unique_ptr<Worksheet> worksheet = newSheet();
     // A big sheet is scanned as it is inflated rather than held whole beside its cells: its text
-    // takes several times the room of the cells read from it.
+    // takes several times the room of the cells read from it. Its rows go straight to a row
+    // reader that was given.
     bool read = false;
     if (package.partSize(sheet.part) > sheetPieceSize) {
-        SheetXml::PieceReader reader(context, worksheet.get());
+        SheetXml::PieceReader reader(context, worksheet.get(), rows);
         read = package.readInPieces(sheet.part, sheetPieceSize, [&](const char* data, int size) { return reader.take(data, size); })
             && reader.finish();
         if (reader.refused()) {
             fail(reader.error());
             return nullptr;
         }
-        if (!read)
+        if (!read) {
             worksheet = newSheet();
+            if (rows)
+                rows->restart();
+        }
     }
     if (!read) {
         QByteArray data;
@@ -252,11 +286,14 @@ Worksheet* Document::Private::worksheetAt(int index)
         }
         if (!SheetXml::read(data, context, worksheet.get(), &error))
             return nullptr;
+        if (rows) {
+            handRows(*worksheet, *rows);
+            worksheet->m_rows.clear();
+        }
     }
     limits.cells -= worksheet->m_cellsRead;
     limits.columnRecords -= worksheet->m_columnRecordsRead;
-    sheet.worksheet = std::move(worksheet);
-    return sheet.worksheet.get();
+    return worksheet;
 }
 
 int Document::Private::indexOf(const QString& name) const
@@ -560,6 +597,11 @@ Worksheet* Document::currentWorksheet()
 Worksheet* Document::sheet(const QString& name)
 {
     return d->worksheetAt(d->indexOf(name));
+}
+
+bool Document::readCurrentRows(RowReader& reader)
+{
+    return d->readRows(d->current, reader);
 }
 
 const Cell* Document::cellAt(int row, int column)

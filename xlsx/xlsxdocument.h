@@ -9,8 +9,22 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 namespace Xlsx {
+
+// Takes the rows of a sheet as they are read (Document::readCurrentRows), for a caller that keeps
+// only what it copies from them.
+class RowReader
+{
+public:
+    virtual ~RowReader() = default;
+    // The next row of the sheet, in the order of the row numbers, with its cells sorted by column
+    // (styled empty cells included). A row comes once.
+    virtual void row(int number, const std::vector<Cell>& cells) = 0;
+    // The rows given so far are void: all rows come again from the first.
+    virtual void restart() = 0;
+};
 
 // A workbook (.xlsx): opened from a file or new, its sheets in workbook order, a current sheet that
 // the shorthand calls work on, and saving. Saving a loaded workbook rewrites only the parts that
@@ -55,6 +69,10 @@ public:
     Worksheet* currentWorksheet();
     // The worksheet of this name; null when absent, not a worksheet or unreadable.
     Worksheet* sheet(const QString& name);
+    // Hands the current sheet's rows to reader without keeping them in the workbook (a sheet
+    // already kept gives its rows from there): a big sheet is never held whole by both. False
+    // when currentWorksheet() would be null; the reader may then have taken some rows.
+    bool readCurrentRows(RowReader& reader);
 
     // Shorthands for the current worksheet (see Worksheet). write() first adds "Sheet1" to a
     // workbook that has no sheet; it fails when the current sheet is not a worksheet.

@@ -9,11 +9,52 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
 
 namespace Tabulon {
 
 // ---- queries ----
+
+bool QueryRowsModel::read(QSqlQuery &query)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_fields.clear();
+    const QSqlRecord record = query.record();
+    for (int field = 0; field < record.count(); ++field)
+        m_fields.append(record.fieldName(field));
+    while (query.next()) {
+        m_rows.startRow();
+        for (int field = 0; field < m_fields.size(); ++field)
+            m_rows.append(query.value(field));
+    }
+    endResetModel();
+    return !query.lastError().isValid();
+}
+
+int QueryRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.rowCount();
+}
+
+int QueryRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_fields.size();
+}
+
+QVariant QueryRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return m_rows.value(index.row(), index.column());
+}
+
+QVariant QueryRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
+        return m_fields.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
 
 QueryHolder::QueryHolder(const QString &queryText, const QString &connectionName, DataSourceManager *manager)
     : m_queryText(queryText), m_connectionName(connectionName), m_manager(manager)
@@ -92,17 +133,17 @@ bool QueryHolder::runQuery(RenderMode mode)
         return false;
 
     QSqlQuery query(database);
+    // Read once from first to last, so that the driver keeps no copy of the rows read.
+    query.setForwardOnly(true);
     // A statement that does not prepare keeps the driver's reason as the query's error.
     if (query.prepare(m_preparedText)) {
         bindParameters(query);
         query.exec();
     }
-    auto model = std::make_unique<QSqlQueryModel>();
-    model->setQuery(query);
-    while (model->canFetchMore())
-        model->fetchMore();
-    const QSqlError error = model->lastError().isValid() ? model->lastError() : query.lastError();
-    if (error.isValid()) {
+    auto model = std::make_unique<QueryRowsModel>();
+    const bool read = !query.lastError().isValid() && model->read(query);
+    const QSqlError error = query.lastError();
+    if (!read) {
         releaseCursor();
         m_lastError = error.text();
         return false;

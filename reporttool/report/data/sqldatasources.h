@@ -4,9 +4,11 @@
 // child source down to the rows matching the master's current row. None of them throws: each keeps
 // its error text, which the manager shows with the source's name.
 
+#include "compactcells.h"
 #include "datadescriptors.h"
 #include "datasourceintf.h"
 
+#include <QAbstractTableModel>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +23,26 @@ namespace Tabulon {
 
 class DataSourceManager;
 class ModelToDataSource;
+
+// The rows of a query, read once to the end and kept compactly, read back as the query gave them
+// (the same types and values, a NULL as a null text) under the query's field names; a report may
+// read hundreds of thousands of rows before its first page.
+class QueryRowsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Takes every row of an executed query; false, with the query's error, when a row could not be
+    // read.
+    bool read(QSqlQuery &query);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_fields;
+    CompactCells m_rows;
+};
 
 class QueryHolder : public IDataSourceHolder
 {

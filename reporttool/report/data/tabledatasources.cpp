@@ -12,12 +12,79 @@ namespace Tabulon {
 
 namespace {
 
+// A sheet's cells as the table's texts, taken a row at a time as the workbook reads them: the
+// table starts at A1 wherever the used range begins, every row is as wide as the widest of the
+// sheet (the first row, as labels, too), and rows without a text are left out.
+class SheetTexts : public Xlsx::RowReader
+{
+public:
+    explicit SheetTexts(bool firstRowIsHeader) : m_header(firstRowIsHeader) {}
+
+    void row(int number, const std::vector<Xlsx::Cell> &cells) override
+    {
+        m_lastColumn = qMax(m_lastColumn, cells.back().column());
+        if (m_header && number == 1) {
+            m_labels.clear();
+            forEachText(cells, [this](const QString &text) { m_labels.append(text); });
+            return;
+        }
+        m_rows.startRow();
+        bool empty = true;
+        forEachText(cells, [&](const QString &text) {
+            empty = empty && text.isEmpty();
+            m_rows.appendText(text);
+        });
+        if (empty)
+            m_rows.dropLastRow();
+    }
+
+    void restart() override
+    {
+        m_labels.clear();
+        m_rows.clear();
+        m_lastColumn = 0;
+    }
+
+    // A sheet without cells makes a table of one column.
+    int columns() const { return qMax(1, m_lastColumn); }
+    QStringList takeLabels()
+    {
+        if (!m_header)
+            return {};
+        while (m_labels.size() < columns())
+            m_labels.append(QString());
+        return std::move(m_labels);
+    }
+    CompactCells takeRows()
+    {
+        return std::move(m_rows);
+    }
+
+private:
+    // The texts of columns 1 up to the last cell, a column without a cell giving a null text.
+    template <typename Take>
+    static void forEachText(const std::vector<Xlsx::Cell> &cells, Take take)
+    {
+        int column = 1;
+        for (const Xlsx::Cell &cell : cells) {
+            for (; column < cell.column(); ++column)
+                take(QString());
+            take(cell.readValue().toString());
+            ++column;
+        }
+    }
+
+    bool m_header;
+    QStringList m_labels;
+    CompactCells m_rows;
+    int m_lastColumn = 0;
+};
 
 } // namespace
 
 int TextTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : m_rows.rowCount();
 }
 
 int TextTableModel::columnCount(const QModelIndex &parent) const
@@ -29,18 +96,16 @@ QVariant TextTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const QStringList &row = m_rows.at(index.row());
-    return index.column() < row.size() ? QVariant(row.at(index.column())) : QVariant();
+    if (index.column() < m_rows.cellCount(index.row()))
+        return QVariant(m_rows.text(index.row(), index.column()));
+    return index.column() < m_paddedWidth ? QVariant(QString()) : QVariant();
 }
 
 bool TextTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;
-    QStringList &row = m_rows[index.row()];
-    while (row.size() <= index.column())
-        row.append(QString());
-    row[index.column()] = value.toString();
+    m_rows.setValue(index.row(), index.column(), QVariant(value.toString()));
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -54,7 +119,7 @@ Qt::ItemFlags TextTableModel::flags(const QModelIndex &index) const
 
 QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (section < 0 || section >= (orientation == Qt::Horizontal ? m_columns : m_rows.size()))
+    if (section < 0 || section >= (orientation == Qt::Horizontal ? m_columns : m_rows.rowCount()))
         return QVariant();
     if (orientation == Qt::Horizontal && section < m_labels.size())
         return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(m_labels.at(section)) : QVariant();
@@ -63,12 +128,26 @@ QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, in
 
 void TextTableModel::setTable(QStringList labels, QVector<QStringList> rows)
 {
+    CompactCells cells;
+    for (QStringList &row : rows) {
+        cells.startRow();
+        for (const QString &text : qAsConst(row))
+            cells.appendText(text);
+        row = QStringList();
+    }
+    setTable(std::move(labels), std::move(cells), 0);
+}
+
+void TextTableModel::setTable(QStringList labels, CompactCells rows, int paddedWidth)
+{
     beginResetModel();
     m_labels = std::move(labels);
     m_rows = std::move(rows);
-    m_columns = m_labels.size();
-    for (const QStringList &row : qAsConst(m_rows))
-        m_columns = qMax(m_columns, row.size());
+    m_paddedWidth = paddedWidth;
+    // Padding makes every row that is there as wide; the labels count either way.
+    m_columns = m_rows.rowCount() > 0 ? qMax(m_labels.size(), paddedWidth) : m_labels.size();
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        m_columns = qMax(m_columns, m_rows.cellCount(row));
     endResetModel();
 }
 
@@ -265,60 +344,15 @@ bool ExcelHolder::readSheet()
         m_lastError = QCoreApplication::translate("ExcelHolder", "Sheet \"%1\" not found in Excel file").arg(m_sheetName);
         return false;
     }
-    const Xlsx::Worksheet *sheet = workbook.currentWorksheet();
-    if (!sheet) {
+    SheetTexts texts(m_firstRowIsHeader);
+    if (!workbook.readCurrentRows(texts)) {
         m_lastError = QCoreApplication::translate("ExcelHolder", "No active worksheet in Excel file");
         return false;
     }
-
-    // The table always starts at A1, wherever the used range begins.
-    const Xlsx::CellRange range = sheet->dimension();
-    int rows = range.lastRow;
-    int columns = range.lastColumn;
-    if (rows < 1 || columns < 1) {
-        qCDebug(libraryTrace) << "Invalid dimension, trying to detect size...";
-        const auto filled = [sheet](int row, int column) { return !sheet->read(row, column).toString().isEmpty(); };
-        rows = 1;
-        while (rows < 10000 && filled(rows + 1, 1))
-            ++rows;
-        columns = 1;
-        while (columns < 100 && filled(1, columns + 1))
-            ++columns;
-    }
-    qCDebug(libraryTrace) << "ExcelHolder::updateModel - rowCount:" << rows << "colCount:" << columns;
-    qCDebug(libraryTrace) << "Dimension range:" << range.firstRow << "-" << range.lastRow << "x" << range.firstColumn << "-"
-             << range.lastColumn;
-
-    int firstDataRow = 1;
-    QStringList headers;
-    if (m_firstRowIsHeader) {
-        for (int column = 1; column <= columns; ++column) {
-            const QVariant value = sheet->read(1, column);
-            headers.append(value.toString());
-            qCDebug(libraryTrace) << "  Header col" << column << ":" << headers.last() << "(type:" << value.typeName() << ")";
-        }
-        qCDebug(libraryTrace) << "Headers set:" << headers;
-        firstDataRow = 2;
-    }
-
-    QVector<QStringList> rowTexts;
-    rowTexts.reserve(qMax(0, rows - firstDataRow + 1));
-    QStringList texts;
-    for (int row = firstDataRow; row <= rows; ++row) {
-        texts.clear();
-        texts.reserve(columns);
-        bool empty = true;
-        for (int column = 1; column <= columns; ++column) {
-            texts.append(sheet->read(row, column).toString());
-            empty = empty && texts.last().isEmpty();
-        }
-        if (!empty)
-            rowTexts.append(std::move(texts));
-    }
-    const int appended = rowTexts.size();
-    m_model.setTable(std::move(headers), std::move(rowTexts));
+    const int columns = texts.columns();
+    qCDebug(libraryTrace) << "ExcelHolder::updateModel - colCount:" << columns;
+    m_model.setTable(texts.takeLabels(), texts.takeRows(), columns);
     qCDebug(libraryTrace) << "Model loaded - rows:" << m_model.rowCount() << "cols:" << m_model.columnCount();
-    qCDebug(libraryTrace) << "Rows loaded (excluding empty):" << appended;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Sources of tabular text without a database: CSV text kept in the template, and one sheet of an
 // .xlsx file. Both fill a table of texts that the holder owns and hand out one cursor over it.
 
+#include "compactcells.h"
 #include "datasourceintf.h"
 #include "modeldatasource.h"
 
@@ -16,7 +17,8 @@ namespace Tabulon {
 // Rows of texts under optional column labels, read (and, in the designer's table window, edited)
 // as a list of plain text items: a cell reads its text for the display and the edit role, a cell a
 // short row lacks reads nothing, a column without a label is headed by its number, and the table
-// is as wide as its widest row or its labels.
+// is as wide as its widest row or its labels. The texts are held compactly (a table of a sheet may
+// have hundreds of thousands of rows).
 class TextTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,12 +32,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Replaces everything at once: one reset for the readers.
     void setTable(QStringList labels, QVector<QStringList> rows);
+    // The same from rows already held compactly; a row shorter than paddedWidth reads empty texts
+    // up to it, as if it had been filled with them.
+    void setTable(QStringList labels, CompactCells rows, int paddedWidth);
     void clear() { setTable({}, {}); }
 
 private:
     QStringList m_labels;
-    QVector<QStringList> m_rows;
+    CompactCells m_rows;
     int m_columns = 0;
+    int m_paddedWidth = 0;
 };
 
 class CSVDesc;

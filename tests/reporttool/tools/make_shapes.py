@@ -13,10 +13,13 @@ spreadsheet program to print.
 Shapes: bordered, plain, groups, masterdetail, pictures, cjk. ROWS counts the printed entries (the
 items of master-detail: five to a volume)."""
 import datetime
+import hashlib
 import io
 import os
+import re
 import sqlite3
 import sys
+import zipfile
 
 from openpyxl import Workbook
 from openpyxl.drawing.image import Image
@@ -262,6 +265,34 @@ class Printed:
         self.workbook.save(path)
 
 
+def share_media(path):
+    """Makes the pictures of the same bytes one part of the package, as a spreadsheet program
+    saves them. openpyxl writes a part for every picture placed, and LibreOffice opens no package of
+    more than 65,535 parts (those need the zip64 form): 50,000 rows with a picture and a barcode
+    each would not open at all."""
+    with zipfile.ZipFile(path) as package:
+        names = package.namelist()
+        kept, same = {}, {}
+        for name in names:
+            if name.startswith("xl/media/"):
+                digest = hashlib.sha1(package.read(name)).digest()
+                same[name] = kept.setdefault(digest, name)
+        parts = [(name, package.read(name)) for name in names if same.get(name, name) == name]
+    if len(parts) == len(names):
+        return
+
+    def target(match):
+        return b'Target="/' + same.get(match.group(1).decode(), match.group(1).decode()).encode() + b'"'
+
+    temporary = path + ".part"
+    with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, data in parts:
+            if name.endswith(".rels"):
+                data = re.sub(rb'Target="/(xl/media/[^"]+)"', target, data)
+            package.writestr(name, data)
+    os.replace(temporary, path)
+
+
 def write_print(shape, path, count, folder):
     if shape in ("bordered", "plain"):
         bordered = shape == "bordered"
@@ -335,6 +366,8 @@ def write_print(shape, path, count, folder):
     else:
         raise SystemExit(f"unknown shape {shape}")
     out.save(path)
+    if shape == "pictures":
+        share_media(path)
 
 
 def main():
