@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QGlyphRun>
-#include <QMap>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -28,6 +27,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -146,13 +146,17 @@ QByteArray utf16Hex(const QString &text)
 // then in the order they were added.
 QList<BaseDesignIntf *> paintedChildren(BaseDesignIntf *item)
 {
+    const QList<QGraphicsItem *> items = item->childItems();
     QList<BaseDesignIntf *> children;
-    for (QGraphicsItem *child : item->childItems()) {
+    children.reserve(items.size());
+    for (QGraphicsItem *child : items) {
         if (auto *object = dynamic_cast<BaseDesignIntf *>(child))
             children.append(object);
     }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const BaseDesignIntf *a, const BaseDesignIntf *b) { return a->zValue() < b->zValue(); });
+    const auto below = [](const BaseDesignIntf *a, const BaseDesignIntf *b) { return a->zValue() < b->zValue(); };
+    // Mostly all of one stacking value: already in order, and sorting would still take a buffer.
+    if (!std::is_sorted(children.cbegin(), children.cend(), below))
+        std::stable_sort(children.begin(), children.end(), below);
     return children;
 }
 
@@ -221,21 +225,61 @@ struct PdfWriter::Font
     hb_font_t *font = nullptr;
     unsigned unitsPerEm = 1000;
     bool cff = false;
-    // Glyph to its text, in glyph order.
-    QMap<quint32, QString> used;
-    QHash<ushort, quint32> glyphOfCharacter;
-    QHash<quint32, int> widths;
+
+    // Whether the glyph is used, and what it stands for (empty: no text of its own). Indexed by
+    // glyph and iterated in glyph order: a page asks thousands of times.
+    bool isUsed(quint32 glyph) const { return glyph < m_used.size() && m_used[glyph]; }
+    // The glyph is used; text is what it stands for unless it was used before.
+    void use(quint32 glyph, const QString &text = QString())
+    {
+        if (glyph >= m_used.size()) {
+            m_used.resize(std::size_t(glyph) + 1, false);
+            m_texts.resize(std::size_t(glyph) + 1);
+        }
+        if (m_used[glyph])
+            return;
+        m_used[glyph] = true;
+        m_texts[glyph] = text;
+    }
+    template<typename Each>
+    void forEachUsed(Each each) const
+    {
+        for (std::size_t glyph = 0; glyph < m_used.size(); ++glyph) {
+            if (m_used[glyph])
+                each(quint32(glyph), m_texts[glyph]);
+        }
+    }
+    // The face's glyph for a character, looked up in the face once.
+    quint32 glyphOf(QChar c, const QRawFont &raw)
+    {
+        if (m_glyphOfCharacter.empty())
+            m_glyphOfCharacter.assign(0x10000, unknownGlyph);
+        quint32 &glyph = m_glyphOfCharacter[c.unicode()];
+        if (glyph == unknownGlyph) {
+            const QVector<quint32> mapped = raw.glyphIndexesForString(QString(c));
+            glyph = mapped.isEmpty() ? 0 : mapped.first();
+        }
+        return glyph;
+    }
 
     // The glyph's advance in thousandths of the em.
     int width(quint32 glyph)
     {
-        auto found = widths.constFind(glyph);
-        if (found != widths.constEnd())
-            return *found;
-        const int advance = int(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm));
-        widths.insert(glyph, advance);
+        if (glyph >= m_widths.size())
+            m_widths.resize(std::size_t(glyph) + 1, unknownWidth);
+        int &advance = m_widths[glyph];
+        if (advance == unknownWidth)
+            advance = int(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm));
         return advance;
     }
+
+private:
+    static constexpr quint32 unknownGlyph = 0xffffffffu;
+    static constexpr int unknownWidth = std::numeric_limits<int>::min();
+    std::vector<bool> m_used;
+    std::vector<QString> m_texts;
+    std::vector<quint32> m_glyphOfCharacter;
+    std::vector<int> m_widths;
 };
 
 namespace {
@@ -603,7 +647,8 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         const QString paragraph = block->text();
         for (int n = 0; n < block->lineCount(); ++n) {
             const QTextLine line = block->lineAt(n);
-            const QString lineText = paragraph.mid(line.textStart(), line.textLength());
+            const QChar *lineStart = paragraph.constData() + line.textStart();
+            const QChar *lineEnd = lineStart + line.textLength();
             for (const QGlyphRun &run : layout->glyphRuns(int(b), n)) {
                 const QRawFont raw = run.rawFont();
                 Font *font = fontFor(raw);
@@ -614,14 +659,10 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
                 if (glyphs.isEmpty())
                     continue;
                 // What each glyph stands for: the character of the line that the face sets with it.
-                for (const QChar c : lineText) {
-                    auto found = font->glyphOfCharacter.constFind(c.unicode());
-                    if (found == font->glyphOfCharacter.constEnd()) {
-                        const QVector<quint32> mapped = raw.glyphIndexesForString(QString(c));
-                        found = font->glyphOfCharacter.insert(c.unicode(), mapped.isEmpty() ? 0 : mapped.first());
-                    }
-                    if (*found != 0 && glyphs.contains(*found) && !font->used.contains(*found))
-                        font->used.insert(*found, QString(c));
+                for (const QChar *c = lineStart; c != lineEnd; ++c) {
+                    const quint32 glyph = font->glyphOf(*c, raw);
+                    if (glyph != 0 && !font->isUsed(glyph) && glyphs.contains(glyph))
+                        font->use(glyph, QString(*c));
                 }
                 const qreal size = raw.pixelSize();
                 out.append("BT\n/");
@@ -638,8 +679,7 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
                 qreal y = first.y();
                 for (int i = 0; i < glyphs.size(); ++i) {
                     const QPointF p = blockAt + positions.at(i);
-                    if (!font->used.contains(glyphs.at(i)))
-                        font->used.insert(glyphs.at(i), QString());
+                    font->use(glyphs.at(i));
                     if (i > 0) {
                         if (std::abs(p.y() - y) > 0.001) {
                             out.append(">] TJ\n1 0 0 -1 ");
@@ -779,6 +819,8 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
 {
     Content content;
     QByteArray &out = content.bytes;
+    // Pages of a report take about the same room: the bytes are not moved as they grow.
+    out.reserve(m_contentRoom);
     // Scene units onto the sheet, whose y grows upwards.
     const QTransform toSheet = scene * QTransform(1, 0, 0, -1, 0, sheet.height());
     out.append("q\n");
@@ -836,6 +878,7 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
             return refused();
     }
     out.append("Q\n");
+    m_contentRoom = std::max(m_contentRoom, out.size() + out.size() / 8);
     const int contents = reserveObject();
     writeStream(contents, out, QByteArray());
     const int id = reserveObject();
@@ -853,8 +896,7 @@ bool PdfWriter::writeFont(Font &font)
         return false;
     hb_set_t *glyphs = hb_subset_input_glyph_set(input);
     hb_set_add(glyphs, 0);
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
-        hb_set_add(glyphs, it.key());
+    font.forEachUsed([glyphs](quint32 glyph, const QString &) { hb_set_add(glyphs, glyph); });
     // Glyphs keep their numbers: the content streams name them so.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_face_t *subset = hb_subset_or_fail(font.face, input);
@@ -901,8 +943,9 @@ bool PdfWriter::writeFont(Font &font)
           + " 0 R >>\nendobj\n");
 
     QByteArray widths("[");
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
-        widths += QByteArray::number(it.key()) + " [" + QByteArray::number(font.width(it.key())) + "] ";
+    font.forEachUsed([&widths, &font](quint32 glyph, const QString &) {
+        widths += QByteArray::number(glyph) + " [" + QByteArray::number(font.width(glyph)) + "] ";
+    });
     widths += ']';
     const int cidFontId = reserveObject();
     m_sink->object(cidFontId, "<< /Type /Font /Subtype /" + QByteArray(font.cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /"
@@ -915,10 +958,10 @@ bool PdfWriter::writeFont(Font &font)
                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     QVector<QPair<quint32, QString>> mapped;
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it) {
-        if (!it.value().isEmpty())
-            mapped.append({it.key(), it.value()});
-    }
+    font.forEachUsed([&mapped](quint32 glyph, const QString &text) {
+        if (!text.isEmpty())
+            mapped.append({glyph, text});
+    });
     for (int start = 0; start < mapped.size(); start += 100) {
         const int count = std::min(100, int(mapped.size()) - start);
         cmap += QByteArray::number(count) + " beginbfchar\n";

@@ -117,6 +117,8 @@ private:
     Font *m_lastFont = nullptr;
     QHash<const BaseDesignIntf *, Later> m_later;
     QVector<int> m_forms;
+    // What a page's content stream takes, with some to spare: the next one starts with the room.
+    int m_contentRoom = 4096;
     // Chooses the texts painted together, as a PDF print run does; its layouts serve every text.
     std::unique_ptr<PrintedTexts> m_taken;
 };
