@@ -35,12 +35,68 @@ namespace Tabulon {
 
 namespace {
 
+// The bytes of a content stream as they are put together: a page takes thousands of short pieces,
+// each copied straight behind the last instead of going through a growing array's checks. Its
+// room grows by doubling; taken, it is the array of exactly what was written.
+class StreamBytes
+{
+public:
+    void reserve(int room)
+    {
+        if (room > m_array.size())
+            grow(room);
+    }
+    int size() const { return m_size; }
+    void append(char c)
+    {
+        if (m_size == m_array.size())
+            grow(m_size + 1);
+        m_data[m_size++] = c;
+    }
+    void append(const char *text, int length)
+    {
+        if (m_size + length > m_array.size())
+            grow(m_size + length);
+        std::memcpy(m_data + m_size, text, std::size_t(length));
+        m_size += length;
+    }
+    template<int N>
+    void append(const char (&text)[N])
+    {
+        append(text, N - 1);
+    }
+    void append(const QByteArray &text) { append(text.constData(), text.size()); }
+    QByteArray take()
+    {
+        m_array.resize(m_size);
+        QByteArray taken = std::move(m_array);
+        m_array = QByteArray();
+        m_data = nullptr;
+        m_size = 0;
+        return taken;
+    }
+
+private:
+    void grow(int needed)
+    {
+        m_array.resize(std::max({needed, 2 * m_array.size(), 256}));
+        m_data = m_array.data();
+    }
+
+    QByteArray m_array;
+    char *m_data = nullptr;
+    int m_size = 0;
+};
+
 // Numbers as PDF writes them: no exponent, no trailing zeros; three decimals in scene units (a
 // hundredth of a micrometre), more for a scale. Written by hand: a page holds thousands.
-void putNumber(QByteArray &out, qreal value, int decimals = 3)
+template<int decimals>
+void putNumber(StreamBytes &out, qreal value)
 {
-    static const qint64 scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const qint64 scale = scales[qBound(0, decimals, 8)];
+    static_assert(decimals >= 0 && decimals <= 8, "a scale of at most eight decimals");
+    constexpr qint64 scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : decimals == 3 ? 1000
+                             : decimals == 4 ? 10000 : decimals == 5 ? 100000 : decimals == 6 ? 1000000
+                             : decimals == 7 ? 10000000 : 100000000;
     const double scaled = std::round(double(value) * double(scale));
     if (!std::isfinite(scaled) || std::abs(scaled) > 9e15) {
         out.append('0');
@@ -80,8 +136,13 @@ void putNumber(QByteArray &out, qreal value, int decimals = 3)
     out.append(buffer, length);
 }
 
+void putNumber(StreamBytes &out, qreal value)
+{
+    putNumber<3>(out, value);
+}
+
 // Four hexadecimal digits.
-void putHex4(QByteArray &out, unsigned value)
+void putHex4(StreamBytes &out, unsigned value)
 {
     static const char hex[] = "0123456789ABCDEF";
     const char digits[4] = {hex[(value >> 12) & 15], hex[(value >> 8) & 15], hex[(value >> 4) & 15], hex[value & 15]};
@@ -90,12 +151,12 @@ void putHex4(QByteArray &out, unsigned value)
 
 QByteArray number(qreal value)
 {
-    QByteArray out;
+    StreamBytes out;
     putNumber(out, value);
-    return out;
+    return out.take();
 }
 
-void putColour(QByteArray &out, const QColor &colour, const char *op)
+void putColour(StreamBytes &out, const QColor &colour, const char (&op)[3])
 {
     putNumber(out, colour.redF());
     out.append(' ');
@@ -107,7 +168,7 @@ void putColour(QByteArray &out, const QColor &colour, const char *op)
     out.append('\n');
 }
 
-void putRect(QByteArray &out, const QRectF &r)
+void putRect(StreamBytes &out, const QRectF &r)
 {
     putNumber(out, r.x());
     out.append(' ');
@@ -192,9 +253,8 @@ bool drawnHere(BaseDesignIntf *item)
         return false;
     if (!framePainted(item))
         return false;
-    const bool band = qobject_cast<BandDesignIntf *>(item) != nullptr;
     auto *text = qobject_cast<TextItem *>(item);
-    if (!band && !text)
+    if (!text && !qobject_cast<BandDesignIntf *>(item))
         return false;
     if (text) {
         if (!text->childItems().isEmpty() || text->foregroundOpacity() != 100 || !isOpaque(text->fontColor()))
@@ -302,7 +362,7 @@ struct GraphicsState
 class PdfWriter::Content
 {
 public:
-    QByteArray bytes;
+    StreamBytes bytes;
     GraphicsState state;
 
     void setFill(const QColor &colour)
@@ -544,12 +604,15 @@ PdfWriter::Font *PdfWriter::fontFor(const QRawFont &raw)
     QFontEngine *engine = QRawFontPrivate::get(raw)->fontEngine;
     if (!engine || engine->synthesized() != 0)
         return nullptr;
-    if (m_lastFont && engine == QRawFontPrivate::get(m_lastRaw)->fontEngine)
-        return m_lastFont;
+    for (const RecentFace &recent : m_recentFaces) {
+        if (engine == QRawFontPrivate::get(recent.raw)->fontEngine)
+            return recent.font;
+    }
     Font *font = fontOfFace(engine);
     if (font) {
-        m_lastRaw = raw;
-        m_lastFont = font;
+        if (m_recentFaces.size() == mostRecentFaces)
+            m_recentFaces.pop_back();
+        m_recentFaces.insert(m_recentFaces.begin(), {raw, font});
     }
     return font;
 }
@@ -601,7 +664,7 @@ void PdfWriter::paintBorders(Content &content, BaseDesignIntf *item, const QPoin
     const bool doubled = item->borderStyle() == BaseDesignIntf::Doubled;
     const int style = doubled ? int(Qt::SolidLine) : int(item->borderStyle());
     content.setStroke(item->borderColor(), item->borderLineSize() + 1, style);
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
     for (BaseDesignIntf::BorderSide side :
          {BaseDesignIntf::RightLine, BaseDesignIntf::LeftLine, BaseDesignIntf::TopLine, BaseDesignIntf::BottomLine}) {
         if (!(lines & side))
@@ -639,7 +702,7 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         content.bytes.append("W n\n");
     }
     content.setFill(text->fontColor());
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
     const std::vector<const QTextLayout *> blocks = layout->blocks();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const QTextLayout *block = blocks[b];
@@ -781,14 +844,14 @@ bool PdfWriter::writeLater(BaseDesignIntf *band)
     Content frame;
     if (!paintItem(frame, band, QPointF(), walk))
         return false;
-    writeForm(later.frame, frame.bytes);
+    writeForm(later.frame, frame.bytes.take());
     if (later.textsForm) {
         Content texts;
         for (TextItem *text : later.texts) {
             if (text->isVisible() && !paintText(texts, text, text->mapToItem(band->parentItem(), QPointF()), Background | Glyphs))
                 return false;
         }
-        writeForm(later.textsForm, texts.bytes);
+        writeForm(later.textsForm, texts.bytes.take());
     }
     return !failed();
 }
@@ -818,14 +881,14 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
                              const QList<BaseDesignIntf *> &later)
 {
     Content content;
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
     // Pages of a report take about the same room: the bytes are not moved as they grow.
     out.reserve(m_contentRoom);
     // Scene units onto the sheet, whose y grows upwards.
     const QTransform toSheet = scene * QTransform(1, 0, 0, -1, 0, sheet.height());
     out.append("q\n");
     for (const qreal value : {toSheet.m11(), toSheet.m12(), toSheet.m21(), toSheet.m22(), toSheet.dx(), toSheet.dy()}) {
-        putNumber(out, value, 8);
+        putNumber<8>(out, value);
         out.append(' ');
     }
     out.append("cm\n");
@@ -880,7 +943,7 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
     out.append("Q\n");
     m_contentRoom = std::max(m_contentRoom, out.size() + out.size() / 8);
     const int contents = reserveObject();
-    writeStream(contents, out, QByteArray());
+    writeStream(contents, out.take(), QByteArray());
     const int id = reserveObject();
     m_sink->object(id, "<< /Type /Page /Parent " + QByteArray::number(m_pagesId) + " 0 R /MediaBox [0 0 " + number(sheet.width())
           + ' ' + number(sheet.height()) + "] /Resources " + QByteArray::number(m_resourcesId) + " 0 R /Contents "
