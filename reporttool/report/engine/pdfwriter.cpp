@@ -895,10 +895,9 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
     // The texts a PDF print run paints together after the rest of the page, in its order: readers
     // of the file take the text in the order it is written.
     const UnclippedBands unclipped(page);
-    m_taken->takeOver(page, QBrush(Qt::white), page->mapToScene(page->rect()).boundingRect(),
-                      TextItem::inkSlack(nullptr, QTransform()), true);
-    const std::vector<PrintedTexts::Taken> taken = m_taken->taken();
-    m_taken->release();
+    const std::vector<PrintedTexts::Taken> taken =
+        m_taken->choose(page, QBrush(Qt::white), page->mapToScene(page->rect()).boundingRect(),
+                        TextItem::inkSlack(nullptr, QTransform()));
 
     Walk walk;
     walk.later = later;
