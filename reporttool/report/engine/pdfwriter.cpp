@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QGlyphRun>
-#include <QMap>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -28,6 +27,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -35,12 +35,68 @@ namespace Tabulon {
 
 namespace {
 
+// The bytes of a content stream as they are put together: a page takes thousands of short pieces,
+// each copied straight behind the last instead of going through a growing array's checks. Its
+// room grows by doubling; taken, it is the array of exactly what was written.
+class StreamBytes
+{
+public:
+    void reserve(int room)
+    {
+        if (room > m_array.size())
+            grow(room);
+    }
+    int size() const { return m_size; }
+    void append(char c)
+    {
+        if (m_size == m_array.size())
+            grow(m_size + 1);
+        m_data[m_size++] = c;
+    }
+    void append(const char *text, int length)
+    {
+        if (m_size + length > m_array.size())
+            grow(m_size + length);
+        std::memcpy(m_data + m_size, text, std::size_t(length));
+        m_size += length;
+    }
+    template<int N>
+    void append(const char (&text)[N])
+    {
+        append(text, N - 1);
+    }
+    void append(const QByteArray &text) { append(text.constData(), text.size()); }
+    QByteArray take()
+    {
+        m_array.resize(m_size);
+        QByteArray taken = std::move(m_array);
+        m_array = QByteArray();
+        m_data = nullptr;
+        m_size = 0;
+        return taken;
+    }
+
+private:
+    void grow(int needed)
+    {
+        m_array.resize(std::max({needed, 2 * m_array.size(), 256}));
+        m_data = m_array.data();
+    }
+
+    QByteArray m_array;
+    char *m_data = nullptr;
+    int m_size = 0;
+};
+
 // Numbers as PDF writes them: no exponent, no trailing zeros; three decimals in scene units (a
 // hundredth of a micrometre), more for a scale. Written by hand: a page holds thousands.
-void putNumber(QByteArray &out, qreal value, int decimals = 3)
+template<int decimals>
+void putNumber(StreamBytes &out, qreal value)
 {
-    static const qint64 scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const qint64 scale = scales[qBound(0, decimals, 8)];
+    static_assert(decimals >= 0 && decimals <= 8, "a scale of at most eight decimals");
+    constexpr qint64 scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : decimals == 3 ? 1000
+                             : decimals == 4 ? 10000 : decimals == 5 ? 100000 : decimals == 6 ? 1000000
+                             : decimals == 7 ? 10000000 : 100000000;
     const double scaled = std::round(double(value) * double(scale));
     if (!std::isfinite(scaled) || std::abs(scaled) > 9e15) {
         out.append('0');
@@ -80,8 +136,13 @@ void putNumber(QByteArray &out, qreal value, int decimals = 3)
     out.append(buffer, length);
 }
 
+void putNumber(StreamBytes &out, qreal value)
+{
+    putNumber<3>(out, value);
+}
+
 // Four hexadecimal digits.
-void putHex4(QByteArray &out, unsigned value)
+void putHex4(StreamBytes &out, unsigned value)
 {
     static const char hex[] = "0123456789ABCDEF";
     const char digits[4] = {hex[(value >> 12) & 15], hex[(value >> 8) & 15], hex[(value >> 4) & 15], hex[value & 15]};
@@ -90,12 +151,12 @@ void putHex4(QByteArray &out, unsigned value)
 
 QByteArray number(qreal value)
 {
-    QByteArray out;
+    StreamBytes out;
     putNumber(out, value);
-    return out;
+    return out.take();
 }
 
-void putColour(QByteArray &out, const QColor &colour, const char *op)
+void putColour(StreamBytes &out, const QColor &colour, const char (&op)[3])
 {
     putNumber(out, colour.redF());
     out.append(' ');
@@ -107,7 +168,7 @@ void putColour(QByteArray &out, const QColor &colour, const char *op)
     out.append('\n');
 }
 
-void putRect(QByteArray &out, const QRectF &r)
+void putRect(StreamBytes &out, const QRectF &r)
 {
     putNumber(out, r.x());
     out.append(' ');
@@ -146,13 +207,17 @@ QByteArray utf16Hex(const QString &text)
 // then in the order they were added.
 QList<BaseDesignIntf *> paintedChildren(BaseDesignIntf *item)
 {
+    const QList<QGraphicsItem *> items = item->childItems();
     QList<BaseDesignIntf *> children;
-    for (QGraphicsItem *child : item->childItems()) {
+    children.reserve(items.size());
+    for (QGraphicsItem *child : items) {
         if (auto *object = dynamic_cast<BaseDesignIntf *>(child))
             children.append(object);
     }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const BaseDesignIntf *a, const BaseDesignIntf *b) { return a->zValue() < b->zValue(); });
+    const auto below = [](const BaseDesignIntf *a, const BaseDesignIntf *b) { return a->zValue() < b->zValue(); };
+    // Mostly all of one stacking value: already in order, and sorting would still take a buffer.
+    if (!std::is_sorted(children.cbegin(), children.cend(), below))
+        std::stable_sort(children.begin(), children.end(), below);
     return children;
 }
 
@@ -188,9 +253,8 @@ bool drawnHere(BaseDesignIntf *item)
         return false;
     if (!framePainted(item))
         return false;
-    const bool band = qobject_cast<BandDesignIntf *>(item) != nullptr;
     auto *text = qobject_cast<TextItem *>(item);
-    if (!band && !text)
+    if (!text && !qobject_cast<BandDesignIntf *>(item))
         return false;
     if (text) {
         if (!text->childItems().isEmpty() || text->foregroundOpacity() != 100 || !isOpaque(text->fontColor()))
@@ -221,21 +285,61 @@ struct PdfWriter::Font
     hb_font_t *font = nullptr;
     unsigned unitsPerEm = 1000;
     bool cff = false;
-    // Glyph to its text, in glyph order.
-    QMap<quint32, QString> used;
-    QHash<ushort, quint32> glyphOfCharacter;
-    QHash<quint32, int> widths;
+
+    // Whether the glyph is used, and what it stands for (empty: no text of its own). Indexed by
+    // glyph and iterated in glyph order: a page asks thousands of times.
+    bool isUsed(quint32 glyph) const { return glyph < m_used.size() && m_used[glyph]; }
+    // The glyph is used; text is what it stands for unless it was used before.
+    void use(quint32 glyph, const QString &text = QString())
+    {
+        if (glyph >= m_used.size()) {
+            m_used.resize(std::size_t(glyph) + 1, false);
+            m_texts.resize(std::size_t(glyph) + 1);
+        }
+        if (m_used[glyph])
+            return;
+        m_used[glyph] = true;
+        m_texts[glyph] = text;
+    }
+    template<typename Each>
+    void forEachUsed(Each each) const
+    {
+        for (std::size_t glyph = 0; glyph < m_used.size(); ++glyph) {
+            if (m_used[glyph])
+                each(quint32(glyph), m_texts[glyph]);
+        }
+    }
+    // The face's glyph for a character, looked up in the face once.
+    quint32 glyphOf(QChar c, const QRawFont &raw)
+    {
+        if (m_glyphOfCharacter.empty())
+            m_glyphOfCharacter.assign(0x10000, unknownGlyph);
+        quint32 &glyph = m_glyphOfCharacter[c.unicode()];
+        if (glyph == unknownGlyph) {
+            const QVector<quint32> mapped = raw.glyphIndexesForString(QString(c));
+            glyph = mapped.isEmpty() ? 0 : mapped.first();
+        }
+        return glyph;
+    }
 
     // The glyph's advance in thousandths of the em.
     int width(quint32 glyph)
     {
-        auto found = widths.constFind(glyph);
-        if (found != widths.constEnd())
-            return *found;
-        const int advance = int(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm));
-        widths.insert(glyph, advance);
+        if (glyph >= m_widths.size())
+            m_widths.resize(std::size_t(glyph) + 1, unknownWidth);
+        int &advance = m_widths[glyph];
+        if (advance == unknownWidth)
+            advance = int(std::lround(hb_font_get_glyph_h_advance(font, glyph) * 1000.0 / unitsPerEm));
         return advance;
     }
+
+private:
+    static constexpr quint32 unknownGlyph = 0xffffffffu;
+    static constexpr int unknownWidth = std::numeric_limits<int>::min();
+    std::vector<bool> m_used;
+    std::vector<QString> m_texts;
+    std::vector<quint32> m_glyphOfCharacter;
+    std::vector<int> m_widths;
 };
 
 namespace {
@@ -258,7 +362,7 @@ struct GraphicsState
 class PdfWriter::Content
 {
 public:
-    QByteArray bytes;
+    StreamBytes bytes;
     GraphicsState state;
 
     void setFill(const QColor &colour)
@@ -500,12 +604,15 @@ PdfWriter::Font *PdfWriter::fontFor(const QRawFont &raw)
     QFontEngine *engine = QRawFontPrivate::get(raw)->fontEngine;
     if (!engine || engine->synthesized() != 0)
         return nullptr;
-    if (m_lastFont && engine == QRawFontPrivate::get(m_lastRaw)->fontEngine)
-        return m_lastFont;
+    for (const RecentFace &recent : m_recentFaces) {
+        if (engine == QRawFontPrivate::get(recent.raw)->fontEngine)
+            return recent.font;
+    }
     Font *font = fontOfFace(engine);
     if (font) {
-        m_lastRaw = raw;
-        m_lastFont = font;
+        if (m_recentFaces.size() == mostRecentFaces)
+            m_recentFaces.pop_back();
+        m_recentFaces.insert(m_recentFaces.begin(), {raw, font});
     }
     return font;
 }
@@ -557,7 +664,7 @@ void PdfWriter::paintBorders(Content &content, BaseDesignIntf *item, const QPoin
     const bool doubled = item->borderStyle() == BaseDesignIntf::Doubled;
     const int style = doubled ? int(Qt::SolidLine) : int(item->borderStyle());
     content.setStroke(item->borderColor(), item->borderLineSize() + 1, style);
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
     for (BaseDesignIntf::BorderSide side :
          {BaseDesignIntf::RightLine, BaseDesignIntf::LeftLine, BaseDesignIntf::TopLine, BaseDesignIntf::BottomLine}) {
         if (!(lines & side))
@@ -595,7 +702,7 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         content.bytes.append("W n\n");
     }
     content.setFill(text->fontColor());
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
     const std::vector<const QTextLayout *> blocks = layout->blocks();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const QTextLayout *block = blocks[b];
@@ -603,7 +710,8 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         const QString paragraph = block->text();
         for (int n = 0; n < block->lineCount(); ++n) {
             const QTextLine line = block->lineAt(n);
-            const QString lineText = paragraph.mid(line.textStart(), line.textLength());
+            const QChar *lineStart = paragraph.constData() + line.textStart();
+            const QChar *lineEnd = lineStart + line.textLength();
             for (const QGlyphRun &run : layout->glyphRuns(int(b), n)) {
                 const QRawFont raw = run.rawFont();
                 Font *font = fontFor(raw);
@@ -614,14 +722,10 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
                 if (glyphs.isEmpty())
                     continue;
                 // What each glyph stands for: the character of the line that the face sets with it.
-                for (const QChar c : lineText) {
-                    auto found = font->glyphOfCharacter.constFind(c.unicode());
-                    if (found == font->glyphOfCharacter.constEnd()) {
-                        const QVector<quint32> mapped = raw.glyphIndexesForString(QString(c));
-                        found = font->glyphOfCharacter.insert(c.unicode(), mapped.isEmpty() ? 0 : mapped.first());
-                    }
-                    if (*found != 0 && glyphs.contains(*found) && !font->used.contains(*found))
-                        font->used.insert(*found, QString(c));
+                for (const QChar *c = lineStart; c != lineEnd; ++c) {
+                    const quint32 glyph = font->glyphOf(*c, raw);
+                    if (glyph != 0 && !font->isUsed(glyph) && glyphs.contains(glyph))
+                        font->use(glyph, QString(*c));
                 }
                 const qreal size = raw.pixelSize();
                 out.append("BT\n/");
@@ -638,8 +742,7 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
                 qreal y = first.y();
                 for (int i = 0; i < glyphs.size(); ++i) {
                     const QPointF p = blockAt + positions.at(i);
-                    if (!font->used.contains(glyphs.at(i)))
-                        font->used.insert(glyphs.at(i), QString());
+                    font->use(glyphs.at(i));
                     if (i > 0) {
                         if (std::abs(p.y() - y) > 0.001) {
                             out.append(">] TJ\n1 0 0 -1 ");
@@ -741,14 +844,14 @@ bool PdfWriter::writeLater(BaseDesignIntf *band)
     Content frame;
     if (!paintItem(frame, band, QPointF(), walk))
         return false;
-    writeForm(later.frame, frame.bytes);
+    writeForm(later.frame, frame.bytes.take());
     if (later.textsForm) {
         Content texts;
         for (TextItem *text : later.texts) {
             if (text->isVisible() && !paintText(texts, text, text->mapToItem(band->parentItem(), QPointF()), Background | Glyphs))
                 return false;
         }
-        writeForm(later.textsForm, texts.bytes);
+        writeForm(later.textsForm, texts.bytes.take());
     }
     return !failed();
 }
@@ -778,22 +881,23 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
                              const QList<BaseDesignIntf *> &later)
 {
     Content content;
-    QByteArray &out = content.bytes;
+    StreamBytes &out = content.bytes;
+    // Pages of a report take about the same room: the bytes are not moved as they grow.
+    out.reserve(m_contentRoom);
     // Scene units onto the sheet, whose y grows upwards.
     const QTransform toSheet = scene * QTransform(1, 0, 0, -1, 0, sheet.height());
     out.append("q\n");
     for (const qreal value : {toSheet.m11(), toSheet.m12(), toSheet.m21(), toSheet.m22(), toSheet.dx(), toSheet.dy()}) {
-        putNumber(out, value, 8);
+        putNumber<8>(out, value);
         out.append(' ');
     }
     out.append("cm\n");
     // The texts a PDF print run paints together after the rest of the page, in its order: readers
     // of the file take the text in the order it is written.
     const UnclippedBands unclipped(page);
-    m_taken->takeOver(page, QBrush(Qt::white), page->mapToScene(page->rect()).boundingRect(),
-                      TextItem::inkSlack(nullptr, QTransform()), true);
-    const std::vector<PrintedTexts::Taken> taken = m_taken->taken();
-    m_taken->release();
+    const std::vector<PrintedTexts::Taken> taken =
+        m_taken->choose(page, QBrush(Qt::white), page->mapToScene(page->rect()).boundingRect(),
+                        TextItem::inkSlack(nullptr, QTransform()));
 
     Walk walk;
     walk.later = later;
@@ -836,8 +940,9 @@ bool PdfWriter::writeContent(PageItemDesignIntf *page, const QSizeF &sheet, cons
             return refused();
     }
     out.append("Q\n");
+    m_contentRoom = std::max(m_contentRoom, out.size() + out.size() / 8);
     const int contents = reserveObject();
-    writeStream(contents, out, QByteArray());
+    writeStream(contents, out.take(), QByteArray());
     const int id = reserveObject();
     m_sink->object(id, "<< /Type /Page /Parent " + QByteArray::number(m_pagesId) + " 0 R /MediaBox [0 0 " + number(sheet.width())
           + ' ' + number(sheet.height()) + "] /Resources " + QByteArray::number(m_resourcesId) + " 0 R /Contents "
@@ -853,8 +958,7 @@ bool PdfWriter::writeFont(Font &font)
         return false;
     hb_set_t *glyphs = hb_subset_input_glyph_set(input);
     hb_set_add(glyphs, 0);
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
-        hb_set_add(glyphs, it.key());
+    font.forEachUsed([glyphs](quint32 glyph, const QString &) { hb_set_add(glyphs, glyph); });
     // Glyphs keep their numbers: the content streams name them so.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_face_t *subset = hb_subset_or_fail(font.face, input);
@@ -901,8 +1005,9 @@ bool PdfWriter::writeFont(Font &font)
           + " 0 R >>\nendobj\n");
 
     QByteArray widths("[");
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it)
-        widths += QByteArray::number(it.key()) + " [" + QByteArray::number(font.width(it.key())) + "] ";
+    font.forEachUsed([&widths, &font](quint32 glyph, const QString &) {
+        widths += QByteArray::number(glyph) + " [" + QByteArray::number(font.width(glyph)) + "] ";
+    });
     widths += ']';
     const int cidFontId = reserveObject();
     m_sink->object(cidFontId, "<< /Type /Font /Subtype /" + QByteArray(font.cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /"
@@ -915,10 +1020,10 @@ bool PdfWriter::writeFont(Font &font)
                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     QVector<QPair<quint32, QString>> mapped;
-    for (auto it = font.used.constBegin(); it != font.used.constEnd(); ++it) {
-        if (!it.value().isEmpty())
-            mapped.append({it.key(), it.value()});
-    }
+    font.forEachUsed([&mapped](quint32 glyph, const QString &text) {
+        if (!text.isEmpty())
+            mapped.append({glyph, text});
+    });
     for (int start = 0; start < mapped.size(); start += 100) {
         const int count = std::min(100, int(mapped.size()) - start);
         cmap += QByteArray::number(count) + " beginbfchar\n";

@@ -111,12 +111,19 @@ private:
     QVector<int> m_pages;
     std::vector<std::unique_ptr<Font>> m_fonts;
     QHash<QByteArray, Font *> m_fontsByFile;
-    // The face last asked for: the runs of a page come in a few faces, one after another. The raw
-    // font keeps its engine alive, so no other engine can take its address.
-    QRawFont m_lastRaw;
-    Font *m_lastFont = nullptr;
+    // The faces last asked for, the latest first: the runs of a page come in a few faces, one
+    // after another. Each raw font keeps its engine alive, so no other engine can take its address.
+    struct RecentFace
+    {
+        QRawFont raw;
+        Font *font;
+    };
+    static constexpr std::size_t mostRecentFaces = 4;
+    std::vector<RecentFace> m_recentFaces;
     QHash<const BaseDesignIntf *, Later> m_later;
     QVector<int> m_forms;
+    // What a page's content stream takes, with some to spare: the next one starts with the room.
+    int m_contentRoom = 4096;
     // Chooses the texts painted together, as a PDF print run does; its layouts serve every text.
     std::unique_ptr<PrintedTexts> m_taken;
 };

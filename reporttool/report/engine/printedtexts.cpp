@@ -230,6 +230,28 @@ PrintedTexts::~PrintedTexts()
     release();
 }
 
+std::vector<PrintedTexts::Text> PrintedTexts::select(PageItemDesignIntf *page, const QBrush &beneath,
+                                                    const QRectF &beneathArea, qreal inkSlack, bool asPrinted,
+                                                    QRectF *bounds)
+{
+    std::vector<Text> texts;
+    if (!pagePaintsNothing(page, asPrinted) || !page->isVisible())
+        return texts;
+    PagePainting painting(&m_layouts, beneath, beneathArea, inkSlack);
+    std::optional<QRectF> clip;
+    if (page->flags() & QGraphicsItem::ItemClipsChildrenToShape)
+        clip = clipOf(page);
+    const QList<QGraphicsItem *> children = page->childItems();
+    for (QGraphicsItem *child : children)
+        painting.visit(child, clip);
+    for (std::size_t i : painting.apart()) {
+        PagePainting::Candidate &candidate = painting.candidates[i];
+        *bounds |= candidate.area;
+        texts.push_back({candidate.item, std::move(candidate.layout), candidate.offset, candidate.filled, candidate.clipped});
+    }
+    return texts;
+}
+
 void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea, qreal inkSlack,
                             bool asPrinted)
 {
@@ -238,22 +260,18 @@ void PrintedTexts::takeOver(PageItemDesignIntf *page, const QBrush &beneath, con
         return;
     // The texts left to paint themselves find the layouts made here.
     TextItem::usePrintLayouts(&m_layouts);
-    PagePainting painting(&m_layouts, beneath, beneathArea, inkSlack);
-    std::optional<QRectF> clip;
-    if (page->flags() & QGraphicsItem::ItemClipsChildrenToShape)
-        clip = clipOf(page);
-    const QList<QGraphicsItem *> children = page->childItems();
-    for (QGraphicsItem *child : children)
-        painting.visit(child, clip);
     QRectF bounds;
-    for (std::size_t i : painting.apart()) {
-        PagePainting::Candidate &candidate = painting.candidates[i];
-        candidate.item->setFlag(QGraphicsItem::ItemHasNoContents, true);
-        bounds |= candidate.area;
-        m_texts.push_back(
-            {candidate.item, std::move(candidate.layout), candidate.offset, candidate.filled, candidate.clipped});
-    }
+    m_texts = select(page, beneath, beneathArea, inkSlack, asPrinted, &bounds);
+    for (const Text &text : m_texts)
+        text.item->setFlag(QGraphicsItem::ItemHasNoContents, true);
     setBounds(bounds);
+}
+
+std::vector<PrintedTexts::Taken> PrintedTexts::choose(PageItemDesignIntf *page, const QBrush &beneath,
+                                                      const QRectF &beneathArea, qreal inkSlack)
+{
+    QRectF bounds;
+    return inPaintingOrder(select(page, beneath, beneathArea, inkSlack, true, &bounds));
 }
 
 void PrintedTexts::release()
@@ -272,9 +290,15 @@ bool PrintedTexts::paints(const TextItem *text) const
 
 std::vector<PrintedTexts::Taken> PrintedTexts::taken() const
 {
+    return inPaintingOrder(m_texts);
+}
+
+std::vector<PrintedTexts::Taken> PrintedTexts::inPaintingOrder(const std::vector<Text> &texts)
+{
     std::vector<Taken> taken;
+    taken.reserve(texts.size());
     for (const bool clipped : {false, true}) {
-        for (const Text &text : m_texts) {
+        for (const Text &text : texts) {
             if (text.clipped == clipped)
                 taken.push_back({text.item, text.offset, text.filled, text.clipped});
         }

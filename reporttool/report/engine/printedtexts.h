@@ -67,6 +67,10 @@ public:
         bool clipped;
     };
     std::vector<Taken> taken() const;
+    // The texts takeOver() would take over of a page as the print run's scene shows it, in the
+    // order paint() paints them, for a painter of its own: nothing of the page is changed.
+    std::vector<Taken> choose(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea,
+                              qreal inkSlack);
     // The layouts kept from page to page.
     PlainTextLayout::Cache *layouts() { return &m_layouts; }
 
@@ -85,6 +89,11 @@ private:
     };
 
     void setBounds(const QRectF &bounds);
+    // The page's texts that paint apart from everything else, in the page's order, and the
+    // rectangle they cover added to bounds.
+    std::vector<Text> select(PageItemDesignIntf *page, const QBrush &beneath, const QRectF &beneathArea,
+                             qreal inkSlack, bool asPrinted, QRectF *bounds);
+    static std::vector<Taken> inPaintingOrder(const std::vector<Text> &texts);
 
     std::vector<Text> m_texts;
     QRectF m_bounds;
