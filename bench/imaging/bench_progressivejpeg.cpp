@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -37,10 +39,25 @@ namespace {
 
 QTextStream out(stdout);
 
+// The processor time of the calling thread: on a machine others share, a pinned thread is also kept
+// waiting, which its wall time counts and this does not.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 QString loadAverage()
 {
     QFile file("/proc/loadavg");
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // A page as the PDF writer takes it: its bytes, and for a JPEG the quality it is written at.
@@ -104,17 +121,21 @@ int timeFiles(int passes, const QStringList &paths)
     }
     ProgressiveJpeg::takeStageTimes();
     std::vector<double> passSeconds;
+    std::vector<double> passProcessor;
     double decode = 0;
     size_t pngBytes = 0;
     for (int pass = 0; pass < passes; ++pass) {
         double decodeThisPass = 0;
         QElapsedTimer timer;
         timer.start();
+        const double processor = threadSeconds();
         for (const Page &page : pages) {
             coded(page, decodeThisPass);
             if (!page.jpeg)
                 pngBytes += size_t(page.bytes.size());
         }
+        // The PNG decode taken out of both (it keeps the processor busy as long as it takes).
+        passProcessor.push_back(threadSeconds() - processor - decodeThisPass);
         passSeconds.push_back(timer.nsecsElapsed() / 1e9 - decodeThisPass);
         decode += decodeThisPass;
     }
@@ -138,6 +159,7 @@ int timeFiles(int passes, const QStringList &paths)
     double staged = stages.sourceScan + stages.coefficients + stages.symbols + stages.tables + stages.bits;
     line("the rest (headers, libjpeg, copies)", std::max(0.0, median * passes - staged), 0, "");
     out << QString("page %1\n").arg(1000 * median / double(pages.size()), 0, 'f', 4);
+    out << QString("processor %1\n").arg(1000 * medianOf(passProcessor) / double(pages.size()), 0, 'f', 4);
     out << QString("refused %1\n").arg(refused);
     out << "check " << check.result().toHex() << "\n";
     out.flush();
@@ -161,6 +183,7 @@ struct Timing
 {
     bool ok = false;
     double pageMs = 0;
+    double processorMs = 0;
     QString check;
     QString text;
 };
@@ -178,16 +201,13 @@ Timing timeIn(const QString &program, int passes, const QStringList &files)
                                              .match(timing.text);
     const QRegularExpressionMatch check = QRegularExpression("^check ([0-9a-f]+)$", QRegularExpression::MultilineOption)
                                               .match(timing.text);
-    timing.ok = page.hasMatch() && check.hasMatch();
+    const QRegularExpressionMatch processor =
+        QRegularExpression("^processor ([0-9.]+)$", QRegularExpression::MultilineOption).match(timing.text);
+    timing.ok = page.hasMatch() && check.hasMatch() && processor.hasMatch();
     timing.pageMs = page.captured(1).toDouble();
+    timing.processorMs = processor.captured(1).toDouble();
     timing.check = check.captured(1);
     return timing;
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -210,7 +230,7 @@ int main(int argc, char **argv)
     }
     const int count = std::max(3, rest.value(0, "30").toInt());
     const int rounds = std::max(1, rest.value(1, "3").toInt());
-    constexpr int Passes = 3;
+    constexpr int Passes = 5;
 
     QTemporaryDir dir;
     const QString corpus = dir.filePath("corpus");
@@ -266,7 +286,9 @@ int main(int argc, char **argv)
             continue;
         out << "\n" << shape.first << " (" << shape.second.size() << " pages)\n";
         std::vector<double> ratios;
+        std::vector<double> processorRatios;
         std::vector<double> ourMs;
+        std::vector<double> ourProcessorMs;
         for (int round = 0; round < rounds; ++round) {
             // The side that goes first takes turns.
             Timing ours;
@@ -281,25 +303,39 @@ int main(int argc, char **argv)
                 continue;
             }
             ourMs.push_back(ours.pageMs);
-            out << QString(" round %1, load %2: %3 ms/page").arg(round + 1).arg(loadAverage()).arg(ours.pageMs, 0, 'f', 3);
+            ourProcessorMs.push_back(ours.processorMs);
+            out << QString(" round %1, load %2: %3 ms/page (processor %4)")
+                       .arg(round + 1)
+                       .arg(loadAverage())
+                       .arg(ours.pageMs, 0, 'f', 3)
+                       .arg(ours.processorMs, 0, 'f', 3);
             if (theirs.ok) {
                 ratios.push_back(theirs.pageMs / ours.pageMs);
-                out << QString(", other build %1 ms/page, %2x as fast, outputs %3")
+                processorRatios.push_back(theirs.processorMs / ours.processorMs);
+                out << QString("; other build %1 (processor %2): %3x as fast (processor %4x), outputs %5")
                            .arg(theirs.pageMs, 0, 'f', 3)
+                           .arg(theirs.processorMs, 0, 'f', 3)
                            .arg(ratios.back(), 0, 'f', 2)
+                           .arg(processorRatios.back(), 0, 'f', 2)
                            .arg(theirs.check == ours.check ? "identical" : "DIFFER");
             }
             out << "\n";
             if (round == 0)
                 out << ours.text.section("\npage ", 0, 0) << "\n";
         }
-        out << QString(" median %1 ms/page").arg(medianOf(ourMs), 0, 'f', 3);
-        if (!ratios.empty()) {
-            out << QString(", %1x as fast as the other build (rounds:").arg(medianOf(ratios), 0, 'f', 2);
-            for (const double ratio : ratios)
-                out << QString(" %1").arg(ratio, 0, 'f', 2);
-            out << ")";
-        }
+        out << QString(" median %1 ms/page (processor %2)").arg(medianOf(ourMs), 0, 'f', 3).arg(medianOf(ourProcessorMs), 0, 'f', 3);
+        const auto listed = [](const std::vector<double> &values) {
+            QString text;
+            for (const double value : values)
+                text += QString(" %1").arg(value, 0, 'f', 2);
+            return text;
+        };
+        if (!ratios.empty())
+            out << QString(", %1x as fast as the other build (rounds:%2), processor %3x (rounds:%4)")
+                       .arg(medianOf(ratios), 0, 'f', 2)
+                       .arg(listed(ratios))
+                       .arg(medianOf(processorRatios), 0, 'f', 2)
+                       .arg(listed(processorRatios));
         out << "\n";
         out.flush();
     }
