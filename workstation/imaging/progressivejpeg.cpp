@@ -1440,7 +1440,7 @@ public:
     // (FastBits in it are enough to start with); false for a code the table does not have or a
     // symbol no block holds. The symbol is looked up before the bits put in are there, so that
     // the lookup, on which the next one waits, does not wait for them.
-    bool decodeAc(const DecodingTable &table, uint32_t &token)
+    __attribute__((always_inline)) bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
         const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
         refill();
@@ -1844,56 +1844,69 @@ private:
 
     // The block's AC coefficients as the progressive scan sends them. Most blocks that have any
     // have many: the loop has a function of its own, its reader a local copy, so that what it
-    // works with stays in registers. A ZRL goes out at once once the block has a coefficient and
-    // is taken back if none follows; before the first, where the block's run of blocks ending in
-    // zeros is not yet sent, it is counted.
+    // works with stays in registers. Before the block's first coefficient, where its run of blocks
+    // ending in zeros is not yet sent, ZRLs are counted; after it, each goes out at once and is
+    // taken back if no coefficient follows.
     template <typename Row>
     static __attribute__((noinline)) bool acOf(ScanBits &bits, const DecodingTable &table, Row &row)
     {
         constexpr uint32_t Zrl = Tokens::token(0, 0xF0, 0, 0);
         ScanBits in = bits;
-        std::array<uint32_t, 256> &counts = row.counts();
-        uint32_t *out = nullptr; // once the block has a coefficient
-        int zeroRuns = 0;        // ZRLs before the first coefficient
-        bool zerosAtEnd = true;
-        for (int k = 1; k < 64;) {
-            uint32_t token = 0;
+        int k = 1;
+        int zeroRuns = 0;
+        uint32_t token = 0;
+        for (;;) {
             if (!in.decodeAc(table, token))
                 return false;
-            if (token & 15) { // a coefficient, after a run of zeros
-                k += token >> 4 & 15;
-                if (k > 63)
-                    return false;
-                if (!out) {
-                    out = row.startBlock();
-                    for (; zeroRuns > 0; --zeroRuns) {
-                        *out++ = Zrl;
-                        ++counts[0xF0];
-                    }
-                }
+            if (token & 15) // a coefficient, after a run of zeros
+                break;
+            if (token != Zrl) { // the end of a block without any
+                row.endsInZeros();
+                bits = in;
+                return true;
+            }
+            ++zeroRuns;
+            k += 16;
+            if (k >= 64) { // ZRLs alone to the end
+                row.endsInZeros();
+                bits = in;
+                return true;
+            }
+        }
+        std::array<uint32_t, 256> &counts = row.counts();
+        uint32_t *out = row.startBlock();
+        for (; zeroRuns > 0; --zeroRuns) {
+            *out++ = Zrl;
+            ++counts[0xF0];
+        }
+        bool zerosAtEnd = true;
+        for (;;) {
+            if (token & 15) {
+                // The coefficient's place, one past it.
+                k += int(token >> 4 & 15) + 1;
                 *out++ = token;
                 ++counts[token & 0xFF];
-                if (++k == 64) {
+                if (k >= 64) {
+                    if (k > 64)
+                        return false;
                     zerosAtEnd = false;
                     break;
                 }
             } else if (token == Zrl) {
-                if (out) {
-                    *out++ = Zrl;
-                    ++counts[0xF0];
-                } else {
-                    ++zeroRuns;
-                }
+                *out++ = Zrl;
+                ++counts[0xF0];
                 k += 16;
+                if (k >= 64)
+                    break;
             } else {
                 break; // the end of the block
             }
+            if (!in.decodeAc(table, token))
+                return false;
         }
-        if (out) {
-            for (; out[-1] == Zrl; --out)
-                --counts[0xF0];
-            row.endBlock(out);
-        }
+        for (; out[-1] == Zrl; --out)
+            --counts[0xF0];
+        row.endBlock(out);
         if (zerosAtEnd)
             row.endsInZeros();
         bits = in;
