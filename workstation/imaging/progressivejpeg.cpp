@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -37,6 +38,24 @@ using JpegHuffman::Codes;
 using JpegHuffman::HuffmanTable;
 using JpegHuffman::codesOf;
 using JpegHuffman::optimalTable;
+
+// The stage times of the thread's coders, until taken.
+thread_local StageTimes stageTimes;
+
+// Adds the time since it started, or since its last lap, to a stage.
+class StageClock
+{
+public:
+    void lap(double &stage)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        stage += std::chrono::duration<double>(now - m_at).count();
+        m_at = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_at = std::chrono::steady_clock::now();
+};
 
 // The number of bits a value needs (its category), 0 for 0.
 inline int category(int value)
@@ -958,7 +977,9 @@ public:
                     m_bandRows[c][size_t(v)] = nullptr;
                     continue;
                 }
+                StageClock asked;
                 const BlockRow row = m_rows(c, by);
+                asked.lap(stageTimes.coefficients);
                 m_bandRows[c][size_t(v)] = row.coefficients;
                 if (!row.coefficients || !acRow(ac[c], row, component.widthInBlocks))
                     return false;
@@ -1148,6 +1169,7 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
                     const Tokens &dc, std::vector<AcScan> &ac)
 {
     const bool colour = components.size() == 3;
+    StageClock clock;
     // Printed pages take about two bytes a block.
     FileBytes bytes(blocks * 2 + 4096);
     bytes.push_back(0xFF);
@@ -1159,11 +1181,15 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     putFrame(bytes, width, height, components);
     // Every scan gets the tables made for what it sends, defined just before it.
     Codes codes[2];
+    HuffmanTable tables[2];
+    clock.lap(stageTimes.bits);
     for (int i = 0; i < (colour ? 2 : 1); ++i) {
-        const HuffmanTable table = optimalTable(dc.counts(i));
-        putHuffman(bytes, 0x00 | i, table);
-        codes[i] = codesOf(table);
+        tables[i] = optimalTable(dc.counts(i));
+        codes[i] = codesOf(tables[i]);
     }
+    clock.lap(stageTimes.tables);
+    for (int i = 0; i < (colour ? 2 : 1); ++i)
+        putHuffman(bytes, 0x00 | i, tables[i]);
     std::vector<size_t> all;
     for (size_t c = 0; c < components.size(); ++c)
         all.push_back(c);
@@ -1174,9 +1200,11 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     for (size_t c = 0; c < components.size(); ++c) {
         AcScan &scan = ac[c];
         scan.finish();
+        clock.lap(stageTimes.bits);
         const HuffmanTable table = optimalTable(scan.tokens.counts(0));
-        putHuffman(bytes, 0x10 | components[c].tables, table);
         codes[0] = codesOf(table);
+        clock.lap(stageTimes.tables);
+        putHuffman(bytes, 0x10 | components[c].tables, table);
         putScanHeader(bytes, components, {c}, 1, 63);
         BitSink acSink(bytes);
         scan.tokens.sendTo(acSink, codes);
@@ -1184,7 +1212,11 @@ QByteArray assemble(int width, int height, const std::vector<Component> &compone
     }
     bytes.push_back(0xFF);
     bytes.push_back(0xD9);
-    return bytes.take();
+    QByteArray file = bytes.take();
+    clock.lap(stageTimes.bits);
+    stageTimes.fileBytes += size_t(file.size());
+    ++stageTimes.pages;
+    return file;
 }
 
 // A string of bits at the top of the reader's buffer: the bits, and a mask of as many. One that
@@ -1408,7 +1440,7 @@ public:
     // (FastBits in it are enough to start with); false for a code the table does not have or a
     // symbol no block holds. The symbol is looked up before the bits put in are there, so that
     // the lookup, on which the next one waits, does not wait for them.
-    bool decodeAc(const DecodingTable &table, uint32_t &token)
+    __attribute__((always_inline)) bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
         const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
         refill();
@@ -1812,56 +1844,69 @@ private:
 
     // The block's AC coefficients as the progressive scan sends them. Most blocks that have any
     // have many: the loop has a function of its own, its reader a local copy, so that what it
-    // works with stays in registers. A ZRL goes out at once once the block has a coefficient and
-    // is taken back if none follows; before the first, where the block's run of blocks ending in
-    // zeros is not yet sent, it is counted.
+    // works with stays in registers. Before the block's first coefficient, where its run of blocks
+    // ending in zeros is not yet sent, ZRLs are counted; after it, each goes out at once and is
+    // taken back if no coefficient follows.
     template <typename Row>
     static __attribute__((noinline)) bool acOf(ScanBits &bits, const DecodingTable &table, Row &row)
     {
         constexpr uint32_t Zrl = Tokens::token(0, 0xF0, 0, 0);
         ScanBits in = bits;
-        std::array<uint32_t, 256> &counts = row.counts();
-        uint32_t *out = nullptr; // once the block has a coefficient
-        int zeroRuns = 0;        // ZRLs before the first coefficient
-        bool zerosAtEnd = true;
-        for (int k = 1; k < 64;) {
-            uint32_t token = 0;
+        int k = 1;
+        int zeroRuns = 0;
+        uint32_t token = 0;
+        for (;;) {
             if (!in.decodeAc(table, token))
                 return false;
-            if (token & 15) { // a coefficient, after a run of zeros
-                k += token >> 4 & 15;
-                if (k > 63)
-                    return false;
-                if (!out) {
-                    out = row.startBlock();
-                    for (; zeroRuns > 0; --zeroRuns) {
-                        *out++ = Zrl;
-                        ++counts[0xF0];
-                    }
-                }
+            if (token & 15) // a coefficient, after a run of zeros
+                break;
+            if (token != Zrl) { // the end of a block without any
+                row.endsInZeros();
+                bits = in;
+                return true;
+            }
+            ++zeroRuns;
+            k += 16;
+            if (k >= 64) { // ZRLs alone to the end
+                row.endsInZeros();
+                bits = in;
+                return true;
+            }
+        }
+        std::array<uint32_t, 256> &counts = row.counts();
+        uint32_t *out = row.startBlock();
+        for (; zeroRuns > 0; --zeroRuns) {
+            *out++ = Zrl;
+            ++counts[0xF0];
+        }
+        bool zerosAtEnd = true;
+        for (;;) {
+            if (token & 15) {
+                // The coefficient's place, one past it.
+                k += int(token >> 4 & 15) + 1;
                 *out++ = token;
                 ++counts[token & 0xFF];
-                if (++k == 64) {
+                if (k >= 64) {
+                    if (k > 64)
+                        return false;
                     zerosAtEnd = false;
                     break;
                 }
             } else if (token == Zrl) {
-                if (out) {
-                    *out++ = Zrl;
-                    ++counts[0xF0];
-                } else {
-                    ++zeroRuns;
-                }
+                *out++ = Zrl;
+                ++counts[0xF0];
                 k += 16;
+                if (k >= 64)
+                    break;
             } else {
                 break; // the end of the block
             }
+            if (!in.decodeAc(table, token))
+                return false;
         }
-        if (out) {
-            for (; out[-1] == Zrl; --out)
-                --counts[0xF0];
-            row.endBlock(out);
-        }
+        for (; out[-1] == Zrl; --out)
+            --counts[0xF0];
+        row.endBlock(out);
         if (zerosAtEnd)
             row.endsInZeros();
         bits = in;
@@ -1953,6 +1998,13 @@ bool wideVectorsAllowed()
     return wideVectors;
 }
 
+StageTimes takeStageTimes()
+{
+    StageTimes taken = stageTimes;
+    stageTimes = StageTimes();
+    return taken;
+}
+
 QByteArray write(int width, int height, const std::vector<Component> &components, const Rows &rows)
 {
     if (!rows)
@@ -1965,11 +2017,17 @@ QByteArray write(int width, int height, const std::vector<Component> &components
     const Layout layout = layoutOf(width, height, components);
     if (!layout.blocks || !rows)
         return QByteArray();
+    StageClock clock;
+    const double asked = stageTimes.coefficients;
     ScanCoder coder(components, rows, layout.blocks);
     for (int uy = 0; uy < layout.unitsDown; ++uy) {
         if (!coder.band(uy, layout.unitsAcross))
             return QByteArray();
     }
+    // The rows asked for were timed on their own.
+    clock.lap(stageTimes.symbols);
+    stageTimes.symbols -= stageTimes.coefficients - asked;
+    stageTimes.coefficientBytes += layout.blocks * 128;
     return assemble(width, height, components, layout.blocks, coder.dc.tokens, coder.ac);
 }
 
@@ -1980,8 +2038,12 @@ QByteArray rewrite(int width, int height, const std::vector<Component> &componen
     if (!layout.blocks || !scan.data)
         return QByteArray();
     const bool mayBeGrey = neutralAsGrey && components.size() == 3;
+    StageClock clock;
     SequentialReader reader(components, scan, layout, mayBeGrey);
-    if (!reader.read())
+    const bool read = reader.read();
+    clock.lap(stageTimes.sourceScan);
+    stageTimes.sourceScanBytes += scan.size;
+    if (!read)
         return QByteArray();
     if (mayBeGrey && reader.chromaEmpty()) {
         std::vector<Component> grey(1, components[0]);
@@ -1989,7 +2051,9 @@ QByteArray rewrite(int width, int height, const std::vector<Component> &componen
         grey[0].vSampling = 1;
         const Layout greyLayout = layoutOf(width, height, grey);
         DcScan dc(grey, greyLayout.blocks);
-        if (!greyLayout.blocks || !dcScanOf(grey, greyLayout, {std::move(reader.lumaDc)}, dc))
+        const bool sent = greyLayout.blocks && dcScanOf(grey, greyLayout, {std::move(reader.lumaDc)}, dc);
+        clock.lap(stageTimes.symbols);
+        if (!sent)
             return QByteArray();
         return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac);
     }

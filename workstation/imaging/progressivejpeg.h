@@ -65,6 +65,23 @@ size_t keptMemoryBudget();
 void allowWideVectors(bool allowed);
 bool wideVectorsAllowed();
 
+// Where the coders of the calling thread spent their time, summed over the pages coded since the
+// last call, which clears them: for the benchmark of the page library. Seconds of each stage, and
+// the bytes each worked through.
+struct StageTimes
+{
+    double sourceScan = 0;   // rewrite: the source's scan read symbol by symbol into the new scans' symbols
+    double coefficients = 0; // write: the caller making the rows of blocks asked for
+    double symbols = 0;      // write: the coefficients gathered into the scans' symbols
+    double tables = 0;       // the Huffman tables made for the scans' symbols
+    double bits = 0;         // the file's bytes: the symbols' codes and bits, the segments between
+    size_t sourceScanBytes = 0;
+    size_t coefficientBytes = 0; // 128 a block
+    size_t fileBytes = 0;
+    int pages = 0;
+};
+StageTimes takeStageTimes();
+
 // A Huffman table as a file defines it: how many codes there are of each length from 1 to 16 bits
 // (counts[0] is unused), then the symbols in the order of their codes.
 struct HuffmanDefinition

@@ -11,13 +11,17 @@
 #include "testtools.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <jpeglib.h>
+
 #include <condition_variable>
+#include <cstdio>
 #include <malloc.h>
 #include <mutex>
 #include <random>
@@ -122,6 +126,105 @@ QImage bilevelPage(int width, int height, QImage::Format format, bool inverted)
         }
     }
     return page;
+}
+
+
+// A well-mixed number of a place on a page, the same on every machine.
+uint32_t hashOf(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x9E3779B1u ^ (y + seed) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0xC2B2AE3Du;
+    return h ^ (h >> 13);
+}
+
+// A scanned page as the archive holds them, made the same way every time: paper (tinted for a
+// colour page) with scanner grain, lines of glyph-like strokes turned by about a degree with soft
+// edges, and on a colour page a red stamp: blocks of paper alone, of paper and grain, of ink edges.
+QImage scannedPage(QSize size, bool colour, uint32_t seed)
+{
+    QImage page(size, colour ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    const int paper[3] = {colour ? 250 : 246, colour ? 244 : 246, colour ? 228 : 246};
+    const int ink[3] = {25, 25, 30};
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *line = page.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            // Turned: a stroke's place moves a pixel every sixty rows.
+            const int tx = x + y / 60;
+            const int row = (y - 40) % 120;
+            const int cell = tx / 50;
+            const uint32_t glyph = hashOf(uint32_t(cell), uint32_t((y - 40) / 120), seed);
+            double cover = 0;
+            if (y >= 40 && row < 60 && (glyph & 7) != 0) {
+                const int cx = tx % 50;
+                // Two upright strokes and a bar, their sides a pixel soft.
+                const int a = 8 + int(glyph >> 3 & 15);
+                const int b = 26 + int(glyph >> 7 & 15);
+                const int bar = 10 + int(glyph >> 11 & 31);
+                const auto stroke = [](int d, int width) {
+                    return d < 0 || d > width ? 0.0 : (d == 0 || d == width) ? 0.5 : 1.0;
+                };
+                const double across = (glyph >> 16 & 1) && cx >= a && cx <= b + 5 ? stroke(row - bar, 5) : 0.0;
+                cover = std::max({stroke(cx - a, 6), stroke(cx - b, 5), across});
+            }
+            const int grain = int(hashOf(uint32_t(x), uint32_t(y), seed + 1) % 7) - 3;
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = int(paper[c] * (1 - cover) + ink[c] * cover) + grain;
+            if (colour) {
+                // A red ring near the bottom right.
+                const int dx = x - size.width() * 3 / 4;
+                const int dy = y - size.height() * 7 / 8;
+                const int r2 = dx * dx + dy * dy;
+                const int radius = std::min(size.width(), size.height()) / 12;
+                if (r2 > (radius - 6) * (radius - 6) && r2 < (radius + 6) * (radius + 6)) {
+                    rgb[0] = 200 + grain;
+                    rgb[1] = 30 + grain;
+                    rgb[2] = 30 + grain;
+                }
+                for (int c = 0; c < 3; ++c)
+                    line[3 * x + c] = uchar(qBound(0, rgb[c], 255));
+            } else {
+                line[x] = uchar(qBound(0, rgb[0], 255));
+            }
+        }
+    }
+    return page;
+}
+
+// The page as libjpeg writes a baseline JPEG of it: the luma sampled hSampling by vSampling
+// against the chroma, a restart marker every restartInterval units (0 for none).
+QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSampling, int restartInterval)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    const bool grey = page.format() == QImage::Format_Grayscale8;
+    info.image_width = JDIMENSION(page.width());
+    info.image_height = JDIMENSION(page.height());
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (!grey) {
+        info.comp_info[0].h_samp_factor = hSampling;
+        info.comp_info[0].v_samp_factor = vSampling;
+    }
+    info.restart_interval = unsigned(restartInterval);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(page.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(buffer), int(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return jpeg;
 }
 
 } // namespace
@@ -475,6 +578,66 @@ private slots:
         QCOMPARE(scanRead.jpeg, throughCoefficients.jpeg);
         if (damage == "trailing")
             QVERIFY(read);
+    }
+
+    // The progressive files of real pages stay what they were, byte for byte, as the coder is made
+    // quicker: colour pages of every chroma sampling, grey and bilevel ones, A4 at 300 dpi and odd
+    // sizes, scans with restart markers (coded through libjpeg's coefficients), pages cut short
+    // (refused, as ever) and a colour scan of neutral grey (written grey). The digests are those of
+    // the files as the coder wrote them before.
+    void realPagesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QString>("kind"); // colour, grey, neutral, bilevel
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("sampling"); // the luma's, across * 10 + down
+        QTest::addColumn<int>("restart");
+        QTest::addColumn<double>("cut"); // the share of the file kept, 1 for all
+        QTest::addColumn<QString>("digest");
+        const QSize a4(2480, 3508);
+        QTest::newRow("colour A4 4:2:0") << "colour" << a4 << 85 << 22 << 0 << 1.0 << "055e075feee24caf2ea00ba05eb553d4bff6ad14";
+        QTest::newRow("grey A4") << "grey" << a4 << 85 << 11 << 0 << 1.0 << "c7e685d6d53cb23d17190d9ea1e92edbe291914c";
+        QTest::newRow("bilevel A4") << "bilevel" << a4 << 92 << 11 << 0 << 1.0 << "8a51fd188d5ef07dbe37a6e21aa820cae8167be9";
+        QTest::newRow("colour 4:4:4 odd size") << "colour" << QSize(1237, 1753) << 92 << 11 << 0 << 1.0 << "ade1747df724293a37e282f43173b87162842c25";
+        QTest::newRow("colour 4:2:2 odd size") << "colour" << QSize(1001, 703) << 75 << 21 << 0 << 1.0 << "22840fabded5998ccc570f67e87422fa1eb57e82";
+        QTest::newRow("colour 4:2:0 odd size") << "colour" << QSize(1239, 877) << 85 << 22 << 0 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
+        QTest::newRow("grey odd size, quality 60") << "grey" << QSize(999, 1413) << 60 << 11 << 0 << 1.0 << "f8a38c20c2ec350aa86aa62a3c7733a57865c665";
+        QTest::newRow("grey at quality 100") << "grey" << QSize(613, 405) << 100 << 11 << 0 << 1.0 << "ae67d9aa2afd8c1718d2d35962d610aa40b33183";
+        QTest::newRow("neutral colour") << "neutral" << QSize(1240, 877) << 85 << 22 << 0 << 1.0 << "ed0d595a188f12e778a78cbd5f5216d31284914c";
+        QTest::newRow("colour 4:2:0, restarts") << "colour" << QSize(1239, 877) << 85 << 22 << 7 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
+        QTest::newRow("grey, restarts") << "grey" << QSize(999, 707) << 85 << 11 << 125 << 1.0 << "691f74f060e2f598b5b69a798874bc7b45884e48";
+        QTest::newRow("colour cut short") << "colour" << QSize(1239, 877) << 85 << 22 << 0 << 0.6 << "refused";
+        QTest::newRow("grey cut short") << "grey" << QSize(999, 707) << 85 << 11 << 0 << 0.3 << "refused";
+        QTest::newRow("bilevel odd size") << "bilevel" << QSize(1001, 707) << 92 << 11 << 0 << 1.0 << "8c709c11ed7e452ca16957426bc8679857416530";
+    }
+
+    void realPagesKeepTheirBytes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, size);
+        QFETCH(int, quality);
+        QFETCH(int, sampling);
+        QFETCH(int, restart);
+        QFETCH(double, cut);
+        QFETCH(QString, digest);
+        QImage page = scannedPage(size, kind == "colour", uint32_t(size.width() + quality));
+        JpegRecoder::Recoded recoded;
+        bool coded = false;
+        if (kind == "bilevel") {
+            page = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            coded = JpegRecoder::encodeGreyProgressive(page, quality, recoded);
+        } else {
+            if (kind == "neutral")
+                page = page.convertToFormat(QImage::Format_RGB888);
+            QByteArray source = baselineJpeg(page, quality, sampling / 10, sampling % 10, restart);
+            if (cut < 1)
+                source.truncate(int(source.size() * cut));
+            coded = JpegRecoder::transcodeProgressive(source, quality, recoded);
+        }
+        const QString written =
+            coded ? QString::fromLatin1(QCryptographicHash::hash(recoded.jpeg, QCryptographicHash::Sha1).toHex())
+                  : QStringLiteral("refused");
+        QCOMPARE(written, digest);
     }
 
     // A JPEG quantised otherwise than its quality gives is decoded and encoded again, and still
