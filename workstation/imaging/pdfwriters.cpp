@@ -101,8 +101,9 @@ void samplingOf(const PageFile &file, int index, int quality, int &across, int &
 // libjpeg otherwise; a grey or one-bit PNG is decoded by the page reader and encoded by libjpeg.
 // Either is written at the quality ImageMagick reads from the file and would write it with, as
 // ImageMagick would write it (grey pages with one component). Any other page is left to
-// preparePage (false).
-bool encodeDirectly(PageFile &file, PdfPicture &picture)
+// preparePage (false). A PNG's decoded page is handed over in decoded (when given), so that its
+// text is recognised on it without a second decoding.
+bool encodeDirectly(PageFile &file, PdfPicture &picture, QImage *decoded = nullptr)
 {
     const PageFile::Facts &facts = file.facts(0);
     const bool jpeg = file.format() == PageFile::Format::Jpeg;
@@ -120,6 +121,8 @@ bool encodeDirectly(PageFile &file, PdfPicture &picture)
     } else {
         QImage page;
         encoded = file.read(0, page) && JpegRecoder::encodeGreyProgressive(page, 92, recoded);
+        if (encoded && decoded)
+            *decoded = std::move(page);
     }
     if (!encoded)
         return false;
@@ -193,10 +196,11 @@ PreparedFile preparePictures(const QString &path, const TextBoxProvider &boxes)
         return prepared;
     }
     PdfPicture recoded;
-    if (encodeDirectly(*file, recoded)) {
+    QImage pixels;
+    if (encodeDirectly(*file, recoded, boxes ? &pixels : nullptr)) {
         if (boxes) {
-            QImage pixels;
-            if (!file->read(0, pixels)) {
+            // A JPEG kept its coefficients: its pixels are decoded here, once.
+            if (pixels.isNull() && !file->read(0, pixels)) {
                 prepared.why = file->reason();
                 return prepared;
             }
@@ -676,8 +680,10 @@ qint64 bytesInWork(const PageFile::Facts &facts)
 // Hands every picture of the files to add in list order, the files read and encoded side by side
 // a few ahead of the one being added (the pages of a file of several likewise, within a budget of
 // memory), each picture let go once added; false as soon as a page cannot be read or encoded or add
-// fails (the files in work are waited for), with failure (when given) naming the page.
-bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
+// fails (the files in work are waited for), with failure (when given) naming the page. begin (when
+// given) is called once the first files are in work, to make ready what the pictures go to: false
+// gives the document up.
+bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes, const std::function<bool()> &begin,
                  const std::function<bool(const PdfPicture &, const QString &)> &add, QString *failure)
 {
     // The pictures are made on the page workers, and this thread waits for them rather than make a
@@ -692,6 +698,10 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
     OrderedWork<PreparedFile> prepared(
         paths.size(), [&paths, &boxes](int index) { return preparePictures(paths.at(index), boxes); }, 8 * threads,
         &workers, OrderedWork<PreparedFile>::Admit(), Waiting::ForWorkers);
+    if (begin && !begin()) {
+        prepared.finish();
+        return false;
+    }
     int pageNumber = 0;
     const auto refuse = [&](const QString &path, const QString &why) {
         const QString message = PageFile::unreadablePage(pageNumber, path, why);
@@ -764,21 +774,22 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes,
 // A document of pictures alone, written page by page as they come.
 bool writePicturesPdf(const QStringList &paths, const QString &pdfPath, QString *failure)
 {
-    PictureDocument document(pdfPath);
-    if (!document.isOpen()) {
-        qWarning() << "PDF not written" << pdfPath;
-        return false;
-    }
+    // The file is made while the first pictures are: the workers begin at once.
+    std::unique_ptr<PictureDocument> document;
     const bool added = eachPicture(
         paths, TextBoxProvider(),
+        [&document, &pdfPath] {
+            document.reset(new PictureDocument(pdfPath));
+            return document->isOpen();
+        },
         [&document](const PdfPicture &picture, const QString &path) {
-            if (document.addPage(picture))
+            if (document->addPage(picture))
                 return true;
             qWarning() << "page not written" << path;
             return false;
         },
         failure);
-    if (!added || !document.finish()) {
+    if (!added || !document->finish()) {
         qWarning() << "PDF not written" << pdfPath;
         return false;
     }
@@ -823,7 +834,7 @@ bool writeImagesPdf(const QStringList &paths, const QString &pdfPath, const Text
 
     PdfTextEncoding encoding;
     const bool added = eachPicture(
-        paths, boxes,
+        paths, boxes, std::function<bool()>(),
         [&](const PdfPicture &picture, const QString &path) {
             return addPicturePage(pdf.get(), font, &encoding, picture, path, pictures);
         },

@@ -634,10 +634,22 @@ private slots:
         QMap<QPair<QString, int>, int> made;
         QSet<QThread *> makers;
         std::atomic<QThread *> writer{nullptr};
+        // Pages made at once: no more than the pool's threads (which of the pool's threads make them
+        // may change from page to page).
+        std::atomic<int> atOnce{0};
+        std::atomic<int> mostAtOnce{0};
         const PdfWriters::TextBoxProvider provider = [&](const PdfWriters::PageImage &page) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++made[qMakePair(page.path, page.page)];
-            makers << QThread::currentThread();
+            const int now = ++atOnce;
+            int most = mostAtOnce.load();
+            while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++made[qMakePair(page.path, page.page)];
+                makers << QThread::currentThread();
+            }
+            QThread::msleep(2);
+            --atOnce;
             return QList<stOcrTextBox>();
         };
         const auto write = [&] {
@@ -654,7 +666,7 @@ private slots:
         pool->setMaxThreadCount(poolThreads);
 
         QVERIFY2(!makers.contains(writer.load()), "a page was made on the thread that writes");
-        QVERIFY(makers.size() <= threads);
+        QVERIFY(mostAtOnce.load() <= threads);
         for (auto it = made.cbegin(); it != made.cend(); ++it)
             QVERIFY2(it.value() == 1, qPrintable(QString("%1 page %2 made %3 times").arg(it.key().first).arg(it.key().second).arg(it.value())));
         if (pages == 0) {
