@@ -1,6 +1,7 @@
 #include "ofdpictures.h"
 
 #include "magickfiles.h"
+#include "orderedwork.h"
 #include "pagereads.h"
 #include "pngpages.h"
 
@@ -387,9 +388,7 @@ void PictureQueue::run()
 
 QThreadPool &workers()
 {
-    static QThreadPool pool;
-    pool.setMaxThreadCount(qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
-    return pool;
+    return pageWorkers();
 }
 
 } // namespace OfdPictures

@@ -94,9 +94,10 @@ qint64 recodingBytes(const QString &path, int index);
 // What the pages being recoded for one package may hold at once.
 constexpr qint64 recodingBudget = qint64(256) << 20;
 
-// The threads that decode and recode pages for packages: as many as the workstation's pool has
-// when a package is begun. Package writers run on that pool themselves and wait for their pages,
-// so the pages have a pool of their own, whose threads never wait.
+// The threads that decode and recode pages for packages: the page workers the PDF writers use too
+// (pageWorkers), as many as the workstation's pool has when a package is begun. Package writers
+// run on that pool themselves and wait for their pages, so the pages have a pool of their own,
+// whose threads never wait.
 QThreadPool &workers();
 
 // The making of a package's pictures on a pool, a window of them ahead of the one the writer
