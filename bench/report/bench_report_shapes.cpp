@@ -380,11 +380,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     // LibreOffice makes its profile on its first run: not timed.
-    if (!prepareOnly && !python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
-        || !BenchProcess::runTool(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"),
-                                                              QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                                                              QStringLiteral("--outdir"), officeOut,
-                                                              folder + QStringLiteral("/warm.xlsx")})) {
+    if (!prepareOnly
+        && (!python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
+            || !BenchProcess::runTool(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"),
+                                                                  QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                                                  QStringLiteral("--outdir"), officeOut,
+                                                                  folder + QStringLiteral("/warm.xlsx")}))) {
         std::fprintf(stderr, "LibreOffice does not convert a workbook\n");
         return 1;
     }
