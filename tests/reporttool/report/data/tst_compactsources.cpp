@@ -163,18 +163,6 @@ QJsonObject measureInChild(const QStringList &arguments)
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
 }
 
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return -1;
-}
-
 // Two group functions collect a value from every row of the sheet: how much more is held after.
 int measureCollected(const QString &path)
 {
@@ -189,7 +177,7 @@ int measureCollected(const QString &path)
         manager.addGroupFunction(QStringLiteral("MAX"), QStringLiteral("$D{data.页数}"), QStringLiteral("footer"),
                                  QStringLiteral("data"))};
     DataBand band;
-    const double before = residentMiB();
+    const double before = vorn::residentMemoryMiB();
     source->first();
     for (int row = 0; row < source->model()->rowCount(); ++row) {
         for (GroupFunction *function : functions)
@@ -198,7 +186,7 @@ int measureCollected(const QString &path)
     }
     const QJsonObject report{{QStringLiteral("count"), functions.at(0)->calculate().toInt()},
                              {QStringLiteral("max"), functions.at(1)->calculate().toString()},
-                             {QStringLiteral("collectedMiB"), residentMiB() - before}};
+                             {QStringLiteral("collectedMiB"), vorn::residentMemoryMiB() - before}};
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }
