@@ -171,6 +171,7 @@ struct Measured
     double peakMiB = 0;
     int pages = 0;
     bool timedOut = false;
+    bool noOutput = false; // done, but with no document to compare (LibreOffice could not open the workbook)
     int limit = 0;
     QString failedCheck;
 };
@@ -186,24 +187,27 @@ Measured measured(const Side &side, int limit)
         m.processor = BenchEnv::median(side.processor);
         m.peakMiB = side.peakKb / 1024.0;
         m.pages = side.pages;
+        m.noOutput = side.pages <= 0;
     }
     return m;
 }
 
 // LibreOffice's time over ours. A LibreOffice run stopped at its limit took at least the limit:
-// the ratio is then a lower bound, the limit over our time.
+// the ratio is then a lower bound, the limit over our time. A run that made no document has none.
 QString wallRatio(const Measured &office, const Measured &ours)
 {
+    if (office.noOutput)
+        return QStringLiteral("-");
     if (office.timedOut)
         return QStringLiteral(">%1").arg(office.limit / ours.seconds, 0, 'f', 2);
     return QString::number(office.seconds / ours.seconds, 'f', 2);
 }
 
 // The processor time of a stopped run is not known (its program may be gone before it is
-// accounted for): no ratio.
+// accounted for): no ratio; none either beside a run that made no document.
 QString processorRatio(const Measured &office, const Measured &ours)
 {
-    if (office.timedOut)
+    if (office.timedOut || office.noOutput)
         return QStringLiteral("-");
     return QString::number(office.processor / ours.processor, 'f', 2);
 }
@@ -240,8 +244,9 @@ void printSummary(const std::vector<Summary> &summary, const QStringList &source
                 "| load before, after | checks |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Summary &line : summary) {
-        const QString officeSeconds = line.office.timedOut ? QStringLiteral("not done in %1").arg(line.office.limit)
-                                                           : QString::number(line.office.seconds, 'f', 2);
+        const QString officeSeconds = line.office.timedOut   ? QStringLiteral("not done in %1").arg(line.office.limit)
+                                      : line.office.noOutput ? QStringLiteral("no output, %1").arg(line.office.seconds, 0, 'f', 2)
+                                                             : QString::number(line.office.seconds, 'f', 2);
         const QString pages = joined(line.ours, [](const Measured &m) { return QString::number(m.pages); })
                               + QStringLiteral(" / ")
                               + (line.office.timedOut ? QStringLiteral("-") : QString::number(line.office.pages));
@@ -380,11 +385,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     // LibreOffice makes its profile on its first run: not timed.
-    if (!prepareOnly && !python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
-        || !BenchProcess::runTool(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"),
-                                                              QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                                                              QStringLiteral("--outdir"), officeOut,
-                                                              folder + QStringLiteral("/warm.xlsx")})) {
+    if (!prepareOnly
+        && (!python({QStringLiteral("print"), QStringLiteral("plain"), folder + QStringLiteral("/warm.xlsx"), QStringLiteral("10")})
+            || !BenchProcess::runTool(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"),
+                                                                  QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                                                  QStringLiteral("--outdir"), officeOut,
+                                                                  folder + QStringLiteral("/warm.xlsx")}))) {
         std::fprintf(stderr, "LibreOffice does not convert a workbook\n");
         return 1;
     }

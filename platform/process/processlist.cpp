@@ -177,16 +177,31 @@ void endScanServers(QProcess *started, const QString &program)
     endProgramInstances(program.isEmpty() ? suiteProgram(QStringLiteral("pennow_bin/pennow")) : program);
 }
 
-double peakMemoryMiB()
+namespace {
+
+// A size in this process's status ("VmHWM:", "VmRSS:"), in MiB.
+double statusMiB(const QByteArray &key)
 {
     QFile status(procRoot + QStringLiteral("/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+} // namespace
+
+double peakMemoryMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+double residentMemoryMiB()
+{
+    return statusMiB("VmRSS:");
 }
 
 double processorSeconds(qint64 pid)

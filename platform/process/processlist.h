@@ -50,6 +50,8 @@ void endScanServers(QProcess *started, const QString &program = QString());
 // mark of this program image, VmHWM), in MiB; -1 when it cannot be read. Unlike getrusage(),
 // it does not count what the parent held at the fork.
 double peakMemoryMiB();
+// The memory this process holds resident now (VmRSS), in MiB; -1 when it cannot be read.
+double residentMemoryMiB();
 
 // The processor time process pid has spent so far, all its threads together, in seconds; -1 when
 // it cannot be read (the process is gone).

@@ -11,6 +11,7 @@
 
 using Xlsx::Cell;
 using Xlsx::Document;
+using Xlsx::RowReader;
 using Xlsx::Worksheet;
 
 namespace {
@@ -471,6 +472,47 @@ void WorkbookReading::bigSheetsReadAsWritten()
         if (sheet->read(row, 1).toString() != QStringLiteral("A001-%1").arg(row) || sheet->read(row, 2).toString() != longTitle(row))
             QFAIL(qPrintable(QStringLiteral("row %1: %2 %3").arg(row).arg(sheet->read(row, 1).toString(), sheet->read(row, 2).toString())));
     }
+
+    // Handed a row at a time, as a report's sheet source takes them: in order, each row once, and
+    // rows handed before a whole read takes over are taken back.
+    struct Recorder : RowReader
+    {
+        QStringList rows;
+        int last = 0;
+        int restarts = 0;
+        bool ordered = true;
+        void row(int number, const std::vector<Cell>& cells) override
+        {
+            ordered = ordered && number > last;
+            last = number;
+            QStringList texts;
+            for (const Cell& cell : cells)
+                texts << cell.text();
+            rows << QString::number(number) + QLatin1Char(':') + texts.join(QLatin1Char('|'));
+        }
+        void restart() override
+        {
+            rows.clear();
+            last = 0;
+            ++restarts;
+        }
+    } recorder;
+    Document streamed(path);
+    QVERIFY(streamed.readCurrentRows(recorder));
+    QVERIFY(recorder.ordered);
+    QCOMPARE(recorder.rows.size(), rows);
+    for (int row = 1; row <= rows; ++row) {
+        const QString expected = QStringLiteral("%1:A001-%1|").arg(row) + longTitle(row);
+        if (recorder.rows.at(row - 1) != expected)
+            QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(row).arg(recorder.rows.at(row - 1))));
+    }
+    // Numbered rows in order are never read whole.
+    QCOMPARE(recorder.restarts, BigRows(order) == BigRows::Numbered ? 0 : 1);
+    // A sheet already read gives its rows from there.
+    Recorder again;
+    QVERIFY(document.readCurrentRows(again));
+    QCOMPARE(again.rows, recorder.rows);
+    QCOMPARE(again.restarts, 0);
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)

@@ -27,6 +27,7 @@ GroupFunction::DataType classify(const QString &expression)
 GroupFunction::GroupFunction(const QString &expression, const QString &dataBandName, DataSourceManager *manager)
     : m_data(expression), m_dataType(classify(expression)), m_dataBandName(dataBandName), m_manager(manager)
 {
+    m_collected.startRow();
 }
 
 void GroupFunction::setError(const QString &error)
@@ -103,8 +104,8 @@ void GroupFunction::slotBandRendered(BandDesignIntf *band)
     QVariant value;
     if (!readValue(band, &value))
         return;
-    m_values.append(value);
-    m_valuesByBand[band] = value;
+    m_valuesByBand[band] = m_collected.cellCount(0);
+    m_collected.append(value);
 }
 
 void GroupFunction::slotBandReRendered(BandDesignIntf *oldBand, BandDesignIntf *newBand)
@@ -112,76 +113,85 @@ void GroupFunction::slotBandReRendered(BandDesignIntf *oldBand, BandDesignIntf *
     const auto moved = m_valuesByBand.find(oldBand);
     if (moved == m_valuesByBand.end())
         return;
-    const QVariant value = moved.value();
+    const int place = moved.value();
     m_valuesByBand.erase(moved);
-    m_valuesByBand[newBand] = value;
+    m_valuesByBand[newBand] = place;
 }
 
-QVector<QVariant> GroupFunction::valuesFor(QObject *currentPage) const
+QVector<QVariant> GroupFunction::values() const
 {
-    const auto *page = qobject_cast<PageItemDesignIntf *>(currentPage);
-    if (!currentPage || !page)
-        return m_values;
     QVector<QVariant> values;
-    for (BandDesignIntf *band : page->bands())
-        values.append(m_valuesByBand.value(band));
+    forEachValue(nullptr, [&values](const QVariant &value) { values.append(value); });
     return values;
 }
 
-QVariant GroupFunction::sum(const QVector<QVariant> &values) const
+template <typename Take>
+void GroupFunction::forEachValue(QObject *currentPage, Take take) const
+{
+    const auto *page = qobject_cast<PageItemDesignIntf *>(currentPage);
+    if (!currentPage || !page) {
+        for (int place = m_first; place < m_collected.cellCount(0); ++place)
+            take(m_collected.value(0, place));
+        return;
+    }
+    for (BandDesignIntf *band : page->bands()) {
+        const auto found = m_valuesByBand.constFind(band);
+        take(found == m_valuesByBand.cend() ? QVariant() : m_collected.value(0, found.value()));
+    }
+}
+
+QVariant GroupFunction::sum(QObject *currentPage) const
 {
     QVariant result;
-    for (const QVariant &value : values)
-        result = QVariant(value.toDouble() + result.toDouble());
+    forEachValue(currentPage, [&result](const QVariant &value) { result = QVariant(value.toDouble() + result.toDouble()); });
     return result;
 }
 
 // Ties keep the earlier value, and the winner keeps its own type.
-QVariant GroupFunction::extreme(const QVector<QVariant> &values, bool largest) const
+QVariant GroupFunction::extreme(QObject *currentPage, bool largest) const
 {
-    if (values.isEmpty())
-        return QVariant();
-    QVariant result = values.first();
-    for (const QVariant &value : values) {
+    QVariant result;
+    bool first = true;
+    forEachValue(currentPage, [&](const QVariant &value) {
         const double number = value.toDouble();
-        if (largest ? number > result.toDouble() : number < result.toDouble())
+        if (first || (largest ? number > result.toDouble() : number < result.toDouble()))
             result = value;
-    }
+        first = false;
+    });
     return result;
 }
 
 QVariant CountGroupFunction::calculate(QObject *currentPage)
 {
     if (!currentPage)
-        return values().size();
+        return valueCount();
     int count = 0;
-    for (const QVariant &value : valuesFor(currentPage))
-        count += value.isNull() ? 0 : 1;
+    forEachValue(currentPage, [&count](const QVariant &value) { count += value.isNull() ? 0 : 1; });
     return count;
 }
 
 QVariant SumGroupFunction::calculate(QObject *currentPage)
 {
-    return sum(valuesFor(currentPage));
+    return sum(currentPage);
 }
 
 // Per page too the sum is divided by every value collected, not by the page's bands.
 QVariant AvgGroupFunction::calculate(QObject *currentPage)
 {
-    const QVariant total = sum(valuesFor(currentPage));
-    if (total.isNull() || values().isEmpty())
+    const QVariant total = sum(currentPage);
+    if (total.isNull() || valueCount() == 0)
         return total;
-    return total.toDouble() / values().size();
+    return total.toDouble() / valueCount();
 }
 
 QVariant MinGroupFunction::calculate(QObject *currentPage)
 {
-    return extreme(valuesFor(currentPage), false);
+    return extreme(currentPage, false);
 }
 
 QVariant MaxGroupFunction::calculate(QObject *currentPage)
 {
-    return extreme(valuesFor(currentPage), true);
+    return extreme(currentPage, true);
 }
 
 } // namespace Tabulon

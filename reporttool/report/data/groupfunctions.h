@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "compactcells.h"
+
 namespace Tabulon {
 
 class BandDesignIntf;
@@ -27,8 +29,9 @@ public:
     QString dataBandName() const { return m_dataBandName; }
     bool isValid() const { return m_isValid; }
     QString error() const { return m_error; }
-    const QVector<QVariant> &values() const { return m_values; }
-    void clearValues() { m_values.clear(); }
+    // The values collected since the last clearValues(), in the order the bands rendered.
+    QVector<QVariant> values() const;
+    void clearValues() { m_first = m_collected.cellCount(0); }
     // Marks the function unusable: its calls show the error in place of a value.
     void setError(const QString &error);
 
@@ -40,11 +43,13 @@ public slots:
     void slotBandReRendered(Tabulon::BandDesignIntf *oldBand, Tabulon::BandDesignIntf *newBand);
 
 protected:
-    // The values calculate() runs over: the collected ones, or those of the page's bands (an
-    // invalid value for a band that gave none).
-    QVector<QVariant> valuesFor(QObject *currentPage) const;
-    QVariant sum(const QVector<QVariant> &values) const;
-    QVariant extreme(const QVector<QVariant> &values, bool largest) const;
+    int valueCount() const { return m_collected.cellCount(0) - m_first; }
+    // Calls take(value) for each value calculate() runs over: the collected ones, or those of the
+    // page's bands (an invalid value for a band that gave none).
+    template <typename Take>
+    void forEachValue(QObject *currentPage, Take take) const;
+    QVariant sum(QObject *currentPage) const;
+    QVariant extreme(QObject *currentPage, bool largest) const;
 
 private:
     bool readValue(BandDesignIntf *band, QVariant *value);
@@ -54,8 +59,11 @@ private:
     QString m_data;
     DataType m_dataType;
     QString m_dataBandName;
-    QVector<QVariant> m_values;
-    QHash<BandDesignIntf *, QVariant> m_valuesByBand;
+    // Every value collected, kept compactly (a function over a long list collects one a row);
+    // values() are those from m_first on, and each band's value is found by its place.
+    CompactCells m_collected;
+    int m_first = 0;
+    QHash<BandDesignIntf *, int> m_valuesByBand;
     DataSourceManager *m_manager;
     bool m_isValid = true;
     QString m_error;

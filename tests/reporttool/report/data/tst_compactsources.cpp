@@ -3,13 +3,16 @@
 // query into the same values as Qt's query model gives, and a sheet or query of many rows takes
 // little more memory than its texts (each measured in a child process of its own, as its peak).
 #include "compactcells.h"
+#include "databands.h"
 #include "datadescriptors.h"
+#include "groupfunctions.h"
 #include "datasourcemanager.h"
 #include "processlist.h"
 #include "sqldatasources.h"
 #include "tabledatasources.h"
 #include "xlsxdocument.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +163,34 @@ QJsonObject measureInChild(const QStringList &arguments)
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
 }
 
+// Two group functions collect a value from every row of the sheet: how much more is held after.
+int measureCollected(const QString &path)
+{
+    DataSourceManager manager;
+    manager.addExcel(QStringLiteral("data"), path, QStringLiteral("目录"), true);
+    IDataSource *source = manager.dataSource(QStringLiteral("data"));
+    if (!source)
+        return 1;
+    const QList<GroupFunction *> functions{
+        manager.addGroupFunction(QStringLiteral("COUNT"), QStringLiteral("$D{data.档号}"), QStringLiteral("footer"),
+                                 QStringLiteral("data")),
+        manager.addGroupFunction(QStringLiteral("MAX"), QStringLiteral("$D{data.页数}"), QStringLiteral("footer"),
+                                 QStringLiteral("data"))};
+    DataBand band;
+    const double before = vorn::residentMemoryMiB();
+    source->first();
+    for (int row = 0; row < source->model()->rowCount(); ++row) {
+        for (GroupFunction *function : functions)
+            function->slotBandRendered(&band);
+        source->next();
+    }
+    const QJsonObject report{{QStringLiteral("count"), functions.at(0)->calculate().toInt()},
+                             {QStringLiteral("max"), functions.at(1)->calculate().toString()},
+                             {QStringLiteral("collectedMiB"), vorn::residentMemoryMiB() - before}};
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
 int measureSource(const QString &kind, const QString &path)
 {
     QJsonObject report;
@@ -210,6 +241,7 @@ private slots:
     void queryReadsAsQtsModel();
     void bigSheetIsHeldCompactly();
     void bigQueryIsHeldCompactly();
+    void collectedValuesAreHeldCompactly();
 
 private:
     QTemporaryDir m_dir;
@@ -383,10 +415,28 @@ void TestCompactSources::bigQueryIsHeldCompactly()
     QVERIFY2(peak > 0 && peak < 70, qPrintable(QString::number(peak)));
 }
 
+// A value a row for each function: 200,000 values, a text of 11 characters and one of 1 or 2
+// (both texts, as a sheet gives them). They take about 2 MiB held compactly; a QVariant each,
+// with a text of its own, took 9.5.
+void TestCompactSources::collectedValuesAreHeldCompactly()
+{
+    const QString path = m_dir.filePath(QStringLiteral("big.xlsx"));
+    if (!QFile::exists(path))
+        QVERIFY(python(QString::fromUtf8(catalogueScript), {path, QStringLiteral("100000")}));
+    const QJsonObject report = measureInChild({QStringLiteral("--measure"), QStringLiteral("collect"), path});
+    qInfo() << report;
+    QCOMPARE(report.value(QStringLiteral("count")).toInt(), 98970);
+    QCOMPARE(report.value(QStringLiteral("max")).toString(), QStringLiteral("97"));
+    const double collected = report.value(QStringLiteral("collectedMiB")).toDouble();
+    QVERIFY2(collected < 5, qPrintable(QString::number(collected)));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--measure") == 0) {
-        QCoreApplication app(argc, argv);
+        QApplication app(argc, argv);
+        if (qstrcmp(argv[2], "collect") == 0)
+            return measureCollected(QString::fromLocal8Bit(argv[3]));
         return measureSource(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
