@@ -60,6 +60,14 @@ public:
         std::memcpy(m_data + m_size, text, std::size_t(length));
         m_size += length;
     }
+    // Room for at most length bytes behind the last, to be written there and then committed.
+    char *room(int length)
+    {
+        if (m_size + length > m_array.size())
+            grow(m_size + length);
+        return m_data + m_size;
+    }
+    void commit(int length) { m_size += length; }
     template<int N>
     void append(const char (&text)[N])
     {
@@ -102,38 +110,45 @@ void putNumber(StreamBytes &out, qreal value)
         out.append('0');
         return;
     }
+    // Sign, at most 16 digits of the whole, the point and the decimals.
+    char *const start = out.room(2 + 16 + 1 + decimals);
+    char *at = start;
     qint64 n = qint64(scaled);
-    char buffer[40];
-    int length = 0;
     if (n < 0) {
-        buffer[length++] = '-';
+        *at++ = '-';
         n = -n;
     }
-    qint64 whole = n / scale;
-    qint64 fraction = n % scale;
-    char digits[24];
-    int count = 0;
+    quint64 whole = quint64(n / scale);
+    quint64 fraction = quint64(n % scale);
+    if (n == 0) {
+        // "-0" is written as "0".
+        *start = '0';
+        out.commit(1);
+        return;
+    }
+    char digits[20];
+    char *last = digits + sizeof digits;
+    char *first = last;
     do {
-        digits[count++] = char('0' + whole % 10);
+        *--first = char('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    while (count)
-        buffer[length++] = digits[--count];
+    std::memcpy(at, first, std::size_t(last - first));
+    at += last - first;
     if (fraction) {
-        buffer[length++] = '.';
+        char decimal[decimals > 0 ? decimals : 1];
         for (int i = decimals - 1; i >= 0; --i) {
-            digits[i] = char('0' + fraction % 10);
+            decimal[i] = char('0' + fraction % 10);
             fraction /= 10;
         }
         int kept = decimals;
-        while (kept > 0 && digits[kept - 1] == '0')
+        while (kept > 0 && decimal[kept - 1] == '0')
             --kept;
-        std::memcpy(buffer + length, digits, std::size_t(kept));
-        length += kept;
+        *at++ = '.';
+        std::memcpy(at, decimal, std::size_t(kept));
+        at += kept;
     }
-    if (length == 1 && buffer[0] == '-')
-        buffer[0] = '0';
-    out.append(buffer, length);
+    out.commit(int(at - start));
 }
 
 void putNumber(StreamBytes &out, qreal value)

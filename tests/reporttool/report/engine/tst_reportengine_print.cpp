@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -629,6 +630,59 @@ private slots:
         page->setBorderLinesFlags(BaseDesignIntf::AllLines);
         together.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1);
         QCOMPARE(together.size(), 0);
+    }
+
+    // A writer of its own asks which texts a page paints together: the same texts in the same
+    // order as a print run takes over, and the page is left as it was, every flag of every item.
+    void choosingTheTextsLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<bool>("blankBand");
+        QTest::addColumn<bool>("pageBorder");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("band paints nothing") << true << false << 5;
+        QTest::newRow("band paints under its texts") << false << false << 0;
+        QTest::newRow("page with a border") << true << true << 0;
+    }
+    void choosingTheTextsLeavesThePageAsItWas()
+    {
+        QFETCH(bool, blankBand);
+        QFETCH(bool, pageBorder);
+        QFETCH(int, expected);
+        PageItemDesignIntf::Ptr page = PageItemDesignIntf::createShared(nullptr);
+        mixedTexts(page);
+        page->setItemMode(PrintMode);
+        page->bands().first()->setFlag(QGraphicsItem::ItemHasNoContents, blankBand);
+        if (pageBorder)
+            page->setBorderLinesFlags(BaseDesignIntf::AllLines);
+        const auto flagsOf = [&page] {
+            QList<int> flags;
+            const std::function<void(QGraphicsItem *)> walk = [&](QGraphicsItem *item) {
+                flags << int(item->flags());
+                for (QGraphicsItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(page.data());
+            return flags;
+        };
+        const QList<int> before = flagsOf();
+        PrintedTexts chooser;
+        const std::vector<PrintedTexts::Taken> chosen = chooser.choose(page.data(), QBrush(Qt::white), page->rect(), 1);
+        QCOMPARE(flagsOf(), before);
+        QCOMPARE(chooser.size(), 0);
+        QCOMPARE(int(chosen.size()), expected);
+
+        PrintedTexts run;
+        run.takeOver(page.data(), QBrush(Qt::white), page->rect(), 1, true);
+        const std::vector<PrintedTexts::Taken> taken = run.taken();
+        run.release();
+        QCOMPARE(chosen.size(), taken.size());
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            QCOMPARE(chosen[i].item, taken[i].item);
+            QCOMPARE(chosen[i].offset, taken[i].offset);
+            QCOMPARE(chosen[i].filled, taken[i].filled);
+            QCOMPARE(chosen[i].clipped, taken[i].clipped);
+        }
+        QCOMPARE(flagsOf(), before);
     }
 
     // Printed, the page's texts painted together give the pixels the scene gives painting the
