@@ -360,6 +360,86 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
     }
 
+    // A numbering run of the tool through A and then the folder itself, stopped in A at its failed
+    // second rename and killed once it had noted A's end but before A's chain record went (or
+    // once that record was marked done): the folder opened, or the tool started again, finishes
+    // that run and leaves no record behind (a later start would take A's for a chain to be done).
+    void aRunKilledAfterAFolderEndsIsNotRunAgain_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("chainDone");
+        QTest::newRow("started again") << false << false;
+        QTest::newRow("opened") << true << false;
+        QTest::newRow("chain marked done, opened") << true << true;
+        QTest::newRow("chain marked done, started again") << false << true;
+    }
+    void aRunKilledAfterAFolderEndsIsNotRunAgain()
+    {
+        QFETCH(bool, opened);
+        QFETCH(bool, chainDone);
+        const QString root = path(QStringLiteral("ended-%1-%2").arg(opened).arg(chainDone));
+        const QString a = root + "/A/";
+        QVERIFY(QDir().mkpath(a));
+        const QStringList names{"A/0001.jpg", "A/0002.jpg", "A/0003.jpg", "A/v-00002.jpg", "0004.jpg", "0005.jpg"};
+        for (const QString &name : names) {
+            QFile page(root + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        RenameWalk::Job job;
+        job.pass = RenameWalk::Pass::Prefix;
+        job.subfolders = true;
+        job.prefix.head = "v";
+        job.prefix.codeNaming = true;
+        job.prefix.codeLength = 5;
+        job.prefix.cumulative = true;
+        const QList<QStringList> steps{{"0001.jpg", "v-00001.jpg"}, {"0002.jpg", "v-00002.jpg"},
+                                       {"0003.jpg", "v-00003.jpg"}, {"v-00002.jpg", "v-00004.jpg"}};
+        QStringList chainPlan{"plan", "4"};
+        QStringList folderPlan{"folder", "0", "0", "4"};
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString identity = vorn::entryIdentity(a + steps.at(i).at(0));
+            chainPlan << steps.at(i) << identity;
+            folderPlan << steps.at(i) << identity << QString::number(i);
+        }
+        // As the run leaves it: A's first rename taken, its second failed and answered with a
+        // stop, A's end noted (two of its files visited), A's chain record still there.
+        const vorn::StepJournal run(root + "/.rename-tool-journal");
+        QVERIFY(run.begin(job.fields()));
+        QVERIFY(run.append({"folders", "A", "."}));
+        QVERIFY(run.append(folderPlan));
+        const vorn::StepJournal chain(a + ".renaming-journal");
+        QVERIFY(chain.begin({"rename-tool", "A"}));
+        QVERIFY(chain.append(chainPlan));
+        QVERIFY(QFile::rename(a + "0001.jpg", a + "v-00001.jpg"));
+        QVERIFY(chain.append({"skipped", "1"}));
+        QVERIFY(chain.append({"stopped", "1"}));
+        QVERIFY(run.append({"left", "0", "2"}));
+        if (chainDone)
+            QVERIFY(chain.markDone());
+
+        int asked = 0;
+        RenameWalk::Walker walker(job, [&](const QFileInfo &) {
+            ++asked;
+            return RenameWalk::Stop;
+        });
+        if (opened)
+            QVERIFY(RenameWalk::finishKilledWalk(root).startsWith(QStringLiteral("上次被中断的批量命名已完成")));
+        else
+            QVERIFY(walker.run(QFileInfo(root)).startsWith(QStringLiteral("上次被中断的批量命名已完成")));
+        QCOMPARE(asked, 0);
+        QCOMPARE(QDir(a).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
+        const QMap<QString, QString> from{{"A/v-00001.jpg", "A/0001.jpg"}, {"A/v-00002.jpg", "A/v-00002.jpg"},
+                                          {"v-00003.jpg", "0004.jpg"}, {"v-00004.jpg", "0005.jpg"}};
+        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+            QFile page(root + '/' + it.key());
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QCOMPARE(page.readAll(), it.value().toUtf8());
+        }
+    }
+
     // A killed chain is finished only for the files it recorded: a name that by now holds another
     // file is left alone (never overwritten), and the finishing says so.
     void aFileReplacedSinceTheKillIsLeftAlone()

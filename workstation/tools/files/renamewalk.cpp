@@ -226,6 +226,18 @@ public:
         return renamePlanned(plan);
     }
 
+    // Closes the chain of a folder the killed run had left: the kill came after the run noted the
+    // folder's end (the chain's end does that while its record is still on the disk) and before
+    // that record went, so every step it was to take is taken (or stopped at). Its record must go
+    // here: a later run would take it for a chain of its own still to be done.
+    void close(int folder)
+    {
+        QStringList killedJob;
+        const QString text = vorn::finishKilledChain(path(folder), &killedJob);
+        if (killedJob != chainJob(folder))
+            note(text);
+    }
+
     void note(const QString &text)
     {
         if (!text.isEmpty())
@@ -326,8 +338,10 @@ Finished finishWalk(const QString &root, const Walker::Decide &decide)
     TreeRun run(root, job, folders, decide);
     int folder = 0;
     qint64 visited = 0;
-    for (; folder < folders.size() && visitedAfter.contains(folder); ++folder)
+    for (; folder < folders.size() && visitedAfter.contains(folder); ++folder) {
         visited = visitedAfter.value(folder);
+        run.close(folder);
+    }
     if (folder < folders.size() && pending.folder == folder) {
         visited = run.takeUp(pending);
         ++folder;
