@@ -17,6 +17,7 @@
 #include "renamingchain.h"
 #include "stepjournal.h"
 #include "scanrequest.h"
+#include "stoppednumbering.h"
 #include "uihelper.h"
 #include "workspacefiles.h"
 
@@ -386,40 +387,17 @@ private slots:
             QVERIFY(page.open(QIODevice::WriteOnly));
             page.write(name.toUtf8());
         }
-        RenameWalk::Job job;
-        job.pass = RenameWalk::Pass::Prefix;
-        job.subfolders = true;
-        job.prefix.head = "v";
-        job.prefix.codeNaming = true;
-        job.prefix.codeLength = 5;
-        job.prefix.cumulative = true;
-        const QList<QStringList> steps{{"0001.jpg", "v-00001.jpg"}, {"0002.jpg", "v-00002.jpg"},
-                                       {"0003.jpg", "v-00003.jpg"}, {"v-00002.jpg", "v-00004.jpg"}};
-        QStringList chainPlan{"plan", "4"};
-        QStringList folderPlan{"folder", "0", "0", "4"};
-        for (int i = 0; i < steps.size(); ++i) {
-            const QString identity = vorn::entryIdentity(a + steps.at(i).at(0));
-            chainPlan << steps.at(i) << identity;
-            folderPlan << steps.at(i) << identity << QString::number(i);
-        }
         // As the run leaves it: A's first rename taken, its second failed and answered with a
         // stop, A's end noted (two of its files visited), A's chain record still there.
+        QVERIFY(StoppedNumbering::record(root));
         const vorn::StepJournal run(root + "/.rename-tool-journal");
-        QVERIFY(run.begin(job.fields()));
-        QVERIFY(run.append({"folders", "A", "."}));
-        QVERIFY(run.append(folderPlan));
         const vorn::StepJournal chain(a + ".renaming-journal");
-        QVERIFY(chain.begin({"rename-tool", "A"}));
-        QVERIFY(chain.append(chainPlan));
-        QVERIFY(QFile::rename(a + "0001.jpg", a + "v-00001.jpg"));
-        QVERIFY(chain.append({"skipped", "1"}));
-        QVERIFY(chain.append({"stopped", "1"}));
         QVERIFY(run.append({"left", "0", "2"}));
         if (chainDone)
             QVERIFY(chain.markDone());
 
         int asked = 0;
-        RenameWalk::Walker walker(job, [&](const QFileInfo &) {
+        RenameWalk::Walker walker(StoppedNumbering::job(), [&](const QFileInfo &) {
             ++asked;
             return RenameWalk::Stop;
         });

@@ -10,7 +10,7 @@
 #include "filetablemodel.h"
 #include "mainwindow.h"
 #include "renamewalk.h"
-#include "stepjournal.h"
+#include "stoppednumbering.h"
 #include "ui_mainwindow.h"
 #include "uihelper.h"
 
@@ -248,34 +248,8 @@ private slots:
             QVERIFY(makePage(root + '/' + names.at(i), colours.at(i)));
             digests.insert(names.at(i), digestOf(root + '/' + names.at(i)));
         }
-        RenameWalk::Job job;
-        job.pass = RenameWalk::Pass::Prefix;
-        job.subfolders = true;
-        job.prefix.head = "v";
-        job.prefix.codeNaming = true;
-        job.prefix.codeLength = 5;
-        job.prefix.cumulative = true;
-        // A's plan, each rename with its file and its place in A's list, as the run recorded it.
+        QVERIFY(StoppedNumbering::record(root));
         const QString a = root + "/A/";
-        const QList<QStringList> steps{{"0001.jpg", "v-00001.jpg"}, {"0002.jpg", "v-00002.jpg"},
-                                       {"0003.jpg", "v-00003.jpg"}, {"v-00002.jpg", "v-00004.jpg"}};
-        QStringList chainPlan{"plan", "4"};
-        QStringList folderPlan{"folder", "0", "0", "4"};
-        for (int i = 0; i < steps.size(); ++i) {
-            const QString identity = vorn::entryIdentity(a + steps.at(i).at(0));
-            chainPlan << steps.at(i) << identity;
-            folderPlan << steps.at(i) << identity << QString::number(i);
-        }
-        const vorn::StepJournal run(root + "/.rename-tool-journal");
-        QVERIFY(run.begin(job.fields()));
-        QVERIFY(run.append({"folders", "A", "."}));
-        QVERIFY(run.append(folderPlan));
-        const vorn::StepJournal chain(a + ".renaming-journal");
-        QVERIFY(chain.begin({"rename-tool", "A"}));
-        QVERIFY(chain.append(chainPlan));
-        QVERIFY(QFile::rename(a + "0001.jpg", a + "v-00001.jpg"));
-        QVERIFY(chain.append({"skipped", "1"}));
-        QVERIFY(chain.append({"stopped", "1"}));
 
         const int toasts = m_prompter->toasts().size();
         m_window->loadFolder(root);
