@@ -7,7 +7,6 @@
 #include "tabulonconstants.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QPainter>
 
 namespace Tabulon {
@@ -19,11 +18,6 @@ const bool imageItemRegistered = DesignElementsFactory::instance().registerCreat
     [](QObject *owner, BaseDesignIntf *parent) -> BaseDesignIntf * {
         return new ImageItem(owner, parent);
     });
-
-QImage imageFromPath(const QString &path)
-{
-    return !path.isEmpty() && QFile::exists(path) ? QImage(path) : QImage();
-}
 
 // The part of a picture cut to the rectangle, and where it goes, when the picture is centred.
 struct Placement
@@ -76,7 +70,7 @@ BaseDesignIntf *ImageItem::createInstance(QObject *owner, QGraphicsItem *parent)
 
 QImage ImageItem::effectiveImage() const
 {
-    return m_image.isNull() ? imageFromPath(m_resourcePath) : m_image;
+    return m_image.isNull() ? sharedPictureFile(m_resourcePath) : m_image;
 }
 
 void ImageItem::loadImageFromVariant(const QVariant &value)
@@ -92,7 +86,7 @@ void ImageItem::loadImageFromVariant(const QVariant &value)
         data = QByteArray::fromHex(data);
     else if (m_format == Base64)
         data = QByteArray::fromBase64(data);
-    setImage(QImage::fromData(data));
+    setImage(sharedPicture(data));
 }
 
 void ImageItem::loadFromRow(DataSourceManager *dataManager, RenderPass pass)
@@ -103,11 +97,11 @@ void ImageItem::loadFromRow(DataSourceManager *dataManager, RenderPass pass)
     } else if (!m_resourcePath.isEmpty()) {
         const QString path = expandPicturePath(this, m_resourcePath, pass, dataManager);
         m_resourcePath = path;
-        setImage(imageFromPath(path));
+        setImage(sharedPictureFile(path));
     } else if (!m_variable.isEmpty()) {
         const QVariant value = dataManager->variable(m_variable);
         if (value.userType() == QMetaType::QString)
-            setImage(imageFromPath(value.toString()));
+            setImage(sharedPictureFile(value.toString()));
         else if (value.userType() == QMetaType::QImage)
             loadImageFromVariant(value);
     }
@@ -190,7 +184,7 @@ QByteArray ImageItem::imageAsByteArray() const
 
 void ImageItem::setImageAsByteArray(QByteArray data)
 {
-    setImage(QImage::fromData(data));
+    setImage(sharedPicture(data));
 }
 
 QString ImageItem::fileFilter() const

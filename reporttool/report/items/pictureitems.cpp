@@ -3,8 +3,15 @@
 #include "pagedesignintf.h"
 #include "scriptenginemanager.h"
 
+#include <QBuffer>
+#include <QCache>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
+#include <QMutex>
 #include <QPainter>
 
 namespace Tabulon {
@@ -59,6 +66,61 @@ QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass 
 {
     Q_UNUSED(pass)
     return item->expandReferences(path, FieldReferences | VariableReferences, NoEscape, dataManager);
+}
+
+namespace {
+
+// The pictures decoded last, by content and format hint; their pixels count against the limit. A
+// picture held by items stays shared with them after it leaves.
+constexpr int sharedPixelsLimit = 64 * 1024 * 1024;
+
+struct SharedPictures
+{
+    QMutex lock;
+    QCache<QByteArray, QImage> decoded{sharedPixelsLimit};
+};
+
+SharedPictures &sharedPictures()
+{
+    static SharedPictures pictures;
+    return pictures;
+}
+
+} // namespace
+
+QImage sharedPicture(const QByteArray &data, const QByteArray &format)
+{
+    if (data.isEmpty())
+        return QImage();
+    QByteArray key = QCryptographicHash::hash(data, QCryptographicHash::Sha1);
+    key += format.toLower();
+    SharedPictures &pictures = sharedPictures();
+    {
+        QMutexLocker locked(&pictures.lock);
+        if (const QImage *known = pictures.decoded.object(key))
+            return *known;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QImage picture = reader.read();
+    const qint64 cost = picture.sizeInBytes();
+    if (!picture.isNull() && cost < sharedPixelsLimit) {
+        QMutexLocker locked(&pictures.lock);
+        pictures.decoded.insert(key, new QImage(picture), int(qMax<qint64>(cost, 1)));
+    }
+    return picture;
+}
+
+QImage sharedPictureFile(const QString &path)
+{
+    if (path.isEmpty())
+        return QImage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return sharedPicture(file.readAll(), QFileInfo(path).suffix().toLower().toLatin1());
 }
 
 } // namespace Tabulon

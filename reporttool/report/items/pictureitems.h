@@ -1,8 +1,11 @@
 #pragma once
 // What the raster and the SVG picture items share: their context menu, the design placeholder,
-// the painting opacity and the expansion of a picture path against the current row.
+// the painting opacity and the expansion of a picture path against the current row. Raster
+// pictures are decoded here too, each content once.
 
 #include "basedesignintf.h"
+
+#include <QImage>
 
 class QAction;
 class QMenu;
@@ -23,5 +26,14 @@ void drawPicturePlaceholder(QPainter *painter, const QRectF &rect, const QString
 // Variable references, then field references, replaced without escaping.
 QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass pass,
                           DataSourceManager *dataManager);
+
+// The picture in the bytes, decoded as QImage::fromData decodes it (format a hint, as there).
+// Equal bytes give the same shared image while it is among those decoded last: a report that
+// prints the same few pictures on thousands of rows holds each once, not once a row. Safe on any
+// thread.
+QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArray());
+// The picture in a file, as QImage(path) reads it (its suffix the format hint), shared as above;
+// null when there is no such file.
+QImage sharedPictureFile(const QString &path);
 
 } // namespace Tabulon

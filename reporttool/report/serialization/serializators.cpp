@@ -1,6 +1,7 @@
 #include "serializators.h"
 
 #include "passwordcipher.h"
+#include "pictureitems.h"
 #include "reporthelpers.h"
 
 #include <QBuffer>
@@ -288,7 +289,8 @@ bool XmlFontSerializator::store(const QVariant &value, const QString &, StoredVa
 
 bool XmlQImageSerializator::restore(const StoredValue &stored, QVariant *value)
 {
-    *value = QImage::fromData(QByteArray::fromHex(stored.text.toLatin1()), "PNG");
+    // Pages read back carry each row's picture again: equal ones are decoded once.
+    *value = sharedPicture(QByteArray::fromHex(stored.text.toLatin1()), "PNG");
     return true;
 }
 

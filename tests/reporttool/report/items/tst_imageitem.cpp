@@ -5,10 +5,14 @@
 #include "datasourcemanager.h"
 #include "imageitem.h"
 #include "itempainting.h"
+#include "pictureitems.h"
 #include "scriptenginemanager.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QFile>
 #include <QProcess>
@@ -102,6 +106,9 @@ private slots:
     void editableImageInterface();
     void externalPainterDrawsForCopies();
     void contextMenu();
+    void equalPicturesShareOneImage_data();
+    void equalPicturesShareOneImage();
+    void picturesAreDecodedInOnePlace();
 
 private:
     QString makeWithMagick(const QString &name, const QString &colour, QSize size);
@@ -468,6 +475,87 @@ void ImageItemTest::contextMenu()
     QCOMPARE(actions.last()->text(), QStringLiteral("Watermark"));
     QVERIFY(actions.last()->isCheckable());
     QVERIFY(actions.last()->isChecked());
+}
+
+// Rows naming the same picture file, or carrying the same bytes, and pages read back from their
+// stored form share one decoded image (and its pixels) instead of one each; the image is the one
+// Qt reads from the same file or bytes.
+void ImageItemTest::equalPicturesShareOneImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << QStringLiteral("shared.png");
+    QTest::newRow("jpeg") << QStringLiteral("shared.jpg");
+    QTest::newRow("bmp") << QStringLiteral("shared.bmp");
+    QTest::newRow("gif") << QStringLiteral("shared.gif");
+}
+
+void ImageItemTest::equalPicturesShareOneImage()
+{
+    QFETCH(QString, name);
+    const QString path = makeWithMagick(name, QStringLiteral("#3366cc"), QSize(40, 30));
+    QVERIFY(!path.isEmpty());
+    const QString copy = m_dir.filePath(QStringLiteral("copy-") + name);
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(path, copy));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    const QImage expected(path);
+    QVERIFY(!expected.isNull());
+    const QImage first = Tabulon::sharedPictureFile(path);
+    QCOMPARE(first, expected);
+    QCOMPARE(first.format(), expected.format());
+    QCOMPARE(Tabulon::sharedPictureFile(copy).constBits(), first.constBits());
+    QCOMPARE(Tabulon::sharedPicture(bytes, QFileInfo(path).suffix().toLatin1()).constBits(), first.constBits());
+    QCOMPARE(Tabulon::sharedPicture(bytes), QImage::fromData(bytes));
+    QVERIFY(Tabulon::sharedPictureFile(m_dir.filePath(QStringLiteral("missing.png"))).isNull());
+
+    // Two rows of a report naming the file: one image between them.
+    auto *rows = new QStandardItemModel(2, 1);
+    rows->setHorizontalHeaderLabels({QStringLiteral("path")});
+    rows->setData(rows->index(0, 0), path);
+    rows->setData(rows->index(1, 0), copy);
+    Tabulon::DataSourceManager manager;
+    manager.addModel(QStringLiteral("rows"), rows, true);
+    Tabulon::IDataSource *source = manager.dataSource(QStringLiteral("rows"));
+    QVERIFY(source);
+    source->first();
+    Tabulon::ImageItem one(nullptr, nullptr);
+    one.setResourcePath(QStringLiteral("$D{rows.path}"));
+    Tabulon::ImageItem two(nullptr, nullptr);
+    two.setResourcePath(QStringLiteral("$D{rows.path}"));
+    one.updateItemSize(&manager, Tabulon::FirstPass, 0);
+    QVERIFY(source->next());
+    two.updateItemSize(&manager, Tabulon::FirstPass, 0);
+    QCOMPARE(one.image(), expected);
+    QCOMPARE(two.image().constBits(), one.image().constBits());
+    // A picture changed in one item leaves the other as it was.
+    QImage changed = one.image();
+    changed.fill(Qt::red);
+    QCOMPARE(two.image(), expected);
+}
+
+// Items and stored pages decode raster pictures only through the shared decoding.
+void ImageItemTest::picturesAreDecodedInOnePlace()
+{
+    const QString root = QStringLiteral(VORN_SOURCE_DIR "/reporttool/report/");
+    const QRegularExpression decoding(QStringLiteral(R"(QImage::fromData\(|QImage\(\s*\w*(path|file|name)\w*\s*\)|\.load\(\s*\w*(path|file|name))"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const QString &relative : {QStringLiteral("items"), QStringLiteral("serialization"), QStringLiteral("engine"),
+                                    QStringLiteral("data")}) {
+        QDirIterator files(root + relative, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile source(files.next());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(source.readAll());
+            if (QFileInfo(source.fileName()).baseName() == QLatin1String("pictureitems"))
+                continue;
+            QVERIFY2(!decoding.match(text).hasMatch(), qPrintable(source.fileName() + QStringLiteral(": ")
+                                                                 + decoding.match(text).captured(0)));
+        }
+    }
 }
 
 int main(int argc, char **argv)
