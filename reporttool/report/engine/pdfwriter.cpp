@@ -497,6 +497,10 @@ private:
     using Job = std::function<void()>;
     // At most this many wait: the pages drawn wait for the file rather than pile up in memory.
     static constexpr std::size_t mostWaiting = 16;
+    // The writing thread is woken once this many wait (a few pages), not for each: it then writes
+    // all there are before it sleeps again.
+    static constexpr std::size_t wakeAt = 8;
+    static_assert(wakeAt <= mostWaiting, "the drawing thread would wait for a writer asleep");
 
     void run(Job job)
     {
@@ -504,25 +508,44 @@ private:
             job();
             return;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [this] { return m_jobs.size() < mostWaiting; });
-        m_jobs.push_back(std::move(job));
-        m_wake.notify_one();
+        // The jobs written are let go here, on the thread that made their bytes, once the lock is
+        // left: freed on the writing thread, the drawing thread's big buffers would make the
+        // allocator gather that thread's freed memory from another core, under its lock.
+        std::deque<Job> done;
+        bool wake = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_jobs.size() < mostWaiting; });
+            m_jobs.push_back(std::move(job));
+            done.swap(m_done);
+            if (m_asleep && m_jobs.size() >= wakeAt) {
+                m_asleep = false;
+                wake = true;
+            }
+        }
+        if (wake)
+            m_wake.notify_one();
     }
     void work()
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
+            m_asleep = true;
+            m_wake.wait(lock, [this] { return m_stopping || m_jobs.size() >= wakeAt; });
+            m_asleep = false;
+            while (!m_jobs.empty()) {
+                Job job = std::move(m_jobs.front());
                 m_jobs.pop_front();
-                m_room.notify_one();
+                const bool roomMade = m_jobs.size() == mostWaiting - 1;
+                lock.unlock();
+                if (roomMade)
+                    m_room.notify_one();
+                job();
+                lock.lock();
+                m_done.push_back(std::move(job));
             }
-            job();
+            if (m_stopping)
+                return;
         }
     }
     // Waits for every job given, and for the thread.
@@ -536,6 +559,7 @@ private:
         }
         m_wake.notify_one();
         m_thread.join();
+        m_done.clear();
     }
     void begin(int id)
     {
@@ -565,6 +589,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_room;
     std::deque<Job> m_jobs;
+    // Written, to be let go by the drawing thread.
+    std::deque<Job> m_done;
+    bool m_asleep = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
