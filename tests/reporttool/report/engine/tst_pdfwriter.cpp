@@ -3,16 +3,21 @@
 // pdftotext, qpdf finding nothing wrong, every font embedded as a subset with its text, and a page
 // the writer does not draw written whole through the printer instead.
 #include "pdfexporter.h"
+#include "pdfwriter.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
 #include "reportshapes.h"
 #include "shapefixture.h"
+#include "storedpages.h"
 
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace Tabulon;
 using ShapeFixture::Shape;
@@ -62,6 +67,30 @@ bool readsAlike(const QString &printed, const QString &written, QString *why)
     return true;
 }
 
+// How often the calling thread has waited for something so far.
+int waitsOfThisThread()
+{
+    QFile status(QStringLiteral("/proc/thread-self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(int(qstrlen("voluntary_ctxt_switches:"))).trimmed().toInt();
+    }
+    return -1;
+}
+
+// The rendered pages written by a writer of its own, laid on A4 sheets in points.
+bool writeAll(PdfWriter &writer, const StoredPages &pages, int from = 0)
+{
+    const QTransform scene = QTransform::fromScale(72.0 / 254.0, 72.0 / 254.0);
+    for (int i = from; i < pages.size(); ++i) {
+        if (!writer.writePage(pages.page(i).data(), QSizeF(595, 842), scene))
+            return false;
+    }
+    return writer.finish();
+}
+
 } // namespace
 
 class tst_PdfWriter : public QObject
@@ -97,6 +126,51 @@ private slots:
         int code = -1;
         const QString check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), report.file(QStringLiteral("own.pdf"))}, &code);
         QVERIFY2(code == 0 && check.contains(QStringLiteral("No syntax or stream encoding errors")), qPrintable(check));
+    }
+
+    // Where the process may use more than one core, the file is compressed and written on a
+    // thread of its own while the pages that follow are drawn. That thread is woken once a few
+    // pages wait, not for every page, and it writes the same bytes as the drawing thread alone.
+    void theFileIsWrittenBesideTheDrawingAFewPagesAtATime()
+    {
+        if (coresAllowed() < 2)
+            QSKIP("this process may run on one core only");
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 2000, dir);
+        QVERIFY(report.ready());
+        const StoredPages pages = report.report()->renderToStoredPages();
+        QVERIFY(pages.size() >= 30);
+
+        QByteArray alone;
+        {
+            PdfWriter writer([&alone](const QByteArray &bytes) {
+                alone += bytes;
+                return true;
+            }, 3, PdfWriter::Helper::None);
+            QVERIFY(writeAll(writer, pages));
+        }
+
+        QByteArray beside;
+        std::atomic<int> calls{0};
+        std::thread::id writing;
+        int waits = -1;
+        PdfWriter writer([&](const QByteArray &bytes) {
+            beside += bytes;
+            writing = std::this_thread::get_id();
+            waits = waitsOfThisThread();
+            ++calls;
+            return true;
+        });
+        const QTransform scene = QTransform::fromScale(72.0 / 254.0, 72.0 / 254.0);
+        QVERIFY(writer.writePage(pages.page(0).data(), QSizeF(595, 842), scene));
+        // The file's start and one page are not enough to wake it.
+        QThread::msleep(200);
+        QCOMPARE(calls.load(), 0);
+        QVERIFY(writeAll(writer, pages, 1));
+        QVERIFY(writing != std::this_thread::get_id());
+        QVERIFY(beside == alone);
+        QVERIFY2(waits >= 0 && waits < pages.size() / 2,
+                 qPrintable(QStringLiteral("the writing thread waited %1 times for %2 pages").arg(waits).arg(pages.size())));
     }
 
     // Every face is embedded as a subset whose glyphs carry their text, so CJK reads back exactly,
