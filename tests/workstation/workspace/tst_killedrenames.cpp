@@ -418,6 +418,83 @@ private slots:
         }
     }
 
+    // The same stopped run, its sub-folder's chain finished first on its own, before the run noted
+    // that folder's end: by the finisher every opening runs there, by another job's chain started
+    // there, or by the tool started on that folder with a rule that renames nothing. The run,
+    // opened or started again afterwards, still numbers the later pages on from the file it
+    // stopped at, as a run never killed does, and no record is left anywhere in the tree.
+    void aSubFolderFinishedOnItsOwnKeepsTheRunsNumbering_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("opened");
+        for (const QString sub : {QStringLiteral("A"), QStringLiteral("A/A1")}) {
+            for (const QString first : {QStringLiteral("finisher"), QStringLiteral("chain"), QStringLiteral("tool")}) {
+                for (const bool opened : {true, false}) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1 by %2, then %3")
+                                                 .arg(sub, first, opened ? QStringLiteral("opened") : QStringLiteral("started again"))))
+                        << sub << first << opened;
+                }
+            }
+        }
+    }
+    void aSubFolderFinishedOnItsOwnKeepsTheRunsNumbering()
+    {
+        QFETCH(QString, sub);
+        QFETCH(QString, first);
+        QFETCH(bool, opened);
+        const QString root = path(QStringLiteral("alone-%1-%2-%3").arg(QString(sub).replace('/', '-'), first).arg(opened));
+        const QString a = root + '/' + sub + '/';
+        QVERIFY(QDir().mkpath(a));
+        const QStringList names{sub + "/0001.jpg", sub + "/0002.jpg", sub + "/0003.jpg", sub + "/v-00002.jpg",
+                                "0004.jpg", "0005.jpg"};
+        for (const QString &name : names) {
+            QFile page(root + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        QVERIFY(StoppedNumbering::record(root, sub));
+
+        if (first == QLatin1String("finisher")) {
+            QVERIFY(RenameWalk::finishKilledWalk(a).isEmpty());
+            QVERIFY(!vorn::finishKilledChain(a).isEmpty());
+        } else if (first == QLatin1String("chain")) {
+            QVERIFY(!WorkspaceFiles::runRenameChain(a, {}).takenUp.isEmpty());
+        } else {
+            RenameWalk::Job nothing;
+            nothing.pass = RenameWalk::Pass::Replace;
+            nothing.subfolders = true;
+            nothing.search = QStringLiteral("none of these");
+            RenameWalk::Walker tool(nothing, [](const QFileInfo &) { return RenameWalk::Stop; });
+            tool.run(QFileInfo(a));
+            QCOMPARE(tool.renamed(), 0);
+        }
+        QVERIFY(!QFileInfo::exists(a + ".renaming-journal"));
+        QCOMPARE(QDir(a).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+
+        int asked = 0;
+        RenameWalk::Walker walker(StoppedNumbering::job(), [&](const QFileInfo &) {
+            ++asked;
+            return RenameWalk::Stop;
+        });
+        const QString said = opened ? RenameWalk::finishKilledWalk(root) : walker.run(QFileInfo(root));
+        QVERIFY2(said.startsWith(QStringLiteral("上次被中断的批量命名已完成")), qPrintable(said));
+        QCOMPARE(asked, 0);
+        QCOMPARE(QDir(a).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
+        if (sub.contains('/'))
+            QCOMPARE(QDir(root + "/A").entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QMap<QString, QString> from{{sub + "/v-00001.jpg", sub + "/0001.jpg"}, {"v-00003.jpg", "0004.jpg"},
+                                          {"v-00004.jpg", "0005.jpg"}};
+        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+            QFile page(root + '/' + it.key());
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QCOMPARE(page.readAll(), it.value().toUtf8());
+        }
+    }
+
     // A killed chain is finished only for the files it recorded: a name that by now holds another
     // file is left alone (never overwritten), and the finishing says so.
     void aFileReplacedSinceTheKillIsLeftAlone()

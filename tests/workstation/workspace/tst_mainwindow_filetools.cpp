@@ -264,6 +264,63 @@ private slots:
                  qPrintable(m_prompter->toasts().last().message));
         QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
     }
+
+    // The same stopped run, its sub-folder (A, or A/A1 one deeper) opened first, before the run
+    // noted that folder's end: the folder shows what the run left there, and opening the folder
+    // the tool was started on, or the tool started again there, still numbers its pages on from the
+    // file the run stopped at.
+    void openingASubFolderFirstKeepsTheRunsNumbering_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("A opened, then the folder") << QStringLiteral("A") << true;
+        QTest::newRow("A opened, then the tool started again") << QStringLiteral("A") << false;
+        QTest::newRow("A/A1 opened, then the folder") << QStringLiteral("A/A1") << true;
+        QTest::newRow("A/A1 opened, then the tool started again") << QStringLiteral("A/A1") << false;
+    }
+    void openingASubFolderFirstKeepsTheRunsNumbering()
+    {
+        QFETCH(QString, sub);
+        QFETCH(bool, opened);
+        const QString root = m_data.filePath(QStringLiteral("alone-%1-%2").arg(QString(sub).replace('/', '-')).arg(opened));
+        const QString a = root + '/' + sub + '/';
+        QVERIFY(QDir().mkpath(a));
+        QMap<QString, QByteArray> digests;
+        const QStringList names{sub + "/0001.jpg", sub + "/0002.jpg", sub + "/0003.jpg", sub + "/v-00002.jpg",
+                                "0004.jpg", "0005.jpg"};
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(makePage(root + '/' + names.at(i), colours.at(i)));
+            digests.insert(names.at(i), digestOf(root + '/' + names.at(i)));
+        }
+        QVERIFY(StoppedNumbering::record(root, sub));
+
+        m_window->loadFolder(QDir::cleanPath(a));
+        QCOMPARE(entriesOf(a), (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+        QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+
+        if (opened) {
+            const int toasts = m_prompter->toasts().size();
+            m_window->loadFolder(root);
+            QVERIFY(m_prompter->toasts().size() > toasts);
+            QVERIFY2(m_prompter->toasts().last().message.startsWith(QStringLiteral("上次被中断的批量命名已完成")),
+                     qPrintable(m_prompter->toasts().last().message));
+        } else {
+            int asked = 0;
+            RenameWalk::Walker tool(StoppedNumbering::job(), [&](const QFileInfo &) {
+                ++asked;
+                return RenameWalk::Stop;
+            });
+            const QString said = tool.run(QFileInfo(root));
+            QVERIFY2(said.startsWith(QStringLiteral("上次被中断的批量命名已完成")), qPrintable(said));
+            QCOMPARE(asked, 0);
+        }
+        QCOMPARE(entriesOf(a), (QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"}));
+        QCOMPARE(entriesOf(root), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
+        QCOMPARE(digestOf(a + "v-00001.jpg"), digests.value(sub + "/0001.jpg"));
+        QCOMPARE(digestOf(root + "/v-00003.jpg"), digests.value("0004.jpg"));
+        QCOMPARE(digestOf(root + "/v-00004.jpg"), digests.value("0005.jpg"));
+    }
 };
 
 QTEST_MAIN(TestMainWindowFileTools)
