@@ -316,6 +316,28 @@ private slots:
         QCOMPARE(found, single);
     }
 
+    // A folder's chain record is read, finished and removed only by the chain itself, so that
+    // whoever finishes a killed one also notes its end for the run over a tree it belongs to: no
+    // other source of the programs names the record.
+    void onlyTheChainTouchesAFoldersChainRecord()
+    {
+        const QString top = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../");
+        QStringList found;
+        for (const QString &area : {QStringLiteral("workstation"), QStringLiteral("platform"), QStringLiteral("scanserver"),
+                                    QStringLiteral("reporttool")}) {
+            QDirIterator it(top + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile source(it.next());
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                if (source.readAll().contains(".renaming-journal"))
+                    found << QDir(top).relativeFilePath(source.fileName());
+            }
+        }
+        found.sort();
+        QCOMPARE(found, (QStringList{"platform/core/renamingchain.cpp", "platform/core/renamingchain.h"}));
+    }
+
     // A chain asking on each failure (the rename tool's), killed around its second step, which
     // fails: killed before it, the step fails again and is named as not renamed; a failure recorded
     // without its answer (killed while asking) goes on, as the box's default does; one answered
