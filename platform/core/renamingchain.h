@@ -83,22 +83,23 @@ RenameReport runRenamingChain(const QString &folder, const QStringList &job, con
 // operator (empty when the folder holds no such chain); *job, when given, gets the chain's job.
 // Called where a folder is opened and at the start of every chain.
 QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
-// A chain of a run over the folders of a tree (the rename tool's): its job is {tag, the folder's path
-// relative to the run's top folder}, and the run keeps a record of its own, named treeRunJournalName(tag),
-// in that top folder, headed by a job whose first field is tag and listing the folders in a record
-// "folders". Whoever finishes such a chain after a kill (opening its folder, another job's chain there)
-// notes its end in the run's record, while the chain's own record is still on the disk:
-// {"ended", relative path, the step it stopped at or -1}. The run, finished later, then goes on from
-// where that folder's renames ended, not from the folder's end.
-QString treeRunJournalName(const QString &tag);
-// Whether record is such a note of a folder's end; *relative and *stoppedAt get what it says.
-bool isTreeRunFolderEnd(const QStringList &record, QString *relative, int *stoppedAt);
-
 // As above; ending is called (as ChainCalls::ending) once the chain is finished, before its record goes.
 // goOn, when given, is asked (as ChainCalls::goOn) when a step the killed run had not taken fails
 // now: the failure is recorded, and false takes no further step (the stop is recorded too).
 QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending,
                           const std::function<bool(const RenameStep &step, const QString &error)> &goOn = {});
+
+// A chain of a run over the folders of a tree (the rename tool's) has the job {tag, the folder's
+// path relative to the run's top folder}; the run keeps a record of its own, named
+// treeRunJournalName(tag), in that top folder, headed by a job whose first field is tag and
+// listing its folders in a record "folders". Whoever finishes such a chain after a kill (opening
+// its folder, another job's chain started there) notes its end in the run's record while the
+// chain's own record is still on the disk: {"ended", relative path, the step it stopped at or -1}.
+// The run, finished later, then goes on from where that folder's renames ended, not from the
+// folder's end.
+QString treeRunJournalName(const QString &tag);
+// Whether record is such a note of a folder's end; *relative and *stoppedAt get what it says.
+bool isTreeRunFolderEnd(const QStringList &record, QString *relative, int *stoppedAt);
 
 class StepJournal;
 
