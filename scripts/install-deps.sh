@@ -14,6 +14,8 @@ PACKAGES=(
   # and FreeType read the embedded faces' character maps
   libqpdf-dev libfontconfig-dev libfreetype-dev
   libsqlite3-dev libtiff-dev libjpeg-dev libpng-dev libzstd-dev
+  # one-bit PNG pages are inflated whole by libdeflate
+  libdeflate-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   libsane-dev sane-utils libsane1 libx11-dev libxcb1-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-liberation xdg-utils breeze-icon-theme

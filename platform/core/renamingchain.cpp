@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -328,7 +330,59 @@ QString takeUpChain(const QString &folder, const QList<QStringList> &records, bo
     return text;
 }
 
+const char TreeRunFolderEnd[] = "ended";
+
+// Notes, in the record of the run over a tree that a killed chain of job belongs to, where the
+// chain ended; nothing when job is no such run's or the run is no longer recorded there.
+void noteTreeRunFolderEnd(const QString &folder, const QStringList &job, int stoppedAt)
+{
+    if (job.size() != 2 || job.at(0).isEmpty())
+        return;
+    const QString &relative = job.at(1);
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (QDir::isAbsolutePath(relative) || parts.isEmpty() || parts.contains(QStringLiteral("..")))
+        return;
+    const int depth = relative == QLatin1String(".") ? 0 : parts.size();
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    // The folder may be reached through a link; the run's top is above it as the run walked it.
+    for (const QString &start : {QFileInfo(folder).absoluteFilePath(), here}) {
+        if (start.isEmpty())
+            continue;
+        const QString top = QDir::cleanPath(start + QStringLiteral("/..").repeated(depth));
+        const StepJournal run(QDir(top).filePath(treeRunJournalName(job.at(0))));
+        const QList<QStringList> records = run.records();
+        if (records.isEmpty() || records.first().value(1) != job.at(0) || run.done())
+            continue;
+        const bool listed = std::any_of(records.cbegin(), records.cend(), [&](const QStringList &record) {
+            return record.value(0) == QLatin1String("folders") && record.mid(1).contains(relative);
+        });
+        if (!listed || QFileInfo(QDir(top).filePath(relative)).canonicalFilePath() != here)
+            continue;
+        if (!run.append({QLatin1String(TreeRunFolderEnd), relative, QString::number(stoppedAt)}))
+            qWarning() << "重命名记录无法写入:" << run.path();
+        return;
+    }
+}
+
 } // namespace
+
+QString treeRunJournalName(const QString &tag)
+{
+    return QLatin1Char('.') + tag + QStringLiteral("-journal");
+}
+
+bool isTreeRunFolderEnd(const QStringList &record, QString *relative, int *stoppedAt)
+{
+    if (record.size() != 3 || record.at(0) != QLatin1String(TreeRunFolderEnd))
+        return false;
+    bool number = false;
+    const int stop = record.at(2).toInt(&number);
+    if (!number)
+        return false;
+    *relative = record.at(1);
+    *stoppedAt = stop;
+    return true;
+}
 
 QString finishKilledChain(const QString &folder, QStringList *job)
 {
@@ -354,6 +408,7 @@ QString finishKilledChain(const QString &folder, QStringList *job, const std::fu
     if (text.isEmpty()) {
         journal.remove();
     } else {
+        noteTreeRunFolderEnd(folder, records.first().mid(1), stoppedAt);
         if (ending)
             ending(stoppedAt);
         endChain(QDir(folder));

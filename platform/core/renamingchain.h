@@ -89,6 +89,18 @@ QString finishKilledChain(const QString &folder, QStringList *job = nullptr);
 QString finishKilledChain(const QString &folder, QStringList *job, const std::function<void(int stoppedAt)> &ending,
                           const std::function<bool(const RenameStep &step, const QString &error)> &goOn = {});
 
+// A chain of a run over the folders of a tree (the rename tool's) has the job {tag, the folder's
+// path relative to the run's top folder}; the run keeps a record of its own, named
+// treeRunJournalName(tag), in that top folder, headed by a job whose first field is tag and
+// listing its folders in a record "folders". Whoever finishes such a chain after a kill (opening
+// its folder, another job's chain started there) notes its end in the run's record while the
+// chain's own record is still on the disk: {"ended", relative path, the step it stopped at or -1}.
+// The run, finished later, then goes on from where that folder's renames ended, not from the
+// folder's end.
+QString treeRunJournalName(const QString &tag);
+// Whether record is such a note of a folder's end; *relative and *stoppedAt get what it says.
+bool isTreeRunFolderEnd(const QStringList &record, QString *relative, int *stoppedAt);
+
 class StepJournal;
 
 // A chain whose job keeps a journal of its own for more than its renames (as the scan server's

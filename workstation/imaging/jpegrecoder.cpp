@@ -277,23 +277,49 @@ bool chromaEmpty(jpeg_decompress_struct &info, jvirt_barray_ptr *coefficients)
     return true;
 }
 
-// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma), as its compressor
-// sets them up.
-bool libjpegTables(int components, int quality, std::array<uint16_t, 64> *quantisation)
+// libjpeg's tables (luma, chroma; natural order) at every quality, index 0 for quality 1, as its
+// compressor sets them up: made once, as a compressor made for a page's tables alone costs more than
+// the tables. They do not depend on the components (jpeg_set_quality sets both), so the same serve
+// grey and colour pages. A quality whose tables libjpeg could not give has them all 0.
+using QualityTables = std::array<std::array<uint16_t, 64>, 2>;
+
+const std::vector<QualityTables> &tablesOfEveryQuality()
 {
-    return withCompressor([&](jpeg_compress_struct &info) {
-        info.input_components = components;
-        info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
-        for (int i = 0; i < 2; ++i) {
-            const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
-            if (!quant)
-                return false;
-            std::copy(quant->quantval, quant->quantval + DCTSIZE2, quantisation[i].begin());
+    static const std::vector<QualityTables> tables = [] {
+        std::vector<QualityTables> all(100);
+        for (int quality = 1; quality <= 100; ++quality) {
+            QualityTables &made = all[size_t(quality - 1)];
+            const bool ok = withCompressor([&](jpeg_compress_struct &info) {
+                info.input_components = 3;
+                info.in_color_space = JCS_YCbCr;
+                jpeg_set_defaults(&info);
+                jpeg_set_quality(&info, quality, TRUE);
+                for (size_t i = 0; i < made.size(); ++i) {
+                    const JQUANT_TBL *quant = info.quant_tbl_ptrs[i];
+                    if (!quant)
+                        return false;
+                    std::copy(quant->quantval, quant->quantval + DCTSIZE2, made[i].begin());
+                }
+                return true;
+            });
+            if (!ok)
+                made = QualityTables();
         }
-        return true;
-    });
+        return all;
+    }();
+    return tables;
+}
+
+// libjpeg's quantisation tables at the quality (natural order; 0 luma, 1 chroma); false where libjpeg
+// gave none.
+bool libjpegTables(int quality, std::array<uint16_t, 64> *quantisation)
+{
+    const QualityTables &tables = tablesOfEveryQuality()[size_t(std::clamp(quality, 1, 100) - 1)];
+    if (tables[0][0] == 0 || tables[1][0] == 0)
+        return false;
+    quantisation[0] = tables[0];
+    quantisation[1] = tables[1];
+    return true;
 }
 
 // What a transcoding keeps across libjpeg's calls, held by a frame outside the one its errors jump
@@ -317,7 +343,7 @@ bool writeCoefficients(jpeg_decompress_struct &source, jvirt_barray_ptr *coeffic
     const int components =
         source.num_components == 1 || (fullLuma && chromaEmpty(source, coefficients)) ? 1 : source.num_components;
     std::array<uint16_t, 64> quantisation[2];
-    if (!libjpegTables(components, quality, quantisation))
+    if (!libjpegTables(quality, quantisation))
         return false;
     work.planes.assign(static_cast<size_t>(components), ProgressiveJpeg::Component());
     for (int c = 0; c < components; ++c) {
@@ -391,22 +417,6 @@ bool decodesWhole(const QByteArray &source, int &width, int &height)
 
 namespace {
 
-// libjpeg's tables (luma, chroma) at every quality, index 0 for quality 1.
-using QualityTables = std::array<std::array<uint16_t, 64>, 2>;
-
-const std::vector<QualityTables> &tablesOfEveryQuality()
-{
-    static const std::vector<QualityTables> tables = [] {
-        std::vector<QualityTables> all(100);
-        for (int quality = 1; quality <= 100; ++quality) {
-            if (!libjpegTables(3, quality, all[size_t(quality - 1)].data()))
-                all[size_t(quality - 1)] = QualityTables();
-        }
-        return all;
-    }();
-    return tables;
-}
-
 bool sameTable(const JQUANT_TBL *table, const std::array<uint16_t, 64> &values)
 {
     return table && std::equal(table->quantval, table->quantval + DCTSIZE2, values.begin());
@@ -471,7 +481,7 @@ bool rewriteScan(jpeg_decompress_struct &info, int quality, Recoded &rewritten)
     if (!plainSequentialScan(info))
         return false;
     std::array<uint16_t, 64> quantisation[2];
-    if (!libjpegTables(info.num_components, quality, quantisation))
+    if (!libjpegTables(quality, quantisation))
         return false;
     std::vector<ProgressiveJpeg::Component> components(size_t(info.num_components));
     ProgressiveJpeg::SequentialScan scan;
@@ -853,7 +863,7 @@ private:
 bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int quality, Recoded &out)
 {
     std::array<uint16_t, 64> quantisation[2];
-    if (!libjpegTables(1, quality, quantisation))
+    if (!libjpegTables(quality, quantisation))
         return false;
     BilevelBlocks blocks(page, levels, quantisation[0]);
     ProgressiveJpeg::Component grey;

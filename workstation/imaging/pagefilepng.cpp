@@ -1,15 +1,21 @@
 // PNG pages of the page reader: libpng with error functions of each call's own. Its errors (data
 // cut short, a bad CRC of a chunk the image needs, a bad filter, no end chunk) fail the page; its
-// warnings (an ancillary chunk it drops) leave a whole page and are logged.
+// warnings (an ancillary chunk it drops) leave a whole page and are logged. The image data of a
+// plainly stored one-bit page, the most common kind of page in an archive and the slowest for libpng
+// (it inflates a row of a few hundred bytes at a time), is inflated whole by libdeflate instead; any
+// page that is not stored plainly, or whose data does not read back whole, is left to libpng, which
+// judges it as every page is judged.
 #include "pagefile_p.h"
 
 #include <QDebug>
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 
 namespace PageFormats {
@@ -173,6 +179,115 @@ void factsOf(png_structp png, png_infop info, Facts &facts)
     facts.format = rowFormat(facts);
 }
 
+// The image data of a one-bit page that is not interlaced, inflated whole by libdeflate and
+// unfiltered: height rows of a filter byte and stride bytes each, the rows' bits in place of their
+// filtered bytes. at is where libpng stopped reading the header, right after the type of the first
+// image data chunk. Taken only where the page is stored plainly and whole: its image data in one
+// run of chunks followed by the end chunk, every CRC right, a zlib stream of a full window that
+// ends exactly with the last row, its check value right, and every row's filter one PNG defines.
+// False for any other page (rows then unspecified): libpng reads it as it reads every page, and
+// its verdict stands (a page libpng takes with a warning, such as data left after the last row or
+// an ancillary chunk after the image, comes this way too).
+bool inflatedWhole(const QByteArray &bytes, size_t at, int width, int height, std::vector<uchar> &rows)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    const auto word = [data](size_t p) {
+        return quint32(data[p]) << 24 | quint32(data[p + 1]) << 16 | quint32(data[p + 2]) << 8 | quint32(data[p + 3]);
+    };
+    // A chunk at p of the type, whole within the file and with its CRC right: its data's length.
+    const auto chunk = [&](size_t p, const char *type, size_t &length) {
+        if (p > size || size - p < 12 || std::memcmp(data + p + 4, type, 4) != 0)
+            return false;
+        length = word(p);
+        if (length > 0x7FFFFFFFu || size - p - 12 < length)
+            return false;
+        return libdeflate_crc32(0, data + p + 4, length + 4) == word(p + 8 + length);
+    };
+    if (at < 8 || width <= 0 || height <= 0)
+        return false;
+    size_t p = at - 8;
+    size_t length = 0;
+    std::vector<std::pair<const uchar *, size_t>> pieces;
+    size_t compressed = 0;
+    while (chunk(p, "IDAT", length)) {
+        pieces.emplace_back(data + p + 8, length);
+        compressed += length;
+        p += 12 + length;
+    }
+    if (pieces.empty() || !chunk(p, "IEND", length) || length != 0)
+        return false;
+    std::vector<uchar> joined;
+    const uchar *stream = pieces.front().first;
+    if (pieces.size() > 1) {
+        joined.reserve(compressed);
+        for (const auto &piece : pieces)
+            joined.insert(joined.end(), piece.first, piece.first + piece.second);
+        stream = joined.data();
+    }
+    // libpng inflates with the window the stream's header gives, and refuses a distance beyond it;
+    // libdeflate always allows the largest. Only streams of the largest window are taken here.
+    if (compressed < 2 || (stream[0] >> 4) != 7)
+        return false;
+    const size_t stride = (size_t(width) + 7) / 8;
+    const size_t expected = (stride + 1) * size_t(height);
+    rows.resize(expected);
+    libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
+    if (!inflater)
+        return false;
+    size_t used = 0;
+    size_t made = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater, stream, compressed, rows.data(), expected, &used, &made);
+    libdeflate_free_decompressor(inflater);
+    if (result != LIBDEFLATE_SUCCESS || used != compressed || made != expected)
+        return false;
+    // The filters, each byte predicted from the byte before it in the row and the one above it
+    // (one byte a pixel's worth, as for every image of fewer than eight bits a pixel).
+    const uchar *above = nullptr;
+    for (int y = 0; y < height; ++y) {
+        uchar *row = rows.data() + size_t(y) * (stride + 1);
+        const uchar filter = row[0];
+        uchar *line = row + 1;
+        switch (filter) {
+        case 0:
+            break;
+        case 1:
+            for (size_t x = 1; x < stride; ++x)
+                line[x] = uchar(line[x] + line[x - 1]);
+            break;
+        case 2:
+            if (above) {
+                for (size_t x = 0; x < stride; ++x)
+                    line[x] = uchar(line[x] + above[x]);
+            }
+            break;
+        case 3:
+            for (size_t x = 0; x < stride; ++x) {
+                const int left = x ? line[x - 1] : 0;
+                const int up = above ? above[x] : 0;
+                line[x] = uchar(line[x] + ((left + up) >> 1));
+            }
+            break;
+        case 4:
+            for (size_t x = 0; x < stride; ++x) {
+                const int a = x ? line[x - 1] : 0;
+                const int b = above ? above[x] : 0;
+                const int c = x && above ? above[x - 1] : 0;
+                const int pa = std::abs(b - c);
+                const int pb = std::abs(a - c);
+                const int pc = std::abs(a + b - 2 * c);
+                line[x] = uchar(line[x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            break;
+        default:
+            return false;
+        }
+        above = line;
+    }
+    return true;
+}
+
 } // namespace
 
 bool pngFacts(const QByteArray &bytes, Facts &facts, QString &reason)
@@ -205,6 +320,7 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     std::vector<uchar> indices;
     std::vector<uchar> whole;
     std::vector<png_bytep> rows;
+    std::vector<uchar> inflated;
     if (setjmp(reader.reading.jump)) {
         reason = faulted(reader);
         return false;
@@ -241,6 +357,11 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     png_read_update_info(png, info);
     const size_t stride = png_get_rowbytes(png, info);
     const size_t expected = paletted ? size_t(facts.width) : size_t(rowBytes(facts.width, facts.format));
+    // A one-bit page whose bits are the rows as stored, libpng changing nothing of them.
+    const bool plainBits = passes == 1 && facts.bitsPerSample == 1
+                           && (packedBilevel || (type == PNG_COLOR_TYPE_GRAY && facts.colour == Colour::Bilevel));
+    const bool inflatedHere = plainBits && stride == expected
+                              && inflatedWhole(bytes, reader.reading.position, facts.width, facts.height, inflated);
     if (stride != expected || !target.start(facts.width, facts.height, facts.format)) {
         reason = damaged();
         return false;
@@ -284,6 +405,16 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
         }
         return target.done(y);
     };
+    if (inflatedHere) {
+        // Its end chunk was read with the image data.
+        for (int y = 0; y < facts.height; ++y) {
+            if (!put(inflated.data() + size_t(y) * (stride + 1) + 1, y)) {
+                reason = damaged();
+                return false;
+            }
+        }
+        return true;
+    }
     if (passes == 1) {
         for (int y = 0; y < facts.height; ++y) {
             uchar *decoded = paletted ? indices.data() : target.line(y);

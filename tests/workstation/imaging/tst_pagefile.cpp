@@ -4,6 +4,7 @@
 // decoded pixels the ones ImageMagick decodes.
 #include "imagemagickhelper.h"
 #include "pagefile.h"
+#include "pngchunks.h"
 #include "testtools.h"
 
 #include <QBuffer>
@@ -14,7 +15,94 @@
 
 #include <Magick++.h>
 
+#include <zlib.h>
+
+#include <cstdlib>
+
 namespace {
+
+// A one-bit PNG made here byte by byte: rows of bits from a hash (1 for white in the page read),
+// each filtered with the filter of its row, deflated by zlib with the window given, the image data
+// in chunks of at most dataChunk bytes.
+struct OneBitPng
+{
+    int width = 0;
+    int height = 0;
+    bool palette = false;   // of black and white, in the order whiteFirst says; else grey
+    bool whiteFirst = false;
+    QVector<int> filters;   // of each row in turn
+    int windowBits = 15;
+    int dataChunk = 1 << 30;
+
+    int stride() const { return (width + 7) / 8; }
+    // The bits of row y as the page read gives them (1 for white), the padding bits clear.
+    QByteArray bitsOf(int y) const
+    {
+        QByteArray row(stride(), '\0');
+        for (int x = 0; x < width; ++x) {
+            const quint32 hash = quint32(x / 3 * 2654435761u) ^ quint32(y / 2 * 40503u) ^ quint32(x * y);
+            if ((hash >> 7) % 3 != 0)
+                row[x / 8] = char(uchar(row.at(x / 8)) | (0x80 >> (x % 8)));
+        }
+        return row;
+    }
+    // The rows as stored, each behind its filter byte, before they are deflated.
+    QByteArray filtered() const
+    {
+        QByteArray data;
+        QByteArray above(stride(), '\0');
+        for (int y = 0; y < height; ++y) {
+            QByteArray row = bitsOf(y);
+            if (palette && whiteFirst) {
+                for (int i = 0; i < row.size(); ++i)
+                    row[i] = char(~row.at(i));
+            }
+            const int filter = filters.at(y % filters.size());
+            data += char(filter);
+            for (int x = 0; x < row.size(); ++x) {
+                const int a = x ? uchar(row.at(x - 1)) : 0;
+                const int b = uchar(above.at(x));
+                const int c = x ? uchar(above.at(x - 1)) : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
+                                      : filter == 4 ? (pa <= pb && pa <= pc ? a : pb <= pc ? b : c) : 0;
+                data += char(uchar(row.at(x)) - predicted);
+            }
+            above = row;
+        }
+        return data;
+    }
+    static QByteArray deflated(const QByteArray &data, int windowBits)
+    {
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(int(stream.total_out));
+        deflateEnd(&stream);
+        return out;
+    }
+    QByteArray header() const
+    {
+        return PngChunks::bigEndian(quint32(width)) + PngChunks::bigEndian(quint32(height))
+               + QByteArray::fromHex(palette ? "0103000000" : "0100000000");
+    }
+    // The file, with the image data given (deflated rows as made here by default).
+    QList<PngChunks::Chunk> chunks(const QByteArray &data) const
+    {
+        QList<PngChunks::Chunk> made{{"IHDR", header()}};
+        if (palette)
+            made.append({"PLTE", whiteFirst ? QByteArray::fromHex("ffffff000000") : QByteArray::fromHex("000000ffffff")});
+        made += PngChunks::dataIn(data, dataChunk);
+        made.append({"IEND", QByteArray()});
+        return made;
+    }
+    QByteArray file() const { return PngChunks::fileOf(chunks(deflated(filtered(), windowBits))); }
+};
 
 // What ImageMagick's ping reported of a file, as the metadata routine took it.
 stImageInfo pingedInfo(const QString &path)
@@ -250,6 +338,132 @@ private slots:
                 const bool white = qRed(page.pixel(x, y)) == 255;
                 QCOMPARE(bool(decoded.constScanLine(y)[x >> 3] & (0x80 >> (x & 7))), white);
             }
+        }
+    }
+
+    // A one-bit page, grey or of a palette of black and white either way round, whose rows are
+    // stored with each of the filters, or each in turn, in one chunk of image data or several, at
+    // widths of no whole bytes: the page read holds the bits stored, wherever they are inflated.
+    void oneBitPngsReadAsStored_data()
+    {
+        QTest::addColumn<bool>("palette");
+        QTest::addColumn<bool>("whiteFirst");
+        QTest::addColumn<QVector<int>>("filters");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("windowBits");
+        QTest::addColumn<int>("dataChunk");
+        const QList<QPair<const char *, QVector<int>>> filters{
+            {"none", {0}}, {"sub", {1}}, {"up", {2}}, {"average", {3}}, {"paeth", {4}}, {"each in turn", {0, 1, 2, 3, 4, 4, 3, 2, 1}}};
+        const QList<QPair<const char *, QPair<bool, bool>>> kinds{
+            {"grey", {false, false}}, {"palette black first", {true, false}}, {"palette white first", {true, true}}};
+        for (const auto &kind : kinds) {
+            for (const auto &filter : filters) {
+                QTest::addRow("%s, %s", kind.first, filter.first)
+                    << kind.second.first << kind.second.second << filter.second << 203 << 15 << (1 << 30);
+            }
+            QTest::addRow("%s, 61 wide, chunks of 100 bytes", kind.first)
+                << kind.second.first << kind.second.second << filters.last().second << 61 << 15 << 100;
+            QTest::addRow("%s, window of 1 KB", kind.first)
+                << kind.second.first << kind.second.second << filters.last().second << 203 << 10 << (1 << 30);
+        }
+        QTest::newRow("one pixel") << false << false << QVector<int>{4} << 1 << 15 << (1 << 30);
+    }
+    void oneBitPngsReadAsStored()
+    {
+        QFETCH(bool, palette);
+        QFETCH(bool, whiteFirst);
+        QFETCH(QVector<int>, filters);
+        QFETCH(int, width);
+        QFETCH(int, windowBits);
+        QFETCH(int, dataChunk);
+        OneBitPng png;
+        png.width = width;
+        png.height = width == 1 ? 1 : 157;
+        png.palette = palette;
+        png.whiteFirst = whiteFirst;
+        png.filters = filters;
+        png.windowBits = windowBits;
+        png.dataChunk = dataChunk;
+        PageFile reader(png.file(), QStringLiteral("one-bit.png"));
+        QVERIFY2(reader.isOpen(), qPrintable(reader.error()));
+        QImage decoded;
+        QVERIFY2(reader.read(0, decoded), qPrintable(reader.error()));
+        QCOMPARE(decoded.format(), QImage::Format_Mono);
+        QCOMPARE(decoded.size(), QSize(png.width, png.height));
+        const uchar last = uchar(0xFF << ((8 - width % 8) % 8));
+        for (int y = 0; y < png.height; ++y) {
+            const QByteArray expected = png.bitsOf(y);
+            QByteArray got(reinterpret_cast<const char *>(decoded.constScanLine(y)), png.stride());
+            got[got.size() - 1] = char(uchar(got.at(got.size() - 1)) & last);
+            QVERIFY2(got == expected, qPrintable(QString("row %1").arg(y)));
+        }
+    }
+
+    // A one-bit page damaged in its image data or after it: what the reader makes of it is what
+    // libpng makes of it, a page refused or the page as stored (libpng takes a few kinds of damage
+    // after the last row with a warning alone).
+    void damagedOneBitPngs_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("read");
+        OneBitPng png;
+        png.width = 203;
+        png.height = 157;
+        png.palette = true;
+        png.filters = {0, 1, 2, 3, 4};
+        png.dataChunk = 700;
+        const QByteArray rows = png.filtered();
+        const QByteArray data = OneBitPng::deflated(rows, 15);
+        const QByteArray sound = png.file();
+        const int firstData = sound.indexOf("IDAT");
+        const int end = sound.indexOf("IEND");
+        QByteArray badCrc = sound;
+        badCrc[firstData + 4 + 700 + 2] = char(badCrc.at(firstData + 4 + 700 + 2) ^ 0x01);
+        QByteArray badEndCrc = sound;
+        badEndCrc[end + 5] = char(badEndCrc.at(end + 5) ^ 0x01);
+        QByteArray badCheck = data;
+        badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 0x01);
+        QByteArray badFilter = rows;
+        badFilter[(png.stride() + 1) * 80] = char(5);
+        QByteArray flipped = data;
+        flipped[data.size() / 2] = char(flipped.at(data.size() / 2) ^ 0x10);
+        QList<PngChunks::Chunk> textAfter = png.chunks(data);
+        textAfter.insert(textAfter.size() - 1, {"tEXt", QByteArray("Comment\0after the rows", 22)});
+        QTest::newRow("sound") << sound << true;
+        QTest::newRow("bad crc of image data") << badCrc << false;
+        QTest::newRow("bad crc of the end chunk") << badEndCrc << false;
+        QTest::newRow("cut short in its image data") << sound.left(firstData + 1500) << false;
+        QTest::newRow("without its end chunk") << sound.left(end - 4) << false;
+        QTest::newRow("a filter no PNG has") << PngChunks::fileOf(png.chunks(OneBitPng::deflated(badFilter, 15))) << false;
+        QTest::newRow("rows missing") << PngChunks::fileOf(png.chunks(OneBitPng::deflated(rows.left(rows.size() - png.stride() - 1), 15))) << false;
+        QTest::newRow("deflated data damaged") << PngChunks::fileOf(png.chunks(flipped)) << false;
+        QTest::newRow("wrong check value") << PngChunks::fileOf(png.chunks(badCheck)) << false;
+        QTest::newRow("a row too many") << PngChunks::fileOf(png.chunks(OneBitPng::deflated(rows + rows.right(png.stride() + 1), 15))) << true;
+        QTest::newRow("bytes after the deflated data") << PngChunks::fileOf(png.chunks(data + QByteArray(9, 'x'))) << true;
+        QTest::newRow("text after the rows") << PngChunks::fileOf(textAfter) << true;
+        QTest::newRow("bytes after the end chunk") << sound + QByteArray(40, 'z') << true;
+    }
+    void damagedOneBitPngs()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(bool, read);
+        OneBitPng stored;
+        stored.width = 203;
+        stored.height = 157;
+        PageFile reader(png, QStringLiteral("damaged.png"));
+        QVERIFY2(reader.isOpen(), qPrintable(reader.error()));
+        QImage decoded;
+        QCOMPARE(reader.read(0, decoded), read);
+        if (!read) {
+            QVERIFY(decoded.isNull());
+            QVERIFY(!reader.error().isEmpty());
+            return;
+        }
+        const uchar last = uchar(0xFF << ((8 - stored.width % 8) % 8));
+        for (int y = 0; y < stored.height; ++y) {
+            QByteArray got(reinterpret_cast<const char *>(decoded.constScanLine(y)), stored.stride());
+            got[got.size() - 1] = char(uchar(got.at(got.size() - 1)) & last);
+            QVERIFY2(got == stored.bitsOf(y), qPrintable(QString("row %1").arg(y)));
         }
     }
 

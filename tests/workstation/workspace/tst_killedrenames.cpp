@@ -316,6 +316,28 @@ private slots:
         QCOMPARE(found, single);
     }
 
+    // A folder's chain record is read, finished and removed only by the chain itself, so that
+    // whoever finishes a killed one also notes its end for the run over a tree it belongs to: no
+    // other source of the programs names the record.
+    void onlyTheChainTouchesAFoldersChainRecord()
+    {
+        const QString top = QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../");
+        QStringList found;
+        for (const QString &area : {QStringLiteral("workstation"), QStringLiteral("platform"), QStringLiteral("scanserver"),
+                                    QStringLiteral("reporttool")}) {
+            QDirIterator it(top + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile source(it.next());
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                if (source.readAll().contains(".renaming-journal"))
+                    found << QDir(top).relativeFilePath(source.fileName());
+            }
+        }
+        found.sort();
+        QCOMPARE(found, (QStringList{"platform/core/renamingchain.cpp", "platform/core/renamingchain.h"}));
+    }
+
     // A chain asking on each failure (the rename tool's), killed around its second step, which
     // fails: killed before it, the step fails again and is named as not renamed; a failure recorded
     // without its answer (killed while asking) goes on, as the box's default does; one answered
@@ -411,6 +433,96 @@ private slots:
         QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
         const QMap<QString, QString> from{{"A/v-00001.jpg", "A/0001.jpg"}, {"A/v-00002.jpg", "A/v-00002.jpg"},
                                           {"v-00003.jpg", "0004.jpg"}, {"v-00004.jpg", "0005.jpg"}};
+        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+            QFile page(root + '/' + it.key());
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QCOMPARE(page.readAll(), it.value().toUtf8());
+        }
+    }
+
+    // The same stopped run (told to stop at A's second rename, or at its first, the sub-folder one
+    // level deeper or two), its sub-folder's chain finished first on its own, before the run noted
+    // that folder's end: by the finisher every opening runs there, by another job's chain started
+    // there, or by the tool started on that folder with a rule that renames nothing. The run,
+    // opened or started again afterwards, still numbers the later pages on from the file it
+    // stopped at, as a run never killed does, asks nothing, and leaves no record in the tree.
+    void aSubFolderFinishedOnItsOwnKeepsTheRunsNumbering_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("opened");
+        for (const QString sub : {QStringLiteral("A"), QStringLiteral("A/A1")}) {
+            for (const int stop : {int(StoppedNumbering::Stop::AtSecond), int(StoppedNumbering::Stop::AtFirst)}) {
+                for (const QString first : {QStringLiteral("finisher"), QStringLiteral("chain"), QStringLiteral("tool")}) {
+                    for (const bool opened : {true, false}) {
+                        QTest::newRow(qPrintable(QStringLiteral("%1 stopped at its %2 rename, by %3, then %4")
+                                                     .arg(sub, stop ? QStringLiteral("first") : QStringLiteral("second"), first,
+                                                          opened ? QStringLiteral("opened") : QStringLiteral("started again"))))
+                            << sub << stop << first << opened;
+                    }
+                }
+            }
+        }
+    }
+    void aSubFolderFinishedOnItsOwnKeepsTheRunsNumbering()
+    {
+        QFETCH(QString, sub);
+        QFETCH(int, stop);
+        QFETCH(QString, first);
+        QFETCH(bool, opened);
+        const auto stopped = StoppedNumbering::Stop(stop);
+        const QString root =
+            path(QStringLiteral("alone-%1-%2-%3-%4").arg(QString(sub).replace('/', '-')).arg(stop).arg(first).arg(opened));
+        const QString a = root + '/' + sub + '/';
+        QVERIFY(QDir().mkpath(a));
+        QStringList names{"0004.jpg", "0005.jpg"};
+        for (const QString &page : StoppedNumbering::pages(stopped))
+            names << sub + '/' + page;
+        for (const QString &name : names) {
+            QFile page(root + '/' + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(name.toUtf8());
+        }
+        QVERIFY(StoppedNumbering::record(root, sub, stopped));
+        // As a run never killed leaves the tree: in A only the renames before the stop; the
+        // folder's pages numbered on from the file it stopped at.
+        const bool atFirst = stopped == StoppedNumbering::Stop::AtFirst;
+        const QStringList subAfter = atFirst ? QStringList{"0001.jpg", "0002.jpg", "v-00001.jpg"}
+                                             : QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"};
+        const QStringList rootAfter = atFirst ? QStringList{"v-00002.jpg", "v-00003.jpg"}
+                                              : QStringList{"v-00003.jpg", "v-00004.jpg"};
+
+        if (first == QLatin1String("finisher")) {
+            QVERIFY(RenameWalk::finishKilledWalk(a).isEmpty());
+            QVERIFY(!vorn::finishKilledChain(a).isEmpty());
+        } else if (first == QLatin1String("chain")) {
+            QVERIFY(!WorkspaceFiles::runRenameChain(a, {}).takenUp.isEmpty());
+        } else {
+            RenameWalk::Job nothing;
+            nothing.pass = RenameWalk::Pass::Replace;
+            nothing.subfolders = true;
+            nothing.search = QStringLiteral("none of these");
+            RenameWalk::Walker tool(nothing, [](const QFileInfo &) { return RenameWalk::Stop; });
+            tool.run(QFileInfo(a));
+            QCOMPARE(tool.renamed(), 0);
+        }
+        QCOMPARE(QDir(a).entryList(QDir::Files | QDir::Hidden, QDir::Name), subAfter);
+
+        int asked = 0;
+        RenameWalk::Walker walker(StoppedNumbering::job(), [&](const QFileInfo &) {
+            ++asked;
+            return RenameWalk::Stop;
+        });
+        const QString said = opened ? RenameWalk::finishKilledWalk(root) : walker.run(QFileInfo(root));
+        QVERIFY2(said.startsWith(QStringLiteral("上次被中断的批量命名已完成")), qPrintable(said));
+        QCOMPARE(asked, 0);
+        QCOMPARE(QDir(a).entryList(QDir::Files | QDir::Hidden, QDir::Name), subAfter);
+        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name), rootAfter);
+        if (sub.contains('/'))
+            QCOMPARE(QDir(root + "/A").entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QMap<QString, QString> from{{sub + "/v-00001.jpg", sub + (atFirst ? "/v-00001.jpg" : "/0001.jpg")},
+                                          {rootAfter.at(0), "0004.jpg"}, {rootAfter.at(1), "0005.jpg"}};
         for (auto it = from.cbegin(); it != from.cend(); ++it) {
             QFile page(root + '/' + it.key());
             QVERIFY(page.open(QIODevice::ReadOnly));

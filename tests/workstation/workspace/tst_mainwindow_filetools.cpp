@@ -264,6 +264,78 @@ private slots:
                  qPrintable(m_prompter->toasts().last().message));
         QCOMPARE(listedNames(m_window->fileTableModel), (QStringList{"v-00003.jpg", "v-00004.jpg"}));
     }
+
+    // The same stopped run (told to stop at A's second rename, or at its first), its sub-folder (A,
+    // or A/A1 one deeper) opened first, before the run noted that folder's end: the folder shows
+    // what the run left there, and opening the folder the tool was started on, or the tool started
+    // again there, still numbers its pages on from the file the run stopped at.
+    void openingASubFolderFirstKeepsTheRunsNumbering_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("opened");
+        for (const QString sub : {QStringLiteral("A"), QStringLiteral("A/A1")}) {
+            for (const int stop : {int(StoppedNumbering::Stop::AtSecond), int(StoppedNumbering::Stop::AtFirst)}) {
+                for (const bool opened : {true, false}) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1 stopped at its %2 rename opened, then %3")
+                                                 .arg(sub, stop ? QStringLiteral("first") : QStringLiteral("second"),
+                                                      opened ? QStringLiteral("the folder") : QStringLiteral("the tool started again"))))
+                        << sub << stop << opened;
+                }
+            }
+        }
+    }
+    void openingASubFolderFirstKeepsTheRunsNumbering()
+    {
+        QFETCH(QString, sub);
+        QFETCH(int, stop);
+        QFETCH(bool, opened);
+        const auto stopped = StoppedNumbering::Stop(stop);
+        const bool atFirst = stopped == StoppedNumbering::Stop::AtFirst;
+        const QString root = m_data.filePath(QStringLiteral("alone-%1-%2-%3").arg(QString(sub).replace('/', '-')).arg(stop).arg(opened));
+        const QString a = root + '/' + sub + '/';
+        QVERIFY(QDir().mkpath(a));
+        QMap<QString, QByteArray> digests;
+        QStringList names{"0004.jpg", "0005.jpg"};
+        for (const QString &page : StoppedNumbering::pages(stopped))
+            names << sub + '/' + page;
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(makePage(root + '/' + names.at(i), colours.at(i)));
+            digests.insert(names.at(i), digestOf(root + '/' + names.at(i)));
+        }
+        QVERIFY(StoppedNumbering::record(root, sub, stopped));
+        const QStringList subAfter = atFirst ? QStringList{"0001.jpg", "0002.jpg", "v-00001.jpg"}
+                                             : QStringList{"0002.jpg", "0003.jpg", "v-00001.jpg", "v-00002.jpg"};
+        const QStringList rootAfter = atFirst ? QStringList{"v-00002.jpg", "v-00003.jpg"}
+                                              : QStringList{"v-00003.jpg", "v-00004.jpg"};
+
+        m_window->loadFolder(QDir::cleanPath(a));
+        QCOMPARE(entriesOf(a), subAfter);
+        QCOMPARE(listedNames(m_window->fileTableModel), subAfter);
+
+        if (opened) {
+            const int toasts = m_prompter->toasts().size();
+            m_window->loadFolder(root);
+            QVERIFY(m_prompter->toasts().size() > toasts);
+            QVERIFY2(m_prompter->toasts().last().message.startsWith(QStringLiteral("上次被中断的批量命名已完成")),
+                     qPrintable(m_prompter->toasts().last().message));
+        } else {
+            int asked = 0;
+            RenameWalk::Walker tool(StoppedNumbering::job(), [&](const QFileInfo &) {
+                ++asked;
+                return RenameWalk::Stop;
+            });
+            const QString said = tool.run(QFileInfo(root));
+            QVERIFY2(said.startsWith(QStringLiteral("上次被中断的批量命名已完成")), qPrintable(said));
+            QCOMPARE(asked, 0);
+        }
+        QCOMPARE(entriesOf(a), subAfter);
+        QCOMPARE(entriesOf(root), rootAfter);
+        QCOMPARE(digestOf(a + "v-00001.jpg"), digests.value(sub + (atFirst ? "/v-00001.jpg" : "/0001.jpg")));
+        QCOMPARE(digestOf(root + '/' + rootAfter.at(0)), digests.value("0004.jpg"));
+        QCOMPARE(digestOf(root + '/' + rootAfter.at(1)), digests.value("0005.jpg"));
+    }
 };
 
 QTEST_MAIN(TestMainWindowFileTools)

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 namespace RenameWalk {
 
 QString fixedLength(const QString &base, int length)
@@ -51,8 +53,8 @@ QString prefixedBase(const QString &head, const QString &join, const QString &bo
 
 namespace {
 
+// The tag of the run's jobs: its record in the folder it was started on is ".rename-tool-journal".
 const char JobTag[] = "rename-tool";
-const char WalkJournalName[] = ".rename-tool-journal";
 
 const QStringList passKeys = {QStringLiteral("fix"), QStringLiteral("prefix"), QStringLiteral("replace"),
                               QStringLiteral("cut"), QStringLiteral("suffix")};
@@ -64,7 +66,7 @@ QString flag(bool on)
 
 vorn::StepJournal walkJournal(const QString &folder)
 {
-    return vorn::StepJournal(QDir(folder).filePath(QLatin1String(WalkJournalName)));
+    return vorn::StepJournal(QDir(folder).filePath(vorn::treeRunJournalName(QLatin1String(JobTag))));
 }
 
 // The folders of a walk over root in the order their files are renamed (each folder's sub-folders
@@ -194,8 +196,10 @@ public:
     }
 
     // Takes up the folder whose plan the killed run recorded: its chain's record finishes it, or
-    // its files show it was finished elsewhere, or no step was taken and it is run now.
-    qint64 takeUp(const FolderPlan &plan)
+    // its chain was finished elsewhere (endedAt: the step it stopped at, noted then in the run's
+    // record; -1 for none; absent in records of older runs) or its files show it was, or no step
+    // was taken and it is run now.
+    qint64 takeUp(const FolderPlan &plan, const std::optional<int> &endedAt)
     {
         const QString folderPath = path(plan.folder);
         const int takenBefore = plan.taken(folderPath);
@@ -219,6 +223,11 @@ public:
         m_renamed += takenAfter - takenBefore;
         if (left)
             return visitedAfter;
+        if (endedAt) {
+            visitedAfter = plan.visitedAfter(*endedAt);
+            leave(plan.folder, visitedAfter);
+            return visitedAfter;
+        }
         if (takenAfter > 0) {
             leave(plan.folder, visitedAfter);
             return visitedAfter;
@@ -328,12 +337,17 @@ Finished finishWalk(const QString &root, const Walker::Decide &decide)
         return finished;
     }
     QHash<int, qint64> visitedAfter;
+    QHash<QString, int> endedAt; // folders whose chain was finished outside the run
     FolderPlan pending;
     for (const QStringList &record : records.mid(1)) {
+        QString relative;
+        int stoppedAt = -1;
         if (record.value(0) == QLatin1String("left"))
             visitedAfter.insert(record.value(1).toInt(), record.value(2).toLongLong());
         else if (record.value(0) == QLatin1String("folder"))
             pending = FolderPlan::of(record);
+        else if (vorn::isTreeRunFolderEnd(record, &relative, &stoppedAt))
+            endedAt.insert(relative, stoppedAt);
     }
     TreeRun run(root, job, folders, decide);
     int folder = 0;
@@ -343,7 +357,9 @@ Finished finishWalk(const QString &root, const Walker::Decide &decide)
         run.close(folder);
     }
     if (folder < folders.size() && pending.folder == folder) {
-        visited = run.takeUp(pending);
+        const QString relative = folders.at(folder);
+        visited = run.takeUp(pending, endedAt.contains(relative) ? std::optional<int>(endedAt.value(relative))
+                                                                 : std::nullopt);
         ++folder;
     }
     for (; folder < folders.size(); ++folder)

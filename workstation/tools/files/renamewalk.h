@@ -101,10 +101,11 @@ private:
 };
 
 // Finishes the run of the tool that a kill left in folder (the folder it was started on), as that
-// run would have ended: the folder it was in is finished from its chain's record (or known as done
-// by its files' identities), the folders after it are renamed by the run's own rule, failures are
-// skipped. Returns what it did, for the operator; empty when the folder holds no such run. Called
-// where a folder is opened.
+// run would have ended: the folder it was in is finished from its chain's record (or goes on from
+// the end noted in the run's record when that chain was finished on its own, as opening that
+// folder does, or is known as done by its files' identities), the folders after it are renamed by
+// the run's own rule, failures are skipped. Returns what it did, for the operator; empty when the
+// folder holds no such run. Called where a folder is opened.
 QString finishKilledWalk(const QString &folder);
 
 // The renaming run's rule: per-folder codes start again at startCode in every folder, cumulative
