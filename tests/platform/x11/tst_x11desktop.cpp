@@ -1,6 +1,7 @@
 // Checks window search, retitling, the system-wide hot key and the screen grab on a real X
 // server. Other X clients are copies of this program started with --hold-key or --window,
 // keys are pressed by xdotool and titles read back by xprop.
+#include "desktopwaits.h"
 #include "qxtglobalshortcut.h"
 #include "screengrab.h"
 #include "windowsearch.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-// How long a wait for the display, another client or the window manager may take. Each wait ends
-// as soon as what it waits for is there: the limit only matters on a machine busy with much else.
-constexpr int longWait = 120000;
+using desktop::longWait;
 
 QKeySequence nativeKey(const QString &text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../platform/x11/desktopwaits.h"
 #include "qxtglobalshortcut.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    static constexpr int startLimit = 120000;
+    static constexpr int startLimit = desktop::longWait;
     QProcess m_process;
     bool m_held = false;
 };
