@@ -1,42 +1,66 @@
 #pragma once
 
-// Waiting on a real X display for what other clients, the X server and the window manager do:
-// each wait asks the server again until what it waits for is there (a window mapped with its title,
-// the window manager's active window, a window where it was asked to be), never for a fixed time.
-// The limit is real time, generous, and only matters on a machine busy with much else; a test
-// program running several such waits has a CTest limit that holds them.
+// Waiting on a real X display for what other clients, the X server and the window manager do: each
+// wait asks the server again until what it waits for is there (a window mapped with its title, the
+// window manager's active window, a window where it was asked to be), never for a fixed time, and
+// within LongWait's limit.
 
+#include "../../longwait.h"
+#include "qxtglobalshortcut.h"
+#include "screengrab.h"
 #include "windowsearch.h"
 #include "x11connection.h"
 
-#include <QElapsedTimer>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPoint>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
-#include <QtTest>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace desktop {
 
-constexpr int longWait = 120000;
-
-// Asks condition again every 20 ms, with the events of the application processed in between, until
-// it holds (true) or timeoutMs of real time have gone by (false). QTRY_VERIFY counts its tries
-// instead, so a condition that takes long to ask stretches its limit without bound.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = longWait)
+// Runs xdotool (keys and the pointer, as another client types) while this program's event loop goes
+// on, so its windows see and paint each step; true when it ended well within the limit.
+inline bool xdotool(const QStringList &arguments, QByteArray *output = nullptr)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() >= timeoutMs)
-            return condition();
-        QTest::qWait(20);
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool ended = tool.waitForStarted(LongWait::limitMs)
+                       && LongWait::until([&tool] { return tool.state() == QProcess::NotRunning; });
+    if (!ended) {
+        tool.kill();
+        tool.waitForFinished(LongWait::limitMs);
+        return false;
     }
-    return true;
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Presses key (in xdotool's names), then a key this function holds itself, and waits until that one
+// has come: the server hands key presses out in the order they were made, so by then whatever key
+// did in this program has been done (or was never going to be). For checks that a key does nothing.
+inline bool pressAndSettle(const QString &key, const QString &after = QStringLiteral("F5"))
+{
+    QxtGlobalShortcut marker;
+    if (!marker.setShortcut(QKeySequence(after)))
+        return false;
+    QSignalSpy came(&marker, &QxtGlobalShortcut::activated);
+    return xdotool({QStringLiteral("key"), key, after}) && LongWait::until([&came] { return came.count() > 0; });
+}
+
+// True when the screen, as the capture grabs it, shows colour at point: a window shown is on the
+// screen once the server has its painted pixels, which may be a while after it was exposed.
+inline bool screenShows(const QPoint &point, const QColor &colour)
+{
+    return vorn::grabDesktop().toImage().pixelColor(point) == colour;
 }
 
 inline xcb_window_t windowProperty32(xcb_window_t window, const char *property)
@@ -118,14 +142,6 @@ inline bool placedAt(QWidget *window, const QPoint &position)
         return false;
     QGuiApplication::sync();
     return window->pos() == position;
-}
-
-// Waits until the window manager has stopped moving a top-level widget; where it stands then.
-inline QPoint settledPosition(QWidget *window, int timeoutMs = longWait)
-{
-    QPoint at(-1, -1);
-    waitUntil([&] { return placedAt(window, at = screenPosition(window->winId())); }, timeoutMs);
-    return at;
 }
 
 } // namespace desktop

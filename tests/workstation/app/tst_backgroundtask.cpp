@@ -1,10 +1,10 @@
 // The background task runner: a job on the pool behind the modal waiting dialog.
+#include "../../longwait.h"
 #include "backgroundtask.h"
 #include "uihelper.h"
 #include "waitingdlg.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -33,7 +33,7 @@ void waitFor(const std::atomic<bool> &flag)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!flag && waited.elapsed() < 120000)
+    while (!flag && waited.elapsed() < LongWait::limitMs)
         QThread::msleep(5);
 }
 

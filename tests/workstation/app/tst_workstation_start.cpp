@@ -1,6 +1,7 @@
 // The workstation program started for real: it logs into its program folder, creates settings.ini
 // with the defaults it writes back and keeps values already there, and an ending signal from
 // outside ends it with its scan server.
+#include "../../longwait.h"
 #include "../../platform/process/livingprocess.h"
 #include "processlist.h"
 
@@ -22,9 +23,8 @@ namespace {
 
 const QString program = QStringLiteral(VORN_BIN_DIR "/corvane_vorn");
 
-// How long the program may take to start, to build its window or to end: each wait ends as soon as
-// it has, and the limit (real time) only matters on a machine busy with much else.
-constexpr int longWait = 120000;
+// How long the program may take to start, to build its window or to end.
+constexpr int longWait = LongWait::limitMs;
 
 QString todaysLog(const QString &home)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../platform/x11/desktopwaits.h"
+#include "../../longwait.h"
 #include "qxtglobalshortcut.h"
 
 #include <QApplication>
@@ -49,7 +49,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    static constexpr int startLimit = desktop::longWait;
+    static constexpr int startLimit = LongWait::limitMs;
     QProcess m_process;
     bool m_held = false;
 };

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -28,8 +29,7 @@
 
 namespace {
 
-using desktop::longWait;
-using desktop::waitUntil;
+constexpr int longWait = LongWait::limitMs;
 
 // Sends one mouse event to a window at a point given in its coordinates when the gesture began
 // (origin: the window's global position then), as the pointer would deliver it.
@@ -67,22 +67,6 @@ bool triggerEndingAnyWait(QAction *launcher, int waitMs)
     guard.start(waitMs);
     launcher->trigger();
     return closed;
-}
-
-// Bounded: on a busy display xdotool can wait a long time for what it asked of the window manager,
-// so that a caller asking again does not wait for the first answer.
-bool runTool(const QStringList &arguments, QByteArray *output = nullptr, int timeoutMs = longWait)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(longWait);
-        return false;
-    }
-    if (output)
-        *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // Another X client with a window of the given title: xmessage.
@@ -175,7 +159,7 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
     QTRY_COMPARE_WITH_TIMEOUT(window.pos(), QPoint(110, 70), longWait);
     // The window manager's answers to the drag's moves come in their own time: a late answer to the
     // first would move the window back for a moment. Once it has answered the last, nothing moves it.
-    QVERIFY(waitUntil([&window] { return desktop::placedAt(&window, QPoint(110, 70)); }));
+    QVERIFY(LongWait::until([&window] { return desktop::placedAt(&window, QPoint(110, 70)); }));
 
     // A move the window made at once shows in its position at once; one put off a little, after the
     // wait (nothing else is left to move it now).
@@ -185,10 +169,14 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
     QTest::qWait(200);
     QVERIFY(desktop::placedAt(&window, QPoint(110, 70)));
 
-    // Maximised, the title row does not move the window.
+    // Maximised, the title row does not move the window. The window manager marks the window
+    // maximised and makes it fill the work area in its own order and time; once it fills it, it stays.
     window.showMaximized();
-    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), longWait);
-    const QPoint maximisedAt = desktop::settledPosition(&window);
+    const QRect workArea = window.screen()->availableGeometry();
+    QVERIFY(LongWait::until([&window, &workArea] {
+        return window.isMaximized() && desktop::placedAt(&window, workArea.topLeft()) && window.size() == workArea.size();
+    }));
+    const QPoint maximisedAt = workArea.topLeft();
     drag(&window, title, title + QPoint(60, 30));
     QCOMPARE(window.pos(), maximisedAt);
     QTest::qWait(200);
@@ -209,18 +197,18 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
     // then made the active one by the window manager (which may not have taken the window when first
     // asked: it is asked again until it has), then this window told it has lost the focus.
     WId otherWindow = 0;
-    QVERIFY2(waitUntil([&otherWindow] {
+    QVERIFY2(LongWait::until([&otherWindow] {
                  return (otherWindow = desktop::viewableWindowTitled(QStringLiteral("focus elsewhere"))) != 0;
              }),
              "the other client's window did not show");
-    QVERIFY2(waitUntil([otherWindow] {
+    QVERIFY2(LongWait::until([otherWindow] {
                  desktop::askToActivate(otherWindow);
                  return desktop::activeWindow() == otherWindow;
              }),
              "the window manager did not make the other client's window the active one");
-    QVERIFY2(waitUntil([&window] { return !window.isActiveWindow(); }), "the main window kept the focus");
-    QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
-    QVERIFY2(waitUntil([&activated] { return activated.count() > 0; }), "the hot key did not fire");
+    QVERIFY2(LongWait::until([&window] { return !window.isActiveWindow(); }), "the main window kept the focus");
+    QVERIFY(desktop::xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+    QVERIFY2(LongWait::until([&activated] { return activated.count() > 0; }), "the hot key did not fire");
     QCOMPARE(activated.count(), 1);
 }
 
@@ -239,13 +227,7 @@ void TestMainWindowDesktop::heldKeyFailsCleanly()
         // Connected once all the same, so that a later change of key captures.
         QCOMPARE(ReceiverCount::of(window.ocrShortcut, SIGNAL(activated())), 1);
         QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
-        // Key presses reach this program in the order they were made: once a key pressed after F3
-        // has come, F3 would have come before it.
-        QxtGlobalShortcut after;
-        QVERIFY(after.setShortcut(QKeySequence(Qt::Key_F4)));
-        QSignalSpy afterActivated(&after, &QxtGlobalShortcut::activated);
-        QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F3"), QStringLiteral("F4")}));
-        QVERIFY2(waitUntil([&afterActivated] { return afterActivated.count() > 0; }), "the key after F3 did not come");
+        QVERIFY(desktop::pressAndSettle(QStringLiteral("F3")));
         QCOMPARE(activated.count(), 0);
     }
 }

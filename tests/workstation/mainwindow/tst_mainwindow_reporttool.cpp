@@ -1,7 +1,7 @@
 // The workstation's report command with the real report tool beside this test program, on an X
 // display of the test's own: one window "报表工具" comes, and the tool keeps its files beside itself.
 #include "mainwindowfixture.h"
-#include "../../platform/x11/desktopwaits.h"
+#include "../../longwait.h"
 
 #include "mainwindow.h"
 #include "programpaths.h"
@@ -51,7 +51,7 @@ void TestMainWindowReportTool::reportCommandStartsTheRealTool()
     window->ui->action_rpt->trigger();
     QVERIFY(window->reportToolProcess);
     // The tool's start on a busy machine may take long: its window is waited for, not a fixed time.
-    QVERIFY2(desktop::waitUntil([] { return vorn::findTopLevelWindowByTitle(QStringLiteral("报表工具")) != 0; }),
+    QVERIFY2(LongWait::until([] { return vorn::findTopLevelWindowByTitle(QStringLiteral("报表工具")) != 0; }),
              "the report tool's window did not show");
     window->ui->action_rpt->trigger();
     QCOMPARE(prompter.toasts().last().message, QStringLiteral("报表工具已启动"));
