@@ -2,6 +2,7 @@
 // kept, links under the name replaced as names (planted by another user, when run as root), flushes
 // that fail (injected by the preloaded failsync library), what a killed writer left, long names and
 // libraries that open the file they write by name.
+#include "../../longwait.h"
 #include "replacingfile.h"
 #include "settingsfile.h"
 #include "writertesting.h"
@@ -116,7 +117,7 @@ void writeWhileFlushed(ReplacingFile &writer, const QByteArray &content)
     const long flushes = fileFlushes();
     for (int at = 0; at < content.size(); at += 1 << 20)
         QVERIFY(writer.write(content.constData() + at, 1 << 20));
-    QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fileFlushes() > flushes, LongWait::limitMs);
 }
 
 } // namespace

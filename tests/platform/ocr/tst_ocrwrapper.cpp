@@ -2,6 +2,7 @@
 // block, the JSON result turned into texts, boxes, lines and text files, the image copies the
 // engine receives, and the few turns at recognising that the process gives out.
 
+#include "../../longwait.h"
 #include "ocrengine.h"
 
 #include <QDir>
@@ -508,7 +509,7 @@ void TestOcrWrapper::turnsNestOnOneThread()
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     }
-    QTRY_COMPARE(vorn::RecognitionTurn::held(), vorn::RecognitionTurn::limit() - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::RecognitionTurn::held(), vorn::RecognitionTurn::limit() - 1, LongWait::limitMs);
     std::atomic<bool> done{false};
     std::thread nested([&done] {
         const vorn::RecognitionTurn outer;
@@ -516,7 +517,7 @@ void TestOcrWrapper::turnsNestOnOneThread()
         const vorn::RecognitionTurn innermost;
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, LongWait::limitMs);
     nested.join();
     release = true;
     for (std::thread &t : holders)
@@ -540,7 +541,7 @@ void TestOcrWrapper::turnsAreGivenInTheOrderAsked()
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
-    QTRY_COMPARE(vorn::RecognitionTurn::held(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vorn::RecognitionTurn::held(), 1, LongWait::limitMs);
     std::mutex mutex;
     QVector<int> order;
     std::vector<std::thread> waiters;
@@ -555,7 +556,7 @@ void TestOcrWrapper::turnsAreGivenInTheOrderAsked()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
         asked << i;
-        QTRY_COMPARE(vorn::RecognitionTurn::waiting(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(vorn::RecognitionTurn::waiting(), i + 1, LongWait::limitMs);
     }
     release = true;
     holder.join();

@@ -1,5 +1,6 @@
 // Starts real processes (copies of the shell under names of their own) and checks that the
 // /proc scan finds them and that ending them ends exactly their trees.
+#include "../../longwait.h"
 #include "livingprocess.h"
 #include "processlist.h"
 #include "programpaths.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +20,9 @@
 using namespace vorn;
 
 namespace {
+
+// How long a process started here may take to start, to start its own children or to end.
+constexpr int longWait = LongWait::limitMs;
 
 QList<qint64> childrenOf(qint64 pid)
 {
@@ -82,8 +87,8 @@ void ProcessControlTest::startWithChildren(QProcess *process, const QString &pro
                                            QList<qint64> *children)
 {
     process->start(program, twoSleepingChildren);
-    QVERIFY(process->waitForStarted(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(childrenOf(process->processId()).size(), 2, 10000);
+    QVERIFY(process->waitForStarted(longWait));
+    QTRY_COMPARE_WITH_TIMEOUT(childrenOf(process->processId()).size(), 2, longWait);
     *children = childrenOf(process->processId());
 }
 
@@ -107,8 +112,11 @@ void ProcessControlTest::countsTheProcessorTimeSpent()
     child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     QVERIFY(child.waitForStarted());
     const qint64 pid = child.processId();
+    // A busy machine gives the child a processor in its own time.
     double seconds = 0;
-    for (int i = 0; i < 200 && seconds < 0.3; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (seconds < 0.3 && waited.elapsed() < longWait) {
         QThread::msleep(20);
         seconds = processorSeconds(pid);
     }
@@ -127,7 +135,7 @@ void ProcessControlTest::findsProgramsByNameAndExecutable()
     // Its own process group, so that its sleeping child goes with it at the end.
     OwnedProcess process;
     process.start(program, {"-c", "sleep 300"});
-    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(process.waitForStarted(longWait));
     QVERIFY(isProcessRunning("scanprobe_x7"));
     QVERIFY(isProcessRunning("probe_x"));
     QVERIFY(!isProcessRunning("SCANPROBE_X7"));
@@ -135,7 +143,7 @@ void ProcessControlTest::findsProgramsByNameAndExecutable()
     QCOMPARE(processesWithExecutable(m_dir.filePath("bin/../bin/scanprobe_x7")),
              QList<qint64>{process.processId()});
     QVERIFY(process.killGroup());
-    process.waitForFinished(10000);
+    process.waitForFinished(longWait);
     QVERIFY(processesWithExecutable(program).isEmpty());
 }
 
@@ -149,17 +157,17 @@ void ProcessControlTest::endsOnlyTheProgramsTrees()
     // Its own process group, so that its children go with it at the end.
     OwnedProcess bystander;
     bystander.start("/bin/sh", twoSleepingChildren);
-    QVERIFY(bystander.waitForStarted(10000));
+    QVERIFY(bystander.waitForStarted(longWait));
 
     QCOMPARE(endProgramInstances(program), 3);
-    QVERIFY(target.waitForFinished(10000));
+    QVERIFY(target.waitForFinished(longWait));
     QCOMPARE(target.exitStatus(), QProcess::CrashExit);
     for (const qint64 child : children)
-        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), longWait);
     QVERIFY(isAlive(bystander.processId()));
     QCOMPARE(endProgramInstances(program), 0);
     QVERIFY(bystander.killGroup());
-    bystander.waitForFinished(10000);
+    bystander.waitForFinished(longWait);
 }
 
 void ProcessControlTest::ownedProcessEndsItsWholeGroup()
@@ -172,9 +180,9 @@ void ProcessControlTest::ownedProcessEndsItsWholeGroup()
     QCOMPARE(qint64(::getsid(process.processId())), process.processId());
 
     QVERIFY(process.killGroup());
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(longWait));
     for (const qint64 child : children)
-        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), longWait);
     QVERIFY(!process.killGroup());
 }
 
@@ -182,7 +190,7 @@ void ProcessControlTest::ownedProcessDiscardsUnreadOutput()
 {
     OwnedProcess process;
     process.start("/bin/sh", {"-c", "head -c 200000 /dev/zero; echo failure >&2"});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(longWait));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(process.readAllStandardError().isEmpty());
@@ -199,13 +207,13 @@ void ProcessControlTest::endsTheScanServersOfThisUser()
     startWithChildren(&started, server, &startedChildren);
     qint64 leftover = 0;
     QVERIFY(startProgramDetached(server, {"-c", "sleep 300"}, QString(), &leftover));
-    QTRY_VERIFY_WITH_TIMEOUT(processesWithExecutable(server).contains(leftover), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesWithExecutable(server).contains(leftover), longWait);
 
     endScanServers(&started);
-    QVERIFY(started.waitForFinished(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!isAlive(leftover), 10000);
+    QVERIFY(started.waitForFinished(longWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!isAlive(leftover), longWait);
     for (const qint64 child : startedChildren)
-        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(child), longWait);
     QFile::remove(server);
     QDir().rmdir(QFileInfo(server).absolutePath());
 }
@@ -219,7 +227,7 @@ void ProcessControlTest::startsProgramsWithArgumentsAsGiven()
     QVERIFY(startProgramDetached("/bin/sh", {"-c", "pwd > out.txt; printf '%s' \"$1\" > arg.txt",
                                              "sh", odd}, work, &pid));
     QVERIFY(pid > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/arg.txt"), odd, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/arg.txt"), odd, longWait);
     QCOMPARE(readAll(work + "/out.txt").trimmed(), work);
 }
 
@@ -245,7 +253,7 @@ void ProcessControlTest::startsScriptsByPathOnly()
     file.write("pwd > ran.txt\n");
     file.close();
     QVERIFY(startScriptDetached(script, work));
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/ran.txt").trimmed(), work, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(work + "/ran.txt").trimmed(), work, longWait);
     QVERIFY(!QFile::exists(work + "/x.sh"));
     QVERIFY(!QFile::exists(work + "/x"));
 }
@@ -267,10 +275,10 @@ void ProcessControlTest::opensLocalFilesWithTheDesktop()
     int failures = 0;
     const auto failed = [&failures] { ++failures; };
     QVERIFY(openWithDesktop(document, failed));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), longWait);
     QTRY_COMPARE_WITH_TIMEOUT(readAll(record),
                               QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded) + "|",
-                              10000);
+                              longWait);
     // The handler has ended well: nothing is reported.
     QTest::qWait(300);
     QCOMPARE(failures, 0);
@@ -284,7 +292,7 @@ void ProcessControlTest::opensLocalFilesWithTheDesktop()
     opener.close();
     QVERIFY(openWithDesktop(document, failed));
     QCOMPARE(failures, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(failures, 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(failures, 2, longWait);
     QTest::qWait(300);
     QCOMPARE(failures, 2);
 

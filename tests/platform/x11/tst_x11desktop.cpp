@@ -1,6 +1,7 @@
 // Checks window search, retitling, the system-wide hot key and the screen grab on a real X
 // server. Other X clients are copies of this program started with --hold-key or --window,
 // keys are pressed by xdotool and titles read back by xprop.
+#include "desktopwaits.h"
 #include "qxtglobalshortcut.h"
 #include "screengrab.h"
 #include "windowsearch.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-// How long a wait for the display, another client or the window manager may take. Each wait ends
-// as soon as what it waits for is there: the limit only matters on a machine busy with much else.
-constexpr int longWait = 120000;
+constexpr int longWait = LongWait::limitMs;
 
 QKeySequence nativeKey(const QString &text)
 {
@@ -38,9 +37,17 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The key presses come while xdotool runs, as this program's event loop goes on: a signal may have
+// come before the wait for it begins.
+bool came(const QSignalSpy &spy)
+{
+    return LongWait::until([&spy] { return spy.count() > 0; });
+}
+
 void press(const QString &keys)
 {
-    run("xdotool", {"key", keys});
+    if (!desktop::xdotool({"key", keys}))
+        qWarning() << "xdotool key" << keys << "failed";
 }
 
 // Another X client: a copy of this program that holds a key or shows a window, and
@@ -203,7 +210,7 @@ void X11DesktopTest::pressedKeyActivates()
     QCOMPARE(shortcut.shortcut().toString(), key);
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press(typed);
-    QVERIFY(activated.wait(longWait));
+    QVERIFY(came(activated));
     QCOMPARE(activated.count(), 1);
 }
 
@@ -217,7 +224,7 @@ void X11DesktopTest::locksDoNotHideTheKey()
     press("F1");
     press("Num_Lock");
     press("Caps_Lock");
-    QVERIFY(activated.wait(longWait));
+    QVERIFY(came(activated));
 }
 
 // Key events arrive in order, so once the enabled key has answered, the disabled one
@@ -234,12 +241,12 @@ void X11DesktopTest::disabledShortcutStaysSilent()
     QSignalSpy markerSpy(&marker, &QxtGlobalShortcut::activated);
     press("F8");
     press("F9");
-    QVERIFY(markerSpy.wait(longWait));
+    QVERIFY(came(markerSpy));
     QCOMPARE(quietSpy.count(), 0);
 
     quiet.setEnabled(true);
     press("F8");
-    QVERIFY(quietSpy.wait(longWait));
+    QVERIFY(came(quietSpy));
 }
 
 void X11DesktopTest::keyHeldElsewhereIsRefused()
@@ -258,7 +265,7 @@ void X11DesktopTest::keyHeldElsewhereIsRefused()
     QTRY_VERIFY_WITH_TIMEOUT(shortcut.setShortcut(nativeKey("F2")), longWait);
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press("F2");
-    QVERIFY(activated.wait(longWait));
+    QVERIFY(came(activated));
 }
 
 void X11DesktopTest::changingTheKeyReleasesTheOldOne()
@@ -270,7 +277,7 @@ void X11DesktopTest::changingTheKeyReleasesTheOldOne()
     QCOMPARE(holder.answer(), QString("held"));
     QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
     press("F4");
-    QVERIFY(activated.wait(longWait));
+    QVERIFY(came(activated));
     {
         QxtGlobalShortcut scoped;
         QVERIFY(scoped.setShortcut(nativeKey("F6")));

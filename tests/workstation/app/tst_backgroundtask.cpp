@@ -1,4 +1,5 @@
 // The background task runner: a job on the pool behind the modal waiting dialog.
+#include "../../longwait.h"
 #include "backgroundtask.h"
 #include "uihelper.h"
 #include "waitingdlg.h"
@@ -26,11 +27,13 @@ QString progressText(WaitingDlg *dialog)
     return dialog->findChild<QLabel *>(QStringLiteral("label_2"))->text();
 }
 
-// Waits on a worker thread until the test lets it go (or a generous guard runs out, so a broken
-// runner fails the test instead of hanging it).
+// Waits on a worker thread until the test lets it go (or a generous guard of real time runs out,
+// so a broken runner fails the test instead of hanging it; a busy machine can take long to let go).
 void waitFor(const std::atomic<bool> &flag)
 {
-    for (int i = 0; i < 2000 && !flag; ++i)
+    QElapsedTimer waited;
+    waited.start();
+    while (!flag && waited.elapsed() < LongWait::limitMs)
         QThread::msleep(5);
 }
 

@@ -342,6 +342,9 @@ private slots:
         f.view.setDotVisible(true);
         PaintCounter counter;
         f.view.viewport()->installEventFilter(&counter);
+        // The markers shown are painted (whenever a busy machine gets to it); after that nothing is
+        // left to paint.
+        QTRY_VERIFY(counter.paints > 0);
         QTest::qWait(100);
         const int settled = counter.paints;
         QTest::qWait(200);

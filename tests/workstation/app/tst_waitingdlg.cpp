@@ -95,9 +95,16 @@ private slots:
             job.reportFinished();
         });
 
-        QTimer::singleShot(300, &dlg, [&dlg] {
+        // Cancelled once the job has shown that it runs (a busy machine may start it late).
+        QTimer cancel;
+        cancel.setInterval(10);
+        QObject::connect(&cancel, &QTimer::timeout, &dlg, [&cancel, &dlg, &seen] {
+            if (seen.isEmpty())
+                return;
+            cancel.stop();
             dlg.findChild<QPushButton *>("pushButton")->click();
         });
+        cancel.start();
         QCOMPARE(dlg.exec(), int(QDialog::Accepted));
         QVERIFY(cancelled);
         QVERIFY(steps < 100000);

@@ -1,11 +1,13 @@
 // The workstation program started for real: it logs into its program folder, creates settings.ini
 // with the defaults it writes back and keeps values already there, and an ending signal from
 // outside ends it with its scan server.
+#include "../../longwait.h"
 #include "../../platform/process/livingprocess.h"
 #include "processlist.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
@@ -21,9 +23,18 @@ namespace {
 
 const QString program = QStringLiteral(VORN_BIN_DIR "/corvane_vorn");
 
+// How long the program may take to start, to build its window or to end.
+constexpr int longWait = LongWait::limitMs;
+
 QString todaysLog(const QString &home)
 {
     return home + "/log/log" + QDate::currentDate().toString("yyyyMMdd") + ".txt";
+}
+
+bool logSays(const QString &home, const QByteArray &line)
+{
+    QFile log(todaysLog(home));
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
 }
 
 // Starts the workstation on its own program folder and waits until its window is built.
@@ -35,18 +46,19 @@ bool runUntilReady(const QString &home, QByteArray *errors)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(program, QStringList());
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(longWait))
         return false;
     bool ready = false;
-    for (int i = 0; i < 200 && !ready; ++i) {
-        QFile log(todaysLog(home));
-        ready = log.open(QIODevice::ReadOnly) && log.readAll().contains("workstation window ready");
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready && waited.elapsed() < longWait) {
+        ready = logSays(home, "workstation window ready");
         if (!ready && p.waitForFinished(50))
             break; // it died
     }
     const bool running = p.state() == QProcess::Running;
     p.kill();
-    p.waitForFinished(5000);
+    p.waitForFinished(longWait);
     // A killed workstation cannot end the scan server it started.
     vorn::endProgramInstances(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"));
     *errors = p.readAllStandardError();
@@ -127,13 +139,14 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         workstation.setProcessEnvironment(env);
         workstation.start(program, QStringList());
-        QVERIFY(workstation.waitForStarted(5000));
+        QVERIFY(workstation.waitForStarted(longWait));
         const QString server = QFileInfo(QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow")).canonicalFilePath();
         qint64 serverPid = 0;
         bool ready = false;
-        for (int i = 0; i < 600 && (!serverPid || !ready); ++i) {
-            QFile log(todaysLog(home.path()));
-            ready = ready || (log.open(QIODevice::ReadOnly) && log.readAll().contains("workstation window ready"));
+        QElapsedTimer waited;
+        waited.start();
+        while ((!serverPid || !ready) && waited.elapsed() < longWait) {
+            ready = ready || logSays(home.path(), "workstation window ready");
             for (const vorn::ProcessEntry &p : vorn::userProcesses()) {
                 if (p.parentPid == workstation.processId() && QFileInfo(p.executable).canonicalFilePath() == server)
                     serverPid = p.pid;
@@ -144,7 +157,7 @@ private slots:
         // Whatever happens below, no server of this test is left behind.
         const auto cleanUp = qScopeGuard([&workstation, &serverPid] {
             workstation.kill();
-            workstation.waitForFinished(5000);
+            workstation.waitForFinished(longWait);
             if (serverPid && isAlive(serverPid))
                 ::kill(pid_t(serverPid), SIGKILL);
         });
@@ -152,10 +165,10 @@ private slots:
         // Past the window's start: the signal reaches the running event loop.
         QTest::qWait(500);
         QVERIFY(::kill(pid_t(workstation.processId()), signalNumber) == 0);
-        QVERIFY(workstation.waitForFinished(30000));
+        QVERIFY(workstation.waitForFinished(longWait));
         QCOMPARE(workstation.exitStatus(), QProcess::NormalExit);
         QCOMPARE(workstation.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(serverPid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(serverPid), longWait);
         QFile log(todaysLog(home.path()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains(QByteArray("ending on signal ") + QByteArray::number(signalNumber)));

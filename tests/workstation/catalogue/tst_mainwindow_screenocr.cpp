@@ -1,6 +1,7 @@
 // The OCR screenshot tool on a real X display with a window manager: xdotool presses the hot key
 // and drags over text rendered on the screen, and the recognised text reaches the clipboard, also
 // from a box drawn tight round a small title.
+#include "../../platform/x11/desktopwaits.h"
 #include "../mainwindow/keyholder.h"
 #include "../mainwindow/mainwindowfixture.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QFontMetrics>
 #include <QPixmap>
@@ -28,39 +30,81 @@
 
 namespace {
 
-// Runs xdotool while this program's event loop goes on, so its windows see and paint each step.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForStarted(5000))
-        return false;
-    QTest::qWaitFor([&tool] { return tool.state() == QProcess::NotRunning; }, 30000);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+constexpr int longWait = LongWait::limitMs;
+
+using desktop::xdotool;
 
 bool press(const QString &key)
 {
     return xdotool({QStringLiteral("key"), key});
 }
 
-// Drags over the rendered text; the pauses let the capture window paint the selection it hands out.
-bool dragOver()
+CaptureScreen *openCapture();
+
+// Sees a widget paint after the pointer has moved to a point of the screen.
+class PaintAfterMove : public QObject
 {
-    return xdotool({"mousemove", "300", "300", "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mousemove", "600",
-                    "370", "sleep", "0.3", "mousemove", "900", "440", "sleep", "0.5", "mouseup", "1"});
+public:
+    PaintAfterMove(QWidget *widget, const QPoint &to) : m_to(to) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->globalPos() == m_to)
+            m_moved = true;
+        else if (event->type() == QEvent::Paint && m_moved)
+            painted = true;
+        return false;
+    }
+
+private:
+    QPoint m_to;
+    bool m_moved = false;
+};
+
+QStringList moveTo(const QPoint &point)
+{
+    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 
-CaptureScreen *openCapture();
+// Drags with the left button over the open capture from one point of the screen to another, by way
+// of a third. The capture hands out the selection it painted last: the button is let go once it has
+// painted the pointer's last place.
+bool drag(const QPoint &from, const QPoint &by, const QPoint &to)
+{
+    CaptureScreen *capture = openCapture();
+    if (!capture)
+        return false;
+    PaintAfterMove seen(capture, to);
+    if (!xdotool(moveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + moveTo(by) + moveTo(to)))
+        return false;
+    return LongWait::until([&seen] { return seen.painted; }) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// Drags over the rendered text.
+bool dragOver()
+{
+    return drag(QPoint(300, 300), QPoint(600, 370), QPoint(900, 440));
+}
 
 // F1 opens a capture window, shown and active.
 bool openByHotKey()
 {
     if (!press(QStringLiteral("F1")))
         return false;
-    if (!QTest::qWaitFor([] { return openCapture() != nullptr; }, 10000))
+    if (!LongWait::until([] { return openCapture() != nullptr; }))
         return false;
-    return QTest::qWaitForWindowExposed(openCapture()) && QTest::qWaitForWindowActive(openCapture());
+    return QTest::qWaitForWindowExposed(openCapture(), longWait) && QTest::qWaitForWindowActive(openCapture(), longWait);
+}
+
+// Shows a page of text on the screen, white where ground shows at its corner, and waits until the
+// screen (as a capture grabs it) shows it.
+bool showPage(QWidget &page)
+{
+    page.show();
+    return QTest::qWaitForWindowExposed(&page, longWait)
+           && LongWait::until([&page] { return desktop::screenShows(page.mapToGlobal(QPoint(4, 4)), Qt::white); });
 }
 
 CaptureScreen *openCapture()
@@ -140,36 +184,33 @@ private slots:
         page.setWindowFlags(Qt::FramelessWindowHint);
         page.setStyleSheet(QStringLiteral("background: white; color: black; font-size: 48px; padding: 20px;"));
         page.setGeometry(300, 300, 600, 140);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(300);
+        QVERIFY(showPage(page));
         QApplication::clipboard()->setText(QStringLiteral("before"));
 
         QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
-        QVERIFY(QTest::qWaitForWindowExposed(openCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(openCapture(), longWait);
+        QVERIFY(QTest::qWaitForWindowExposed(openCapture(), longWait));
         // A second F1 while the capture is open starts nothing.
-        QVERIFY(press(QStringLiteral("F1")));
-        QTest::qWait(300);
+        QVERIFY(desktop::pressAndSettle(QStringLiteral("F1")));
         QCOMPARE(openCaptures(), 1);
 
         QVERIFY(dragOver());
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QStringLiteral("2024/03/05"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QStringLiteral("2024/03/05"), longWait);
         // The end is seen: a toast with the start of what was copied.
-        QTRY_VERIFY(!m_prompter->toasts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompter->toasts().isEmpty(), longWait);
         QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("已复制：2024/03/05"));
         QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#0000FF"));
-        QTRY_VERIFY(!window.screenCaptureOpen);
-        QTRY_COMPARE(openCaptures(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(openCaptures(), 0, longWait);
 
         // With the date switch off the text comes as recognised.
         setDateRule(window, false, QStringLiteral("yyyy/MM/dd"));
         QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
-        QVERIFY(QTest::qWaitForWindowExposed(openCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(openCapture(), longWait);
+        QVERIFY(QTest::qWaitForWindowExposed(openCapture(), longWait));
         QVERIFY(dragOver());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().remove(QLatin1Char(' ')), QStringLiteral("2024年3月5日"),
-                                  60000);
+                                  longWait);
     }
 
     void escapeAndWindowManagerCloseLeaveTheToolReady()
@@ -178,17 +219,17 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("kept"));
         QVERIFY(openByHotKey());
         QVERIFY(press(QStringLiteral("Escape")));
-        QTRY_VERIFY(!window.screenCaptureOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
         // Closed by the window manager (its close key): no result, and the next F1 captures again.
         QVERIFY(openByHotKey());
         QVERIFY(press(QStringLiteral("alt+F4")));
-        QTRY_VERIFY(!window.screenCaptureOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
         QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
+        QTRY_VERIFY_WITH_TIMEOUT(openCapture(), longWait);
         openCapture()->close();
-        QTRY_VERIFY(!window.screenCaptureOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
     }
 
     void switchingOffAndOnActsAtOnce()
@@ -196,23 +237,21 @@ private slots:
         putSetting(SettingsKey::ocrEnabled, false);
         MainWindow window;
         QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具（已禁用）"));
-        QVERIFY(press(QStringLiteral("F1")));
-        QTest::qWait(300);
+        QVERIFY(desktop::pressAndSettle(QStringLiteral("F1")));
         QCOMPARE(openCaptures(), 0);
 
         window.ui->action_ocr->trigger();
         QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F1"));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::ocrEnabled).toBool(), true);
         QVERIFY(press(QStringLiteral("F1")));
-        QTRY_VERIFY(openCapture());
+        QTRY_VERIFY_WITH_TIMEOUT(openCapture(), longWait);
         openCapture()->close();
-        QTRY_VERIFY(!window.screenCaptureOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
 
         window.ui->action_ocr->trigger();
         QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具（已禁用）"));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::ocrEnabled).toBool(), false);
-        QVERIFY(press(QStringLiteral("F1")));
-        QTest::qWait(300);
+        QVERIFY(desktop::pressAndSettle(QStringLiteral("F1")));
         QCOMPARE(openCaptures(), 0);
         window.ui->action_ocr->trigger();
     }
@@ -229,9 +268,9 @@ private slots:
         QCOMPARE(window.ui->menu_ocr->title(), QStringLiteral("OCR截屏工具 &F4"));
         QCOMPARE(SettingsHelper::getSettingsValue(SettingsKey::ocrHotkey).toString(), QStringLiteral("F4"));
         QVERIFY(press(QStringLiteral("F4")));
-        QTRY_VERIFY(openCapture());
+        QTRY_VERIFY_WITH_TIMEOUT(openCapture(), longWait);
         openCapture()->close();
-        QTRY_VERIFY(!window.screenCaptureOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
 
         changeHotKey(window, QStringLiteral("F3"));
         QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("修改失败"));
@@ -266,20 +305,15 @@ private slots:
         page.setContentsMargins(0, 0, 0, 0);
         page.setPixmap(picture);
         page.setGeometry(300, 300, 600, 140);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(300);
+        QVERIFY(showPage(page));
         const QRect ink = drawn.translated(origin).translated(page.mapToGlobal(QPoint(0, 0)));
         const QRect box(ink.center() - QPoint(123, 11), QSize(246, 23));
         QVERIFY(box.contains(ink));
         QApplication::clipboard()->setText(QStringLiteral("before"));
         m_prompter->clear();
         QVERIFY(openByHotKey());
-        QVERIFY(xdotool({"mousemove", QString::number(box.left()), QString::number(box.top()), "sleep", "0.3",
-                         "mousedown", "1", "sleep", "0.3", "mousemove", QString::number(box.center().x()),
-                         QString::number(box.center().y()), "sleep", "0.3", "mousemove",
-                         QString::number(box.right()), QString::number(box.bottom()), "sleep", "0.5", "mouseup", "1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, 60000);
+        QVERIFY(drag(box.topLeft(), box.center(), box.bottomRight()));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.screenCaptureOpen, longWait);
         QCOMPARE(QApplication::clipboard()->text().remove(QLatin1Char(' ')), QString(title).remove(QLatin1Char(' ')));
         QVERIFY(!m_prompter->toasts().isEmpty());
         QVERIFY(m_prompter->toasts().last().message.startsWith(QStringLiteral("已复制：档案数字化")));

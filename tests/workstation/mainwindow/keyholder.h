@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../longwait.h"
 #include "qxtglobalshortcut.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    static constexpr int startLimit = 120000;
+    static constexpr int startLimit = LongWait::limitMs;
     QProcess m_process;
     bool m_held = false;
 };

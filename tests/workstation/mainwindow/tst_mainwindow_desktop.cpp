@@ -2,6 +2,7 @@
 // by the title row, the system-wide OCR hot key, the screen capture, the external tool whose
 // window is found by its title and retitled, and the desktop's folder handler failing.
 #include "mainwindowfixture.h"
+#include "../../platform/x11/desktopwaits.h"
 
 #include "capturescreen.h"
 #include "keyholder.h"
@@ -14,11 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -28,9 +29,7 @@
 
 namespace {
 
-// How long a wait for the display, another client or the window manager may take. Each wait ends
-// as soon as what it waits for is there: the limit only matters on a machine busy with much else.
-constexpr int longWait = 120000;
+constexpr int longWait = LongWait::limitMs;
 
 // Sends one mouse event to a window at a point given in its coordinates when the gesture began
 // (origin: the window's global position then), as the pointer would deliver it.
@@ -42,24 +41,6 @@ void sendMouse(QWidget *window, QEvent::Type type, const QPoint &local, Qt::Mous
     const QPoint global = origin + local;
     QMouseEvent event(type, window->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(window, &event);
-}
-
-// The window's position once the window manager has stopped moving it (unchanged for half a second).
-QPoint settledPosition(QWidget *window)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QPoint last = window->pos();
-    QElapsedTimer still;
-    still.start();
-    while (still.elapsed() < 500 && waited.elapsed() < longWait) {
-        QTest::qWait(50);
-        if (window->pos() != last) {
-            last = window->pos();
-            still.restart();
-        }
-    }
-    return last;
 }
 
 void drag(QWidget *window, const QPoint &from, const QPoint &to)
@@ -86,30 +67,6 @@ bool triggerEndingAnyWait(QAction *launcher, int waitMs)
     guard.start(waitMs);
     launcher->trigger();
     return closed;
-}
-
-// Bounded: on a busy display xdotool can wait a long time for what it asked of the window manager,
-// so that a caller asking again does not wait for the first answer.
-bool runTool(const QStringList &arguments, QByteArray *output = nullptr, int timeoutMs = longWait)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(longWait);
-        return false;
-    }
-    if (output)
-        *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// Asks the window manager to activate a window and says whether it is the active one now.
-bool activateWindow(WId window)
-{
-    runTool({QStringLiteral("windowactivate"), QString::number(window)}, nullptr, 10000);
-    QByteArray active;
-    return runTool({QStringLiteral("getactivewindow")}, &active, 10000) && active.trimmed().toULongLong() == window;
 }
 
 // Another X client with a window of the given title: xmessage.
@@ -200,19 +157,30 @@ void TestMainWindowDesktop::dragsByTitleRowOnly()
     const QPoint title(window.ui->widget_top->width() / 2, window.ui->widget_top->height() / 2);
     drag(&window, title, title + QPoint(60, 30));
     QTRY_COMPARE_WITH_TIMEOUT(window.pos(), QPoint(110, 70), longWait);
+    // The window manager's answers to the drag's moves come in their own time: a late answer to the
+    // first would move the window back for a moment. Once it has answered the last, nothing moves it.
+    QVERIFY(LongWait::until([&window] { return desktop::placedAt(&window, QPoint(110, 70)); }));
 
+    // A move the window made at once shows in its position at once; one put off a little, after the
+    // wait (nothing else is left to move it now).
     const QPoint below(title.x(), window.ui->widget_top->height() + 200);
     drag(&window, below, below + QPoint(80, 80));
-    QTest::qWait(200);
     QCOMPARE(window.pos(), QPoint(110, 70));
-
-    // Maximised, the title row does not move the window.
-    window.showMaximized();
-    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), longWait);
-    const QPoint maximisedAt = settledPosition(&window);
-    drag(&window, title, title + QPoint(60, 30));
     QTest::qWait(200);
+    QVERIFY(desktop::placedAt(&window, QPoint(110, 70)));
+
+    // Maximised, the title row does not move the window. The window manager marks the window
+    // maximised and makes it fill the work area in its own order and time; once it fills it, it stays.
+    window.showMaximized();
+    const QRect workArea = window.screen()->availableGeometry();
+    QVERIFY(LongWait::until([&window, &workArea] {
+        return window.isMaximized() && desktop::placedAt(&window, workArea.topLeft()) && window.size() == workArea.size();
+    }));
+    const QPoint maximisedAt = workArea.topLeft();
+    drag(&window, title, title + QPoint(60, 30));
     QCOMPARE(window.pos(), maximisedAt);
+    QTest::qWait(200);
+    QVERIFY(desktop::placedAt(&window, maximisedAt));
 }
 
 void TestMainWindowDesktop::hotKeyFiresInOtherClient()
@@ -225,15 +193,23 @@ void TestMainWindowDesktop::hotKeyFiresInOtherClient()
 
     OtherClient other(QStringLiteral("focus elsewhere"));
     QVERIFY(other.started());
-    // Another client's window may take a while to map on a busy machine: the waits are long.
+    // Each step waits for the server to show what it needs: the other window mapped with its title,
+    // then made the active one by the window manager (which may not have taken the window when first
+    // asked: it is asked again until it has), then this window told it has lost the focus.
     WId otherWindow = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((otherWindow = vorn::findTopLevelWindowByTitle(QStringLiteral("focus elsewhere"))) != 0,
-                             longWait);
-    // The window manager may not have taken the new window yet: ask again until it is active.
-    QTRY_VERIFY_WITH_TIMEOUT(activateWindow(otherWindow), longWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isActiveWindow(), longWait);
-    QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F1")}));
-    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, longWait);
+    QVERIFY2(LongWait::until([&otherWindow] {
+                 return (otherWindow = desktop::viewableWindowTitled(QStringLiteral("focus elsewhere"))) != 0;
+             }),
+             "the other client's window did not show");
+    QVERIFY2(LongWait::until([otherWindow] {
+                 desktop::askToActivate(otherWindow);
+                 return desktop::activeWindow() == otherWindow;
+             }),
+             "the window manager did not make the other client's window the active one");
+    QVERIFY2(LongWait::until([&window] { return !window.isActiveWindow(); }), "the main window kept the focus");
+    QVERIFY(desktop::xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+    QVERIFY2(LongWait::until([&activated] { return activated.count() > 0; }), "the hot key did not fire");
+    QCOMPARE(activated.count(), 1);
 }
 
 // A key another program holds cannot be had: the window starts all the same, with the key in its
@@ -251,8 +227,7 @@ void TestMainWindowDesktop::heldKeyFailsCleanly()
         // Connected once all the same, so that a later change of key captures.
         QCOMPARE(ReceiverCount::of(window.ocrShortcut, SIGNAL(activated())), 1);
         QSignalSpy activated(window.ocrShortcut, &QxtGlobalShortcut::activated);
-        QVERIFY(runTool({QStringLiteral("key"), QStringLiteral("F3")}));
-        QTest::qWait(300);
+        QVERIFY(desktop::pressAndSettle(QStringLiteral("F3")));
         QCOMPARE(activated.count(), 0);
     }
 }

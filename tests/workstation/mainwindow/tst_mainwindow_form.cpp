@@ -1,6 +1,7 @@
 // The main window offscreen: the form as built, the window after its start-up, the settings and
 // system menus, closing, the report tool, the launchers and the small windows.
 #include "mainwindowfixture.h"
+#include "../../longwait.h"
 
 #include "aboutusdlg.h"
 #include "capturescreen.h"
@@ -617,7 +618,7 @@ void TestMainWindowForm::closeAsksFirst()
     m_prompter->answerQuestion(QMessageBox::Ok);
     window->ui->btn_close->click();
     QVERIFY(!window->isVisible());
-    QVERIFY(server->waitForFinished(5000));
+    QVERIFY(server->waitForFinished(LongWait::limitMs));
     window.reset();
 }
 
@@ -645,12 +646,12 @@ void TestMainWindowForm::reportToolStartsOnce()
     window->ui->action_rpt->trigger();
     QCOMPARE(m_prompter->toasts().last().message, QStringLiteral("报表工具已启动"));
     QCOMPARE(m_prompter->toasts().last().textColor, QStringLiteral("#FF0000"));
-    QTRY_VERIFY(QFileInfo(record).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, LongWait::limitMs);
 
     // After the tool has gone, the next command starts it again with the same process object.
     QProcess *process = window->reportToolProcess;
     process->kill();
-    QVERIFY(process->waitForFinished(5000));
+    QVERIFY(process->waitForFinished(LongWait::limitMs));
     window->ui->action_rpt->trigger();
     QCOMPARE(window->reportToolProcess, process);
     QVERIFY(process->processId() > 0);
@@ -658,7 +659,7 @@ void TestMainWindowForm::reportToolStartsOnce()
         QFile lines(record);
         return lines.open(QIODevice::ReadOnly) ? lines.readAll().count('\n') : 0;
     };
-    QTRY_COMPARE(runs(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(runs(), 2, LongWait::limitMs);
     process->kill();
     process->waitForFinished(5000);
     QDir::setCurrent(oldCwd);

@@ -1,6 +1,7 @@
 // The main window as an operator first meets it on a real X display with a window manager: the
 // splash, the image toolbar's captions and menu indicators, its overflow menu, the shortcut dock.
 #include "mainwindowfixture.h"
+#include "../../longwait.h"
 
 #include "imagetoolbar.h"
 #include "loading.h"
@@ -113,7 +114,8 @@ void TestMainWindowOperator::splashPaintedFromFirstFrame()
 {
     Loading splash(QStringLiteral(":/images/welcome.jpg"));
     splash.move(100, 100);
-    splash.showPainted();
+    // The program gives the display two seconds to show the splash; a busy test machine may take longer.
+    splash.showPainted(LongWait::limitMs);
     QVERIFY(splash.windowHandle()->isExposed());
     const QImage onScreen = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, splash.x(), splash.y(), splash.width(), splash.height())
@@ -137,7 +139,7 @@ void TestMainWindowOperator::dockHiddenAtStart()
 {
     MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, LongWait::limitMs));
     QVERIFY(window.ui->dockWidget->isHidden());
     QVERIFY(!window.ui->action_view_shortcut->isChecked());
     window.ui->action_view_shortcut->trigger();
@@ -149,8 +151,8 @@ void TestMainWindowOperator::toolbarCaptionsFitTheirButtons()
 {
     MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.isMaximized());
+    QVERIFY(QTest::qWaitForWindowExposed(&window, LongWait::limitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), LongWait::limitMs);
     const QList<QToolButton *> buttons = barButtons(window.imageToolBar);
     QVERIFY(buttons.size() > 20);
     for (QToolButton *button : buttons) {
@@ -168,7 +170,7 @@ void TestMainWindowOperator::indicatorsCoverNoTextOrIcon()
 {
     MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, LongWait::limitMs));
     window.imageToolBar->setEnabled(true);
     int probed = 0;
     for (QToolButton *button : barButtons(window.imageToolBar)) {
@@ -214,10 +216,10 @@ void TestMainWindowOperator::overflowMenuHoldsEveryHiddenButton()
 {
     MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, LongWait::limitMs));
     window.imageToolBar->setEnabled(true);
     window.imageToolBar->setMaximumWidth(300);
-    QTRY_VERIFY(window.imageToolbar->binaryButton->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(window.imageToolbar->binaryButton->isHidden(), LongWait::limitMs);
     QMenu *menu = window.imageToolbar->overflowMenu();
     QVERIFY(menu);
     QVERIFY(QMetaObject::invokeMethod(menu, "aboutToShow"));

@@ -1,6 +1,7 @@
 // The workstation's report command with the real report tool beside this test program, on an X
 // display of the test's own: one window "报表工具" comes, and the tool keeps its files beside itself.
 #include "mainwindowfixture.h"
+#include "../../longwait.h"
 
 #include "mainwindow.h"
 #include "programpaths.h"
@@ -49,7 +50,9 @@ void TestMainWindowReportTool::reportCommandStartsTheRealTool()
     auto window = std::make_unique<MainWindow>();
     window->ui->action_rpt->trigger();
     QVERIFY(window->reportToolProcess);
-    QTRY_VERIFY_WITH_TIMEOUT(vorn::findTopLevelWindowByTitle(QStringLiteral("报表工具")) != 0, 30000);
+    // The tool's start on a busy machine may take long: its window is waited for, not a fixed time.
+    QVERIFY2(LongWait::until([] { return vorn::findTopLevelWindowByTitle(QStringLiteral("报表工具")) != 0; }),
+             "the report tool's window did not show");
     window->ui->action_rpt->trigger();
     QCOMPARE(prompter.toasts().last().message, QStringLiteral("报表工具已启动"));
     QCOMPARE(window->reportToolProcess->state(), QProcess::Running);
