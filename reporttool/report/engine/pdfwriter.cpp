@@ -242,6 +242,16 @@ QList<BaseDesignIntf *> paintedChildren(BaseDesignIntf *item)
     return children;
 }
 
+// What the item paints over, in its own units: a picture not scaled may reach over its rectangle.
+QRectF paintedRect(BaseDesignIntf *item)
+{
+    auto *picture = qobject_cast<ImageItem *>(item);
+    if (!picture)
+        return item->rect();
+    const ImageItem::Placement place = picture->placement(picture->paintedSize(picture->effectiveImage().size()));
+    return item->rect().united(QRectF(place.at, place.source.size()));
+}
+
 bool isOpaque(const QColor &colour)
 {
     return colour.alpha() == 255;
@@ -1158,7 +1168,7 @@ bool PdfWriter::paintItem(Content &content, BaseDesignIntf *item, const QPointF 
     const bool clips = item->flags() & QGraphicsItem::ItemClipsChildrenToShape;
     const QRectF own = item->rect();
     const bool clipNeeded = clips && std::any_of(children.cbegin(), children.cend(), [&own](BaseDesignIntf *child) {
-                                return !own.contains(child->mapRectToParent(child->rect()));
+                                return !own.contains(child->mapRectToParent(paintedRect(child)));
                             });
     const GraphicsState saved = content.state;
     if (clipNeeded) {

@@ -112,7 +112,7 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format)
     if (!picture.isNull() && cost < sharedPixelsLimit) {
         QMutexLocker locked(&pictures.lock);
         pictures.decoded.insert(key, new QImage(picture), int(qMax<qint64>(cost, 1)));
-        if (reader.format() == "jpeg" && data.size() < sharedJpegLimit)
+        if (data.startsWith("\xff\xd8\xff") && data.size() < sharedJpegLimit)
             pictures.jpegs.insert(picture.cacheKey(), new QByteArray(data), qMax(data.size(), 1));
     }
     return picture;
