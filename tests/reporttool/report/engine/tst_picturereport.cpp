@@ -84,8 +84,8 @@ void TestPictureReport::picturesOfEveryRowAreNotHeldOnceEach()
     QVERIFY(text.contains(QLatin1String("A001-003000")));
 }
 
-// 20,000 rows: about 90 MiB at the peak, every page let go once written, each of the 16 pictures
-// written once; printed from pages kept until the end, the export took 175.
+// 20,000 rows: about 87 MiB at the peak, every page let go once written, each of the 16 pictures
+// written once; printed by Qt's printer from pages kept until the end, the export took 178.
 void TestPictureReport::pagesOfPicturesAreNotKeptUntilTheEnd()
 {
     QVERIFY(m_dir.isValid());
