@@ -3,6 +3,7 @@
 #include "banddesignintf.h"
 #include "barcodeitem.h"
 #include "imageitem.h"
+#include "jpegframe.h"
 #include "pageitemdesignintf.h"
 #include "pictureitems.h"
 #include "printedtexts.h"
@@ -273,57 +274,17 @@ bool framePainted(const BaseDesignIntf *item)
     return true;
 }
 
-// The frame of a JPEG file as a PDF reader takes it over as it stands: eight bits a component,
-// one component (grey) or three (YCbCr, as a PDF reader and Qt's decoder both read three
-// components unless an Adobe marker says otherwise). Anything else reads as no frame.
-struct JpegFrame
+// Whether a PDF reader takes the JPEG file's frame as Qt's decoder reads it: eight bits a
+// component, baseline or progressive, one component (grey) or three read as YCbCr (a reader and
+// the decoder both do unless an Adobe marker says otherwise; components named R, G and B the
+// decoder reads as RGB, a reader not).
+bool readsAsDecoded(const QByteArray &jpeg, const JpegFrame &frame)
 {
-    int components = 0;
-    int width = 0;
-    int height = 0;
-};
-
-JpegFrame jpegFrame(const QByteArray &jpeg)
-{
-    const auto *p = reinterpret_cast<const uchar *>(jpeg.constData());
-    const int n = jpeg.size();
-    if (n < 4 || p[0] != 0xff || p[1] != 0xd8)
-        return {};
-    int i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xff)
-            return {};
-        const uchar marker = p[i + 1];
-        if (marker == 0xff) {
-            ++i;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
-            i += 2;
-            continue;
-        }
-        if (marker == 0xd9 || marker == 0xda)
-            return {};
-        const int length = (p[i + 2] << 8) | p[i + 3];
-        if (length < 2 || i + 2 + length > n)
-            return {};
-        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2) {
-            if (length < 8 || p[i + 4] != 8)
-                return {};
-            JpegFrame frame{p[i + 9], (p[i + 7] << 8) | p[i + 8], (p[i + 5] << 8) | p[i + 6]};
-            if (frame.components != 1 && frame.components != 3)
-                return {};
-            // Components named R, G and B are read as RGB by Qt's decoder, as YCbCr by a PDF reader.
-            if (frame.components == 3 && length >= 17 && p[i + 10] == 'R' && p[i + 13] == 'G' && p[i + 16] == 'B')
-                return {};
-            return frame;
-        }
-        // Lossless, hierarchical and arithmetic-coded frames.
-        if (marker >= 0xc3 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
-            return {};
-        i += 2 + length;
-    }
-    return {};
+    if (!jpeg.startsWith("\xff\xd8") || !frame.end || frame.precision != 8 || frame.marker > 0xC2)
+        return false;
+    if (frame.components == 1)
+        return true;
+    return frame.components == 3 && frame.componentIds != "RGB";
 }
 
 // Whether the picture item is painted here as it paints itself: opaque, by itself, not by the host.
@@ -983,8 +944,8 @@ int PdfWriter::pictureObject(const QImage &picture)
     QByteArray dictionary = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
                             + QByteArray::number(height) + " /BitsPerComponent 8";
     const QByteArray jpeg = sharedPictureJpeg(picture);
-    const JpegFrame frame = jpegFrame(jpeg);
-    const bool passed = frame.width == width && frame.height == height && frame.components > 0;
+    const JpegFrame frame = jpegFrameOf(jpeg);
+    const bool passed = readsAsDecoded(jpeg, frame) && frame.width == width && frame.height == height;
     if (passed) {
         // The file's own bytes, which decode to the picture's pixels.
         data = jpeg;

@@ -169,7 +169,7 @@ QSize ImageItem::paintedSize(const QSize &picture) const
         return picture;
     const QSize room(int(rect().width()), int(rect().height()));
     if (room.isEmpty())
-        return QSize();
+        return QSize(0, 0);
     QSize scaled = picture.scaled(room, m_keepAspectRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
     return QSize(std::max(scaled.width(), 1), std::max(scaled.height(), 1));
 }

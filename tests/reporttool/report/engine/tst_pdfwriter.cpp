@@ -5,7 +5,6 @@
 // through the printer instead.
 #include "barcodeitem.h"
 #include "imageitem.h"
-#include "pageitemdesignintf.h"
 #include "pdfexporter.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
@@ -65,21 +64,6 @@ bool readsAlike(const QString &printed, const QString &written, QString *why)
         return false;
     }
     return true;
-}
-
-// The items of the report's first page of the type, bands and their items searched through.
-template<typename Item>
-QList<Item *> itemsOf(ReportEnginePrivate *report)
-{
-    QList<Item *> found;
-    QList<BaseDesignIntf *> pending{report->pageAt(0)->pageItem()};
-    while (!pending.isEmpty()) {
-        BaseDesignIntf *item = pending.takeFirst();
-        if (auto *wanted = qobject_cast<Item *>(item))
-            found.append(wanted);
-        pending += item->childDesignItems();
-    }
-    return found;
 }
 
 // The page rasterised by pdftoppm, in grey.
@@ -212,16 +196,34 @@ private slots:
         QVERIFY(!read.contains(QRegularExpression(QStringLiteral("[\\x{2e80}-\\x{2fdf}]"))));
     }
 
-    // A report with a barcode turned on every row is not drawn by the writer: the export goes
-    // whole through the printer, rendered once, and reads back as it prints.
+    void pagesTheWriterDoesNotDrawGoThroughThePrinter_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("barcode turned") << "BarcodeItem" << "angle" << QVariant(int(BarcodeItem::Angle90));
+        QTest::newRow("barcode of dots") << "BarcodeItem" << "barcodeType" << QVariant(int(BarcodeItem::DOTCODE));
+        QTest::newRow("translucent bars") << "BarcodeItem" << "foregroundColor" << QVariant(QColor(0, 0, 0, 128));
+        QTest::newRow("picture half transparent") << "ImageItem" << "opacity" << QVariant(50);
+        QTest::newRow("picture drawn by the host") << "ImageItem" << "useExternalPainter" << QVariant(true);
+    }
+    // A report with an item on every row that the writer does not draw as it paints itself: the
+    // export goes whole through the printer, rendered once, and reads back as it prints.
     void pagesTheWriterDoesNotDrawGoThroughThePrinter()
     {
+        QFETCH(QString, type);
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
         QTemporaryDir dir;
         Shape report(QStringLiteral("pictures"), 40, dir);
         QVERIFY(report.ready());
-        const QList<BarcodeItem *> codes = itemsOf<BarcodeItem>(report.report());
-        QCOMPARE(codes.size(), 1);
-        codes.first()->setAngle(BarcodeItem::Angle90);
+        QList<BaseDesignIntf *> items;
+        for (BaseDesignIntf *item : report.items<BaseDesignIntf>()) {
+            if (QString::fromLatin1(item->metaObject()->className()).endsWith(type))
+                items.append(item);
+        }
+        QCOMPARE(items.size(), 1);
+        QVERIFY(items.first()->setProperty(qPrintable(property), value));
         const QString pdf = report.file(QStringLiteral("own.pdf"));
         QSignalSpy renders(report.report(), &ReportEnginePrivate::renderStarted);
         QVERIFY(report.written(pdf));
@@ -294,8 +296,8 @@ private slots:
         if (picture == QLatin1String("palette"))
             made = made.convertToFormat(QImage::Format_Indexed8);
         QVERIFY(made.save(file, nullptr, suffix == QLatin1String("jpg") ? 90 : -1));
-        const QList<ImageItem *> pictures = itemsOf<ImageItem>(report.report());
-        const QList<BarcodeItem *> codes = itemsOf<BarcodeItem>(report.report());
+        const QList<ImageItem *> pictures = report.items<ImageItem>();
+        const QList<BarcodeItem *> codes = report.items<BarcodeItem>();
         QCOMPARE(pictures.size(), 1);
         QCOMPARE(codes.size(), 1);
         pictures.first()->setResourcePath(file);
@@ -351,7 +353,7 @@ private slots:
         QTemporaryDir dir;
         Shape report(QStringLiteral("plain"), 60, dir);
         QVERIFY(report.ready());
-        for (TextItem *item : itemsOf<TextItem>(report.report())) {
+        for (TextItem *item : report.items<TextItem>()) {
             QFont font(QStringLiteral("Helvetica"));
             font.setPointSize(10);
             item->setProperty("font", font);
