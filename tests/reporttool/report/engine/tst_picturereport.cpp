@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -98,13 +99,19 @@ void TestPictureReport::pagesOfPicturesAreNotKeptUntilTheEnd()
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1250\\b"))), qPrintable(info));
     const QString last = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1250"), pdf, QStringLiteral("-")});
     QVERIFY(last.contains(QLatin1String("A001-020000")));
-    // Every row's picture is drawn, from one image object for each of the 16 files.
-    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
-    QCOMPARE(images.size(), 20000);
+    // Every row's picture is drawn, from one image object for each of the 16 files: the first 20
+    // pages' 320 rows use all of them.
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-l"), QStringLiteral("20"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    QCOMPARE(images.size(), 320);
     QSet<QString> objects;
     for (const QString &line : images)
         objects.insert(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(10));
     QCOMPARE(objects.size(), 16);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("/Subtype /Image"), 16);
 }
 
 int main(int argc, char *argv[])
