@@ -5,6 +5,7 @@
 
 #include "imageconversions.h"
 #include "imagemagickhelper.h"
+#include "jpegframe.h"
 #include "jpegrecoder.h"
 #include "magickfiles.h"
 #include "ocrengine.h"
@@ -293,46 +294,6 @@ bool addTextLayer(HPDF_Doc pdf, HPDF_Page page, HPDF_Font font, PdfTextEncoding 
     return true;
 }
 
-// What a JPEG's frame header gives the document: where the header ends (the length of the JPEG up
-// to there), the sample precision and the number of components; end 0 when no frame header comes
-// before the first scan.
-struct FrameHeader
-{
-    int end = 0;
-    int precision = 0;
-    int components = 0;
-};
-
-FrameHeader frameHeaderOf(const QByteArray &jpeg)
-{
-    const auto byte = [&jpeg](int i) { return static_cast<unsigned char>(jpeg.at(i)); };
-    int i = 2;
-    while (i + 4 <= jpeg.size()) {
-        if (byte(i) != 0xFF)
-            return FrameHeader();
-        const int marker = byte(i + 1);
-        if (marker == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            return FrameHeader();
-        const int end = i + 2 + (byte(i + 2) << 8 | byte(i + 3));
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (end > jpeg.size() || end < i + 10)
-                return FrameHeader();
-            return FrameHeader{end, byte(i + 4), byte(i + 9)};
-        }
-        i = end;
-    }
-    return FrameHeader();
-}
-
 // The pictures' bytes until the document is saved: libharu writes a document with a text layer only
 // once every page is added, and a folder's pictures held in memory until then grow with the folder
 // (an A4 colour scan at 300 dpi is most of a megabyte, a long volume hundreds of them) beside the
@@ -446,7 +407,7 @@ HPDF_UINT32 pictureSize(HPDF_Stream stream)
 // whole JPEG from the store.
 HPDF_Image loadPicture(HPDF_Doc pdf, const QByteArray &jpeg, PictureStore &store)
 {
-    const int header = frameHeaderOf(jpeg).end;
+    const int header = jpegFrameOf(jpeg).end;
     HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()),
                                                  static_cast<HPDF_UINT>(header > 0 ? header : jpeg.size()));
     if (!image || header <= 0)
@@ -583,7 +544,7 @@ public:
 
     bool addPage(const PdfPicture &picture)
     {
-        const FrameHeader frame = frameHeaderOf(picture.jpeg);
+        const JpegFrame frame = jpegFrameOf(picture.jpeg);
         const char *colourSpace = frame.components == 1 ? "/DeviceGray"
                                   : frame.components == 3 ? "/DeviceRGB"
                                   : frame.components == 4 ? "/DeviceCMYK"

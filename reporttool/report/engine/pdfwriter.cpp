@@ -1,7 +1,11 @@
 #include "pdfwriter.h"
 
 #include "banddesignintf.h"
+#include "barcodeitem.h"
+#include "imageitem.h"
+#include "jpegframe.h"
 #include "pageitemdesignintf.h"
+#include "pictureitems.h"
 #include "printedtexts.h"
 #include "storedpages.h"
 #include "textitem.h"
@@ -15,6 +19,9 @@
 #include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qrawfont_p.h>
 
+#include <fontconfig/fontconfig.h>
+// After fontconfig.h, which it needs.
+#include <fontconfig/fcfreetype.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -236,6 +243,16 @@ QList<BaseDesignIntf *> paintedChildren(BaseDesignIntf *item)
     return children;
 }
 
+// What the item paints over, in its own units: a picture not scaled may reach over its rectangle.
+QRectF paintedRect(BaseDesignIntf *item)
+{
+    auto *picture = qobject_cast<ImageItem *>(item);
+    if (!picture)
+        return item->rect();
+    const ImageItem::Placement place = picture->placement(picture->paintedSize(picture->effectiveImage().size()));
+    return item->rect().united(QRectF(place.at, place.source.size()));
+}
+
 bool isOpaque(const QColor &colour)
 {
     return colour.alpha() == 255;
@@ -257,6 +274,40 @@ bool framePainted(const BaseDesignIntf *item)
     return true;
 }
 
+// Whether a PDF reader takes the JPEG file's frame as Qt's decoder reads it: eight bits a
+// component, baseline or progressive, one component (grey) or three read as YCbCr (a reader and
+// the decoder both do unless an Adobe marker says otherwise; components named R, G and B the
+// decoder reads as RGB, a reader not).
+bool readsAsDecoded(const QByteArray &jpeg, const JpegFrame &frame)
+{
+    if (!jpeg.startsWith("\xff\xd8") || !frame.end || frame.precision != 8 || frame.marker > 0xC2)
+        return false;
+    if (frame.components == 1)
+        return true;
+    return frame.components == 3 && frame.componentIds != "RGB";
+}
+
+// Whether the picture item is painted here as it paints itself: opaque, by itself, not by the host.
+bool pictureDrawnHere(ImageItem *item)
+{
+    if (item->opacity() != 100 || item->isSelected() || item->useExternalPainter() || !item->childItems().isEmpty())
+        return false;
+    // A one-bit picture is painted by Qt's printer as a mask in the pen's colour.
+    const QImage picture = item->effectiveImage();
+    return picture.isNull() || picture.depth() > 1;
+}
+
+// Whether the barcode is painted here: upright, opaque, of bars, hexagons and texts.
+bool barcodeDrawnHere(BarcodeItem *item)
+{
+    if (item->angle() != BarcodeItem::Angle0 || item->isSelected() || !item->childItems().isEmpty())
+        return false;
+    if (!isOpaque(item->foregroundColor()) || !isOpaque(item->backgroundColor()))
+        return false;
+    // Symbols with rings or dots.
+    return item->barcodeType() != BarcodeItem::MAXICODE && item->barcodeType() != BarcodeItem::DOTCODE;
+}
+
 bool drawnHere(BaseDesignIntf *item)
 {
     if (!item->isVisible())
@@ -268,6 +319,10 @@ bool drawnHere(BaseDesignIntf *item)
         return false;
     if (!framePainted(item))
         return false;
+    if (auto *picture = qobject_cast<ImageItem *>(item))
+        return pictureDrawnHere(picture);
+    if (auto *barcode = qobject_cast<BarcodeItem *>(item))
+        return barcodeDrawnHere(barcode);
     auto *text = qobject_cast<TextItem *>(item);
     if (!text && !qobject_cast<BandDesignIntf *>(item))
         return false;
@@ -300,6 +355,9 @@ struct PdfWriter::Font
     hb_font_t *font = nullptr;
     unsigned unitsPerEm = 1000;
     bool cff = false;
+    // Read from the OpenType twin of a face HarfBuzz cannot read: the glyphs Qt set are taken
+    // over by the characters they stand for.
+    bool twin = false;
 
     // Whether the glyph is used, and what it stands for (empty: no text of its own). Indexed by
     // glyph and iterated in glyph order: a page asks thousands of times.
@@ -337,6 +395,13 @@ struct PdfWriter::Font
         return glyph;
     }
 
+    // The glyph of the character in the face embedded: 0 when it has none.
+    quint32 embeddedGlyphOf(QChar c) const
+    {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(font, c.unicode(), &glyph) ? glyph : 0;
+    }
+
     // The glyph's advance in thousandths of the em.
     int width(quint32 glyph)
     {
@@ -358,6 +423,45 @@ private:
 };
 
 namespace {
+
+// The OpenType file (TrueType or CFF outlines) of the face with the PostScript name of the face
+// in the file given: false when there is none.
+bool openTypeTwin(const QByteArray &file, unsigned index, QByteArray *twin, unsigned *twinIndex)
+{
+    int count = 0;
+    FcPattern *query = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(file.constData()), int(index), nullptr, &count);
+    if (!query)
+        return false;
+    FcChar8 *name = nullptr;
+    bool found = false;
+    if (FcPatternGetString(query, FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch) {
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, name);
+        FcObjectSet *wanted = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+        FcFontSet *fonts = FcFontList(nullptr, pattern, wanted);
+        for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+            FcChar8 *format = nullptr;
+            FcChar8 *path = nullptr;
+            int faceIndex = 0;
+            if (FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch
+                || FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch)
+                continue;
+            const QByteArray kind(reinterpret_cast<const char *>(format));
+            if (kind != "TrueType" && kind != "CFF")
+                continue;
+            FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &faceIndex);
+            *twin = QByteArray(reinterpret_cast<const char *>(path));
+            *twinIndex = unsigned(faceIndex);
+            found = true;
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(wanted);
+        FcPatternDestroy(pattern);
+    }
+    FcPatternDestroy(query);
+    return found;
+}
 
 // What a content stream has set: a stream saved and restored ("q" ... "Q") loses what was set
 // inside.
@@ -674,6 +778,22 @@ PdfWriter::Font *PdfWriter::fontOfFace(QFontEngine *engine)
     if (!font->blob)
         return nullptr;
     font->face = hb_face_create(font->blob, font->index);
+    if (hb_face_get_glyph_count(font->face) == 0) {
+        // Not an OpenType file (a Type 1 face): its twin of the same PostScript name is embedded.
+        QByteArray twin;
+        unsigned twinIndex = 0;
+        if (!openTypeTwin(face.filename, unsigned(face.index), &twin, &twinIndex))
+            return nullptr;
+        hb_face_destroy(font->face);
+        hb_blob_destroy(font->blob);
+        font->blob = hb_blob_create_from_file_or_fail(twin.constData());
+        if (!font->blob)
+            return nullptr;
+        font->face = hb_face_create(font->blob, twinIndex);
+        if (hb_face_get_glyph_count(font->face) == 0)
+            return nullptr;
+        font->twin = true;
+    }
     font->unitsPerEm = std::max(1u, hb_face_get_upem(font->face));
     font->font = hb_font_create(font->face);
     hb_font_set_scale(font->font, int(font->unitsPerEm), int(font->unitsPerEm));
@@ -725,6 +845,78 @@ void PdfWriter::paintBorders(Content &content, BaseDesignIntf *item, const QPoin
     }
 }
 
+bool PdfWriter::paintGlyphs(Content &content, const QGlyphRun &run, const QPointF &at, const QChar *text, int length)
+{
+    StreamBytes &out = content.bytes;
+    const QRawFont raw = run.rawFont();
+    Font *font = fontFor(raw);
+    if (!font)
+        return false;
+    QVector<quint32> glyphs = run.glyphIndexes();
+    const QVector<QPointF> positions = run.positions();
+    if (glyphs.isEmpty())
+        return true;
+    if (font->twin) {
+        // A face without layout tables sets a glyph for each character: the twin's glyph of the
+        // same character stands in for it.
+        for (quint32 &glyph : glyphs) {
+            const QChar *c = text;
+            while (c != text + length && font->glyphOf(*c, raw) != glyph)
+                ++c;
+            const quint32 embedded = c != text + length ? font->embeddedGlyphOf(*c) : 0;
+            if (embedded == 0)
+                return false;
+            glyph = embedded;
+            font->use(glyph, QString(*c));
+        }
+    } else {
+        // What each glyph stands for: the character of the line that the face sets with it.
+        for (const QChar *c = text; c != text + length; ++c) {
+            const quint32 glyph = font->glyphOf(*c, raw);
+            if (glyph != 0 && !font->isUsed(glyph) && glyphs.contains(glyph))
+                font->use(glyph, QString(*c));
+        }
+    }
+    const qreal size = raw.pixelSize();
+    out.append("BT\n/");
+    out.append(font->resource);
+    out.append(' ');
+    putNumber(out, size);
+    out.append(" Tf\n1 0 0 -1 ");
+    const QPointF first = at + positions.first();
+    putNumber(out, first.x());
+    out.append(' ');
+    putNumber(out, first.y());
+    out.append(" Tm\n[<");
+    qreal expected = first.x();
+    qreal y = first.y();
+    for (int i = 0; i < glyphs.size(); ++i) {
+        const QPointF p = at + positions.at(i);
+        font->use(glyphs.at(i));
+        if (i > 0) {
+            if (std::abs(p.y() - y) > 0.001) {
+                out.append(">] TJ\n1 0 0 -1 ");
+                putNumber(out, p.x());
+                out.append(' ');
+                putNumber(out, p.y());
+                out.append(" Tm\n[<");
+                y = p.y();
+            } else {
+                const qreal adjust = (expected - p.x()) * 1000 / size;
+                if (std::abs(adjust) >= 0.05) {
+                    out.append('>');
+                    putNumber(out, adjust);
+                    out.append('<');
+                }
+            }
+        }
+        putHex4(out, glyphs.at(i) & 0xffff);
+        expected = p.x() + font->width(glyphs.at(i)) * size / 1000;
+    }
+    out.append(">] TJ\nET\n");
+    return true;
+}
+
 bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF &at, int parts)
 {
     auto *text = static_cast<TextItem *>(item);
@@ -744,7 +936,6 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         content.bytes.append("W n\n");
     }
     content.setFill(text->fontColor());
-    StreamBytes &out = content.bytes;
     const std::vector<const QTextLayout *> blocks = layout->blocks();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const QTextLayout *block = blocks[b];
@@ -752,60 +943,9 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
         const QString paragraph = block->text();
         for (int n = 0; n < block->lineCount(); ++n) {
             const QTextLine line = block->lineAt(n);
-            const QChar *lineStart = paragraph.constData() + line.textStart();
-            const QChar *lineEnd = lineStart + line.textLength();
             for (const QGlyphRun &run : layout->glyphRuns(int(b), n)) {
-                const QRawFont raw = run.rawFont();
-                Font *font = fontFor(raw);
-                if (!font)
+                if (!paintGlyphs(content, run, blockAt, paragraph.constData() + line.textStart(), line.textLength()))
                     return false;
-                const QVector<quint32> glyphs = run.glyphIndexes();
-                const QVector<QPointF> positions = run.positions();
-                if (glyphs.isEmpty())
-                    continue;
-                // What each glyph stands for: the character of the line that the face sets with it.
-                for (const QChar *c = lineStart; c != lineEnd; ++c) {
-                    const quint32 glyph = font->glyphOf(*c, raw);
-                    if (glyph != 0 && !font->isUsed(glyph) && glyphs.contains(glyph))
-                        font->use(glyph, QString(*c));
-                }
-                const qreal size = raw.pixelSize();
-                out.append("BT\n/");
-                out.append(font->resource);
-                out.append(' ');
-                putNumber(out, size);
-                out.append(" Tf\n1 0 0 -1 ");
-                const QPointF first = blockAt + positions.first();
-                putNumber(out, first.x());
-                out.append(' ');
-                putNumber(out, first.y());
-                out.append(" Tm\n[<");
-                qreal expected = first.x();
-                qreal y = first.y();
-                for (int i = 0; i < glyphs.size(); ++i) {
-                    const QPointF p = blockAt + positions.at(i);
-                    font->use(glyphs.at(i));
-                    if (i > 0) {
-                        if (std::abs(p.y() - y) > 0.001) {
-                            out.append(">] TJ\n1 0 0 -1 ");
-                            putNumber(out, p.x());
-                            out.append(' ');
-                            putNumber(out, p.y());
-                            out.append(" Tm\n[<");
-                            y = p.y();
-                        } else {
-                            const qreal adjust = (expected - p.x()) * 1000 / size;
-                            if (std::abs(adjust) >= 0.05) {
-                                out.append('>');
-                                putNumber(out, adjust);
-                                out.append('<');
-                            }
-                        }
-                    }
-                    putHex4(out, glyphs.at(i) & 0xffff);
-                    expected = p.x() + font->width(glyphs.at(i)) * size / 1000;
-                }
-                out.append(">] TJ\nET\n");
             }
         }
     }
@@ -816,6 +956,177 @@ bool PdfWriter::paintText(Content &content, BaseDesignIntf *item, const QPointF 
     // The border lines go over the text, as the item paints them.
     if (parts & Borders)
         paintBorders(content, item, at);
+    return true;
+}
+
+int PdfWriter::pictureObject(const QImage &picture)
+{
+    const auto known = m_picturesByKey.constFind(picture.cacheKey());
+    if (known != m_picturesByKey.constEnd())
+        return *known;
+    const int width = picture.width();
+    const int height = picture.height();
+    QByteArray data;
+    QByteArray mask;
+    QByteArray dictionary = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
+                            + QByteArray::number(height) + " /BitsPerComponent 8";
+    const QByteArray jpeg = sharedPictureJpeg(picture);
+    const JpegFrame frame = jpegFrameOf(jpeg);
+    const bool passed = readsAsDecoded(jpeg, frame) && frame.width == width && frame.height == height;
+    if (passed) {
+        // The file's own bytes, which decode to the picture's pixels.
+        data = jpeg;
+        dictionary += frame.components == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+        dictionary += " /Filter /DCTDecode";
+    } else {
+        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+        const bool grey = pixels.allGray();
+        bool translucent = false;
+        if (picture.hasAlphaChannel()) {
+            for (int y = 0; y < height && !translucent; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+                translucent = std::any_of(line, line + width, [](QRgb px) { return qAlpha(px) != 255; });
+            }
+        }
+        data.resize(width * height * (grey ? 1 : 3));
+        if (translucent)
+            mask.resize(width * height);
+        char *colour = data.data();
+        char *alpha = mask.data();
+        for (int y = 0; y < height; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb px = line[x];
+                *colour++ = char(qRed(px));
+                if (!grey) {
+                    *colour++ = char(qGreen(px));
+                    *colour++ = char(qBlue(px));
+                }
+                if (translucent)
+                    *alpha++ = char(qAlpha(px));
+            }
+        }
+        dictionary += grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(dictionary);
+    hash.addData(data);
+    hash.addData(mask);
+    const QByteArray content = hash.result();
+    int id = m_picturesByContent.value(content);
+    if (!id) {
+        if (!mask.isEmpty()) {
+            const int maskId = reserveObject();
+            writeStream(maskId, mask,
+                        " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
+                            + QByteArray::number(height) + " /BitsPerComponent 8 /ColorSpace /DeviceGray");
+            dictionary += " /SMask " + QByteArray::number(maskId) + " 0 R";
+        }
+        id = reserveObject();
+        writeStream(id, data, dictionary, !passed);
+        m_picturesByContent.insert(content, id);
+        m_pictures.append(id);
+    }
+    m_picturesByKey.insert(picture.cacheKey(), id);
+    return id;
+}
+
+bool PdfWriter::paintPicture(Content &content, ImageItem *item, const QPointF &at)
+{
+    const QImage picture = item->effectiveImage();
+    const QSize painted = item->paintedSize(picture.size());
+    if (!picture.isNull() && !painted.isEmpty()) {
+        const int id = pictureObject(picture);
+        // The part of the picture at its painted size that the item shows, and the corner of
+        // the whole.
+        const ImageItem::Placement place = item->placement(painted);
+        const QPointF corner = at + place.at - place.source.topLeft();
+        StreamBytes &out = content.bytes;
+        out.append("q\n");
+        if (place.source != QRect(QPoint(0, 0), painted)) {
+            putRect(out, QRectF(at + place.at, place.source.size()));
+            out.append("W n\n");
+        }
+        putNumber(out, painted.width());
+        out.append(" 0 0 ");
+        putNumber(out, -painted.height());
+        out.append(' ');
+        putNumber(out, corner.x());
+        out.append(' ');
+        putNumber(out, corner.y() + painted.height());
+        out.append(" cm\n/I");
+        out.append(QByteArray::number(id));
+        out.append(" Do\nQ\n");
+    }
+    paintBorders(content, item, at);
+    return true;
+}
+
+bool PdfWriter::paintBarcode(Content &content, BarcodeItem *item, const QPointF &at)
+{
+    BarcodeSymbol symbol = item->symbol();
+    BarcodeSymbol::Drawing drawing;
+    // A symbol that cannot be encoded is painted as the reason, by the printer; dots are not
+    // drawn here.
+    if (!symbol.draw(item->rect(), &drawing) || !drawing.circles.isEmpty())
+        return false;
+    if (!drawing.size.isEmpty()) {
+        // The symbol's units onto the page's.
+        const QTransform place = QTransform::fromScale(drawing.scale, drawing.scale)
+                                 * QTransform::fromTranslate(at.x() + drawing.offset.x(), at.y() + drawing.offset.y());
+        StreamBytes &out = content.bytes;
+        content.setFill(symbol.background());
+        putRect(out, place.mapRect(QRectF(QPointF(0, 0), drawing.size)));
+        out.append("f\n");
+        if (!drawing.bars.isEmpty() || !drawing.hexagons.isEmpty())
+            content.setFill(symbol.foreground());
+        // Each bar filled by itself, as the printer fills it: a reader fits a lone rectangle to
+        // its pixels.
+        for (const QRectF &bar : qAsConst(drawing.bars)) {
+            putRect(out, place.mapRect(bar));
+            out.append("f\n");
+        }
+        for (const QPolygonF &hexagon : qAsConst(drawing.hexagons)) {
+            const QPolygonF placed = place.map(hexagon);
+            for (int i = 0; i < placed.size(); ++i) {
+                putNumber(out, placed.at(i).x());
+                out.append(' ');
+                putNumber(out, placed.at(i).y());
+                out.append(i == 0 ? " m\n" : " l\n");
+            }
+            out.append("h f\n");
+        }
+        for (const BarcodeSymbol::Drawing::Text &text : qAsConst(drawing.texts)) {
+            if (text.rotation != 0)
+                return false;
+            // Laid out as the painter lays out a text drawn at its baseline, in the symbol's units.
+            QTextLayout layout(text.text, text.font);
+            QTextOption option;
+            option.setUseDesignMetrics(true);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            if (!line.isValid())
+                continue;
+            content.setFill(symbol.foreground());
+            const GraphicsState saved = content.state;
+            out.append("q\n");
+            for (const qreal value : {place.m11(), 0.0, 0.0, place.m22(), place.dx(), place.dy()}) {
+                putNumber<8>(out, value);
+                out.append(' ');
+            }
+            out.append("cm\n");
+            const QPointF baseline = text.origin + QPointF(text.start, -line.ascent());
+            for (const QGlyphRun &run : layout.glyphRuns()) {
+                if (!paintGlyphs(content, run, baseline, text.text.constData(), text.text.size()))
+                    return false;
+            }
+            out.append("Q\n");
+            content.restored(saved);
+        }
+    }
+    paintBorders(content, item, at);
     return true;
 }
 
@@ -835,13 +1146,17 @@ bool PdfWriter::paintItem(Content &content, BaseDesignIntf *item, const QPointF 
     const QPointF at = offset + item->pos();
     if (qobject_cast<TextItem *>(item))
         return paintText(content, item, at, Background | Glyphs | Borders);
+    if (auto *picture = qobject_cast<ImageItem *>(item))
+        return paintPicture(content, picture, at);
+    if (auto *barcode = qobject_cast<BarcodeItem *>(item))
+        return paintBarcode(content, barcode, at);
     paintBackground(content, item, at);
     paintBorders(content, item, at);
     const QList<BaseDesignIntf *> children = paintedChildren(item);
     const bool clips = item->flags() & QGraphicsItem::ItemClipsChildrenToShape;
     const QRectF own = item->rect();
     const bool clipNeeded = clips && std::any_of(children.cbegin(), children.cend(), [&own](BaseDesignIntf *child) {
-                                return !own.contains(child->mapRectToParent(child->rect()));
+                                return !own.contains(child->mapRectToParent(paintedRect(child)));
                             });
     const GraphicsState saved = content.state;
     if (clipNeeded) {
@@ -1106,8 +1421,10 @@ bool PdfWriter::finish()
     QByteArray forms;
     for (const int form : qAsConst(m_forms))
         forms += "/X" + QByteArray::number(form) + ' ' + QByteArray::number(form) + " 0 R ";
+    for (const int picture : qAsConst(m_pictures))
+        forms += "/I" + QByteArray::number(picture) + ' ' + QByteArray::number(picture) + " 0 R ";
     m_sink->object(m_resourcesId, "<< /Font << " + fonts + ">> " + (forms.isEmpty() ? QByteArray() : "/XObject << " + forms + ">> ")
-          + "/ProcSet [/PDF /Text] >>\nendobj\n");
+          + (m_pictures.isEmpty() ? "/ProcSet [/PDF /Text] >>\nendobj\n" : "/ProcSet [/PDF /Text /ImageB /ImageC] >>\nendobj\n"));
     QByteArray kids;
     for (const int page : qAsConst(m_pages))
         kids += QByteArray::number(page) + " 0 R ";

@@ -1,17 +1,20 @@
 #pragma once
 // Rendered pages written as a PDF file by this library itself, for the kinds of item a printed list
-// is made of: bands and texts with their backgrounds and border lines. Qt's PDF engine writes its
-// whole painter state out again around every item and lays every text out a second time; here a
-// page's content is written straight from the items, each text from the glyphs its layout already
-// shaped. Fonts are embedded as subsets made by HarfBuzz, every glyph with the text it stands for,
-// so a reader of the file takes back the text that was set. A page holding anything else (a
-// picture, a barcode, a chart, rotated or HTML text, transparency) is refused: the caller writes
-// the whole document through Qt's printer instead.
+// is made of: bands and texts with their backgrounds and border lines, pictures and barcodes. Qt's
+// PDF engine writes its whole painter state out again around every item and lays every text out a
+// second time; here a page's content is written straight from the items, each text from the glyphs
+// its layout already shaped. Fonts are embedded as subsets made by HarfBuzz, every glyph with the
+// text it stands for, so a reader of the file takes back the text that was set. Each distinct
+// picture is held once, a JPEG file as its own bytes. A page holding anything else (a chart,
+// rotated or HTML text, a rotated barcode, transparency) is refused: the caller writes the whole
+// document through Qt's printer instead.
 
 #include "plaintextlayout.h"
 
 #include <QByteArray>
+#include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRawFont>
 #include <QSet>
@@ -28,7 +31,9 @@ class QFontEngine;
 
 namespace Tabulon {
 
+class BarcodeItem;
 class BaseDesignIntf;
+class ImageItem;
 class PageItemDesignIntf;
 class PrintedTexts;
 class TextItem;
@@ -98,6 +103,13 @@ private:
     void writeForm(int id, const QByteArray &content);
     bool paintItem(Content &content, BaseDesignIntf *item, const QPointF &offset, const Walk &walk);
     bool paintText(Content &content, BaseDesignIntf *item, const QPointF &at, int parts);
+    // The glyphs of a run set at, each standing for the character of the text that its face sets
+    // with it: false when the face cannot be embedded.
+    bool paintGlyphs(Content &content, const QGlyphRun &run, const QPointF &at, const QChar *text, int length);
+    bool paintPicture(Content &content, ImageItem *item, const QPointF &at);
+    bool paintBarcode(Content &content, BarcodeItem *item, const QPointF &at);
+    // The image object of the picture, written the first time it is met: 0 when it is not drawn.
+    int pictureObject(const QImage &picture);
     void paintBackground(Content &content, BaseDesignIntf *item, const QPointF &at);
     void paintBorders(Content &content, BaseDesignIntf *item, const QPointF &at);
 
@@ -122,6 +134,10 @@ private:
     std::vector<RecentFace> m_recentFaces;
     QHash<const BaseDesignIntf *, Later> m_later;
     QVector<int> m_forms;
+    // The pictures written, by their image's cache key and by their content.
+    QHash<qint64, int> m_picturesByKey;
+    QHash<QByteArray, int> m_picturesByContent;
+    QVector<int> m_pictures;
     // What a page's content stream takes, with some to spare: the next one starts with the room.
     int m_contentRoom = 4096;
     // Chooses the texts painted together, as a PDF print run does; its layouts serve every text.

@@ -1,6 +1,5 @@
 #include "barcodeitem.h"
 
-#include "barcodesymbol.h"
 #include "datasourcemanager.h"
 #include "designelementsfactory.h"
 #include "scriptenginemanager.h"
@@ -172,9 +171,8 @@ QRectF BarcodeItem::targetRect(QPainter *painter) const
     return rect();
 }
 
-void BarcodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+BarcodeSymbol BarcodeItem::symbol() const
 {
-    painter->save();
     BarcodeSymbol symbol;
     symbol.setText(itemMode() == DesignMode ? m_testValue : m_content);
     symbol.setInputMode(m_inputMode);
@@ -190,10 +188,17 @@ void BarcodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     symbol.setOption3(m_option3);
     symbol.setBorderType(m_borderType);
     symbol.setBorderWidth(m_borderWidth);
+    return symbol;
+}
+
+void BarcodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    painter->save();
+    BarcodeSymbol drawn = symbol();
     if (isSelected())
         painter->setOpacity(0.3);
     const QRectF target = targetRect(painter);
-    symbol.render(painter, target);
+    drawn.render(painter, target);
     painter->restore();
     ContentItemDesignIntf::paint(painter, option, widget);
 }

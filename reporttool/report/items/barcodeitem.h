@@ -1,5 +1,6 @@
 #pragma once
 
+#include "barcodesymbol.h"
 #include "itemdesignintf.h"
 
 #include <QColor>
@@ -72,6 +73,8 @@ public:
 
     // The content becomes the template's text with its references replaced in one walk.
     void expandText(QString text, DataSourceManager *dataManager, RenderPass pass);
+    // The symbol paint() draws, with every setting of the item.
+    BarcodeSymbol symbol() const;
 
     // ---- properties ----
     BarcodeType barcodeType() const { return m_barcodeType; }

@@ -84,8 +84,9 @@ void BarcodeSymbol::configure(zint_symbol *symbol) const
     symbol->border_width = m_borderWidth;
 }
 
-bool BarcodeSymbol::render(QPainter *painter, const QRectF &target)
+bool BarcodeSymbol::draw(const QRectF &target, Drawing *drawing)
 {
+    *drawing = Drawing();
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol) {
         m_error = QCoreApplication::translate("Tabulon::BarcodeItem", "Out of memory");
@@ -99,58 +100,83 @@ bool BarcodeSymbol::render(QPainter *painter, const QRectF &target)
         result = ZBarcode_Buffer_Vector(symbol.get(), 0);
     if (result >= ZINT_ERROR || !symbol->vector) {
         m_error = QString::fromUtf8(symbol->errtxt);
+        return false;
+    }
+    m_error.clear();
+    const zint_vector *vector = symbol->vector;
+    if (vector->width <= 0 || vector->height <= 0)
+        return true;
+    const qreal factor = std::min(target.width() / vector->width, target.height() / vector->height);
+    drawing->offset = QPointF(target.x() + (target.width() - vector->width * factor) / 2,
+                              target.y() + (target.height() - vector->height * factor) / 2);
+    drawing->scale = factor;
+    drawing->size = QSizeF(vector->width, vector->height);
+    for (const zint_vector_rect *rect = vector->rectangles; rect; rect = rect->next)
+        drawing->bars.append(QRectF(rect->x, rect->y, rect->width, rect->height));
+    for (const zint_vector_hexagon *hex = vector->hexagons; hex; hex = hex->next)
+        drawing->hexagons.append(hexagon(QPointF(hex->x, hex->y), hex->diameter, hex->rotation));
+    for (const zint_vector_circle *circle = vector->circles; circle; circle = circle->next)
+        drawing->circles.append({QPointF(circle->x, circle->y), circle->diameter / 2, circle->width, circle->colour != 0});
+    for (const zint_vector_string *string = vector->strings; string; string = string->next) {
+        Drawing::Text text;
+        text.text = QString::fromUtf8(reinterpret_cast<const char *>(string->text), string->length);
+        text.font = QFont(QStringLiteral("Helvetica"));
+        text.font.setPixelSize(std::max(1, int(string->fsize)));
+        const qreal width = QFontMetricsF(text.font).horizontalAdvance(text.text);
+        text.origin = QPointF(string->x, string->y);
+        text.rotation = string->rotation;
+        text.start = string->halign == 1 ? 0 : string->halign == 2 ? -width : -width / 2;
+        drawing->texts.append(text);
+    }
+    return true;
+}
+
+bool BarcodeSymbol::render(QPainter *painter, const QRectF &target)
+{
+    Drawing drawing;
+    if (!draw(target, &drawing)) {
         painter->save();
         painter->setPen(m_foreground);
         painter->drawText(target, Qt::AlignCenter | Qt::TextWordWrap, m_error);
         painter->restore();
         return false;
     }
-    m_error.clear();
-    paintVector(painter, symbol.get(), target);
+    paintDrawing(painter, drawing);
     return true;
 }
 
-void BarcodeSymbol::paintVector(QPainter *painter, const zint_symbol *symbol, const QRectF &target) const
+void BarcodeSymbol::paintDrawing(QPainter *painter, const Drawing &drawing) const
 {
-    const zint_vector *vector = symbol->vector;
-    if (vector->width <= 0 || vector->height <= 0)
+    if (drawing.size.isEmpty())
         return;
-    const qreal factor = std::min(target.width() / vector->width, target.height() / vector->height);
     painter->save();
-    painter->translate(target.x() + (target.width() - vector->width * factor) / 2,
-                       target.y() + (target.height() - vector->height * factor) / 2);
-    painter->scale(factor, factor);
+    painter->translate(drawing.offset);
+    painter->scale(drawing.scale, drawing.scale);
     painter->setPen(Qt::NoPen);
-    painter->fillRect(QRectF(0, 0, vector->width, vector->height), m_background);
-    for (const zint_vector_rect *rect = vector->rectangles; rect; rect = rect->next)
-        painter->fillRect(QRectF(rect->x, rect->y, rect->width, rect->height), m_foreground);
+    painter->fillRect(QRectF(QPointF(0, 0), drawing.size), m_background);
+    for (const QRectF &bar : drawing.bars)
+        painter->fillRect(bar, m_foreground);
     painter->setBrush(m_foreground);
-    for (const zint_vector_hexagon *hex = vector->hexagons; hex; hex = hex->next)
-        painter->drawPolygon(hexagon(QPointF(hex->x, hex->y), hex->diameter, hex->rotation));
-    for (const zint_vector_circle *circle = vector->circles; circle; circle = circle->next) {
-        const QColor colour = circle->colour ? m_background : m_foreground;
-        const qreal radius = circle->diameter / 2;
-        if (circle->width > 0) {
-            painter->setPen(QPen(colour, circle->width));
+    for (const QPolygonF &hexagon : drawing.hexagons)
+        painter->drawPolygon(hexagon);
+    for (const Drawing::Circle &circle : drawing.circles) {
+        const QColor colour = circle.background ? m_background : m_foreground;
+        if (circle.width > 0) {
+            painter->setPen(QPen(colour, circle.width));
             painter->setBrush(Qt::NoBrush);
         } else {
             painter->setPen(Qt::NoPen);
             painter->setBrush(colour);
         }
-        painter->drawEllipse(QPointF(circle->x, circle->y), radius, radius);
+        painter->drawEllipse(circle.centre, circle.radius, circle.radius);
     }
     painter->setPen(m_foreground);
-    for (const zint_vector_string *string = vector->strings; string; string = string->next) {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(string->text), string->length);
-        QFont font(QStringLiteral("Helvetica"));
-        font.setPixelSize(std::max(1, int(string->fsize)));
-        painter->setFont(font);
-        const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    for (const Drawing::Text &text : drawing.texts) {
+        painter->setFont(text.font);
         painter->save();
-        painter->translate(string->x, string->y);
-        painter->rotate(string->rotation);
-        const qreal start = string->halign == 1 ? 0 : string->halign == 2 ? -width : -width / 2;
-        painter->drawText(QPointF(start, 0), text);
+        painter->translate(text.origin);
+        painter->rotate(text.rotation);
+        painter->drawText(QPointF(text.start, 0), text.text);
         painter->restore();
     }
     painter->restore();

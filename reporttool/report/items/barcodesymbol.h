@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QPolygonF>
+#include <QRectF>
 #include <QString>
+#include <QVector>
 
 class QPainter;
-class QRectF;
 struct zint_symbol;
 
 namespace Tabulon {
@@ -36,15 +39,52 @@ public:
     // Widths above 16 count as no border.
     void setBorderWidth(int width) { m_borderWidth = width > 16 ? 0 : width; }
 
+    // What an encoded symbol is painted of, in the symbol's own units: its background, then the
+    // bars, hexagons and dots in the foreground (a dot of the background where it says so), then
+    // the human-readable texts. The symbol's units go onto the target by scale, then offset.
+    struct Drawing
+    {
+        struct Circle
+        {
+            QPointF centre;
+            qreal radius = 0;
+            // An outline of this width, or filled when 0.
+            qreal width = 0;
+            bool background = false;
+        };
+        struct Text
+        {
+            QString text;
+            QFont font;
+            // Translated to origin and rotated there, the text's baseline starts at (start, 0).
+            QPointF origin;
+            qreal rotation = 0;
+            qreal start = 0;
+        };
+        QPointF offset;
+        qreal scale = 1;
+        // Nothing is painted when it is empty.
+        QSizeF size;
+        QVector<QRectF> bars;
+        QVector<QPolygonF> hexagons;
+        QVector<Circle> circles;
+        QVector<Text> texts;
+    };
+
     // Encodes the text and paints the symbol (or the error text) into the rectangle; false when
     // the encoding failed.
     bool render(QPainter *painter, const QRectF &target);
+    // Encodes the text and gives what render() paints into the rectangle: false when the
+    // encoding failed (render paints the error text then).
+    bool draw(const QRectF &target, Drawing *drawing);
     QString lastError() const { return m_error; }
+    QColor foreground() const { return m_foreground; }
+    QColor background() const { return m_background; }
 
 private:
     void configure(zint_symbol *symbol) const;
     QByteArray encodedText() const;
-    void paintVector(QPainter *painter, const zint_symbol *symbol, const QRectF &target) const;
+    void paintDrawing(QPainter *painter, const Drawing &drawing) const;
 
     QString m_text;
     int m_inputMode = UnicodeInput;

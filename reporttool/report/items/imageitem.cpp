@@ -19,13 +19,9 @@ const bool imageItemRegistered = DesignElementsFactory::instance().registerCreat
         return new ImageItem(owner, parent);
     });
 
-// The part of a picture cut to the rectangle, and where it goes, when the picture is centred.
-struct Placement
-{
-    QPointF at;
-    QRect source;
-};
+using Placement = ImageItem::Placement;
 
+// The part of a picture cut to the rectangle, and where it goes, when the picture is centred.
 Placement centred(const QRectF &r, const QSize &picture)
 {
     const qreal dw = r.width() - picture.width();
@@ -155,9 +151,7 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         picture = picture.scaled(int(r.width()), int(r.height()),
                                  m_keepAspectRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
-    Placement place{r.topLeft(), picture.rect()};
-    if (m_center)
-        place = centred(r, picture.size());
+    const Placement place = placement(picture.size());
     if (picture.isNull() && itemMode() == DesignMode) {
         drawPicturePlaceholder(painter, r, placeholderText());
     } else if (m_externalPainter && m_useExternalPainter) {
@@ -167,6 +161,23 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     }
     ItemDesignIntf::paint(painter, option, widget);
     painter->restore();
+}
+
+QSize ImageItem::paintedSize(const QSize &picture) const
+{
+    if (picture.isEmpty() || !m_scale)
+        return picture;
+    const QSize room(int(rect().width()), int(rect().height()));
+    if (room.isEmpty())
+        return QSize(0, 0);
+    QSize scaled = picture.scaled(room, m_keepAspectRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    return QSize(std::max(scaled.width(), 1), std::max(scaled.height(), 1));
+}
+
+ImageItem::Placement ImageItem::placement(const QSize &painted) const
+{
+    const QRectF r = rect();
+    return m_center ? centred(r, painted) : Placement{r.topLeft(), QRect(QPoint(0, 0), painted)};
 }
 
 // ---- editing ----

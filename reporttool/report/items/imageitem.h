@@ -65,6 +65,18 @@ public:
     // data encoded by format.
     void loadImageFromVariant(const QVariant &value);
 
+    // The size paint() draws a picture of the given size at: scaled into the item where it
+    // scales, as QImage::scaled scales it; empty when nothing is drawn.
+    QSize paintedSize(const QSize &picture) const;
+    // Where paint() draws a picture of its painted size: the part of it drawn (all of it unless
+    // it is centred in a smaller item) and the point where that part's corner goes.
+    struct Placement
+    {
+        QPointF at;
+        QRect source;
+    };
+    Placement placement(const QSize &painted) const;
+
     // ---- properties ----
     QImage image() const { return m_image; }
     void setImage(const QImage &value);

@@ -73,11 +73,14 @@ namespace {
 // The pictures decoded last, by content and format hint; their pixels count against the limit. A
 // picture held by items stays shared with them after it leaves.
 constexpr int sharedPixelsLimit = 64 * 1024 * 1024;
+// The JPEG files of the pictures decoded last, by the picture's cache key; their bytes count.
+constexpr int sharedJpegLimit = 16 * 1024 * 1024;
 
 struct SharedPictures
 {
     QMutex lock;
     QCache<QByteArray, QImage> decoded{sharedPixelsLimit};
+    QCache<qint64, QByteArray> jpegs{sharedJpegLimit};
 };
 
 SharedPictures &sharedPictures()
@@ -109,8 +112,20 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format)
     if (!picture.isNull() && cost < sharedPixelsLimit) {
         QMutexLocker locked(&pictures.lock);
         pictures.decoded.insert(key, new QImage(picture), int(qMax<qint64>(cost, 1)));
+        if (data.startsWith("\xff\xd8\xff") && data.size() < sharedJpegLimit)
+            pictures.jpegs.insert(picture.cacheKey(), new QByteArray(data), qMax(data.size(), 1));
     }
     return picture;
+}
+
+QByteArray sharedPictureJpeg(const QImage &picture)
+{
+    if (picture.isNull())
+        return QByteArray();
+    SharedPictures &pictures = sharedPictures();
+    QMutexLocker locked(&pictures.lock);
+    const QByteArray *jpeg = pictures.jpegs.object(picture.cacheKey());
+    return jpeg ? *jpeg : QByteArray();
 }
 
 QImage sharedPictureFile(const QString &path)

@@ -35,5 +35,8 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArr
 // The picture in a file, as QImage(path) reads it (its suffix the format hint), shared as above;
 // null when there is no such file.
 QImage sharedPictureFile(const QString &path);
+// The JPEG file a picture shared above was decoded from, while it is among those decoded last:
+// empty for any other picture. A PDF file can hold these bytes as they are.
+QByteArray sharedPictureJpeg(const QImage &picture);
 
 } // namespace Tabulon

@@ -2,6 +2,8 @@
 // A report shape of the render benchmark (reportshapes.h) over its rows in an SQLite database made
 // by make_shapes.py, loaded into an engine: for the tests that compare what the library writes,
 // prints and exports.
+#include "barcodeitem.h"
+#include "pageitemdesignintf.h"
 #include "pdfexporter.h"
 #include "reportengine.h"
 #include "reportengineprivate.h"
@@ -44,6 +46,29 @@ public:
     bool ready() const { return m_ready; }
     ReportEnginePrivate *report() { return m_engine.d_ptr(); }
     QString file(const QString &name) const { return m_dir + QLatin1Char('/') + name; }
+    // Every barcode of the template turned a quarter, which the library's writer does not draw:
+    // false when there is none.
+    bool turnBarcodes()
+    {
+        const QList<BarcodeItem *> codes = items<BarcodeItem>();
+        for (BarcodeItem *code : codes)
+            code->setAngle(BarcodeItem::Angle90);
+        return !codes.isEmpty();
+    }
+    // The template's items of the type on its first page, bands and their items searched through.
+    template<typename Item>
+    QList<Item *> items()
+    {
+        QList<Item *> found;
+        QList<BaseDesignIntf *> pending{report()->pageAt(0)->pageItem()};
+        while (!pending.isEmpty()) {
+            BaseDesignIntf *item = pending.takeFirst();
+            if (auto *wanted = qobject_cast<Item *>(item))
+                found.append(wanted);
+            pending += item->childDesignItems();
+        }
+        return found;
+    }
 
     // Rendered and written by the library's own writer where it draws the report.
     bool written(const QString &pdf)

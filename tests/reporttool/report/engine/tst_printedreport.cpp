@@ -255,13 +255,14 @@ private slots:
         QVERIFY(pagesText(printed, count, count).contains(QStringLiteral("A001-000200")));
     }
 
-    // A picture and a barcode on every row: the library's writer does not draw them, and the
-    // report prints whole through the printer, numbered to the end.
+    // A barcode turned on every row: the library's writer does not draw it, and the report prints
+    // whole through the printer, numbered to the end.
     void reportTheWriterDoesNotDrawPrintsThroughThePrinter()
     {
         QTemporaryDir dir;
         Shape report(QStringLiteral("pictures"), 40, dir);
         QVERIFY(report.ready());
+        QVERIFY(report.turnBarcodes());
         const QString exported = report.file(QStringLiteral("exported.pdf"));
         QVERIFY(report.written(exported));
         const QString printed = report.file(QStringLiteral("printed.pdf"));
@@ -305,6 +306,7 @@ private slots:
         QTemporaryDir dir;
         Shape report(QStringLiteral("pictures"), 40, dir);
         QVERIFY(report.ready());
+        QVERIFY(report.turnBarcodes());
         const QString exported = report.file(QStringLiteral("exported.pdf"));
         QVERIFY(report.written(exported));
         const int count = pdfPageCount(exported);

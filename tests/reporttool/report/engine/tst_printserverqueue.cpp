@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("cjk, pages 2 to the last") << "cjk" << 120 << 2 << -1 << 1 << true << false;
         QTest::newRow("preview, plain, pages 2 to 3, two copies uncollated") << "plain" << 300 << 2 << 3 << 2 << false << true;
         QTest::newRow("pictures, pages 2 to 3, two copies") << "pictures" << 100 << 2 << 3 << 2 << true << false;
+        // Its barcodes turned, which the library's writer does not draw.
+        QTest::newRow("turned pictures, pages 2 to 3, two copies") << "turned pictures" << 100 << 2 << 3 << 2 << true << false;
     }
     // The job completes on the queue, and the file its device wrote holds the pages of the range
     // as the export wrote them, each copy whole or each page repeated as collation asks.
@@ -116,8 +118,10 @@ private slots:
         QFETCH(bool, collate);
         QFETCH(bool, preview);
         QTemporaryDir dir;
-        Shape report(shape, rows, dir);
+        const bool turned = shape == QLatin1String("turned pictures");
+        Shape report(turned ? QStringLiteral("pictures") : shape, rows, dir);
         QVERIFY(report.ready());
+        QVERIFY(!turned || report.turnBarcodes());
         const QString exported = report.file(QStringLiteral("exported.pdf"));
         QVERIFY2(report.written(exported), qPrintable(report.report()->lastError()));
         const int count = pdfPageCount(exported);
@@ -125,7 +129,7 @@ private slots:
         // The preview's pages, and a report the library's writer does not draw, print as Qt's PDF
         // printer prints them.
         QString expected = exported;
-        if (preview || shape == QLatin1String("pictures")) {
+        if (preview || turned) {
             expected = report.file(QStringLiteral("printed.pdf"));
             QPrinter file(QPrinter::HighResolution);
             file.setOutputFormat(QPrinter::PdfFormat);
@@ -247,6 +251,7 @@ private slots:
         QTest::newRow("never started") << unstarted << "plain" << false;
         QTest::newRow("preview, rejecting jobs") << closedQueue << "plain" << true;
         QTest::newRow("pictures, rejecting jobs") << closedQueue << "pictures" << false;
+        QTest::newRow("turned pictures, rejecting jobs") << closedQueue << "turned pictures" << false;
         QTest::newRow("preview, never started") << unstarted << "plain" << true;
     }
     // The print fails with what the server said, and nothing is printed or left behind.
@@ -256,8 +261,10 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(bool, preview);
         QTemporaryDir dir;
-        Shape report(shape, 40, dir);
+        const bool turned = shape == QLatin1String("turned pictures");
+        Shape report(turned ? QStringLiteral("pictures") : shape, 40, dir);
         QVERIFY(report.ready());
+        QVERIFY(!turned || report.turnBarcodes());
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(queue);
         QCOMPARE(printer.printerName(), queue);

@@ -109,6 +109,9 @@ private slots:
     void equalPicturesShareOneImage_data();
     void equalPicturesShareOneImage();
     void picturesAreDecodedInOnePlace();
+    void paintedSizeIsTheScaledPicture_data();
+    void paintedSizeIsTheScaledPicture();
+    void jpegFilesAreKeptWithTheirPictures();
 
 private:
     QString makeWithMagick(const QString &name, const QString &colour, QSize size);
@@ -556,6 +559,68 @@ void ImageItemTest::picturesAreDecodedInOnePlace()
                                                                  + decoding.match(text).captured(0)));
         }
     }
+}
+
+void ImageItemTest::paintedSizeIsTheScaledPicture_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSizeF>("item");
+    QTest::addColumn<bool>("scale");
+    QTest::addColumn<bool>("keepAspect");
+    QTest::newRow("same aspect") << QSize(120, 90) << QSizeF(160, 120) << true << true;
+    QTest::newRow("kept aspect, wider item") << QSize(120, 90) << QSizeF(300, 100) << true << true;
+    QTest::newRow("kept aspect, odd sizes") << QSize(97, 31) << QSizeF(160.7, 120.4) << true << true;
+    QTest::newRow("stretched") << QSize(97, 31) << QSizeF(160.7, 120.4) << true << false;
+    QTest::newRow("down to a pixel") << QSize(1000, 3) << QSizeF(50, 50) << true << true;
+    QTest::newRow("not scaled") << QSize(230, 170) << QSizeF(160, 120) << false << true;
+    QTest::newRow("item under a unit") << QSize(120, 90) << QSizeF(0.5, 40) << true << true;
+}
+
+// What paint() draws a picture at, without scaling it: the size QImage::scaled gives.
+void ImageItemTest::paintedSizeIsTheScaledPicture()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSizeF, item);
+    QFETCH(bool, scale);
+    QFETCH(bool, keepAspect);
+    auto image = makeItem(item);
+    image->setScale(scale);
+    image->setKeepAspectRatio(keepAspect);
+    const QImage source = filled(picture, Qt::red);
+    const QSize painted = scale ? source.scaled(int(item.width()), int(item.height()),
+                                                keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation)
+                                      .size()
+                                : source.size();
+    QCOMPARE(image->paintedSize(picture), painted);
+}
+
+// A picture decoded from a JPEG file keeps the file's bytes beside it; others keep none.
+void ImageItemTest::jpegFilesAreKeptWithTheirPictures()
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(coordinates(40, 30).save(&buffer, "JPEG"));
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(coordinates(40, 30).save(&buffer, "PNG"));
+    }
+    const QString named = m_dir.filePath(QStringLiteral("photo.JPEG"));
+    QFile file(named);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    QCOMPARE(Tabulon::sharedPictureJpeg(Tabulon::sharedPicture(jpeg)), jpeg);
+    QVERIFY(!Tabulon::sharedPictureFile(named).isNull());
+    QCOMPARE(Tabulon::sharedPictureJpeg(Tabulon::sharedPictureFile(named)), jpeg);
+    QVERIFY(Tabulon::sharedPictureJpeg(Tabulon::sharedPicture(png)).isEmpty());
+    QVERIFY(Tabulon::sharedPictureJpeg(QImage::fromData(jpeg)).isEmpty());
+    QVERIFY(Tabulon::sharedPictureJpeg(QImage()).isEmpty());
 }
 
 int main(int argc, char **argv)
