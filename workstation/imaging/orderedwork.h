@@ -64,17 +64,29 @@ public:
     OrderedWork(const OrderedWork &) = delete;
     OrderedWork &operator=(const OrderedWork &) = delete;
 
-    // The next result in list order; call no more often than the list is long.
+    // The next result in list order; call no more often than the list is long. Waiting for the
+    // workers, each job that ends meanwhile lets more begin where the admission now takes them (a
+    // result made holds less than making it did): a job that ends before the one asked for would
+    // otherwise leave its thread idle until the asker moves on.
     Result next()
     {
         if (m_pending.empty())
             fill();
-        QFuture<Result> front = m_pending.front();
-        m_pending.pop_front();
         if (m_made && OrderedWorkDetail::runningFor != m_pool) {
             std::unique_lock<std::mutex> lock(m_made->mutex);
-            m_made->done.wait(lock, [&] { return bool(m_made->made[size_t(m_asked)]); });
+            while (!m_made->made[size_t(m_asked)]) {
+                if (m_made->ended != m_endedSeen && m_admit) {
+                    m_endedSeen = m_made->ended;
+                    lock.unlock();
+                    fill();
+                    lock.lock();
+                    continue;
+                }
+                m_made->done.wait(lock);
+            }
         }
+        QFuture<Result> front = m_pending.front();
+        m_pending.pop_front();
         ++m_asked;
         const Result result = front.result();
         fill();
@@ -128,6 +140,7 @@ private:
                         {
                             std::lock_guard<std::mutex> lock(made->mutex);
                             made->made[size_t(index)] = true;
+                            ++made->ended;
                         }
                         made->done.notify_all();
                     }
@@ -151,15 +164,20 @@ private:
         std::mutex mutex;
         std::condition_variable done;
         std::vector<bool> made;
+        int ended = 0;
     };
     std::shared_ptr<Made> m_made;
     int m_asked = 0;
+    int m_endedSeen = 0; // of the jobs ended, those the asker has let more begin after
 };
 
-// The admission of an OrderedWork by memory: a job is started only while the bytes the jobs in
-// work and ready hold (cost of each, asked once) stay within the budget, or when nothing else is
-// in work. Each result handed over gives its bytes back (release, in list order). Used from the
-// thread that asks for the results.
+// The admission of an OrderedWork by memory, the one rule of every writer that works on pages
+// side by side: a job is started only while the bytes the jobs in work and ready hold stay within
+// the budget, or when nothing else is in work. A job in work holds its cost (asked once); once its
+// result is made (made, from the job's own thread), what the result keeps instead, until it is
+// handed over and let go of (release, in list order). A made page is far smaller than the pixels it
+// was made from: counted at its cost until the asker took it, it kept the next pages from beginning.
+// admit and release are called from the thread that asks for the results.
 class MemoryBudget
 {
 public:
@@ -170,19 +188,41 @@ public:
     bool admit(int index, bool alone)
     {
         const qint64 bytes = std::max<qint64>(0, m_cost(index));
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!alone && m_held + bytes > m_budget)
             return false;
-        m_costs.push_back(bytes);
+        m_jobs.push_back(Job{index, bytes, false});
         m_held += bytes;
         return true;
+    }
+    // The job of index has made its result, which keeps bytes from now on. Any thread.
+    void made(int index, qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Job &job : m_jobs) {
+            if (job.index == index && !job.made) {
+                const qint64 kept = std::max<qint64>(0, bytes);
+                m_held += kept - job.holds;
+                job.holds = kept;
+                job.made = true;
+                return;
+            }
+        }
     }
     // The result of the earliest job admitted has been handed over and let go of.
     void release()
     {
-        if (m_costs.empty())
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_jobs.empty())
             return;
-        m_held -= m_costs.front();
-        m_costs.pop_front();
+        m_held -= m_jobs.front().holds;
+        m_jobs.pop_front();
+    }
+    // What the jobs admitted and not released hold now.
+    qint64 held() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
     }
     std::function<bool(int, bool)> admitter()
     {
@@ -190,8 +230,15 @@ public:
     }
 
 private:
+    struct Job
+    {
+        int index;
+        qint64 holds;
+        bool made;
+    };
     const qint64 m_budget;
     const Cost m_cost;
+    mutable std::mutex m_mutex;
     qint64 m_held = 0;
-    std::deque<qint64> m_costs;
+    std::deque<Job> m_jobs;
 };

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <libdeflate.h>
@@ -188,7 +189,7 @@ void factsOf(png_structp png, png_infop info, Facts &facts)
 // False for any other page (rows then unspecified): libpng reads it as it reads every page, and
 // its verdict stands (a page libpng takes with a warning, such as data left after the last row or
 // an ancillary chunk after the image, comes this way too).
-bool inflatedWhole(const QByteArray &bytes, size_t at, int width, int height, std::vector<uchar> &rows)
+bool inflatedWhole(const QByteArray &bytes, size_t at, int width, int height, std::unique_ptr<uchar[]> &rows)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const size_t size = size_t(bytes.size());
@@ -231,14 +232,15 @@ bool inflatedWhole(const QByteArray &bytes, size_t at, int width, int height, st
         return false;
     const size_t stride = (size_t(width) + 7) / 8;
     const size_t expected = (stride + 1) * size_t(height);
-    rows.resize(expected);
+    // Every byte is written by the inflating or the page is not taken: no need to clear them first.
+    rows.reset(new uchar[expected]);
     libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
     if (!inflater)
         return false;
     size_t used = 0;
     size_t made = 0;
     const libdeflate_result result =
-        libdeflate_zlib_decompress_ex(inflater, stream, compressed, rows.data(), expected, &used, &made);
+        libdeflate_zlib_decompress_ex(inflater, stream, compressed, rows.get(), expected, &used, &made);
     libdeflate_free_decompressor(inflater);
     if (result != LIBDEFLATE_SUCCESS || used != compressed || made != expected)
         return false;
@@ -246,7 +248,7 @@ bool inflatedWhole(const QByteArray &bytes, size_t at, int width, int height, st
     // (one byte a pixel's worth, as for every image of fewer than eight bits a pixel).
     const uchar *above = nullptr;
     for (int y = 0; y < height; ++y) {
-        uchar *row = rows.data() + size_t(y) * (stride + 1);
+        uchar *row = rows.get() + size_t(y) * (stride + 1);
         const uchar filter = row[0];
         uchar *line = row + 1;
         switch (filter) {
@@ -320,7 +322,7 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     std::vector<uchar> indices;
     std::vector<uchar> whole;
     std::vector<png_bytep> rows;
-    std::vector<uchar> inflated;
+    std::unique_ptr<uchar[]> inflated;
     if (setjmp(reader.reading.jump)) {
         reason = faulted(reader);
         return false;
@@ -408,7 +410,7 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
     if (inflatedHere) {
         // Its end chunk was read with the image data.
         for (int y = 0; y < facts.height; ++y) {
-            if (!put(inflated.data() + size_t(y) * (stride + 1) + 1, y)) {
+            if (!put(inflated.get() + size_t(y) * (stride + 1) + 1, y)) {
                 reason = damaged();
                 return false;
             }

@@ -691,26 +691,20 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes, const s
         }
         if (file.pages) {
             const std::shared_ptr<const PageFile> listing = file.pages;
-            qint64 held = 0;
-            std::vector<qint64> cost(size_t(listing->pageCount()), 0);
-            const auto admit = [&](int page, bool alone) {
-                const qint64 bytes = bytesInWork(listing->facts(page));
-                if (!alone && held + bytes > pageMemoryBudget)
-                    return false;
-                cost[size_t(page)] = bytes;
-                held += bytes;
-                return true;
-            };
+            // A page in work holds its pixels; one made, its picture alone.
+            MemoryBudget budget(pageMemoryBudget, [&listing](int page) { return bytesInWork(listing->facts(page)); });
             OrderedWork<PreparedPage> pages(
                 listing->pageCount(),
-                [&listing, &boxes](int page) {
+                [&listing, &boxes, &budget](int page) {
                     PageFile copy(*listing);
-                    return preparePage(copy, page, boxes);
+                    PreparedPage prepared = preparePage(copy, page, boxes);
+                    budget.made(page, prepared.picture.jpeg.size());
+                    return prepared;
                 },
-                2 * threads, &workers, admit, Waiting::ForWorkers);
+                2 * threads, &workers, budget.admitter(), Waiting::ForWorkers);
             for (int page = 0; page < listing->pageCount(); ++page) {
                 const PreparedPage ready = pages.next();
-                held -= cost[size_t(page)];
+                budget.release();
                 ++pageNumber;
                 if (!ready.ok) {
                     pages.finish();

@@ -933,19 +933,44 @@ public:
     Tokens tokens;
 
 private:
-    // A band of one component: a row of blocks, one a unit.
+    // A band of one component: a row of blocks, one a unit. Zero differences in a row (the blank
+    // paper of most of a page) go as runs, as the reader of a source's scan sends them: the bits
+    // written are the same, from far fewer symbols.
     bool single(int blocks, const int16_t *row, size_t stride, int table)
     {
         int prediction = m_predictions[0];
+        uint32_t *out = tokens.end();
+        std::array<uint32_t, 256> &counts = tokens.countsOf(table);
+        uint32_t zeros = 0;
+        int run = 0;
+        const auto sendRun = [&] {
+            if (run)
+                *out++ = run == 1 ? Tokens::token(table, 0, 0, 0) : Tokens::zeroRun(table, run);
+            zeros += uint32_t(run);
+            run = 0;
+        };
         for (int bx = 0; bx < blocks; ++bx) {
             const int value = row[size_t(bx) * stride];
             const int difference = value - prediction;
             prediction = value;
+            if (difference == 0) {
+                if (++run == Tokens::LongestZeroRun)
+                    sendRun();
+                continue;
+            }
+            sendRun();
             const int bits = category(difference);
-            if (bits > DcCategories)
+            if (bits > DcCategories) {
+                tokens.setEnd(out);
+                counts[0] += zeros;
                 return false;
-            tokens.add(table, bits, bits, valueBits(difference, bits));
+            }
+            *out++ = Tokens::token(table, bits, bits, valueBits(difference, bits));
+            ++counts[size_t(bits)];
         }
+        sendRun();
+        tokens.setEnd(out);
+        counts[0] += zeros;
         m_predictions[0] = prediction;
         return true;
     }

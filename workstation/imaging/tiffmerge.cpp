@@ -639,20 +639,19 @@ Outcome writeAll(const PageSource &source, const QString &destination, const Opt
 
     QThreadPool pool;
     pool.setMaxThreadCount(options.threads > 0 ? options.threads : QThreadPool::globalInstance()->maxThreadCount());
-    qint64 held = 0;
-    std::vector<qint64> cost(size_t(source.count), 0);
-    const auto admit = [&](int index, bool alone) {
-        const qint64 bytes = source.bytesInWork(index);
-        if (!alone && held + bytes > options.memoryBudget)
-            return false;
-        cost[size_t(index)] = bytes;
-        held += bytes;
-        return true;
-    };
-    OrderedWork<EncodedPage> work(source.count, source.encode, 2 * pool.maxThreadCount(), &pool, admit);
+    // A page in work holds its pixels; one encoded, its strips alone.
+    MemoryBudget budget(options.memoryBudget, source.bytesInWork);
+    OrderedWork<EncodedPage> work(
+        source.count,
+        [&source, &budget](int index) {
+            EncodedPage page = source.encode(index);
+            budget.made(index, page.bytes());
+            return page;
+        },
+        2 * pool.maxThreadCount(), &pool, budget.admitter());
     for (int index = 0; index < source.count; ++index) {
         const EncodedPage page = work.next();
-        held -= cost[size_t(index)];
+        budget.release();
         if (!page.ok) {
             result.failedPage = index + 1;
             result.error = source.name(index, page.why);

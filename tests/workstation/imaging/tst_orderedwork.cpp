@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
@@ -163,6 +164,56 @@ private slots:
         QVERIFY(int(makers.size()) <= threads);
         for (int i = 0; i < count; ++i)
             QCOMPARE(runs[size_t(i)].load(), 1);
+    }
+
+    // Within a budget of two jobs, a result made holds less than making it did: the second job
+    // ending while the first still works lets the third begin at once, though the asker still waits
+    // for the first, rather than once the first is handed over. Every byte is given back at the end.
+    void madeResultsLetTheNextBegin_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("3 threads") << 3;
+        QTest::newRow("8 threads") << 8;
+    }
+
+    void madeResultsLetTheNextBegin()
+    {
+        QFETCH(int, threads);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        constexpr int count = 12;
+        MemoryBudget budget(2, [](int) { return qint64(1); });
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<bool> begun(count, false);
+        bool thirdBegun = false;
+        int mostInWork = 0;
+        int inWork = 0;
+        withinSeconds(60, [&] {
+            OrderedWork<int> work(
+                count,
+                [&](int i) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    begun[size_t(i)] = true;
+                    mostInWork = std::max(mostInWork, ++inWork);
+                    changed.notify_all();
+                    if (i == 0)
+                        thirdBegun = changed.wait_for(lock, std::chrono::seconds(5), [&] { return bool(begun[2]); });
+                    --inWork;
+                    lock.unlock();
+                    budget.made(i, 0);
+                    return 5 * i;
+                },
+                8, &pool, budget.admitter(), Waiting::ForWorkers);
+            for (int i = 0; i < count; ++i) {
+                QCOMPARE(work.next(), 5 * i);
+                budget.release();
+            }
+        });
+        QVERIFY(thirdBegun);
+        // The pages in work never more than the budget lets in.
+        QVERIFY(mostInWork <= 2);
+        QCOMPARE(budget.held(), qint64(0));
     }
 
     // A list given up (finish) waits for the jobs at work and begins none of those still queued,
