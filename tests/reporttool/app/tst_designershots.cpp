@@ -3,6 +3,7 @@
 // categories and the docks' titles read in Chinese, and pictures of the tool column, the data
 // browser, the structure tree, the script browser and the band markers are saved: into the folder
 // VORN_SHOTS_DIR names when it is set (to look at), else into the test's own temporary folder.
+#include "../../longwait.h"
 #include "databrowser.h"
 #include "kalvittranslation.h"
 #include "objectbrowser.h"
@@ -61,7 +62,7 @@ private slots:
         Tabulon::ReportDesignWindow designer(report, nullptr, &settings);
         designer.resize(1400, 900);
         designer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        QVERIFY(QTest::qWaitForWindowExposed(&designer, LongWait::limitMs));
         WritersReport::fillBrowser(designer.dataBrowser());
         QTest::qWait(200);
 

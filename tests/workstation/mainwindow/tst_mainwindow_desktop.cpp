@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -364,18 +365,23 @@ void TestMainWindowDesktop::waitEndsByCancelOrEscape()
     MainWindow window;
     QString shownText;
     bool ended = false;
-    // Looked at first after 1.5 s, so the wait is seen to last; then until the wait has shown (a busy
-    // machine may take longer to show it).
+    // Looked at first after 1.5 s, so the wait is seen to last; then until the wait shows its text (a
+    // busy machine may take longer to show the dialog, and the text comes with the first look for the
+    // tool's window), or, failing that, for as long as the other waits.
+    QElapsedTimer waited;
+    waited.start();
     QTimer end;
     connect(&end, &QTimer::timeout, [&] {
         end.setInterval(100);
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        end.stop();
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 shownText = label->text();
+        if (shownText.isEmpty() && waited.elapsed() < longWait)
+            return;
+        end.stop();
         if (!byCancel) {
             QTest::keyClick(modal, Qt::Key_Escape);
             ended = true;
