@@ -11,11 +11,15 @@
 #include "tabulonconstants.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace Tabulon;
 
@@ -53,6 +57,7 @@ private slots:
     void valuesAreNeverExpandedAgain_data();
     void valuesAreNeverExpandedAgain();
     void endlessScriptsAreStopped();
+    void shortScriptsSeldomWakeTheWatch();
     void scriptExpressions();
     void functionTable();
     void registrationRules();
@@ -324,6 +329,67 @@ void TestScriptEngineManager::endlessScriptsAreStopped()
     context.setInitScript(QStringLiteral("true"));
     QVERIFY(context.runInitScript());
     scripts.setScriptTimeLimit(limit);
+}
+
+namespace {
+
+// How often the threads of this process other than this one have waited for something so far.
+qint64 waitsOfOtherThreads()
+{
+    qint64 waits = 0;
+    const QString self = QString::number(getpid());
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                waits += line.mid(int(qstrlen("voluntary_ctxt_switches:"))).trimmed().toLongLong();
+        }
+    }
+    return waits;
+}
+
+} // namespace
+
+// Thousands of short scripts, as a report with a script on every row runs them, do not wake the
+// thread that watches the time limit for each one; a script that then runs too long is still
+// stopped once its time is up.
+void TestScriptEngineManager::shortScriptsSeldomWakeTheWatch()
+{
+    DataSourceManager manager;
+    ScriptEngineManager &scripts = bound(manager);
+    const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+    scripts.setScriptTimeLimit(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([&scripts, limit] { scripts.setScriptTimeLimit(limit); });
+    QObject item;
+    item.setObjectName(QStringLiteral("TextItem3"));
+    QVariant last;
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{1+1}"), AllReferences, NoEscape, last, &item), QStringLiteral("2"));
+    const qint64 before = waitsOfOtherThreads();
+    QElapsedTimer clock;
+    clock.start();
+    int evaluated = 0;
+    // Past a few time limits, so that the watch wakes to deadlines that have moved on.
+    while (evaluated < 5000 || clock.elapsed() < 1000) {
+        QCOMPARE(scripts.expandReferences(QStringLiteral("$S{%1*2}").arg(evaluated), AllReferences, NoEscape, last, &item),
+                 QString::number(evaluated * 2));
+        ++evaluated;
+    }
+    const qint64 waits = waitsOfOtherThreads() - before;
+    QVERIFY2(waits < 50, qPrintable(QStringLiteral("%1 waits for %2 scripts in %3 ms").arg(waits).arg(evaluated).arg(clock.elapsed())));
+
+    clock.restart();
+    QString message;
+    try {
+        scripts.expandReferences(QStringLiteral("$S{while(true){}}"), AllReferences, NoEscape, last, &item);
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("TextItem3")), qPrintable(message));
+    QVERIFY2(clock.elapsed() >= 290 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestScriptEngineManager::scriptExpressions()
