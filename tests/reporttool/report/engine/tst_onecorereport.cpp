@@ -7,6 +7,7 @@
 #include "reportshapes.h"
 #include "shapefixture.h"
 #include "storedpages.h"
+#include "../processthreads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,19 +31,6 @@ QString tool(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(120000);
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-}
-
-// The names of this process's threads, the rendering one's among them.
-QStringList threadNames()
-{
-    QStringList names;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &task : tasks) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
 }
 
 bool printTo(ReportEnginePrivate *report, const QString &pdf, const std::function<bool(QPrinter *)> &print)
@@ -79,7 +67,7 @@ private slots:
             return report.report()->printPages(stored, printer);
         }));
         // Pool threads stay until the program ends: one started at any time above is still here.
-        const QStringList names = threadNames();
+        const QStringList names = ProcessThreads::names();
         QVERIFY2(!names.contains(QStringLiteral("Thread (pooled)")), qPrintable(names.join(QLatin1Char(','))));
 
         const ReportPages live = report.report()->renderToPages();

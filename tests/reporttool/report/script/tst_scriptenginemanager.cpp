@@ -9,17 +9,15 @@
 #include "scriptenginemanager.h"
 #include "scriptfixtures.h"
 #include "tabulonconstants.h"
+#include "../processthreads.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJSEngine>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 using namespace Tabulon;
 
@@ -331,29 +329,6 @@ void TestScriptEngineManager::endlessScriptsAreStopped()
     scripts.setScriptTimeLimit(limit);
 }
 
-namespace {
-
-// How often the threads of this process other than this one have waited for something so far.
-qint64 waitsOfOtherThreads()
-{
-    qint64 waits = 0;
-    const QString self = QString::number(getpid());
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (task == self)
-            continue;
-        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                waits += line.mid(int(qstrlen("voluntary_ctxt_switches:"))).trimmed().toLongLong();
-        }
-    }
-    return waits;
-}
-
-} // namespace
-
 // Thousands of short scripts, as a report with a script on every row runs them, do not wake the
 // thread that watches the time limit for each one; a script that then runs too long is still
 // stopped once its time is up.
@@ -368,7 +343,7 @@ void TestScriptEngineManager::shortScriptsSeldomWakeTheWatch()
     item.setObjectName(QStringLiteral("TextItem3"));
     QVariant last;
     QCOMPARE(scripts.expandReferences(QStringLiteral("$S{1+1}"), AllReferences, NoEscape, last, &item), QStringLiteral("2"));
-    const qint64 before = waitsOfOtherThreads();
+    const qint64 before = ProcessThreads::waitsOfOtherThreads();
     QElapsedTimer clock;
     clock.start();
     int evaluated = 0;
@@ -378,7 +353,7 @@ void TestScriptEngineManager::shortScriptsSeldomWakeTheWatch()
                  QString::number(evaluated * 2));
         ++evaluated;
     }
-    const qint64 waits = waitsOfOtherThreads() - before;
+    const qint64 waits = ProcessThreads::waitsOfOtherThreads() - before;
     QVERIFY2(waits < 50, qPrintable(QStringLiteral("%1 waits for %2 scripts in %3 ms").arg(waits).arg(evaluated).arg(clock.elapsed())));
 
     clock.restart();
