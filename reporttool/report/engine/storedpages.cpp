@@ -82,6 +82,7 @@ QVector<StoredPages::Bookmark> bookmarksOf(PageItemDesignIntf *page)
     return bookmarks;
 }
 
+bool pageHelpersHelp();
 QThreadPool *pageHelpers();
 
 } // namespace
@@ -94,7 +95,11 @@ public:
     PageSpool(const PageSpool &) = delete;
     PageSpool &operator=(const PageSpool &) = delete;
     // The helpers may still be letting go of pages read from it.
-    ~PageSpool() { pageHelpers()->waitForDone(); }
+    ~PageSpool()
+    {
+        if (pageHelpersHelp())
+            pageHelpers()->waitForDone();
+    }
 
     PageSpool()
     {
@@ -153,6 +158,14 @@ int coresAllowed()
 
 namespace {
 
+// Pages are written, read and let go on helper threads only where the process may run on more
+// than one core: on one, a helper cannot shorten the render, it only adds the switching between
+// threads, and the rendering thread does that work itself.
+bool pageHelpersHelp()
+{
+    return coresAllowed() > 1;
+}
+
 // The cores this process may run on, less the one rendering: as many helpers write and read
 // pages.
 int pageHelperCount()
@@ -175,6 +188,15 @@ QThreadPool *pageHelpers()
     return pool;
 }
 
+// Runs the job on a page helper where there are helpers, else here and now.
+void onPageHelper(std::function<void()> job)
+{
+    if (pageHelpersHelp())
+        pageHelpers()->start(std::move(job));
+    else
+        job();
+}
+
 } // namespace
 
 // A finished page written and compressed on a helper thread. The page stays whole and untouched
@@ -188,7 +210,7 @@ public:
         std::promise<QByteArray> promise;
         m_packed = promise.get_future();
         PageItemDesignIntf *written = page.data();
-        pageHelpers()->start([written, promise = std::make_shared<std::promise<QByteArray>>(std::move(promise))] {
+        auto write = [written, promise = std::make_shared<std::promise<QByteArray>>(std::move(promise))] {
             QByteArray packed;
             try {
                 XMLWriter writer;
@@ -201,7 +223,8 @@ public:
                 packed.clear();
             }
             promise->set_value(packed);
-        });
+        };
+        onPageHelper(std::move(write));
     }
     ~PageWrite()
     {
@@ -252,13 +275,13 @@ namespace {
 void letGoOnHelper(PageItemDesignIntf *page)
 {
     // A page that was ever shown may have left band labels and markers in its scene.
-    if (!QCoreApplication::instance() || page->thread() != QThread::currentThread() || page->hasBeenInAScene()
-        || page->parent()) {
+    if (!pageHelpersHelp() || !QCoreApplication::instance() || page->thread() != QThread::currentThread()
+        || page->hasBeenInAScene() || page->parent()) {
         delete page;
         return;
     }
     page->moveToThread(nullptr);
-    pageHelpers()->start([page] {
+    onPageHelper([page] {
         page->moveToThread(QThread::currentThread());
         delete page;
     });
@@ -292,7 +315,7 @@ public:
         std::promise<PageItemDesignIntf::Ptr> promise;
         m_page = promise.get_future();
         QThread *owner = QThread::currentThread();
-        pageHelpers()->start([packed, spoolName, owner,
+        onPageHelper([packed, spoolName, owner,
                               promise = std::make_shared<std::promise<PageItemDesignIntf::Ptr>>(std::move(promise))] {
             try {
                 const PageItemDesignIntf::Ptr page = pageFromPacked(packed, spoolName);
@@ -434,6 +457,9 @@ bool StoredPages::isCompact(int index) const
 
 void StoredPages::readAhead(int index) const
 {
+    // Without helpers a page is read when it is asked for.
+    if (!pageHelpersHelp())
+        return;
     const int ahead = pageHelperCount();
     for (auto it = m_reading.begin(); it != m_reading.end();) {
         if (it.value()->index() <= index || it.value()->index() > index + ahead)

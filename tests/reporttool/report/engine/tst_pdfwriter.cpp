@@ -13,6 +13,7 @@
 #include "shapefixture.h"
 #include "storedpages.h"
 #include "textitem.h"
+#include "../processthreads.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -69,19 +70,6 @@ bool readsAlike(const QString &printed, const QString &written, QString *why)
         return false;
     }
     return true;
-}
-
-// How often the calling thread has waited for something so far.
-int waitsOfThisThread()
-{
-    QFile status(QStringLiteral("/proc/thread-self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(int(qstrlen("voluntary_ctxt_switches:"))).trimmed().toInt();
-    }
-    return -1;
 }
 
 // The rendered pages written by a writer of its own, laid on A4 sheets in points.
@@ -230,7 +218,7 @@ private slots:
         PdfWriter writer([&](const QByteArray &bytes) {
             beside += bytes;
             writing = std::this_thread::get_id();
-            waits = waitsOfThisThread();
+            waits = int(ProcessThreads::waitsOfThisThread());
             ++calls;
             return true;
         });

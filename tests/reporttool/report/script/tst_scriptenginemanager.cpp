@@ -9,8 +9,10 @@
 #include "scriptenginemanager.h"
 #include "scriptfixtures.h"
 #include "tabulonconstants.h"
+#include "../processthreads.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QProcess>
 #include <QtTest>
@@ -53,6 +55,7 @@ private slots:
     void valuesAreNeverExpandedAgain_data();
     void valuesAreNeverExpandedAgain();
     void endlessScriptsAreStopped();
+    void shortScriptsSeldomWakeTheWatch();
     void scriptExpressions();
     void functionTable();
     void registrationRules();
@@ -324,6 +327,44 @@ void TestScriptEngineManager::endlessScriptsAreStopped()
     context.setInitScript(QStringLiteral("true"));
     QVERIFY(context.runInitScript());
     scripts.setScriptTimeLimit(limit);
+}
+
+// Thousands of short scripts, as a report with a script on every row runs them, do not wake the
+// thread that watches the time limit for each one; a script that then runs too long is still
+// stopped once its time is up.
+void TestScriptEngineManager::shortScriptsSeldomWakeTheWatch()
+{
+    DataSourceManager manager;
+    ScriptEngineManager &scripts = bound(manager);
+    const std::chrono::milliseconds limit = scripts.scriptTimeLimit();
+    scripts.setScriptTimeLimit(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([&scripts, limit] { scripts.setScriptTimeLimit(limit); });
+    QObject item;
+    item.setObjectName(QStringLiteral("TextItem3"));
+    QVariant last;
+    QCOMPARE(scripts.expandReferences(QStringLiteral("$S{1+1}"), AllReferences, NoEscape, last, &item), QStringLiteral("2"));
+    const qint64 before = ProcessThreads::waitsOfOtherThreads();
+    QElapsedTimer clock;
+    clock.start();
+    int evaluated = 0;
+    // Past a few time limits, so that the watch wakes to deadlines that have moved on.
+    while (evaluated < 5000 || clock.elapsed() < 1000) {
+        QCOMPARE(scripts.expandReferences(QStringLiteral("$S{%1*2}").arg(evaluated), AllReferences, NoEscape, last, &item),
+                 QString::number(evaluated * 2));
+        ++evaluated;
+    }
+    const qint64 waits = ProcessThreads::waitsOfOtherThreads() - before;
+    QVERIFY2(waits < 50, qPrintable(QStringLiteral("%1 waits for %2 scripts in %3 ms").arg(waits).arg(evaluated).arg(clock.elapsed())));
+
+    clock.restart();
+    QString message;
+    try {
+        scripts.expandReferences(QStringLiteral("$S{while(true){}}"), AllReferences, NoEscape, last, &item);
+    } catch (const ReportError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(QStringLiteral("TextItem3")), qPrintable(message));
+    QVERIFY2(clock.elapsed() >= 290 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestScriptEngineManager::scriptExpressions()
