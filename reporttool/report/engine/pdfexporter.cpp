@@ -109,11 +109,9 @@ bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &
     }
     // Qt's printer names a glyph a face shares with a radical by the radical: the text is mended.
     QString error;
-    const std::unique_ptr<ReplacingFile> mended =
-        PdfTextLayer::mended(file.writablePath(), QFileInfo(fileName).absoluteFilePath(), &error);
-    if (!error.isEmpty())
+    if (!PdfTextLayer::mend(file.writablePath(), &error))
         return failed(fileName, error);
-    return complete(mended ? *mended : file, fileName);
+    return complete(file, fileName);
 }
 
 bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-#include <memory>
-
-class ReplacingFile;
-
 namespace Tabulon {
 
 // Qt's PDF writer tells a reader which characters each drawn glyph stands for by asking the face,
@@ -16,11 +12,10 @@ namespace Tabulon {
 // named by the face's own best code point for it, read from the installed face's character map.
 namespace PdfTextLayer {
 
-// Reads the PDF at source; when its text needs mending, writes the mended PDF through a new writer
-// for destination and hands it over, to be committed by the caller. Null when nothing needs
-// mending (source is good as it is) and, with the reason in *error, when source could not be read
-// or the mended PDF not written.
-std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error);
+// Mends the PDF at path where its text needs it, by an update appended to the file: the pages and
+// pictures already written stay where they are, and the file is never read whole into memory.
+// False, with the reason in *error, when the file could not be read or the update not written.
+bool mend(const QString &path, QString *error);
 
 } // namespace PdfTextLayer
 
