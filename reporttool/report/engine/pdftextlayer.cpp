@@ -12,8 +12,6 @@
 // qpdf without its deprecated PointerHolder: shared pointers throughout.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -245,24 +243,46 @@ QByteArray postscriptNameOf(QPDFObjectHandle font)
     return name;
 }
 
-// The fonts the pages use, each once.
+// The fonts the pages use, each once. Nothing is written from this reading of the file, so each
+// page and its resources are let go of as soon as their fonts are known: a report's pages refer to
+// thousands of pictures, whose objects qpdf would otherwise keep for the whole walk. A dropped
+// resource dictionary that another page shares has given its fonts already.
 std::vector<QPDFObjectHandle> pageFonts(QPDF &pdf)
 {
     std::vector<QPDFObjectHandle> fonts;
     std::set<QPDFObjGen> seen;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-        if (!resources.isDictionary())
+    std::set<QPDFObjGen> visited;
+    // A node of the page tree with the resources it inherits.
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> stack{
+        {pdf.getRoot().getKey("/Pages"), QPDFObjectHandle::newNull()}};
+    while (!stack.empty()) {
+        auto [node, inherited] = stack.back();
+        stack.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !visited.insert(node.getObjGen()).second))
             continue;
-        QPDFObjectHandle dictionary = resources.getKey("/Font");
-        if (!dictionary.isDictionary())
+        QPDFObjectHandle resources = node.getKey("/Resources");
+        const bool own = resources.isDictionary();
+        if (!own)
+            resources = inherited;
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray()) {
+            for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
+                stack.emplace_back(kids.getArrayItem(i), resources);
             continue;
-        for (const std::string &key : dictionary.getKeys()) {
-            QPDFObjectHandle font = dictionary.getKey(key);
-            if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
-                continue;
-            fonts.push_back(font);
         }
+        QPDFObjectHandle dictionary = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
+        if (dictionary.isDictionary()) {
+            for (const std::string &key : dictionary.getKeys()) {
+                QPDFObjectHandle font = dictionary.getKey(key);
+                if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
+                    continue;
+                fonts.push_back(font);
+            }
+        }
+        if (own && resources.isIndirect())
+            pdf.replaceObject(resources.getObjGen(), QPDFObjectHandle::newNull());
+        if (node.isIndirect())
+            pdf.replaceObject(node.getObjGen(), QPDFObjectHandle::newNull());
     }
     return fonts;
 }
