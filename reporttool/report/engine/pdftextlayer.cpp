@@ -1,5 +1,7 @@
 #include "pdftextlayer.h"
 
+#include "replacingfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <set>
+
+#include <unistd.h>
 
 namespace Tabulon::PdfTextLayer {
 
@@ -303,11 +307,11 @@ qint64 lastCrossReference(QFile &file)
 // The mended maps appended to the file as an update of it: each map a new revision of its stream,
 // a cross-reference section for them and a trailer pointing back to the file's own. Everything
 // written before stays as it was, so the file is read once and never held whole.
-bool appendUpdate(const QString &path, QPDFObjectHandle trailer, const std::map<QPDFObjGen, QByteArray> &maps,
+bool appendUpdate(ReplacingFile &output, QPDFObjectHandle trailer, const std::map<QPDFObjGen, QByteArray> &maps,
                   QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    QFile file(output.writablePath());
+    if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();
         return false;
     }
@@ -339,8 +343,9 @@ bool appendUpdate(const QString &path, QPDFObjectHandle trailer, const std::map<
     }
     update += " /Prev " + QByteArray::number(previous) + " >>\nstartxref\n" + QByteArray::number(crossReference)
               + "\n%%EOF\n";
-    if (!file.seek(file.size()) || file.write(update) != update.size() || !file.flush()) {
-        *reason = file.errorString();
+    // The printer wrote the file by its name: the writer goes on from its end.
+    if (::lseek(output.descriptor(), 0, SEEK_END) != end || !output.write(update)) {
+        *reason = output.errorString();
         return false;
     }
     return true;
@@ -348,7 +353,7 @@ bool appendUpdate(const QString &path, QPDFObjectHandle trailer, const std::map<
 
 } // namespace
 
-bool mend(const QString &path, QString *error)
+bool mend(ReplacingFile &file, QString *error)
 {
     const auto failed = [&](const QString &reason) {
         if (error)
@@ -359,7 +364,7 @@ bool mend(const QString &path, QString *error)
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
+        pdf.processFile(QFile::encodeName(file.writablePath()).constData());
         std::map<QPDFObjGen, QByteArray> maps;
         for (QPDFObjectHandle font : pageFonts(pdf)) {
             QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
@@ -376,7 +381,7 @@ bool mend(const QString &path, QString *error)
         if (maps.empty())
             return true;
         QString reason;
-        if (!appendUpdate(path, pdf.getTrailer(), maps, &reason))
+        if (!appendUpdate(file, pdf.getTrailer(), maps, &reason))
             return failed(reason);
         return true;
     } catch (const std::exception &e) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ReplacingFile;
+
 namespace Tabulon {
 
 // Qt's PDF writer tells a reader which characters each drawn glyph stands for by asking the face,
@@ -12,10 +14,11 @@ namespace Tabulon {
 // named by the face's own best code point for it, read from the installed face's character map.
 namespace PdfTextLayer {
 
-// Mends the PDF at path where its text needs it, by an update appended to the file: the pages and
-// pictures already written stay where they are, and the file is never read whole into memory.
-// False, with the reason in *error, when the file could not be read or the update not written.
-bool mend(const QString &path, QString *error);
+// Mends the PDF that Qt's printer wrote into the file (by its writable path) where its text needs
+// it, by an update the file's writer appends: the pages and pictures already written stay where
+// they are, and the file is never read whole into memory. False, with the reason in *error, when
+// the file could not be read or the update not written.
+bool mend(ReplacingFile &file, QString *error);
 
 } // namespace PdfTextLayer
 

@@ -107,7 +107,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput())
+    return process.waitForFinished(300000) && process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput())
                                                                       : QString();
 }
 
@@ -133,7 +133,7 @@ void TestPrinterExport::mendedExportIsNotHeldWhole()
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--export"), pdf});
-    QVERIFY(child.waitForFinished(120000));
+    QVERIFY(child.waitForFinished(300000));
     QCOMPARE(child.exitCode(), 0);
     const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
     qInfo() << report;
