@@ -2124,6 +2124,10 @@
         <source>its text could not be made searchable: %1</source>
         <translation>无法使其文字可检索：%1</translation>
     </message>
+    <message>
+        <source>the file does not end as a PDF</source>
+        <translation>文件的结尾不是 PDF 文件的结尾</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::PreviewReportWidget</name>

@@ -91,11 +91,12 @@ bool PDFExporter::exportPages(const StoredPages &pages, const QString &fileName)
         fileName, [&](const PdfWriter::Output &output) { return m_reportEngine->writeOwnPdf(pages, output); });
     // A report holding what the library's writer does not draw goes through a PDF printer.
     if (own == ReportEnginePrivate::OwnPdf::NotDrawn)
-        return exportThroughPrinter(pages, fileName);
+        return exportThroughPrinter(&pages, fileName);
     return own == ReportEnginePrivate::OwnPdf::Written;
 }
 
-bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &fileName)
+bool PDFExporter::exportThroughPrinter(const StoredPages *pages, const QString &fileName,
+                                       const std::function<QString()> &rendered)
 {
     ReplacingFile file(QFileInfo(fileName).absoluteFilePath());
     if (!file.isOpen())
@@ -104,16 +105,21 @@ bool PDFExporter::exportThroughPrinter(const StoredPages &pages, const QString &
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFileName(file.writablePath());
         printer.setOutputFormat(QPrinter::PdfFormat);
-        if (!m_reportEngine->printPages(pages, &printer))
+        const bool printed =
+            pages ? m_reportEngine->printPages(*pages, &printer) : m_reportEngine->renderOntoPrinter(&printer);
+        if (!printed)
             return failed(fileName, m_reportEngine->lastError());
+    }
+    const QString fault = rendered ? rendered() : QString();
+    if (!fault.isEmpty()) {
+        m_reportEngine->setLastError(fault);
+        return false;
     }
     // Qt's printer names a glyph a face shares with a radical by the radical: the text is mended.
     QString error;
-    const std::unique_ptr<ReplacingFile> mended =
-        PdfTextLayer::mended(file.writablePath(), QFileInfo(fileName).absoluteFilePath(), &error);
-    if (!error.isEmpty())
+    if (!PdfTextLayer::mend(file, &error))
         return failed(fileName, error);
-    return complete(mended ? *mended : file, fileName);
+    return complete(file, fileName);
 }
 
 bool PDFExporter::exportReport(const QString &fileName, const std::function<QString()> &rendered)
@@ -128,15 +134,9 @@ bool PDFExporter::exportReport(const QString &fileName, const std::function<QStr
         return own == ReportEnginePrivate::OwnPdf::Written;
     if (!unprinted.isEmpty())
         return exportPages(unprinted, fileName);
-    // Some pages were written and let go before one was refused: rendered again, kept compact
-    // and written from that form.
-    const StoredPages pages = m_reportEngine->renderToStoredPages();
-    const QString fault = rendered ? rendered() : QString();
-    if (!fault.isEmpty()) {
-        m_reportEngine->setLastError(fault);
-        return false;
-    }
-    return exportPages(pages, fileName);
+    // Some pages were written and let go before one was refused: rendered again through a PDF
+    // printer.
+    return exportThroughPrinter(nullptr, fileName, rendered);
 }
 
 ExportersFactory &ExportersFactory::instance()

@@ -56,7 +56,11 @@ private:
     bool failed(const QString &fileName, const QString &reason);
     // The written file takes the target's name once it is whole and on the disk.
     bool complete(ReplacingFile &file, const QString &fileName);
-    bool exportThroughPrinter(const StoredPages &pages, const QString &fileName);
+    // Through a PDF printer of Qt's: the pages given, or without them the report rendered
+    // meanwhile, each page printed as soon as it is finished where it can be (renderOntoPrinter).
+    // rendered as for exportReport.
+    bool exportThroughPrinter(const StoredPages *pages, const QString &fileName,
+                              const std::function<QString()> &rendered = {});
     // The file written by the library's own writer through a file that replaces the target once
     // complete; NotDrawn leaves the target as it was.
     using OwnWrite = std::function<ReportEnginePrivate::OwnPdf(const PdfWriter::Output &)>;

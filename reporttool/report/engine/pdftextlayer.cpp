@@ -14,17 +14,17 @@
 // qpdf without its deprecated PointerHolder: shared pointers throughout.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
+
+#include <unistd.h>
 
 namespace Tabulon::PdfTextLayer {
 
@@ -247,69 +247,143 @@ QByteArray postscriptNameOf(QPDFObjectHandle font)
     return name;
 }
 
-// The fonts the pages use, each once.
+// The fonts the pages use, each once. Nothing is written from this reading of the file, so each
+// page and its resources are let go of as soon as their fonts are known: a report's pages refer to
+// thousands of pictures, whose objects qpdf would otherwise keep for the whole walk. A dropped
+// resource dictionary that another page shares has given its fonts already.
 std::vector<QPDFObjectHandle> pageFonts(QPDF &pdf)
 {
     std::vector<QPDFObjectHandle> fonts;
     std::set<QPDFObjGen> seen;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-        if (!resources.isDictionary())
+    std::set<QPDFObjGen> visited;
+    // A node of the page tree with the resources it inherits.
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> stack{
+        {pdf.getRoot().getKey("/Pages"), QPDFObjectHandle::newNull()}};
+    while (!stack.empty()) {
+        auto [node, inherited] = stack.back();
+        stack.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !visited.insert(node.getObjGen()).second))
             continue;
-        QPDFObjectHandle dictionary = resources.getKey("/Font");
-        if (!dictionary.isDictionary())
+        QPDFObjectHandle resources = node.getKey("/Resources");
+        const bool own = resources.isDictionary();
+        if (!own)
+            resources = inherited;
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray()) {
+            for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
+                stack.emplace_back(kids.getArrayItem(i), resources);
             continue;
-        for (const std::string &key : dictionary.getKeys()) {
-            QPDFObjectHandle font = dictionary.getKey(key);
-            if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
-                continue;
-            fonts.push_back(font);
         }
+        QPDFObjectHandle dictionary = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
+        if (dictionary.isDictionary()) {
+            for (const std::string &key : dictionary.getKeys()) {
+                QPDFObjectHandle font = dictionary.getKey(key);
+                if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
+                    continue;
+                fonts.push_back(font);
+            }
+        }
+        if (own && resources.isIndirect())
+            pdf.replaceObject(resources.getObjGen(), QPDFObjectHandle::newNull());
+        if (node.isIndirect())
+            pdf.replaceObject(node.getObjGen(), QPDFObjectHandle::newNull());
     }
     return fonts;
 }
 
+
+// Where the file's last cross-reference section starts, from its "startxref" line; -1 when the
+// file does not end as a PDF does.
+qint64 lastCrossReference(QFile &file)
+{
+    const qint64 tail = qMin<qint64>(file.size(), 1024);
+    if (!file.seek(file.size() - tail))
+        return -1;
+    static const QRegularExpression startxref(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = startxref.match(QString::fromLatin1(file.read(tail)));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// The mended maps appended to the file as an update of it: each map a new revision of its stream,
+// a cross-reference section for them and a trailer pointing back to the file's own. Everything
+// written before stays as it was, so the file is read once and never held whole.
+bool appendUpdate(ReplacingFile &output, QPDFObjectHandle trailer, const std::map<QPDFObjGen, QByteArray> &maps,
+                  QString *reason)
+{
+    QFile file(output.writablePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    const qint64 previous = lastCrossReference(file);
+    if (previous < 0) {
+        *reason = QCoreApplication::translate("Tabulon::PdfTextLayer", "the file does not end as a PDF");
+        return false;
+    }
+    // Every byte of the update lies at the file's end plus its place in it.
+    const qint64 end = file.size();
+    QByteArray update("\n");
+    std::vector<std::pair<QPDFObjGen, qint64>> places;
+    for (const auto &[object, map] : maps) {
+        const QByteArray packed = qCompress(map, 9).mid(4);
+        places.emplace_back(object, end + update.size());
+        update += QByteArray::number(object.getObj()) + ' ' + QByteArray::number(object.getGen()) + " obj\n<< /Length "
+                  + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed
+                  + "\nendstream\nendobj\n";
+    }
+    const qint64 crossReference = end + update.size();
+    update += "xref\n";
+    for (const auto &[object, place] : places)
+        update += QByteArray::number(object.getObj()) + " 1\n" + QByteArray::number(place).rightJustified(10, '0') + ' '
+                  + QByteArray::number(object.getGen()).rightJustified(5, '0') + " n \n";
+    update += "trailer\n<<";
+    for (const std::string &key : trailer.getKeys()) {
+        if (key != "/Prev")
+            update += ' ' + QByteArray::fromStdString(key) + ' ' + QByteArray::fromStdString(trailer.getKey(key).unparse());
+    }
+    update += " /Prev " + QByteArray::number(previous) + " >>\nstartxref\n" + QByteArray::number(crossReference)
+              + "\n%%EOF\n";
+    // The printer wrote the file by its name: the writer goes on from its end.
+    if (::lseek(output.descriptor(), 0, SEEK_END) != end || !output.write(update)) {
+        *reason = output.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error)
+bool mend(ReplacingFile &file, QString *error)
 {
     const auto failed = [&](const QString &reason) {
         if (error)
             *error = QCoreApplication::translate("Tabulon::PdfTextLayer", "its text could not be made searchable: %1")
                          .arg(reason);
-        return nullptr;
+        return false;
     };
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(source).constData());
-        bool changed = false;
+        pdf.processFile(QFile::encodeName(file.writablePath()).constData());
+        std::map<QPDFObjGen, QByteArray> maps;
         for (QPDFObjectHandle font : pageFonts(pdf)) {
             QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
-            if (!toUnicode.isStream())
+            if (!toUnicode.isStream() || !toUnicode.isIndirect() || maps.count(toUnicode.getObjGen()))
                 continue;
             const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
             CodeMap codes;
             if (!readCodeMap(QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), int(data->getSize())),
                              &codes))
                 continue;
-            if (!mendCodeMap(&codes, postscriptNameOf(font)))
-                continue;
-            toUnicode.replaceStreamData(writeCodeMap(codes).toStdString(), QPDFObjectHandle::newNull(),
-                                        QPDFObjectHandle::newNull());
-            changed = true;
+            if (mendCodeMap(&codes, postscriptNameOf(font)))
+                maps.emplace(toUnicode.getObjGen(), writeCodeMap(codes));
         }
-        if (!changed)
-            return nullptr;
-        auto file = std::make_unique<ReplacingFile>(destination);
-        if (!file->isOpen())
-            return failed(file->errorString());
-        QPDFWriter writer(pdf, QFile::encodeName(file->writablePath()).constData());
-        // Pages and pictures are copied as they are; only the mended maps are compressed anew.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(true);
-        writer.write();
-        return file;
+        if (maps.empty())
+            return true;
+        QString reason;
+        if (!appendUpdate(file, pdf.getTrailer(), maps, &reason))
+            return failed(reason);
+        return true;
     } catch (const std::exception &e) {
         return failed(QString::fromLocal8Bit(e.what()));
     }

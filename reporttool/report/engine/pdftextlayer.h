@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <memory>
-
 class ReplacingFile;
 
 namespace Tabulon {
@@ -16,11 +14,11 @@ namespace Tabulon {
 // named by the face's own best code point for it, read from the installed face's character map.
 namespace PdfTextLayer {
 
-// Reads the PDF at source; when its text needs mending, writes the mended PDF through a new writer
-// for destination and hands it over, to be committed by the caller. Null when nothing needs
-// mending (source is good as it is) and, with the reason in *error, when source could not be read
-// or the mended PDF not written.
-std::unique_ptr<ReplacingFile> mended(const QString &source, const QString &destination, QString *error);
+// Mends the PDF that Qt's printer wrote into the file (by its writable path) where its text needs
+// it, by an update the file's writer appends: the pages and pictures already written stay where
+// they are, and the file is never read whole into memory. False, with the reason in *error, when
+// the file could not be read or the update not written.
+bool mend(ReplacingFile &file, QString *error);
 
 } // namespace PdfTextLayer
 

@@ -85,6 +85,8 @@ public:
     ~PrintProcessor() { finish(); }
 
     bool printPage(const PageItemDesignIntf::Ptr &pageItem);
+    // A page another holder owns (a page being rendered): it is only lent to the scene.
+    bool printPage(PageItemDesignIntf *pageItem) { return printPage(PageItemDesignIntf::Ptr(pageItem, [](PageItemDesignIntf *) {})); }
     // Ends the job; whether every sheet reached the printer (or the file).
     bool finish()
     {
@@ -373,6 +375,39 @@ private:
 
 } // namespace
 
+namespace {
+
+// Finished pages straight onto the sheets of a print run through Qt's printer, in their order:
+// those outside the print range, or after printing was cancelled, are let go unprinted. A page
+// with bands that wait for the page count is refused: a sheet is painted once, in turn, and no
+// band can be put on it later. That page and all after it are kept, and printed after the run.
+class SheetPagePrinter : public PagePrinter
+{
+public:
+    using Wanted = std::function<bool(int number)>;
+    SheetPagePrinter(PrintProcessor *run, Wanted wanted) : m_run(run), m_wanted(std::move(wanted)) {}
+    bool printPage(int index, PageItemDesignIntf *page, const QList<BandDesignIntf *> &later) override
+    {
+        if (index != m_taken || !later.isEmpty())
+            return false;
+        if (m_wanted(index + 1) && !m_run->printPage(page))
+            m_failed = true;
+        ++m_taken;
+        return true;
+    }
+    // The pages taken from the first on: the run prints the others from their stored form.
+    int taken() const { return m_taken; }
+    bool failed() const { return m_failed; }
+
+private:
+    PrintProcessor *m_run;
+    Wanted m_wanted;
+    int m_taken = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
 ReportEnginePrivate::OwnPdf ReportEnginePrivate::renderToOwnPdf(const std::function<bool(const QByteArray &)> &output,
                                                                 const std::function<QString()> &rendered,
                                                                 QPrinter *printer,
@@ -557,11 +592,8 @@ bool ReportEnginePrivate::printReport(QPrinter *printer)
             streamed = renderIntoPrintedFile(printer);
         if (streamed != OwnPdf::NotDrawn)
             return streamed == OwnPdf::Written;
-        const bool designTime = m_datasources->isDesignTime();
-        m_datasources->setDesignTime(false);
-        const StoredPages pages = renderToStoredPages();
-        m_datasources->setDesignTime(designTime);
-        return pages.isEmpty() || printPagesToPrinter(pages, printer);
+        // Else through Qt's printer, each page printed as soon as it is finished where it can be.
+        return printPagesToPrinter(printer, nullptr, [this](PagePrinter *sheets) { return renderToStoredPages(sheets); });
     } catch (const ReportError &error) {
         m_lastError = QString::fromUtf8(error.what());
         return false;
@@ -578,19 +610,35 @@ bool ReportEnginePrivate::printPages(const StoredPages &pages, QPrinter *printer
     if (!choosePrinter(&printer) || !printer->isValid())
         return false;
     try {
-        return pages.isEmpty() || printPagesToPrinter(pages, printer);
+        return pages.isEmpty() || printPagesToPrinter(printer, &pages);
     } catch (const ReportError &error) {
         m_lastError = QString::fromUtf8(error.what());
         return false;
     }
 }
 
-bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter *printer)
+bool ReportEnginePrivate::renderOntoPrinter(QPrinter *printer)
+{
+    if (!choosePrinter(&printer) || !printer->isValid())
+        return false;
+    try {
+        return printPagesToPrinter(printer, nullptr, [this](PagePrinter *sheets) { return renderToStoredPages(sheets); });
+    } catch (const ReportError &error) {
+        m_lastError = QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+bool ReportEnginePrivate::printPagesToPrinter(QPrinter *printer, const StoredPages *pages,
+                                              const RenderedPages &render, bool *nothingRendered)
 {
     // Onto a queue of the print system the pages go as every print does: printed into a PDF file,
     // on the printer's sheets and at its resolution, which is handed to the queue. The print
     // system's own engine would not tell a queue that refused the job.
-    const OwnPdf queued = printThroughQueue(printer, [this, &pages, printer](ReplacingFile &output) {
+    // A report that renders no page hands no job to the queue.
+    bool empty = false;
+    const QString lastError = m_lastError;
+    const OwnPdf queued = printThroughQueue(printer, [this, pages, &render, printer, &empty](ReplacingFile &output) {
         QPrinter file(QPrinter::HighResolution);
         file.setOutputFormat(QPrinter::PdfFormat);
         file.setOutputFileName(output.writablePath());
@@ -602,7 +650,7 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
         file.setFromTo(printer->fromPage(), printer->toPage());
         file.setDocName(printer->docName());
         file.setCreator(printer->creator());
-        if (!printPagesToPrinter(pages, &file))
+        if (!printPagesToPrinter(&file, pages, render, &empty) || empty)
             return OwnPdf::Failed;
         if (!endsAsPdf(output.writablePath())) {
             m_lastError = QCoreApplication::translate("Tabulon::PDFExporter", "the disk is full or the file was cut short");
@@ -610,6 +658,10 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
         }
         return OwnPdf::Written;
     });
+    if (empty) {
+        m_lastError = lastError;
+        return true;
+    }
     if (queued != OwnPdf::NotDrawn)
         return queued == OwnPdf::Written;
     const QString target = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
@@ -622,13 +674,33 @@ bool ReportEnginePrivate::printPagesToPrinter(const StoredPages &pages, QPrinter
     m_cancelPrinting = false;
     PrintProcessor run(printer);
     const PrintRange range(printer);
-    emit printingStarted(range.count(pages.size()));
     bool printed = true;
-    for (int i = 1; i <= pages.size(); ++i) {
+    // The pages printed while they were rendered, from the first on.
+    int printedFirst = 0;
+    StoredPages rendered;
+    if (!pages) {
+        SheetPagePrinter sheets(&run, [this, &range](int number) { return !m_cancelPrinting && range.contains(number); });
+        const bool designTime = m_datasources->isDesignTime();
+        m_datasources->setDesignTime(false);
+        rendered = render(&sheets);
+        m_datasources->setDesignTime(designTime);
+        if (rendered.isEmpty()) {
+            if (nothingRendered)
+                *nothingRendered = true;
+            return true;
+        }
+        printed = !sheets.failed();
+        printedFirst = sheets.taken();
+        pages = &rendered;
+    }
+    // A print run tells its pages as each is complete: those printed while rendered once the
+    // run knows how many there are.
+    emit printingStarted(range.count(pages->size()));
+    for (int i = 1; i <= pages->size(); ++i) {
         if (m_cancelPrinting || !range.contains(i))
             continue;
         // A compact page lives only while it is printed.
-        if (!run.printPage(pages.page(i - 1)))
+        if (i > printedFirst && !run.printPage(pages->page(i - 1)))
             printed = false;
         emit pagePrintingFinished(i);
         QCoreApplication::processEvents();

@@ -135,9 +135,9 @@ ReportPages ReportEnginePrivate::renderToPages()
     return renderPages(false).toList();
 }
 
-StoredPages ReportEnginePrivate::renderToStoredPages()
+StoredPages ReportEnginePrivate::renderToStoredPages(PagePrinter *printer)
 {
-    return renderPages(true);
+    return renderPages(true, printer);
 }
 
 StoredPages ReportEnginePrivate::renderPages(bool keepPagesCompact, PagePrinter *printer)

@@ -140,8 +140,8 @@ public:
     ReportPages renderToPages();
     // The same run with the finished pages after the first ones of each page item kept in compact
     // form (see StoredPages): for reports of any length that are printed or exported page after
-    // page.
-    StoredPages renderToStoredPages();
+    // page. The pages printer takes as they are finished are not kept (StoredPages::setPrinter).
+    StoredPages renderToStoredPages(PagePrinter *printer = nullptr);
     // The preview window over the pages, which it keeps compact where it does not show them.
     bool showPreviewWindow(const StoredPages &pages, PreviewHints hints);
     QWidget *designerWindowInstance();
@@ -154,6 +154,10 @@ public:
     bool printPages(ReportPages pages, QPrinter *printer = nullptr);
     // Each page made live only while it is printed.
     bool printPages(const StoredPages &pages, QPrinter *printer = nullptr);
+    // The report rendered onto the printer through Qt's printer: each page printed as soon as it
+    // is finished, unless it has bands that wait for the page count; from that page on the pages
+    // are kept compact and printed after the run. False with the last error set when it fails.
+    bool renderOntoPrinter(QPrinter *printer);
     void emitPrintedToPDF(const QString &fileName) { emit printedToPDF(fileName); }
     // The pages written as a PDF file by the library's own writer, raising the print signals as a
     // print run does. Whether every page is of the kinds that writer draws: when one is not,
@@ -282,8 +286,16 @@ private:
                             bool mixWithPriorPage) const;
     QList<BaseDesignIntf *> placeWatermarks(PageDesignIntf *page);
     void closeProgressDialog();
-    // The print run (reportengine_print.cpp): whether every page reached the printer.
-    bool printPagesToPrinter(const StoredPages &pages, QPrinter *printer);
+    // The pages of a render whose finished pages sheets takes as they come (renderToStoredPages).
+    using RenderedPages = std::function<StoredPages(PagePrinter *sheets)>;
+    // The one print run through Qt's printer (reportengine_print.cpp), onto a queue, into a file or
+    // onto paper: of the pages given, or, without them, of the report rendered meanwhile by render,
+    // each page printed as soon as it is finished where it can be (renderOntoPrinter). Whether
+    // every page reached the printer. Throws Tabulon::ReportError when the render or the stored
+    // pages do. nothingRendered, when given, is set when the render gave no page (nothing is
+    // printed then).
+    bool printPagesToPrinter(QPrinter *printer, const StoredPages *pages, const RenderedPages &render = {},
+                             bool *nothingRendered = nullptr);
     // A render printed into the PDF file of a printer, each page written as soon as it is finished
     // (renderToOwnPdf): NotDrawn, with nothing printed, for a printer that does not print into a
     // file of its own or a report that writer does not draw.

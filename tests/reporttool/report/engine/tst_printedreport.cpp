@@ -279,6 +279,54 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(count)));
     }
 
+    // A report the library's writer does not draw (a shape on every row) and whose pages wait for
+    // nothing at the end (no page count): Qt's printer takes every page as soon as it is finished,
+    // while the report is still rendered, and the render keeps no page for later.
+    void pagesThatWaitForNothingPrintAsTheyAreFinished()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("plain"), 6000, dir);
+        QVERIFY(report.ready());
+        ReportEnginePrivate *engine = report.report();
+        PageItemDesignIntf *page = engine->pageAt(0)->pageItem();
+        BandDesignIntf *footer = page->bandByType(BandDesignIntf::PageFooter);
+        QVERIFY(footer && !footer->childDesignItems().isEmpty());
+        footer->childDesignItems().first()->setProperty("content", QStringLiteral("Printed list"));
+        BandDesignIntf *rows = page->bandByName(QStringLiteral("entries"));
+        QVERIFY(rows);
+        ReportShapes::addItem(rows, "ShapeItem", QRectF(1850, 5, 40, 40));
+        // What reached the printed file by the end of each render in turn: all but the rows and
+        // the template in the folder is the printer's file.
+        const auto printedBytes = [&dir] {
+            qint64 bytes = 0;
+            for (const QFileInfo &file : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+                if (file.suffix() != QLatin1String("db") && file.suffix() != QLatin1String("tbxml"))
+                    bytes += file.size();
+            }
+            return bytes;
+        };
+        QList<qint64> printedWhileRendered;
+        connect(engine, &ReportEnginePrivate::renderStarted, this, [&] { printedWhileRendered.append(0); });
+        connect(engine, &ReportEnginePrivate::renderPageFinished, this,
+                [&] { printedWhileRendered.last() = printedBytes(); });
+        QSignalSpy finished(engine, &ReportEnginePrivate::pagePrintingFinished);
+        const QString printed = report.file(QStringLiteral("printed.pdf"));
+        auto printer = pdfPrinter(printed);
+        QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
+        printer.reset();
+        const int count = pdfPageCount(printed);
+        QVERIFY2(count > 120, qPrintable(QString::number(count)));
+        QCOMPARE(finished.count(), count);
+        // The render that printed had all but its last page on the sheets before it ended.
+        qInfo() << "printed while rendered" << printedWhileRendered << QFileInfo(printed).size();
+        QVERIFY(!printedWhileRendered.isEmpty());
+        QVERIFY(printedWhileRendered.last() > QFileInfo(printed).size() / 2);
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), {printed}).contains(QStringLiteral("Producer:        Qt")));
+        QVERIFY(pagesText(printed, 1, 1).contains(QStringLiteral("A001-000001")));
+        QVERIFY(pagesText(printed, count, count).contains(QStringLiteral("A001-006000")));
+        QVERIFY(qpdfAccepts(printed));
+    }
+
     // A queue that refuses the job fails the print with what the print system said, and the print
     // run's file is gone.
     void queueRefusingTheJobFailsThePrint()

@@ -1,0 +1,167 @@
+// A report the library's own writer does not draw (a shape on every row) exported to PDF goes
+// through Qt's printer, and the text layer of the file Qt writes is mended afterwards. The mend
+// must not hold the file: a report of many small pictures, measured as its peak in a child process
+// of its own, stays within a bound that reading all of its objects again exceeds, and the mended
+// file reads back whole (qpdf, pdfinfo, pdftotext: "页", not the radical Qt names its glyph by).
+#include "processlist.h"
+#include "reportshapes.h"
+
+#include "pdfexporter.h"
+#include "reportengine.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace Tabulon;
+
+namespace {
+
+constexpr int rows = 150;
+
+// Small pictures, each of its own colour: Qt's printer writes every picture of a page as objects
+// of their own, so the file has tens of thousands of objects while the rows are next to nothing.
+constexpr int picturesAcross = 10;
+
+QImage picture(int index)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(QRgb(0xff000000u | quint32(index) * 0x010305u)));
+    return image;
+}
+
+// The rows' numbers in a table "n" of an SQLite file.
+bool writeRows(const QString &database)
+{
+    bool written = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows-made"));
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery query(db);
+            written = query.exec(QStringLiteral("CREATE TABLE n (i INTEGER)")) && db.transaction();
+            for (int i = 1; written && i <= rows; ++i)
+                written = query.exec(QStringLiteral("INSERT INTO n VALUES (%1)").arg(i));
+            written = written && db.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows-made"));
+    return written;
+}
+
+// A page of one row: its number in a Chinese text that Qt's printer names by a radical, a shape
+// and a large picture; "Page N of M" at the foot.
+void makeReport(ReportEngine &engine, const QString &database)
+{
+    ReportEnginePrivate *report = engine.d_ptr();
+    auto *connection = new ConnectionDesc;
+    connection->setName(QStringLiteral("rows"));
+    connection->setDriver(QStringLiteral("QSQLITE"));
+    connection->setDatabaseName(database);
+    connection->setAutoconnect(true);
+    report->dataManager()->addConnection(connection);
+    report->dataManager()->addQuery(
+        QStringLiteral("data"),
+        QStringLiteral("SELECT i FROM n ORDER BY i"), QStringLiteral("rows"));
+    PageDesignIntf *page = report->appendPage(QStringLiteral("page1"));
+    ReportShapes::addPageFrame(page);
+    BaseDesignIntf *band = ReportShapes::addBand(page, BandDesignIntf::Data, 2000, nullptr, QStringLiteral("entries"));
+    band->setProperty("datasource", QStringLiteral("data"));
+    ReportShapes::addText(band, QStringLiteral("第$D{data.i}页"), QRectF(0, 0, 900, 80));
+    ReportShapes::addItem(band, "ShapeItem", QRectF(1000, 0, 200, 80));
+    for (int i = 0; i < picturesAcross * picturesAcross; ++i) {
+        BaseDesignIntf *item = ReportShapes::addItem(
+            band, "ImageItem", QRectF(i % picturesAcross * 180, 100 + i / picturesAcross * 180, 160, 160));
+        item->setProperty("image", picture(i));
+        item->setProperty("scale", true);
+    }
+    page->clearSelection();
+    report->setShowProgressDialog(false);
+}
+
+int exportInChild(const QString &pdf)
+{
+    const QString database = pdf + QStringLiteral(".db");
+    if (!writeRows(database))
+        return 1;
+    ReportEngine engine;
+    makeReport(engine, database);
+    PDFExporter exporter(engine.d_ptr());
+    const bool written = exporter.exportReport(pdf);
+    const QJsonObject report{{QStringLiteral("written"), written},
+                             {QStringLiteral("error"), engine.d_ptr()->lastError()},
+                             {QStringLiteral("peakMiB"), vorn::peakMemoryMiB()}};
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(300000) && process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput())
+                                                                      : QString();
+}
+
+} // namespace
+
+class TestPrinterExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mendedExportIsNotHeldWhole();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The render and Qt's printer take about 88 MiB here (30,000 objects in 19 MB); reading every
+// object of the file again to write it anew, to mend its text, took about 135.
+void TestPrinterExport::mendedExportIsNotHeldWhole()
+{
+    QVERIFY(m_dir.isValid());
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--export"), pdf});
+    QVERIFY(child.waitForFinished(300000));
+    QCOMPARE(child.exitCode(), 0);
+    const QJsonObject report = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    qInfo() << report;
+    QVERIFY2(report.value(QStringLiteral("written")).toBool(), qPrintable(report.value(QStringLiteral("error")).toString()));
+    const double peak = report.value(QStringLiteral("peakMiB")).toDouble();
+    QVERIFY2(peak > 0 && peak < 110, qPrintable(QString::number(peak)));
+
+    QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
+                .contains(QLatin1String("No syntax or stream encoding errors")));
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(rows))), qPrintable(info));
+    // Written by Qt's printer, not by the library's own writer.
+    QVERIFY2(info.contains(QLatin1String("Qt ")), qPrintable(info));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text.left(200)));
+    QVERIFY(text.contains(QStringLiteral("第%1页").arg(rows)));
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(rows)));
+    QVERIFY(!text.contains(QChar(0x2EDA)));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--export") == 0)
+        return exportInChild(QString::fromLocal8Bit(argv[2]));
+    TestPrinterExport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_printerexport.moc"
