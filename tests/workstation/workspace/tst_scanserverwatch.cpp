@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +23,10 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +118,35 @@ private slots:
         // Closing the workstation ends the server it started.
         vorn::endScanServers(&process);
         QTRY_VERIFY_WITH_TIMEOUT(!vorn::isProcessRunning(programName()), 10000);
+    }
+
+    // A server held still (as one busy starting is) queues the pings sent meanwhile and answers
+    // them all at once when it goes on, each later than the next ping went out: it still answers.
+    void aServerAnsweringLateIsHeard()
+    {
+        if (!QFile::exists(m_program))
+            QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", m_program));
+        QVERIFY(waitForFreeScanPort());
+        vorn::OwnedProcess process;
+        QTimer watch;
+        ScanServerWatch::startServer(&process, m_program, &watch);
+        watch.stop();
+        auto ended = qScopeGuard([&] {
+            ::kill(pid_t(process.processId()), SIGCONT);
+            vorn::endScanServers(&process, m_program);
+            process.waitForFinished(30000);
+        });
+        QVERIFY(process.waitForStarted(30000));
+        QVERIFY2(serverAnswers(), "the scan server does not answer");
+        const pid_t pid = pid_t(process.processId());
+        QVERIFY(::kill(pid, SIGSTOP) == 0);
+        std::thread resume([pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ::kill(pid, SIGCONT);
+        });
+        const bool answered = serverAnswers();
+        resume.join();
+        QVERIFY2(answered, "the late answers of the server were not heard");
     }
 
     void serverThatStaysMissingIsTriedAgain()
