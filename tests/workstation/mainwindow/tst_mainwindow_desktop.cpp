@@ -316,7 +316,10 @@ void TestMainWindowDesktop::retouchToolFoundAndRetitled()
     MainWindow window;
     QVERIFY2(!triggerEndingAnyWait(window.ui->action_ai_photo, longWait), "the tool's window was not found");
 
-    QVERIFY(vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0);
+    // Found, the window may still be on its way into the window manager's frame: for that moment it
+    // is neither the root's child nor in the manager's list.
+    QVERIFY2(LongWait::until([] { return vorn::findTopLevelWindowByTitle(QStringLiteral("AI修图")) != 0; }),
+             "the retitled window is not found");
     QCOMPARE(vorn::findTopLevelWindowByTitle(QStringLiteral("Retouch Main")), WId(0));
 
     QFile pid(pidFile);
