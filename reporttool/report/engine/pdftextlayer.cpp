@@ -300,7 +300,9 @@ qint64 lastCrossReference(QFile &file)
     if (!file.seek(file.size() - tail))
         return -1;
     static const QRegularExpression startxref(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
-    const QRegularExpressionMatch match = startxref.match(QString::fromLatin1(file.read(tail)));
+    // The tail may hold a stream's bytes, NULs among them: read as Latin-1 all through.
+    const QByteArray bytes = file.read(tail);
+    const QRegularExpressionMatch match = startxref.match(QString::fromLatin1(bytes.constData(), bytes.size()));
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "printedfile.h"
 
+#include "pdftextlayer.h"
 #include "replacingfile.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ bool PrintedFile::takesBytes() const
 
 bool PrintedFile::write(const QByteArray &bytes)
 {
+    m_tookBytes = true;
     return takesBytes() && m_file->write(bytes);
 }
 
@@ -60,6 +62,11 @@ bool PrintedFile::finish(bool printed)
     }
     if (!endsAsPdf(m_file->writablePath())) {
         m_error = QCoreApplication::translate("Tabulon::PDFExporter", "the disk is full or the file was cut short");
+        m_file->discard();
+        return false;
+    }
+    // Qt's engine names a glyph a face shares with a radical by the radical: the text is mended.
+    if (!m_tookBytes && !PdfTextLayer::mend(*m_file, &m_error)) {
         m_file->discard();
         return false;
     }

@@ -6,6 +6,7 @@
 #include "banddesignintf.h"
 #include "pagedesignintf.h"
 #include "pdfwriter.h"
+#include "pdftextlayer.h"
 #include "printedfile.h"
 #include "printedtexts.h"
 #include "printqueue.h"
@@ -656,7 +657,8 @@ bool ReportEnginePrivate::printPagesToPrinter(QPrinter *printer, const StoredPag
             m_lastError = QCoreApplication::translate("Tabulon::PDFExporter", "the disk is full or the file was cut short");
             return OwnPdf::Failed;
         }
-        return OwnPdf::Written;
+        // Its text is mended as every file Qt's printer writes: a queue may print into a file.
+        return PdfTextLayer::mend(output, &m_lastError) ? OwnPdf::Written : OwnPdf::Failed;
     });
     if (empty) {
         m_lastError = lastError;

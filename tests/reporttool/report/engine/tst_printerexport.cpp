@@ -3,6 +3,7 @@
 // must not hold the file: a report of many small pictures, measured as its peak in a child process
 // of its own, stays within a bound that reading all of its objects again exceeds, and the mended
 // file reads back whole (qpdf, pdfinfo, pdftotext: "页", not the radical Qt names its glyph by).
+// A print into a PDF file the operator chose goes through the same printer and is mended alike.
 #include "processlist.h"
 #include "reportshapes.h"
 
@@ -10,6 +11,7 @@
 #include "reportengine.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -39,7 +41,7 @@ QImage picture(int index)
 }
 
 // The rows' numbers in a table "n" of an SQLite file.
-bool writeRows(const QString &database)
+bool writeRows(const QString &database, int count = rows)
 {
     bool written = false;
     {
@@ -48,7 +50,7 @@ bool writeRows(const QString &database)
         if (db.open()) {
             QSqlQuery query(db);
             written = query.exec(QStringLiteral("CREATE TABLE n (i INTEGER)")) && db.transaction();
-            for (int i = 1; written && i <= rows; ++i)
+            for (int i = 1; written && i <= count; ++i)
                 written = query.exec(QStringLiteral("INSERT INTO n VALUES (%1)").arg(i));
             written = written && db.commit();
         }
@@ -59,7 +61,7 @@ bool writeRows(const QString &database)
 
 // A page of one row: its number in a Chinese text that Qt's printer names by a radical, a shape
 // and a large picture; "Page N of M" at the foot.
-void makeReport(ReportEngine &engine, const QString &database)
+void makeReport(ReportEngine &engine, const QString &database, int across = picturesAcross)
 {
     ReportEnginePrivate *report = engine.d_ptr();
     auto *connection = new ConnectionDesc;
@@ -77,9 +79,9 @@ void makeReport(ReportEngine &engine, const QString &database)
     band->setProperty("datasource", QStringLiteral("data"));
     ReportShapes::addText(band, QStringLiteral("第$D{data.i}页"), QRectF(0, 0, 900, 80));
     ReportShapes::addItem(band, "ShapeItem", QRectF(1000, 0, 200, 80));
-    for (int i = 0; i < picturesAcross * picturesAcross; ++i) {
+    for (int i = 0; i < across * across; ++i) {
         BaseDesignIntf *item = ReportShapes::addItem(
-            band, "ImageItem", QRectF(i % picturesAcross * 180, 100 + i / picturesAcross * 180, 160, 160));
+            band, "ImageItem", QRectF(i % across * 180, 100 + i / across * 180, 160, 160));
         item->setProperty("image", picture(i));
         item->setProperty("scale", true);
     }
@@ -119,6 +121,8 @@ class TestPrinterExport : public QObject
 
 private slots:
     void mendedExportIsNotHeldWhole();
+    void printedFileIsMendedAsAnExport_data();
+    void printedFileIsMendedAsAnExport();
 
 private:
     QTemporaryDir m_dir;
@@ -151,6 +155,54 @@ void TestPrinterExport::mendedExportIsNotHeldWhole()
     QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text.left(200)));
     QVERIFY(text.contains(QStringLiteral("第%1页").arg(rows)));
     QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(rows)));
+    QVERIFY(!text.contains(QChar(0x2EDA)));
+}
+
+void TestPrinterExport::printedFileIsMendedAsAnExport_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("count");
+    QTest::newRow("report printed") << "print" << rows;
+    QTest::newRow("rendered pages printed") << "pages" << rows;
+    // One page: a short file, its last cross-reference section near the pages' own bytes.
+    QTest::newRow("one page printed") << "print" << 1;
+    QTest::newRow("one page exported") << "export" << 1;
+}
+
+// Printing into a PDF file, the print dialog's choice, goes through Qt's printer for a report the
+// library's writer does not draw: the file's text reads as the export's does.
+void TestPrinterExport::printedFileIsMendedAsAnExport()
+{
+    QFETCH(QString, route);
+    QFETCH(int, count);
+    QVERIFY(m_dir.isValid());
+    const QString name = QStringLiteral("%1-%2").arg(route).arg(count);
+    const QString database = m_dir.filePath(name + QStringLiteral(".db"));
+    const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
+    QVERIFY(writeRows(database, count));
+    ReportEngine engine;
+    makeReport(engine, database, 1);
+    ReportEnginePrivate *report = engine.d_ptr();
+    bool written = false;
+    if (route == QLatin1String("export")) {
+        PDFExporter exporter(report);
+        written = exporter.exportReport(pdf);
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        written = route == QLatin1String("pages") ? report->printPages(report->renderToStoredPages(), &printer)
+                                                  : report->printReport(&printer);
+    }
+    QVERIFY2(written, qPrintable(report->lastError()));
+    QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
+                .contains(QLatin1String("No syntax or stream encoding errors")));
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(count))), qPrintable(info));
+    QVERIFY2(info.contains(QLatin1String("Qt ")), qPrintable(info));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text.left(200)));
+    QVERIFY(text.contains(QStringLiteral("第%1页").arg(count)));
     QVERIFY(!text.contains(QChar(0x2EDA)));
 }
 
