@@ -26,10 +26,23 @@
 
 namespace desktop {
 
+// Turns the server's key repeat off. xdotool presses a key and lets it go; on a busy machine it may
+// hold it longer than the repeat delay, and the server would then send the press again and again.
+inline void repeatNoKeys()
+{
+    xcb_connection_t *c = vorn::x11::connection();
+    if (!c)
+        return;
+    const uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    std::free(xcb_request_check(c, xcb_change_keyboard_control_checked(c, XCB_KB_AUTO_REPEAT_MODE, &off)));
+}
+
 // Runs xdotool (keys and the pointer, as another client types) while this program's event loop goes
-// on, so its windows see and paint each step; true when it ended well within the limit.
+// on, so its windows see and paint each step; true when it ended well within the limit. A key it
+// presses comes once (no key repeats on a test's display).
 inline bool xdotool(const QStringList &arguments, QByteArray *output = nullptr)
 {
+    repeatNoKeys();
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
     const bool ended = tool.waitForStarted(LongWait::limitMs)
