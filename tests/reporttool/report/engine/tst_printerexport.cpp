@@ -113,6 +113,23 @@ QString run(const QString &program, const QStringList &arguments)
                                                                       : QString();
 }
 
+
+// The file Qt's printer wrote reads back whole, with its text mended: qpdf finds nothing wrong,
+// pdfinfo the pages and Qt as the producer (not the library's own writer), and pdftotext each
+// page's "第N页", never the radical Qt names 页's glyph by. Empty when so, else what failed.
+QString readsMended(const QString &pdf, int pages)
+{
+    if (!run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).contains(QLatin1String("No syntax or stream encoding errors")))
+        return QStringLiteral("qpdf --check failed");
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))) || !info.contains(QLatin1String("Qt ")))
+        return info;
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.contains(QStringLiteral("第1页")) || !text.contains(QStringLiteral("第%1页").arg(pages)) || text.contains(QChar(0x2EDA)))
+        return text.left(200);
+    return QString();
+}
+
 } // namespace
 
 class TestPrinterExport : public QObject
@@ -145,17 +162,9 @@ void TestPrinterExport::mendedExportIsNotHeldWhole()
     const double peak = report.value(QStringLiteral("peakMiB")).toDouble();
     QVERIFY2(peak > 0 && peak < 110, qPrintable(QString::number(peak)));
 
-    QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
-                .contains(QLatin1String("No syntax or stream encoding errors")));
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(rows))), qPrintable(info));
-    // Written by Qt's printer, not by the library's own writer.
-    QVERIFY2(info.contains(QLatin1String("Qt ")), qPrintable(info));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text.left(200)));
-    QVERIFY(text.contains(QStringLiteral("第%1页").arg(rows)));
-    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(rows)));
-    QVERIFY(!text.contains(QChar(0x2EDA)));
+    const QString fault = readsMended(pdf, rows);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("Page %1 of %1").arg(rows)));
 }
 
 void TestPrinterExport::printedFileIsMendedAsAnExport_data()
@@ -195,15 +204,8 @@ void TestPrinterExport::printedFileIsMendedAsAnExport()
                                                   : report->printReport(&printer);
     }
     QVERIFY2(written, qPrintable(report->lastError()));
-    QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
-                .contains(QLatin1String("No syntax or stream encoding errors")));
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(count))), qPrintable(info));
-    QVERIFY2(info.contains(QLatin1String("Qt ")), qPrintable(info));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text.left(200)));
-    QVERIFY(text.contains(QStringLiteral("第%1页").arg(count)));
-    QVERIFY(!text.contains(QChar(0x2EDA)));
+    const QString fault = readsMended(pdf, count);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 int main(int argc, char *argv[])
