@@ -25,6 +25,7 @@
 #include "../platform/core/otheruser.h"
 #include "../platform/scanner/sanetestbackend.h"
 #include "scanauth.h"
+#include "scanping.h"
 
 namespace pennowtest {
 
@@ -159,31 +160,6 @@ inline bool jobAnswered(QUdpSocket *client)
     return client->hasPendingDatagrams() && !readScanReply(client, 0).isEmpty();
 }
 
-// Waits until the server answers a datagram that is not a request (it does as soon as it listens).
-// A server starting on a machine busy with other tests may take a while to listen.
-inline bool waitUntilServing(QUdpSocket *client)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QJsonValue lastStatus;
-    while (waited.elapsed() < 60000) {
-        client->writeDatagram(ping(), QHostAddress(QHostAddress::LocalHost), 59001);
-        if (client->waitForReadyRead(100)) {
-            lastStatus = readScanReply(client, 1000).value("scan_status");
-            // A server busy starting (salvaging pages) answers the pings it had queued at once:
-            // their answers must not be taken for those of later requests.
-            while (client->hasPendingDatagrams() || client->waitForReadyRead(500))
-                readScanReply(client, 0);
-            // An answer that is not yet the idle server's (a reply cut short on a busy machine)
-            // is asked again until the time is up.
-            if (lastStatus.toInt() == 3)
-                return true;
-        }
-    }
-    qWarning() << "no idle answer to a ping in 60 s; the last answer's status:" << lastStatus;
-    return false;
-}
-
 inline void stopScanServer(std::unique_ptr<QProcess> *server)
 {
     if (*server) {
@@ -237,7 +213,7 @@ struct ScanServerRun
         QVERIFY(client->bind(QHostAddress(QHostAddress::LocalHost), 0));
         server = launchScanServer(env, {QStringLiteral("-ipc")});
         QVERIFY(server->waitForStarted(10000));
-        QVERIFY2(waitUntilServing(client.get()), "the scan server does not answer");
+        QVERIFY2(scanServerAnswers(client.get()), "the scan server does not answer");
     }
 
     void stop()

@@ -115,7 +115,7 @@ void TestPennow::startServing(const QStringList &arguments)
     QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_server = startServer(arguments);
     QVERIFY(m_server->waitForStarted(10000));
-    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
+    QVERIFY2(scanServerAnswers(m_client.get()), "the scan server does not answer");
 }
 
 void TestPennow::cleanup()
@@ -641,7 +641,7 @@ void TestPennow::scansOnOneCore()
                                                 QStringLiteral(VORN_BIN_DIR "/pennow_bin/pennow"),
                                                 QStringLiteral("-ipc")});
     QVERIFY(m_server->waitForStarted(10000));
-    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
+    QVERIFY2(scanServerAnswers(m_client.get()), "the scan server does not answer");
     const QString folder = m_work.filePath(QStringLiteral("one-core-%1").arg(format));
     QVERIFY(QDir().mkpath(folder));
     compareReply(ask(compact(request(1, folder, "", format, scanParameters(true, 2, 50)))), 1, 1, files);

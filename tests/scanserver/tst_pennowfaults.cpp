@@ -327,7 +327,7 @@ void TestPennowFaults::startServing()
     QVERIFY(m_client->bind(QHostAddress(QHostAddress::LocalHost), 0));
     m_server = launchScanServer(m_env, {QStringLiteral("-ipc")});
     QVERIFY(m_server->waitForStarted(10000));
-    QVERIFY2(waitUntilServing(m_client.get()), "the scan server does not answer");
+    QVERIFY2(scanServerAnswers(m_client.get()), "the scan server does not answer");
 }
 
 void TestPennowFaults::stopServer()

@@ -56,48 +56,13 @@ inline bool processHoldsScanPort(qint64 pid)
 
 #include "localclient.h"
 #include "scanauth.h"
+#include "../../scanserver/scanping.h"
 
 #include "../../platform/core/otheruser.h"
 
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
-
-// Asks the scan server with a signed datagram that is no request, stamped with the server's clock
-// (clockShiftMs ahead of this process's), until it answers one of them with status 3, for at most
-// a minute: everything the server got before it has been handled then. A server that has bound
-// its port but is still starting (salvaging the pages of one that was ended) answers the pings it
-// had queued all at once, later than the next ping goes out: an answer to an earlier ping counts as
-// well, and nothing else read meanwhile is taken for the answer.
-inline bool scanServerAnswers(qint64 clockShiftMs = 0)
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return false;
-    QStringList asked;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000) {
-        // Each try a request of its own: the server takes a datagram once.
-        const QString nonce = newScanNonce();
-        asked << nonce;
-        const QJsonObject ping{{ScanNonceKey, nonce}, {ScanTimeKey, double(scanClockMs() + clockShiftMs)}};
-        probe.writeDatagram(signScanMessage(ping, scanAuthKey()), QHostAddress(QHostAddress::LocalHost),
-                            LocalClient::scanServerPort);
-        QElapsedTimer tried;
-        tried.start();
-        while (probe.hasPendingDatagrams() || probe.waitForReadyRead(int(qMax<qint64>(1, 300 - tried.elapsed())))) {
-            QJsonObject reply;
-            if (openScanMessage(probe.receiveDatagram().data(), scanAuthKey(), &reply)
-                && asked.contains(scanNonceOf(reply)) && reply.value("scan_status").toInt() == 3)
-                return true;
-            if (tried.elapsed() >= 300)
-                break;
-        }
-    }
-    qWarning() << "the scan server answered none of" << asked.size() << "pings in 60 s";
-    return false;
-}
 
 // A program of another user ("nobody") that holds the scan port on an address and counts the
 // datagrams it gets, until it is let go. Needs canRunAsOtherUser().

@@ -153,7 +153,6 @@ class TestScanReplay : public QObject
     QString m_clockShift;
     vorn::OwnedProcess m_server;
     QTimer m_watch;
-    Captured m_reply;  // a reply captured from the first job
 
     QString path(const QString &name) const { return m_root.filePath(name); }
 
@@ -182,7 +181,7 @@ class TestScanReplay : public QObject
         QVERIFY(waitForFreeScanPort(120000));
     }
 
-    static bool answers(qint64 shiftMs) { return scanServerAnswers(shiftMs); }
+    static bool answers(qint64 shiftMs) { return scanServerAnswers(nullptr, shiftMs); }
 
     // Sends the payloads as the user "nobody", from a socket of its own (bound to fromAddress and
     // fromPort when given), to 127.0.0.1:toPort.
@@ -298,17 +297,29 @@ private slots:
         qputenv("LD_PRELOAD", VORN_CLOCKSHIFT_LIB);
         m_program = path("install/pennow_bin/pnw%1").arg(::getpid());
         QVERIFY(QFile::copy(VORN_BIN_DIR "/pennow_bin/pennow", m_program));
+        QVERIFY(scanAuthKey().size() == 32);
+        QVERIFY(waitForFreeScanPort());
+    }
 
+    // Each test has a folder of its own and starts the server it needs: it runs alone as it runs
+    // after the others.
+    void init()
+    {
+        setClockShift(0);
         // The operator's folder, which the other user cannot even list.
-        m_folder = path("work/卷 1");
+        m_folder = path("work/卷 %1").arg(QString::fromLatin1(QTest::currentTestFunction()));
         QVERIFY(QDir().mkpath(m_folder));
         QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0700) == 0);
         QVERIFY(makePage(m_folder + "/A0001.jpg", qRgb(200, 0, 0)));
         QVERIFY(makePage(m_folder + "/A0002.jpg", qRgb(0, 200, 0)));
         QVERIFY(makePage(m_folder + "/A0003.jpg", qRgb(0, 0, 200)));
-        QVERIFY(scanAuthKey().size() == 32);
-        QVERIFY(waitForFreeScanPort());
-        startServer(false);
+    }
+
+    void cleanup()
+    {
+        m_watch.stop();
+        setClockShift(0);
+        stopServer();
     }
 
     void cleanupTestCase()
@@ -322,12 +333,11 @@ private slots:
     // server's clock has moved on two minutes, and to a server started since: no file changes.
     void aCopiedReplaceChangesNothingAgain()
     {
+        startServer(false);
         LocalClient client;
         const QList<Captured> passed = scanCaptured(&client, request(SCAN_MODE_REPLACE, "A0002.jpg"), 1);
         const Captured sent = findCaptured(passed, LocalClient::scanServerPort, "scanner_opt");
         QVERIFY2(!sent.payload.isEmpty(), "the request was not seen on the loopback");
-        m_reply = findCaptured(passed, sent.from, "scan_status", LocalClient::scanServerPort);
-        QVERIFY(!m_reply.payload.isEmpty());
         const FolderState replaced = stateOf(m_folder);
         QCOMPARE(replaced.keys(), (QStringList{"A0001.jpg", "A0002.jpg", "A0003.jpg"}));
 
@@ -364,6 +374,7 @@ private slots:
     // An insert copied and sent again shifts nothing more.
     void aCopiedInsertShiftsNothingAgain()
     {
+        startServer(false);
         LocalClient client;
         const QList<Captured> passed = scanCaptured(&client, request(SCAN_MODE_INSERT, "A0002.jpg"), 1);
         const Captured sent = findCaptured(passed, LocalClient::scanServerPort, "scanner_opt");
@@ -380,9 +391,16 @@ private slots:
     // for another request and when it waits for none, is dropped; the awaited reply still counts.
     void aCopiedReplyAnswersNothing()
     {
-        QVERIFY(!m_reply.payload.isEmpty());
-        stopServer();
         startServer(true);
+        // The reply to an earlier job, as another user could have copied it off the loopback.
+        Captured earlier;
+        {
+            LocalClient first;
+            const QList<Captured> passed = scanCaptured(&first, request(SCAN_MODE_APPEND, QString(), 4), 1);
+            const Captured sent = findCaptured(passed, LocalClient::scanServerPort, "scanner_opt");
+            earlier = findCaptured(passed, sent.from, "scan_status", LocalClient::scanServerPort);
+        }
+        QVERIFY2(!earlier.payload.isEmpty(), "no reply was seen on the loopback");
         LocalClient client;
         // The server is held still below while the copy goes out, longer on a busy machine than
         // the client would wait for a sign of it.
@@ -407,7 +425,7 @@ private slots:
             clientPort = findCaptured(passed, LocalClient::scanServerPort, "scanner_opt").from;
         }
         QVERIFY(clientPort != 0);
-        QVERIFY(sendAsOtherUser({m_reply.payload}, clientPort, "127.0.0.2", LocalClient::scanServerPort));
+        QVERIFY(sendAsOtherUser({earlier.payload}, clientPort, "127.0.0.2", LocalClient::scanServerPort));
         QTRY_COMPARE_WITH_TIMEOUT(client.ignoredDatagrams(), qint64(1), 60000);
         QVERIFY(finished.isEmpty());
         QCOMPARE(client.awaitedCount(), 1);
@@ -421,7 +439,7 @@ private slots:
         QVERIFY(QFile::exists(m_folder + "/A0005.jpg"));
 
         // Idle now: the old reply and this job's own are both dropped, as is its progress.
-        QList<QByteArray> copies{m_reply.payload};
+        QList<QByteArray> copies{earlier.payload};
         for (const Captured &c : passed + capture.take()) {
             if (c.from == LocalClient::scanServerPort && c.to == clientPort)
                 copies << c.payload;
@@ -437,6 +455,8 @@ private slots:
     // it again, and the pages it had scanned are kept in unfiled/, which its start says.
     void aStoppedServerIsToldAndRestarted()
     {
+        // Slow enough that the job is still scanning when the server is stopped.
+        startServer(true);
         LocalClient client;
         QSignalSpy unanswered(&client, &LocalClient::sigNoAnswer);
         QSignalSpy silent(&client, &LocalClient::sigServerSilent);
@@ -481,7 +501,6 @@ private slots:
     // what is wrong with it.
     void aKeyTheServerRefusesIsPublished()
     {
-        stopServer();
         const QString key = scanAuthKeyPath();
         QVERIFY(::chmod(QFile::encodeName(key).constData(), 0640) == 0);
         auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(key).constData(), 0600); });
