@@ -1597,8 +1597,10 @@ public:
         : dc(layout.blocks), m_components(components), m_layout(layout), m_unit(unitBlocksOf(components)),
           m_bytes(scan.data, scan.size)
     {
-        for (size_t c = 0; c < components.size(); ++c)
-            ac.emplace_back(acTokensExpected(layout.blocks));
+        // Each scan's room is its own component's blocks': sized by the page's, the room of an A4
+        // colour page was twice what it sends, and four pages at once no longer fit the keep.
+        for (const Component &component : components)
+            ac.emplace_back(acTokensExpected(size_t(component.widthInBlocks) * size_t(component.heightInBlocks)));
         for (size_t c = 0; c < components.size(); ++c) {
             for (int v = 1; v < components[c].vSampling; ++v)
                 m_kept[c][v].reset(new KeptRow(ac[c].counts()));
