@@ -700,7 +700,7 @@ class BilevelBlocks
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
         : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
-          m_row(size_t(widthInBlocks) * 64), m_flat(size_t(widthInBlocks + 63) / 64)
+          m_row(size_t(widthInBlocks) * 64), m_dc(size_t(widthInBlocks)), m_flat(size_t(widthInBlocks + 63) / 64)
     {
         const double pi = std::acos(-1.0);
         float basis[8][8];
@@ -735,9 +735,9 @@ public:
             m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_tables.reciprocal[0]);
     }
 
-    // The row's blocks, in a buffer used again for every row, each in scan order. A flat block has
-    // its DC coefficient alone set and is marked in flat(): its AC coefficients are left as they
-    // were, never read.
+    // The row's blocks, in a buffer used again for every row, each in scan order, their DC
+    // coefficients in dc() (not in the blocks). A flat block is marked in flat(): its AC
+    // coefficients are left as they were, never read.
     const int16_t *row(int by)
     {
         uint8_t pattern[8];
@@ -764,22 +764,23 @@ public:
             // Eight flat blocks, as blank paper is, in a stretch without a test each.
             if (single == 0x8080808080808080u) {
                 for (int j = 0; j < 8; ++j)
-                    m_row[size_t(bx + j) * 64] = m_flatDc[lines[0][bx + j] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[lines[0][bx + j] ? 1 : 0];
                 continue;
             }
             for (int j = 0; j < 8 && bx + j < widthInBlocks; ++j) {
                 int16_t *coefficients = m_row.data() + size_t(bx + j) * 64;
                 if ((single >> (8 * j)) & 0x80) {
-                    coefficients[0] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
                     continue;
                 }
                 for (int i = 0; i < 8; ++i)
                     pattern[i] = patternAt(lines[i], bx + j);
                 if (flatBlock(pattern)) {
-                    coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[pattern[0] ? 1 : 0];
                     m_flat[size_t((bx + j) / 64)] |= uint64_t(1) << ((bx + j) % 64);
                 } else {
                     block(pattern, coefficients);
+                    m_dc[size_t(bx + j)] = coefficients[0];
                 }
             }
         }
@@ -788,6 +789,8 @@ public:
 
     // Of the row made last, the blocks of a single level: bit bx % 64 of word bx / 64.
     const uint64_t *flat() const { return m_flat.data(); }
+    // Of the row made last, each block's DC coefficient.
+    const int16_t *dc() const { return m_dc.data(); }
 
     const int widthInBlocks;
     const int heightInBlocks;
@@ -869,6 +872,7 @@ private:
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
+    std::vector<int16_t> m_dc;
     std::vector<uint64_t> m_flat;
     BitTransform::Function m_transform = BitTransform::best();
     BitTransform::Tables m_tables;
@@ -890,7 +894,7 @@ bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int q
     grey.quantisation = quantisation[0];
     QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey}, [&blocks](size_t, int row) {
         const int16_t *coefficients = blocks.row(row);
-        return ProgressiveJpeg::BlockRow{coefficients, blocks.flat(), true};
+        return ProgressiveJpeg::BlockRow{coefficients, blocks.flat(), true, blocks.dc()};
     });
     if (jpeg.isEmpty())
         return false;

@@ -1037,9 +1037,9 @@ public:
     {
     }
 
-    // rows[c][v]: the DC coefficient of the first block of the band's row v of component c (null
-    // past the component's rows), the next block's stride values further on.
-    bool band(int unitsAcross, const int16_t *(&rows)[3][4], size_t stride)
+    // rows[c][v]: the DC coefficients of the blocks of the band's row v of component c, one after
+    // the other (null past the component's rows).
+    bool band(int unitsAcross, const int16_t *(&rows)[3][4])
     {
         // The blocks of a unit in the order they are sent, worked out once for the band.
         struct Slot
@@ -1064,14 +1064,14 @@ public:
                                m_components.size() > 2 ? m_components[2].tables : 0};
         tokens.makeRoom(size_t(unitsAcross) * size_t(count));
         if (count == 1 && slots[0].row && unitsAcross <= slots[0].width)
-            return single(unitsAcross, slots[0].row, stride, tables[0]);
+            return single(unitsAcross, slots[0].row, tables[0]);
         for (int ux = 0; ux < unitsAcross; ++ux) {
             for (int i = 0; i < count; ++i) {
                 const Slot &slot = slots[i];
                 const int bx = ux * slot.step + slot.first;
                 int difference = 0;
                 if (slot.row && bx < slot.width) {
-                    const int value = slot.row[size_t(bx) * stride];
+                    const int value = slot.row[bx];
                     difference = value - predictions[slot.component];
                     predictions[slot.component] = value;
                 }
@@ -1091,7 +1091,7 @@ private:
     // A band of one component: a row of blocks, one a unit. Zero differences in a row (the blank
     // paper of most of a page) go as runs, as the reader of a source's scan sends them: the bits
     // written are the same, from far fewer symbols.
-    bool single(int blocks, const int16_t *row, size_t stride, int table)
+    bool single(int blocks, const int16_t *row, int table)
     {
         int prediction = m_predictions[0];
         uint32_t *out = tokens.end();
@@ -1105,7 +1105,25 @@ private:
             run = 0;
         };
         for (int bx = 0; bx < blocks; ++bx) {
-            const int value = row[size_t(bx) * stride];
+#ifdef __SSE2__
+            // Sixteen blocks of the value before, as paper is, at once: the same runs are sent as
+            // one by one.
+            if (bx + 16 <= blocks) {
+                const __m128i before = _mm_set1_epi16(int16_t(prediction));
+                const __m128i same = _mm_and_si128(
+                    _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + bx)), before),
+                    _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + bx + 8)), before));
+                if (_mm_movemask_epi8(same) == 0xFFFF) {
+                    static_assert(16 % Tokens::LongestZeroRun == 0, "whole runs in sixteen blocks");
+                    for (int i = 0; i < 16 / Tokens::LongestZeroRun; ++i)
+                        *out++ = Tokens::zeroRun(table, Tokens::LongestZeroRun);
+                    zeros += 16;
+                    bx += 15;
+                    continue;
+                }
+            }
+#endif
+            const int value = row[bx];
             const int difference = value - prediction;
             prediction = value;
             if (difference == 0) {
@@ -1160,12 +1178,14 @@ public:
                 StageClock asked;
                 const BlockRow row = m_rows(c, by);
                 asked.lap(stageTimes.coefficients);
-                m_bandRows[c][size_t(v)] = row.coefficients;
-                if (!row.coefficients || !acRow(ac[c], row, component.widthInBlocks))
+                if (!row.coefficients)
+                    return false;
+                m_bandRows[c][size_t(v)] = row.dc ? row.dc : dcOf(row.coefficients, c, v, component.widthInBlocks);
+                if (!acRow(ac[c], row, component.widthInBlocks))
                     return false;
             }
         }
-        return dc.band(unitsAcross, m_bandRows, 64);
+        return dc.band(unitsAcross, m_bandRows);
     }
 
     DcScan dc;
@@ -1201,9 +1221,20 @@ private:
         return true;
     }
 
+    // The DC coefficients of a row's blocks, one after the other, into the band's row v of c.
+    const int16_t *dcOf(const int16_t *coefficients, size_t c, int v, int blocks)
+    {
+        std::vector<int16_t> &dc = m_dc[c][size_t(v)];
+        dc.resize(size_t(blocks));
+        for (int bx = 0; bx < blocks; ++bx)
+            dc[size_t(bx)] = coefficients[size_t(bx) * 64];
+        return dc.data();
+    }
+
     const std::vector<Component> &m_components;
     const BlockRows &m_rows;
     const int16_t *m_bandRows[3][4] = {};
+    std::vector<int16_t> m_dc[3][4];
 };
 
 // Marker segments.
@@ -2142,7 +2173,7 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
                     rows[c][size_t(i)] = planes[c].data() + size_t(by) * size_t(component.widthInBlocks);
             }
         }
-        if (!scan.band(layout.unitsAcross, rows, 1))
+        if (!scan.band(layout.unitsAcross, rows))
             return false;
     }
     return true;

@@ -44,12 +44,14 @@ using Rows = std::function<const int16_t *(size_t component, int row)>;
 // made from its pixels' bits knows its flat blocks, most of a printed page, without looking at 63
 // coefficients each. With inScanOrder each block holds its coefficients in the order a scan sends
 // them (zig-zag, the DC coefficient first as in natural order), as a maker that works them out one
-// by one may as well place them, sparing the coder the reordering.
+// by one may as well place them, sparing the coder the reordering. With dc the blocks' DC
+// coefficients are there, one after the other, and those in the blocks are not read.
 struct BlockRow
 {
     const int16_t *coefficients = nullptr;
     const uint64_t *acFree = nullptr;
     bool inScanOrder = false;
+    const int16_t *dc = nullptr;
 };
 using BlockRows = std::function<BlockRow(size_t component, int row)>;
 
