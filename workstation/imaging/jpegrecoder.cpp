@@ -598,7 +598,8 @@ namespace {
 
 // The transform of a block of two levels from its bit patterns, the same arithmetic in the same order
 // for every coefficient whatever the width of the vectors: eight coefficients at a time, on eight
-// lanes where the processor has them (no fused multiply-add, which would round otherwise).
+// lanes where the processor has them (no fused multiply-add, which would round otherwise). The
+// coefficients are worked out, and stored, in the order a scan sends them.
 namespace BitTransform {
 
 struct Levels
@@ -607,19 +608,28 @@ struct Levels
     float step; // to the level of the bits set
 };
 
-using Function = void (*)(const uint8_t *pattern, uint8_t flip, Levels levels, const float (&basis)[8][8],
-                          const float (&across)[256][8], const float (&reciprocal)[64], int16_t *coefficients);
+// Coefficient k of a block in scan order is ZigZag[k] of natural order (ProgressiveJpeg's), row
+// u = ZigZag[k] / 8 down and v = ZigZag[k] % 8 across; it is made on lane k % 8 of group k / 8.
+struct Tables
+{
+    alignas(32) float basis[8][8][8];  // [i][group][lane]: the basis at u of the block's row i
+    alignas(32) int32_t lanes[8][8];   // [group][lane]: v, the lane of a row's transform across
+    alignas(32) float across[256][8];  // of each row's bits, at v = 0..7
+    alignas(32) float reciprocal[64];  // of the quantisation, in scan order
+};
+
+using Function = void (*)(const uint8_t *pattern, uint8_t flip, Levels levels, const Tables &tables,
+                          int16_t *coefficients);
 
 using Floats = float __attribute__((vector_size(32)));
 using Ints = int32_t __attribute__((vector_size(32)));
 using Shorts = int16_t __attribute__((vector_size(16)));
 
-// sums[u][v] is the sum over the rows i of basis[u][i] times the row's transform across at v; each
-// coefficient is then step times its sum (plus the base level's own at 0, 0), quantised by its
-// reciprocal and rounded half away from zero.
+// sums[g] lane l is the sum over the rows i of the basis at u times the row's transform across at v,
+// (u, v) the coefficient of the lane; each coefficient is then step times its sum (plus the base
+// level's own at 0, 0), quantised by its reciprocal and rounded half away from zero.
 __attribute__((always_inline)) inline void transform(const uint8_t *pattern, uint8_t flip, Levels levels,
-                                                     const float (&basis)[8][8], const float (&across)[256][8],
-                                                     const float (&reciprocal)[64], int16_t *coefficients)
+                                                     const Tables &tables, int16_t *coefficients)
 {
     // Unrolled, the sums stay in registers rather than going through memory row after row.
     Floats sums[8] = {};
@@ -628,41 +638,43 @@ __attribute__((always_inline)) inline void transform(const uint8_t *pattern, uin
         if (!bits)
             continue;
         Floats row;
-        std::memcpy(&row, across[bits], sizeof row);
+        std::memcpy(&row, tables.across[bits], sizeof row);
 #pragma GCC unroll 8
-        for (int u = 0; u < 8; ++u) {
-            const Floats product = basis[u][i] * row;
-            sums[u] += product;
+        for (int g = 0; g < 8; ++g) {
+            Ints lanes;
+            std::memcpy(&lanes, tables.lanes[g], sizeof lanes);
+            Floats basis;
+            std::memcpy(&basis, tables.basis[i][g], sizeof basis);
+            const Floats product = basis * __builtin_shuffle(row, lanes);
+            sums[g] += product;
         }
     }
 #pragma GCC unroll 8
-    for (int u = 0; u < 8; ++u) {
-        Floats value = levels.step * sums[u];
-        if (u == 0)
+    for (int g = 0; g < 8; ++g) {
+        Floats value = levels.step * sums[g];
+        if (g == 0)
             value[0] += 8.0f * (levels.base - 128.0f);
         Floats scale;
-        std::memcpy(&scale, reciprocal + 8 * u, sizeof scale);
+        std::memcpy(&scale, tables.reciprocal + 8 * g, sizeof scale);
         const Floats scaled = value * scale;
         // Half with the sign of the value: -0.5 below zero, 0.5 from it (and at -0, where both give 0).
         const Ints half = (reinterpret_cast<const Ints &>(scaled) & std::numeric_limits<int32_t>::min()) | 0x3F000000;
         const Floats rounded = scaled + reinterpret_cast<const Floats &>(half);
         const Shorts whole = __builtin_convertvector(__builtin_convertvector(rounded, Ints), Shorts);
-        std::memcpy(coefficients + 8 * u, &whole, sizeof whole);
+        std::memcpy(coefficients + 8 * g, &whole, sizeof whole);
     }
 }
 
-void onFourLanes(const uint8_t *pattern, uint8_t flip, Levels levels, const float (&basis)[8][8],
-                 const float (&across)[256][8], const float (&reciprocal)[64], int16_t *coefficients)
+void onFourLanes(const uint8_t *pattern, uint8_t flip, Levels levels, const Tables &tables, int16_t *coefficients)
 {
-    transform(pattern, flip, levels, basis, across, reciprocal, coefficients);
+    transform(pattern, flip, levels, tables, coefficients);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void onEightLanes(const uint8_t *pattern, uint8_t flip, Levels levels,
-                                                  const float (&basis)[8][8], const float (&across)[256][8],
-                                                  const float (&reciprocal)[64], int16_t *coefficients)
+                                                  const Tables &tables, int16_t *coefficients)
 {
-    transform(pattern, flip, levels, basis, across, reciprocal, coefficients);
+    transform(pattern, flip, levels, tables, coefficients);
 }
 #endif
 
@@ -688,19 +700,28 @@ class BilevelBlocks
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
         : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
-          m_row(size_t(widthInBlocks) * 64), m_flat(size_t(widthInBlocks + 63) / 64)
+          m_row(size_t(widthInBlocks) * 64), m_dc(size_t(widthInBlocks)), m_flat(size_t(widthInBlocks + 63) / 64)
     {
         const double pi = std::acos(-1.0);
+        float basis[8][8];
         for (int k = 0; k < 8; ++k) {
             for (int n = 0; n < 8; ++n)
-                m_basis[k][n] = float((k == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * n + 1) * k * pi / 16));
+                basis[k][n] = float((k == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * n + 1) * k * pi / 16));
+        }
+        for (int k = 0; k < 64; ++k) {
+            const int u = ProgressiveJpeg::ZigZag[k] / 8;
+            const int v = ProgressiveJpeg::ZigZag[k] % 8;
+            for (int i = 0; i < 8; ++i)
+                m_tables.basis[i][k / 8][k % 8] = basis[u][i];
+            m_tables.lanes[k / 8][k % 8] = v;
+            m_tables.reciprocal[k] = 1.0f / float(quantisation[size_t(ProgressiveJpeg::ZigZag[k])]);
         }
         for (int byte = 0; byte < 256; ++byte) {
             for (int v = 0; v < 8; ++v) {
                 float sum = 0;
                 for (int j = 0; j < 8; ++j)
-                    sum += ((byte >> j) & 1) ? m_basis[v][j] : 0.0f;
-                m_across[byte][v] = sum;
+                    sum += ((byte >> j) & 1) ? basis[v][j] : 0.0f;
+                m_tables.across[byte][v] = sum;
             }
             // Mono rows hold their first pixel in the high bit; patterns here in the low one.
             int reversed = 0;
@@ -708,16 +729,15 @@ public:
                 reversed |= ((byte >> j) & 1) << (7 - j);
             m_reversed[byte] = uint8_t(page.format() == QImage::Format_Mono ? reversed : byte);
         }
-        for (int i = 0; i < 64; ++i)
-            m_reciprocal[i] = 1.0f / float(quantisation[size_t(i)]);
         const int tail = page.width() % 8;
         m_tailMask = tail ? uint8_t((1u << tail) - 1) : uint8_t(0xFF);
         for (int bit = 0; bit < 2; ++bit)
-            m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_reciprocal[0]);
+            m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_tables.reciprocal[0]);
     }
 
-    // The row's blocks, in a buffer used again for every row. A flat block has its DC coefficient
-    // alone set and is marked in flat(): its AC coefficients are left as they were, never read.
+    // The row's blocks, in a buffer used again for every row, each in scan order, their DC
+    // coefficients in dc() (not in the blocks). A flat block is marked in flat(): its AC
+    // coefficients are left as they were, never read.
     const int16_t *row(int by)
     {
         uint8_t pattern[8];
@@ -744,22 +764,23 @@ public:
             // Eight flat blocks, as blank paper is, in a stretch without a test each.
             if (single == 0x8080808080808080u) {
                 for (int j = 0; j < 8; ++j)
-                    m_row[size_t(bx + j) * 64] = m_flatDc[lines[0][bx + j] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[lines[0][bx + j] ? 1 : 0];
                 continue;
             }
             for (int j = 0; j < 8 && bx + j < widthInBlocks; ++j) {
                 int16_t *coefficients = m_row.data() + size_t(bx + j) * 64;
                 if ((single >> (8 * j)) & 0x80) {
-                    coefficients[0] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
                     continue;
                 }
                 for (int i = 0; i < 8; ++i)
                     pattern[i] = patternAt(lines[i], bx + j);
                 if (flatBlock(pattern)) {
-                    coefficients[0] = m_flatDc[pattern[0] ? 1 : 0];
+                    m_dc[size_t(bx + j)] = m_flatDc[pattern[0] ? 1 : 0];
                     m_flat[size_t((bx + j) / 64)] |= uint64_t(1) << ((bx + j) % 64);
                 } else {
                     block(pattern, coefficients);
+                    m_dc[size_t(bx + j)] = coefficients[0];
                 }
             }
         }
@@ -768,6 +789,8 @@ public:
 
     // Of the row made last, the blocks of a single level: bit bx % 64 of word bx / 64.
     const uint64_t *flat() const { return m_flat.data(); }
+    // Of the row made last, each block's DC coefficient.
+    const int16_t *dc() const { return m_dc.data(); }
 
     const int widthInBlocks;
     const int heightInBlocks;
@@ -843,18 +866,17 @@ private:
             ones += pattern[i] == 0xFF;
         const uint8_t flip = ones > 4 ? 0xFF : 0;
         const BitTransform::Levels levels{float(m_levels[flip ? 1 : 0]), float(m_levels[flip ? 0 : 1]) - float(m_levels[flip ? 1 : 0])};
-        m_transform(pattern, flip, levels, m_basis, m_across, m_reciprocal, coefficients);
+        m_transform(pattern, flip, levels, m_tables, coefficients);
     }
 
     const QImage &m_page;
     const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
+    std::vector<int16_t> m_dc;
     std::vector<uint64_t> m_flat;
     BitTransform::Function m_transform = BitTransform::best();
-    float m_basis[8][8];
-    alignas(32) float m_across[256][8];
+    BitTransform::Tables m_tables;
     uint8_t m_reversed[256];
-    float m_reciprocal[64];
     uint8_t m_tailMask = 0xFF;
     int16_t m_flatDc[2] = {};
 };
@@ -872,7 +894,7 @@ bool encodeBilevel(const QImage &page, const std::vector<JSAMPLE> &levels, int q
     grey.quantisation = quantisation[0];
     QByteArray jpeg = ProgressiveJpeg::write(page.width(), page.height(), {grey}, [&blocks](size_t, int row) {
         const int16_t *coefficients = blocks.row(row);
-        return ProgressiveJpeg::BlockRow{coefficients, blocks.flat()};
+        return ProgressiveJpeg::BlockRow{coefficients, blocks.flat(), true, blocks.dc()};
     });
     if (jpeg.isEmpty())
         return false;

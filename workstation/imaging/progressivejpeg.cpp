@@ -22,12 +22,6 @@ namespace ProgressiveJpeg {
 
 namespace {
 
-// Where the k-th coefficient in the order a scan sends them sits in a block stored row by row.
-constexpr uint8_t ZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 // The largest categories 8-bit samples give: DC differences up to 11 bits, AC values up to 10.
 constexpr int DcCategories = 11;
 constexpr int AcCategories = 10;
@@ -669,6 +663,120 @@ struct SixteenLanes
 };
 #endif
 
+#if defined(__x86_64__)
+// The AC tokens of a block already in scan order on vectors of eight lanes, for processors that
+// have them: eight coefficients at a time made into tokens as AcValueTokens holds them, those set
+// packed to the front by a table of each lane mask's order, and each one's run of zeros worked out
+// from the place of the one before it. A dense block (the edges of printed strokes set most of
+// their 63) is made without a step per coefficient.
+struct EightLanes
+{
+    static bool available()
+    {
+        static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        return has;
+    }
+
+    // The scan-order mask of the AC coefficients set (bit 0, the DC coefficient, clear), and in
+    // beyond whether any is beyond 8-bit samples.
+    __attribute__((target("avx2"))) static uint64_t set(const int16_t *block, bool &beyond)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i largest = _mm256_set1_epi16(int16_t((1 << AcCategories) - 1));
+        uint64_t zeros = 0;
+        __m256i over = zero;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half + 16));
+            over = _mm256_or_si256(over, _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_abs_epi16(a), largest),
+                                                         _mm256_cmpgt_epi16(_mm256_abs_epi16(b), largest)));
+            // Packing interleaves the two vectors' halves; the quarters put back in order.
+            const __m256i packed = _mm256_permute4x64_epi64(
+                _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
+            zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(packed))) << (32 * half);
+        }
+        beyond = !_mm256_testz_si256(over, over);
+        return ~zeros & ~uint64_t(1);
+    }
+
+    // The tokens of the coefficients set (set as set() gives it, no run of 16 zeros or more before
+    // the last), written to out with room for 63 and 8 past them; their count.
+    __attribute__((target("avx2,popcnt"))) static int tokens(const int16_t *block, uint64_t set, uint32_t *out)
+    {
+        const uint8_t(&order)[256][8] = laneOrders().order;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i previousLane = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+        int count = 0;
+        int last = 0; // the place of the coefficient sent last, the DC's at first
+        for (int group = 0; group < 8; ++group) {
+            const unsigned mask = unsigned(set >> (8 * group)) & 0xFF;
+            const __m256i values =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * group)));
+            // The category from the exponent of the magnitude as a float (exact up to 1023); lanes
+            // of zeros make nonsense, dropped below.
+            const __m256i bits = _mm256_sub_epi32(
+                _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_abs_epi32(values))), 23),
+                _mm256_set1_epi32(126));
+            // Negative values as their one's complement, in as many bits.
+            const __m256i adjusted = _mm256_add_epi32(values, _mm256_srai_epi32(values, 31));
+            const __m256i valueBits = _mm256_and_si256(adjusted, _mm256_sub_epi32(_mm256_sllv_epi32(one, bits), one));
+            const __m256i token = _mm256_or_si256(_mm256_or_si256(bits, _mm256_slli_epi32(bits, 9)),
+                                                  _mm256_slli_epi32(valueBits, 13));
+            const __m256i packing =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(order[mask])));
+            const __m256i places =
+                _mm256_permutevar8x32_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(8 * group)), packing);
+            const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(places, previousLane),
+                                                      _mm256_set1_epi32(last), 1);
+            const __m256i runs = _mm256_sub_epi32(_mm256_sub_epi32(places, before), one);
+            const __m256i packed =
+                _mm256_or_si256(_mm256_permutevar8x32_epi32(token, packing), _mm256_slli_epi32(runs, 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + count), packed);
+            count += __builtin_popcount(mask);
+            last = mask ? 8 * group + 31 - __builtin_clz(mask) : last;
+        }
+        return count;
+    }
+
+    // True when a run of 16 zeros or more comes before the last coefficient set: such a block
+    // needs a ZRL, which the tokens here do not make.
+    static bool needsZrl(uint64_t set)
+    {
+        const int lastSet = 63 - __builtin_clzll(set);
+        uint64_t zeros = ~set & ((uint64_t(1) << lastSet) - 1) & ~uint64_t(1);
+        zeros &= zeros >> 1;
+        zeros &= zeros >> 2;
+        zeros &= zeros >> 4;
+        zeros &= zeros >> 8;
+        return zeros != 0;
+    }
+
+private:
+    // For each mask of eight lanes, the lanes set in order, then zeros.
+    struct LaneOrders
+    {
+        LaneOrders()
+        {
+            for (int mask = 0; mask < 256; ++mask) {
+                int n = 0;
+                for (int lane = 0; lane < 8; ++lane) {
+                    if ((mask >> lane) & 1)
+                        order[mask][n++] = uint8_t(lane);
+                }
+            }
+        }
+        uint8_t order[256][8] = {};
+    };
+
+    static const LaneOrders &laneOrders()
+    {
+        static const LaneOrders orders;
+        return orders;
+    }
+};
+#endif
+
 // One component's AC scan: each block's coefficients as runs of zeros before each coefficient
 // (sixteen at a time as ZRL), and the blocks that end in zeros counted into runs sent as one
 // symbol each (an end-of-band run), before the next block with a coefficient and at the end.
@@ -679,10 +787,11 @@ public:
     {
 #if defined(__x86_64__)
         m_sixteenLanes = SixteenLanes::available() && wideVectorsAllowed();
+        m_eightLanes = EightLanes::available() && wideVectorsAllowed();
 #endif
     }
 
-    // Out of line: inlined into the coder its loop runs short of registers.
+    // A block in natural order. Out of line: inlined into the coder its loop runs short of registers.
     __attribute__((noinline)) bool block(const int16_t *coefficients)
     {
 #if defined(__x86_64__)
@@ -701,7 +810,46 @@ public:
             endsInZeros();
             return true;
         }
-        uint64_t set = m_scanOrder(natural);
+        return sendSet<false>(coefficients, m_scanOrder(natural));
+    }
+
+    // A block whose coefficients are in scan order.
+    __attribute__((noinline)) bool blockInScanOrder(const int16_t *coefficients)
+    {
+#if defined(__x86_64__)
+        if (m_eightLanes) {
+            bool beyond = false;
+            const uint64_t set = EightLanes::set(coefficients, beyond);
+            if (!set) {
+                endsInZeros();
+                return true;
+            }
+            if (!beyond && !EightLanes::needsZrl(set)) {
+                sendRun();
+                tokens.makeRoom(80); // 63 tokens and the 8 stored past them
+                uint32_t *const out = tokens.end();
+                const int count = EightLanes::tokens(coefficients, set, out);
+                tokens.setEnd(out + count);
+                countTokens(out, count);
+                if (!(set >> 63))
+                    endsInZeros();
+                return true;
+            }
+            return sendSet<true>(coefficients, set);
+        }
+#endif
+        const uint64_t set = naturalMask(coefficients) & ~uint64_t(1);
+        if (!set) {
+            endsInZeros();
+            return true;
+        }
+        return sendSet<true>(coefficients, set);
+    }
+
+    // The coefficients of a block that has some set (set: their scan-order mask), one at a time.
+    template <bool InScanOrder>
+    bool sendSet(const int16_t *coefficients, uint64_t set)
+    {
         // The block ends in zeros unless its last coefficient is set.
         const bool zerosAtEnd = !(set >> 63);
         sendRun();
@@ -725,7 +873,7 @@ public:
                     ++table[0xF0];
                 }
             }
-            const unsigned place = AcValueTokens::place(coefficients[ZigZag[k]]);
+            const unsigned place = AcValueTokens::place(coefficients[InScanOrder ? k : ZigZag[k]]);
             if (!AcValueTokens::holds(place))
                 return false;
             const uint32_t token = values.at(place, run);
@@ -760,6 +908,14 @@ public:
         uint32_t *out = tokens.end();
         std::memcpy(out, made, size_t(count) * sizeof(uint32_t));
         tokens.setEnd(out + count);
+        countTokens(made, count);
+        if (!(set >> 63))
+            endsInZeros();
+    }
+
+    // Counts the symbols of tokens made elsewhere, in two tables by turns as block() does.
+    void countTokens(const uint32_t *made, int count)
+    {
         uint32_t *const counts = tokens.countsOf(0).data();
         int i = 0;
         for (; i + 1 < count; i += 2) {
@@ -768,8 +924,6 @@ public:
         }
         if (i < count)
             ++counts[made[i] & 0xFF];
-        if (!(set >> 63))
-            endsInZeros();
     }
 
     // Blocks that end in zeros (most known to have no AC coefficient set), count of them in a row:
@@ -829,6 +983,7 @@ private:
     const AcValueTokens &m_values;
     std::array<uint32_t, 256> m_otherCounts{}; // the other half of block()'s counts, added in at the end
     bool m_sixteenLanes = false;
+    bool m_eightLanes = false;
     int m_run = 0;
 };
 
@@ -882,9 +1037,9 @@ public:
     {
     }
 
-    // rows[c][v]: the DC coefficient of the first block of the band's row v of component c (null
-    // past the component's rows), the next block's stride values further on.
-    bool band(int unitsAcross, const int16_t *(&rows)[3][4], size_t stride)
+    // rows[c][v]: the DC coefficients of the blocks of the band's row v of component c, one after
+    // the other (null past the component's rows).
+    bool band(int unitsAcross, const int16_t *(&rows)[3][4])
     {
         // The blocks of a unit in the order they are sent, worked out once for the band.
         struct Slot
@@ -909,14 +1064,14 @@ public:
                                m_components.size() > 2 ? m_components[2].tables : 0};
         tokens.makeRoom(size_t(unitsAcross) * size_t(count));
         if (count == 1 && slots[0].row && unitsAcross <= slots[0].width)
-            return single(unitsAcross, slots[0].row, stride, tables[0]);
+            return single(unitsAcross, slots[0].row, tables[0]);
         for (int ux = 0; ux < unitsAcross; ++ux) {
             for (int i = 0; i < count; ++i) {
                 const Slot &slot = slots[i];
                 const int bx = ux * slot.step + slot.first;
                 int difference = 0;
                 if (slot.row && bx < slot.width) {
-                    const int value = slot.row[size_t(bx) * stride];
+                    const int value = slot.row[bx];
                     difference = value - predictions[slot.component];
                     predictions[slot.component] = value;
                 }
@@ -936,7 +1091,7 @@ private:
     // A band of one component: a row of blocks, one a unit. Zero differences in a row (the blank
     // paper of most of a page) go as runs, as the reader of a source's scan sends them: the bits
     // written are the same, from far fewer symbols.
-    bool single(int blocks, const int16_t *row, size_t stride, int table)
+    bool single(int blocks, const int16_t *row, int table)
     {
         int prediction = m_predictions[0];
         uint32_t *out = tokens.end();
@@ -950,7 +1105,25 @@ private:
             run = 0;
         };
         for (int bx = 0; bx < blocks; ++bx) {
-            const int value = row[size_t(bx) * stride];
+#ifdef __SSE2__
+            // Sixteen blocks of the value before, as paper is, at once: the same runs are sent as
+            // one by one.
+            if (bx + 16 <= blocks) {
+                const __m128i before = _mm_set1_epi16(int16_t(prediction));
+                const __m128i same = _mm_and_si128(
+                    _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + bx)), before),
+                    _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + bx + 8)), before));
+                if (_mm_movemask_epi8(same) == 0xFFFF) {
+                    static_assert(16 % Tokens::LongestZeroRun == 0, "whole runs in sixteen blocks");
+                    for (int i = 0; i < 16 / Tokens::LongestZeroRun; ++i)
+                        *out++ = Tokens::zeroRun(table, Tokens::LongestZeroRun);
+                    zeros += 16;
+                    bx += 15;
+                    continue;
+                }
+            }
+#endif
+            const int value = row[bx];
             const int difference = value - prediction;
             prediction = value;
             if (difference == 0) {
@@ -1005,12 +1178,14 @@ public:
                 StageClock asked;
                 const BlockRow row = m_rows(c, by);
                 asked.lap(stageTimes.coefficients);
-                m_bandRows[c][size_t(v)] = row.coefficients;
-                if (!row.coefficients || !acRow(ac[c], row, component.widthInBlocks))
+                if (!row.coefficients)
+                    return false;
+                m_bandRows[c][size_t(v)] = row.dc ? row.dc : dcOf(row.coefficients, c, v, component.widthInBlocks);
+                if (!acRow(ac[c], row, component.widthInBlocks))
                     return false;
             }
         }
-        return dc.band(unitsAcross, m_bandRows, 64);
+        return dc.band(unitsAcross, m_bandRows);
     }
 
     DcScan dc;
@@ -1036,7 +1211,8 @@ private:
                 // The rows are read once, block after block: fetched a few blocks ahead.
                 __builtin_prefetch(first + size_t(i + 8) * 64);
                 __builtin_prefetch(first + size_t(i + 8) * 64 + 32);
-                if (!scan.block(first + size_t(i) * 64))
+                const int16_t *block = first + size_t(i) * 64;
+                if (!(row.inScanOrder ? scan.blockInScanOrder(block) : scan.block(block)))
                     return false;
             }
             if (count > next)
@@ -1045,9 +1221,20 @@ private:
         return true;
     }
 
+    // The DC coefficients of a row's blocks, one after the other, into the band's row v of c.
+    const int16_t *dcOf(const int16_t *coefficients, size_t c, int v, int blocks)
+    {
+        std::vector<int16_t> &dc = m_dc[c][size_t(v)];
+        dc.resize(size_t(blocks));
+        for (int bx = 0; bx < blocks; ++bx)
+            dc[size_t(bx)] = coefficients[size_t(bx) * 64];
+        return dc.data();
+    }
+
     const std::vector<Component> &m_components;
     const BlockRows &m_rows;
     const int16_t *m_bandRows[3][4] = {};
+    std::vector<int16_t> m_dc[3][4];
 };
 
 // Marker segments.
@@ -1988,7 +2175,7 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
                     rows[c][size_t(i)] = planes[c].data() + size_t(by) * size_t(component.widthInBlocks);
             }
         }
-        if (!scan.band(layout.unitsAcross, rows, 1))
+        if (!scan.band(layout.unitsAcross, rows))
             return false;
     }
     return true;

@@ -14,6 +14,12 @@
 // scan gets Huffman tables made for it. No restart markers. Safe on worker threads.
 namespace ProgressiveJpeg {
 
+// Where the k-th coefficient in the order a scan sends them sits in a block stored row by row.
+inline constexpr uint8_t ZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                       12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                       35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                       58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 // One colour component: its sampling, the blocks that belong to it and its quantisation. Y is
 // written with the luma tables (0), Cb and Cr with the chroma ones (1), which they share.
 struct Component
@@ -36,11 +42,16 @@ using Rows = std::function<const int16_t *(size_t component, int row)>;
 // A row of blocks together with the blocks known to have no AC coefficient set (bit bx % 64 of
 // word bx / 64, null when none is known): those need only their DC coefficient filled in. A page
 // made from its pixels' bits knows its flat blocks, most of a printed page, without looking at 63
-// coefficients each.
+// coefficients each. With inScanOrder each block holds its coefficients in the order a scan sends
+// them (zig-zag, the DC coefficient first as in natural order), as a maker that works them out one
+// by one may as well place them, sparing the coder the reordering. With dc the blocks' DC
+// coefficients are there, one after the other, and those in the blocks are not read.
 struct BlockRow
 {
     const int16_t *coefficients = nullptr;
     const uint64_t *acFree = nullptr;
+    bool inScanOrder = false;
+    const int16_t *dc = nullptr;
 };
 using BlockRows = std::function<BlockRow(size_t component, int row)>;
 
