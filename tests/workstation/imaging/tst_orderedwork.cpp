@@ -315,6 +315,53 @@ private slots:
         QCOMPARE(begun.load(), 1 + threads);
     }
 
+    // Work that picks its jobs out of order admits each at the cost it knows and lets go of each by
+    // its index: what is held is what the jobs still admitted hold, made or not.
+    void jobsLetGoOfByTheirIndex()
+    {
+        MemoryBudget budget(100);
+        QVERIFY(budget.admit(4, 60, true));
+        QVERIFY(!budget.fits(50, false));
+        QVERIFY(!budget.admit(2, 50, false));
+        QVERIFY(budget.admit(2, 40, false));
+        QCOMPARE(budget.held(), qint64(100));
+        budget.made(2, 5);
+        QCOMPARE(budget.held(), qint64(65));
+        QVERIFY(budget.admit(7, 35, false));
+        budget.release(4);
+        QCOMPARE(budget.held(), qint64(40));
+        budget.release(7);
+        budget.release(2);
+        QCOMPARE(budget.held(), qint64(0));
+        // Alone, a job larger than the whole budget is still admitted, so that the work moves.
+        QVERIFY(budget.admit(9, 500, true));
+    }
+
+    // Bytes taken by work that learns its cost once begun wait until they fit beside what is held,
+    // and are taken at once when nothing is, however many.
+    void takenBytesWaitUntilTheyFit()
+    {
+        MemoryBudget budget(10);
+        budget.take(25);
+        QCOMPARE(budget.held(), qint64(25));
+        std::atomic<bool> taken{false};
+        std::thread second([&] {
+            budget.take(4);
+            taken = true;
+        });
+        QThread::msleep(100);
+        QVERIFY(!taken);
+        budget.give(25);
+        second.join();
+        QVERIFY(taken);
+        QCOMPARE(budget.held(), qint64(4));
+        budget.take(6);
+        QCOMPARE(budget.held(), qint64(10));
+        budget.give(6);
+        budget.give(4);
+        QCOMPARE(budget.held(), qint64(0));
+    }
+
     // Every shape of a budget written by hand is found (as the writers wrote theirs before they
     // went through the one rule), and none is in the sources but the rule and the places listed.
     void noWriterAdmitsByMemoryOnItsOwn()
