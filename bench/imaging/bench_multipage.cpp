@@ -1,14 +1,22 @@
-// A long multi-page TIFF into each writer, frame by frame: a volume of A4 colour pages at 300 dpi in
-// one TIFF (JPEG strips, as the TIFF merge writes them) into a PDF, an OFD and a TIFF merge. Each
+// A long multi-page TIFF into each writer, frame by frame, in three shapes of volume: A4 colour
+// pages at 300 dpi in one TIFF (JPEG strips, as the TIFF merge writes them), typed bilevel pages and
+// dense bilevel pages (halftoned pictures, the most symbols a one-bit page gives the PDF writer's
+// coder), both in Group 4 as tiffcp writes them, each into a PDF, an OFD and a TIFF merge. Each
 // writer runs in a process of its own (this program, started again) so that its peak memory is its
 // own; the peak of each is printed beside the limit it must stay under, with the output checked.
+// For the bilevel shapes it also prints what coding one page into the PDF writer's picture takes
+// at its peak (a process of its own: the page decoded, the kernel's peak reset, the page coded),
+// in bytes a pixel beside what the writer counts it at.
 //
-//   bench_multipage [pages] [threads]   (200 pages on 4 threads by default)
+//   bench_multipage [pages] [threads] [shapes]   (200 pages on 4 threads, colour,bilevel,dense)
+//   bench_multipage --coding-peak file.tif       one page's coding peak alone
 #include "benchpages.h"
 #include "benchprocess.h"
 #include "benchthreads.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
+#include "jpegrecoder.h"
+#include "pagefile.h"
 #include "ofdhelper.h"
 
 #include <QDir>
@@ -19,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QtMath>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -71,6 +80,110 @@ int pagesOf(const QString &kind, const QString &output)
     return runOutput("tiffinfo", {output}).count("TIFF Directory at offset");
 }
 
+// A bilevel page of a picture halftoned by error diffusion: black and white in fine grain
+// everywhere, as a photograph scanned in black and white comes.
+QImage densePage(int index)
+{
+    QImage grey(2480, 3508, QImage::Format_Grayscale8);
+    quint32 noise = 2166136261u + quint32(index);
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar *row = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const double shade = 128 + 90 * qSin(x / 41.0 + index) * qCos(y / 57.0) + int(noise >> 28) - 8;
+            row[x] = uchar(qBound(0.0, shade, 255.0));
+        }
+    }
+    QImage page = grey.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    return page;
+}
+
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The first page of the file decoded by the page reader, then coded as the PDF writer codes a page
+// of a multi-page file (a progressive JPEG at ImageMagick's own quality, 92): the peak of the coding
+// above the decoded page, from the kernel's peak resident memory reset before it.
+int codingPeak(const QString &path)
+{
+    PageFile file(path);
+    QImage page;
+    if (!file.isOpen() || !file.read(0, page)) {
+        out << "page not read: " << file.reason() << "\n";
+        return 1;
+    }
+    page = PageFile::eightBit(std::move(page));
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        out << "the peak cannot be reset here\n";
+        return 1;
+    }
+    clear.close();
+    const long before = statusKb("VmRSS:");
+    JpegRecoder::Recoded recoded;
+    if (!JpegRecoder::encodeProgressive(page, 92, 1, 1, recoded)) {
+        out << "page not coded\n";
+        return 1;
+    }
+    const long peak = statusKb("VmHWM:");
+    const double pixels = double(page.width()) * page.height();
+    const double decoded = double(page.sizeInBytes());
+    const double coding = double(peak - before) * 1024;
+    out << QString("%1x%2 %3 page: decoded %4 MB, coding peak %5 MB above it, picture %6 KB; "
+                   "%7 bytes a pixel in all\n")
+               .arg(page.width()).arg(page.height()).arg(page.format() == QImage::Format_Mono ? "one-bit" : "eight-bit")
+               .arg(decoded / (1 << 20), 0, 'f', 1).arg(coding / (1 << 20), 0, 'f', 1).arg(recoded.jpeg.size() >> 10)
+               .arg((decoded + coding) / pixels, 0, 'f', 3);
+    return 0;
+}
+
+// The volume of a shape, made in the folder: each page saved on its own, joined by our TIFF merge
+// (colour, as JPEG strips) or by tiffcp in Group 4 (bilevel).
+QString makeVolume(const QString &shape, int count, const QTemporaryDir &dir)
+{
+    const bool colour = shape == QLatin1String("colour");
+    QStringList pages;
+    for (int i = 0; i < count; ++i)
+        pages << dir.filePath(QStringLiteral("%1-%2.%3").arg(shape).arg(i + 1, 4, 10, QLatin1Char('0')).arg(colour ? "jpg" : "tif"));
+    // A few distinct pages, copied to the volume's length.
+    const int distinct = std::min(count, 6);
+    QStringList firsts = pages.mid(0, distinct);
+    QtConcurrent::blockingMap(firsts, [&pages, &shape](const QString &path) {
+        const int index = pages.indexOf(path);
+        if (shape == QLatin1String("colour"))
+            BenchPages::typedPage(3 * index).convertToFormat(QImage::Format_RGB888).save(path, "JPG", 85);
+        else if (shape == QLatin1String("bilevel"))
+            BenchPages::asKind(BenchPages::typedPage(3 * index + 2), BenchPages::Bilevel).save(path, "TIFF");
+        else
+            densePage(index).save(path, "TIFF");
+    });
+    for (int i = distinct; i < count; ++i)
+        QFile::copy(pages.at(i % distinct), pages.at(i));
+    const QString volume = dir.filePath(shape + ".tif");
+    bool made = false;
+    QString failure;
+    if (colour)
+        made = ImageMagickHelper::imagesToMultiPageTif(pages, volume, &failure);
+    else
+        made = BenchProcess::runTool("tiffcp", QStringList{"-c", "g4"} + pages + QStringList{volume});
+    for (const QString &page : pages)
+        QFile::remove(page);
+    if (!made)
+        out << "the " << shape << " volume was not made: " << failure << "\n";
+    return made ? volume : QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,56 +200,52 @@ int main(int argc, char **argv)
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, QString(argv[3]).toInt()));
         return runWriter(QString(argv[2]), app.arguments().at(4), app.arguments().at(5));
     }
+    if (argc > 2 && QByteArray(argv[1]) == "--coding-peak")
+        return codingPeak(app.arguments().at(2));
     const int count = argc > 1 ? std::max(2, QString(argv[1]).toInt()) : 200;
     const int threads = argc > 2 && QString(argv[2]).toInt() > 0 ? QString(argv[2]).toInt() : 4;
+    const QStringList shapes = QString(argc > 3 ? argv[3] : "colour,bilevel,dense").split(',');
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
     QTemporaryDir dir;
-    QElapsedTimer timer;
-    timer.start();
-    // A few distinct colour pages, copied to the volume's length, merged into one TIFF.
-    QStringList pages;
-    for (int i = 0; i < count; ++i)
-        pages << dir.filePath(QStringLiteral("page%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')));
-    QtConcurrent::blockingMap(pages, [&pages](const QString &path) {
-        const int index = pages.indexOf(path);
-        if (index < 6)
-            BenchPages::typedPage(3 * index).convertToFormat(QImage::Format_RGB888).save(path, "JPG", 85);
-    });
-    for (int i = 6; i < count; ++i)
-        QFile::copy(pages.at(i % 6), pages.at(i));
-    const QString volume = dir.filePath("volume.tif");
-    QString failure;
-    if (!ImageMagickHelper::imagesToMultiPageTif(pages, volume, &failure)) {
-        out << "the volume was not made: " << failure << "\n";
-        return 1;
-    }
-    for (const QString &page : pages)
-        QFile::remove(page);
-    out << QString("a TIFF of %1 A4 colour pages at 300 dpi (JPEG strips, %2 MB) made in %3 s; each writer on %4 threads "
-                   "in a process of its own\n")
-               .arg(count).arg(QFileInfo(volume).size() >> 20).arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(threads);
-    out.flush();
-
     bool allWithin = true;
-    for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("ofd"), QStringLiteral("tif")}) {
-        const QString output = dir.filePath(QStringLiteral("out.") + kind);
-        const QString before = loadAverage();
-        BenchProcess::largestToolKb = 0;
-        timer.restart();
-        const bool ok = BenchProcess::runTool(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--run"), kind, QString::number(threads), output, volume}, true);
-        const double seconds = timer.elapsed() / 1000.0;
-        const long peakMb = BenchProcess::largestToolKb >> 10;
-        const int written = ok ? pagesOf(kind, output) : 0;
-        const bool within = ok && written == count && peakMb < limitMb;
-        allWithin = allWithin && within;
-        out << QString("%1-page TIFF into %2: %3 s, %4 pages/s, peak %5 MB (limit %6 MB) %7; %8 pages written; load %9\n")
-                   .arg(count).arg(kind.toUpper(), -3).arg(seconds, 0, 'f', 1).arg(count / seconds, 0, 'f', 1)
-                   .arg(peakMb).arg(limitMb).arg(within ? "within" : "NOT WITHIN").arg(written).arg(before);
+    for (const QString &shape : shapes) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString volume = makeVolume(shape, count, dir);
+        if (volume.isEmpty())
+            return 1;
+        out << QString("a TIFF of %1 A4 %2 pages at 300 dpi (%3, %4 MB) made in %5 s; each writer on %6 threads "
+                       "in a process of its own\n")
+                   .arg(count).arg(shape).arg(shape == "colour" ? "JPEG strips" : "Group 4")
+                   .arg(QFileInfo(volume).size() >> 20).arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(threads);
+        if (shape != QLatin1String("colour")) {
+            out << "  one page coded alone: ";
+            out.flush();
+            out << runOutput(QCoreApplication::applicationFilePath(), {QStringLiteral("--coding-peak"), volume});
+        }
         out.flush();
-        QFile::remove(output);
+        for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("ofd"), QStringLiteral("tif")}) {
+            const QString output = dir.filePath(QStringLiteral("out.") + kind);
+            const QString before = loadAverage();
+            BenchProcess::largestToolKb = 0;
+            timer.restart();
+            const bool ok = BenchProcess::runTool(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run"), kind, QString::number(threads), output, volume}, true);
+            const double seconds = timer.elapsed() / 1000.0;
+            const long peakMb = BenchProcess::largestToolKb >> 10;
+            const int written = ok ? pagesOf(kind, output) : 0;
+            const bool within = ok && written == count && peakMb < limitMb;
+            allWithin = allWithin && within;
+            out << QString("%1-page %2 TIFF into %3: %4 s, %5 pages/s, peak %6 MB (limit %7 MB) %8; %9 pages written; "
+                           "load %10\n")
+                       .arg(count).arg(shape).arg(kind.toUpper(), -3).arg(seconds, 0, 'f', 1).arg(count / seconds, 0, 'f', 1)
+                       .arg(peakMb).arg(limitMb).arg(within ? "within" : "NOT WITHIN").arg(written).arg(before);
+            out.flush();
+            QFile::remove(output);
+        }
+        QFile::remove(volume);
     }
     return allWithin ? 0 : 1;
 }

@@ -54,9 +54,9 @@ public:
     OrderedWork(int count, Job job, int ahead, QThreadPool *pool = QThreadPool::globalInstance(),
                 Admit admit = Admit(), Waiting waiting = Waiting::MayRunJobs)
         : m_count(count), m_job(std::move(job)), m_ahead(std::max(1, ahead)), m_pool(pool),
-          m_admit(std::move(admit))
+          m_admit(std::move(admit)), m_mayRunJobs(waiting == Waiting::MayRunJobs)
     {
-        if (waiting == Waiting::ForWorkers)
+        if (waiting == Waiting::ForWorkers || m_admit)
             m_made = std::make_shared<Made>(count);
         fill();
     }
@@ -64,15 +64,17 @@ public:
     OrderedWork(const OrderedWork &) = delete;
     OrderedWork &operator=(const OrderedWork &) = delete;
 
-    // The next result in list order; call no more often than the list is long. Waiting for the
-    // workers, each job that ends meanwhile lets more begin where the admission now takes them (a
-    // result made holds less than making it did): a job that ends before the one asked for would
-    // otherwise leave its thread idle until the asker moves on.
+    // The next result in list order; call no more often than the list is long. While the job asked
+    // for is at work, each job that ends meanwhile lets more begin where the admission now takes
+    // them (a result made holds less than making it did): a job that ends before the one asked for
+    // would otherwise leave its thread idle until the asker moves on. An asker that may run jobs
+    // runs the one asked for itself when it is still queued.
     Result next()
     {
         if (m_pending.empty())
             fill();
-        if (m_made && OrderedWorkDetail::runningFor != m_pool) {
+        if (m_made) {
+            const bool mayRun = m_mayRunJobs || OrderedWorkDetail::runningFor == m_pool;
             std::unique_lock<std::mutex> lock(m_made->mutex);
             while (!m_made->made[size_t(m_asked)]) {
                 if (m_made->ended != m_endedSeen && m_admit) {
@@ -82,6 +84,8 @@ public:
                     lock.lock();
                     continue;
                 }
+                if (mayRun && !m_made->begun[size_t(m_asked)])
+                    break;
                 m_made->done.wait(lock);
             }
         }
@@ -130,6 +134,10 @@ private:
                 } running(pool);
                 if (!made)
                     return job(index);
+                {
+                    std::lock_guard<std::mutex> lock(made->mutex);
+                    made->begun[size_t(index)] = true;
+                }
                 // Marked made however the job ends, so that the asker never waits for a job gone.
                 struct Mark
                 {
@@ -155,14 +163,16 @@ private:
     const int m_ahead;
     QThreadPool *const m_pool;
     const Admit m_admit;
+    const bool m_mayRunJobs;
     int m_next = 0;
     std::deque<QFuture<Result>> m_pending;
-    // Which jobs have ended, where the asker waits for the workers.
+    // Which jobs have begun and ended, where the asker waits for the workers or admits the jobs.
     struct Made
     {
-        explicit Made(int count) : made(size_t(count), false) {}
+        explicit Made(int count) : begun(size_t(count), false), made(size_t(count), false) {}
         std::mutex mutex;
         std::condition_variable done;
+        std::vector<bool> begun;
         std::vector<bool> made;
         int ended = 0;
     };
@@ -171,25 +181,37 @@ private:
     int m_endedSeen = 0; // of the jobs ended, those the asker has let more begin after
 };
 
-// The admission of an OrderedWork by memory, the one rule of every writer that works on pages
-// side by side: a job is started only while the bytes the jobs in work and ready hold stay within
-// the budget, or when nothing else is in work. A job in work holds its cost (asked once); once its
-// result is made (made, from the job's own thread), what the result keeps instead, until it is
-// handed over and let go of (release, in list order). A made page is far smaller than the pixels it
-// was made from: counted at its cost until the asker took it, it kept the next pages from beginning.
-// admit and release are called from the thread that asks for the results.
+// The admission by memory, the one rule of every writer that works on pages side by side: a job is
+// started only while the bytes the jobs in work and ready hold stay within the budget, or when
+// nothing else is in work (alone), so that the work always moves. A job in work holds its cost;
+// once its result is made (made, from the job's own thread), what the result keeps instead, until
+// it is handed over and let go of (release). A made page is far smaller than the pixels it was made
+// from: counted at its cost until the asker took it, it kept the next pages from beginning.
+// An OrderedWork admits its jobs through admitter() in list order (their cost asked once, on the
+// asking thread) and releases them in that order; work that picks its jobs out of order admits
+// each at a cost it knows (admit with bytes, asking fits first to choose among them) and releases
+// it by its index. Work whose jobs learn their cost only once begun takes and gives back bytes
+// (take waits until they fit).
 class MemoryBudget
 {
 public:
     using Cost = std::function<qint64(int index)>;
 
-    MemoryBudget(qint64 budget, Cost cost) : m_budget(budget), m_cost(std::move(cost)) {}
+    explicit MemoryBudget(qint64 budget, Cost cost = Cost()) : m_budget(budget), m_cost(std::move(cost)) {}
 
-    bool admit(int index, bool alone)
+    // Whether a job that holds bytes may begin now.
+    bool fits(qint64 bytes, bool alone) const
     {
-        const qint64 bytes = std::max<qint64>(0, m_cost(index));
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!alone && m_held + bytes > m_budget)
+        return fitsLocked(std::max<qint64>(0, bytes), alone);
+    }
+    // Admits job index at its cost, if it fits.
+    bool admit(int index, bool alone) { return admit(index, m_cost ? m_cost(index) : 0, alone); }
+    bool admit(int index, qint64 bytes, bool alone)
+    {
+        bytes = std::max<qint64>(0, bytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!fitsLocked(bytes, alone))
             return false;
         m_jobs.push_back(Job{index, bytes, false});
         m_held += bytes;
@@ -205,20 +227,42 @@ public:
                 m_held += kept - job.holds;
                 job.holds = kept;
                 job.made = true;
-                return;
+                break;
             }
         }
+        m_changed.notify_all();
     }
     // The result of the earliest job admitted has been handed over and let go of.
     void release()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_jobs.empty())
-            return;
-        m_held -= m_jobs.front().holds;
-        m_jobs.pop_front();
+        if (!m_jobs.empty())
+            releaseLocked(m_jobs.begin());
     }
-    // What the jobs admitted and not released hold now.
+    // The result of job index has been handed over and let go of.
+    void release(int index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [index](const Job &j) { return j.index == index; });
+        if (job != m_jobs.end())
+            releaseLocked(job);
+    }
+    // Holds bytes once they fit beside what is held (at once when nothing is), waiting until then;
+    // give them back with give.
+    void take(qint64 bytes)
+    {
+        bytes = std::max<qint64>(0, bytes);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return fitsLocked(bytes, m_held == 0); });
+        m_held += bytes;
+    }
+    void give(qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held -= std::max<qint64>(0, bytes);
+        m_changed.notify_all();
+    }
+    // What the jobs admitted and not released hold now, with the bytes taken.
     qint64 held() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -236,9 +280,18 @@ private:
         qint64 holds;
         bool made;
     };
+    bool fitsLocked(qint64 bytes, bool alone) const { return alone || m_held + bytes <= m_budget; }
+    void releaseLocked(std::deque<Job>::iterator job)
+    {
+        m_held -= job->holds;
+        m_jobs.erase(job);
+        m_changed.notify_all();
+    }
+
     const qint64 m_budget;
     const Cost m_cost;
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     qint64 m_held = 0;
     std::deque<Job> m_jobs;
 };

@@ -632,10 +632,14 @@ private:
 };
 
 // Bytes a page of a file of several holds while it is decoded and encoded: its samples as decoded,
-// in eight bits and upright, and the JPEG files made of them.
-qint64 bytesInWork(const PageFile::Facts &facts)
+// in eight bits and upright, and the JPEG files made of them; with its text recognised, its picture
+// for the recogniser too. A one-bit page is coded from its bits: at its peak, its coefficients, the
+// symbols of its scans and the file made of them took 4.9 bytes a pixel on a page of noise (the
+// densest a page gives), 4.7 on a halftoned picture and 0.5 on typed text; it is counted at 6.
+qint64 bytesInWork(const PageFile::Facts &facts, bool recognised)
 {
-    return qint64(facts.width) * facts.height * 8;
+    const qint64 pixels = qint64(facts.width) * facts.height;
+    return pixels * (facts.format == QImage::Format_Mono && !recognised ? 6 : 8);
 }
 
 // Hands every picture of the files to add in list order, the files read and encoded side by side
@@ -692,7 +696,9 @@ bool eachPicture(const QStringList &paths, const TextBoxProvider &boxes, const s
         if (file.pages) {
             const std::shared_ptr<const PageFile> listing = file.pages;
             // A page in work holds its pixels; one made, its picture alone.
-            MemoryBudget budget(pageMemoryBudget, [&listing](int page) { return bytesInWork(listing->facts(page)); });
+            const bool recognised = bool(boxes);
+            MemoryBudget budget(pageMemoryBudget,
+                                [&listing, recognised](int page) { return bytesInWork(listing->facts(page), recognised); });
             OrderedWork<PreparedPage> pages(
                 listing->pageCount(),
                 [&listing, &boxes, &budget](int page) {

@@ -266,8 +266,8 @@ qint64 recodingBytes(const QString &path, int index)
 
 PictureQueue::PictureQueue(int count, Make make, Cost cost, QThreadPool *pool, int window, qint64 budget)
     : m_count(std::max(0, count)), m_make(std::move(make)), m_cost(std::move(cost)), m_pool(pool),
-      m_window(std::max(1, window)), m_budget(budget), m_state(size_t(m_count), State::Later),
-      m_costs(size_t(m_count), 0), m_holds(size_t(m_count), 0), m_thrown(size_t(m_count))
+      m_window(std::max(1, window)), m_memory(budget), m_state(size_t(m_count), State::Later),
+      m_costs(size_t(m_count), 0), m_thrown(size_t(m_count))
 {
     // The costs are asked on the writer's thread, as pictures enter the window.
     const int first = std::min(m_count, m_window);
@@ -275,8 +275,8 @@ PictureQueue::PictureQueue(int count, Make make, Cost cost, QThreadPool *pool, i
         m_costs[size_t(i)] = std::max<qint64>(0, m_cost(i));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (int i = 0; i < first; ++i)
-        m_state[size_t(i)] = State::Admitted;
-    m_admitted = first;
+        m_state[size_t(i)] = State::InWindow;
+    m_inWindow = first;
     wakeLocked();
 }
 
@@ -291,22 +291,20 @@ void PictureQueue::waitFor(int index)
         return;
     // The pictures entering the window, their costs asked here (the window moves on this thread
     // only).
-    const int from = m_admitted;
+    const int from = m_inWindow;
     const int end = std::max(from, std::min(m_count, index + m_window));
     std::vector<qint64> costs;
     for (int i = from; i < end; ++i)
         costs.push_back(std::max<qint64>(0, m_cost(i)));
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (index > 0) {
-        m_held -= m_holds[size_t(index) - 1];
-        m_holds[size_t(index) - 1] = 0;
-    }
+    if (index > 0)
+        m_memory.release(index - 1);
     m_asked = index;
     for (int i = from; i < end; ++i) {
         m_costs[size_t(i)] = costs[size_t(i - from)];
-        m_state[size_t(i)] = State::Admitted;
+        m_state[size_t(i)] = State::InWindow;
     }
-    m_admitted = end;
+    m_inWindow = end;
     wakeLocked();
     m_changed.wait(lock, [&] {
         return m_state[size_t(index)] == State::Made || (m_stopped && m_state[size_t(index)] != State::Begun);
@@ -323,20 +321,31 @@ void PictureQueue::stop()
     m_changed.wait(lock, [&] { return m_runners == 0; });
 }
 
+qint64 PictureQueue::held() const
+{
+    return m_memory.held();
+}
+
+// The picture a free worker begins, admitted by the budget; -1 for none.
 int PictureQueue::pickLocked()
 {
     if (m_stopped)
         return -1;
-    if (m_asked < m_admitted && m_state[size_t(m_asked)] == State::Admitted)
+    if (m_asked < m_inWindow && m_state[size_t(m_asked)] == State::InWindow) {
+        m_memory.admit(m_asked, m_costs[size_t(m_asked)], true);
         return m_asked;
+    }
+    const bool alone = m_memory.held() == 0;
     int best = -1;
-    for (int i = m_asked; i < m_admitted; ++i) {
-        if (m_state[size_t(i)] != State::Admitted)
+    for (int i = m_asked; i < m_inWindow; ++i) {
+        if (m_state[size_t(i)] != State::InWindow)
             continue;
         const qint64 cost = m_costs[size_t(i)];
-        if ((m_held == 0 || m_held + cost <= m_budget) && (best < 0 || cost > m_costs[size_t(best)]))
+        if ((best < 0 || cost > m_costs[size_t(best)]) && m_memory.fits(cost, alone))
             best = i;
     }
+    if (best >= 0 && !m_memory.admit(best, m_costs[size_t(best)], alone))
+        best = -1;
     return best;
 }
 
@@ -345,8 +354,8 @@ void PictureQueue::wakeLocked()
     if (m_stopped)
         return;
     int waiting = 0;
-    for (int i = m_asked; i < m_admitted; ++i)
-        waiting += m_state[size_t(i)] == State::Admitted;
+    for (int i = m_asked; i < m_inWindow; ++i)
+        waiting += m_state[size_t(i)] == State::InWindow;
     const int wanted = std::min(std::max(1, m_pool->maxThreadCount()), waiting);
     while (m_runners < wanted) {
         ++m_runners;
@@ -362,8 +371,6 @@ void PictureQueue::run()
         if (index < 0)
             break;
         m_state[size_t(index)] = State::Begun;
-        m_holds[size_t(index)] = m_costs[size_t(index)];
-        m_held += m_costs[size_t(index)];
         lock.unlock();
         qint64 kept = 0;
         std::exception_ptr thrown;
@@ -373,8 +380,7 @@ void PictureQueue::run()
             thrown = std::current_exception();
         }
         lock.lock();
-        m_held += kept - m_holds[size_t(index)];
-        m_holds[size_t(index)] = kept;
+        m_memory.made(index, kept);
         m_thrown[size_t(index)] = thrown;
         m_state[size_t(index)] = State::Made;
         m_changed.notify_all();

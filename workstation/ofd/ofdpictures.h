@@ -1,6 +1,7 @@
 #pragma once
 
 #include "magickfiles.h"
+#include "orderedwork.h"
 #include "pagefile.h"
 
 #include <QByteArray>
@@ -101,15 +102,15 @@ constexpr qint64 recodingBudget = qint64(256) << 20;
 QThreadPool &workers();
 
 // The making of a package's pictures on a pool, a window of them ahead of the one the writer
-// waits for, within a budget of memory: a picture being made holds its cost (its decoded pixels and
-// the file made of them), a made one what it keeps until the writer has let go of it, and one not
-// begun nothing. A free worker begins the picture the writer waits for when it is not begun yet,
-// else the costliest in the window that fits the budget beside what is held (or any, when nothing
-// is held): pages differ in time (a colour page takes twenty times a bilevel one), and slow pages
-// begun early leave the quick ones to fill the workers at the end instead of one slow page keeping
-// the package waiting while the other workers idle. Memory stays within the budget and the one
-// picture waited for. Workers never wait: one finds no picture it may begin, it ends, and workers
-// are started again as the writer moves on or memory is given back.
+// waits for, admitted by memory as every page writer's are (MemoryBudget): a picture being made
+// holds its cost (its decoded pixels and the file made of them), a made one what it keeps until the
+// writer has let go of it, and one not begun nothing. A free worker begins the picture the writer
+// waits for when it is not begun yet (whatever is held), else the costliest in the window that the
+// budget admits: pages differ in time (a colour page takes twenty times a bilevel one), and slow
+// pages begun early leave the quick ones to fill the workers at the end instead of one slow page
+// keeping the package waiting while the other workers idle. Memory stays within the budget and the
+// one picture waited for. Workers never wait: one finds no picture it may begin, it ends, and
+// workers are started again as the writer moves on or memory is given back.
 class PictureQueue
 {
 public:
@@ -127,9 +128,11 @@ public:
     void waitFor(int index);
     // No picture is begun any more; returns once those in work are made.
     void stop();
+    // What the pictures in work and made hold now.
+    qint64 held() const;
 
 private:
-    enum class State : char { Later, Admitted, Begun, Made };
+    enum class State : char { Later, InWindow, Begun, Made };
     int pickLocked();
     void wakeLocked();
     void run();
@@ -139,16 +142,14 @@ private:
     const Cost m_cost;
     QThreadPool *const m_pool;
     const int m_window;
-    const qint64 m_budget;
-    std::mutex m_mutex;
+    MemoryBudget m_memory;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<State> m_state;
     std::vector<qint64> m_costs;
-    std::vector<qint64> m_holds;
     std::vector<std::exception_ptr> m_thrown;
-    qint64 m_held = 0;
     int m_asked = 0;
-    int m_admitted = 0;
+    int m_inWindow = 0;
     int m_runners = 0;
     bool m_stopped = false;
 };

@@ -1,7 +1,10 @@
 // Ordered work on pools of one thread and a few: every result handed over in list order, every job
 // run once, lists inside the jobs of a list, and an asker that waits for the workers never making a
-// result itself and never waiting for a job no thread will begin.
+// result itself and never waiting for a job no thread will begin. The admission by memory is one
+// rule that every writer of pages side by side goes through: the sources are searched for another.
 #include "orderedwork.h"
+
+#include "../../platform/core/sourcecode.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -17,6 +20,45 @@
 #include <vector>
 
 namespace {
+
+// The shapes of an admission by memory written by hand: a budget class of its own, or what is held
+// plus what a job costs compared with a bound of bytes.
+const QList<SourceCode::Rule> &budgetRules()
+{
+    static const QList<SourceCode::Rule> all = {
+        {"budget of its own", QRegularExpression(R"(\b(?:class|struct)\s+\w*Budget\b)")},
+        {"held plus a cost against a bound",
+         QRegularExpression(R"(\b\w*(?:held|Held|used|Used|inWork|InWork)\w*\s*\+\s*[^;{}]*?(?:<=|>=|\s>\s|\s<\s)\s*[\w.:>-]*?)"
+                            R"((?:[Bb]udget|[Bb]ytes|[Ll]imit|MiB|MB)\w*\b)")},
+        {"a sum against a budget", QRegularExpression(R"(\+[^;{}]*?(?:<=|>=|\s>\s|\s<\s)\s*[\w.:>-]*[Bb]udget\w*)")},
+    };
+    return all;
+}
+
+QList<SourceCode::Found> budgetsIn(const QString &file, const QString &code)
+{
+    QList<SourceCode::Found> found;
+    for (const SourceCode::Rule &rule : budgetRules()) {
+        for (auto it = rule.pattern.globalMatch(code); it.hasNext();)
+            found.append({file, QString::fromLatin1(rule.name), SourceCode::lineAt(code, it.next().capturedStart())});
+    }
+    return found;
+}
+
+const QList<SourceCode::Allowed> budgetPlaces = {
+    {"workstation/imaging/orderedwork.h", "budget of its own", 1, "the one rule itself"},
+    {"workstation/imaging/orderedwork.h", "held plus a cost against a bound", 1, "the one rule itself"},
+    {"workstation/imaging/orderedwork.h", "a sum against a budget", 1, "the one rule itself"},
+    {"workstation/ofd/ofdpage.h", "budget of its own", 1,
+     "the records, characters and values a reader of a package's part may take: bounds of reading, no memory of "
+     "pages in work"},
+    {"platform/ocr/ocrengine.cpp", "held plus a cost against a bound", 1,
+     "the recogniser's turns, given in the order asked for against the process's resident memory, in the platform "
+     "layer below the page library"},
+    {"platform/ocr/ocrengine.cpp", "a sum against a budget", 1,
+     "the recogniser's turns, given in the order asked for against the process's resident memory, in the platform "
+     "layer below the page library"},
+};
 
 // Runs the work on a thread of its own; a deadlocked run ends the test program, as nothing can
 // end the threads it holds.
@@ -168,17 +210,23 @@ private slots:
 
     // Within a budget of two jobs, a result made holds less than making it did: the second job
     // ending while the first still works lets the third begin at once, though the asker still waits
-    // for the first, rather than once the first is handed over. Every byte is given back at the end.
+    // for the first, rather than once the first is handed over; so too where the asker may run
+    // queued jobs itself (the first is at work on a worker when it is asked for). Every byte is given
+    // back at the end.
     void madeResultsLetTheNextBegin_data()
     {
         QTest::addColumn<int>("threads");
-        QTest::newRow("3 threads") << 3;
-        QTest::newRow("8 threads") << 8;
+        QTest::addColumn<bool>("waits");
+        for (const int threads : {3, 8}) {
+            QTest::newRow(qPrintable(QString("%1 threads, waits for the workers").arg(threads))) << threads << true;
+            QTest::newRow(qPrintable(QString("%1 threads, may run jobs").arg(threads))) << threads << false;
+        }
     }
 
     void madeResultsLetTheNextBegin()
     {
         QFETCH(int, threads);
+        QFETCH(bool, waits);
         QThreadPool pool;
         pool.setMaxThreadCount(threads);
         constexpr int count = 12;
@@ -204,7 +252,11 @@ private slots:
                     budget.made(i, 0);
                     return 5 * i;
                 },
-                8, &pool, budget.admitter(), Waiting::ForWorkers);
+                8, &pool, budget.admitter(), waits ? Waiting::ForWorkers : Waiting::MayRunJobs);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return bool(begun[0]); });
+            }
             for (int i = 0; i < count; ++i) {
                 QCOMPARE(work.next(), 5 * i);
                 budget.release();
@@ -261,6 +313,84 @@ private slots:
             releaser.join();
         });
         QCOMPARE(begun.load(), 1 + threads);
+    }
+
+    // Work that picks its jobs out of order admits each at the cost it knows and lets go of each by
+    // its index: what is held is what the jobs still admitted hold, made or not.
+    void jobsLetGoOfByTheirIndex()
+    {
+        MemoryBudget budget(100);
+        QVERIFY(budget.admit(4, 60, true));
+        QVERIFY(!budget.fits(50, false));
+        QVERIFY(!budget.admit(2, 50, false));
+        QVERIFY(budget.admit(2, 40, false));
+        QCOMPARE(budget.held(), qint64(100));
+        budget.made(2, 5);
+        QCOMPARE(budget.held(), qint64(65));
+        QVERIFY(budget.admit(7, 35, false));
+        budget.release(4);
+        QCOMPARE(budget.held(), qint64(40));
+        budget.release(7);
+        budget.release(2);
+        QCOMPARE(budget.held(), qint64(0));
+        // Alone, a job larger than the whole budget is still admitted, so that the work moves.
+        QVERIFY(budget.admit(9, 500, true));
+    }
+
+    // Bytes taken by work that learns its cost once begun wait until they fit beside what is held,
+    // and are taken at once when nothing is, however many.
+    void takenBytesWaitUntilTheyFit()
+    {
+        MemoryBudget budget(10);
+        budget.take(25);
+        QCOMPARE(budget.held(), qint64(25));
+        std::atomic<bool> taken{false};
+        std::thread second([&] {
+            budget.take(4);
+            taken = true;
+        });
+        QThread::msleep(100);
+        QVERIFY(!taken);
+        budget.give(25);
+        second.join();
+        QVERIFY(taken);
+        QCOMPARE(budget.held(), qint64(4));
+        budget.take(6);
+        QCOMPARE(budget.held(), qint64(10));
+        budget.give(6);
+        budget.give(4);
+        QCOMPARE(budget.held(), qint64(0));
+    }
+
+    // Every shape of a budget written by hand is found (as the writers wrote theirs before they
+    // went through the one rule), and none is in the sources but the rule and the places listed.
+    void noWriterAdmitsByMemoryOnItsOwn()
+    {
+        const QStringList handWritten = {
+            "class DecodeBudget\n{",
+            "struct PageBudget {",
+            "if ((m_held == 0 || m_held + cost <= m_budget) && (best < 0 || cost > m_costs[size_t(best)]))",
+            "if (!alone && used + m_needs.at(index) > m_budget)",
+            "while (m_held > 0 && m_held + bytes > m_bytes)",
+            "if (inWork + page.cost >= limitBytes)",
+            "return pending.size() && ready + next.bytes > memoryBudget;",
+        };
+        for (const QString &code : handWritten)
+            QVERIFY2(!budgetsIn("sample", code).isEmpty(), qPrintable(code));
+        QVERIFY(budgetsIn("sample", "if (m_used + i - 1 >= m_files.size())").isEmpty());
+
+        QList<SourceCode::Found> found;
+        const QStringList files = SourceCode::sources();
+        QVERIFY(files.contains("workstation/imaging/orderedwork.h"));
+        for (const QString &file : files) {
+            QFile source(SourceCode::root + '/' + file);
+            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(file));
+            found += budgetsIn(file, SourceCode::codeOf(QString::fromUtf8(source.readAll())));
+        }
+        const QStringList unexplained = SourceCode::unexplained(found, budgetPlaces);
+        QVERIFY2(unexplained.isEmpty(), qPrintable("admitted by memory beside MemoryBudget:\n" + unexplained.join('\n')));
+        const QStringList stale = SourceCode::stale(found, budgetPlaces);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
     }
 
     // The page workers are as many as the workstation's pool has when asked for.

@@ -1,16 +1,15 @@
 #include "blankpages.h"
 
 #include "imagehelper.h"
+#include "orderedwork.h"
 #include "pagefile.h"
 #include "pagereads.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFuture>
-#include <QMutex>
 #include <QThreadPool>
 #include <QVector>
-#include <QWaitCondition>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -22,35 +21,9 @@ namespace {
 
 // Memory the pages being judged may hold at once: a file decodes only when its page fits beside
 // those in work (or nothing else is), so many files ahead never mean many huge pages at once.
-class DecodeBudget
+MemoryBudget &decodeBudget()
 {
-public:
-    explicit DecodeBudget(qint64 bytes) : m_bytes(bytes) {}
-
-    void take(qint64 bytes)
-    {
-        QMutexLocker lock(&m_mutex);
-        while (m_held > 0 && m_held + bytes > m_bytes)
-            m_freed.wait(&m_mutex);
-        m_held += bytes;
-    }
-    void give(qint64 bytes)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_held -= bytes;
-        m_freed.wakeAll();
-    }
-
-private:
-    QMutex m_mutex;
-    QWaitCondition m_freed;
-    const qint64 m_bytes;
-    qint64 m_held = 0;
-};
-
-DecodeBudget &decodeBudget()
-{
-    static DecodeBudget budget(qint64(512) << 20);
+    static MemoryBudget budget(qint64(512) << 20);
     return budget;
 }
 

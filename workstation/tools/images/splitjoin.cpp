@@ -31,51 +31,17 @@ QString cleanAbsolute(const QString &path)
 
 // ImageMagick's joins and splits hold their pages decoded at 16 bits a sample while they work, some
 // 2.5 times eight bytes a pixel of the pages they read; JPEG pairs joined by libjpeg hold what
-// JpegJoin reckons from their headers. Only as many run side by side as fit in the budget, so that
-// the job stays under a gigabyte whatever the pages' size (one always runs).
-class PageBudget
+// JpegJoin reckons from their headers. Only as many run side by side as the memory budget admits,
+// so that the job stays under a gigabyte whatever the pages' size (one always runs).
+qint64 needOf(const QStringList &paths)
 {
-public:
-    PageBudget(const QVector<qint64> &needs, qint64 budget)
-        : m_needs(needs)
-        , m_done(new std::atomic<bool>[size_t(needs.size())])
-        , m_budget(budget)
-    {
-        for (int i = 0; i < needs.size(); ++i)
-            m_done[size_t(i)] = false;
+    qint64 pixels = 0;
+    for (const QString &path : paths) {
+        const PageFile file(path);
+        pixels += file.isOpen() ? qint64(file.facts(0).width) * file.facts(0).height : 0;
     }
-
-    bool admit(int index, bool alone)
-    {
-        qint64 used = 0;
-        for (int started : qAsConst(m_started))
-            used += m_done[size_t(started)] ? 0 : m_needs.at(started);
-        if (!alone && used + m_needs.at(index) > m_budget)
-            return false;
-        m_started << index;
-        return true;
-    }
-
-    // Called by the job itself as it ends, before its result is handed over.
-    void finished(int index) { m_done[size_t(index)] = true; }
-
-    // What reading the images at the paths holds.
-    static qint64 needOf(const QStringList &paths)
-    {
-        qint64 pixels = 0;
-        for (const QString &path : paths) {
-            const PageFile file(path);
-            pixels += file.isOpen() ? qint64(file.facts(0).width) * file.facts(0).height : 0;
-        }
-        return pixels * 8 * 5 / 2;
-    }
-
-private:
-    QVector<qint64> m_needs;
-    std::unique_ptr<std::atomic<bool>[]> m_done;
-    QVector<int> m_started;
-    qint64 m_budget;
-};
+    return pixels * 8 * 5 / 2;
+}
 
 constexpr qint64 pageBudget = qint64(800) << 20;
 // libjpeg's joins are counted to the block, not estimated: eight A4 pairs (106 MB each) fit, and
@@ -248,9 +214,9 @@ void Walk::joinFolder(const QFileInfo &folder)
         QVector<qint64> needs;
         for (int k = 0; k < pairs; ++k) {
             const qint64 direct = JpegJoin::memoryNeed(pairOf(k), destinationOf(k), m_options.direction == 1);
-            needs << (direct > 0 ? direct : PageBudget::needOf(pairOf(k)));
+            needs << (direct > 0 ? direct : needOf(pairOf(k)));
         }
-        PageBudget budget(needs, joinBudget);
+        MemoryBudget budget(joinBudget, [&needs](int k) { return needs.at(k); });
         // 0: skipped after a cancel, 1: joined, 2: failed.
         const auto joinPair = [&](int k) {
             const QFileInfo &first = images.at(2 * k);
@@ -267,12 +233,12 @@ void Walk::joinFolder(const QFileInfo &folder)
         };
         OrderedWork<int> work(pairs, [&](int k) {
             const int outcome = joinPair(k);
-            budget.finished(k);
+            budget.made(k, 0);
             return outcome;
-        }, QThreadPool::globalInstance()->maxThreadCount(), QThreadPool::globalInstance(),
-            [&budget](int k, bool alone) { return budget.admit(k, alone); });
+        }, QThreadPool::globalInstance()->maxThreadCount(), QThreadPool::globalInstance(), budget.admitter());
         for (int k = 0; k < pairs; ++k) {
             const int outcome = work.next();
+            budget.release();
             if (outcome == 0)
                 return;
             if (outcome == 2)
@@ -295,8 +261,8 @@ void Walk::splitFolder(const QFileInfo &folder)
         removeUnplaced(out);
         QVector<qint64> needs;
         for (const QFileInfo &image : images)
-            needs << PageBudget::needOf({image.absoluteFilePath()});
-        PageBudget budget(needs, pageBudget);
+            needs << needOf({image.absoluteFilePath()});
+        MemoryBudget budget(pageBudget, [&needs](int i) { return needs.at(i); });
         const auto cut = [&](int i) {
             qDebug() << "isCanceled" << m_cancelled.load() << images.at(i).fileName();
             if (m_cancelled)
@@ -307,13 +273,13 @@ void Walk::splitFolder(const QFileInfo &folder)
         };
         OrderedWork<Halves> work(images.size(), [&](int i) {
             Halves halves = cut(i);
-            budget.finished(i);
+            budget.made(i, 0);
             return halves;
-        }, QThreadPool::globalInstance()->maxThreadCount(), QThreadPool::globalInstance(),
-            [&budget](int i, bool alone) { return budget.admit(i, alone); });
+        }, QThreadPool::globalInstance()->maxThreadCount(), QThreadPool::globalInstance(), budget.admitter());
         int running = 0;
         for (int i = 0; i < images.size(); ++i) {
             const Halves halves = work.next();
+            budget.release();
             if (!halves.started)
                 return;
             const QFileInfo &image = images.at(i);
