@@ -13,6 +13,10 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace PageFormats;
 
 // What the opening read, shared by the copies of a PageFile.
@@ -24,6 +28,17 @@ struct PageFile::Opened
     QByteArray bytes;
     bool inMemory = false;
     qint64 fileSize = 0;
+    // A TIFF's open file, which every copy decodes from (its pages are read as they are decoded).
+    int fd = -1;
+
+    Opened() = default;
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+    ~Opened()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 // What decodes a file's pages: for a TIFF, its open (one per copy of the PageFile).
@@ -234,8 +249,20 @@ PageFile::PageFile(const QString &path)
     auto opened = std::make_shared<Opened>();
     opened->path = path;
     m_opened = opened;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting for a writer (a named pipe would block here for ever), and taken only
+    // when it is a file of bytes; whatever stands at the name later, this open is what is read.
+    opened->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat standing {};
+    if (opened->fd < 0 || ::fstat(opened->fd, &standing) != 0 || S_ISDIR(standing.st_mode)) {
+        fail(QStringLiteral("文件无法打开"));
+        return;
+    }
+    if (!S_ISREG(standing.st_mode)) {
+        fail(notAPage());
+        return;
+    }
+    QFile file;
+    if (!file.open(opened->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         fail(QStringLiteral("文件无法打开"));
         return;
     }
@@ -244,7 +271,7 @@ PageFile::PageFile(const QString &path)
     if (opened->format == Format::Tiff) {
         file.close();
         QString why;
-        if (!decoder()->tiff.open(path, why)) {
+        if (!decoder()->tiff.open(opened->fd, why)) {
             fail(why);
             return;
         }
@@ -258,6 +285,11 @@ PageFile::PageFile(const QString &path)
             fail(QStringLiteral("文件无法读取"));
             return;
         }
+    }
+    if (opened->format != Format::Tiff) {
+        file.close();
+        ::close(opened->fd);
+        opened->fd = -1;
     }
     list(opened.get());
 }
@@ -471,7 +503,7 @@ bool PageFile::decodeInto(int index, PageFormats::RowTarget &target)
     if (m_opened->format == Format::Tiff) {
         Decoder *tiff = decoder();
         if (!tiff->tiffOpen)
-            tiff->tiffOpen = m_opened->inMemory ? tiff->tiff.open(m_opened->bytes, why) : tiff->tiff.open(m_opened->path, why);
+            tiff->tiffOpen = m_opened->inMemory ? tiff->tiff.open(m_opened->bytes, why) : tiff->tiff.open(m_opened->fd, why);
         ok = tiff->tiffOpen && tiff->tiff.decode(known, checked, why);
         tiff->judged = ok ? index : -1;
     } else {
