@@ -12,6 +12,7 @@
 #include <Magick++.h>
 
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -250,10 +251,19 @@ PageFile::PageFile(const QString &path)
     opened->path = path;
     m_opened = opened;
     // Opened without waiting for a writer (a named pipe would block here for ever), and taken only
-    // when it is a file of bytes; whatever stands at the name later, this open is what is read.
-    opened->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // when it is a file of bytes; whatever stands at the name later, this open is what is read (a
+    // TIFF keeps it open: its pages are read as they are decoded).
+    struct Descriptor
+    {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     struct stat standing {};
-    if (opened->fd < 0 || ::fstat(opened->fd, &standing) != 0 || S_ISDIR(standing.st_mode)) {
+    if (held.fd < 0 || ::fstat(held.fd, &standing) != 0 || S_ISDIR(standing.st_mode)) {
         fail(QStringLiteral("文件无法打开"));
         return;
     }
@@ -262,7 +272,7 @@ PageFile::PageFile(const QString &path)
         return;
     }
     QFile file;
-    if (!file.open(opened->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+    if (!file.open(held.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         fail(QStringLiteral("文件无法打开"));
         return;
     }
@@ -270,6 +280,7 @@ PageFile::PageFile(const QString &path)
     opened->format = formatOf(file.peek(32));
     if (opened->format == Format::Tiff) {
         file.close();
+        std::swap(opened->fd, held.fd);
         QString why;
         if (!decoder()->tiff.open(opened->fd, why)) {
             fail(why);
@@ -285,11 +296,6 @@ PageFile::PageFile(const QString &path)
             fail(QStringLiteral("文件无法读取"));
             return;
         }
-    }
-    if (opened->format != Format::Tiff) {
-        file.close();
-        ::close(opened->fd);
-        opened->fd = -1;
     }
     list(opened.get());
 }
