@@ -12,6 +12,11 @@
 #include <Magick++.h>
 
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PageFormats;
 
@@ -24,6 +29,17 @@ struct PageFile::Opened
     QByteArray bytes;
     bool inMemory = false;
     qint64 fileSize = 0;
+    // A TIFF's open file, which every copy decodes from (its pages are read as they are decoded).
+    int fd = -1;
+
+    Opened() = default;
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+    ~Opened()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 // What decodes a file's pages: for a TIFF, its open (one per copy of the PageFile).
@@ -234,8 +250,29 @@ PageFile::PageFile(const QString &path)
     auto opened = std::make_shared<Opened>();
     opened->path = path;
     m_opened = opened;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting for a writer (a named pipe would block here for ever), and taken only
+    // when it is a file of bytes; whatever stands at the name later, this open is what is read (a
+    // TIFF keeps it open: its pages are read as they are decoded).
+    struct Descriptor
+    {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat standing {};
+    if (held.fd < 0 || ::fstat(held.fd, &standing) != 0 || S_ISDIR(standing.st_mode)) {
+        fail(QStringLiteral("文件无法打开"));
+        return;
+    }
+    if (!S_ISREG(standing.st_mode)) {
+        fail(notAPage());
+        return;
+    }
+    QFile file;
+    if (!file.open(held.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         fail(QStringLiteral("文件无法打开"));
         return;
     }
@@ -243,8 +280,9 @@ PageFile::PageFile(const QString &path)
     opened->format = formatOf(file.peek(32));
     if (opened->format == Format::Tiff) {
         file.close();
+        std::swap(opened->fd, held.fd);
         QString why;
-        if (!decoder()->tiff.open(path, why)) {
+        if (!decoder()->tiff.open(opened->fd, why)) {
             fail(why);
             return;
         }
@@ -471,7 +509,7 @@ bool PageFile::decodeInto(int index, PageFormats::RowTarget &target)
     if (m_opened->format == Format::Tiff) {
         Decoder *tiff = decoder();
         if (!tiff->tiffOpen)
-            tiff->tiffOpen = m_opened->inMemory ? tiff->tiff.open(m_opened->bytes, why) : tiff->tiff.open(m_opened->path, why);
+            tiff->tiffOpen = m_opened->inMemory ? tiff->tiff.open(m_opened->bytes, why) : tiff->tiff.open(m_opened->fd, why);
         ok = tiff->tiffOpen && tiff->tiff.decode(known, checked, why);
         tiff->judged = ok ? index : -1;
     } else {

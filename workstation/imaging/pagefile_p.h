@@ -79,6 +79,14 @@ struct TiffMemory
     QByteArray bytes;
     qint64 position = 0;
 };
+// A file libtiff reads through a descriptor it shares with other opens of the same file (each reads
+// at its own position, never moving the descriptor's), so that every open reads the very file that
+// was judged when it was first opened, whatever its name leads to later.
+struct TiffOnDisk
+{
+    int fd = -1;
+    qint64 position = 0;
+};
 
 // The tags of a directory that decide how its page decodes.
 struct TiffLayout;
@@ -92,8 +100,8 @@ public:
     TiffFile(const TiffFile &) = delete;
     TiffFile &operator=(const TiffFile &) = delete;
 
-    // Opens the file (or bytes in memory, which must outlive this); false with reason set.
-    bool open(const QString &path, QString &reason);
+    // Opens the file open as fd (or bytes in memory); either must outlive this. False with reason set.
+    bool open(int fd, QString &reason);
     bool open(const QByteArray &bytes, QString &reason);
     // Every page's facts, at most limit of them (one more is counted to tell that there are more).
     bool list(std::vector<Facts> &pages, int limit, QString &reason);
@@ -116,6 +124,7 @@ private:
 
     void *m_tiff = nullptr;
     TiffMemory m_memory;
+    TiffOnDisk m_disk;
     int m_errors = 0;
     int m_warnings = 0;
     bool m_decoding = false;

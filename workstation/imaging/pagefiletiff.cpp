@@ -10,11 +10,15 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PageFormats {
 
@@ -87,6 +91,42 @@ int memoryClose(thandle_t)
 toff_t memorySize(thandle_t handle)
 {
     return toff_t(static_cast<TiffMemory *>(handle)->bytes.size());
+}
+
+tmsize_t diskRead(thandle_t handle, void *buffer, tmsize_t size)
+{
+    auto *file = static_cast<TiffOnDisk *>(handle);
+    auto *out = static_cast<char *>(buffer);
+    tmsize_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(file->fd, out + done, size_t(size - done), off_t(file->position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+        file->position += got;
+    }
+    return done;
+}
+
+toff_t diskSize(thandle_t handle)
+{
+    struct stat st {};
+    return ::fstat(static_cast<TiffOnDisk *>(handle)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
+}
+
+toff_t diskSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto *file = static_cast<TiffOnDisk *>(handle);
+    const qint64 base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? qint64(diskSize(handle)) : 0;
+    const qint64 to = base + qint64(offset);
+    if (to < 0)
+        return toff_t(-1);
+    file->position = to;
+    return toff_t(to);
 }
 
 int memoryMap(thandle_t, void **, toff_t *)
@@ -369,11 +409,14 @@ bool TiffFile::opened(void *tiff, QString &reason)
     return true;
 }
 
-bool TiffFile::open(const QString &path, QString &reason)
+bool TiffFile::open(int fd, QString &reason)
 {
+    m_disk.fd = fd;
+    m_disk.position = 0;
     TIFFOpenOptions *options = openOptions(this);
-    // "m": read with read(), never mapped, so that pages are read only as they are decoded.
-    TIFF *tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    // "m": never mapped, so that pages are read only as they are decoded.
+    TIFF *tiff = TIFFClientOpenExt("page", "rm", &m_disk, diskRead, memoryWrite, diskSeek, memoryClose, diskSize,
+                                   memoryMap, memoryUnmap, options);
     TIFFOpenOptionsFree(options);
     return opened(tiff, reason);
 }
@@ -399,8 +442,10 @@ bool TiffFile::list(std::vector<Facts> &pages, int limit, QString &reason)
         if (int(pages.size()) > limit)
             return true;
     } while (TIFFReadDirectory(tif));
-    // A directory that could not be read ends the list early: the file is damaged, not shorter.
-    if (m_errors > 0) {
+    // A directory that could not be read ends the list early: the file is damaged, not shorter. So
+    // does a chain of directories that leads back to one already read (libtiff stops there with a
+    // warning alone): the pages after it are lost, not absent.
+    if (m_errors > 0 || !TIFFLastDirectory(tif)) {
         reason = damaged();
         return false;
     }

@@ -374,14 +374,15 @@ MadePicture makePicture(const MergeUnit &unit)
         made.bytes = OfdPictures::recodedPage(unit.path, unit.page, &why);
         if (made.bytes.isEmpty())
             made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
-    } else if (!OfdPictures::checkPage(unit.path, unit.page, &why)) {
-        made.failure = PageFile::unreadablePage(unit.number, unit.path, why);
     } else {
-        // The file itself, stored as it is.
-        QFile file(unit.path);
-        if (file.open(QIODevice::ReadOnly))
-            made.bytes = file.readAll();
-        if (made.bytes.isEmpty() || file.error() != QFileDevice::NoError)
+        // The file itself, stored as it is: the very bytes the page reader judged (read again by
+        // name, they could be others by now).
+        PageFile file(unit.path);
+        if (!file.isOpen() || !file.check(unit.page))
+            made.failure = PageFile::unreadablePage(unit.number, unit.path, file.reason());
+        else
+            made.bytes = file.bytes();
+        if (made.failure.isEmpty() && made.bytes.isEmpty())
             made.failure = QStringLiteral("复制图片失败（文件不存在或重名）：%1").arg(unit.path);
     }
     const OfdPictures::Page page = OfdPictures::storedPage(unit.path, unit.page);

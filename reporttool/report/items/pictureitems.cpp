@@ -14,6 +14,10 @@
 #include <QMutex>
 #include <QPainter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Tabulon {
 
 namespace {
@@ -132,9 +136,18 @@ QImage sharedPictureFile(const QString &path)
 {
     if (path.isEmpty())
         return QImage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting for a writer (a named pipe named by a row would stop the render for
+    // ever), and read only when it is a file of bytes.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat standing {};
+    if (fd < 0)
         return QImage();
+    QFile file;
+    if (::fstat(fd, &standing) != 0 || !S_ISREG(standing.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
+    }
     return sharedPicture(file.readAll(), QFileInfo(path).suffix().toLower().toLatin1());
 }
 

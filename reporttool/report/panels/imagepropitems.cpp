@@ -1,6 +1,7 @@
 #include "imagepropitems.h"
 
 #include "basicpropitems.h"
+#include "pictureitems.h"
 #include "propertyitemsfactory.h"
 #include "tabulondialogs.h"
 
@@ -64,7 +65,7 @@ void ImageEditor::slotButtonClicked()
 {
     const QString path = Dialogs::getOpenFileName(this, QString());
     if (!path.isEmpty())
-        m_image = QImage(path);
+        m_image = sharedPictureFile(path);
     emit editingFinished();
 }
 

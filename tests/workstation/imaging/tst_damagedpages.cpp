@@ -14,6 +14,7 @@
 #include "imagesettings.h"
 #include "imageunitview.h"
 #include "jpegrecoder.h"
+#include "mosaicimages.h"
 #include "mosaicwidget.h"
 #include "ocrengine.h"
 #include "ofdhelper.h"
@@ -36,7 +37,15 @@
 
 #include <tiffio.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +83,103 @@ int chunkAt(const QByteArray &png, const char *type)
 
 using HugeClaims::manyPages;
 
+// 256 MB of zero bytes, deflated (about 250 KB).
+QByteArray zeroes()
+{
+    static const QByteArray packed = [] {
+        const QByteArray block(1 << 20, '\0');
+        z_stream z{};
+        deflateInit(&z, Z_BEST_COMPRESSION);
+        QByteArray out(1 << 20, '\0');
+        int used = 0;
+        for (int i = 0; i < 256; ++i) {
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.constData()));
+            z.avail_in = uInt(block.size());
+            while (z.avail_in > 0) {
+                z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+                z.avail_out = uInt(out.size() - used);
+                deflate(&z, Z_NO_FLUSH);
+                used = out.size() - int(z.avail_out);
+            }
+        }
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        z.avail_out = uInt(out.size() - used);
+        deflate(&z, Z_FINISH);
+        used = out.size() - int(z.avail_out);
+        deflateEnd(&z);
+        out.resize(used);
+        return out;
+    }();
+    return packed;
+}
+
+// A sound PNG with one more chunk before its image data.
+QByteArray withChunk(const QByteArray &png, const char *type, const QByteArray &body)
+{
+    QList<PngChunks::Chunk> chunks = PngChunks::chunksOf(png);
+    chunks.insert(1, {QByteArray(type), body});
+    return PngChunks::fileOf(chunks);
+}
+
+// A TIFF of two one-pixel pages whose second directory leads back to the first.
+QByteArray loopingTiff()
+{
+    QByteArray file("II\x2a\x00\x08\x00\x00\x00", 8);
+    const quint32 first = 8;
+    const quint32 second = first + HugeClaims::directoryBytes(9) + 2;
+    for (quint32 at : {first, second}) {
+        const quint32 data = at + HugeClaims::directoryBytes(9);
+        HugeClaims::appendDirectory(file, {{256, 4, 1}, {257, 4, 1}, {258, 3, 1}, {259, 3, 1}, {262, 3, 0},
+                                           {273, 4, data}, {277, 3, 1}, {278, 4, 1}, {279, 4, 1}},
+                                    at == first ? second : first);
+        file.append("\0\0", 2);
+    }
+    return file;
+}
+
+// What stands at a page's path.
+enum Kind { File, Fifo, LinkToFifo, Folder, LinkToFolder, DanglingLink, LinkToDevice };
+
+// Opens a named pipe for writing whenever a reader has it open after a grace time, so that a reader
+// blocked in opening it goes on (reading nothing) and the row fails instead of the program hanging.
+// A reader that opens a pipe without waiting and closes it at once is never caught so.
+class PipeReleaser
+{
+public:
+    explicit PipeReleaser(const QString &pipe) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this] {
+            QElapsedTimer since;
+            since.start();
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (since.elapsed() < 2000)
+                    continue;
+                const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++m_released;
+                    ::close(fd);
+                }
+            }
+        });
+    }
+    ~PipeReleaser() { stop(); }
+    // The times a reader was found waiting on the pipe.
+    int stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    QByteArray m_pipe;
+    std::atomic_bool m_stop{false};
+    std::atomic_int m_released{0};
+    std::thread m_thread;
+};
+
 // A consumer's refusal takes under this long (processor time, see ProcessorClock) and this much memory.
 constexpr qint64 refusalMs = 10000;
 constexpr qint64 refusalBytes = qint64(1) << 30;
@@ -94,76 +200,121 @@ class TestDamagedPages : public QObject
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("kind");
         const QByteArray jpeg = m_fixtures.value("sound.jpg");
-        QTest::newRow("jpeg cut before its image data") << "cut.jpg" << jpeg.left(markerAt(jpeg, 0xda));
-        QTest::newRow("jpeg cut in half") << "half.jpg" << jpeg.left(jpeg.size() / 2);
+        QTest::newRow("jpeg cut before its image data") << "cut.jpg" << jpeg.left(markerAt(jpeg, 0xda)) << int(File);
+        QTest::newRow("jpeg cut in half") << "half.jpg" << jpeg.left(jpeg.size() / 2) << int(File);
         QByteArray huffman = jpeg;
         const int dht = markerAt(jpeg, 0xc4);
         for (int i = dht + 5; i < dht + 21; ++i)
             huffman[i] = char(0xff);
-        QTest::newRow("jpeg with a bad huffman table") << "huffman.jpg" << huffman;
+        QTest::newRow("jpeg with a bad huffman table") << "huffman.jpg" << huffman << int(File);
         QByteArray flat = jpeg;
         const int sof = markerAt(jpeg, 0xc0);
         flat[sof + 5] = 0;
         flat[sof + 6] = 0;
-        QTest::newRow("jpeg of zero height") << "flat.jpg" << flat;
+        QTest::newRow("jpeg of zero height") << "flat.jpg" << flat << int(File);
         QByteArray corrupt = jpeg;
         const int scan = scanDataAt(jpeg);
         for (int i = (scan + jpeg.size()) / 2; i < (scan + jpeg.size()) / 2 + 40; ++i)
             corrupt[i] = char(i % 2 ? 0x55 : 0xaa);
-        QTest::newRow("jpeg with corrupt image data") << "corrupt.jpg" << corrupt;
-        QTest::newRow("jpeg without its end") << "noend.jpg" << jpeg.left(jpeg.size() - 2);
-        QTest::newRow("jpeg claiming 30000x30000") << "claim30k.jpg" << HugeClaims::jpeg(jpeg, 30000, 30000);
-        QTest::newRow("jpeg claiming 60000x60000") << "claim60k.jpg" << HugeClaims::jpeg(jpeg, 60000, 60000);
+        QTest::newRow("jpeg with corrupt image data") << "corrupt.jpg" << corrupt << int(File);
+        QTest::newRow("jpeg without its end") << "noend.jpg" << jpeg.left(jpeg.size() - 2) << int(File);
+        QTest::newRow("jpeg claiming 30000x30000") << "claim30k.jpg" << HugeClaims::jpeg(jpeg, 30000, 30000) << int(File);
+        QTest::newRow("jpeg claiming 60000x60000") << "claim60k.jpg" << HugeClaims::jpeg(jpeg, 60000, 60000) << int(File);
 
         const QByteArray png = m_fixtures.value("sound.png");
         const int idat = chunkAt(png, "IDAT");
         const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + idat - 4);
-        QTest::newRow("png cut short") << "cut.png" << png.left(idat + 4 + int(idatLength) / 2);
+        QTest::newRow("png cut short") << "cut.png" << png.left(idat + 4 + int(idatLength) / 2) << int(File);
         QByteArray crc = png;
         crc[idat + 4 + int(idatLength)] = char(~crc[idat + 4 + int(idatLength)]);
-        QTest::newRow("png with a bad crc") << "crc.png" << crc;
-        QTest::newRow("png without its end chunk") << "noend.png" << png.left(chunkAt(png, "IEND") - 4);
-        QTest::newRow("png with a bad filter") << "filter.png" << m_fixtures.value("filter.png");
-        QTest::newRow("png claiming 60000x60000") << "claim.png" << HugeClaims::png(60000, 60000);
+        QTest::newRow("png with a bad crc") << "crc.png" << crc << int(File);
+        QTest::newRow("png without its end chunk") << "noend.png" << png.left(chunkAt(png, "IEND") - 4) << int(File);
+        QTest::newRow("png with a bad filter") << "filter.png" << m_fixtures.value("filter.png") << int(File);
+        QTest::newRow("png claiming 60000x60000") << "claim.png" << HugeClaims::png(60000, 60000) << int(File);
 
         QByteArray lzw = m_fixtures.value("lzw.tif");
         for (int i = lzw.size() / 4; i < lzw.size() / 2; ++i)
             lzw[i] = char(0xff);
-        QTest::newRow("tiff with damaged lzw strips") << "lzw.tif" << lzw;
+        QTest::newRow("tiff with damaged lzw strips") << "lzw.tif" << lzw << int(File);
         QByteArray g4 = m_fixtures.value("g4.tif");
         for (int i = 16; i < g4.size() / 2; ++i)
             g4[i] = char(i * 37);
-        QTest::newRow("tiff with damaged group 4 strips") << "g4.tif" << g4;
-        QTest::newRow("tiff cut in half") << "half.tif" << m_fixtures.value("lzw.tif").left(m_fixtures.value("lzw.tif").size() / 2);
-        QTest::newRow("tiff claiming 60000x60000") << "claim.tif" << HugeClaims::tiff(60000, 60000);
-        QTest::newRow("tiff of 100000 pages") << "pages.tif" << m_fixtures.value("pages.tif");
+        QTest::newRow("tiff with damaged group 4 strips") << "g4.tif" << g4 << int(File);
+        QTest::newRow("tiff cut in half") << "half.tif" << m_fixtures.value("lzw.tif").left(m_fixtures.value("lzw.tif").size() / 2) << int(File);
+        QTest::newRow("tiff claiming 60000x60000") << "claim.tif" << HugeClaims::tiff(60000, 60000) << int(File);
+        QTest::newRow("tiff of 100000 pages") << "pages.tif" << m_fixtures.value("pages.tif") << int(File);
 
         const QByteArray bmp = m_fixtures.value("sound.bmp");
-        QTest::newRow("bmp cut short") << "cut.bmp" << bmp.left(bmp.size() / 2);
-        QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("minutes of the meeting\n").repeated(20);
-        QTest::newRow("empty file") << "empty.jpg" << QByteArray();
+        QTest::newRow("bmp cut short") << "cut.bmp" << bmp.left(bmp.size() / 2) << int(File);
+        QTest::newRow("jpeg with its restart markers out of order") << "restart.jpg" << m_fixtures.value("restart.jpg")
+                                                                     << int(File);
+        QTest::newRow("tiff whose directories loop") << "loop.tif" << loopingTiff() << int(File);
+        QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("minutes of the meeting\n").repeated(20) << int(File);
+        QTest::newRow("empty file") << "empty.jpg" << QByteArray() << int(File);
+
+        // Pages that are no file of bytes: a reader that opens them as files waits for ever (a named
+        // pipe) or reads what is no page.
+        QTest::newRow("fifo named .jpg") << "fifo.jpg" << QByteArray() << int(Fifo);
+        QTest::newRow("fifo named .tif") << "fifo.tif" << QByteArray() << int(Fifo);
+        QTest::newRow("link to a fifo") << "linked.png" << QByteArray() << int(LinkToFifo);
+        QTest::newRow("folder named .jpg") << "folder.jpg" << QByteArray() << int(Folder);
+        QTest::newRow("link to a folder") << "linkedfolder.tif" << QByteArray() << int(LinkToFolder);
+        QTest::newRow("dangling link") << "gone.jpg" << QByteArray() << int(DanglingLink);
+        QTest::newRow("link to a device") << "zero.jpg" << QByteArray() << int(LinkToDevice);
     }
 
-    // The damaged page of the row, written in a folder of its own.
+    // What the row puts at path: the damaged page, or what stands there instead of a file.
+    static void putAt(const QString &path, Kind kind, const QByteArray &data)
+    {
+        const QString beside = QFileInfo(path).path() + QStringLiteral("/beside");
+        switch (kind) {
+        case File: writeAll(path, data); break;
+        case Fifo: QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case LinkToFifo:
+            QCOMPARE(::mkfifo(QFile::encodeName(beside).constData(), 0600), 0);
+            QVERIFY(QFile::link(beside, path));
+            break;
+        case Folder: QVERIFY(QDir().mkpath(path)); break;
+        case LinkToFolder:
+            QVERIFY(QDir().mkpath(beside));
+            QVERIFY(QFile::link(beside, path));
+            break;
+        case DanglingLink: QVERIFY(QFile::link(beside, path)); break;
+        case LinkToDevice: QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path)); break;
+        }
+    }
+
+    // The damaged page of the row, in a folder of its own.
     QString damagedPage()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, data);
-        const QString folder = file(QStringLiteral("in_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        QFETCH(int, kind);
+        const QString folder = file(QStringLiteral("in_%1_%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
         QDir().mkpath(folder);
         const QString path = folder + '/' + name;
-        writeAll(path, data);
+        putAt(path, Kind(kind), data);
         return path;
     }
 
-    // Runs the consumer on the row's damaged page, within the time and memory of a refusal.
-    void refusing(const std::function<void(const QString &damaged)> &consumer)
+    // Runs the consumer on the row's page, within the time and memory of a refusal.
+    void bounded(const std::function<void(const QString &damaged)> &consumer)
     {
         const QString damaged = damagedPage();
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<PipeReleaser> releaser;
+        struct stat standing {};
+        if (::stat(QFile::encodeName(damaged).constData(), &standing) == 0 && S_ISFIFO(standing.st_mode))
+            releaser = std::make_unique<PipeReleaser>(damaged);
         QVERIFY(TestTools::resetPeakResident());
         const ProcessorClock clock;
         consumer(damaged);
+        if (releaser)
+            QCOMPARE(releaser->stop(), 0);
         const bool inTime = clock.within(refusalMs);
         const QString took = clock.describe();
         const qint64 peak = TestTools::peakResident();
@@ -174,15 +325,19 @@ class TestDamagedPages : public QObject
 
     // A writer over a sound page, the damaged one and another sound page: refused, the damaged page
     // named as the second, nothing in the destination's folder.
+    // (The OFD merge refuses what is no file before reading any page, in words of its own.)
     void refusedByWriter(const QString &suffix,
-                         const std::function<bool(const QStringList &, const QString &, QString *)> &write)
+                         const std::function<bool(const QStringList &, const QString &, QString *)> &write,
+                         const QString &noFile = QString())
     {
-        refusing([&](const QString &damaged) {
+        QFETCH(int, kind);
+        bounded([&](const QString &damaged) {
             const QString out = QFileInfo(damaged).path() + QStringLiteral("/out_") + suffix;
             QVERIFY(QDir().mkpath(out));
             QString failure;
             QVERIFY(!write({file("sound.jpg"), damaged, file("sound.jpg")}, out + "/doc." + suffix, &failure));
-            QVERIFY2(failure.startsWith(PageFile::unreadablePage(2, damaged)), qPrintable(failure));
+            const QString named = kind != File && !noFile.isEmpty() ? noFile.arg(damaged) : PageFile::unreadablePage(2, damaged);
+            QVERIFY2(failure.startsWith(named), qPrintable(failure));
             QCOMPARE(TestTools::filesUnder(out), QStringList());
         });
     }
@@ -190,7 +345,7 @@ class TestDamagedPages : public QObject
     // A batch conversion of the damaged page alone: refused with the page named, no output.
     void refusedByConversion(int mode)
     {
-        refusing([&](const QString &damaged) {
+        bounded([&](const QString &damaged) {
             const QString out = QFileInfo(damaged).path() + QStringLiteral("/converted%1").arg(mode);
             QVERIFY(QDir().mkpath(out));
             QString failure;
@@ -244,6 +399,17 @@ private slots:
             packed.resize(int(size));
             QByteArray header = PngChunks::bigEndian(64) + PngChunks::bigEndian(8) + QByteArray("\x08\x00\x00\x00\x00", 5);
             m_fixtures.insert("filter.png", PngChunks::fileOf({{"IHDR", header}, {"IDAT", packed}, {"IEND", QByteArray()}}));
+        }
+        // Restart markers after every row of blocks, then the third one's number changed.
+        {
+            TestTools::run(QStringLiteral("jpegtran"), {"-restart", "1", "-outfile", file("restart.jpg"), file("sound.jpg")});
+            QByteArray restart = readAll(file("restart.jpg"));
+            int at = scanDataAt(restart);
+            for (int n = 0; n < 3 && at >= 0; ++n)
+                at = restart.indexOf(QByteArray("\xff", 1) + char(0xd0 + n), at);
+            QVERIFY2(at > 0, "jpegtran wrote no restart markers");
+            restart[at + 1] = char(0xd6);
+            m_fixtures.insert("restart.jpg", restart);
         }
         m_fixtures.insert("pages.tif", manyPages(100000));
         QVERIFY2(m_fixtures.value("pages.tif").size() < 16 << 20, "the many-page TIFF is larger than meant");
@@ -300,7 +466,7 @@ private slots:
     {
         refusedByWriter("ofd", [](const QStringList &pages, const QString &destination, QString *failure) {
             return OFDHelper::mergeImagesToOfd(pages, destination, failure);
-        });
+        }, QStringLiteral("复制图片失败（文件不存在或重名）：%1"));
     }
 
     // ------------------------------------------------------------ the batch conversions
@@ -322,7 +488,7 @@ private slots:
     void joinAndSplitRefuseDamagedPages_data() { damagedKinds(); }
     void joinAndSplitRefuseDamagedPages()
     {
-        refusing([&](const QString &damaged) {
+        bounded([&](const QString &damaged) {
             const QString folder = QFileInfo(damaged).path();
             const QStringList before = TestTools::filesUnder(folder);
             QVERIFY(!ImageMagickHelper::joinHorizontal({file("sound.jpg"), damaged}, folder + "/joined.jpg"));
@@ -338,7 +504,7 @@ private slots:
     void toolsRefuseDamagedPages_data() { damagedKinds(); }
     void toolsRefuseDamagedPages()
     {
-        refusing([&](const QString &damaged) {
+        bounded([&](const QString &damaged) {
             UiHelper::TestPrompter prompter;
             MosaicWidget mosaic;
             mosaic.addImage(damaged, QPoint(0, 0));
@@ -350,6 +516,7 @@ private slots:
             QCOMPARE(BlankPages::find({damaged}, [](int) { return true; }), QStringList());
             QCOMPARE(ImageQcRules::measureImage(damaged, stImageQcCfg())->result, QStringLiteral("图像损坏"));
             QVERIFY(ImageUnitView::readImage(damaged, nullptr).isNull());
+            QVERIFY(DragListView::dragPicture(damaged).isNull());
             PageStamp::Page stamped;
             QString unreadable;
             QVERIFY(!PageStamp::read(damaged, stamped, &unreadable));
@@ -364,7 +531,7 @@ private slots:
     void previewShowsDamagedPagesAsSuch_data() { damagedKinds(); }
     void previewShowsDamagedPagesAsSuch()
     {
-        refusing([&](const QString &damaged) {
+        bounded([&](const QString &damaged) {
             ScanPreView preview(damaged);
             preview.resize(400, 300);
             preview.show();
@@ -448,6 +615,39 @@ private slots:
         const QString info = TestTools::run(QStringLiteral("tiffinfo"), {destination});
         QCOMPARE(info.count(QStringLiteral("Compression Scheme: LZW")), 2);
         QCOMPARE(info.count(QStringLiteral("Samples/Pixel: 3")), 2);
+    }
+
+    // Pages whose chunks beside the image claim far more than they hold (a colour profile or a text
+    // of 256 MB in 250 KB) are whole pages: they are taken, within the time and memory of a refusal,
+    // and what the chunks claim is never held.
+    void hugeChunksAreNotHeld_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("kind");
+        const QByteArray png = m_fixtures.value("sound.png");
+        QTest::newRow("png with a huge colour profile")
+            << "profile.png" << withChunk(png, "iCCP", QByteArray("icc\0\0", 5) + zeroes()) << int(File);
+        QTest::newRow("png with a huge text")
+            << "text.png" << withChunk(png, "zTXt", QByteArray("Comment\0\0", 9) + zeroes()) << int(File);
+    }
+    void hugeChunksAreNotHeld()
+    {
+        bounded([&](const QString &page) {
+            const QString out = QFileInfo(page).path();
+            QString failure;
+            QVERIFY2(ImageMagickHelper::imagesToPdf({page}, out + "/doc.pdf", &failure), qPrintable(failure));
+            QVERIFY2(ImageMagickHelper::imagesToMultiPageTif({page}, out + "/doc.tif", &failure), qPrintable(failure));
+            QVERIFY2(OFDHelper::imagesToOfd({page}, out + "/doc.ofd", &failure), qPrintable(failure));
+            QVERIFY2(OFDHelper::mergeImagesToOfd({page}, out + "/merged.ofd", &failure), qPrintable(failure));
+            QVERIFY(!ImageUnitView::readImage(page, nullptr).isNull());
+            QCOMPARE(DragListView::dragPicture(page).height(), 64);
+            QVERIFY(ImageMagickHelper::holdsWholePage(page));
+            ScanPreView preview(page);
+            preview.resize(400, 300);
+            preview.show();
+            QVERIFY(!preview.pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+        });
     }
 
     // The sound pages the rows are made of go through: what is refused is the damage.

@@ -49,7 +49,14 @@ const QHash<QString, QString> &allowed()
         // The suite's own theme pictures, drawn or read from its theme folders.
         {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.
-        {QStringLiteral("workstation/mainwindow/mainwindow.cpp"), QStringLiteral("QPixmap")},
+        {QStringLiteral("workstation/mainwindow/mainwindow.cpp"), QStringLiteral("QPixmap|QIcon")},
+        // The waiting dialog's turning picture among the resources.
+        {QStringLiteral("workstation/app/waitingdlg.cpp"), QStringLiteral("QMovie")},
+        // The report library's one reader of pictures (reports take any picture format Qt reads;
+        // no page of the operator's is a report picture), and icons among its resources.
+        {QStringLiteral("reporttool/report/items/pictureitems.cpp"), QStringLiteral("QImageReader")},
+        {QStringLiteral("reporttool/report/panels/databrowser.cpp"), QStringLiteral("QIcon")},
+        {QStringLiteral("reporttool/report/panels/objectbrowser.cpp"), QStringLiteral("QIcon")},
         // The catalogue's archive cache, which holds no image.
         {QStringLiteral("workstation/catalogue/mainwindow_catalogue.cpp"), QStringLiteral("load")},
     };
@@ -85,9 +92,10 @@ struct Way
 
 const QList<Way> &ways()
 {
-    // A name for the path argument: a path, file or name, a member or call of one.
+    // A name for the path argument: a path, file, name or URL, a member or call of one, or a chain
+    // of calls that leads to one (urls.first().toLocalFile(), dir.filePath(name), ui->path->text()).
     const QString onAPath = QStringLiteral(
-        "\\(\\s*[\\w.:>-]*([Pp]ath|[Ff]ile|[Nn]ame)\\w*(\\(\\)|\\.\\w+\\([^()]*\\)|\\[[^\\]]*\\])?\\s*[,)+]");
+        "\\(\\s*([\\w.:>-]|\\([^()]*\\))*?([Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl)\\w*(\\([^()]*\\)|[\\w.:>-]|\\[[^\\]]*\\])*\\s*[,)+]");
     static const QList<Way> all{
         {"OpenCV's readers", "cv::imread", "\\bcv::(imread|imreadmulti|imcount)\\s*\\("},
         {"OpenCV's decoder", "cv::imdecode", "\\bcv::imdecode\\s*\\("},
@@ -95,6 +103,10 @@ const QList<Way> &ways()
         {"QImage on a path", "QImage", "\\bQImage\\s*(\\w+\\s*)?" + onAPath},
         {"QPixmap on a path", "QPixmap", "\\bQPixmap\\s*(\\w+\\s*)?" + onAPath},
         {"loading a path", "load", "\\.load\\s*" + onAPath},
+        {"loading into a picture", "load",
+         "\\b\\w*([Ii]mage|[Pp]ixmap|[Pp]icture)\\w*\\s*(\\.|->)\\s*load\\s*\\((?!\\s*\\)|\\s*std::memory_order)"},
+        {"QIcon on a path", "QIcon", "\\bQIcon\\s*(\\w+\\s*)?" + onAPath},
+        {"QMovie on a file", "QMovie", "(\\bnew\\s+QMovie|make_unique<QMovie>|\\bQMovie\\s+\\w+)\\s*\\("},
         {"ImageMagick's readers", "Magick read",
          "\\.(read|ping)\\s*(\\(\\s*(Magick::Blob|(MagickFiles::)?magickPath)|" + onAPath + ")"},
         {"ImageMagick's core readers", "MagickCore", "\\bMagickCore::(ReadImages?|PingImages?|BlobToImage|PingBlob)\\s*\\("},
@@ -141,7 +153,8 @@ private slots:
         const QString root = sourceRoot();
         QList<Finding> found;
         int files = 0;
-        for (const QString &top : {QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform")}) {
+        for (const QString &top : {QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform"),
+                                   QStringLiteral("reporttool")}) {
             QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
@@ -187,6 +200,14 @@ private slots:
         QTest::newRow("core") << "MagickCore::Image *pages = MagickCore::PingImages(info, exception);";
         QTest::newRow("tiff") << "TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), \"rm\");";
         QTest::newRow("ocr") << "boxes = ocrImageBoxes(page.path);";
+        QTest::newRow("pixmap of a dropped file") << "const QPixmap picture(urls.first().toLocalFile());";
+        QTest::newRow("image of a file in a folder") << "const QImage page(dir.filePath(name));";
+        QTest::newRow("image of a text field") << "image = QImage(ui->resourcePath->text());";
+        QTest::newRow("image loaded") << "image.load(&buffer, \"PNG\");";
+        QTest::newRow("pixmap loaded") << "m_pixmap->load(path);";
+        QTest::newRow("icon") << "button->setIcon(QIcon(info.absoluteFilePath()));";
+        QTest::newRow("movie") << "m_movie = std::make_unique<QMovie>(path);";
+        QTest::newRow("reader on a device") << "QImageReader reader(&buffer, format);";
     }
     void theSearchFindsEachWay()
     {

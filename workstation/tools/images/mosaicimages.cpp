@@ -1,5 +1,7 @@
 #include "mosaicimages.h"
 
+#include "imageunitview.h"
+
 #include "mosaicwidget.h"
 #include "uihelper.h"
 
@@ -43,6 +45,12 @@ void showFill(QPushButton *button, const QColor &colour)
 
 } // namespace
 
+QPixmap DragListView::dragPicture(const QString &path)
+{
+    const QImage page = ImageUnitView::readImage(path);
+    return page.isNull() ? QPixmap() : QPixmap::fromImage(page.scaledToHeight(64, Qt::SmoothTransformation));
+}
+
 void DragListView::startDrag(Qt::DropActions supportedActions)
 {
     QList<QUrl> urls;
@@ -57,9 +65,9 @@ void DragListView::startDrag(Qt::DropActions supportedActions)
     data->setUrls(urls);
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    const QPixmap picture(urls.first().toLocalFile());
+    const QPixmap picture = dragPicture(urls.first().toLocalFile());
     if (!picture.isNull()) {
-        drag->setPixmap(picture.scaledToHeight(64, Qt::SmoothTransformation));
+        drag->setPixmap(picture);
         drag->setHotSpot(QPoint(0, 0));
     }
     drag->exec(supportedActions);

@@ -15,6 +15,10 @@ class DragListView : public QListView
 public:
     using QListView::QListView;
 
+    // The picture a dragged file is shown by: the page, reduced through the page reader, 64 pixels
+    // high; null for a file that is no readable page.
+    static QPixmap dragPicture(const QString &path);
+
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
 };

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QMenu>
@@ -21,7 +23,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Tabulon::ImageItem;
 
@@ -109,6 +118,8 @@ private slots:
     void equalPicturesShareOneImage_data();
     void equalPicturesShareOneImage();
     void picturesAreDecodedInOnePlace();
+    void picturesOfNoFileAreEmpty_data();
+    void picturesOfNoFileAreEmpty();
     void paintedSizeIsTheScaledPicture_data();
     void paintedSizeIsTheScaledPicture();
     void jpegFilesAreKeptWithTheirPictures();
@@ -559,6 +570,59 @@ void ImageItemTest::picturesAreDecodedInOnePlace()
                                                                  + decoding.match(text).captured(0)));
         }
     }
+}
+
+void ImageItemTest::picturesOfNoFileAreEmpty_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to a named pipe") << "link";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+}
+
+// A row may name anything as its picture: what is no file of bytes gives no picture, at once (a
+// named pipe is never waited on).
+void ImageItemTest::picturesOfNoFileAreEmpty()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString path = pipe;
+    if (kind == QLatin1String("link")) {
+        path = dir.filePath(QStringLiteral("link.png"));
+        QVERIFY(QFile::link(pipe, path));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("folder.png"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    }
+    // A reader still waiting on the pipe after two seconds is let go (it then reads nothing), and
+    // counted.
+    std::atomic_bool done{false};
+    std::atomic_int released{0};
+    std::thread releaser([&] {
+        QElapsedTimer since;
+        since.start();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (since.elapsed() < 2000)
+                continue;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++released;
+                ::close(fd);
+            }
+        }
+    });
+    const QImage picture = Tabulon::sharedPictureFile(path);
+    done = true;
+    releaser.join();
+    QCOMPARE(int(released), 0);
+    QVERIFY(picture.isNull());
 }
 
 void ImageItemTest::paintedSizeIsTheScaledPicture_data()
