@@ -379,6 +379,23 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
     return true;
 }
 
+int openRegularFile(const QString &path, int flags, mode_t mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int fileFlags = regular ? ::fcntl(fd, F_GETFL) : -1;
+    if (!regular || fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
+        const int code = regular ? errno : EINVAL;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
 bool renameReplacing(const QString &from, const QString &to, QString *error, bool flushFolders)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)

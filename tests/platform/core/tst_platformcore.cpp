@@ -287,6 +287,43 @@ private slots:
             QVERIFY2(form.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
     }
 
+    // The day's log name is known in advance: what was put there before the day began is never
+    // written through, nor waited on.
+    void logNeverGoesThroughWhatWasPlantedUnderItsName_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("link to another file") << false;
+        QTest::newRow("fifo") << true;
+    }
+    void logNeverGoesThroughWhatWasPlantedUnderItsName()
+    {
+        QFETCH(bool, fifo);
+        QVERIFY(QDir().mkpath(logFolder()));
+        const QString path = logFolder() + "/log" + QDate::currentDate().toString("yyyyMMdd") + ".txt";
+        const QString other = m_home->filePath("someone else's file");
+        writeText(other, "kept\n");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        else
+            QVERIFY(QFile::link(other, path));
+        const QMessageLogContext ctx;
+        QThread *logging = QThread::create([&ctx] { logMessageHandler(QtDebugMsg, ctx, QStringLiteral("扫描完成 3")); });
+        logging->start();
+        const bool inTime = logging->wait(10000);
+        // One that waits on the FIFO is let go (a reader opens it until the line is written), so
+        // that the test can end.
+        int reader = -1;
+        while (!logging->wait(50)) {
+            if (reader < 0)
+                reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (reader >= 0)
+            ::close(reader);
+        delete logging;
+        QVERIFY2(inTime, "the log waited on a FIFO under its name");
+        QCOMPARE(readText(other), QByteArray("kept\n"));
+    }
+
     void oldLogsAreRemovedAfterSevenDays()
     {
         QVERIFY(QDir().mkpath(logFolder()));
