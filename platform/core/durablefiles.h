@@ -69,6 +69,10 @@ bool sameFileContent(const QString &a, const QString &b);
 // name is anything else. A user's file is written through ReplacingFile, never through this.
 int openRegularFile(const QString &path, int flags, mode_t mode = 0666);
 
+// Opens the file at path to copy it: through a link, but only where it leads to a regular file (a
+// FIFO or device swapped in for a page is never waited on). -1 with errno set otherwise.
+int openFileToCopy(const QString &path);
+
 // Flushes a file's content (and what is needed to read it back) to the disk.
 bool syncFile(const QString &path);
 

@@ -1,5 +1,6 @@
 // A long job's journal as another user of a shared folder may leave its name: a FIFO, a link, a
 // folder. None of them is the job's record, and no read or write of the journal waits on one.
+#include "plantedfifo.h"
 #include "renamingchain.h"
 #include "stepjournal.h"
 
@@ -7,11 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <chrono>
-#include <functional>
-#include <future>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,23 +19,6 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs call on a thread of its own and says whether it came back within seconds. One that waits
-// on the FIFO is let go (a writer opens the FIFO and goes) so that the test can end.
-bool returnsWithin(const std::function<void()> &call, int seconds, const QString &fifo)
-{
-    std::packaged_task<void()> task(call);
-    std::future<void> done = task.get_future();
-    std::thread runner(std::move(task));
-    const bool inTime = done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    runner.join();
-    return inTime;
 }
 
 } // namespace
@@ -91,7 +70,7 @@ private slots:
         bool exists = true, done = true, appended = true, marked = true;
         QList<QStringList> records{{"unread"}};
         QStringList head{"unread"};
-        QVERIFY2(returnsWithin(
+        QVERIFY2(PlantedFifo::returnsWithin(
                      [&] {
                          exists = journal.exists();
                          records = journal.records();
@@ -111,7 +90,7 @@ private slots:
         // The same for the job that keeps a folder's renames.
         QString takenUp = "unread";
         QVERIFY(QFile::rename(name, dir.filePath("work/.renaming-journal")));
-        QVERIFY2(returnsWithin([&] { takenUp = vorn::finishKilledChain(dir.filePath("work")); }, 10, waitedOn),
+        QVERIFY2(PlantedFifo::returnsWithin([&] { takenUp = vorn::finishKilledChain(dir.filePath("work")); }, 10, waitedOn),
                  "taking up a killed renaming waited on what was planted under its journal's name");
         QVERIFY2(takenUp.isEmpty(), qPrintable(takenUp));
         QCOMPARE(readAll(other), realBytes);
