@@ -130,6 +130,8 @@ class TestBatchCrash : public QObject
     QString freshFolder(const QString &name)
     {
         const QString dir = m_data.filePath(name);
+        // A folder of an earlier test function's pages starts afresh too.
+        QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         for (const QString &page : m_names)
             QFile::copy(m_data.filePath("originals/" + page), dir + '/' + page);
