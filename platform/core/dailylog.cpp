@@ -1,5 +1,6 @@
 #include "dailylog.h"
 
+#include "durablefiles.h"
 #include "programpaths.h"
 
 #include <QDateTime>
@@ -9,7 +10,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,13 +46,24 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     }
     const QString path = folder + QStringLiteral("/log")
         + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The day's name is known ahead: a link or a FIFO put there is neither written through nor
+    // waited on, and the line is not logged.
+    const int fd = vorn::openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0)
         return;
-    file.write(line.toUtf8());
-    file.write("\r\n", 2);
-    file.flush();
-    file.close();
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= size_t(n);
+    }
+    ::close(fd);
 }
 
 void removeOldLogs(const QDate &today)

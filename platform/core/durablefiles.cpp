@@ -111,7 +111,7 @@ bool copyBytes(int in, int out)
 // A new file to with from's content, flushed when flush is set; nothing is left at to on failure.
 bool copyContent(const QByteArray &from, const QByteArray &to, bool flush)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = openFileToCopy(QFile::decodeName(from));
     if (in < 0)
         return false;
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -197,13 +197,25 @@ bool placeCopy(const QString &from, const QString &to, bool flush, bool replace,
     // flush of the folder takes once for many names.
     struct stat source {};
     const bool known = ::stat(src.constData(), &source) == 0;
+    // Only a file is copied or linked: a FIFO or device put under a page's name is none.
+    if (known && !S_ISREG(source.st_mode)) {
+        errno = EINVAL;
+        return fail(error, from);
+    }
     if (flush && !sourceFlushed && known && S_ISREG(source.st_mode) && !syncFile(src))
         return fail(error, from);
     // A file that has other names already (a page a killed job filed and also left behind) is
     // copied: linked, the new name would share its content with those names for good.
     const bool shared = ownFile && known && source.st_nlink > 1;
-    if (!shared && ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
+    if (!shared && ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        // What was linked is what was looked at: a name swapped for something else meanwhile goes.
+        struct stat linked {};
+        if (::lstat(dst.constData(), &linked) == 0 && S_ISREG(linked.st_mode))
+            return true;
+        ::unlink(dst.constData());
+        errno = EINVAL;
+        return fail(error, from);
+    }
     if (shared)
         return copyContent(src, dst, flush) || fail(error, to);
     // Another file system, or one without links: the content is copied.
@@ -377,6 +389,39 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error, boo
     if (flushFolders)
         syncFoldersOf(from, to);
     return true;
+}
+
+namespace {
+
+// Opens name only when what it names is a regular file, never waiting on a FIFO or a device put
+// there: through a link when throughLink is set, else only the name itself.
+int openFile(const QByteArray &name, int flags, mode_t mode, bool throughLink)
+{
+    const int fd = ::open(name.constData(), flags | (throughLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int fileFlags = regular ? ::fcntl(fd, F_GETFL) : -1;
+    if (!regular || fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
+        const int code = regular ? errno : EINVAL;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int openRegularFile(const QString &path, int flags, mode_t mode)
+{
+    return openFile(QFile::encodeName(path), flags, mode, false);
+}
+
+int openFileToCopy(const QString &path)
+{
+    return openFile(QFile::encodeName(path), O_RDONLY, 0, true);
 }
 
 bool renameReplacing(const QString &from, const QString &to, QString *error, bool flushFolders)

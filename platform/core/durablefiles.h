@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace vorn {
 
 // Steps for putting a file under its final name so that a full disk, a failing disk or a killed
@@ -59,6 +61,17 @@ void startWriteback(const QString &path);
 
 // Whether two files hold the same bytes (one file under two names does).
 bool sameFileContent(const QString &a, const QString &b);
+
+// Opens the file named path where it lies, to read it or to add to it in place (a long job's
+// journal, the day's log), only when that name is a regular file itself: a link under the name is
+// never followed and a FIFO or device put there is never waited on. flags are open(2)'s; with
+// O_CREAT a missing name becomes a new file of mode (less the umask). -1 with errno set when the
+// name is anything else. A user's file is written through ReplacingFile, never through this.
+int openRegularFile(const QString &path, int flags, mode_t mode = 0666);
+
+// Opens the file at path to copy it: through a link, but only where it leads to a regular file (a
+// FIFO or device swapped in for a page is never waited on). -1 with errno set otherwise.
+int openFileToCopy(const QString &path);
 
 // Flushes a file's content (and what is needed to read it back) to the disk.
 bool syncFile(const QString &path);

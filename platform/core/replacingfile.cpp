@@ -607,7 +607,7 @@ bool ReplacingFile::copyInto(const QString &from, const QString &destination, bo
             *error = why;
         return false;
     };
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = vorn::openFileToCopy(from);
     if (in < 0)
         return fail(QStringLiteral("%1: %2").arg(from, systemError(errno)));
     ReplacingFile file(destination);

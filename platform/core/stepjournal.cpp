@@ -64,7 +64,7 @@ off_t endOfLastRecord(int fd)
 // to the new one; a record this write cuts short is dropped again.
 bool writeFlushed(const QString &path, const QByteArray &bytes, off_t offset)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openRegularFile(path, O_RDWR);
     if (fd < 0)
         return false;
     const bool appending = offset < 0;
@@ -83,9 +83,23 @@ bool writeFlushed(const QString &path, const QByteArray &bytes, off_t offset)
 
 } // namespace
 
+// The journal is the file under its own name: whatever else was put there (a link, a FIFO, a
+// folder) is no record of this job, and is never read nor waited on.
 bool StepJournal::exists() const
 {
-    return !m_path.isEmpty() && QFileInfo(m_path).isFile();
+    struct stat st {};
+    return !m_path.isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StepJournal::openToRead(QFile &file) const
+{
+    const int fd = m_path.isEmpty() ? -1 : openRegularFile(m_path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 bool StepJournal::begin(const QStringList &head) const
@@ -113,8 +127,8 @@ bool StepJournal::append(const QStringList &fields) const
 bool StepJournal::markDone() const
 {
     // The state is the head's first field, written as it is: the same number of bytes in place.
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(OpenState.size() + 1) != OpenState + '\t') {
+    QFile file;
+    if (!openToRead(file) || file.read(OpenState.size() + 1) != OpenState + '\t') {
         qWarning() << "journal has no open head" << m_path;
         return false;
     }
@@ -129,8 +143,8 @@ bool StepJournal::markDone() const
 QList<QStringList> StepJournal::records() const
 {
     QList<QStringList> records;
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openToRead(file))
         return records;
     const QByteArray text = file.readAll();
     // A line cut short by a kill is not a record.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace vorn {
 
 // A long job's record of its steps, kept on disk beside its work, so that a run started again after
@@ -41,6 +43,8 @@ public:
     bool remove() const;
 
 private:
+    bool openToRead(QFile &file) const;
+
     QString m_path;
 };
 

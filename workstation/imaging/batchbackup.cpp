@@ -2,6 +2,7 @@
 
 #include "durablefiles.h"
 #include "replacingfile.h"
+#include "stepjournal.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -44,7 +45,8 @@ void BatchBackup::load()
     m_copies.clear();
     m_begun.clear();
     m_done.clear();
-    m_started = m_finished = false;
+    m_restoring.clear();
+    m_started = m_finished = m_undoing = false;
     const QList<QStringList> records = m_journal.records();
     for (int i = 0; i < records.size(); ++i) {
         QStringList fields = records.at(i);
@@ -65,6 +67,10 @@ void BatchBackup::load()
             m_done.insert(key(fields[1], fields[2]));
         else if (kind == QLatin1String("restored") && fields.size() == 2)
             m_copies.remove(fields[1]);
+        else if (kind == QLatin1String("undo"))
+            m_undoing = true;
+        else if (kind == QLatin1String("restoring") && fields.size() == 3)
+            m_restoring.insert(fields[1], fields[2]);
         else if (kind == QLatin1String("finished"))
             m_finished = true;
     }
@@ -93,7 +99,8 @@ bool BatchBackup::clear()
         m_copies.clear();
         m_begun.clear();
         m_done.clear();
-        m_started = m_finished = false;
+        m_restoring.clear();
+        m_started = m_finished = m_undoing = false;
     }
     return ok;
 }
@@ -168,6 +175,13 @@ bool BatchBackup::markFinished()
     return true;
 }
 
+void BatchBackup::beginUndo()
+{
+    if (!append({QStringLiteral("undo")}))
+        qWarning() << "undo not recorded, going on" << m_journal.path();
+    m_undoing = true;
+}
+
 void BatchBackup::forgetRestored(const QString &page)
 {
     // Put back even when the record of it is not written: a later load then finds the copy gone.
@@ -177,8 +191,28 @@ void BatchBackup::forgetRestored(const QString &page)
 
 BatchBackup::Restore BatchBackup::restore(const QString &page, const QString &copy)
 {
-    if (copy.isEmpty() || !QFileInfo(copy).isFile())
+    if (copy.isEmpty())
         return Restore::NotRestored;
+    // An undo killed while it put this page back: the rename keeps the copy's identity, so the page
+    // holding it is back (the name of the copy then holds what the page held, or nothing); a copy
+    // gone after the undo began on it was put back by a copy and removed.
+    const auto restoring = m_restoring.constFind(page);
+    if (restoring != m_restoring.constEnd()) {
+        const QString target = ReplacingFile::editedFile(page);
+        const bool back = !target.isEmpty() && vorn::entryIdentity(target) == *restoring;
+        if (back || !QFileInfo::exists(copy)) {
+            if (QFileInfo(copy).isFile() && !QFile::remove(copy))
+                return Restore::NotRestored;
+            forgetRestored(page);
+            return Restore::Restored;
+        }
+    }
+    if (!QFileInfo(copy).isFile())
+        return Restore::NotRestored;
+    // Recorded before the page is touched; an undo on a full disk goes on without the record.
+    const QString identity = vorn::entryIdentity(copy);
+    if (append({QStringLiteral("restoring"), page, identity}))
+        m_restoring.insert(page, identity);
     // A page whose save failed (a full disk), or that the batch could not edit (a file of several
     // names, another user's link), holds what it held before the run: putting it back would only
     // need room it may not have.

@@ -26,6 +26,12 @@ public:
     const QMap<QString, QString> &copies() const { return m_copies; }
     // A run was begun and never came to its end (killed, or the machine stopped).
     bool unfinished() const { return m_started && !m_finished; }
+    // One-click undo of the run was begun and some pages are not back yet (the program was killed
+    // while it put them back): their copies stay until the undo is taken up again or given up.
+    bool undoUnfinished() const { return m_undoing && !m_copies.isEmpty(); }
+    // Records that one-click undo begins. Undo goes on when the record cannot be written (a full
+    // disk): it needs no room.
+    void beginUndo();
 
     // Deletes the copies and the journal. False when a file of the folder could not be removed.
     bool clear();
@@ -51,7 +57,8 @@ public:
     // Puts the copy (the one recorded for the page) back over the page: renamed when both lie on
     // one disk, else brought beside the page under a name of its own first and renamed over it, so
     // the page is replaced in one step and never missing. A page the run never changed is left as
-    // it is, and only its copy goes.
+    // it is, and only its copy goes. Each page is recorded before it is put back, so that an undo
+    // killed halfway knows the pages it put back from the copies it had not yet.
     Restore restore(const QString &page, const QString &copy);
 
 private:
@@ -64,6 +71,9 @@ private:
     // "pass\npage" -> digest at the beginning; and the ones finished.
     QMap<QString, QByteArray> m_begun;
     QSet<QString> m_done;
+    // Page -> identity of its copy, for the pages an undo began to put back.
+    QMap<QString, QString> m_restoring;
     bool m_started = false;
     bool m_finished = false;
+    bool m_undoing = false;
 };

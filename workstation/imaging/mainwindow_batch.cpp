@@ -202,9 +202,12 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
     // the pages before that run, and the pages it finished are not done twice.
     batchCopies.load();
     bool resuming = false;
-    if (batchCopies.unfinished()) {
+    // A killed undo is not taken up by a new run: its copies go only when the operator says so.
+    if (batchCopies.unfinished() || batchCopies.undoUnfinished()) {
         for (const stFileModelInfo &file : files)
-            resuming = resuming || batchCopies.copies().contains(file.dirPath + QLatin1Char('/') + file.fileName);
+            resuming = resuming
+                || (batchCopies.unfinished() && !batchCopies.undoUnfinished()
+                    && batchCopies.copies().contains(file.dirPath + QLatin1Char('/') + file.fileName));
         // A run killed before it copied any page touched none: there is nothing to give up.
         if (!resuming && !batchCopies.copies().isEmpty()
             && UiHelper::showQuestionBox(QStringLiteral("提示"),
@@ -248,7 +251,8 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
 void MainWindow::offerUnfinishedBatchUndo()
 {
     batchCopies.load();
-    if (!batchCopies.unfinished() || batchCopies.copies().isEmpty())
+    const bool undoKilled = batchCopies.undoUnfinished();
+    if (!(batchCopies.unfinished() || undoKilled) || batchCopies.copies().isEmpty())
         return;
     batchBackup = batchCopies.copies();
     // A save killed halfway left its temporary file beside the page.
@@ -258,7 +262,8 @@ void MainWindow::offerUnfinishedBatchUndo()
     for (const QString &folder : qAsConst(folders))
         ReplacingFile::removeLeftovers(folder);
     ui->btn_batch_process_undo->setEnabled(true);
-    UiHelper::showToast(QStringLiteral("上次批量处理未完成，可点击“一键撤销”恢复处理前的页面"),
+    UiHelper::showToast(undoKilled ? QStringLiteral("上次一键撤销未完成，可点击“一键撤销”恢复其余页面")
+                                   : QStringLiteral("上次批量处理未完成，可点击“一键撤销”恢复处理前的页面"),
                         QStringLiteral("#FF0000"), QStringLiteral("#FFFFFF"));
 }
 
@@ -556,6 +561,7 @@ void MainWindow::on_btn_batch_process_undo_clicked()
     bool complete = false;
     QStringList failed;
     QStringList unchanged;
+    batchCopies.beginUndo();
     runTaskWithWaitingDlg([&] { complete = restoreBatchBackup(failed, unchanged); }, QString());
     const QString separator = QStringLiteral("，");
     QStringList told;

@@ -809,8 +809,9 @@ void MainWindow::clearBatchBackup()
     redoStacks.clear();
     // The allocator keeps the freed pictures of a folder for itself; they go back to the system.
     malloc_trim(0);
-    // The copies of a run that never came to its end stay until they are put back or given up.
-    if (batchCopies.unfinished())
+    // The copies of a run (or of an undo) that never came to its end stay until they are put back
+    // or given up.
+    if (batchCopies.unfinished() || batchCopies.undoUnfinished())
         return;
     batchCopies.clear();
     batchBackup.clear();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -28,10 +29,12 @@ const QList<Rule> &rules()
         {"QFile::copy", QRegularExpression(R"(\bQFile::copy\s*\()")},
         {"printer output", QRegularExpression(R"(setOutputFileName\s*\((?![^;]*writablePath\s*\())")},
         {"QPdfWriter", QRegularExpression(R"(\bQPdfWriter\b)")},
-        {"imwrite", QRegularExpression(R"(\bimwrite\s*\()")},
+        {"imwrite", QRegularExpression(R"(\bimwrite(?:multi)?\s*\(|\bVideoWriter\b)")},
         {"Magick write to a path",
          QRegularExpression(R"(\.write\s*\(\s*(?:magickPath\s*\(|[\w.>-]*toStdString\s*\(|std::string\s*\())")},
-        {"Magick writeImages", QRegularExpression(R"(Magick::writeImages\s*\()")},
+        // A Magick image written to a name held in a variable (an image declared in the file).
+        {"Magick image written by name", QRegularExpression(R"((\b\w+)\s*(?:\.|->)\s*write\s*\(\s*(?![&)\s\d])(?![^;]*,))")},
+        {"Magick writeImages", QRegularExpression(R"(Magick::writeImages\s*\(|\bwriteImages\s*\([^;]*?\bc?begin\s*\()")},
         {"image saved to a path", QRegularExpression(R"((?:\.|->)\s*save\s*\(\s*(?![&)\s]))")},
         {"QImageWriter on a path", QRegularExpression(R"(\bQImageWriter\s*(?:\w+\s*)?[({]\s*(?![&)}]))")},
         // A writing device told its file by name after it was made.
@@ -43,23 +46,37 @@ const QList<Rule> &rules()
         {"sqlite3_open", QRegularExpression(R"(\bsqlite3_open\w*\s*\()")},
         {"file system copy", QRegularExpression(R"(\bcopy_file\s*\(|std::filesystem::copy\s*\()")},
         // A file written under another name and then renamed over the user's name.
-        {"rename(2)", QRegularExpression(R"((?:\bstd|(?<![\w>]))::rename(?:at2?)?\s*\()")},
+        {"rename(2)", QRegularExpression(R"((?:\bstd|(?<![\w>]))::rename(?:at2?)?\s*\(|\b(?:filesystem|fs)::rename\s*\()")},
+        // A file cut short or lengthened by its name, in place.
+        {"file resized by name",
+         QRegularExpression(R"(\bQFile::resize\s*\(|(?<![\w.>])(?:::)?truncate(?:64)?\s*\(|\bresize_file\s*\()")},
+        // A QFile told to copy or resize itself (a file declared in the file).
+        {"file copied or resized", QRegularExpression(R"((\b\w+)\s*(?:\.|->)\s*(?:copy|resize)\s*\(\s*(?!\)))")},
+        // An SQLite database made where none is yet: a database given its file by name.
+        {"database file", QRegularExpression(R"((\b\w+)\s*(?:\.|->)\s*setDatabaseName\s*\()")},
         {"temporary file made by name", QRegularExpression(R"(\bmk(?:o?s)?temps?\s*\()")},
         {"HPDF_SaveToFile", QRegularExpression(R"(\bHPDF_SaveToFile\s*\()")},
-        {"fopen for writing", QRegularExpression(R"(\b(?:fopen(?:64)?|freopen)\s*\([^;]*?,\s*\x22[^\x22]*[wa+])")},
+        {"fopen for writing",
+         QRegularExpression(R"(\b(?:fopen(?:64)?|freopen)\s*\([^;]*?,\s*(?:\s*\x22[^\x22]*[wa+]|(?!\s*\x22)))")},
         {"ofstream", QRegularExpression(R"(\b(?:w?o|w?)fstream\b)")},
         {"open(2) for writing",
          QRegularExpression(R"((?:^|[^\w.>])(?:::)?open(?:at|64|at64)?\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
+        // Flags that come from elsewhere: whatever they are, the open is searched where they are given.
+        {"open(2) by flags given",
+         QRegularExpression(R"((?:^|[^\w.>])::open(?:64)?\s*\((?:[^;,()]|\([^()]*\))*,\s*(?!O_)[A-Za-z_]\w*\s*[,|)])")},
         {"creat", QRegularExpression(R"(\bcreat\s*\()")},
-        {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen\w*\s*\([^;]*?\x22[wa])")},
+        {"TIFFOpen for writing", QRegularExpression(R"(\bTIFFOpen(?!Options)\w*\s*\([^,;]*,(?:\s*\x22[wa]|(?!\s*\x22)))")},
         // A settings file that QSettings itself writes (read and changed through one object).
         {"QSettings on a file",
-         QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\()[^;]*?\b(?:IniFormat|NativeFormat)\b)")},
+         QRegularExpression(R"((?:QSettings\s+(\w+)\s*\(|make_unique<QSettings>\s*\(|\bnew\s+QSettings\s*\()[^;]*?\b(?:IniFormat|NativeFormat)\b)"
+                            R"(|\bQSettings\s*\([^;]*?\b(?:IniFormat|NativeFormat)\b[^;]*?\)\s*\.\s*(?:setValue|remove|clear|sync)\s*\()")},
         // A QFile (or any device but a buffer) opened for writing.
         // (On the descriptor of a writer's temporary file it writes that file.)
         {"opened for writing",
          QRegularExpression(
-             R"((\b\w+|\))\s*(?:\.|->)\s*open\s*\((?![^;{}]*descriptor\s*\(\))[^;{}]*?\b(?:WriteOnly|ReadWrite|Append|Truncate)\b)")},
+             R"((\b\w+|\))\s*(?:\.|->)\s*open\s*\((?![^;{}]*descriptor\s*\(\))[^;{}]*?\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)")},
+        // A file opened in place (a journal, a log) to be written.
+        {"opened in place for writing", QRegularExpression(R"(\bopenRegularFile\s*\([^;]*?\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b)")},
     };
     return all;
 }
@@ -71,6 +88,9 @@ const QList<Allowed> allowed = {
     {"platform/core/durablefiles.cpp", "open(2) for writing", 4,
      "the writer's lower steps: copies made exclusively under names no file has, a scanned page's "
      "content into its part name in the private scan folder, a name reserved exclusively"},
+    {"platform/core/durablefiles.cpp", "open(2) by flags given", 1,
+     "opens a journal or log in place only where its name is a file itself; what opens it so to "
+     "write is searched by its own rule"},
     {"platform/core/durablefiles.cpp", "rename(2)", 3,
      "the writer's lower steps: renames that never replace a name (renameat2, or over a name reserved "
      "exclusively), and renameReplacing, which no program calls"},
@@ -78,11 +98,18 @@ const QList<Allowed> allowed = {
      "a serializer saves a value into the XML tree in memory; the template file is written through the writer"},
     {"xlsx/xlsxdocument.cpp", "image saved to a path", 2,
      "the workbook's save, which writes its package through the writer"},
-    {"platform/core/dailylog.cpp", "opened for writing", 1,
-     "the day's log in the program's own log folder is appended to, line by line"},
-    {"platform/core/stepjournal.cpp", "open(2) for writing", 1,
+    {"platform/core/dailylog.cpp", "opened in place for writing", 1,
+     "the day's log in the program's own log folder is added to, line by line, only where its name "
+     "is a file itself (never through a link, never waiting on a FIFO)"},
+    {"platform/core/stepjournal.cpp", "opened in place for writing", 1,
      "a long job's journal (a batch's in the user's backup folder, a split's, a scan job's) is "
      "appended to and flushed record by record; it is begun through the writer"},
+    {"workstation/db/sqlitetool.cpp", "database file", 1,
+     "the program's own database beside the program"},
+    {"reporttool/report/data/datasourcemanager_sql.cpp", "database file", 1,
+     "a report's SQLite data source, opened only once it is found (never made)"},
+    {"workstation/imaging/tiffpages.cpp", "TIFFOpen for writing", 1,
+     "opens a TIFF in the mode its caller gives; its one caller reads"},
     {"platform/core/settingsfile.cpp", "QTemporaryFile", 2,
      "the private copy QSettings changes, in the user's own temporary folder"},
     {"platform/core/settingsfile.h", "QTemporaryFile", 2,
@@ -129,6 +156,18 @@ bool harmless(const QString &rule, const QRegularExpressionMatch &match, const Q
             QStringLiteral(R"(\b(?:QImageWriter|QSvgGenerator|QTextDocumentWriter|QPdfWriter|QPrinter)\s*\*?\s*%1\b)")
                 .arg(match.captured(1)));
         return !writer.match(code).hasMatch();
+    }
+    // Rules that find a call on an object: a write only where the file declares the object of the
+    // kind that writes a file.
+    static const QMap<QString, QString> writingKinds = {
+        {"Magick image written by name", R"((?<![\w])(?:Magick::)?Image)"},
+        {"file copied or resized", R"(\bQFile)"},
+        {"database file", R"(\bQSqlDatabase)"},
+    };
+    if (writingKinds.contains(rule)) {
+        const QRegularExpression declared(
+            QStringLiteral(R"(%1\s*(?:\*|&)?\s*%2\b)").arg(writingKinds.value(rule), match.captured(1)));
+        return !declared.match(code).hasMatch();
     }
     if (rule == QLatin1String("QSettings on a file") && !match.captured(1).isEmpty()) {
         const QRegularExpression written(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(?:setValue|remove|clear|sync)\s*\()")
@@ -217,6 +256,27 @@ private slots:
         QTest::newRow("stream") << "std::fstream f(name, std::ios::out);" << "ofstream";
         QTest::newRow("system call at") << "int fd = ::openat(dir, name, O_WRONLY | O_CREAT, 0644);" << "open(2) for writing";
         QTest::newRow("mkstemp") << "int fd = mkstemp(name);" << "temporary file made by name";
+        QTest::newRow("opencv pages") << "cv::imwritemulti(name, pages);" << "imwrite";
+        QTest::newRow("opencv video") << "cv::VideoWriter out(name, fourcc, 25, size);" << "imwrite";
+        QTest::newRow("magick by a name held") << "Magick::Image page(size, colour);\npage.write(name);"
+                                              << "Magick image written by name";
+        QTest::newRow("magick list") << "writeImages(frames.begin(), frames.end(), name);" << "Magick writeImages";
+        QTest::newRow("filesystem rename") << "std::filesystem::rename(part, name);" << "rename(2)";
+        QTest::newRow("file resized by name") << "QFile::resize(name, 0);" << "file resized by name";
+        QTest::newRow("file truncated") << "::truncate(name, 0);" << "file resized by name";
+        QTest::newRow("file copied") << "QFile page(name);\npage.copy(other);" << "file copied or resized";
+        QTest::newRow("file resized") << "QFile *f = files.value(k);\nf->resize(0);" << "file copied or resized";
+        QTest::newRow("database made") << "QSqlDatabase db = QSqlDatabase::addDatabase(driver);\ndb.setDatabaseName(path);"
+                                       << "database file";
+        QTest::newRow("stdio by a mode held") << "FILE *f = fopen(name, mode);" << "fopen for writing";
+        QTest::newRow("tiff by a mode held") << "TIFF *t = TIFFOpen(name, mode);" << "TIFFOpen for writing";
+        QTest::newRow("settings made") << "auto *ini = new QSettings(path, QSettings::IniFormat);" << "QSettings on a file";
+        QTest::newRow("settings for one change") << "QSettings(path, QSettings::IniFormat).setValue(k, v);"
+                                                 << "QSettings on a file";
+        QTest::newRow("new file") << "file.open(QIODevice::NewOnly);" << "opened for writing";
+        QTest::newRow("opened in place") << "int fd = vorn::openRegularFile(path, O_WRONLY | O_TRUNC);"
+                                         << "opened in place for writing";
+        QTest::newRow("system call by flags") << "int fd = ::open(name, flags, 0644);" << "open(2) by flags given";
     }
     void theRulesCatchEachWayAround()
     {
@@ -234,7 +294,12 @@ private slots:
                                  "QSettings ini(path, QSettings::IniFormat);\nini.value(k);\n"
                                  "QFile device;\ndevice.open(file.descriptor(), QIODevice::WriteOnly);\n"
                                  "painter->save();\nfile.setFileName(path);\np.setStandardOutputFile(QProcess::nullDevice());\n"
-                                 "std::copy(a, b, c);\nQFile::rename(a, b);\n";
+                                 "std::copy(a, b, c);\nQFile::rename(a, b);\n"
+                                 "Magick::Image frame;\nframe.write(0, 0, w, h, \"RGB\", Magick::CharPixel, data);\n"
+                                 "frame.write(&blob, \"PNG\");\nQImage part = page.copy(rect);\nname.resize(3);\n"
+                                 "connection->setDatabaseName(path);\nTIFFOpen(name, \"r\");\n"
+                                 "QSettings(path, QSettings::IniFormat).value(k);\n"
+                                 "int in = vorn::openRegularFile(path, O_RDONLY);\nint fd = ::open(name, O_RDONLY);\n";
         for (const Rule &r : rules()) {
             const QString code = codeOf(innocent);
             bool hit = false;

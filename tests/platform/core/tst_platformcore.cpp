@@ -1,7 +1,9 @@
 // Program folder, per-user temporary folders and the daily log.
 #include "dailylog.h"
+#include "plantedfifo.h"
 #include "durablefiles.h"
 #include "programpaths.h"
+#include "replacingfile.h"
 #include "usertempdirs.h"
 
 #include <QCoreApplication>
@@ -287,6 +289,32 @@ private slots:
             QVERIFY2(form.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
     }
 
+    // The day's log name is known in advance: what was put there before the day began is never
+    // written through, nor waited on.
+    void logNeverGoesThroughWhatWasPlantedUnderItsName_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("link to another file") << false;
+        QTest::newRow("fifo") << true;
+    }
+    void logNeverGoesThroughWhatWasPlantedUnderItsName()
+    {
+        QFETCH(bool, fifo);
+        QVERIFY(QDir().mkpath(logFolder()));
+        const QString path = logFolder() + "/log" + QDate::currentDate().toString("yyyyMMdd") + ".txt";
+        const QString other = m_home->filePath("someone else's file");
+        writeText(other, "kept\n");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        else
+            QVERIFY(QFile::link(other, path));
+        const QMessageLogContext ctx;
+        const bool inTime = PlantedFifo::returnsWithin(
+            [&ctx] { logMessageHandler(QtDebugMsg, ctx, QStringLiteral("扫描完成 3")); }, 10, path);
+        QVERIFY2(inTime, "the log waited on a FIFO under its name");
+        QCOMPARE(readText(other), QByteArray("kept\n"));
+    }
+
     void oldLogsAreRemovedAfterSevenDays()
     {
         QVERIFY(QDir().mkpath(logFolder()));
@@ -340,6 +368,51 @@ private slots:
         struct stat staged {};
         QCOMPARE(::stat(QFile::encodeName(kept).constData(), &staged), 0);
         QCOMPARE(int(staged.st_nlink), 1);
+    }
+
+    // A page swapped for a FIFO (or a link to one) in a shared folder is no file to copy: each way
+    // of copying refuses it at once and leaves nothing under the new name.
+    void copiesOfAFifoAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("throughLink");
+        for (const char *way : {"stageFile", "workingCopy", "copyFileNoReplace", "copyFileWhole", "copyInto"}) {
+            QTest::newRow(way) << way << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 through a link").arg(way))) << way << true;
+        }
+    }
+    void copiesOfAFifoAreRefusedAtOnce()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("page.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+        const QString from = throughLink ? dir.filePath("alias.jpg") : fifo;
+        if (throughLink)
+            QVERIFY(QFile::link(fifo, from));
+        const QString to = dir.filePath("copy.jpg");
+        bool copied = true;
+        const bool inTime = PlantedFifo::returnsWithin(
+            [&] {
+                if (way == "stageFile")
+                    copied = vorn::stageFile(from, to);
+                else if (way == "workingCopy")
+                    copied = vorn::workingCopy(from, to);
+                else if (way == "copyFileNoReplace")
+                    copied = vorn::copyFileNoReplace(from, to);
+                else if (way == "copyFileWhole")
+                    copied = vorn::copyFileWhole(from, to);
+                else
+                    copied = ReplacingFile::copyInto(from, to, true);
+            },
+            10, fifo);
+        QVERIFY2(inTime, "the copy waited on the FIFO");
+        QVERIFY(!copied);
+        QFileInfo made(to);
+        QVERIFY2(!made.exists() && !made.isSymLink(), qPrintable(made.fileName()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                 throughLink ? 2 : 1);
     }
 
     void workingCopiesNeverReplaceAndFollowLinks()

@@ -2,6 +2,7 @@
 // line cut short, pages saved just before a kill, and copies made and put back on full disks
 // (small tmpfs mounts, when run as root).
 #include "batchbackup.h"
+#include "stepjournal.h"
 #include "testtools.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +100,41 @@ private slots:
         QCOMPARE(copy.readAll(), QByteArray("page a"));
         QVERIFY(after.clear());
         QCOMPARE(QDir(path("backup")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // An undo killed inside the step that puts a page back, after the copy took the page's name
+    // and before the name of the copy (which then holds the edited page) went: the undo taken up
+    // again keeps the page it put back, and does not put the edited page back over it.
+    void aPagePutBackByAKilledUndoIsKeptWhenTheUndoGoesOn()
+    {
+        const QString pages = path("undone");
+        QDir().mkpath(pages);
+        const QString page = pages + "/a.jpg";
+        writeFile(page, "page a");
+        const QString folder = path("undone-backup");
+        QString copy;
+        {
+            BatchBackup backup(folder);
+            QVERIFY(backup.start());
+            QVERIFY(backup.backUp(page));
+            writeFile(page, "page a, edited");
+            QVERIFY(backup.markFinished());
+            copy = backup.copies().value(page);
+            backup.beginUndo();
+        }
+        // Where the kill left it: the page recorded as being put back, and the copy swapped in.
+        QVERIFY(vorn::StepJournal(folder + "/.batch-journal").append({"restoring", page, vorn::entryIdentity(copy)}));
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(copy).constData(), AT_FDCWD, QFile::encodeName(page).constData(),
+                             RENAME_EXCHANGE),
+                 0);
+        BatchBackup later(folder);
+        QVERIFY(later.undoUnfinished());
+        QCOMPARE(later.restore(page, later.copies().value(page)), BatchBackup::Restore::Restored);
+        QFile back(page);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("page a"));
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(BatchBackup(folder).copies().isEmpty());
     }
 
     // A line the kill cut short counts for nothing; the lines before it hold.

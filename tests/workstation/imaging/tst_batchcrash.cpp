@@ -53,8 +53,9 @@ void say(const char *line)
 }
 
 // The child: "run <folder> <actions>" runs the batch of the actions (names joined by ",") over the
-// folder; "undo" starts the window and, when it offers one-click undo, takes it. Exit status 0
-// when the step was done, 3 when no undo was offered.
+// folder, "run-undo" then undoes it in the same window; "undo" starts the window and, when it
+// offers one-click undo, takes it. Exit status 0 when the step was done, 3 when no undo was
+// offered, 4 when pages were left to undo.
 int child(const QString &mode, const QString &folder, const QStringList &actions)
 {
     std::unique_ptr<UiHelper::TestPrompter> prompter;
@@ -86,6 +87,16 @@ int child(const QString &mode, const QString &folder, const QStringList &actions
     say("ready");
     window->ui->btn_batch_process->click();
     say("finished");
+    // "run-undo": the window the batch ran in undoes it at once.
+    if (mode == QLatin1String("run-undo")) {
+        if (!window->ui->btn_batch_process_undo->isEnabled())
+            return 3;
+        prompter->answerQuestion(QMessageBox::Ok);
+        say("undoing");
+        window->ui->btn_batch_process_undo->click();
+        say("undone");
+        return window->batchBackup.isEmpty() ? 0 : 4;
+    }
     return 0;
 }
 
@@ -119,6 +130,8 @@ class TestBatchCrash : public QObject
     QString freshFolder(const QString &name)
     {
         const QString dir = m_data.filePath(name);
+        // A folder of an earlier test function's pages starts afresh too.
+        QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         for (const QString &page : m_names)
             QFile::copy(m_data.filePath("originals/" + page), dir + '/' + page);
@@ -233,6 +246,61 @@ class TestBatchCrash : public QObject
     }
 
 private slots:
+#ifndef BATCH_STAMP_PASSES
+    // One-click undo killed while it puts the pages back: every page is whole, the next start of
+    // the window offers the undo again (the copies are not dropped with the first folder it opens),
+    // and that undo brings every page back byte for byte, naming none as not restored.
+    void killedUndoIsTakenUpByTheNextStart()
+    {
+        prepare({QStringLiteral("向左旋转"), QStringLiteral("内容加深")}, 12, 800);
+        if (QTest::currentTestFailed())
+            return;
+        // The kills fall within the time the undo takes.
+        qint64 undoMs = 0;
+        {
+            const QString dir = freshFolder("undone");
+            auto process = start({"run-undo", dir, m_actions.join(',')});
+            QVERIFY(waitForLine(*process, "undoing"));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(waitForLine(*process, "undone"));
+            undoMs = clock.elapsed();
+            QVERIFY(process->waitForFinished(120000));
+            QCOMPARE(process->exitCode(), 0);
+            QCOMPARE(digests(dir), m_before);
+        }
+        QRandomGenerator moments(killSeed(QStringLiteral("undo over %1 ms").arg(undoMs)));
+        for (int round = 0; round < 10; ++round) {
+            const QString dir = freshFolder(QStringLiteral("undo-killed-%1").arg(round));
+            auto process = start({"run-undo", dir, m_actions.join(',')});
+            QVERIFY(waitForLine(*process, "undoing"));
+            const int moment = int(moments.bounded(quint32(qMax<qint64>(undoMs, 1))));
+            QTest::qWait(moment);
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                QVERIFY(process->waitForFinished(30000));
+            }
+            int back = 0;
+            for (const QString &name : m_names) {
+                const bool old = digestOf(dir + '/' + name) == m_before.value(name);
+                QVERIFY2(old || isNew(dir, name), qPrintable(QStringLiteral("round %1 (%2 ms): %3 is neither old nor new")
+                                                                 .arg(round).arg(moment).arg(name)));
+                back += old ? 1 : 0;
+            }
+            qInfo() << "round" << round << "killed at" << moment << "ms," << back << "pages back";
+            const int undo = runChild({"undo"});
+            if (back < m_names.size())
+                QVERIFY2(undo == 0, qPrintable(QStringLiteral("round %1 (%2 ms, %3 pages back): the next start "
+                                                              "answered %4")
+                                                   .arg(round).arg(moment).arg(back).arg(undo)));
+            QVERIFY2(digests(dir) == m_before, qPrintable(QStringLiteral("round %1 (%2 ms)").arg(round).arg(moment)));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), m_names);
+            QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QDir(backupFolder()).removeRecursively();
+        }
+    }
+#endif
+
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_data.isValid());

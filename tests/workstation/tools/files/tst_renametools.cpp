@@ -19,8 +19,31 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace FileToolsTest;
+
+namespace {
+
+// Fills the disk of path with one file, then gives back pages pages of its room.
+void fillLeaving(const QString &path, int pages)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'f');
+    off_t size = 0;
+    while (::write(fd, block.constData(), size_t(block.size())) == block.size())
+        size += block.size();
+    QVERIFY(size > 0);
+    QCOMPARE(::ftruncate(fd, qMax<off_t>(0, size - off_t(pages) * 4096)), 0);
+    ::close(fd);
+}
+
+} // namespace
 
 class TestRenameTools : public QObject
 {
@@ -322,6 +345,62 @@ private slots:
             QCOMPARE(entries(dir.path()), QStringList{"12.jpg"});
         }
         QCOMPARE(entries(dir.filePath("sub")), QStringList{"7.jpg"});
+    }
+
+    // On a disk with little or no room left the tool renames each folder whole or not at all, names
+    // every folder it left as it was, and leaves no record or temporary file of its own behind.
+    void aFullDiskRenamesWholeFoldersOrNoneAndSaysWhich_data()
+    {
+        QTest::addColumn<int>("roomPages");
+        for (int pages : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16})
+            QTest::newRow(qPrintable(QStringLiteral("%1 pages free").arg(pages))) << pages;
+    }
+    void aFullDiskRenamesWholeFoldersOrNoneAndSaysWhich()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a disk of its own needs root (mount)");
+        QFETCH(int, roomPages);
+        QTemporaryDir dir;
+        const QString mount = dir.filePath("fs");
+        QVERIFY(QDir().mkpath(mount));
+        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mount}), 0);
+        const auto unmount = qScopeGuard([&mount] { QProcess::execute("umount", {mount}); });
+        const QString root = mount + "/box";
+        const QStringList names = {"A/a1.jpg", "A/a2.jpg", "A/a3.jpg", "B/b1.jpg", "B/b2.jpg", "r1.jpg", "r2.jpg"};
+        const QMap<QString, QByteArray> digests = makeFiles(root, names);
+        fillLeaving(mount + "/filler", roomPages);
+
+        choose(root);
+        child<QCheckBox>("checkBox_subfolder")->setChecked(true);
+        child<QComboBox>("combox_prefix")->setEditText("x");
+        run("btn_add_prefix");
+        expectDone();
+        QStringList told;
+        for (const UiHelper::PromptRecord &box : m_prompter->prompts())
+            told << box.text;
+        int files = 0;
+        for (const QString &folder : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral(".")}) {
+            const QString path = QDir::cleanPath(root + '/' + folder);
+            const QStringList now = entries(path);
+            QCOMPARE(entries(path, QDir::Files | QDir::Hidden | QDir::System), now);
+            int renamed = 0;
+            for (const QString &name : now) {
+                const bool isNew = name.startsWith("x-");
+                renamed += isNew ? 1 : 0;
+                const QString was = (folder == "." ? QString() : folder + '/') + name.mid(isNew ? 2 : 0);
+                QVERIFY2(digests.contains(was), qPrintable(path + '/' + name));
+                QCOMPARE(digestOf(path + '/' + name), digests.value(was));
+            }
+            files += now.size();
+            QVERIFY2(renamed == 0 || renamed == now.size(), qPrintable(now.join(' ')));
+            // Named itself, or the whole run is said to have renamed nothing.
+            const QStringList lines = told.join('\n').split('\n');
+            const bool named = lines.contains(QStringLiteral("重命名记录无法写入，未重命名：") + path)
+                || lines.contains(QStringLiteral("重命名记录无法写入，未重命名：") + root);
+            if (renamed == 0)
+                QVERIFY2(named, qPrintable(path + " left without a word: " + told.join('\n')));
+        }
+        QCOMPARE(files, names.size());
     }
 
     void linksLeavingTheTreeOrLoopingAreSkipped()
