@@ -1,5 +1,9 @@
 #include "pdfpagereader.h"
 
+#include "pagepixels.h"
+
+#include <QDebug>
+
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -79,7 +83,13 @@ QImage PdfPageReader::pageImage(int page, double scale)
     if (!isPageValid(page) || !(scale > 0.0))
         return QImage();
     const QSizeF points = m_document->pageSize(page);
-    const QSize pixels(qRound(points.width() * scale), qRound(points.height() * scale));
+    const double across = points.width() * scale;
+    const double down = points.height() * scale;
+    if (across >= 0.5 && down >= 0.5 && !(across * down <= double(maxPagePixels))) {
+        qWarning() << "PDF page beyond the page limit not rendered:" << m_path << page + 1 << across << down;
+        return QImage();
+    }
+    const QSize pixels(qRound(across), qRound(down));
     if (pixels.isEmpty())
         return QImage();
     const QImage rendered = m_document->render(page, pixels);

@@ -45,8 +45,9 @@ public:
 
     // The whole page rendered at scale x 72 pixels per inch, drawn on white (PDF pages
     // paint nothing where they are blank), as Format_RGB32 with that resolution recorded
-    // in the image. Null for an invalid page, a scale that is not positive, or a failed
-    // render.
+    // in the image. Null for an invalid page, a scale that is not positive, a page that would
+    // have more pixels than an archive page has (vorn::maxPagePixels: a file of a few hundred
+    // bytes can claim a page of 200 inches), or a failed render.
     QImage pageImage(int page, double scale);
     // The page's plain text; empty for a page without a text layer or an invalid page.
     QString pageText(int page);

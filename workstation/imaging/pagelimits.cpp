@@ -4,9 +4,7 @@ namespace PageLimits {
 
 bool withinLimit(qint64 width, qint64 height)
 {
-    if (width <= 0 || height <= 0)
-        return true;
-    return width <= maxPixels / height;
+    return vorn::withinPagePixels(width, height);
 }
 
 bool withinLimit(const QSize &size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pagepixels.h"
+
 #include <QSize>
 #include <QString>
 
@@ -10,7 +12,7 @@
 // times that) or more pages than any volume has.
 namespace PageLimits {
 
-constexpr qint64 maxPixels = 300LL * 1000 * 1000;
+constexpr qint64 maxPixels = vorn::maxPagePixels;
 // Pages of one file: far more than any volume has, far fewer than a file of tiny pages can claim.
 constexpr int maxPages = 10000;
 

@@ -132,23 +132,42 @@ QByteArray sharedPictureJpeg(const QImage &picture)
     return jpeg ? *jpeg : QByteArray();
 }
 
-QImage sharedPictureFile(const QString &path)
+QByteArray pictureFileBytes(const QString &path, bool *opened)
 {
+    if (opened)
+        *opened = false;
     if (path.isEmpty())
-        return QImage();
+        return QByteArray();
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            return QByteArray();
+        if (opened)
+            *opened = true;
+        return resource.readAll();
+    }
     // Opened without waiting for a writer (a named pipe named by a row would stop the render for
     // ever), and read only when it is a file of bytes.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat standing {};
     if (fd < 0)
-        return QImage();
+        return QByteArray();
+    struct stat standing {};
     QFile file;
     if (::fstat(fd, &standing) != 0 || !S_ISREG(standing.st_mode)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return QImage();
+        return QByteArray();
     }
-    return sharedPicture(file.readAll(), QFileInfo(path).suffix().toLower().toLatin1());
+    if (opened)
+        *opened = true;
+    return file.readAll();
+}
+
+QImage sharedPictureFile(const QString &path)
+{
+    bool opened = false;
+    const QByteArray bytes = pictureFileBytes(path, &opened);
+    return opened ? sharedPicture(bytes, QFileInfo(path).suffix().toLower().toLatin1()) : QImage();
 }
 
 } // namespace Tabulon

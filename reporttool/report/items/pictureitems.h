@@ -35,6 +35,10 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArr
 // The picture in a file, as QImage(path) reads it (its suffix the format hint), shared as above;
 // null when there is no such file.
 QImage sharedPictureFile(const QString &path);
+// The whole content of a picture's file or of a resource (":/..."); opened set to whether it
+// opened. Only a file of bytes is read: anything else (a named pipe, which is never waited on, a
+// folder, a device) does not open.
+QByteArray pictureFileBytes(const QString &path, bool *opened = nullptr);
 // The JPEG file a picture shared above was decoded from, while it is among those decoded last:
 // empty for any other picture. A PDF file can hold these bytes as they are.
 QByteArray sharedPictureJpeg(const QImage &picture);

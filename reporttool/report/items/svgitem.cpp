@@ -21,15 +21,6 @@ const bool svgItemRegistered = DesignElementsFactory::instance().registerCreator
         return new SVGItem(owner, parent);
     });
 
-// The whole content of a file or resource; null when it does not open.
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
 } // namespace
 
 SVGItem::SVGItem(QObject *owner, QGraphicsItem *parent)
@@ -57,11 +48,11 @@ void SVGItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, in
             takeBytes(source->data(m_field).toByteArray());
     } else if (!m_resourcePath.isEmpty()) {
         m_resourcePath = expandPicturePath(this, m_resourcePath, pass, dataManager);
-        takeBytes(readWhole(m_resourcePath));
+        takeBytes(pictureFileBytes(m_resourcePath));
     } else if (!m_variable.isEmpty()) {
         const QVariant value = dataManager->variable(m_variable);
         if (value.userType() == QMetaType::QString)
-            takeBytes(readWhole(value.toString()));
+            takeBytes(pictureFileBytes(value.toString()));
         else if (value.userType() == QMetaType::QByteArray)
             takeBytes(value.toByteArray());
     }
@@ -94,9 +85,10 @@ void SVGItem::setResourcePath(const QString &path)
         return;
     const QString old = m_resourcePath;
     m_resourcePath = path;
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-        takeBytes(file.readAll());
+    bool opened = false;
+    const QByteArray bytes = pictureFileBytes(path, &opened);
+    if (opened)
+        takeBytes(bytes);
     update();
     notifyPropertyChanged(QStringLiteral("resourcePath"), old, path);
 }

@@ -106,9 +106,10 @@ void ImageItemEditor::updateView()
 void ImageItemEditor::on_tbLoadImage_clicked()
 {
     const QString fileName = Dialogs::getOpenFileName(this, tr("Select image file"), QString(), m_item->fileFilter());
-    QFile file(fileName);
-    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
-        m_image = file.readAll();
+    bool opened = false;
+    const QByteArray bytes = pictureFileBytes(fileName, &opened);
+    if (opened)
+        m_image = bytes;
     updateView();
 }
 

@@ -106,9 +106,10 @@ void SvgEditor::slotButtonClicked()
 {
     const QString path = Dialogs::getOpenFileName(this, tr("Select image file"), QString(),
                                                   QStringLiteral("SVG (*.svg)"));
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-        m_image = file.readAll();
+    bool opened = false;
+    const QByteArray bytes = pictureFileBytes(path, &opened);
+    if (opened)
+        m_image = bytes;
     emit editingFinished();
 }
 

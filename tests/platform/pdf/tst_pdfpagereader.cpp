@@ -1,6 +1,7 @@
 // Reads PDF files made by Debian tools and by Qt's own PDF writer back through the reader.
 #include "pdfpagereader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +25,8 @@ private slots:
     void refusesWhatCannotBeRead_data();
     void refusesWhatCannotBeRead();
     void rejectsInvalidPagesAndScales();
+    void pagesClaimingHugeSizesAreNotRendered_data();
+    void pagesClaimingHugeSizesAreNotRendered();
     void readsPageTexts();
     void opensProtectedFileOnlyWithItsPassword();
     void openReplacesTheDocument();
@@ -153,6 +156,91 @@ void PdfPageReaderTest::rejectsInvalidPagesAndScales()
     QVERIFY(reader.pageImage(0, 0.0).isNull());
     QVERIFY(reader.pageImage(0, -2.0).isNull());
     QVERIFY(!reader.pageSize(3).isValid());
+}
+
+namespace {
+
+// A PDF of one page of the size in points, a blue square on it: a few hundred bytes.
+QByteArray onePage(int width, int height)
+{
+    const QByteArray content("0 0 1 rg 10 10 100 100 re f");
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") + QByteArray::number(width) + ' '
+            + QByteArray::number(height) + "] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    QByteArray pdf("%PDF-1.4\n");
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The most memory the process has held since the count was reset (VmHWM), in bytes.
+qint64 peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
+
+void PdfPageReaderTest::pagesClaimingHugeSizesAreNotRendered_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("rendered");
+    // 60000 x 60000 pixels: the largest page a PDF may have.
+    QTest::newRow("200 inches at 300 dpi") << 14400 << 300 << false;
+    // 20833 x 20833 pixels (434 megapixels).
+    QTest::newRow("70 inches at 300 dpi") << 5000 << 300 << false;
+    // A square as wide as an A3 page is long, at 300 dpi: 25 megapixels, an archive page.
+    QTest::newRow("A3 length at 300 dpi") << 1190 << 300 << true;
+}
+
+// A PDF page is rendered only within the page limit (a page of a few hundred bytes may claim any
+// size): beyond it nothing is rendered, at once and without taking the memory the page claims.
+void PdfPageReaderTest::pagesClaimingHugeSizesAreNotRendered()
+{
+    QFETCH(int, points);
+    QFETCH(int, dpi);
+    QFETCH(bool, rendered);
+    const QString file = path(QStringLiteral("claim%1.pdf").arg(points));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(onePage(points, points));
+    out.close();
+    PdfPageReader reader(file);
+    QVERIFY(reader.isValid());
+    QVERIFY(resetPeakResident());
+    QElapsedTimer took;
+    took.start();
+    const QImage page = reader.pageImage(0, dpi / PdfPageReader::pointsPerInch);
+    QCOMPARE(!page.isNull(), rendered);
+    if (rendered)
+        QCOMPARE(page.size(), QSize(qRound(points * dpi / 72.0), qRound(points * dpi / 72.0)));
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(peakResident() < qint64(1) << 30, qPrintable(QStringLiteral("%1 MB").arg(peakResident() >> 20)));
 }
 
 void PdfPageReaderTest::readsPageTexts()

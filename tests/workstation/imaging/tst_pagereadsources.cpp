@@ -50,6 +50,8 @@ const QHash<QString, QString> &allowed()
         {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.
         {QStringLiteral("workstation/mainwindow/mainwindow.cpp"), QStringLiteral("QPixmap|QIcon")},
+        // The splash picture among the resources, a member made of its path.
+        {QStringLiteral("workstation/app/loading.cpp"), QStringLiteral("member")},
         // The waiting dialog's turning picture among the resources.
         {QStringLiteral("workstation/app/waitingdlg.cpp"), QStringLiteral("QMovie")},
         // The report library's one reader of pictures (reports take any picture format Qt reads;
@@ -90,12 +92,17 @@ struct Way
     QString pattern;
 };
 
+// A name for the path argument: a path, file, name or URL, a member or call of one, or a chain
+// of calls that leads to one (urls.first().toLocalFile(), dir.filePath(name), ui->path->text()).
+QString onAPath()
+{
+    return QStringLiteral(
+        "\\(\\s*([\\w.:>-]|\\([^()]*\\))*?([Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl)\\w*(\\([^()]*\\)|[\\w.:>-]|\\[[^\\]]*\\])*\\s*[,)+]");
+}
+
 const QList<Way> &ways()
 {
-    // A name for the path argument: a path, file, name or URL, a member or call of one, or a chain
-    // of calls that leads to one (urls.first().toLocalFile(), dir.filePath(name), ui->path->text()).
-    const QString onAPath = QStringLiteral(
-        "\\(\\s*([\\w.:>-]|\\([^()]*\\))*?([Pp]ath|[Ff]ile|[Nn]ame|[Uu]rl)\\w*(\\([^()]*\\)|[\\w.:>-]|\\[[^\\]]*\\])*\\s*[,)+]");
+    const QString onAPath = ::onAPath();
     static const QList<Way> all{
         {"OpenCV's readers", "cv::imread", "\\bcv::(imread|imreadmulti|imcount)\\s*\\("},
         {"OpenCV's decoder", "cv::imdecode", "\\bcv::imdecode\\s*\\("},
@@ -130,6 +137,39 @@ struct Finding
     QString what;
 };
 
+// The members a header declares of a picture type (QImage, QPixmap, QIcon, QMovie).
+QStringList pictureMembers(const QString &header)
+{
+    static const QRegularExpression member(
+        QStringLiteral("\\b(QImage|QPixmap|QIcon|QMovie)\\s+(\\w+)\\s*(;|\\{)"));
+    QStringList names;
+    for (QRegularExpressionMatchIterator m = member.globalMatch(header); m.hasNext();)
+        names << m.next().captured(2);
+    return names;
+}
+
+// Where the code makes one of the members of a file: name(path) in an initialiser list.
+QStringList membersMadeOfAFile(const QString &code, const QStringList &members)
+{
+    QStringList found;
+    for (const QString &name : members) {
+        const QRegularExpression made(QStringLiteral("[:,]\\s*") + QRegularExpression::escape(name) + QStringLiteral("\\s*")
+                                      + onAPath());
+        for (QRegularExpressionMatchIterator m = made.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            found << QStringLiteral("%1: %2").arg(code.left(match.capturedStart()).count(QLatin1Char('\n')) + 1).arg(match.captured());
+        }
+    }
+    return found;
+}
+
+const QStringList &searchedTops()
+{
+    static const QStringList tops{QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform"),
+                                  QStringLiteral("reporttool")};
+    return tops;
+}
+
 } // namespace
 
 class TestPageReadSources : public QObject
@@ -153,8 +193,7 @@ private slots:
         const QString root = sourceRoot();
         QList<Finding> found;
         int files = 0;
-        for (const QString &top : {QStringLiteral("workstation"), QStringLiteral("scanserver"), QStringLiteral("platform"),
-                                   QStringLiteral("reporttool")}) {
+        for (const QString &top : searchedTops()) {
             QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
@@ -177,6 +216,40 @@ private slots:
         for (const Finding &f : qAsConst(found))
             lines << QStringLiteral("%1:%2: %3").arg(f.file).arg(f.line).arg(f.what);
         QVERIFY2(found.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // A picture member made of a path in a constructor's initialiser list reads the file as surely
+    // as a call does.
+    void noPictureMemberIsMadeOfAFile()
+    {
+        const QString root = sourceRoot();
+        QStringList found;
+        for (const QString &top : searchedTops()) {
+            QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString file = path.mid(root.size() + 1);
+                if (inTheReader(file) || allowed().value(file).split(QLatin1Char('|')).contains(QStringLiteral("member")))
+                    continue;
+                QFile header(path.left(path.size() - 4) + QStringLiteral(".h"));
+                QFile source(path);
+                if (!header.open(QIODevice::ReadOnly))
+                    continue;
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                const QStringList members = pictureMembers(codeOf(QString::fromUtf8(header.readAll())));
+                for (const QString &where : membersMadeOfAFile(codeOf(QString::fromUtf8(source.readAll())), members))
+                    found << file + QLatin1Char(':') + where;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void theMemberSearchFindsAPictureMadeOfAFile()
+    {
+        const QStringList members = pictureMembers(QStringLiteral("class Splash {\n    QPixmap m_picture;\n    QString m_path;\n};"));
+        QCOMPARE(members, QStringList{QStringLiteral("m_picture")});
+        QCOMPARE(membersMadeOfAFile(QStringLiteral("Splash::Splash(const QString &imagePath)\n    : m_picture(imagePath)\n{}"), members).size(), 1);
+        QVERIFY(membersMadeOfAFile(QStringLiteral("Splash::Splash(const QSize &size)\n    : m_picture(size)\n{}"), members).isEmpty());
     }
 
     // The search finds what it is to find: each way of reading a page, written as the programs

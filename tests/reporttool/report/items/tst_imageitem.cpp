@@ -7,6 +7,7 @@
 #include "itempainting.h"
 #include "pictureitems.h"
 #include "scriptenginemanager.h"
+#include "svgitem.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -581,8 +582,8 @@ void ImageItemTest::picturesOfNoFileAreEmpty_data()
     QTest::newRow("device") << "device";
 }
 
-// A row may name anything as its picture: what is no file of bytes gives no picture, at once (a
-// named pipe is never waited on).
+// A row may name anything as its picture, an image's or an SVG item's: what is no file of bytes
+// gives no picture, at once (a named pipe is never waited on).
 void ImageItemTest::picturesOfNoFileAreEmpty()
 {
     QFETCH(QString, kind);
@@ -619,10 +620,13 @@ void ImageItemTest::picturesOfNoFileAreEmpty()
         }
     });
     const QImage picture = Tabulon::sharedPictureFile(path);
+    Tabulon::SVGItem svg;
+    svg.setResourcePath(path);
     done = true;
     releaser.join();
     QCOMPARE(int(released), 0);
     QVERIFY(picture.isNull());
+    QVERIFY(svg.image().isEmpty());
 }
 
 void ImageItemTest::paintedSizeIsTheScaledPicture_data()
