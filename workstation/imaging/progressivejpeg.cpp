@@ -678,18 +678,22 @@ struct EightLanes
     }
 
     // The scan-order mask of the AC coefficients set (bit 0, the DC coefficient, clear), and in
-    // beyond whether any is beyond 8-bit samples.
+    // beyond whether any is beyond 8-bit samples. The DC coefficient is not looked at.
     __attribute__((target("avx2"))) static uint64_t set(const int16_t *block, bool &beyond)
     {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i largest = _mm256_set1_epi16(int16_t((1 << AcCategories) - 1));
+        // The largest AC value, and at the DC coefficient's place one no value is beyond.
+        constexpr int16_t ac = (1 << AcCategories) - 1;
+        const __m256i largestAc = _mm256_set1_epi16(ac);
+        const __m256i largest = _mm256_setr_epi16(std::numeric_limits<int16_t>::max(), ac, ac, ac, ac, ac, ac, ac, ac, ac,
+                                                  ac, ac, ac, ac, ac, ac);
         uint64_t zeros = 0;
         __m256i over = zero;
         for (int half = 0; half < 2; ++half) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half + 16));
-            over = _mm256_or_si256(over, _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_abs_epi16(a), largest),
-                                                         _mm256_cmpgt_epi16(_mm256_abs_epi16(b), largest)));
+            over = _mm256_or_si256(over, _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_abs_epi16(a), half ? largestAc : largest),
+                                                         _mm256_cmpgt_epi16(_mm256_abs_epi16(b), largestAc)));
             // Packing interleaves the two vectors' halves; the quarters put back in order.
             const __m256i packed = _mm256_permute4x64_epi64(
                 _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
