@@ -19,6 +19,10 @@
 
 #include <jpeglib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace JpegRecoder {
 
 namespace {
@@ -699,7 +703,7 @@ class BilevelBlocks
 {
 public:
     BilevelBlocks(const QImage &page, const std::vector<JSAMPLE> &levels, const std::array<uint16_t, 64> &quantisation)
-        : m_page(page), m_levels(levels), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
+        : m_page(page), widthInBlocks((page.width() + 7) / 8), heightInBlocks((page.height() + 7) / 8),
           m_row(size_t(widthInBlocks) * 64), m_dc(size_t(widthInBlocks)), m_flat(size_t(widthInBlocks + 63) / 64)
     {
         const double pi = std::acos(-1.0);
@@ -717,22 +721,30 @@ public:
             m_tables.reciprocal[k] = 1.0f / float(quantisation[size_t(ProgressiveJpeg::ZigZag[k])]);
         }
         for (int byte = 0; byte < 256; ++byte) {
-            for (int v = 0; v < 8; ++v) {
-                float sum = 0;
-                for (int j = 0; j < 8; ++j)
-                    sum += ((byte >> j) & 1) ? basis[v][j] : 0.0f;
-                m_tables.across[byte][v] = sum;
-            }
-            // Mono rows hold their first pixel in the high bit; patterns here in the low one.
+            // Mono rows hold their first pixel in the high bit, MonoLSB ones in the low one.
             int reversed = 0;
             for (int j = 0; j < 8; ++j)
                 reversed |= ((byte >> j) & 1) << (7 - j);
             m_reversed[byte] = uint8_t(page.format() == QImage::Format_Mono ? reversed : byte);
         }
+        // Looked up by a row's byte as the page holds it.
+        for (int byte = 0; byte < 256; ++byte) {
+            const int firstLow = m_reversed[byte];
+            for (int v = 0; v < 8; ++v) {
+                float sum = 0;
+                for (int j = 0; j < 8; ++j)
+                    sum += ((firstLow >> j) & 1) ? basis[v][j] : 0.0f;
+                m_tables.across[byte][v] = sum;
+            }
+        }
         const int tail = page.width() % 8;
         m_tailMask = tail ? uint8_t((1u << tail) - 1) : uint8_t(0xFF);
         for (int bit = 0; bit < 2; ++bit)
             m_flatDc[bit] = rounded(8.0f * (float(levels[size_t(bit)]) - 128.0f) * m_tables.reciprocal[0]);
+        // Measured from the level most rows are made of: of the bits clear (0), or of those set.
+        for (int flip = 0; flip < 2; ++flip)
+            m_from[flip] = BitTransform::Levels{float(levels[size_t(flip)]),
+                                                float(levels[size_t(1 - flip)]) - float(levels[size_t(flip)])};
     }
 
     // The row's blocks, in a buffer used again for every row, each in scan order, their DC
@@ -740,7 +752,6 @@ public:
     // coefficients are left as they were, never read.
     const int16_t *row(int by)
     {
-        uint8_t pattern[8];
         const uchar *lines[8];
         for (int i = 0; i < 8; ++i)
             lines[i] = m_page.constScanLine(std::min(by * 8 + i, m_page.height() - 1));
@@ -763,25 +774,43 @@ public:
                 m_flat[size_t(bx / 64)] |= uint64_t(flatBits(single)) << (bx % 64);
             // Eight flat blocks, as blank paper is, in a stretch without a test each.
             if (single == 0x8080808080808080u) {
+#ifdef __SSE2__
+                // Each byte 0 or 0xFF, made a lane of 16 bits of the same.
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lines[0] + bx));
+                const __m128i set = _mm_unpacklo_epi8(bytes, bytes);
+                const __m128i dc = _mm_or_si128(_mm_and_si128(set, _mm_set1_epi16(m_flatDc[1])),
+                                                _mm_andnot_si128(set, _mm_set1_epi16(m_flatDc[0])));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(m_dc.data() + bx), dc);
+#else
                 for (int j = 0; j < 8; ++j)
                     m_dc[size_t(bx + j)] = m_flatDc[lines[0][bx + j] ? 1 : 0];
+#endif
                 continue;
             }
             for (int j = 0; j < 8 && bx + j < widthInBlocks; ++j) {
-                int16_t *coefficients = m_row.data() + size_t(bx + j) * 64;
+                const int b = bx + j;
                 if ((single >> (8 * j)) & 0x80) {
-                    m_dc[size_t(bx + j)] = m_flatDc[m_reversed[lines[0][bx + j]] ? 1 : 0];
+                    m_dc[size_t(b)] = m_flatDc[lines[0][b] ? 1 : 0];
                     continue;
                 }
-                for (int i = 0; i < 8; ++i)
-                    pattern[i] = patternAt(lines[i], bx + j);
-                if (flatBlock(pattern)) {
-                    m_dc[size_t(bx + j)] = m_flatDc[pattern[0] ? 1 : 0];
-                    m_flat[size_t((bx + j) / 64)] |= uint64_t(1) << ((bx + j) % 64);
+                // Row i's byte as the page holds it in byte i. A block of whole bytes not found of
+                // a single level above is not; the last, padded, is looked at here.
+                uint8_t pattern[8];
+                if (b < whole) {
+                    for (int i = 0; i < 8; ++i)
+                        pattern[i] = lines[i][b];
                 } else {
-                    block(pattern, coefficients);
-                    m_dc[size_t(bx + j)] = coefficients[0];
+                    for (int i = 0; i < 8; ++i)
+                        pattern[i] = m_reversed[patternAt(lines[i], b)];
+                    if (flatBlock(pattern)) {
+                        m_dc[size_t(b)] = m_flatDc[pattern[0] ? 1 : 0];
+                        m_flat[size_t(b / 64)] |= uint64_t(1) << (b % 64);
+                        continue;
+                    }
                 }
+                int16_t *coefficients = m_row.data() + size_t(b) * 64;
+                block(pattern, coefficients);
+                m_dc[size_t(b)] = coefficients[0];
             }
         }
         return m_row.data();
@@ -861,16 +890,17 @@ private:
     // alone add nothing and are passed over.
     void block(const uint8_t *pattern, int16_t *coefficients) const
     {
-        int ones = 0;
-        for (int i = 0; i < 8; ++i)
-            ones += pattern[i] == 0xFF;
-        const uint8_t flip = ones > 4 ? 0xFF : 0;
-        const BitTransform::Levels levels{float(m_levels[flip ? 1 : 0]), float(m_levels[flip ? 0 : 1]) - float(m_levels[flip ? 1 : 0])};
-        m_transform(pattern, flip, levels, m_tables, coefficients);
+        uint64_t rows = 0;
+        std::memcpy(&rows, pattern, sizeof rows);
+        // The rows all ones: the high bit of each byte of their complement that is zero, exactly.
+        const uint64_t clear = ~rows;
+        const uint64_t nonZero = (((clear & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | clear) & 0x8080808080808080u;
+        const uint64_t ones = (~nonZero & 0x8080808080808080u) >> 7;
+        const int flip = (ones * 0x0101010101010101u) >> 56 > 4 ? 1 : 0;
+        m_transform(pattern, uint8_t(flip ? 0xFF : 0), m_from[flip], m_tables, coefficients);
     }
 
     const QImage &m_page;
-    const std::vector<JSAMPLE> &m_levels;
     std::vector<int16_t> m_row;
     std::vector<int16_t> m_dc;
     std::vector<uint64_t> m_flat;
@@ -879,6 +909,7 @@ private:
     uint8_t m_reversed[256];
     uint8_t m_tailMask = 0xFF;
     int16_t m_flatDc[2] = {};
+    BitTransform::Levels m_from[2] = {};
 };
 
 // A one-bit page written from its bits' coefficients, quantised as libjpeg would at the quality.

@@ -383,27 +383,28 @@ bool pngDecode(const QByteArray &bytes, RowTarget &target, QString &reason)
         if (paletted) {
             applyPalette(decoded, facts.width, palette, facts.format, line);
         } else {
-            if (decoded != line)
-                std::memcpy(line, decoded, stride);
-            if (packedBilevel) {
-                // Eight bytes at a time (the masks are whole bytes); a palette with white at
-                // index 1 leaves the bits as they are.
-                const uint64_t set = ones * 0x0101010101010101ull;
-                const uint64_t cleared = zeros * 0x0101010101010101ull;
-                const size_t size = stride;
-                if (ones != 0xFF || zeros != 0x00) {
-                    size_t i = 0;
-                    for (; i + 8 <= size; i += 8) {
-                        uint64_t bits;
-                        std::memcpy(&bits, line + i, 8);
-                        bits = (bits & set) | (~bits & cleared);
-                        std::memcpy(line + i, &bits, 8);
-                    }
-                    for (; i < size; ++i)
-                        line[i] = uchar((line[i] & set) | (~line[i] & cleared));
+            // A palette with white at index 1 leaves the bits of a packed bilevel page as they are;
+            // any other has them turned as they are copied, sixteen bytes at a time (the masks are
+            // whole bytes).
+            const size_t size = stride;
+            if (packedBilevel && (ones != 0xFF || zeros != 0x00)) {
+                using Sixteen = uchar __attribute__((vector_size(16)));
+                const Sixteen set = Sixteen{} + ones;
+                const Sixteen cleared = Sixteen{} + zeros;
+                size_t i = 0;
+                for (; i + 16 <= size; i += 16) {
+                    Sixteen bits;
+                    std::memcpy(&bits, decoded + i, 16);
+                    bits = (bits & set) | (~bits & cleared);
+                    std::memcpy(line + i, &bits, 16);
                 }
-                line[size - 1] &= lastMask;
+                for (; i < size; ++i)
+                    line[i] = uchar((decoded[i] & ones) | (~decoded[i] & zeros));
+            } else if (decoded != line) {
+                std::memcpy(line, decoded, size);
             }
+            if (packedBilevel)
+                line[size - 1] &= lastMask;
         }
         return target.done(y);
     };

@@ -678,18 +678,22 @@ struct EightLanes
     }
 
     // The scan-order mask of the AC coefficients set (bit 0, the DC coefficient, clear), and in
-    // beyond whether any is beyond 8-bit samples.
+    // beyond whether any is beyond 8-bit samples. The DC coefficient is not looked at.
     __attribute__((target("avx2"))) static uint64_t set(const int16_t *block, bool &beyond)
     {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i largest = _mm256_set1_epi16(int16_t((1 << AcCategories) - 1));
+        // The largest AC value, and at the DC coefficient's place one no value is beyond.
+        constexpr int16_t ac = (1 << AcCategories) - 1;
+        const __m256i largestAc = _mm256_set1_epi16(ac);
+        const __m256i largest = _mm256_setr_epi16(std::numeric_limits<int16_t>::max(), ac, ac, ac, ac, ac, ac, ac, ac, ac,
+                                                  ac, ac, ac, ac, ac, ac);
         uint64_t zeros = 0;
         __m256i over = zero;
         for (int half = 0; half < 2; ++half) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half + 16));
-            over = _mm256_or_si256(over, _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_abs_epi16(a), largest),
-                                                         _mm256_cmpgt_epi16(_mm256_abs_epi16(b), largest)));
+            over = _mm256_or_si256(over, _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_abs_epi16(a), half ? largestAc : largest),
+                                                         _mm256_cmpgt_epi16(_mm256_abs_epi16(b), largestAc)));
             // Packing interleaves the two vectors' halves; the quarters put back in order.
             const __m256i packed = _mm256_permute4x64_epi64(
                 _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
@@ -703,14 +707,18 @@ struct EightLanes
     // the last), written to out with room for 63 and 8 past them; their count.
     __attribute__((target("avx2,popcnt"))) static int tokens(const int16_t *block, uint64_t set, uint32_t *out)
     {
-        const uint8_t(&order)[256][8] = laneOrders().order;
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const LaneOrders &orders = laneOrders();
+        const uint8_t(&order)[256][8] = orders.order;
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i previousLane = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
         int count = 0;
-        int last = 0; // the place of the coefficient sent last, the DC's at first
+#pragma GCC unroll 8
         for (int group = 0; group < 8; ++group) {
             const unsigned mask = unsigned(set >> (8 * group)) & 0xFF;
+            // The place of the coefficient sent before the group's first: the last set before
+            // the group, or the DC coefficient's.
+            const uint64_t before = set & ((uint64_t(1) << (8 * group)) - 1);
+            const int last = 63 - __builtin_clzll(before | 1);
             const __m256i values =
                 _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * group)));
             // The category from the exponent of the magnitude as a float (exact up to 1023); lanes
@@ -725,16 +733,15 @@ struct EightLanes
                                                   _mm256_slli_epi32(valueBits, 13));
             const __m256i packing =
                 _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(order[mask])));
-            const __m256i places =
-                _mm256_permutevar8x32_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(8 * group)), packing);
-            const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(places, previousLane),
-                                                      _mm256_set1_epi32(last), 1);
-            const __m256i runs = _mm256_sub_epi32(_mm256_sub_epi32(places, before), one);
+            const __m256i places = _mm256_permutevar8x32_epi32(
+                _mm256_load_si256(reinterpret_cast<const __m256i *>(orders.places[group])), packing);
+            const __m256i previous = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(places, previousLane),
+                                                        _mm256_castsi128_si256(_mm_cvtsi32_si128(last)), 1);
+            const __m256i runs = _mm256_sub_epi32(_mm256_sub_epi32(places, previous), one);
             const __m256i packed =
                 _mm256_or_si256(_mm256_permutevar8x32_epi32(token, packing), _mm256_slli_epi32(runs, 4));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + count), packed);
             count += __builtin_popcount(mask);
-            last = mask ? 8 * group + 31 - __builtin_clz(mask) : last;
         }
         return count;
     }
@@ -753,7 +760,8 @@ struct EightLanes
     }
 
 private:
-    // For each mask of eight lanes, the lanes set in order, then zeros.
+    // For each mask of eight lanes, the lanes set in order, then zeros; and the place in the block
+    // of each lane of each group.
     struct LaneOrders
     {
         LaneOrders()
@@ -765,8 +773,11 @@ private:
                         order[mask][n++] = uint8_t(lane);
                 }
             }
+            for (int k = 0; k < 64; ++k)
+                places[k / 8][k % 8] = k;
         }
         uint8_t order[256][8] = {};
+        alignas(32) int32_t places[8][8] = {};
     };
 
     static const LaneOrders &laneOrders()
@@ -917,13 +928,16 @@ public:
     void countTokens(const uint32_t *made, int count)
     {
         uint32_t *const counts = tokens.countsOf(0).data();
+        uint32_t *const otherCounts = m_otherCounts.data();
         int i = 0;
-        for (; i + 1 < count; i += 2) {
+        for (; i + 3 < count; i += 4) {
             ++counts[made[i] & 0xFF];
-            ++m_otherCounts[made[i + 1] & 0xFF];
+            ++otherCounts[made[i + 1] & 0xFF];
+            ++counts[made[i + 2] & 0xFF];
+            ++otherCounts[made[i + 3] & 0xFF];
         }
-        if (i < count)
-            ++counts[made[i] & 0xFF];
+        for (; i < count; ++i)
+            ++(i % 2 ? otherCounts : counts)[made[i] & 0xFF];
     }
 
     // Blocks that end in zeros (most known to have no AC coefficient set), count of them in a row:

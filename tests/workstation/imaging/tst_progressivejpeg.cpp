@@ -102,6 +102,33 @@ QImage decoded(const QByteArray &jpeg)
     return page.isOpen() && page.read(0, pixels) ? pixels : QImage();
 }
 
+// A block of coefficients (natural order) of one kind of content picked at random: empty, a few
+// values, runs of zeros longer than sixteen, every place set, the last place alone, each value
+// up to largest.
+void blockOfAnyKind(std::mt19937 &random, int16_t *coefficients, int largest)
+{
+    std::fill(coefficients, coefficients + 64, int16_t(0));
+    coefficients[0] = int16_t(std::uniform_int_distribution<int>(-1023, 1023)(random));
+    const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+    const auto value = [&random](int most) {
+        const int v = std::uniform_int_distribution<int>(1, most)(random);
+        return int16_t(random() & 1 ? v : -v);
+    };
+    if (kind == 1) { // a few values, small ones most often
+        for (int i = 0; i < 3; ++i)
+            coefficients[std::uniform_int_distribution<int>(1, 63)(random)] = value(i == 0 ? largest : 7);
+    } else if (kind == 2) { // long runs of zeros between values
+        coefficients[1] = value(3);
+        coefficients[40] = value(3);
+        coefficients[63] = value(largest);
+    } else if (kind == 3) { // every place set
+        for (int i = 1; i < 64; ++i)
+            coefficients[i] = value(largest);
+    } else if (kind == 4) { // the last place alone
+        coefficients[63] = value(largest);
+    }
+}
+
 // A one-bit page: text-like strokes and dots in the given bit order and palette.
 QImage bilevelPage(int width, int height, QImage::Format format, bool inverted)
 {
@@ -396,28 +423,7 @@ private slots:
         }
 
         std::mt19937 random(17);
-        const auto block = [&random](int16_t *coefficients, int largest) {
-            std::fill(coefficients, coefficients + 64, int16_t(0));
-            coefficients[0] = int16_t(std::uniform_int_distribution<int>(-1023, 1023)(random));
-            const int kind = std::uniform_int_distribution<int>(0, 5)(random);
-            const auto value = [&random](int most) {
-                const int v = std::uniform_int_distribution<int>(1, most)(random);
-                return int16_t(random() & 1 ? v : -v);
-            };
-            if (kind == 1) { // a few values, small ones most often
-                for (int i = 0; i < 3; ++i)
-                    coefficients[std::uniform_int_distribution<int>(1, 63)(random)] = value(i == 0 ? largest : 7);
-            } else if (kind == 2) { // long runs of zeros between values
-                coefficients[1] = value(3);
-                coefficients[40] = value(3);
-                coefficients[63] = value(largest);
-            } else if (kind == 3) { // every place set
-                for (int i = 1; i < 64; ++i)
-                    coefficients[i] = value(largest);
-            } else if (kind == 4) { // the last place alone
-                coefficients[63] = value(largest);
-            }
-        };
+        const auto block = [&random](int16_t *coefficients, int largest) { blockOfAnyKind(random, coefficients, largest); };
         for (const int components : {1, 3}) {
             for (const int largest : {1023, 1024}) {
                 std::vector<ProgressiveJpeg::Component> frame(static_cast<size_t>(components));
@@ -450,6 +456,97 @@ private slots:
                     int w = 0, h = 0;
                     QVERIFY(JpegRecoder::decodesWhole(files.first, w, h));
                 }
+            }
+        }
+    }
+
+    // Rows given with their blocks in scan order, their DC coefficients apart and the blocks
+    // without AC coefficients marked, make the file the same blocks make row by row in natural
+    // order, with the widest vectors and without: blocks of every kind, dense ones whose runs of
+    // zeros before their last coefficient need a ZRL, stretches of one DC value as paper has, and
+    // a value past what 8-bit samples give, which fails the file every way.
+    void blocksInScanOrderMakeTheSameFiles_data()
+    {
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<bool>("dense");
+        QTest::newRow("every kind") << 1023 << false;
+        QTest::newRow("dense, some needing a ZRL") << 1023 << true;
+        QTest::newRow("a value too large") << 1024 << false;
+    }
+
+    void blocksInScanOrderMakeTheSameFiles()
+    {
+        QFETCH(int, largest);
+        QFETCH(bool, dense);
+        std::mt19937 random(29);
+        ProgressiveJpeg::Component grey;
+        grey.widthInBlocks = 75;
+        grey.heightInBlocks = 21;
+        grey.quantisation.fill(1);
+        const size_t blocks = size_t(grey.widthInBlocks) * size_t(grey.heightInBlocks);
+        std::vector<int16_t> natural(blocks * 64);
+        for (size_t b = 0; b < blocks; ++b) {
+            int16_t *coefficients = natural.data() + 64 * b;
+            blockOfAnyKind(random, coefficients, 1023);
+            if (dense) {
+                // Most places set, and now and then a gap of 16 to 20 zeros before the last.
+                for (int k = 1; k < 64; ++k)
+                    coefficients[ProgressiveJpeg::ZigZag[k]] = int16_t(random() % 5 ? int(random() % 61) - 30 : 0);
+                if (b % 3 == 0) {
+                    const int from = 1 + int(random() % 20);
+                    for (int k = from; k < from + 16 + int(random() % 5); ++k)
+                        coefficients[ProgressiveJpeg::ZigZag[k]] = 0;
+                    coefficients[63] = 7;
+                }
+            }
+            // Runs of blocks of one DC value, longer and shorter than sixteen, as paper gives.
+            if ((b / 37) % 2 == 0)
+                coefficients[0] = -500;
+        }
+        if (largest > 1023) {
+            // In a block of every place set, which needs no ZRL.
+            for (int k = 1; k < 64; ++k)
+                natural[64 * 301 + ProgressiveJpeg::ZigZag[k]] = int16_t(k == 9 ? largest : -1);
+        }
+        std::vector<int16_t> scanOrder(natural.size(), int16_t(12345)); // DC places not read
+        std::vector<int16_t> dc(blocks);
+        std::vector<uint64_t> acFree((size_t(grey.widthInBlocks) + 63) / 64 * size_t(grey.heightInBlocks), 0);
+        const size_t words = (size_t(grey.widthInBlocks) + 63) / 64;
+        for (size_t b = 0; b < blocks; ++b) {
+            bool any = false;
+            for (int k = 1; k < 64; ++k) {
+                scanOrder[64 * b + size_t(k)] = natural[64 * b + ProgressiveJpeg::ZigZag[k]];
+                any = any || natural[64 * b + size_t(k)] != 0;
+            }
+            dc[b] = natural[64 * b];
+            // Some blocks without AC coefficients are left unmarked, to be found so.
+            const size_t bx = b % size_t(grey.widthInBlocks);
+            if (!any && b % 2 == 0)
+                acFree[(b / size_t(grey.widthInBlocks)) * words + bx / 64] |= uint64_t(1) << (bx % 64);
+        }
+        const int width = 8 * grey.widthInBlocks - 3;
+        const int height = 8 * grey.heightInBlocks - 5;
+        const std::vector<ProgressiveJpeg::Component> frame{grey};
+        for (const bool wide : {false, true}) {
+            ProgressiveJpeg::allowWideVectors(wide);
+            const QByteArray inNaturalOrder = ProgressiveJpeg::write(width, height, frame, [&](size_t, int row) {
+                return natural.data() + size_t(row) * size_t(grey.widthInBlocks) * 64;
+            });
+            const QByteArray inScanOrder =
+                ProgressiveJpeg::write(width, height, frame, ProgressiveJpeg::BlockRows([&](size_t, int row) {
+                    ProgressiveJpeg::BlockRow given;
+                    given.coefficients = scanOrder.data() + size_t(row) * size_t(grey.widthInBlocks) * 64;
+                    given.acFree = acFree.data() + size_t(row) * words;
+                    given.inScanOrder = true;
+                    given.dc = dc.data() + size_t(row) * size_t(grey.widthInBlocks);
+                    return given;
+                }));
+            ProgressiveJpeg::allowWideVectors(true);
+            QCOMPARE(inNaturalOrder.isEmpty(), largest > 1023);
+            QVERIFY(inScanOrder == inNaturalOrder);
+            if (!inNaturalOrder.isEmpty()) {
+                int w = 0, h = 0;
+                QVERIFY(JpegRecoder::decodesWhole(inScanOrder, w, h));
             }
         }
     }
