@@ -6,6 +6,8 @@
 #include "imageitem.h"
 #include "itempainting.h"
 #include "pictureitems.h"
+#include "pipereleaser.h"
+#include "residentmemory.h"
 #include "scriptenginemanager.h"
 #include "svgitem.h"
 
@@ -604,30 +606,11 @@ void ImageItemTest::picturesOfNoFileAreEmpty()
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
     }
-    // A reader still waiting on the pipe after two seconds is let go (it then reads nothing), and
-    // counted.
-    std::atomic_bool done{false};
-    std::atomic_int released{0};
-    std::thread releaser([&] {
-        QElapsedTimer since;
-        since.start();
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (since.elapsed() < 2000)
-                continue;
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ++released;
-                ::close(fd);
-            }
-        }
-    });
+    PipeReleaser releaser(pipe);
     const QImage picture = Tabulon::sharedPictureFile(path);
     Tabulon::SVGItem svg;
     svg.setResourcePath(path);
-    done = true;
-    releaser.join();
-    QCOMPARE(int(released), 0);
+    QCOMPARE(releaser.stop(), 0);
     QVERIFY(picture.isNull());
     QVERIFY(svg.image().isEmpty());
 }
@@ -667,9 +650,7 @@ void ImageItemTest::picturesClaimingHugeSizesAreEmpty()
     file.write(claim);
     file.close();
 
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    QVERIFY(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
-    clear.close();
+    QVERIFY(TestTools::resetPeakResident());
     QElapsedTimer took;
     took.start();
     const QImage fromBytes = Tabulon::sharedPicture(claim);
@@ -677,13 +658,7 @@ void ImageItemTest::picturesClaimingHugeSizesAreEmpty()
     QCOMPARE(!fromBytes.isNull(), decoded);
     QCOMPARE(!fromFile.isNull(), decoded);
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QFile status(QStringLiteral("/proc/self/status"));
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    qint64 peak = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            peak = line.mid(6).trimmed().split(' ').first().toLongLong() << 10;
-    }
+    const qint64 peak = TestTools::peakResident();
     QVERIFY2(peak > 0 && peak < qint64(1) << 30, qPrintable(QStringLiteral("%1 MB").arg(peak >> 20)));
 }
 
