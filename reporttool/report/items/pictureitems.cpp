@@ -1,12 +1,14 @@
 #include "pictureitems.h"
 
 #include "pagedesignintf.h"
+#include "pagepixels.h"
 #include "scriptenginemanager.h"
 
 #include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -111,6 +113,14 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    // A picture of a few hundred bytes may claim any size in its header; one claiming more pixels
+    // than the largest page an archive has is not decoded (it would take gigabytes, again for
+    // every row it stands in).
+    const QSize claimed = reader.size();
+    if (!vorn::withinPagePixels(claimed.width(), claimed.height())) {
+        qWarning() << "picture beyond the page limit not decoded:" << claimed;
+        return QImage();
+    }
     const QImage picture = reader.read();
     const qint64 cost = picture.sizeInBytes();
     if (!picture.isNull() && cost < sharedPixelsLimit) {

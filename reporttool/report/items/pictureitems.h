@@ -27,7 +27,8 @@ void drawPicturePlaceholder(QPainter *painter, const QRectF &rect, const QString
 QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass pass,
                           DataSourceManager *dataManager);
 
-// The picture in the bytes, decoded as QImage::fromData decodes it (format a hint, as there).
+// The picture in the bytes, decoded as QImage::fromData decodes it (format a hint, as there); null
+// for a picture whose header claims more pixels than an archive page has (vorn::maxPagePixels).
 // Equal bytes give the same shared image while it is among those decoded last: a report that
 // prints the same few pictures on thousands of rows holds each once, not once a row. Safe on any
 // thread.

@@ -1,5 +1,6 @@
 // Reads PDF files made by Debian tools and by Qt's own PDF writer back through the reader.
 #include "pdfpagereader.h"
+#include "residentmemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -184,25 +185,6 @@ QByteArray onePage(int width, int height)
     return pdf;
 }
 
-// The most memory the process has held since the count was reset (VmHWM), in bytes.
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-bool resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 } // namespace
 
 void PdfPageReaderTest::pagesClaimingHugeSizesAreNotRendered_data()
@@ -232,7 +214,7 @@ void PdfPageReaderTest::pagesClaimingHugeSizesAreNotRendered()
     out.close();
     PdfPageReader reader(file);
     QVERIFY(reader.isValid());
-    QVERIFY(resetPeakResident());
+    QVERIFY(TestTools::resetPeakResident());
     QElapsedTimer took;
     took.start();
     const QImage page = reader.pageImage(0, dpi / PdfPageReader::pointsPerInch);
@@ -240,7 +222,7 @@ void PdfPageReaderTest::pagesClaimingHugeSizesAreNotRendered()
     if (rendered)
         QCOMPARE(page.size(), QSize(qRound(points * dpi / 72.0), qRound(points * dpi / 72.0)));
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QVERIFY2(peakResident() < qint64(1) << 30, qPrintable(QStringLiteral("%1 MB").arg(peakResident() >> 20)));
+    QVERIFY2(TestTools::peakResident() < qint64(1) << 30, qPrintable(QStringLiteral("%1 MB").arg(TestTools::peakResident() >> 20)));
 }
 
 void PdfPageReaderTest::readsPageTexts()

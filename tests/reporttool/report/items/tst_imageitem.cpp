@@ -6,6 +6,8 @@
 #include "imageitem.h"
 #include "itempainting.h"
 #include "pictureitems.h"
+#include "pipereleaser.h"
+#include "residentmemory.h"
 #include "scriptenginemanager.h"
 #include "svgitem.h"
 
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
@@ -121,6 +124,8 @@ private slots:
     void picturesAreDecodedInOnePlace();
     void picturesOfNoFileAreEmpty_data();
     void picturesOfNoFileAreEmpty();
+    void picturesClaimingHugeSizesAreEmpty_data();
+    void picturesClaimingHugeSizesAreEmpty();
     void paintedSizeIsTheScaledPicture_data();
     void paintedSizeIsTheScaledPicture();
     void jpegFilesAreKeptWithTheirPictures();
@@ -601,32 +606,60 @@ void ImageItemTest::picturesOfNoFileAreEmpty()
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
     }
-    // A reader still waiting on the pipe after two seconds is let go (it then reads nothing), and
-    // counted.
-    std::atomic_bool done{false};
-    std::atomic_int released{0};
-    std::thread releaser([&] {
-        QElapsedTimer since;
-        since.start();
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (since.elapsed() < 2000)
-                continue;
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ++released;
-                ::close(fd);
-            }
-        }
-    });
+    PipeReleaser releaser(pipe);
     const QImage picture = Tabulon::sharedPictureFile(path);
     Tabulon::SVGItem svg;
     svg.setResourcePath(path);
-    done = true;
-    releaser.join();
-    QCOMPARE(int(released), 0);
+    QCOMPARE(releaser.stop(), 0);
     QVERIFY(picture.isNull());
     QVERIFY(svg.image().isEmpty());
+}
+
+void ImageItemTest::picturesClaimingHugeSizesAreEmpty_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("decoded");
+    QTest::newRow("20000 pixels square") << 20000 << false;
+    QTest::newRow("60000 pixels square") << 60000 << false;
+    QTest::newRow("1000 pixels square") << 1000 << true;
+}
+
+// A JPEG of about a kilobyte whose frame claims side x side pixels: no picture beyond the page
+// limit, at once and without the memory it claims; within it, the picture (filled in where the
+// data ends, as Qt decodes a JPEG cut short).
+void ImageItemTest::picturesClaimingHugeSizesAreEmpty()
+{
+    QFETCH(int, side);
+    QFETCH(bool, decoded);
+    QImage small(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 4, y * 4, (x ^ y) * 4));
+    QBuffer encoded;
+    QVERIFY(encoded.open(QIODevice::WriteOnly));
+    QVERIFY(small.save(&encoded, "JPEG", 80));
+    QByteArray claim = encoded.data();
+    int sof = claim.indexOf(QByteArray("\xff\xc0", 2));
+    QVERIFY(sof > 0);
+    qToBigEndian(quint16(side), claim.data() + sof + 5);
+    qToBigEndian(quint16(side), claim.data() + sof + 7);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("claim.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(claim);
+    file.close();
+
+    QVERIFY(TestTools::resetPeakResident());
+    QElapsedTimer took;
+    took.start();
+    const QImage fromBytes = Tabulon::sharedPicture(claim);
+    const QImage fromFile = Tabulon::sharedPictureFile(file.fileName());
+    QCOMPARE(!fromBytes.isNull(), decoded);
+    QCOMPARE(!fromFile.isNull(), decoded);
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+    const qint64 peak = TestTools::peakResident();
+    QVERIFY2(peak > 0 && peak < qint64(1) << 30, qPrintable(QStringLiteral("%1 MB").arg(peak >> 20)));
 }
 
 void ImageItemTest::paintedSizeIsTheScaledPicture_data()
