@@ -141,11 +141,12 @@ inline Captured findCaptured(const QList<Captured> &list, quint16 to, const char
 }
 
 
-// What the tests of this kind share: the folders, the server and the helpers. A test class derives
-// from it and calls setUpCase, setUpFolder, tearDown and tearDownCase from its own initTestCase,
-// init, cleanup and cleanupTestCase.
-class ScanReplayFixture
+// What the tests of this kind share: the folders, the server and the helpers, and the steps before
+// and after each test, which a test class deriving from it inherits.
+class ScanReplayFixture : public QObject
 {
+    Q_OBJECT
+
 protected:
 
     QTemporaryDir m_root;
@@ -327,9 +328,11 @@ protected:
     }
 
 
-    // Once per test program (after the check that another user can be run).
-    void setUpCase()
+private slots:
+    void initTestCase()
     {
+        if (!canRunAsOtherUser())
+            QSKIP("another user's socket needs root outside a user namespace");
         QVERIFY(m_root.isValid());
         for (const char *folder : {"sane", "sane-slow", "runtime", "config", "install/pennow_bin", "work", "preview"})
             QVERIFY(QDir().mkpath(path(folder)));
@@ -357,7 +360,7 @@ protected:
 
     // Each test has a folder of its own and starts the server it needs: it runs alone as it runs
     // after the others.
-    void setUpFolder()
+    void init()
     {
         setClockShift(0);
         // The operator's folder, which the other user cannot even list.
@@ -370,14 +373,14 @@ protected:
         QVERIFY(makePage(m_folder + "/A0003.jpg", qRgb(0, 0, 200)));
     }
 
-    void tearDown()
+    void cleanup()
     {
         m_watch.stop();
         setClockShift(0);
         stopServer();
     }
 
-    void tearDownCase()
+    void cleanupTestCase()
     {
         vorn::endScanServers(&m_server, m_program);
         m_server.waitForFinished(10000);

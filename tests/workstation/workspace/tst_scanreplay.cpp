@@ -6,21 +6,11 @@
 // operator learns where its pages went.
 #include "scanreplay.h"
 
-class TestScanReplay : public QObject, private ScanReplayFixture
+class TestScanReplay : public ScanReplayFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!canRunAsOtherUser())
-            QSKIP("another user's socket needs root outside a user namespace");
-        setUpCase();
-    }
-    void init() { setUpFolder(); }
-    void cleanup() { tearDown(); }
-    void cleanupTestCase() { tearDownCase(); }
-
     // A replace the client sent, copied and sent again by another user 1 s later, after the
     // server's clock has moved on two minutes, and to a server started since: no file changes.
     void aCopiedReplaceChangesNothingAgain()

@@ -4,21 +4,11 @@
 // once each hear their own answer.
 #include "scanreplay.h"
 
-class TestScanReplayKinds : public QObject, private ScanReplayFixture
+class TestScanReplayKinds : public ScanReplayFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!canRunAsOtherUser())
-            QSKIP("another user's socket needs root outside a user namespace");
-        setUpCase();
-    }
-    void init() { setUpFolder(); }
-    void cleanup() { tearDown(); }
-    void cleanupTestCase() { tearDownCase(); }
-
     // A request of every kind the server answers (each operation, one outside the table, one it
     // refuses, and a signed datagram that is no request) is taken once. Copies sent again by another
     // user, and by this user from the socket that asked, are dropped without an answer: the same
