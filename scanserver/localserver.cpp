@@ -105,8 +105,10 @@ void LocalServer::receiveData()
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         const QHostAddress sender = datagram.senderAddress();
         const quint16 senderPort = quint16(datagram.senderPort());
+        // Anyone may send an empty datagram: counted, and logged at most once a minute.
         if (datagram.data().isEmpty()) {
-            qWarning() << "buffersize is empty";
+            if (m_empty.drop())
+                qWarning() << "buffersize is empty" << "累计:" << m_empty.count();
             continue;
         }
         // Requests move and replace the operator's files: only a program that holds this user's

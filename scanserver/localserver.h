@@ -70,6 +70,7 @@ private:
     // The senders of the accepted jobs not answered yet, in the order the jobs run.
     QQueue<Requester> m_requesters;
     ScanRequestGuard m_guard;
+    DroppedDatagrams m_empty;     // empty, so neither signed nor read
     DroppedDatagrams m_unsigned;  // not signed with this user's key
     DroppedDatagrams m_stale;     // signed, but taken before or not fresh
     quint64 m_lastActivity = 0;

@@ -214,6 +214,7 @@ private slots:
     void hostileNamesChangeNothing_data();
     void hostileNamesChangeNothing();
     void hugeCodeLengthIsRefusedAtOnce();
+    void floodFromAnotherUserStaysOutOfTheLog_data();
     void floodFromAnotherUserStaysOutOfTheLog();
 
 private:
@@ -744,10 +745,24 @@ void TestPennowFaults::hugeCodeLengthIsRefusedAtOnce()
     compareReply(ask(compact(text)), 1, 3, -1);
 }
 
+// 200 datagrams of another user: cut-off oversized requests, or empty ones.
+void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog_data()
+{
+    QTest::addColumn<QString>("datagram");  // Python expression of the bytes
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::newRow("oversized") << QStringLiteral("json.dumps(r).encode()[:65000]") << 65000
+                               << QByteArray("丢弃未认证的数据报");
+    QTest::newRow("empty") << QStringLiteral("b''") << 0 << QByteArray("buffersize is empty");
+}
+
 void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
 {
     if (!canRunAsOtherUser())
         QSKIP("sending as another user needs root outside a user namespace");
+    QFETCH(QString, datagram);
+    QFETCH(int, size);
+    QFETCH(QByteArray, logged);
     startServing();
     const qint64 before = QFileInfo(logPath()).size();
     const QString script = QStringLiteral(
@@ -757,20 +772,20 @@ void TestPennowFaults::floodFromAnotherUserStaysOutOfTheLog()
         "r={'scanner_opt':1,'scanner_path':'/tmp','scanner_sel_file':'','scanner_code_num':1,"
         "'scanner_code_len':3,'scanner_code_prefix':'A','scanner_code_suffix':'',"
         "'scanner_file_format':200,'scan_parameter':{'x':'y'*65000}}\n"
-        "d=json.dumps(r).encode()[:65000]\n"
+        "d=%1\n"
         "for i in range(200): s.sendto(d,('127.0.0.1',59001))\n"
-        "print(len(d))\n");
+        "print(len(d))\n").arg(datagram);
     QProcess other;
     other.start("setpriv", asNobody("/usr/bin/python3", {"-c", script}));
     QVERIFY(other.waitForFinished(60000));
     QCOMPARE(other.exitCode(), 0);
-    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("65000"));
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray::number(size));
     // This user's datagram after the flood is handled after it: the server still answers.
     compareReply(ask(ping()), -1, 3, -1);
     const qint64 grown = QFileInfo(logPath()).size() - before;
     QVERIFY2(grown < 4096, qPrintable(QString::number(grown)));
     const QByteArray log = readAll(logPath()).mid(int(before));
-    QVERIFY(log.contains("丢弃未认证的数据报"));
+    QVERIFY(log.contains(logged));
     QVERIFY(!log.contains("yyyyyyyy"));
 }
 

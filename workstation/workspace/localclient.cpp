@@ -17,6 +17,9 @@
 
 namespace {
 
+// What the log says of a reply that lacks one of its keys.
+const char *const MissingReplyKeys = "缺少state或scan_count或scan_status";
+
 // How often the awaited requests are looked at for silence.
 constexpr int SilenceCheckMs = 1000;
 
@@ -96,12 +99,18 @@ bool LocalClient::parseReply(const QByteArray &datagram, int *opt, int *count, i
     const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull() || doc.isEmpty() || !doc.isObject())
         return false;
-    const QJsonObject reply = doc.object();
-    if (!reply.contains(QLatin1String("opt")) || !reply.contains(QLatin1String("scan_count"))
-        || !reply.contains(QLatin1String("scan_status"))) {
-        qWarning() << "缺少state或scan_count或scan_status";
+    if (!readReply(doc.object(), opt, count, status)) {
+        qWarning() << MissingReplyKeys;
         return false;
     }
+    return true;
+}
+
+bool LocalClient::readReply(const QJsonObject &reply, int *opt, int *count, int *status)
+{
+    if (!reply.contains(QLatin1String("opt")) || !reply.contains(QLatin1String("scan_count"))
+        || !reply.contains(QLatin1String("scan_status")))
+        return false;
     *opt = wholeNumber(reply.value(QLatin1String("opt")));
     *count = wholeNumber(reply.value(QLatin1String("scan_count")));
     *status = wholeNumber(reply.value(QLatin1String("scan_status")));
@@ -202,11 +211,11 @@ int LocalClient::awaitedIndex(const QString &nonce) const
     return -1;
 }
 
-void LocalClient::ignore(const QNetworkDatagram &datagram)
+void LocalClient::ignore(const QNetworkDatagram &datagram, const char *why)
 {
     // Counted, and logged at most once a minute: a flood must not fill the log.
     if (m_ignored.drop())
-        qWarning() << "ignored datagram from" << datagram.senderAddress().toString() << datagram.senderPort()
+        qWarning() << why << "ignored datagram from" << datagram.senderAddress().toString() << datagram.senderPort()
                    << "ignored so far:" << m_ignored.count();
 }
 
@@ -215,20 +224,22 @@ void LocalClient::receiveData()
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         const QByteArray data = datagram.data();
-        if (data.isEmpty())
+        if (data.isEmpty()) {
+            ignore(datagram, "empty");
             continue;
+        }
         // Any program of this machine can send here, and any user's can bind the scan port while no
         // scan server holds it: only a datagram signed with this user's key, for a request still
         // awaited, counts; one copied and sent again answers nothing any more.
         QJsonObject message;
         if (!isScanServer(datagram.senderAddress(), quint16(datagram.senderPort()))
             || !openScanMessage(data, scanAuthKey(), &message)) {
-            ignore(datagram);
+            ignore(datagram, "unsigned");
             continue;
         }
         const int index = awaitedIndex(scanNonceOf(message));
         if (index < 0) {
-            ignore(datagram);
+            ignore(datagram, "answers no awaited request");
             continue;
         }
         const QJsonValue progress = message.value(QLatin1String("progress_seq"));
@@ -236,16 +247,20 @@ void LocalClient::receiveData()
             // The job is alive; a progress datagram sent again tells nothing new.
             Awaited &awaited = m_awaited[index];
             if (progress.toDouble() <= awaited.lastProgress) {
-                ignore(datagram);
+                ignore(datagram, "progress heard before");
                 continue;
             }
             awaited.lastProgress = progress.toDouble();
             awaited.heard.start();
             continue;
         }
+        // Signed and naming the request, but no reply (the request itself sent back, for one): it
+        // answers nothing, and is counted as any other such datagram.
         int opt = 0, count = 0, status = 0;
-        if (!parseReply(data, &opt, &count, &status))
+        if (!readReply(message, &opt, &count, &status)) {
+            ignore(datagram, MissingReplyKeys);
             continue;
+        }
         qDebug() << "receiveData" << opt << count << status << m_awaited.at(index).nonce;
         m_awaited.removeAt(index);
         if (m_awaited.isEmpty())

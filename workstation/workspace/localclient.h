@@ -38,6 +38,8 @@ public:
     // Reads a reply datagram; false when it is not a JSON object with "opt", "scan_count" and
     // "scan_status" (values that are not whole numbers read as 0).
     static bool parseReply(const QByteArray &datagram, int *opt, int *count, int *status);
+    // The same of a reply's object, logging nothing.
+    static bool readReply(const QJsonObject &reply, int *opt, int *count, int *status);
     // True for a datagram that came from the scan port on loopback (whose code is checked too).
     static bool isScanServer(const QHostAddress &sender, quint16 senderPort);
 
@@ -82,7 +84,8 @@ private:
     };
 
     void checkSilence();
-    void ignore(const QNetworkDatagram &datagram);
+    // Drops a datagram that answers nothing awaited (why: what is wrong with it, for the log).
+    void ignore(const QNetworkDatagram &datagram, const char *why);
     int awaitedIndex(const QString &nonce) const;
 
     QUdpSocket *m_socket;

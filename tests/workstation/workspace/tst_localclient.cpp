@@ -52,7 +52,8 @@ QtMessageHandler previousHandler = nullptr;
 
 void countIgnoredLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.contains(QLatin1String("ignored datagram from")))
+    if (message.contains(QLatin1String("ignored datagram from"))
+        || message.contains(QLatin1String("缺少state或scan_count或scan_status")))
         ignoredLines.fetchAndAddRelease(1);
     if (previousHandler)
         previousHandler(type, context, message);
@@ -249,11 +250,29 @@ private slots:
         QCOMPARE(spy.first().at(0).toInt(), 2);
     }
 
-    // Any program may send to the client's port: a flood of datagrams that fail the check is
-    // counted, and the log gets a bounded number of lines, not one each.
+    // Any program may send to the client's port: a flood of datagrams that fail the check, or that
+    // pass it but answer nothing (the client's own request sent back from the scan port, as a
+    // program that took the port for a moment could; a signed datagram naming the request that is
+    // no reply; empty ones), is counted, and the log gets a bounded number of lines, not one each.
+    void floodOfForgedRepliesStaysOutOfTheLog_data()
+    {
+        QTest::addColumn<QString>("flood");
+        QTest::newRow("forged reply") << QStringLiteral("forged reply");
+        QTest::newRow("own request sent back") << QStringLiteral("own request");
+        QTest::newRow("signed, no reply") << QStringLiteral("no reply");
+        QTest::newRow("empty") << QStringLiteral("empty");
+    }
     void floodOfForgedRepliesStaysOutOfTheLog()
     {
-        requestAtServer(stScannerOpt());
+        QFETCH(QString, flood);
+        m_client->startScan(stScannerOpt());
+        QVERIFY(m_server->hasPendingDatagrams() || m_server->waitForReadyRead(5000));
+        const QNetworkDatagram request = m_server->receiveDatagram();
+        QJsonObject opened;
+        QVERIFY(openScanMessage(request.data(), scanAuthKey(), &opened));
+        m_nonce = scanNonceOf(opened);
+        m_clientAddress = request.senderAddress();
+        m_clientPort = quint16(request.senderPort());
         QVERIFY(m_clientPort != 0);
         QSignalSpy spy(m_client.get(), &LocalClient::sigScanFinished);
         ignoredLines.storeRelease(0);
@@ -261,16 +280,24 @@ private slots:
         auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
         QUdpSocket intruder;
         QVERIFY(intruder.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        const QByteArray forged(R"({"opt":1,"scan_count":1,"scan_status":1})");
+        QUdpSocket *from = flood == "forged reply" ? &intruder : m_server.get();
+        QByteArray sent;
+        if (flood == "forged reply")
+            sent = R"({"opt":1,"scan_count":1,"scan_status":1})";
+        else if (flood == "own request")
+            sent = request.data();
+        else if (flood == "no reply")
+            sent = reply(R"({"opt":1,"scan_count":1})");
         // In rounds the socket's buffer holds whole: each round is taken in before the next.
         constexpr int rounds = 20, perRound = 50;
         for (int round = 1; round <= rounds; ++round) {
             for (int i = 0; i < perRound; ++i)
-                QCOMPARE(intruder.writeDatagram(forged, m_clientAddress, m_clientPort), qint64(forged.size()));
+                QCOMPARE(from->writeDatagram(sent, m_clientAddress, m_clientPort), qint64(sent.size()));
             QTRY_COMPARE_WITH_TIMEOUT(m_client->ignoredDatagrams(), round * perRound, 10000);
         }
         QVERIFY2(ignoredLines.loadAcquire() <= 2, qPrintable(QString::number(ignoredLines.loadAcquire())));
         QVERIFY(spy.isEmpty());
+        QCOMPARE(m_client->awaitedCount(), 1);
         m_server->writeDatagram(reply(R"({"opt":2,"scan_count":1,"scan_status":1})"), m_clientAddress,
                                 m_clientPort);
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);

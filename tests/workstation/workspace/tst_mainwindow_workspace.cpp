@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QGraphicsPixmapItem>
 #include <QJsonArray>
@@ -124,8 +125,20 @@ class TestMainWindowWorkspace : public QObject
     QTemporaryDir m_magickCache;
     std::unique_ptr<UiHelper::TestPrompter> m_prompter;
     std::unique_ptr<MainWindow> m_window;
+    QElapsedTimer m_sinceWindow;  // since the window was set up
 
     Ui::MainWindow *ui() const { return m_window->ui.get(); }
+
+    // Puts a scan source into the panel's list and chooses it. The window reads its sources again
+    // from winId.ini a few seconds after it was set up, which would take such a source away: that
+    // reading is waited for first, so a test does the same run alone and after the others.
+    void chooseScanSource(const QString &source)
+    {
+        while (m_sinceWindow.elapsed() < 6000)
+            QTest::qWait(100);
+        ui()->combox_device->addItem(source);
+        ui()->combox_device->setCurrentText(source);
+    }
 
     // Every folder of the tests exists before the window starts, so the tree has listed them all
     // and does not move its rows under a test.
@@ -167,6 +180,7 @@ private slots:
         QVERIFY(waitForFreeScanPort());
 
         showTestWindow(m_prompter, m_window);
+        m_sinceWindow.start();
     }
 
     void cleanupTestCase()
@@ -606,6 +620,9 @@ private slots:
     void mergingCheckedFilesToOfd()
     {
         const QString dir = folder("merge");
+        QVERIFY(makePage(dir + "/1.jpg", 300, Qt::red));
+        QVERIFY(makePage(dir + "/2.jpg", 600, Qt::green));
+        QVERIFY(makePage(dir + "/3.jpg", 900, Qt::blue));
         pick(dir);
         m_window->fileTableModel->setCheckedRows({0, 1, 2}, false);
         m_window->fileTableModel->setCheckedRows({2, 1}, true);
@@ -811,8 +828,7 @@ private slots:
         QCOMPARE(m_window->currentFilePath, dir + "/A002.jpg");
         const QByteArray first = digestOf(dir + "/A001.jpg");
         const QByteArray second = digestOf(dir + "/A002.jpg");
-        ui()->combox_device->addItem("test:0");
-        ui()->combox_device->setCurrentText("test:0");
+        chooseScanSource("test:0");
         ui()->spinbox_code_next->setValue(3);
         const QString message = QStringLiteral("扫描服务未响应，请稍后重试");
         const QList<QPushButton *> buttons = {ui()->btn_scan, ui()->btn_scan_insert, ui()->btn_scan_replace,
@@ -880,8 +896,7 @@ private slots:
         QVERIFY(waitForFreeScanPort());
         const QString dir = folder("noserver");
         pick(dir);
-        ui()->combox_device->addItem("test:0");
-        ui()->combox_device->setCurrentText("test:0");
+        chooseScanSource("test:0");
         ui()->spinbox_code_next->setValue(7);
         OtherUserOnScanPort other;
         QVERIFY(other.start());
@@ -920,8 +935,7 @@ private slots:
         QVERIFY(listener.bind(QHostAddress(QHostAddress::LocalHost), LocalClient::scanServerPort));
         const QString dir = folder("noserver");
         pick(dir);
-        ui()->combox_device->addItem("test:0");
-        ui()->combox_device->setCurrentText("test:0");
+        chooseScanSource("test:0");
         ui()->spinbox_code_next->setValue(8);
         m_prompter->clear();
         ui()->btn_scan->click();
