@@ -2,6 +2,8 @@
 
 #include "pagedesignintf.h"
 #include "scriptenginemanager.h"
+#include "boundedxml.h"
+#include "xmlreader.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMutex>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace Tabulon {
 
@@ -91,7 +94,36 @@ SharedPictures &sharedPictures()
 
 } // namespace
 
-QImage sharedPicture(const QByteArray &data, const QByteArray &format)
+namespace {
+
+// The most pixels a picture may claim: as many as the workstation takes on an archive page (an A3
+// page at 600 dpi has about 70 million).
+constexpr qint64 maxPicturePixels = 300LL * 1000 * 1000;
+
+// Why the picture the reader stands before is not decoded; empty when it may be.
+QString pictureRefusal(QImageReader &reader, const QByteArray &data)
+{
+    const QByteArray kind = reader.format().toLower();
+    // Qt's SVG reader holds no bounds of its own; a compressed one cannot be looked at before it.
+    if (kind == "svgz")
+        return QCoreApplication::translate("Tabulon::PictureItems", "a compressed SVG picture is not read");
+    if (kind == "svg") {
+        const QString refused = svgRefusal(data);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPicturePixels)
+        return QCoreApplication::translate("Tabulon::PictureItems", "the picture claims %1×%2 pixels, more than %3 million")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(maxPicturePixels / 1000000);
+    return QString();
+}
+
+} // namespace
+
+QImage sharedPicture(const QByteArray &data, const QByteArray &format, QString *refused)
 {
     if (data.isEmpty())
         return QImage();
@@ -107,6 +139,12 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    const QString why = pictureRefusal(reader, data);
+    if (!why.isEmpty()) {
+        if (refused)
+            *refused = why;
+        return QImage();
+    }
     const QImage picture = reader.read();
     const qint64 cost = picture.sizeInBytes();
     if (!picture.isNull() && cost < sharedPixelsLimit) {
@@ -128,14 +166,27 @@ QByteArray sharedPictureJpeg(const QImage &picture)
     return jpeg ? *jpeg : QByteArray();
 }
 
-QImage sharedPictureFile(const QString &path)
+QImage sharedPictureFile(const QString &path, QString *refused)
 {
     if (path.isEmpty())
         return QImage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    return sharedPicture(file.readAll(), QFileInfo(path).suffix().toLower().toLatin1());
+    return sharedPicture(file.readAll(), QFileInfo(path).suffix().toLower().toLatin1(), refused);
+}
+
+QString svgRefusal(const QByteArray &svg)
+{
+    return XMLReader::bounds().check(svg).message();
+}
+
+std::unique_ptr<QSvgRenderer> svgRenderer(const QByteArray &svg)
+{
+    if (svg.isEmpty() || !svgRefusal(svg).isEmpty())
+        return nullptr;
+    auto renderer = std::make_unique<QSvgRenderer>(svg);
+    return renderer->isValid() ? std::move(renderer) : nullptr;
 }
 
 } // namespace Tabulon

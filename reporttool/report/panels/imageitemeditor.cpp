@@ -1,6 +1,7 @@
 #include "imageitemeditor.h"
 
 #include "editableimageitem.h"
+#include "pictureitems.h"
 #include "tabulondialogs.h"
 
 #include <QDialogButtonBox>
@@ -97,8 +98,8 @@ void ImageItemEditor::updateView()
 {
     // Bytes that do not decode give an empty picture; they are still what Ok hands over.
     const QImage image = m_image.isEmpty() && !ui->resourcePath->text().isEmpty()
-                             ? QImage(ui->resourcePath->text())
-                             : QImage::fromData(m_image);
+                             ? sharedPictureFile(ui->resourcePath->text())
+                             : sharedPicture(m_image);
     ui->imageViewer->setPixmap(QPixmap::fromImage(image));
 }
 
