@@ -1816,6 +1816,10 @@
         <translation>扩展</translation>
     </message>
     <message>
+        <source>The picture of &quot;%1&quot; is not drawn: %2</source>
+        <translation>“%1”的图片不予绘制：%2</translation>
+    </message>
+    <message>
         <source>Image</source>
         <translation>图像</translation>
     </message>
@@ -3677,6 +3681,10 @@ This preview is no longer valid.</source>
         <source>SVG (*.svg)</source>
         <translation>SVG (*.svg)</translation>
     </message>
+    <message>
+        <source>The SVG picture of &quot;%1&quot; is not drawn: %2</source>
+        <translation>“%1”的SVG图片不予绘制：%2</translation>
+    </message>
 </context>
 <context>
     <name>Tabulon::ScriptBrowser</name>
@@ -3753,6 +3761,10 @@ This preview is no longer valid.</source>
     <message>
         <source>Dialog with name: %1 can`t be created</source>
         <translation>无法创建名称为 %1 的对话框</translation>
+    </message>
+    <message>
+        <source>The dialog &quot;%1&quot; cannot be made: %2</source>
+        <translation>无法创建对话框“%1”：%2</translation>
     </message>
     <message>
         <source>Error</source>
@@ -4399,6 +4411,17 @@ This preview is no longer valid.</source>
     <message>
         <source>Out of memory</source>
         <translation>内存不足</translation>
+    </message>
+</context>
+<context>
+    <name>Tabulon::PictureItems</name>
+    <message>
+        <source>a compressed SVG picture is not read</source>
+        <translation>不读取压缩的SVG图片</translation>
+    </message>
+    <message>
+        <source>the picture claims %1×%2 pixels, more than %3 million</source>
+        <translation>图片声称有%1×%2像素，超过%3百万像素</translation>
     </message>
 </context>
 </TS>

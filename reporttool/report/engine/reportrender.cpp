@@ -1483,10 +1483,14 @@ void ReportRender::secondRenderPass(StoredPages &pages)
 // A page stays live while the run still refers to one of its bands: a group-function copy filled in
 // when its group closes, a band kept with others, the band placed last, the scripts' current band.
 // The page closed last stays too until the next page is begun: its trailing headers move on.
+// With a printer, every finished page goes to it; once it refused one, the first pages stay live
+// as in a run without a printer, the page refused among them.
 void ReportRender::compactFinishedPages(bool allOfThem)
 {
-    const int livePages = m_pagePrinter && m_renderedPages.printerRefused() ? m_livePagesUnprinted : m_livePages;
-    if (livePages < 0)
+    const auto livePages = [this] {
+        return m_pagePrinter && m_renderedPages.printerRefused() ? m_livePagesUnprinted : m_livePages;
+    };
+    if (livePages() < 0)
         return;
     QSet<const QGraphicsItem *> held;
     auto hold = [&held](const BandDesignIntf *band) {
@@ -1518,9 +1522,17 @@ void ReportRender::compactFinishedPages(bool allOfThem)
             hold(m_scriptContext->currentBand());
     }
     bool compactSoFar = true;
-    for (int i = qMax(m_firstLivePage, livePages); i < end; ++i) {
+    for (int i = qMax(m_firstLivePage, livePages()); i < end; ++i) {
         PageItemDesignIntf *page = m_renderedPages.livePage(i);
-        if (page && (held.contains(page) || !m_renderedPages.compact(i)))
+        bool gone = !page;
+        if (page && !held.contains(page) && m_renderedPages.print(i)) {
+            gone = true;
+        } else if (page && !held.contains(page)) {
+            // Refused by the printer now or before: the page may be one of those that stay live.
+            const int live = livePages();
+            gone = live >= 0 && i >= live && m_renderedPages.compact(i);
+        }
+        if (!gone)
             compactSoFar = false;
         else if (compactSoFar)
             m_firstLivePage = i + 1;

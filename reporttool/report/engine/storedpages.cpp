@@ -520,6 +520,21 @@ bool StoredPages::printInstead(Slot &slot, int index)
     return true;
 }
 
+bool StoredPages::print(int index)
+{
+    Slot &slot = m_slots[index];
+    if (slot.printed)
+        return true;
+    if (!m_printer || !slot.live || slot.write || slot.refused)
+        return false;
+    if (printInstead(slot, index))
+        return true;
+    // Pages must reach the printer in their order: none goes to it after one it refused.
+    m_printer = nullptr;
+    m_printerRefused = true;
+    return false;
+}
+
 bool StoredPages::compact(int index)
 {
     settleWrites(true);
@@ -530,13 +545,6 @@ bool StoredPages::compact(int index)
         return false;
     if (!slot.live)
         return true;
-    if (m_printer) {
-        if (printInstead(slot, index))
-            return true;
-        // Pages must reach the printer in their order: none goes to it after one it refused.
-        m_printer = nullptr;
-        m_printerRefused = true;
-    }
     PageItemDesignIntf *page = slot.live.data();
     QVector<WaitingText> waiting;
     bool whole = true;

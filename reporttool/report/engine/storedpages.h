@@ -98,13 +98,17 @@ public:
     // made live instead: with this number and count, through the numbering set.
     void numberWhenLive(int index, int number, int count);
 
-    // From now on a page that would go into its compact form goes to the printer instead: what
+    // From now on a finished page can go to the printer instead of into its compact form: what
     // stays of it is only its bands that wait for the second pass. Not owned; null stops it.
     void setPrinter(PagePrinter *printer)
     {
         m_printer = printer;
         m_printerRefused = false;
     }
+    // Hands a live page to the printer: true when it went there (now or before). False when there
+    // is no printer or the printer refused the page: the page stays as it is, live, and the printer
+    // takes none after it.
+    bool print(int index);
     // Whether the printer refused a page: it takes none after it.
     bool printerRefused() const { return m_printerRefused; }
     // Whether the page went to the printer.

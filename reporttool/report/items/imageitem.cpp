@@ -69,7 +69,7 @@ QImage ImageItem::effectiveImage() const
     return m_image.isNull() ? sharedPictureFile(m_resourcePath) : m_image;
 }
 
-void ImageItem::loadImageFromVariant(const QVariant &value)
+void ImageItem::loadImageFromVariant(const QVariant &value, QString *refused)
 {
     if (!value.isValid())
         return;
@@ -82,25 +82,28 @@ void ImageItem::loadImageFromVariant(const QVariant &value)
         data = QByteArray::fromHex(data);
     else if (m_format == Base64)
         data = QByteArray::fromBase64(data);
-    setImage(sharedPicture(data));
+    setImage(sharedPicture(data, QByteArray(), refused));
 }
 
 void ImageItem::loadFromRow(DataSourceManager *dataManager, RenderPass pass)
 {
+    QString refused;
     if (!m_datasource.isEmpty() && !m_field.isEmpty()) {
         if (IDataSource *source = dataManager->dataSource(m_datasource))
-            loadImageFromVariant(source->data(m_field));
+            loadImageFromVariant(source->data(m_field), &refused);
     } else if (!m_resourcePath.isEmpty()) {
         const QString path = expandPicturePath(this, m_resourcePath, pass, dataManager);
         m_resourcePath = path;
-        setImage(sharedPictureFile(path));
+        setImage(sharedPictureFile(path, &refused));
     } else if (!m_variable.isEmpty()) {
         const QVariant value = dataManager->variable(m_variable);
         if (value.userType() == QMetaType::QString)
-            setImage(sharedPictureFile(value.toString()));
+            setImage(sharedPictureFile(value.toString(), &refused));
         else if (value.userType() == QMetaType::QImage)
             loadImageFromVariant(value);
     }
+    if (!refused.isEmpty())
+        dataManager->putError(tr("The picture of \"%1\" is not drawn: %2").arg(objectName(), refused));
 }
 
 void ImageItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int maxHeight)

@@ -63,7 +63,7 @@ public:
     QImage effectiveImage() const;
     // Sets the picture from a field or variable value: an image as it is, other values as file
     // data encoded by format.
-    void loadImageFromVariant(const QVariant &value);
+    void loadImageFromVariant(const QVariant &value, QString *refused = nullptr);
 
     // The size paint() draws a picture of the given size at: scaled into the item where it
     // scales, as QImage::scaled scales it; empty when nothing is drawn.

@@ -3,6 +3,8 @@
 #include "pagedesignintf.h"
 #include "pagepixels.h"
 #include "scriptenginemanager.h"
+#include "boundedxml.h"
+#include "xmlreader.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMutex>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,7 +100,34 @@ SharedPictures &sharedPictures()
 
 } // namespace
 
-QImage sharedPicture(const QByteArray &data, const QByteArray &format)
+namespace {
+
+// Why the picture the reader stands before is not decoded; empty when it may be.
+QString pictureRefusal(QImageReader &reader, const QByteArray &data)
+{
+    const QByteArray kind = reader.format().toLower();
+    // Qt's SVG reader holds no bounds of its own; a compressed one cannot be looked at before it.
+    if (kind == "svgz")
+        return QCoreApplication::translate("Tabulon::PictureItems", "a compressed SVG picture is not read");
+    if (kind == "svg") {
+        const QString refused = svgRefusal(data);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    const QSize size = reader.size();
+    // As many pixels as the workstation takes on an archive page (an A3 page at 600 dpi has about 70
+    // million), again for every row the picture stands in.
+    if (size.isValid() && !vorn::withinPagePixels(size.width(), size.height()))
+        return QCoreApplication::translate("Tabulon::PictureItems", "the picture claims %1×%2 pixels, more than %3 million")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(vorn::maxPagePixels / 1000000);
+    return QString();
+}
+
+} // namespace
+
+QImage sharedPicture(const QByteArray &data, const QByteArray &format, QString *refused)
 {
     if (data.isEmpty())
         return QImage();
@@ -113,12 +143,10 @@ QImage sharedPicture(const QByteArray &data, const QByteArray &format)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    // A picture of a few hundred bytes may claim any size in its header; one claiming more pixels
-    // than the largest page an archive has is not decoded (it would take gigabytes, again for
-    // every row it stands in).
-    const QSize claimed = reader.size();
-    if (!vorn::withinPagePixels(claimed.width(), claimed.height())) {
-        qWarning() << "picture beyond the page limit not decoded:" << claimed;
+    const QString why = pictureRefusal(reader, data);
+    if (!why.isEmpty()) {
+        if (refused)
+            *refused = why;
         return QImage();
     }
     const QImage picture = reader.read();
@@ -173,11 +201,24 @@ QByteArray pictureFileBytes(const QString &path, bool *opened)
     return file.readAll();
 }
 
-QImage sharedPictureFile(const QString &path)
+QImage sharedPictureFile(const QString &path, QString *refused)
 {
     bool opened = false;
     const QByteArray bytes = pictureFileBytes(path, &opened);
-    return opened ? sharedPicture(bytes, QFileInfo(path).suffix().toLower().toLatin1()) : QImage();
+    return opened ? sharedPicture(bytes, QFileInfo(path).suffix().toLower().toLatin1(), refused) : QImage();
+}
+
+QString svgRefusal(const QByteArray &svg)
+{
+    return XMLReader::bounds().check(svg).message();
+}
+
+std::unique_ptr<QSvgRenderer> svgRenderer(const QByteArray &svg)
+{
+    if (svg.isEmpty() || !svgRefusal(svg).isEmpty())
+        return nullptr;
+    auto renderer = std::make_unique<QSvgRenderer>(svg);
+    return renderer->isValid() ? std::move(renderer) : nullptr;
 }
 
 } // namespace Tabulon

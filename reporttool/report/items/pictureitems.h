@@ -7,9 +7,12 @@
 
 #include <QImage>
 
+#include <memory>
+
 class QAction;
 class QMenu;
 class QPainter;
+class QSvgRenderer;
 
 namespace Tabulon {
 
@@ -31,11 +34,13 @@ QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass 
 // for a picture whose header claims more pixels than an archive page has (vorn::maxPagePixels).
 // Equal bytes give the same shared image while it is among those decoded last: a report that
 // prints the same few pictures on thousands of rows holds each once, not once a row. Safe on any
-// thread.
-QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArray());
-// The picture in a file, as QImage(path) reads it (its suffix the format hint), shared as above;
-// null when there is no such file.
-QImage sharedPictureFile(const QString &path);
+// thread. Pictures from outside are bounded before they are decoded: null, with why in refused,
+// for one that claims more pixels than an archive page has (vorn::maxPagePixels: a few bytes can
+// claim gigabytes) or an SVG picture svgRefusal refuses. Every raster picture is read through here.
+QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArray(), QString *refused = nullptr);
+// The picture in a file, as QImage(path) reads it (its suffix the format hint), shared and bounded
+// as above; null when there is no such file.
+QImage sharedPictureFile(const QString &path, QString *refused = nullptr);
 // The whole content of a picture's file or of a resource (":/..."); opened set to whether it
 // opened. Only a file of bytes is read: anything else (a named pipe, which is never waited on, a
 // folder, a device) does not open.
@@ -43,5 +48,13 @@ QByteArray pictureFileBytes(const QString &path, bool *opened = nullptr);
 // The JPEG file a picture shared above was decoded from, while it is among those decoded last:
 // empty for any other picture. A PDF file can hold these bytes as they are.
 QByteArray sharedPictureJpeg(const QImage &picture);
+
+// Why an SVG picture from outside (a template, a file, a field, a variable) is not drawn: the
+// bound of the template reader its XML passes (Qt's SVG reader compares every attribute of an
+// element with each one before it); empty when it keeps them.
+QString svgRefusal(const QByteArray &svg);
+// The picture ready to draw; null when it is refused (svgRefusal) or no SVG Qt can draw. Every
+// SVG picture is read through here.
+std::unique_ptr<QSvgRenderer> svgRenderer(const QByteArray &svg);
 
 } // namespace Tabulon

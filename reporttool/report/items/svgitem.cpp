@@ -41,9 +41,11 @@ void SVGItem::takeBytes(const QByteArray &bytes)
 
 void SVGItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, int)
 {
-    if (!m_image.isEmpty() || !dataManager)
+    if (!dataManager)
         return;
-    if (!m_datasource.isEmpty() && !m_field.isEmpty()) {
+    if (!m_image.isEmpty()) {
+        // Bytes already given (the template's, a file loaded at once) are kept.
+    } else if (!m_datasource.isEmpty() && !m_field.isEmpty()) {
         if (IDataSource *source = dataManager->dataSource(m_datasource))
             takeBytes(source->data(m_field).toByteArray());
     } else if (!m_resourcePath.isEmpty()) {
@@ -56,6 +58,9 @@ void SVGItem::updateItemSize(DataSourceManager *dataManager, RenderPass pass, in
         else if (value.userType() == QMetaType::QByteArray)
             takeBytes(value.toByteArray());
     }
+    const QString refused = svgRefusal(m_image);
+    if (!refused.isEmpty())
+        dataManager->putError(tr("The SVG picture of \"%1\" is not drawn: %2").arg(objectName(), refused));
 }
 
 void SVGItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
@@ -64,10 +69,8 @@ void SVGItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     painter->setOpacity(pictureOpacity(this));
     if (!m_imageSet && itemMode() == DesignMode) {
         drawPicturePlaceholder(painter, rect(), pictureSourceLabel(m_datasource, m_field, tr("SVG Image")));
-    } else if (!m_image.isEmpty()) {
-        QSvgRenderer renderer(m_image);
-        if (renderer.isValid())
-            renderer.render(painter, option->exposedRect.toAlignedRect());
+    } else if (const std::unique_ptr<QSvgRenderer> renderer = svgRenderer(m_image)) {
+        renderer->render(painter, option->exposedRect.toAlignedRect());
     }
     ItemDesignIntf::paint(painter, option, widget);
     painter->restore();

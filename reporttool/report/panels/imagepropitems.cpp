@@ -29,10 +29,10 @@ QString pictureText(bool empty)
 // A small picture of the SVG for the value cell: its own size, shrunk to fit 64 x 64.
 QPixmap svgThumbnail(const QByteArray &bytes)
 {
-    QSvgRenderer renderer(bytes);
-    if (bytes.isEmpty() || !renderer.isValid())
+    const std::unique_ptr<QSvgRenderer> renderer = svgRenderer(bytes);
+    if (!renderer)
         return QPixmap();
-    QSize size = renderer.defaultSize();
+    QSize size = renderer->defaultSize();
     if (size.isEmpty())
         size = QSize(16, 16);
     if (size.width() > 64 || size.height() > 64)
@@ -40,7 +40,7 @@ QPixmap svgThumbnail(const QByteArray &bytes)
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer->render(&painter);
     return pixmap;
 }
 

@@ -16,7 +16,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUiLoader>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -160,14 +159,10 @@ void ScriptBrowser::fillDialogsTree()
     ScriptEngineContext *context = scriptContext();
     if (!context)
         return;
-    QUiLoader loader;
     for (const DialogDescriber::Ptr &describer : context->dialogDescribers()) {
         auto *dialogRow = new QTreeWidgetItem(ui->twDialogs, QStringList(describer->name()));
         dialogRow->setIcon(0, QIcon(QStringLiteral(":/scriptbrowser/images/dialog")));
-        QByteArray description = describer->description();
-        QBuffer buffer(&description);
-        buffer.open(QIODevice::ReadOnly);
-        std::unique_ptr<QWidget> form(loader.load(&buffer));
+        const std::unique_ptr<QWidget> form = loadDialogForm(describer->description());
         auto *dialog = qobject_cast<QDialog *>(form.get());
         if (!dialog)
             continue;
@@ -204,27 +199,29 @@ void ScriptBrowser::on_tbAddDialog_clicked()
     const QStringList fileNames = Dialogs::getOpenFileNames(this, QString());
     if (fileNames.isEmpty() || !scriptContext())
         return;
-    QUiLoader loader;
     for (const QString &fileName : fileNames)
-        addDialogFile(fileName, loader);
+        addDialogFile(fileName);
 }
 
-void ScriptBrowser::addDialogFile(const QString &fileName, QUiLoader &loader)
+void ScriptBrowser::addDialogFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    std::unique_ptr<QWidget> form(loader.load(&file));
+    const QByteArray content = file.readAll();
+    QString refused;
+    const std::unique_ptr<QWidget> form = loadDialogForm(content, &refused);
     auto *dialog = qobject_cast<QDialog *>(form.get());
-    if (!form) {
+    if (!refused.isEmpty()) {
+        Dialogs::critical(this, tr("Error"), refused);
+    } else if (!form) {
         Dialogs::critical(this, tr("Error"), tr("wrong file format"));
     } else if (!dialog) {
         Dialogs::critical(this, tr("Error"), tr("ui file must cointain QDialog instead QWidget or QMainWindow"));
     } else if (scriptContext()->hasDialog(dialog->objectName())) {
         Dialogs::critical(this, tr("Error"), tr("Dialog with name: %1 already exists").arg(dialog->objectName()));
     } else {
-        file.seek(0);
-        scriptContext()->addDialog(dialog->objectName(), file.readAll());
+        scriptContext()->addDialog(dialog->objectName(), content);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QUiLoader;
 
 namespace Tabulon {
 
@@ -40,7 +39,7 @@ private:
     ScriptEngineContext *scriptContext() const;
     // The column-0 text of the current row when it is a dialog row, else empty.
     QString currentDialogName() const;
-    void addDialogFile(const QString &fileName, QUiLoader &loader);
+    void addDialogFile(const QString &fileName);
 
     std::unique_ptr<Ui> ui;
     ReportDesignWidget *designWidget = nullptr;

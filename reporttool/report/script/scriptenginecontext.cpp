@@ -5,6 +5,8 @@
 #include "pageitemdesignintf.h"
 #include "scriptenginemanager.h"
 #include "tabulondialogs.h"
+#include "boundedxml.h"
+#include "xmlreader.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -29,6 +31,21 @@ QJSValue wrapKeptObject(QObject *object)
 }
 
 } // namespace
+
+std::unique_ptr<QWidget> loadDialogForm(const QByteArray &form, QString *error)
+{
+    const Xlsx::XmlBounds::Verdict bounds = XMLReader::bounds().check(form);
+    if (!bounds.ok()) {
+        if (error)
+            *error = bounds.message();
+        return nullptr;
+    }
+    QByteArray bytes = form;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QUiLoader loader;
+    return std::unique_ptr<QWidget>(loader.load(&buffer));
+}
 
 ScriptEngineContext::ScriptEngineContext(QObject *parent)
     : QObject(parent), m_tableOfContents(new TableOfContents(this))
@@ -133,16 +150,14 @@ bool ScriptEngineContext::renameDialogDescription(const QString &oldName, const 
 
 QDialog *ScriptEngineContext::createDialogFromDescriber(DialogDescriber *describer)
 {
-    QByteArray form = describer->description();
-    QBuffer buffer(&form);
-    buffer.open(QIODevice::ReadOnly);
-    QUiLoader loader;
-    QWidget *widget = loader.load(&buffer);
-    auto *dialog = qobject_cast<QDialog *>(widget);
-    if (!dialog) {
-        delete widget;
+    QString refused;
+    std::unique_ptr<QWidget> widget = loadDialogForm(describer->description(), &refused);
+    if (!qobject_cast<QDialog *>(widget.get())) {
+        if (!refused.isEmpty())
+            m_lastError = tr("The dialog \"%1\" cannot be made: %2").arg(describer->name(), refused);
         return nullptr;
     }
+    auto *dialog = static_cast<QDialog *>(widget.release());
     m_createdDialogs.append(QSharedPointer<QDialog>(dialog));
     if (describer->name() != dialog->objectName()) {
         describer->setName(dialog->objectName());
@@ -162,9 +177,11 @@ QDialog *ScriptEngineContext::obtainDialog(const QString &name)
 
 bool ScriptEngineContext::buildDialogByName(const QString &name)
 {
+    m_lastError.clear();
     QDialog *dialog = obtainDialog(name);
     if (!dialog) {
-        m_lastError = tr("Dialog with name: %1 can`t be created").arg(name);
+        if (m_lastError.isEmpty())
+            m_lastError = tr("Dialog with name: %1 can`t be created").arg(name);
         return false;
     }
     dialog->exec();
@@ -202,7 +219,11 @@ void ScriptEngineContext::exposeDialogs()
 {
     QJSValue global = ScriptEngineManager::instance().jsEngine()->globalObject();
     for (const DialogDescriber::Ptr &describer : QVector<DialogDescriber::Ptr>(m_dialogs)) {
+        m_lastError.clear();
         QDialog *dialog = obtainDialog(describer->name());
+        // A form that cannot be made is told; the report goes on without it.
+        if (!dialog && !m_lastError.isEmpty())
+            Dialogs::critical(nullptr, tr("Error"), m_lastError);
         if (!dialog)
             continue;
         QJSValue wrapper = wrapKeptObject(dialog);

@@ -27,6 +27,13 @@ class ScriptEngineManager;
 class StoredPages;
 using ReportPages = QList<QSharedPointer<PageItemDesignIntf>>;
 
+// A dialog's form (the text of Qt's form designer, from a template or a file) made into its
+// widget. Null, with why in error, when its XML passes the bounds the template reader keeps: Qt's
+// form reader recurses once per level of nesting and compares every attribute of an element with
+// each one before it. Null, error untouched, when Qt's reader makes nothing of it. Every form is
+// made through here.
+std::unique_ptr<QWidget> loadDialogForm(const QByteArray &form, QString *error = nullptr);
+
 class DialogDescriber : public QObject
 {
     Q_OBJECT

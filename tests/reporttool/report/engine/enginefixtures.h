@@ -125,6 +125,36 @@ inline QStringList pdfFontNames(const QString &fileName)
     return names;
 }
 
+// What each page of a PDF draws: its content streams as qpdf decodes them, page by page. Two
+// files whose pages draw the same things in the same order give the same list. Empty when qpdf
+// cannot read the file.
+inline QList<QByteArray> pdfPageContents(const QString &fileName)
+{
+    const QString decoded = fileName + QStringLiteral(".qdf");
+    int code = 0;
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), fileName, decoded},
+            &code);
+    QFile file(decoded);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    file.remove();
+    QList<QByteArray> pages;
+    static const QRegularExpression contents(QStringLiteral(
+        "%% Contents for page (\\d+)\n(?:%%[^\n]*\n)*\\d+ 0 obj\n<<.*?>>\nstream\n(.*?)endstream"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString text = QString::fromLatin1(bytes);
+    for (QRegularExpressionMatchIterator it = contents.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int page = match.captured(1).toInt();
+        while (pages.size() < page)
+            pages.append(QByteArray());
+        pages[page - 1] += match.captured(2).toLatin1();
+    }
+    return pages;
+}
+
 inline bool qpdfAccepts(const QString &fileName)
 {
     int code = 0;

@@ -465,6 +465,88 @@ private slots:
 
     // Every render of the library that keeps its pages does so for the preview, or where a print
     // or an export cannot go page by page: a report printed renders into the printer's file first.
+    void refusedPagesPrintAsTheRenderedPagesDo_data()
+    {
+        // Where the shape the library's writer does not draw stands, and whether the report is
+        // exported or printed into a PDF file.
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<bool>("exported");
+        QTest::newRow("exported, a shape on every row") << "entries" << true;
+        QTest::newRow("printed into a file, a shape on every row") << "entries" << false;
+        QTest::newRow("exported, a shape on the last page") << "footer" << true;
+    }
+    // A report the library's writer refuses (at its first page, or at its last, rendered again
+    // then) goes through Qt's printer, whose sheets refuse pages that wait for the page count: each
+    // page is drawn as printing the report's rendered pages draws it, the first ones as they were
+    // placed, and no page drawn otherwise than the pages around it.
+    void refusedPagesPrintAsTheRenderedPagesDo()
+    {
+        QFETCH(QString, band);
+        QFETCH(bool, exported);
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("bordered"), 300, dir);
+        QVERIFY(report.ready());
+        ReportEnginePrivate *engine = report.report();
+        PageItemDesignIntf *page = engine->pageAt(0)->pageItem();
+        BandDesignIntf *rows = page->bandByName(QStringLiteral("entries"));
+        QVERIFY(rows);
+        BandDesignIntf *target = rows;
+        if (band == QLatin1String("footer")) {
+            target = page->bandByType(BandDesignIntf::DataFooter);
+            QVERIFY(target);
+        }
+        ReportShapes::addItem(target, "ShapeItem", QRectF(1850, 5, 40, 40));
+        const QString reference = report.file(QStringLiteral("rendered.pdf"));
+        QVERIFY(report.printed(reference));
+        const QString file = report.file(QStringLiteral("refused.pdf"));
+        if (exported) {
+            QVERIFY2(report.written(file), qPrintable(engine->lastError()));
+        } else {
+            auto printer = pdfPrinter(file);
+            QVERIFY2(engine->printReport(printer.get()), qPrintable(engine->lastError()));
+        }
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("Producer:        Qt")));
+        const QList<QByteArray> expected = pdfPageContents(reference);
+        const QList<QByteArray> drawn = pdfPageContents(file);
+        QVERIFY2(expected.size() > 3, qPrintable(QString::number(expected.size())));
+        QCOMPARE(drawn.size(), expected.size());
+        QStringList differing;
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (drawn.at(i) != expected.at(i))
+                differing << QString::number(i + 1);
+        }
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("pages drawn otherwise: ") + differing.join(QLatin1Char(' '))));
+        QVERIFY(pagesText(file, drawn.size(), drawn.size()).contains(QStringLiteral("Page %1 of %1").arg(drawn.size())));
+    }
+
+    // A render whose pages the library's writer refuses from the first on keeps as many first pages
+    // live as a render without a printer does; only the pages after them are put into the compact
+    // form.
+    void refusedFirstPageKeepsTheFirstPagesLive()
+    {
+        QTemporaryDir dir;
+        Shape report(QStringLiteral("bordered"), 5000, dir);
+        QVERIFY(report.ready());
+        ReportEnginePrivate *engine = report.report();
+        BandDesignIntf *rows = engine->pageAt(0)->pageItem()->bandByName(QStringLiteral("entries"));
+        QVERIFY(rows);
+        ReportShapes::addItem(rows, "ShapeItem", QRectF(1850, 5, 40, 40));
+        const StoredPages reference = engine->renderToStoredPages();
+        StoredPages unprinted;
+        QCOMPARE(engine->renderToOwnPdf([](const QByteArray &) { return true; }, {}, nullptr, &unprinted),
+                 ReportEnginePrivate::OwnPdf::NotDrawn);
+        QCOMPARE(unprinted.size(), reference.size());
+        QVERIFY(reference.size() > 100);
+        QString compact;
+        QString expected;
+        for (int i = 0; i < unprinted.size(); ++i) {
+            compact += unprinted.isCompact(i) ? QLatin1Char('c') : QLatin1Char('l');
+            expected += reference.isCompact(i) ? QLatin1Char('c') : QLatin1Char('l');
+        }
+        QCOMPARE(compact, expected);
+        QVERIFY(expected.startsWith(QString(100, QLatin1Char('l'))));
+    }
+
     void onlyThePreviewAndTheFallbacksKeepRenderedPages()
     {
         const QString sources = QDir::cleanPath(QStringLiteral(VORN_TEST_SOURCE_DIR "/../../../../reporttool"));

@@ -8,6 +8,7 @@
 #include "pictureitems.h"
 #include "pipereleaser.h"
 #include "residentmemory.h"
+#include "processortime.h"
 #include "scriptenginemanager.h"
 #include "svgitem.h"
 
@@ -107,6 +108,8 @@ private slots:
     void fieldValues_data();
     void fieldValues();
     void brokenPictureDrawsOnlyBorders();
+    void hostilePicturesAreRefusedNamingTheLimit_data();
+    void hostilePicturesAreRefusedNamingTheLimit();
     void resourcePathExpandedAgainstRow();
     void variableHoldsPathOrImage();
     void autoSize();
@@ -254,6 +257,81 @@ void ImageItemTest::brokenPictureDrawsOnlyBorders()
     orphan->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(orphan->isEmpty());
     QVERIFY(Fixtures::isAllWhite(Fixtures::renderItem(orphan.get())));
+}
+
+// Pictures from outside that claim more than an archive page has, or SVG pictures past a bound of
+// XML from outside: refused before they are decoded, the reason in the report's errors, nothing of
+// them painted. Before, a 100-byte SVG file claiming 23000×23000 took 2 GB, and one of 200,000
+// attributes on an element took minutes.
+void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // The file's suffix, or empty for bytes in a field.
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an SVG file claiming 23000×23000")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"23000\" height=\"23000\">"
+                      "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>")
+        << "svg" << "the picture claims 23000×23000 pixels, more than 300 million";
+    QByteArray attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    const QByteArray many = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                            "height=\"10\" fill=\"#ff0000\"" + attributes + "/></svg>";
+    QTest::newRow("an SVG file of 200,000 attributes on one element") << many << "svg"
+                                                                      << "XML元素的属性过多（一个元素超过 256 个）";
+    QTest::newRow("SVG of 200,000 attributes in a field") << many << "" << "XML元素的属性过多（一个元素超过 256 个）";
+    // A sound JPEG whose frame header is made to claim 20000×20000.
+    QByteArray jpeg = fileData(filled(QSize(16, 16), Qt::red), "JPEG");
+    const int frame = jpeg.indexOf("\xff\xc0");
+    QVERIFY(frame > 0);
+    for (const int at : {frame + 5, frame + 7}) {
+        jpeg[at] = char(20000 >> 8);
+        jpeg[at + 1] = char(20000 & 0xff);
+    }
+    QTest::newRow("a JPEG claiming 20000×20000 in a field")
+        << jpeg << "" << "the picture claims 20000×20000 pixels, more than 300 million";
+    QTest::newRow("a compressed SVG file") << QByteArray() << "svgz" << "a compressed SVG picture is not read";
+}
+
+void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, suffix);
+    QFETCH(QString, reason);
+    if (suffix == QLatin1String("svgz")) {
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+        gzip.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                   "height=\"10\" fill=\"#ff0000\"/></svg>");
+        gzip.closeWriteChannel();
+        QVERIFY(gzip.waitForFinished(30000) && gzip.exitCode() == 0);
+        bytes = gzip.readAllStandardOutput();
+    }
+    const ProcessorClock timer;
+    Tabulon::DataSourceManager manager;
+    RowSource row({QStringLiteral("pic")}, {bytes});
+    row.attach(manager, QStringLiteral("rows"));
+    auto item = makeItem(QSizeF(30, 20));
+    item->setObjectName(QStringLiteral("Photo"));
+    if (suffix.isEmpty()) {
+        item->setDatasource(QStringLiteral("rows"));
+        item->setField(QStringLiteral("pic"));
+    } else {
+        QFile file(m_dir.filePath(QStringLiteral("hostile.") + suffix));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        item->setResourcePath(file.fileName());
+    }
+    item->setBorderLinesFlags(Tabulon::BaseDesignIntf::AllLines);
+    item->setBorderColor(Qt::black);
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QVERIFY(item->isEmpty());
+    const QImage image = Fixtures::renderItem(item.get());
+    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
+    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
+    QCOMPARE(manager.errorsList(), QStringList{QStringLiteral("The picture of \"Photo\" is not drawn: ") + reason});
+    QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }
 
 void ImageItemTest::resourcePathExpandedAgainstRow()
@@ -560,10 +638,13 @@ void ImageItemTest::equalPicturesShareOneImage()
 void ImageItemTest::picturesAreDecodedInOnePlace()
 {
     const QString root = QStringLiteral(VORN_SOURCE_DIR "/reporttool/report/");
-    const QRegularExpression decoding(QStringLiteral(R"(QImage::fromData\(|QImage\(\s*\w*(path|file|name)\w*\s*\)|\.load\(\s*\w*(path|file|name))"),
-                                      QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression decoding(
+        QStringLiteral(R"(QImage::fromData\(|Q(Image|Pixmap)\(\s*[\w.>-]*(path|file|name)[\w.>()-]*\s*\)|)"
+                       R"(\.load\(\s*\w*(path|file|name)|\bQImageReader\b|loadFromData\()"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &relative : {QStringLiteral("items"), QStringLiteral("serialization"), QStringLiteral("engine"),
-                                    QStringLiteral("data")}) {
+                                    QStringLiteral("data"), QStringLiteral("panels"), QStringLiteral("designer"),
+                                    QStringLiteral("script"), QStringLiteral("../app"), QStringLiteral("../tools")}) {
         QDirIterator files(root + relative, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {

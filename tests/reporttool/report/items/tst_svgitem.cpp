@@ -3,12 +3,15 @@
 // paints only borders, and the design placeholders. Paintings are probed pixel by pixel.
 #include "datasourcemanager.h"
 #include "itempainting.h"
+#include "processortime.h"
 #include "scriptenginemanager.h"
+#include "pictureitems.h"
 #include "svgitem.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +70,8 @@ private slots:
     void dataSettingsAreSilent();
     void brokenInputPaintsOnlyBorders_data();
     void brokenInputPaintsOnlyBorders();
+    void hostileSvgIsRefusedNamingTheLimit_data();
+    void hostileSvgIsRefusedNamingTheLimit();
     void designPlaceholders();
 
 private:
@@ -213,6 +218,65 @@ void SvgItemTest::brokenInputPaintsOnlyBorders()
     const QImage image = Fixtures::renderItem(item.get());
     QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
     QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 34, 14)));
+}
+
+// SVG past a bound of XML from outside, in a field, a file or the template: refused at once, the
+// bound named in the report's errors where it came with the row, and nothing of it painted. Qt's
+// SVG reader takes the square of an element's attributes, so these took minutes on every paint.
+void SvgItemTest::hostileSvgIsRefusedNamingTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("from");
+    QByteArray attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    const QByteArray many = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                            "height=\"10\" fill=\"#ff0000\"" + attributes + "/></svg>";
+    const QString tooMany = QStringLiteral("XML元素的属性过多（一个元素超过 256 个）");
+    QTest::newRow("200,000 attributes of one element, in a field") << many << tooMany << "field";
+    QTest::newRow("200,000 attributes of one element, in a file") << many << tooMany << "file";
+    QTest::newRow("200,000 attributes of one element, in the template") << many << tooMany << "template";
+    QByteArray deep = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<g>";
+    deep += "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</g>";
+    QTest::newRow("100,000 levels, in a field") << deep + "</svg>" << "XML嵌套过深（超过 1024 层）" << "field";
+}
+
+void SvgItemTest::hostileSvgIsRefusedNamingTheLimit()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(QString, limit);
+    QFETCH(QString, from);
+    const ProcessorClock timer;
+    Tabulon::DataSourceManager manager;
+    SvgSource source(QStringLiteral("x"), svg);
+    source.attach(manager);
+    auto item = makeItem();
+    if (from == QLatin1String("field")) {
+        item->setDatasource(QStringLiteral("rows"));
+        item->setField(QStringLiteral("svg"));
+    } else if (from == QLatin1String("file")) {
+        item->setResourcePath(write(QStringLiteral("hostile.svg"), svg));
+    } else {
+        item->setImage(svg);
+    }
+    item->setObjectName(QStringLiteral("Seal"));
+    item->setBorderLinesFlags(Tabulon::BaseDesignIntf::AllLines);
+    item->setBorderColor(Qt::black);
+    item->updateItemSize(&manager, Tabulon::FirstPass);
+    QCOMPARE(item->image(), svg);
+    const QImage image = Fixtures::renderItem(item.get());
+    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
+    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 34, 14)));
+    QCOMPARE(manager.errorsList(),
+             QStringList{QStringLiteral("The SVG picture of \"Seal\" is not drawn: ") + limit});
+    QCOMPARE(Tabulon::svgRefusal(svg), limit);
+    QVERIFY(!Tabulon::svgRenderer(svg));
+    QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }
 
 void SvgItemTest::designPlaceholders()

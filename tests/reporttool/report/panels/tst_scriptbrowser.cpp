@@ -165,6 +165,21 @@ void TestScriptBrowser::addingDialogFiles_data()
                                << "Dialog with name: Existing already exists" << existing;
     QTest::newRow("plain text") << QByteArray("just some words\n") << false << "wrong file format" << existing;
     QTest::newRow("cancelled") << uiFile("QDialog", "Added") << true << QString() << existing;
+    // Past the bounds of XML from outside, refused before Qt's form reader sees it (it recursed
+    // once per level, and took the square of an element's attributes).
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<widget class=\"QWidget\">");
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("</widget>");
+    QTest::newRow("100,000 levels") << uiFile("QDialog", "Deep", deep) << false << "XML嵌套过深（超过 1024 层）"
+                                    << existing;
+    QString attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += QStringLiteral(" a%1=\"1\"").arg(i);
+    QTest::newRow("200,000 attributes of one element")
+        << uiFile("QDialog", "Many", QStringLiteral("<widget class=\"QLabel\"") + attributes + QStringLiteral("/>"))
+        << false << "XML元素的属性过多（一个元素超过 256 个）" << existing;
 }
 
 void TestScriptBrowser::addingDialogFiles()

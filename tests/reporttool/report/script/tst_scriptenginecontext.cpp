@@ -13,6 +13,7 @@
 #include "scriptenginemanager.h"
 #include "scriptfixtures.h"
 #include "testprompter.h"
+#include "processortime.h"
 #include "textitem.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ class TestScriptEngineContext : public QObject
 private slots:
     void dialogNames();
     void dialogsReachScripts();
+    void hostileFormsAreRefusedNamingTheLimit_data();
+    void hostileFormsAreRefusedNamingTheLimit();
     void itemsReachScripts();
     void latestItemReachesScripts();
     void exposedItemsLoseTheirHandlers();
@@ -126,6 +129,63 @@ void TestScriptEngineContext::dialogsReachScripts()
     QCOMPARE(context.obtainDialog(QStringLiteral("Dialog"))->findChild<QLineEdit *>(QStringLiteral("edit1"))->text(),
              QStringLiteral("typed"));
     QVERIFY(run(QStringLiteral("typeof Plain")).toString() == QLatin1String("undefined"));
+}
+
+// Dialog forms past a bound of XML from outside: refused at once with a box naming the bound,
+// the report's other dialogs still made. Qt's form reader recursed once per level (100,000 levels
+// overflowed the stack) and took the square of an element's attributes (minutes). A form nested
+// a few hundred levels is still made.
+void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("limit");
+    const auto nested = [](int levels) {
+        QByteArray form = "<ui version=\"4.0\"><class>Hostile</class><widget class=\"QDialog\" name=\"Hostile\">";
+        for (int i = 0; i < levels; ++i)
+            form += "<widget class=\"QWidget\" name=\"w" + QByteArray::number(i) + "\">";
+        for (int i = 0; i < levels; ++i)
+            form += "</widget>";
+        return form + "</widget></ui>";
+    };
+    QByteArray attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("100,000 levels") << nested(100000) << "XML嵌套过深（超过 1024 层）";
+    QTest::newRow("200,000 attributes of one element")
+        << "<ui version=\"4.0\"><class>Hostile</class><widget class=\"QDialog\" name=\"Hostile\"><widget "
+           "class=\"QLineEdit\" name=\"e\"" + attributes + "/></widget></ui>"
+        << "XML元素的属性过多（一个元素超过 256 个）";
+    QTest::newRow("300 levels, made") << nested(300) << QString();
+}
+
+void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QString, limit);
+    vorn::TestPrompter prompter;
+    const ProcessorClock timer;
+    ScriptEngineContext context;
+    context.addDialog(QStringLiteral("Hostile"), form);
+    context.addDialog(QStringLiteral("Dialog"), ::form(QStringLiteral("QDialog"), QStringLiteral("Dialog")));
+    context.exposeDialogs();
+    QCOMPARE(run(QStringLiteral("Dialog.edit1.text = 'typed'; Dialog.edit1.text")).toString(), QStringLiteral("typed"));
+    QString error;
+    const std::unique_ptr<QWidget> made = loadDialogForm(form, &error);
+    if (limit.isEmpty()) {
+        QVERIFY(prompter.prompts().isEmpty());
+        QVERIFY(qobject_cast<QDialog *>(made.get()));
+        QVERIFY(error.isEmpty());
+        QVERIFY(context.obtainDialog(QStringLiteral("Hostile"))->findChild<QWidget *>(QStringLiteral("w299")));
+    } else {
+        const QString told = QStringLiteral("The dialog \"Hostile\" cannot be made: ") + limit;
+        QCOMPARE(prompter.prompts().size(), 1);
+        QCOMPARE(prompter.prompts().first().text, told);
+        QVERIFY(!made);
+        QCOMPARE(error, limit);
+        QVERIFY(!context.buildDialogByName(QStringLiteral("Hostile")));
+        QCOMPARE(context.lastError(), told);
+    }
+    QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }
 
 void TestScriptEngineContext::itemsReachScripts()

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -134,6 +135,8 @@ private slots:
     void unreadableFileSaysWhereAndWhy();
     void hostileFilesAreRefusedNamingTheLimit_data();
     void hostileFilesAreRefusedNamingTheLimit();
+    void qtsOwnXmlReadersAreReachedInOnePlace_data();
+    void qtsOwnXmlReadersAreReachedInOnePlace();
     void navigation();
 
 private:
@@ -645,6 +648,40 @@ void TestTemplateXml::hostileFilesAreRefusedNamingTheLimit()
     QVERIFY(!(stream.first() && stream.readItem(&holder)));
     QVERIFY(stream.lastError().isEmpty() || stream.lastError().contains(limit));
     QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
+}
+
+void TestTemplateXml::qtsOwnXmlReadersAreReachedInOnePlace_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("gate");
+    // Qt's readers of SVG and of dialog forms hold no bounds of their own: outside XML reaches them
+    // only through the one function that checks the template reader's bounds first.
+    QTest::newRow("SVG pictures") << R"(\bQSvg(Renderer|Widget)\s*[\w\s]*[({]|make_unique<QSvgRenderer>|new QSvg|QGraphicsSvgItem)"
+                                  << "reporttool/report/items/pictureitems.cpp";
+    QTest::newRow("dialog forms") << R"(\bQUiLoader\b\s*\w*\s*[;({]|\bQFormBuilder\b|\bQAbstractFormBuilder\b)"
+                                  << "reporttool/report/script/scriptenginecontext.cpp";
+}
+
+void TestTemplateXml::qtsOwnXmlReadersAreReachedInOnePlace()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, gate);
+    const QRegularExpression made(reader);
+    const QString root = QStringLiteral(VORN_SOURCE_DIR "/");
+    QStringList places;
+    for (const QString &folder : {QStringLiteral("reporttool"), QStringLiteral("xlsx")}) {
+        QDirIterator files(root + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile source(files.next());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(source.readAll());
+            for (auto it = made.globalMatch(text); it.hasNext();)
+                places << source.fileName().mid(root.size()) + QStringLiteral(": ") + it.next().captured(0);
+        }
+    }
+    QCOMPARE(places.size(), 1);
+    QVERIFY2(places.first().startsWith(gate + QStringLiteral(": ")), qPrintable(places.join(QLatin1Char('\n'))));
 }
 
 void TestTemplateXml::badFiles()
