@@ -79,6 +79,8 @@ private slots:
     void everyModeWritesItsFiles_data();
     void everyModeWritesItsFiles();
     void aDiskThatFillsUpGivesWholeOutputsOrListedOnes_data();
+    void aLinkPlantedUnderAnOutputFolderTakesNoOutput_data();
+    void aLinkPlantedUnderAnOutputFolderTakesNoOutput();
     void aDiskThatFillsUpGivesWholeOutputsOrListedOnes();
     void multiPageTiffGivesEveryPage_data();
     void multiPageTiffGivesEveryPage();
@@ -199,6 +201,34 @@ void TestBatchConvert::aDiskThatFillsUpGivesWholeOutputsOrListedOnes_data()
             QTest::newRow(qPrintable(QStringLiteral("%1, %2 KiB free").arg(mode.row).arg(room >> 10)))
                 << mode.button << mode.outputs << room;
     }
+}
+
+// A link another user put in the save folder under a subfolder's name takes none of its outputs:
+// they are listed with why, and the folder the link leads to stays empty.
+void TestBatchConvert::aLinkPlantedUnderAnOutputFolderTakesNoOutput_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("jpg per image") << "btn_convert2jpg" << "A/q1.jpg";
+    QTest::newRow("pdf per image") << "btn_convert2pdf" << "A/q2.pdf";
+}
+
+void TestBatchConvert::aLinkPlantedUnderAnOutputFolderTakesNoOutput()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QString, refused);
+    const QString save = path("linked-out-" + buttonName);
+    const QString other = path("linked-other-" + buttonName);
+    QVERIFY(QDir().mkpath(save) && QDir().mkpath(other));
+    QVERIFY(QFile::link(other, save + "/A"));
+    QStringList failures;
+    ImageConvertDlg dialog;
+    dialog.findChild<QLineEdit *>("lineEdit_path")->setText(m_tree);
+    UiHelper::TestPrompter prompter;
+    prompter.answerPath(save);
+    button(&dialog, qPrintable(buttonName))->click();
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY2(dialog.errorLogs().contains(save + "/" + refused), qPrintable(dialog.errorLogs().join('\n')));
 }
 
 void TestBatchConvert::aDiskThatFillsUpGivesWholeOutputsOrListedOnes()
