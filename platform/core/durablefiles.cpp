@@ -2,6 +2,7 @@
 
 #include "replacingfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -422,6 +423,44 @@ int openRegularFile(const QString &path, int flags, mode_t mode)
 int openFileToCopy(const QString &path)
 {
     return openFile(QFile::encodeName(path), O_RDONLY, 0, true);
+}
+
+bool makeFolderBelow(const QString &root, const QString &folder, QString *why, bool *made)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (made)
+        *made = false;
+    const QString top = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString relative = QDir(top).relativeFilePath(target);
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return refuse(QStringLiteral("%1不在%2内").arg(target, top));
+    if (!QFileInfo(top).isDir() && !QDir().mkpath(top))
+        return refuse(QStringLiteral("%1无法创建").arg(top));
+    QString path = top;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        path += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(path);
+        bool madeNow = ::mkdir(name.constData(), 0777) == 0;
+        if (!madeNow && errno != EEXIST)
+            return refuse(QStringLiteral("%1无法创建：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0)
+            return refuse(QStringLiteral("%1无法创建：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (S_ISLNK(st.st_mode))
+            return refuse(QStringLiteral("%1是符号链接，未写入").arg(path));
+        if (!S_ISDIR(st.st_mode))
+            return refuse(QStringLiteral("%1不是文件夹，未写入").arg(path));
+        if (made)
+            *made = madeNow;
+    }
+    return true;
 }
 
 bool renameReplacing(const QString &from, const QString &to, QString *error, bool flushFolders)

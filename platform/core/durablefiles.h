@@ -73,6 +73,14 @@ int openRegularFile(const QString &path, int flags, mode_t mode = 0666);
 // FIFO or device swapped in for a page is never waited on). -1 with errno set otherwise.
 int openFileToCopy(const QString &path);
 
+// Makes folder, and every folder on the way to it, below root (the folder the operator chose for a
+// job's output; it may be reached through a link of theirs). A folder below root that is there
+// already must be a folder itself: a link there (another user's, in a shared folder) would take the
+// job's files elsewhere, and anything but a folder is in the way. made says whether folder itself
+// was made now. False, with why in the operator's words, otherwise; then nothing may be written
+// into folder.
+bool makeFolderBelow(const QString &root, const QString &folder, QString *why = nullptr, bool *made = nullptr);
+
 // Flushes a file's content (and what is needed to read it back) to the disk.
 bool syncFile(const QString &path);
 

@@ -221,6 +221,32 @@ private slots:
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
     }
 
+    // The tools' jobs make the folders they write into below the one the operator chose through
+    // vorn::makeFolderBelow, which never takes a link there for a folder.
+    void jobFoldersAreMadeBelowTheChosenOne()
+    {
+        static const QRegularExpression made(R"(\bmkpath\s*\(|(?:\.|->)\s*mkdir\s*\(|(?<![\w.>])(?:::)?mkdir\s*\()");
+        static const QList<Allowed> places = {
+            {"workstation/tools/files/splitcopy.cpp", "folder made", 1, "the destination the operator chose"},
+            {"workstation/tools/files/foldercreatordlg.cpp", "folder made", 1,
+             "the folder creator makes the folders the operator named and writes nothing into them"},
+        };
+        QList<SourceCode::Found> found;
+        for (const QString &file : sources()) {
+            if (!file.startsWith(QLatin1String("workstation/tools/")))
+                continue;
+            QFile source(root + '/' + file);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString code = codeOf(QString::fromUtf8(source.readAll()));
+            for (auto it = made.globalMatch(code); it.hasNext();)
+                found.append({file, QStringLiteral("folder made"), SourceCode::lineAt(code, it.next().capturedStart())});
+        }
+        const QStringList unexplained = SourceCode::unexplained(found, places);
+        QVERIFY2(unexplained.isEmpty(), qPrintable("folders made around vorn::makeFolderBelow:\n" + unexplained.join('\n')));
+        const QStringList stale = SourceCode::stale(found, places);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join('\n')));
+    }
+
     // The rules find what they are meant to find.
     void theRulesCatchEachWayAround_data()
     {

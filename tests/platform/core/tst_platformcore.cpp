@@ -415,6 +415,50 @@ private slots:
                  throughLink ? 2 : 1);
     }
 
+    // A job's folders below the chosen one are folders of their own: a link put there (to another
+    // user's folder) or a file in the way is refused, and nothing is made beyond it.
+    void outputFoldersBelowTheChosenOneAreNeverLinks_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("made") << "" << "out/A/B" << true;
+        QTest::newRow("there already") << "dir out/A" << "out/A/B" << true;
+        QTest::newRow("link on the way") << "link out/A" << "out/A/B" << false;
+        QTest::newRow("link at the end") << "link out/A/B" << "out/A/B" << false;
+        QTest::newRow("file in the way") << "file out/A" << "out/A/B" << false;
+        QTest::newRow("outside") << "" << "elsewhere/A" << false;
+        QTest::newRow("chosen folder through a link") << "" << "chosen/A" << true;
+    }
+    void outputFoldersBelowTheChosenOneAreNeverLinks()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, folder);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString other = dir.filePath("other user's");
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QDir().mkpath(dir.filePath("out")));
+        QVERIFY(QFile::link(dir.filePath("out"), dir.filePath("chosen")));
+        const QString at = dir.filePath(planted.section(' ', 1));
+        if (planted.startsWith("dir"))
+            QVERIFY(QDir().mkpath(at));
+        else if (planted.startsWith("link"))
+            QVERIFY(QDir().mkpath(QFileInfo(at).path()) && QFile::link(other, at));
+        else if (planted.startsWith("file"))
+            writeText(at, "a page");
+        const QString root = folder.startsWith("chosen") ? dir.filePath("chosen") : dir.filePath("out");
+        QString why;
+        bool made = false;
+        QCOMPARE(vorn::makeFolderBelow(root, dir.filePath(folder), &why, &made), ok);
+        QCOMPARE(why.isEmpty(), ok);
+        QCOMPARE(made, ok);
+        if (ok)
+            QVERIFY(QFileInfo(dir.filePath(folder)).isDir());
+        QVERIFY(QDir(other).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
+    }
+
     void workingCopiesNeverReplaceAndFollowLinks()
     {
         QTemporaryDir dir;

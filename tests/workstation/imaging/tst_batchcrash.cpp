@@ -186,6 +186,16 @@ class TestBatchCrash : public QObject
         return QByteArray();
     }
 
+    // Kills the child ms after now, unless it ended before; false when it would not end.
+    static bool killAfter(QProcess &process, int ms)
+    {
+        QTest::qWait(ms);
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        process.kill();
+        return process.waitForFinished(30000);
+    }
+
     // Waits for the child to say line; what it said until then goes to said.
     static bool waitForLine(QProcess &process, const QByteArray &line, QByteArray *said = nullptr)
     {
@@ -275,11 +285,7 @@ private slots:
             auto process = start({"run-undo", dir, m_actions.join(',')});
             QVERIFY(waitForLine(*process, "undoing"));
             const int moment = int(moments.bounded(quint32(qMax<qint64>(undoMs, 1))));
-            QTest::qWait(moment);
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                QVERIFY(process->waitForFinished(30000));
-            }
+            QVERIFY(killAfter(*process, moment));
             int back = 0;
             for (const QString &name : m_names) {
                 const bool old = digestOf(dir + '/' + name) == m_before.value(name);
@@ -346,11 +352,7 @@ private slots:
             QVERIFY(waitForLine(*process, "ready", &said));
             QCOMPARE(placementIn(said), m_placement);
             const int moment = int(moments.bounded(quint32(qMax<qint64>(m_runMs, 1))));
-            QTest::qWait(moment);
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                QVERIFY(process->waitForFinished(30000));
-            }
+            QVERIFY(killAfter(*process, moment));
 
             int changed = 0;
             for (const QString &name : m_names) {

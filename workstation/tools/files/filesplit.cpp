@@ -52,10 +52,14 @@ Report copyGroups(const QString &folderPath, const QList<QStringList> &groups, c
         if (group.isEmpty())
             continue;
         const QString folderName = series.name(code++);
-        if (!destination.exists(folderName)) {
-            qWarning() << "create folder" << folderName;
-            if (!destination.mkdir(folderName))
-                report.foldersNotMade.append(folderName);
+        QString why;
+        // A folder in the way that is no folder of its own (a link to elsewhere) takes no page.
+        if (!vorn::makeFolderBelow(base, destination.filePath(folderName), &why)) {
+            qWarning() << "folder not made" << folderName << why;
+            report.foldersNotMade.append(folderName);
+            for (const QString &name : group)
+                report.notCopied.append(name);
+            continue;
         }
         int k = 0;
         for (const QString &name : group) {

@@ -176,20 +176,23 @@ private:
             end(row, QStringLiteral("分件记录无法写入：%1").arg(m_journal.path()));
             return;
         }
-        const bool made = dir.mkdir(archiveNo);
+        // A link put under the name (to another user's folder) is no subfolder of this job's.
+        bool made = false;
+        QString why;
+        const bool folder = vorn::makeFolderBelow(m_params.folder, subfolder, &why, &made);
         if (made)
             m_journal.append({QStringLiteral("made"), QString::number(row)});
         // A subfolder this job made for a row it had begun when it was killed (also an empty one it
         // made just before the kill) holds the row's first pages, and the row goes on after them.
         // Any other existing subfolder ends the job.
         int already = 0;
-        if (!made && begun
+        if (folder && !made && begun
             && (m_made.contains(row) || legacyMark || QDir(subfolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)))
             already = QDir(subfolder).entryList(QDir::Files).size();
         else if (!made)
             already = -1;
         if (already < 0 || already > count || !dir.cd(archiveNo)) {
-            qWarning().noquote() << subfolder;
+            qWarning().noquote() << subfolder << why;
             end(row, QStringLiteral("子文件夹已存在或无法创建：%1").arg(archiveNo));
             return;
         }

@@ -1,5 +1,6 @@
 #include "pdfpageextraction.h"
 
+#include "durablefiles.h"
 #include "folderwalk.h"
 #include "imagemagickhelper.h"
 #include "imagesettings.h"
@@ -120,8 +121,12 @@ bool PdfPageExtraction::pdfConvertImage(const QString &pdfPath, const QString &d
     qDebug() << "PdfToolWidget::pdfConvertImage" << m_naming.continueNo << curCodeNo << m_naming.codeNo;
 
     const QString out = dstDir + QLatin1Char('/') + base;
-    if (!QDir(out).exists() && !QDir().mkpath(out)) {
-        qWarning() << "文件夹创建失败" << out;
+    QString why;
+    if (!vorn::makeFolderBelow(dstDir, out, &why)) {
+        qWarning() << "文件夹创建失败" << out << why;
+        ++m_failedPages;
+        if (m_failure.isEmpty())
+            m_failure = why;
         return false;
     }
     removeLeftovers(out);

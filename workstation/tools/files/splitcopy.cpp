@@ -161,8 +161,9 @@ private:
                 continue;
             }
             const QString to = folder + QLatin1Char('/') + targetName(m_params, k, ++n, files.at(i));
-            if (!folderMade && !QDir().mkpath(folder)) {
-                qWarning().noquote() << "Failed to create directory:" << folder;
+            QString why;
+            if (!folderMade && !vorn::makeFolderBelow(m_params.destination, folder, &why)) {
+                qWarning().noquote() << "Failed to create directory:" << folder << why;
                 qWarning().noquote() << QStringLiteral("拷贝文件失败：%1").arg(to);
                 end(QStringLiteral("文件夹无法创建：%1").arg(folder));
                 break;

@@ -1,5 +1,6 @@
 #include "batchconvert.h"
 
+#include "durablefiles.h"
 #include "imagemagickhelper.h"
 #include "ocrtext.h"
 #include "ofdhelper.h"
@@ -228,31 +229,30 @@ bool Walk::claim(const QString &output)
     return true;
 }
 
-void Walk::makeFolder(const QString &folder) const
+bool Walk::makeFolder(const QString &folder, QString *why) const
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    if (QDir().mkpath(folder))
-        qDebug() << "创建目录" << folder;
-    else
-        qWarning() << "创建目录失败" << folder;
+    if (vorn::makeFolderBelow(m_options.saveDir, folder, why))
+        return true;
+    qWarning() << "创建目录失败" << folder << *why;
+    return false;
 }
 
 void Walk::convertFiles(const QFileInfoList &images)
 {
     const QString outFolder = mirrorFolder(m_root, m_options.saveDir, images.first().absolutePath());
-    makeFolder(outFolder);
+    QString refused;
+    const bool folderMade = makeFolder(outFolder, &refused);
     QList<Unit> units;
     for (const QFileInfo &image : images) {
         qDebug() << "conver image" << image.fileName();
         const QString output = outFolder + QLatin1Char('/') + image.completeBaseName() + extensionOf(m_options.mode);
         // A JPG converted to JPG into its own folder is already what was asked for.
         if (cleanAbsolute(output) != cleanAbsolute(image.absoluteFilePath()))
-            units.append(Unit{{image.absoluteFilePath()}, output, claim(output)});
+            units.append(Unit{{image.absoluteFilePath()}, output, folderMade && claim(output)});
     }
     const int mode = m_options.mode;
     // Each worker writes only its own unit's failure.
-    std::vector<QString> why(size_t(units.size()));
+    std::vector<QString> why(size_t(units.size()), refused);
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     fileWorkers().setMaxThreadCount(threads);
     OrderedWork<bool> work(
@@ -276,10 +276,13 @@ void Walk::convertFiles(const QFileInfoList &images)
 void Walk::mergeFolder(const QFileInfo &folder, const QFileInfoList &images)
 {
     const QString outFolder = mirrorFolder(m_root, m_options.saveDir, folder.absolutePath());
-    makeFolder(outFolder);
+    QString refused;
+    const bool folderMade = makeFolder(outFolder, &refused);
     const QString output = outFolder + QLatin1Char('/') + folder.fileName() + extensionOf(m_options.mode);
-    if (!claim(output)) {
+    if (!folderMade || !claim(output)) {
         m_failures << output;
+        if (!refused.isEmpty())
+            m_reasons.insert(output, refused);
         return;
     }
     QStringList inputs;

@@ -90,7 +90,9 @@ private:
     // Claims output for this run; false when it would replace a source image or an output the
     // run already wrote (the caller lists it).
     bool claim(const QString &output);
-    void makeFolder(const QString &folder) const;
+    // Makes an output folder below the save folder; false (why told) where a link or a file is in
+    // the way: nothing is written there.
+    bool makeFolder(const QString &folder, QString *why) const;
 
     Options m_options;
     QString m_root;

@@ -2,6 +2,7 @@
 
 #include "pagefile.h"
 
+#include "durablefiles.h"
 #include "imagemagickhelper.h"
 #include "jpegjoin.h"
 #include "magickfiles.h"
@@ -190,12 +191,15 @@ QFileInfoList Walk::subfolders(const QFileInfo &folder)
     return m_options.recursive ? m_tree->subfolders(folder.absoluteFilePath()) : QFileInfoList();
 }
 
-QString Walk::outputFolderOf(const QFileInfo &folder) const
+QString Walk::outputFolderOf(const QFileInfo &folder)
 {
     const QString out = outputFolder(m_options.root, m_options.exportDir, folder.absoluteFilePath());
-    if (!QFileInfo(out).isDir() && !QDir().mkpath(out))
-        qWarning() << "创建目录失败" << out;
-    return out;
+    QString why;
+    if (vorn::makeFolderBelow(m_options.exportDir, out, &why))
+        return out;
+    qWarning() << "创建目录失败" << out << why;
+    m_failures << QStringLiteral("失败：") + why;
+    return QString();
 }
 
 void Walk::joinFolder(const QFileInfo &folder)
@@ -203,8 +207,8 @@ void Walk::joinFolder(const QFileInfo &folder)
     qDebug() << "BatchSplitJoinTool::batchJoinImages" << folder.absoluteFilePath() << m_options.recursive;
     const QFileInfoList images = FolderWalk::filesOf(folder.absoluteFilePath(), imageFileFilters);
     const int pairs = images.size() / 2;
-    if (pairs > 0) {
-        const QString out = outputFolderOf(folder);
+    const QString out = pairs > 0 ? outputFolderOf(folder) : QString();
+    if (!out.isEmpty()) {
         const auto pairOf = [&images](int k) {
             return QStringList{images.at(2 * k).absoluteFilePath(), images.at(2 * k + 1).absoluteFilePath()};
         };
@@ -256,8 +260,8 @@ void Walk::splitFolder(const QFileInfo &folder)
 {
     qDebug() << "BatchSplitJoinTool::batchSplitImages" << folder.absoluteFilePath();
     const QFileInfoList images = FolderWalk::filesOf(folder.absoluteFilePath(), imageFileFilters);
-    if (!images.isEmpty()) {
-        const QString out = outputFolderOf(folder);
+    const QString out = images.isEmpty() ? QString() : outputFolderOf(folder);
+    if (!out.isEmpty()) {
         removeUnplaced(out);
         QVector<qint64> needs;
         for (const QFileInfo &image : images)

@@ -62,7 +62,9 @@ private:
     QFileInfoList subfolders(const QFileInfo &folder);
     // Starts the tree at the root; false when the root is not an existing folder.
     bool start();
-    QString outputFolderOf(const QFileInfo &folder) const;
+    // The folder's output folder, made below the export folder; empty (the failure listed) where a
+    // link or a file is in the way.
+    QString outputFolderOf(const QFileInfo &folder);
 
     Options m_options;
     const std::atomic<bool> &m_cancelled;

@@ -142,6 +142,24 @@ private slots:
         QVERIFY(box.text.contains("\np1.jpg") && box.text.contains("\ngone.jpg"));
     }
 
+    // A link another user put in the save folder under a group's folder name takes none of its
+    // pages: they are reported, and the folder it leads to stays empty.
+    void aLinkPlantedUnderAGroupFolderTakesNoPage()
+    {
+        QTemporaryDir source;
+        QTemporaryDir base;
+        QTemporaryDir other;
+        makeFiles(source.path(), {"p1.jpg", "p2.jpg"});
+        QVERIFY(QFile::link(other.path(), base.filePath("001")));
+        auto *tool = new FileSplitTool(source.path(), {{"p1.jpg", "p2.jpg"}});
+        child<QCheckBox>(tool, "checkBox_rename")->setChecked(false);
+        m_prompter->answerPath(base.path());
+        child<QPushButton>(tool, "btn_confirm")->click();
+        QCOMPARE(entries(other.path(), QDir::AllEntries | QDir::Hidden), QStringList());
+        QVERIFY(m_prompter->toasts().isEmpty());
+        QVERIFY(m_prompter->prompts().last().text.contains("2个文件未复制"));
+    }
+
     void aCancelledChooserWritesNothing()
     {
         QPointer<FileSplitTool> tool = new FileSplitTool("/scan", {{"a.jpg"}});

@@ -66,6 +66,7 @@ private slots:
     void pagesOfAnEarlierPdfAreNotReplaced();
     void tifRunKeepsSameNamedJpegs();
     void fullDiskFailsWithAMessage();
+    void aLinkPlantedUnderTheOutputFolderTakesNoPage();
     void walksSubfoldersButNoLinks();
     void cancelStopsAfterThePdfInHand();
     void windowRefusesBadStarts_data();
@@ -284,6 +285,24 @@ void PdfPageExtractionTest::tifRunKeepsSameNamedJpegs()
     QVERIFY(jpg.open(QIODevice::ReadOnly));
     QCOMPARE(jpg.readAll(), QByteArray("an operator's own page"));
     QCOMPARE(extraction.pagesWritten(), 3);
+}
+
+// A link another user put in the destination under a PDF's folder name takes none of its pages:
+// the run says so, and the folder the link leads to stays empty.
+void PdfPageExtractionTest::aLinkPlantedUnderTheOutputFolderTakesNoPage()
+{
+    const QString src = freshFolder("link_src");
+    QFile::copy(m_three, src + "/a.pdf");
+    const QString dst = freshFolder("link_dst");
+    const QString other = freshFolder("link_other");
+    QVERIFY(QFile::link(other, dst + "/a"));
+    std::atomic<bool> cancelled{false};
+    PdfPageExtraction extraction(stPdfPageNaming(), cancelled);
+    extraction.extractFolder(src, dst, PdfPageExtraction::Jpg, 50, false);
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(extraction.pagesWritten(), 0);
+    QVERIFY(extraction.failedPages() > 0);
+    QVERIFY2(extraction.failure().contains(dst + "/a"), qPrintable(extraction.failure()));
 }
 
 // A disk that fills up on the way fails the pages that do not fit, with a reason for the operator;

@@ -314,6 +314,25 @@ private slots:
         QCOMPARE(FileToolsTest::folderDigests(root.filePath("A1")), digests);
     }
 
+    // A link another user put in the destination under an entry's folder name takes no page: the
+    // job ends there, saying so, and the folder the link leads to stays empty.
+    void aLinkPlantedUnderAnEntryFolderTakesNoPage()
+    {
+        QTemporaryDir root;
+        QTemporaryDir destination;
+        QTemporaryDir other;
+        makeVolume(root.path(), "A1", numbered(3));
+        QVERIFY(QFile::link(other.path(), destination.filePath("A1")));
+        SplitCopy::Params params = baseParams(root.path(), destination.path());
+        params.entries = entriesOf("A1/A1-1/1-3/3");
+        params.namingValues = namingOf(params.entries);
+        params.checkedFolders = QStringList{"A1"};
+        const SplitCopy::Report report = SplitCopy::run(params, {});
+        QCOMPARE(report.copied, 0);
+        QCOMPARE(report.failure, "文件夹无法创建：" + destination.filePath("A1/A1-1"));
+        QCOMPARE(FileToolsTest::entries(other.path(), QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
     void aSecondRunStopsAtItsFirstImage()
     {
         QTemporaryDir root;

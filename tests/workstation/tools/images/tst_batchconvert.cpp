@@ -8,6 +8,8 @@
 #include "ocrengine.h"
 
 #include <QCheckBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThreadPool>
+
+#include <unistd.h>
 
 using namespace BatchToolsTest;
 
@@ -74,6 +78,10 @@ private slots:
     void initTestCase();
     void everyModeWritesItsFiles_data();
     void everyModeWritesItsFiles();
+    void aDiskThatFillsUpGivesWholeOutputsOrListedOnes_data();
+    void aLinkPlantedUnderAnOutputFolderTakesNoOutput_data();
+    void aLinkPlantedUnderAnOutputFolderTakesNoOutput();
+    void aDiskThatFillsUpGivesWholeOutputsOrListedOnes();
     void multiPageTiffGivesEveryPage_data();
     void multiPageTiffGivesEveryPage();
     void moreImagesThanWorkersConvertSideBySide();
@@ -129,32 +137,138 @@ QList<vorn::ToastRecord> TestBatchConvert::runButton(const char *name, const QSt
     return prompter.toasts();
 }
 
+namespace {
+
+// Each button, the outputs it makes of the tree, and what it says when done.
+struct ModeRow
+{
+    const char *row;
+    const char *button;
+    QStringList outputs;
+    const char *doneText;
+};
+
+const QList<ModeRow> &modeRows()
+{
+    static const QList<ModeRow> rows = [] {
+        const QStringList perFile{"A/q1", "A/q2", "a.b", "p1"};
+        const QStringList perFolder{"A", "scan"};
+        const auto named = [](const QStringList &stems, const QString &ext) {
+            QStringList names;
+            for (const QString &stem : stems)
+                names << stem + ext;
+            return names;
+        };
+        return QList<ModeRow>{
+            {"0 jpg", "btn_convert2jpg", named(perFile, ".jpg"), "转换为JPG文件已完成"},
+            {"1 tif", "btn_convert2tif", named(perFile, ".tif"), "转换为TIF文件已完成"},
+            {"2 pdf", "btn_convert2pdf", named(perFile, ".pdf"), "转换为PDF格式已完成"},
+            {"3 double pdf", "btn_convert2pdf2", named(perFile, ".pdf"), "转换为PDF格式已完成"},
+            {"4 ofd", "btn_convert2ofd", named(perFile, ".ofd"), "转换为OFD格式已完成"},
+            {"5 double ofd", "btn_convert2ofd2", named(perFile, ".ofd"), "转换为OFD格式已完成"},
+            {"6 txt", "btn_convert2txt", named(perFile, ".txt"), "转换为TXT格式已完成"},
+            {"7 merge tif", "btn_merge2tif", named(perFolder, ".tif"), "合并为多页TIF文件已完成"},
+            {"8 merge pdf", "btn_merge2pdf", named(perFolder, ".pdf"), "合并为PDF文件已完成"},
+            {"9 merge double pdf", "btn_merge2pdf2", named(perFolder, ".pdf"), "合并为双层文件已完成"},
+            {"10 merge ofd", "btn_merge2ofd", named(perFolder, ".ofd"), "合并为OFD文件已完成"},
+            {"11 merge double ofd", "btn_merge2ofd2", named(perFolder, ".ofd"), "合并为双层OFD文件已完成"},
+            {"12 merge txt", "btn_merge2txt", named(perFolder, ".txt"), "合并输出为TXT格式已完成"},
+        };
+    }();
+    return rows;
+}
+
+} // namespace
+
 void TestBatchConvert::everyModeWritesItsFiles_data()
 {
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<QString>("doneText");
-    const QStringList perFile{"A/q1", "A/q2", "a.b", "p1"};
-    const QStringList perFolder{"A", "scan"};
-    const auto named = [](const QStringList &stems, const QString &ext) {
-        QStringList names;
-        for (const QString &stem : stems)
-            names << stem + ext;
-        return names;
-    };
-    QTest::newRow("0 jpg") << "btn_convert2jpg" << named(perFile, ".jpg") << "转换为JPG文件已完成";
-    QTest::newRow("1 tif") << "btn_convert2tif" << named(perFile, ".tif") << "转换为TIF文件已完成";
-    QTest::newRow("2 pdf") << "btn_convert2pdf" << named(perFile, ".pdf") << "转换为PDF格式已完成";
-    QTest::newRow("3 double pdf") << "btn_convert2pdf2" << named(perFile, ".pdf") << "转换为PDF格式已完成";
-    QTest::newRow("4 ofd") << "btn_convert2ofd" << named(perFile, ".ofd") << "转换为OFD格式已完成";
-    QTest::newRow("5 double ofd") << "btn_convert2ofd2" << named(perFile, ".ofd") << "转换为OFD格式已完成";
-    QTest::newRow("6 txt") << "btn_convert2txt" << named(perFile, ".txt") << "转换为TXT格式已完成";
-    QTest::newRow("7 merge tif") << "btn_merge2tif" << named(perFolder, ".tif") << "合并为多页TIF文件已完成";
-    QTest::newRow("8 merge pdf") << "btn_merge2pdf" << named(perFolder, ".pdf") << "合并为PDF文件已完成";
-    QTest::newRow("9 merge double pdf") << "btn_merge2pdf2" << named(perFolder, ".pdf") << "合并为双层文件已完成";
-    QTest::newRow("10 merge ofd") << "btn_merge2ofd" << named(perFolder, ".ofd") << "合并为OFD文件已完成";
-    QTest::newRow("11 merge double ofd") << "btn_merge2ofd2" << named(perFolder, ".ofd") << "合并为双层OFD文件已完成";
-    QTest::newRow("12 merge txt") << "btn_merge2txt" << named(perFolder, ".txt") << "合并输出为TXT格式已完成";
+    for (const ModeRow &mode : modeRows())
+        QTest::newRow(mode.row) << mode.button << mode.outputs << QString::fromUtf8(mode.doneText);
+}
+
+// A save folder whose disk fills up during the run: every output is there whole or listed as not
+// written, and nothing half written or temporary stays in the folder.
+void TestBatchConvert::aDiskThatFillsUpGivesWholeOutputsOrListedOnes_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<int>("room");
+    for (const ModeRow &mode : modeRows()) {
+        for (int room : {0, 24 << 10})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 KiB free").arg(mode.row).arg(room >> 10)))
+                << mode.button << mode.outputs << room;
+    }
+}
+
+// A link another user put in the save folder under a subfolder's name takes none of its outputs:
+// they are listed with why, and the folder the link leads to stays empty.
+void TestBatchConvert::aLinkPlantedUnderAnOutputFolderTakesNoOutput_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("jpg per image") << "btn_convert2jpg" << "A/q1.jpg";
+    QTest::newRow("pdf per image") << "btn_convert2pdf" << "A/q2.pdf";
+}
+
+void TestBatchConvert::aLinkPlantedUnderAnOutputFolderTakesNoOutput()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QString, refused);
+    const QString save = path("linked-out-" + buttonName);
+    const QString other = path("linked-other-" + buttonName);
+    QVERIFY(QDir().mkpath(save) && QDir().mkpath(other));
+    QVERIFY(QFile::link(other, save + "/A"));
+    QStringList failures;
+    ImageConvertDlg dialog;
+    dialog.findChild<QLineEdit *>("lineEdit_path")->setText(m_tree);
+    UiHelper::TestPrompter prompter;
+    prompter.answerPath(save);
+    button(&dialog, qPrintable(buttonName))->click();
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY2(dialog.errorLogs().contains(save + "/" + refused), qPrintable(dialog.errorLogs().join('\n')));
+}
+
+void TestBatchConvert::aDiskThatFillsUpGivesWholeOutputsOrListedOnes()
+{
+    if (::geteuid() != 0)
+        QSKIP("a disk of its own needs root (mount)");
+    QFETCH(QString, buttonName);
+    QFETCH(QStringList, outputs);
+    QFETCH(int, room);
+    const QString mount = path(QStringLiteral("full-%1-%2").arg(buttonName).arg(room));
+    QVERIFY(QDir().mkpath(mount));
+    QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", mount}), 0);
+    const auto unmount = qScopeGuard([&mount] { QProcess::execute("umount", {mount}); });
+    const QString save = mount + "/out";
+    QVERIFY(QDir().mkpath(save));
+    TestTools::fillDisk(mount, room);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    QStringList failures;
+    runButton(qPrintable(buttonName), m_tree, save, &failures);
+    const QStringList written = filesBelow(save);
+    const bool merged = !buttonName.contains("convert");
+    for (const QString &name : written) {
+        QVERIFY2(outputs.contains(name), qPrintable(name));
+        QVERIFY2(!failures.contains(save + "/" + name), qPrintable(name + " both written and listed"));
+        const QString file = save + "/" + name;
+        if (name.endsWith(".jpg"))
+            QCOMPARE(run("identify", {"-format", "%m %w %h", file}), QStringLiteral("JPEG 1240 300"));
+        else if (name.endsWith(".tif"))
+            QCOMPARE(tiffDirectories(file), merged ? 2 : 1);
+        else if (name.endsWith(".pdf"))
+            QCOMPARE(pdfPages(file), merged ? 2 : 1);
+        else if (name.endsWith(".ofd"))
+            QCOMPARE(ofdPages(file), merged ? 2 : 1);
+        else
+            QCOMPARE(fileText(file).count("Records"), merged ? 2 : 1);
+    }
+    for (const QString &name : outputs) {
+        if (!written.contains(name))
+            QVERIFY2(failures.contains(save + "/" + name), qPrintable(name + " neither written nor listed"));
+    }
 }
 
 // A four-page TIFF becomes a four-page OFD in every OFD mode, as it becomes a four-page PDF.

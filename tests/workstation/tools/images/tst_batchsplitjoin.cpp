@@ -80,6 +80,7 @@ private slots:
     void partsOfAKilledSplitAreRemoved();
     void fullDiskFailsTheJoinWithItsMessage();
     void splitReplacesOutputsKeepingTheirProtections();
+    void aLinkPlantedUnderTheOutputFolderTakesNoHalf();
     void failingFolderFlushFailsTheSplit();
 
 private:
@@ -484,6 +485,21 @@ void TestBatchSplitJoin::fullDiskFailsTheJoinWithItsMessage()
 
 // Halves that replace earlier outputs take their permissions: a private output stays private, a
 // read-only one read-only, and both show the new halves.
+// A link another user put in the export folder under the output folder's name takes no half: the
+// split says it failed, and the folder the link leads to stays empty.
+void TestBatchSplitJoin::aLinkPlantedUnderTheOutputFolderTakesNoHalf()
+{
+    const QString root = path("linked/scan");
+    QVERIFY(twoColourPage(root + "/0001.png", palette[0], palette[1]));
+    const QString other = path("linked-other");
+    QVERIFY(QDir().mkpath(other) && QDir().mkpath(path("linked-out")));
+    QVERIFY(QFile::link(other, path("linked-out/scan")));
+    const QList<vorn::ToastRecord> toasts = runTool(true, root, path("linked-out"), 1, false);
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts.first().message.startsWith(QStringLiteral("图像分割失败")), qPrintable(toasts.first().message));
+}
+
 void TestBatchSplitJoin::splitReplacesOutputsKeepingTheirProtections()
 {
     const QString root = path("modes/scan");
