@@ -1,6 +1,7 @@
 #include "pagefile.h"
 
 #include "pagefile_p.h"
+#include "durablefiles.h"
 #include "jpegrecoder.h"
 #include "pagelimits.h"
 
@@ -11,6 +12,7 @@
 
 #include <Magick++.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -261,14 +263,13 @@ PageFile::PageFile(const QString &path)
             if (fd >= 0)
                 ::close(fd);
         }
-    } held{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    struct stat standing {};
-    if (held.fd < 0 || ::fstat(held.fd, &standing) != 0 || S_ISDIR(standing.st_mode)) {
-        fail(QStringLiteral("文件无法打开"));
-        return;
-    }
-    if (!S_ISREG(standing.st_mode)) {
-        fail(notAPage());
+    } held{vorn::openFileToCopy(path)};
+    if (held.fd < 0) {
+        // A folder cannot be opened; a named pipe, a device or a socket is no page.
+        struct stat standing {};
+        const bool special = errno == EINVAL && ::stat(QFile::encodeName(path).constData(), &standing) == 0
+                             && !S_ISDIR(standing.st_mode);
+        fail(special ? notAPage() : QStringLiteral("文件无法打开"));
         return;
     }
     QFile file;

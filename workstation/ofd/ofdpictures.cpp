@@ -1,5 +1,6 @@
 #include "ofdpictures.h"
 
+#include "durablefiles.h"
 #include "magickfiles.h"
 #include "orderedwork.h"
 #include "pagereads.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 namespace OfdPictures {
 
@@ -33,8 +36,16 @@ QString formatOf(const QByteArray &head)
 
 QString formatOfFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? formatOf(file.read(16)) : QString();
+    // Never waits on a named pipe put under a page's name since the page was read.
+    const int fd = vorn::openFileToCopy(path);
+    if (fd < 0)
+        return QString();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
+    return formatOf(file.read(16));
 }
 
 QString suffixOf(const QString &format)

@@ -1,5 +1,6 @@
 #include "pictureitems.h"
 
+#include "durablefiles.h"
 #include "pagedesignintf.h"
 #include "pagepixels.h"
 #include "scriptenginemanager.h"
@@ -19,8 +20,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tabulon {
@@ -186,13 +185,11 @@ QByteArray pictureFileBytes(const QString &path, bool *opened)
     }
     // Opened without waiting for a writer (a named pipe named by a row would stop the render for
     // ever), and read only when it is a file of bytes.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = vorn::openFileToCopy(path);
+    QFile file;
     if (fd < 0)
         return QByteArray();
-    struct stat standing {};
-    QFile file;
-    if (::fstat(fd, &standing) != 0 || !S_ISREG(standing.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return QByteArray();
     }
