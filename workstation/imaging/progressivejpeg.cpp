@@ -220,6 +220,13 @@ private:
 // budget of a few pages' worth: kept thread by thread, the last page's memory of every thread that
 // ever coded one stayed while the threads waited for other work (a pool of fifteen, some 80 MB for
 // A4 colour pages at 300 dpi). Where the budget is passed, the smallest kept go first.
+// Bytes of the keep, of size bytes.
+struct KeptBytes
+{
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
 class Keep
 {
 public:
@@ -258,44 +265,42 @@ public:
     void giveTokens(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
     {
         std::vector<Kept> dropped;
-        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::vector<KeptBytes> droppedBytes;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_tokens.push_back(Kept{std::move(tokens), capacity});
         m_kept += capacity * sizeof(uint32_t);
         trim(dropped, droppedBytes);
     }
 
-    // A copy of a scan's bytes to fill: the smallest kept that holds size bytes, else the largest
-    // kept (to be grown), else none.
-    std::vector<uint8_t> takeBytes(size_t size)
+    // Bytes to fill (a copy of a scan's, a page's DC coefficients): the smallest kept that holds
+    // size bytes, else new ones of that size, not set to anything.
+    KeptBytes takeBytes(size_t size)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bytes.empty())
-            return {};
-        auto fitting = m_bytes.end();
-        auto largest = m_bytes.begin();
-        for (auto it = m_bytes.begin(); it != m_bytes.end(); ++it) {
-            if (it->size() >= size && (fitting == m_bytes.end() || it->size() < fitting->size()))
-                fitting = it;
-            if (it->size() > largest->size())
-                largest = it;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto fitting = m_bytes.end();
+            for (auto it = m_bytes.begin(); it != m_bytes.end(); ++it) {
+                if (it->size >= size && (fitting == m_bytes.end() || it->size < fitting->size))
+                    fitting = it;
+            }
+            if (fitting != m_bytes.end()) {
+                KeptBytes bytes = std::move(*fitting);
+                m_bytes.erase(fitting);
+                m_kept -= bytes.size;
+                return bytes;
+            }
         }
-        const auto chosen = fitting != m_bytes.end() ? fitting : largest;
-        std::vector<uint8_t> bytes;
-        bytes.swap(*chosen);
-        m_bytes.erase(chosen);
-        m_kept -= bytes.size();
-        return bytes;
+        return KeptBytes{std::unique_ptr<uint8_t[]>(new uint8_t[size]), size};
     }
 
-    void giveBytes(std::vector<uint8_t> bytes)
+    void giveBytes(KeptBytes bytes)
     {
-        if (bytes.empty())
+        if (!bytes.data)
             return;
         std::vector<Kept> dropped;
-        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::vector<KeptBytes> droppedBytes;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_kept += bytes.size();
+        m_kept += bytes.size;
         m_bytes.push_back(std::move(bytes));
         trim(dropped, droppedBytes);
     }
@@ -303,7 +308,7 @@ public:
     void releaseAll()
     {
         std::vector<Kept> tokens;
-        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<KeptBytes> bytes;
         std::lock_guard<std::mutex> lock(m_mutex);
         tokens.swap(m_tokens);
         bytes.swap(m_bytes);
@@ -332,23 +337,21 @@ private:
 
     // Moves the smallest kept into the dropped until the keep is within its budget. They are freed
     // by the caller's locals, after the lock is given back (the locals are declared before it).
-    void trim(std::vector<Kept> &dropped, std::vector<std::vector<uint8_t>> &droppedBytes)
+    void trim(std::vector<Kept> &dropped, std::vector<KeptBytes> &droppedBytes)
     {
         while (m_kept > Budget) {
             auto tokens = std::min_element(m_tokens.begin(), m_tokens.end(),
                                            [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; });
             auto bytes = std::min_element(m_bytes.begin(), m_bytes.end(),
-                                          [](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-                                              return a.size() < b.size();
-                                          });
+                                          [](const KeptBytes &a, const KeptBytes &b) { return a.size < b.size; });
             const bool dropTokens = tokens != m_tokens.end()
-                                    && (bytes == m_bytes.end() || bytesOf(*tokens) <= bytes->size());
+                                    && (bytes == m_bytes.end() || bytesOf(*tokens) <= bytes->size);
             if (dropTokens) {
                 m_kept -= bytesOf(*tokens);
                 dropped.push_back(std::move(*tokens));
                 m_tokens.erase(tokens);
             } else {
-                m_kept -= bytes->size();
+                m_kept -= bytes->size;
                 droppedBytes.push_back(std::move(*bytes));
                 m_bytes.erase(bytes);
             }
@@ -357,8 +360,25 @@ private:
 
     std::mutex m_mutex;
     std::vector<Kept> m_tokens;
-    std::vector<std::vector<uint8_t>> m_bytes; // none of them while a scan is read from it
+    std::vector<KeptBytes> m_bytes; // none of them while a page's work uses it
     size_t m_kept = 0;                         // bytes of both
+};
+
+// Bytes taken from the keep for one page's work and given back to it when done: at least size
+// bytes, not set to anything.
+class PageBytes
+{
+public:
+    explicit PageBytes(size_t size) : m_bytes(size ? Keep::process().takeBytes(size) : KeptBytes()) {}
+    ~PageBytes() { Keep::process().giveBytes(std::move(m_bytes)); }
+    PageBytes(const PageBytes &) = delete;
+    PageBytes &operator=(const PageBytes &) = delete;
+
+    uint8_t *data() { return m_bytes.data.get(); }
+    const uint8_t *data() const { return m_bytes.data.get(); }
+
+private:
+    KeptBytes m_bytes;
 };
 
 // What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
@@ -1189,14 +1209,14 @@ Layout layoutOf(int width, int height, const std::vector<Component> &components)
 }
 
 // The whole file from the symbols gathered: the DC scan's, then each component's AC scan's (ac
-// holds them in component order, perhaps more than are written).
+// holds them in component order, perhaps more than are written). Room is made for expectedBytes
+// at first, when known, else for what printed pages take: about two bytes a block.
 QByteArray assemble(int width, int height, const std::vector<Component> &components, size_t blocks,
-                    const Tokens &dc, std::vector<AcScan> &ac)
+                    const Tokens &dc, std::vector<AcScan> &ac, size_t expectedBytes = 0)
 {
     const bool colour = components.size() == 3;
     StageClock clock;
-    // Printed pages take about two bytes a block.
-    FileBytes bytes(blocks * 2 + 4096);
+    FileBytes bytes(expectedBytes ? expectedBytes : blocks * 2 + 4096);
     bytes.push_back(0xFF);
     bytes.push_back(0xD8);
     putJfif(bytes);
@@ -1351,14 +1371,10 @@ class ScanBytes
 public:
     static constexpr size_t Zeros = 16;
 
-    ScanBytes(const uint8_t *data, size_t size)
+    ScanBytes(const uint8_t *data, size_t size) : m_bytes(size + Zeros)
     {
-        m_bytes = Keep::process().takeBytes(size + Zeros);
-        std::vector<uint8_t> &bytes = m_bytes;
-        if (bytes.size() < size + Zeros)
-            bytes.resize(size + Zeros);
-        m_begin = bytes.data();
-        uint8_t *out = bytes.data();
+        m_begin = m_bytes.data();
+        uint8_t *out = m_bytes.data();
         const uint8_t *at = data;
         const uint8_t *end = data + size;
         // 0xFF is rare in coded data: the stretches between are copied whole.
@@ -1386,13 +1402,8 @@ public:
     // True when the end-of-image marker is where the bytes stopped.
     bool endsAtImageEnd() const { return m_stopEnd - m_stop >= 2 && m_stop[0] == 0xFF && m_stop[1] == 0xD9; }
 
-    // The copy goes back to the keep.
-    ~ScanBytes() { Keep::process().giveBytes(std::move(m_bytes)); }
-    ScanBytes(const ScanBytes &) = delete;
-    ScanBytes &operator=(const ScanBytes &) = delete;
-
 private:
-    std::vector<uint8_t> m_bytes;
+    PageBytes m_bytes; // goes back to the keep
     const uint8_t *m_begin;
     const uint8_t *m_end;
     const uint8_t *m_stop; // in the scan's data: the marker, or its end
@@ -1595,7 +1606,8 @@ public:
     SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, const Layout &layout,
                      bool keepLumaDc)
         : dc(layout.blocks), m_components(components), m_layout(layout), m_unit(unitBlocksOf(components)),
-          m_bytes(scan.data, scan.size)
+          m_bytes(scan.data, scan.size),
+          m_lumaDcBytes(keepLumaDc ? 2 * size_t(components[0].widthInBlocks) * size_t(components[0].heightInBlocks) : 0)
     {
         // Each scan's room is its own component's blocks': sized by the page's, the room of an A4
         // colour page was twice what it sends, and four pages at once no longer fit the keep.
@@ -1605,8 +1617,8 @@ public:
             for (int v = 1; v < components[c].vSampling; ++v)
                 m_kept[c][v].reset(new KeptRow(ac[c].counts()));
         }
-        if (keepLumaDc)
-            lumaDc.resize(size_t(components[0].widthInBlocks) * size_t(components[0].heightInBlocks));
+        // Every block's slot is filled as the block is read.
+        lumaDc = reinterpret_cast<int16_t *>(m_lumaDcBytes.data());
         m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
         for (size_t c = 0; m_tablesOk && c < components.size(); ++c)
             m_tablesOk = m_dcTables[c].set(scan.dc[c], true) && m_acTables[c].set(scan.ac[c], false);
@@ -1677,7 +1689,7 @@ public:
 
     Tokens dc;
     std::vector<AcScan> ac;
-    std::vector<int16_t> lumaDc; // Y's DC coefficients, row by row, where kept
+    int16_t *lumaDc = nullptr; // Y's DC coefficients, row by row, where kept
 
 private:
     // The strings of bits of an empty block of each component and of a unit of them, as many units
@@ -1761,10 +1773,10 @@ private:
             for (int v = 1; v < component.vSampling; ++v)
                 m_kept[c][v]->blocksEndInZeros(units * component.hSampling);
         }
-        if (!lumaDc.empty()) {
+        if (lumaDc) {
             const Component &luma = m_components[0];
             for (int v = 0; v < luma.vSampling; ++v) {
-                int16_t *row = lumaDc.data() + size_t(uy * luma.vSampling + v) * size_t(luma.widthInBlocks);
+                int16_t *row = lumaDc + size_t(uy * luma.vSampling + v) * size_t(luma.widthInBlocks);
                 std::fill_n(row + ux0 * luma.hSampling, units * luma.hSampling, int16_t(m_predictions[0]));
             }
         }
@@ -1783,7 +1795,7 @@ private:
             if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
                 read = dropped(in, c);
             } else {
-                int16_t *lumaSlot = c == 0 && !lumaDc.empty()
+                int16_t *lumaSlot = c == 0 && lumaDc
                                         ? &lumaDc[size_t(by) * size_t(component.widthInBlocks) + size_t(bx)]
                                         : nullptr;
                 if (block.v == 0)
@@ -1953,6 +1965,7 @@ private:
     const Layout m_layout;
     const UnitBlocks m_unit;
     ScanBytes m_bytes;
+    PageBytes m_lumaDcBytes;
     int m_predictions[3] = {}; // the last DC coefficient read of each component
     int m_sent[3] = {};        // the last one the DC scan sent
     unsigned m_outOfStep = 0;  // a bit for each component whose two differ
@@ -1974,7 +1987,7 @@ private:
 
 // The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
 bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
-              const std::vector<std::vector<int16_t>> &planes, DcScan &scan)
+              const int16_t *const *planes, DcScan &scan)
 {
     const bool single = components.size() == 1;
     for (int uy = 0; uy < layout.unitsDown; ++uy) {
@@ -1985,7 +1998,7 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
             for (int i = 0; i < v; ++i) {
                 const int by = uy * v + i;
                 if (by < component.heightInBlocks)
-                    rows[c][size_t(i)] = planes[c].data() + size_t(by) * size_t(component.widthInBlocks);
+                    rows[c][size_t(i)] = planes[c] + size_t(by) * size_t(component.widthInBlocks);
             }
         }
         if (!scan.band(layout.unitsAcross, rows, 1))
@@ -2072,21 +2085,25 @@ QByteArray rewrite(int width, int height, const std::vector<Component> &componen
     stageTimes.sourceScanBytes += scan.size;
     if (!read)
         return QByteArray();
+    // The same coefficients with tables made for them take about three quarters of the source's
+    // bytes: room made for more, so that the file is not copied to grow on the way.
+    const size_t expected = scan.size - scan.size / 8 + 4096;
     if (mayBeGrey && reader.chromaEmpty()) {
         std::vector<Component> grey(1, components[0]);
         grey[0].hSampling = 1;
         grey[0].vSampling = 1;
         const Layout greyLayout = layoutOf(width, height, grey);
         DcScan dc(grey, greyLayout.blocks);
-        const bool sent = greyLayout.blocks && dcScanOf(grey, greyLayout, {std::move(reader.lumaDc)}, dc);
+        const int16_t *const planes[1] = {reader.lumaDc};
+        const bool sent = greyLayout.blocks && dcScanOf(grey, greyLayout, planes, dc);
         clock.lap(stageTimes.symbols);
         if (!sent)
             return QByteArray();
-        return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac);
+        return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac, expected);
     }
     if (!reader.dcFits())
         return QByteArray();
-    return assemble(width, height, components, layout.blocks, reader.dc, reader.ac);
+    return assemble(width, height, components, layout.blocks, reader.dc, reader.ac, expected);
 }
 
 } // namespace ProgressiveJpeg
