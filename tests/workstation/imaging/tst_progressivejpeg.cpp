@@ -658,6 +658,32 @@ private slots:
         QVERIFY2(d.mean < 2, qPrintable(QString::number(d.mean)));
     }
 
+    // The keep's budget holds the coders of four A4 colour pages at once: what coding one keeps
+    // (its scans' symbols, the copy of its source's scan, its luma DC coefficients) is a quarter
+    // of it at most, so that four threads' pages all find their memory in it again.
+    void aColourPageKeepsAQuarterOfTheBudget()
+    {
+        // The paper cleaned of its grain, as a scan's clean-up leaves it: most blocks hold no
+        // coefficient, as on the pages of the archive's printed volumes.
+        QImage page = scannedPage(QSize(2480, 3508), true, 3508);
+        const int paper[3] = {250, 244, 228};
+        for (int y = 0; y < page.height(); ++y) {
+            uchar *line = page.scanLine(y);
+            for (int x = 0; x < 3 * page.width(); ++x) {
+                if (std::abs(int(line[x]) - paper[x % 3]) <= 3)
+                    line[x] = uchar(paper[x % 3]);
+            }
+        }
+        const QByteArray source = baselineJpeg(page, 85, 2, 2, 0);
+        ProgressiveJpeg::releaseKeptMemory();
+        JpegRecoder::Recoded recoded;
+        QVERIFY(JpegRecoder::transcodeProgressive(source, 85, recoded));
+        const size_t kept = ProgressiveJpeg::keptMemory();
+        qInfo("source %d bytes, written %d, kept %.2f MB", source.size(), recoded.jpeg.size(), kept / 1048576.0);
+        QVERIFY2(kept > 0 && kept <= ProgressiveJpeg::keptMemoryBudget() / 4, qPrintable(QString::number(kept)));
+        ProgressiveJpeg::releaseKeptMemory();
+    }
+
     // The memory the coders keep for their next pages is one budget for the process, however many
     // threads coded a page: a pool whose threads each coded a page of a folder and now wait for work
     // does not hold the last page's memory of each of them.
