@@ -1620,8 +1620,9 @@ public:
         // Every block's slot is filled as the block is read.
         lumaDc = reinterpret_cast<int16_t *>(m_lumaDcBytes.data());
         m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
-        for (size_t c = 0; m_tablesOk && c < components.size(); ++c)
-            m_tablesOk = m_dcTables[c].set(scan.dc[c], true) && m_acTables[c].set(scan.ac[c], false);
+        for (size_t c = 0; m_tablesOk && c < components.size(); ++c) {
+            m_tablesOk = tableFor(scan.dc, c, true, m_dcTables, m_dc) && tableFor(scan.ac, c, false, m_acTables, m_ac);
+        }
         if (m_tablesOk)
             setEmptyPatterns();
     }
@@ -1697,8 +1698,8 @@ private:
     void setEmptyPatterns()
     {
         for (size_t c = 0; c < m_components.size(); ++c) {
-            const DecodingTable &dcTable = m_dcTables[c];
-            const DecodingTable &acTable = m_acTables[c];
+            const DecodingTable &dcTable = *m_dc[c];
+            const DecodingTable &acTable = *m_ac[c];
             if (!dcTable.zeroLength || !acTable.zeroLength)
                 return;
             BitPattern &pattern = m_emptyBlock[c];
@@ -1734,6 +1735,33 @@ private:
             m_emptyUnitDc[m_emptyUnitDcCount++] = count == 1 ? Tokens::token(table, 0, 0, 0) : Tokens::zeroRun(table, count);
             i += count;
         }
+    }
+
+    // Component c's decoding table of the definitions: the one of a component before it with the
+    // same definition (Cb and Cr share theirs in most files), so that fewer tables take room in the
+    // cache, else its own made from it; false for a definition that is refused.
+    static bool tableFor(const std::vector<HuffmanDefinition> &definitions, size_t c, bool isDc,
+                         DecodingTable (&tables)[3], const DecodingTable *(&of)[3])
+    {
+        const HuffmanDefinition &definition = definitions[c];
+        for (size_t before = 0; before < c; ++before) {
+            if (sameDefinition(definitions[before], definition)) {
+                of[c] = of[before];
+                return true;
+            }
+        }
+        of[c] = &tables[c];
+        return tables[c].set(definition, isDc);
+    }
+
+    static bool sameDefinition(const HuffmanDefinition &a, const HuffmanDefinition &b)
+    {
+        if (a.counts != b.counts)
+            return false;
+        int total = 0;
+        for (int l = 1; l <= 16; ++l)
+            total += a.counts[size_t(l)];
+        return total <= 256 && std::equal(a.symbols.begin(), a.symbols.begin() + total, b.symbols.begin());
     }
 
     // True when every block of the band's units belongs to its component.
@@ -1841,7 +1869,7 @@ private:
             m_chromaDcSet = true;
         if (lumaSlot)
             *lumaSlot = int16_t(value);
-        return acOf(in, m_acTables[c], row);
+        return acOf(in, *m_ac[c], row);
     }
 
     // A block past the component's own: read, sent to the DC scan as repeating the DC before it.
@@ -1856,13 +1884,13 @@ private:
         else
             m_outOfStep &= ~(1u << c);
         dc.add(m_components[c].tables, 0, 0, 0);
-        return acOf(in, m_acTables[c], m_dropped);
+        return acOf(in, *m_ac[c], m_dropped);
     }
 
     // The block's DC coefficient, from its difference to the component's last.
     __attribute__((always_inline)) bool readDc(ScanBits &in, size_t c, int &value)
     {
-        const DecodingTable &table = m_dcTables[c];
+        const DecodingTable &table = *m_dc[c];
         const DecodingTable::DcEntry &entry = table.dc[in.peek(DecodingTable::FastBits)];
         int difference = 0;
         if (entry.length) {
@@ -1975,6 +2003,8 @@ private:
     DroppedRow m_dropped;
     DecodingTable m_dcTables[3];
     DecodingTable m_acTables[3];
+    const DecodingTable *m_dc[3] = {}; // each component's, perhaps one before it's
+    const DecodingTable *m_ac[3] = {};
     bool m_tablesOk = false;
     BitPattern m_emptyBlock[3];
     uint64_t m_emptyUnits = 0;     // the bits of as many empty units as the buffer holds

@@ -193,8 +193,10 @@ QImage scannedPage(QSize size, bool colour, uint32_t seed)
 }
 
 // The page as libjpeg writes a baseline JPEG of it: the luma sampled hSampling by vSampling
-// against the chroma, a restart marker every restartInterval units (0 for none).
-QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSampling, int restartInterval)
+// against the chroma, a restart marker every restartInterval units (0 for none); Cr coded with
+// the luma's Huffman tables where crWithLumaTables, Cb alone with the chroma's.
+QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSampling, int restartInterval,
+                        bool crWithLumaTables = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -215,6 +217,10 @@ QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSam
         info.comp_info[0].v_samp_factor = vSampling;
     }
     info.restart_interval = unsigned(restartInterval);
+    if (!grey && crWithLumaTables) {
+        info.comp_info[2].dc_tbl_no = 0;
+        info.comp_info[2].ac_tbl_no = 0;
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<uchar *>(page.constScanLine(int(info.next_scanline)));
@@ -604,6 +610,7 @@ private slots:
         QTest::newRow("grey odd size, quality 60") << "grey" << QSize(999, 1413) << 60 << 11 << 0 << 1.0 << "f8a38c20c2ec350aa86aa62a3c7733a57865c665";
         QTest::newRow("grey at quality 100") << "grey" << QSize(613, 405) << 100 << 11 << 0 << 1.0 << "ae67d9aa2afd8c1718d2d35962d610aa40b33183";
         QTest::newRow("neutral colour") << "neutral" << QSize(1240, 877) << 85 << 22 << 0 << 1.0 << "ed0d595a188f12e778a78cbd5f5216d31284914c";
+        QTest::newRow("colour 4:2:0, Cr with the luma's codes") << "colour, Cr with luma codes" << QSize(1239, 877) << 85 << 22 << 0 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
         QTest::newRow("colour 4:2:0, restarts") << "colour" << QSize(1239, 877) << 85 << 22 << 7 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
         QTest::newRow("grey, restarts") << "grey" << QSize(999, 707) << 85 << 11 << 125 << 1.0 << "691f74f060e2f598b5b69a798874bc7b45884e48";
         QTest::newRow("colour cut short") << "colour" << QSize(1239, 877) << 85 << 22 << 0 << 0.6 << "refused";
@@ -620,7 +627,7 @@ private slots:
         QFETCH(int, restart);
         QFETCH(double, cut);
         QFETCH(QString, digest);
-        QImage page = scannedPage(size, kind == "colour", uint32_t(size.width() + quality));
+        QImage page = scannedPage(size, kind.startsWith("colour"), uint32_t(size.width() + quality));
         JpegRecoder::Recoded recoded;
         bool coded = false;
         if (kind == "bilevel") {
@@ -629,10 +636,15 @@ private slots:
         } else {
             if (kind == "neutral")
                 page = page.convertToFormat(QImage::Format_RGB888);
-            QByteArray source = baselineJpeg(page, quality, sampling / 10, sampling % 10, restart);
+            QByteArray source =
+                baselineJpeg(page, quality, sampling / 10, sampling % 10, restart, kind == "colour, Cr with luma codes");
             if (cut < 1)
                 source.truncate(int(source.size() * cut));
+            ProgressiveJpeg::takeStageTimes();
             coded = JpegRecoder::transcodeProgressive(source, quality, recoded);
+            // A whole scan without restarts is read symbol by symbol, no block of coefficients made.
+            if (coded && !restart)
+                QCOMPARE(ProgressiveJpeg::takeStageTimes().coefficientBytes, size_t(0));
         }
         const QString written =
             coded ? QString::fromLatin1(QCryptographicHash::hash(recoded.jpeg, QCryptographicHash::Sha1).toHex())
