@@ -1287,18 +1287,13 @@ struct DecodingTable
     static constexpr int FastBits = 10;
     uint16_t fast[1 << FastBits] = {}; // length << 8 | symbol; 0 where the code is longer
     // For the AC symbols a block can hold (a coefficient of up to AcCategories bits, a ZRL, the
-    // end of the block): the symbol's token, and how to take the bits of its value from the bits
-    // looked at (shifted down by valueShift, masked) and how many bits code and value take
-    // together. Length 0 where the code is longer, or the symbol is one no block holds (read the
-    // long way, which refuses it).
-    struct AcEntry
-    {
-        uint32_t token;
-        uint16_t valueMask;
-        uint8_t valueShift;
-        uint8_t length;
-    };
-    AcEntry ac[1 << FastBits] = {};
+    // end of the block): how many bits code and value take together, and the symbol's token with
+    // a mask of its value's bits where the token holds them. Length 0 where the code is longer,
+    // or the symbol is one no block holds (read the long way, which refuses it). Apart and small,
+    // five bytes an entry, so that the tables of a colour page's components stay in the nearest
+    // cache beside the symbols being written.
+    uint8_t acLength[1 << FastBits] = {};
+    uint32_t acToken[1 << FastBits] = {};
     // For DC symbols, the difference a code and its value bits give where both fit in the bits
     // looked at, and the bits they take; length 0 where they do not, or the symbol is beyond what
     // 8-bit samples give (read the long way, which refuses it).
@@ -1344,9 +1339,10 @@ struct DecodingTable
                         fast[first + j] = uint16_t(l << 8 | symbol);
                         const int size = symbol & 15;
                         const bool inBlock = size ? size <= AcCategories : symbol == 0 || symbol == 0xF0;
-                        if (!isDc && inBlock)
-                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, 0), uint16_t((1u << size) - 1),
-                                                    uint8_t(64 - l - size), uint8_t(l + size)};
+                        if (!isDc && inBlock) {
+                            acLength[first + j] = uint8_t(l + size);
+                            acToken[first + j] = Tokens::token(0, symbol, size, (1u << size) - 1);
+                        }
                         if (isDc && symbol <= DcCategories && l + size <= FastBits) {
                             const uint32_t value = (j >> (FastBits - l - size)) & ((1u << size) - 1);
                             dc[first + j] = DcEntry{int16_t(extended(value, size)), uint8_t(l + size)};
@@ -1478,11 +1474,16 @@ public:
     // the lookup, on which the next one waits, does not wait for them.
     __attribute__((always_inline)) bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
-        const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
+        const unsigned at = peek(DecodingTable::FastBits);
+        const int length = table.acLength[at];
+        const uint32_t entry = table.acToken[at];
         refill();
-        if (entry.length) {
-            token = entry.token | (uint32_t(m_buffer >> entry.valueShift) & entry.valueMask) << 13;
-            skip(entry.length);
+        if (length) {
+            // The value's bits shifted to where the token holds them: past the code's and the
+            // value's bits, less the 13 below them in the token (length is 26 at most).
+            constexpr uint32_t Low = (1u << 13) - 1;
+            token = (entry & Low) | (uint32_t(m_buffer >> (51 - length)) & entry & ~Low);
+            skip(length);
             return true;
         }
         const int symbol = decode(table);
