@@ -447,7 +447,7 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes, acValueBits);
         send(sink, m_tokens.get(), m_size, packed.get());
     }
 
@@ -461,7 +461,7 @@ public:
     // again and again, in as few runs as each code allows.
     void sendDcTo(BitSink &sink, const Codes *codes) const
     {
-        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes, dcValueBits);
         int longest[2] = {};
         bool split = false;
         for (int t = 0; t < 2; ++t) {
@@ -472,7 +472,7 @@ public:
                 uint64_t bits = 0;
                 for (int i = 0; i < count; ++i)
                     bits = bits << length | codes[t].code[0];
-                packed[zeroRun(t, count) & 0x1FFF] = bits << 6 | uint64_t(count * length);
+                packed[zeroRun(t, count) & 0x1FF] = bits << 6 | uint64_t(count * length);
             }
         }
         if (!split) {
@@ -498,16 +498,24 @@ public:
     }
 
 private:
-    // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
-    // above room for those bits, then the length of both in the low 6 bits.
-    static std::unique_ptr<uint64_t[]> packedCodes(const Codes *codes)
+    // The count of value bits after each symbol of a scan, which its symbol says: in an AC scan a
+    // coefficient's size in its low bits, none after a ZRL, an end-of-band run's count of bits in
+    // its high bits; in a DC scan a difference's size in its low bits, none after a run of zero
+    // differences (which holds its count in the high bits).
+    static int acValueBits(int symbol) { return symbol & 15 ? symbol & 15 : symbol == 0xF0 ? 0 : symbol >> 4; }
+    static int dcValueBits(int symbol) { return symbol & 15; }
+
+    // By the token's table and symbol (its low 9 bits): the symbol's code above room for its value
+    // bits, then the length of both in the low 6 bits. Indexed by the symbol alone, the 512
+    // entries of a scan's codes stay in the nearest cache while its bits are written.
+    static std::unique_ptr<uint64_t[]> packedCodes(const Codes *codes, int (*valueBitsOf)(int))
     {
-        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 13]);
-        for (int valueBits = 0; valueBits < 16; ++valueBits) {
-            for (int t = 0; t < 2; ++t) {
-                uint64_t *entries = packed.get() + (valueBits << 9 | t << 8);
-                for (int i = 0; i < 256; ++i)
-                    entries[i] = (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 9]);
+        for (int t = 0; t < 2; ++t) {
+            for (int i = 0; i < 256; ++i) {
+                const int valueBits = valueBitsOf(i);
+                packed[size_t(t << 8 | i)] =
+                    (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
             }
         }
         return packed;
@@ -517,7 +525,7 @@ private:
     {
         sink.putAll(count, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
-            const uint64_t code = codesOf[token & 0x1FFF];
+            const uint64_t code = codesOf[token & 0x1FF];
             bits = uint32_t(code >> 6) | token >> 13;
             length = int(code & 63);
         });
