@@ -163,7 +163,7 @@ public:
             const uint64_t top = word << (64 - filled);
             const int whole = filled >> 3;
             const uint64_t inverted = ~top; // a byte 0xFF is a zero byte here
-            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+            if (__builtin_expect(((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0, 1)) {
                 const uint64_t bigEndian = __builtin_bswap64(top);
                 std::memcpy(at, &bigEndian, 8);
                 at += whole;
@@ -1486,7 +1486,7 @@ public:
         const int length = table.acLength[at];
         const uint32_t entry = table.acToken[at];
         refill();
-        if (length) {
+        if (__builtin_expect(length != 0, 1)) {
             // The value's bits shifted to where the token holds them: past the code's and the
             // value's bits, less the 13 below them in the token (length is 26 at most).
             constexpr uint32_t Low = (1u << 13) - 1;
