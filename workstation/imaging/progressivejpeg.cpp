@@ -245,11 +245,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            auto fitting = m_tokens.end();
-            for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it) {
-                if (it->capacity >= count && (fitting == m_tokens.end() || it->capacity < fitting->capacity))
-                    fitting = it;
-            }
+            const auto fitting = smallestHolding(m_tokens, count, [](const Kept &kept) { return kept.capacity; });
             if (fitting != m_tokens.end()) {
                 capacity = fitting->capacity;
                 std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
@@ -278,11 +274,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            auto fitting = m_bytes.end();
-            for (auto it = m_bytes.begin(); it != m_bytes.end(); ++it) {
-                if (it->size >= size && (fitting == m_bytes.end() || it->size < fitting->size))
-                    fitting = it;
-            }
+            const auto fitting = smallestHolding(m_bytes, size, [](const KeptBytes &kept) { return kept.size; });
             if (fitting != m_bytes.end()) {
                 KeptBytes bytes = std::move(*fitting);
                 m_bytes.erase(fitting);
@@ -334,6 +326,18 @@ private:
     };
 
     static size_t bytesOf(const Kept &kept) { return kept.capacity * sizeof(uint32_t); }
+
+    // The smallest of the kept that holds need (as sizeOf measures them), or the list's end.
+    template <typename List, typename SizeOf>
+    static typename List::iterator smallestHolding(List &kept, size_t need, SizeOf sizeOf)
+    {
+        auto fitting = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (sizeOf(*it) >= need && (fitting == kept.end() || sizeOf(*it) < sizeOf(*fitting)))
+                fitting = it;
+        }
+        return fitting;
+    }
 
     // Moves the smallest kept into the dropped until the keep is within its budget. They are freed
     // by the caller's locals, after the lock is given back (the locals are declared before it).
