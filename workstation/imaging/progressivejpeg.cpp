@@ -157,7 +157,7 @@ public:
             const uint64_t top = word << (64 - filled);
             const int whole = filled >> 3;
             const uint64_t inverted = ~top; // a byte 0xFF is a zero byte here
-            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+            if (__builtin_expect(((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0, 1)) {
                 const uint64_t bigEndian = __builtin_bswap64(top);
                 std::memcpy(at, &bigEndian, 8);
                 at += whole;
@@ -214,6 +214,13 @@ private:
 // budget of a few pages' worth: kept thread by thread, the last page's memory of every thread that
 // ever coded one stayed while the threads waited for other work (a pool of fifteen, some 80 MB for
 // A4 colour pages at 300 dpi). Where the budget is passed, the smallest kept go first.
+// Bytes of the keep, of size bytes.
+struct KeptBytes
+{
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
 class Keep
 {
 public:
@@ -232,11 +239,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            auto fitting = m_tokens.end();
-            for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it) {
-                if (it->capacity >= count && (fitting == m_tokens.end() || it->capacity < fitting->capacity))
-                    fitting = it;
-            }
+            const auto fitting = smallestHolding(m_tokens, count, [](const Kept &kept) { return kept.capacity; });
             if (fitting != m_tokens.end()) {
                 capacity = fitting->capacity;
                 std::unique_ptr<uint32_t[]> tokens = std::move(fitting->tokens);
@@ -252,44 +255,38 @@ public:
     void giveTokens(std::unique_ptr<uint32_t[]> tokens, size_t capacity)
     {
         std::vector<Kept> dropped;
-        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::vector<KeptBytes> droppedBytes;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_tokens.push_back(Kept{std::move(tokens), capacity});
         m_kept += capacity * sizeof(uint32_t);
         trim(dropped, droppedBytes);
     }
 
-    // A copy of a scan's bytes to fill: the smallest kept that holds size bytes, else the largest
-    // kept (to be grown), else none.
-    std::vector<uint8_t> takeBytes(size_t size)
+    // Bytes to fill (a copy of a scan's, a page's DC coefficients): the smallest kept that holds
+    // size bytes, else new ones of that size, not set to anything.
+    KeptBytes takeBytes(size_t size)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bytes.empty())
-            return {};
-        auto fitting = m_bytes.end();
-        auto largest = m_bytes.begin();
-        for (auto it = m_bytes.begin(); it != m_bytes.end(); ++it) {
-            if (it->size() >= size && (fitting == m_bytes.end() || it->size() < fitting->size()))
-                fitting = it;
-            if (it->size() > largest->size())
-                largest = it;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto fitting = smallestHolding(m_bytes, size, [](const KeptBytes &kept) { return kept.size; });
+            if (fitting != m_bytes.end()) {
+                KeptBytes bytes = std::move(*fitting);
+                m_bytes.erase(fitting);
+                m_kept -= bytes.size;
+                return bytes;
+            }
         }
-        const auto chosen = fitting != m_bytes.end() ? fitting : largest;
-        std::vector<uint8_t> bytes;
-        bytes.swap(*chosen);
-        m_bytes.erase(chosen);
-        m_kept -= bytes.size();
-        return bytes;
+        return KeptBytes{std::unique_ptr<uint8_t[]>(new uint8_t[size]), size};
     }
 
-    void giveBytes(std::vector<uint8_t> bytes)
+    void giveBytes(KeptBytes bytes)
     {
-        if (bytes.empty())
+        if (!bytes.data)
             return;
         std::vector<Kept> dropped;
-        std::vector<std::vector<uint8_t>> droppedBytes;
+        std::vector<KeptBytes> droppedBytes;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_kept += bytes.size();
+        m_kept += bytes.size;
         m_bytes.push_back(std::move(bytes));
         trim(dropped, droppedBytes);
     }
@@ -297,7 +294,7 @@ public:
     void releaseAll()
     {
         std::vector<Kept> tokens;
-        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<KeptBytes> bytes;
         std::lock_guard<std::mutex> lock(m_mutex);
         tokens.swap(m_tokens);
         bytes.swap(m_bytes);
@@ -324,25 +321,35 @@ private:
 
     static size_t bytesOf(const Kept &kept) { return kept.capacity * sizeof(uint32_t); }
 
+    // The smallest of the kept that holds need (as sizeOf measures them), or the list's end.
+    template <typename List, typename SizeOf>
+    static typename List::iterator smallestHolding(List &kept, size_t need, SizeOf sizeOf)
+    {
+        auto fitting = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (sizeOf(*it) >= need && (fitting == kept.end() || sizeOf(*it) < sizeOf(*fitting)))
+                fitting = it;
+        }
+        return fitting;
+    }
+
     // Moves the smallest kept into the dropped until the keep is within its budget. They are freed
     // by the caller's locals, after the lock is given back (the locals are declared before it).
-    void trim(std::vector<Kept> &dropped, std::vector<std::vector<uint8_t>> &droppedBytes)
+    void trim(std::vector<Kept> &dropped, std::vector<KeptBytes> &droppedBytes)
     {
         while (m_kept > Budget) {
             auto tokens = std::min_element(m_tokens.begin(), m_tokens.end(),
                                            [](const Kept &a, const Kept &b) { return a.capacity < b.capacity; });
             auto bytes = std::min_element(m_bytes.begin(), m_bytes.end(),
-                                          [](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-                                              return a.size() < b.size();
-                                          });
+                                          [](const KeptBytes &a, const KeptBytes &b) { return a.size < b.size; });
             const bool dropTokens = tokens != m_tokens.end()
-                                    && (bytes == m_bytes.end() || bytesOf(*tokens) <= bytes->size());
+                                    && (bytes == m_bytes.end() || bytesOf(*tokens) <= bytes->size);
             if (dropTokens) {
                 m_kept -= bytesOf(*tokens);
                 dropped.push_back(std::move(*tokens));
                 m_tokens.erase(tokens);
             } else {
-                m_kept -= bytes->size();
+                m_kept -= bytes->size;
                 droppedBytes.push_back(std::move(*bytes));
                 m_bytes.erase(bytes);
             }
@@ -351,8 +358,25 @@ private:
 
     std::mutex m_mutex;
     std::vector<Kept> m_tokens;
-    std::vector<std::vector<uint8_t>> m_bytes; // none of them while a scan is read from it
+    std::vector<KeptBytes> m_bytes; // none of them while a page's work uses it
     size_t m_kept = 0;                         // bytes of both
+};
+
+// Bytes taken from the keep for one page's work and given back to it when done: at least size
+// bytes, not set to anything.
+class PageBytes
+{
+public:
+    explicit PageBytes(size_t size) : m_bytes(size ? Keep::process().takeBytes(size) : KeptBytes()) {}
+    ~PageBytes() { Keep::process().giveBytes(std::move(m_bytes)); }
+    PageBytes(const PageBytes &) = delete;
+    PageBytes &operator=(const PageBytes &) = delete;
+
+    uint8_t *data() { return m_bytes.data.get(); }
+    const uint8_t *data() const { return m_bytes.data.get(); }
+
+private:
+    KeptBytes m_bytes;
 };
 
 // What a scan sends, symbol by symbol, before its Huffman table is known: each symbol with the
@@ -421,7 +445,7 @@ public:
     // Sends the symbols with the codes of the tables (one per table used).
     void sendTo(BitSink &sink, const Codes *codes) const
     {
-        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes, acValueBits);
         send(sink, m_tokens.get(), m_size, packed.get());
     }
 
@@ -435,7 +459,7 @@ public:
     // again and again, in as few runs as each code allows.
     void sendDcTo(BitSink &sink, const Codes *codes) const
     {
-        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes);
+        const std::unique_ptr<uint64_t[]> packed = packedCodes(codes, dcValueBits);
         int longest[2] = {};
         bool split = false;
         for (int t = 0; t < 2; ++t) {
@@ -446,7 +470,7 @@ public:
                 uint64_t bits = 0;
                 for (int i = 0; i < count; ++i)
                     bits = bits << length | codes[t].code[0];
-                packed[zeroRun(t, count) & 0x1FFF] = bits << 6 | uint64_t(count * length);
+                packed[zeroRun(t, count) & 0x1FF] = bits << 6 | uint64_t(count * length);
             }
         }
         if (!split) {
@@ -472,16 +496,24 @@ public:
     }
 
 private:
-    // By the token's table, symbol and count of value bits (its low 13 bits): the symbol's code
-    // above room for those bits, then the length of both in the low 6 bits.
-    static std::unique_ptr<uint64_t[]> packedCodes(const Codes *codes)
+    // The count of value bits after each symbol of a scan, which its symbol says: in an AC scan a
+    // coefficient's size in its low bits, none after a ZRL, an end-of-band run's count of bits in
+    // its high bits; in a DC scan a difference's size in its low bits, none after a run of zero
+    // differences (which holds its count in the high bits).
+    static int acValueBits(int symbol) { return symbol & 15 ? symbol & 15 : symbol == 0xF0 ? 0 : symbol >> 4; }
+    static int dcValueBits(int symbol) { return symbol & 15; }
+
+    // By the token's table and symbol (its low 9 bits): the symbol's code above room for its value
+    // bits, then the length of both in the low 6 bits. Indexed by the symbol alone, the 512
+    // entries of a scan's codes stay in the nearest cache while its bits are written.
+    static std::unique_ptr<uint64_t[]> packedCodes(const Codes *codes, int (*valueBitsOf)(int))
     {
-        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 13]);
-        for (int valueBits = 0; valueBits < 16; ++valueBits) {
-            for (int t = 0; t < 2; ++t) {
-                uint64_t *entries = packed.get() + (valueBits << 9 | t << 8);
-                for (int i = 0; i < 256; ++i)
-                    entries[i] = (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[1 << 9]);
+        for (int t = 0; t < 2; ++t) {
+            for (int i = 0; i < 256; ++i) {
+                const int valueBits = valueBitsOf(i);
+                packed[size_t(t << 8 | i)] =
+                    (uint64_t(codes[t].code[i]) << valueBits) << 6 | uint64_t(codes[t].length[i] + valueBits);
             }
         }
         return packed;
@@ -491,7 +523,7 @@ private:
     {
         sink.putAll(count, [tokens, codesOf](size_t i, uint32_t &bits, int &length) {
             const uint32_t token = tokens[i];
-            const uint64_t code = codesOf[token & 0x1FFF];
+            const uint64_t code = codesOf[token & 0x1FF];
             bits = uint32_t(code >> 6) | token >> 13;
             length = int(code & 63);
         });
@@ -1390,14 +1422,14 @@ Layout layoutOf(int width, int height, const std::vector<Component> &components)
 }
 
 // The whole file from the symbols gathered: the DC scan's, then each component's AC scan's (ac
-// holds them in component order, perhaps more than are written).
+// holds them in component order, perhaps more than are written). Room is made for expectedBytes
+// at first, when known, else for what printed pages take: about two bytes a block.
 QByteArray assemble(int width, int height, const std::vector<Component> &components, size_t blocks,
-                    const Tokens &dc, std::vector<AcScan> &ac)
+                    const Tokens &dc, std::vector<AcScan> &ac, size_t expectedBytes = 0)
 {
     const bool colour = components.size() == 3;
     StageClock clock;
-    // Printed pages take about two bytes a block.
-    FileBytes bytes(blocks * 2 + 4096);
+    FileBytes bytes(expectedBytes ? expectedBytes : blocks * 2 + 4096);
     bytes.push_back(0xFF);
     bytes.push_back(0xD8);
     putJfif(bytes);
@@ -1468,18 +1500,13 @@ struct DecodingTable
     static constexpr int FastBits = 10;
     uint16_t fast[1 << FastBits] = {}; // length << 8 | symbol; 0 where the code is longer
     // For the AC symbols a block can hold (a coefficient of up to AcCategories bits, a ZRL, the
-    // end of the block): the symbol's token, and how to take the bits of its value from the bits
-    // looked at (shifted down by valueShift, masked) and how many bits code and value take
-    // together. Length 0 where the code is longer, or the symbol is one no block holds (read the
-    // long way, which refuses it).
-    struct AcEntry
-    {
-        uint32_t token;
-        uint16_t valueMask;
-        uint8_t valueShift;
-        uint8_t length;
-    };
-    AcEntry ac[1 << FastBits] = {};
+    // end of the block): how many bits code and value take together, and the symbol's token with
+    // a mask of its value's bits where the token holds them. Length 0 where the code is longer,
+    // or the symbol is one no block holds (read the long way, which refuses it). Apart and small,
+    // five bytes an entry, so that the tables of a colour page's components stay in the nearest
+    // cache beside the symbols being written.
+    uint8_t acLength[1 << FastBits] = {};
+    uint32_t acToken[1 << FastBits] = {};
     // For DC symbols, the difference a code and its value bits give where both fit in the bits
     // looked at, and the bits they take; length 0 where they do not, or the symbol is beyond what
     // 8-bit samples give (read the long way, which refuses it).
@@ -1525,9 +1552,10 @@ struct DecodingTable
                         fast[first + j] = uint16_t(l << 8 | symbol);
                         const int size = symbol & 15;
                         const bool inBlock = size ? size <= AcCategories : symbol == 0 || symbol == 0xF0;
-                        if (!isDc && inBlock)
-                            ac[first + j] = AcEntry{Tokens::token(0, symbol, size, 0), uint16_t((1u << size) - 1),
-                                                    uint8_t(64 - l - size), uint8_t(l + size)};
+                        if (!isDc && inBlock) {
+                            acLength[first + j] = uint8_t(l + size);
+                            acToken[first + j] = Tokens::token(0, symbol, size, (1u << size) - 1);
+                        }
                         if (isDc && symbol <= DcCategories && l + size <= FastBits) {
                             const uint32_t value = (j >> (FastBits - l - size)) & ((1u << size) - 1);
                             dc[first + j] = DcEntry{int16_t(extended(value, size)), uint8_t(l + size)};
@@ -1552,14 +1580,10 @@ class ScanBytes
 public:
     static constexpr size_t Zeros = 16;
 
-    ScanBytes(const uint8_t *data, size_t size)
+    ScanBytes(const uint8_t *data, size_t size) : m_bytes(size + Zeros)
     {
-        m_bytes = Keep::process().takeBytes(size + Zeros);
-        std::vector<uint8_t> &bytes = m_bytes;
-        if (bytes.size() < size + Zeros)
-            bytes.resize(size + Zeros);
-        m_begin = bytes.data();
-        uint8_t *out = bytes.data();
+        m_begin = m_bytes.data();
+        uint8_t *out = m_bytes.data();
         const uint8_t *at = data;
         const uint8_t *end = data + size;
         // 0xFF is rare in coded data: the stretches between are copied whole.
@@ -1587,13 +1611,8 @@ public:
     // True when the end-of-image marker is where the bytes stopped.
     bool endsAtImageEnd() const { return m_stopEnd - m_stop >= 2 && m_stop[0] == 0xFF && m_stop[1] == 0xD9; }
 
-    // The copy goes back to the keep.
-    ~ScanBytes() { Keep::process().giveBytes(std::move(m_bytes)); }
-    ScanBytes(const ScanBytes &) = delete;
-    ScanBytes &operator=(const ScanBytes &) = delete;
-
 private:
-    std::vector<uint8_t> m_bytes;
+    PageBytes m_bytes; // goes back to the keep
     const uint8_t *m_begin;
     const uint8_t *m_end;
     const uint8_t *m_stop; // in the scan's data: the marker, or its end
@@ -1668,11 +1687,16 @@ public:
     // the lookup, on which the next one waits, does not wait for them.
     __attribute__((always_inline)) bool decodeAc(const DecodingTable &table, uint32_t &token)
     {
-        const DecodingTable::AcEntry &entry = table.ac[peek(DecodingTable::FastBits)];
+        const unsigned at = peek(DecodingTable::FastBits);
+        const int length = table.acLength[at];
+        const uint32_t entry = table.acToken[at];
         refill();
-        if (entry.length) {
-            token = entry.token | (uint32_t(m_buffer >> entry.valueShift) & entry.valueMask) << 13;
-            skip(entry.length);
+        if (__builtin_expect(length != 0, 1)) {
+            // The value's bits shifted to where the token holds them: past the code's and the
+            // value's bits, less the 13 below them in the token (length is 26 at most).
+            constexpr uint32_t Low = (1u << 13) - 1;
+            token = (entry & Low) | (uint32_t(m_buffer >> (51 - length)) & entry & ~Low);
+            skip(length);
             return true;
         }
         const int symbol = decode(table);
@@ -1796,7 +1820,8 @@ public:
     SequentialReader(const std::vector<Component> &components, const SequentialScan &scan, const Layout &layout,
                      bool keepLumaDc)
         : dc(layout.blocks), m_components(components), m_layout(layout), m_unit(unitBlocksOf(components)),
-          m_bytes(scan.data, scan.size)
+          m_bytes(scan.data, scan.size),
+          m_lumaDcBytes(keepLumaDc ? 2 * size_t(components[0].widthInBlocks) * size_t(components[0].heightInBlocks) : 0)
     {
         // Each scan's room is its own component's blocks': sized by the page's, the room of an A4
         // colour page was twice what it sends, and four pages at once no longer fit the keep.
@@ -1806,11 +1831,12 @@ public:
             for (int v = 1; v < components[c].vSampling; ++v)
                 m_kept[c][v].reset(new KeptRow(ac[c].counts()));
         }
-        if (keepLumaDc)
-            lumaDc.resize(size_t(components[0].widthInBlocks) * size_t(components[0].heightInBlocks));
+        // Every block's slot is filled as the block is read.
+        lumaDc = reinterpret_cast<int16_t *>(m_lumaDcBytes.data());
         m_tablesOk = scan.dc.size() == components.size() && scan.ac.size() == components.size();
-        for (size_t c = 0; m_tablesOk && c < components.size(); ++c)
-            m_tablesOk = m_dcTables[c].set(scan.dc[c], true) && m_acTables[c].set(scan.ac[c], false);
+        for (size_t c = 0; m_tablesOk && c < components.size(); ++c) {
+            m_tablesOk = tableFor(scan.dc, c, true, m_dcTables, m_dc) && tableFor(scan.ac, c, false, m_acTables, m_ac);
+        }
         if (m_tablesOk)
             setEmptyPatterns();
     }
@@ -1878,7 +1904,7 @@ public:
 
     Tokens dc;
     std::vector<AcScan> ac;
-    std::vector<int16_t> lumaDc; // Y's DC coefficients, row by row, where kept
+    int16_t *lumaDc = nullptr; // Y's DC coefficients, row by row, where kept
 
 private:
     // The strings of bits of an empty block of each component and of a unit of them, as many units
@@ -1886,8 +1912,8 @@ private:
     void setEmptyPatterns()
     {
         for (size_t c = 0; c < m_components.size(); ++c) {
-            const DecodingTable &dcTable = m_dcTables[c];
-            const DecodingTable &acTable = m_acTables[c];
+            const DecodingTable &dcTable = *m_dc[c];
+            const DecodingTable &acTable = *m_ac[c];
             if (!dcTable.zeroLength || !acTable.zeroLength)
                 return;
             BitPattern &pattern = m_emptyBlock[c];
@@ -1923,6 +1949,33 @@ private:
             m_emptyUnitDc[m_emptyUnitDcCount++] = count == 1 ? Tokens::token(table, 0, 0, 0) : Tokens::zeroRun(table, count);
             i += count;
         }
+    }
+
+    // Component c's decoding table of the definitions: the one of a component before it with the
+    // same definition (Cb and Cr share theirs in most files), so that fewer tables take room in the
+    // cache, else its own made from it; false for a definition that is refused.
+    static bool tableFor(const std::vector<HuffmanDefinition> &definitions, size_t c, bool isDc,
+                         DecodingTable (&tables)[3], const DecodingTable *(&of)[3])
+    {
+        const HuffmanDefinition &definition = definitions[c];
+        for (size_t before = 0; before < c; ++before) {
+            if (sameDefinition(definitions[before], definition)) {
+                of[c] = of[before];
+                return true;
+            }
+        }
+        of[c] = &tables[c];
+        return tables[c].set(definition, isDc);
+    }
+
+    static bool sameDefinition(const HuffmanDefinition &a, const HuffmanDefinition &b)
+    {
+        if (a.counts != b.counts)
+            return false;
+        int total = 0;
+        for (int l = 1; l <= 16; ++l)
+            total += a.counts[size_t(l)];
+        return total <= 256 && std::equal(a.symbols.begin(), a.symbols.begin() + total, b.symbols.begin());
     }
 
     // True when every block of the band's units belongs to its component.
@@ -1962,10 +2015,10 @@ private:
             for (int v = 1; v < component.vSampling; ++v)
                 m_kept[c][v]->blocksEndInZeros(units * component.hSampling);
         }
-        if (!lumaDc.empty()) {
+        if (lumaDc) {
             const Component &luma = m_components[0];
             for (int v = 0; v < luma.vSampling; ++v) {
-                int16_t *row = lumaDc.data() + size_t(uy * luma.vSampling + v) * size_t(luma.widthInBlocks);
+                int16_t *row = lumaDc + size_t(uy * luma.vSampling + v) * size_t(luma.widthInBlocks);
                 std::fill_n(row + ux0 * luma.hSampling, units * luma.hSampling, int16_t(m_predictions[0]));
             }
         }
@@ -1984,7 +2037,7 @@ private:
             if (bx >= component.widthInBlocks || by >= component.heightInBlocks) {
                 read = dropped(in, c);
             } else {
-                int16_t *lumaSlot = c == 0 && !lumaDc.empty()
+                int16_t *lumaSlot = c == 0 && lumaDc
                                         ? &lumaDc[size_t(by) * size_t(component.widthInBlocks) + size_t(bx)]
                                         : nullptr;
                 if (block.v == 0)
@@ -2030,7 +2083,7 @@ private:
             m_chromaDcSet = true;
         if (lumaSlot)
             *lumaSlot = int16_t(value);
-        return acOf(in, m_acTables[c], row);
+        return acOf(in, *m_ac[c], row);
     }
 
     // A block past the component's own: read, sent to the DC scan as repeating the DC before it.
@@ -2045,13 +2098,13 @@ private:
         else
             m_outOfStep &= ~(1u << c);
         dc.add(m_components[c].tables, 0, 0, 0);
-        return acOf(in, m_acTables[c], m_dropped);
+        return acOf(in, *m_ac[c], m_dropped);
     }
 
     // The block's DC coefficient, from its difference to the component's last.
     __attribute__((always_inline)) bool readDc(ScanBits &in, size_t c, int &value)
     {
-        const DecodingTable &table = m_dcTables[c];
+        const DecodingTable &table = *m_dc[c];
         const DecodingTable::DcEntry &entry = table.dc[in.peek(DecodingTable::FastBits)];
         int difference = 0;
         if (entry.length) {
@@ -2154,6 +2207,7 @@ private:
     const Layout m_layout;
     const UnitBlocks m_unit;
     ScanBytes m_bytes;
+    PageBytes m_lumaDcBytes;
     int m_predictions[3] = {}; // the last DC coefficient read of each component
     int m_sent[3] = {};        // the last one the DC scan sent
     unsigned m_outOfStep = 0;  // a bit for each component whose two differ
@@ -2163,6 +2217,8 @@ private:
     DroppedRow m_dropped;
     DecodingTable m_dcTables[3];
     DecodingTable m_acTables[3];
+    const DecodingTable *m_dc[3] = {}; // each component's, perhaps one before it's
+    const DecodingTable *m_ac[3] = {};
     bool m_tablesOk = false;
     BitPattern m_emptyBlock[3];
     uint64_t m_emptyUnits = 0;     // the bits of as many empty units as the buffer holds
@@ -2175,7 +2231,7 @@ private:
 
 // The DC scan of the planes of DC coefficients, one value a block, laid out as layout says.
 bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
-              const std::vector<std::vector<int16_t>> &planes, DcScan &scan)
+              const int16_t *const *planes, DcScan &scan)
 {
     const bool single = components.size() == 1;
     for (int uy = 0; uy < layout.unitsDown; ++uy) {
@@ -2186,7 +2242,7 @@ bool dcScanOf(const std::vector<Component> &components, const Layout &layout,
             for (int i = 0; i < v; ++i) {
                 const int by = uy * v + i;
                 if (by < component.heightInBlocks)
-                    rows[c][size_t(i)] = planes[c].data() + size_t(by) * size_t(component.widthInBlocks);
+                    rows[c][size_t(i)] = planes[c] + size_t(by) * size_t(component.widthInBlocks);
             }
         }
         if (!scan.band(layout.unitsAcross, rows))
@@ -2273,21 +2329,25 @@ QByteArray rewrite(int width, int height, const std::vector<Component> &componen
     stageTimes.sourceScanBytes += scan.size;
     if (!read)
         return QByteArray();
+    // The same coefficients with tables made for them take about three quarters of the source's
+    // bytes: room made for more, so that the file is not copied to grow on the way.
+    const size_t expected = scan.size - scan.size / 8 + 4096;
     if (mayBeGrey && reader.chromaEmpty()) {
         std::vector<Component> grey(1, components[0]);
         grey[0].hSampling = 1;
         grey[0].vSampling = 1;
         const Layout greyLayout = layoutOf(width, height, grey);
         DcScan dc(grey, greyLayout.blocks);
-        const bool sent = greyLayout.blocks && dcScanOf(grey, greyLayout, {std::move(reader.lumaDc)}, dc);
+        const int16_t *const planes[1] = {reader.lumaDc};
+        const bool sent = greyLayout.blocks && dcScanOf(grey, greyLayout, planes, dc);
         clock.lap(stageTimes.symbols);
         if (!sent)
             return QByteArray();
-        return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac);
+        return assemble(width, height, grey, greyLayout.blocks, dc.tokens, reader.ac, expected);
     }
     if (!reader.dcFits())
         return QByteArray();
-    return assemble(width, height, components, layout.blocks, reader.dc, reader.ac);
+    return assemble(width, height, components, layout.blocks, reader.dc, reader.ac, expected);
 }
 
 } // namespace ProgressiveJpeg

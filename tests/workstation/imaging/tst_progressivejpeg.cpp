@@ -220,8 +220,10 @@ QImage scannedPage(QSize size, bool colour, uint32_t seed)
 }
 
 // The page as libjpeg writes a baseline JPEG of it: the luma sampled hSampling by vSampling
-// against the chroma, a restart marker every restartInterval units (0 for none).
-QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSampling, int restartInterval)
+// against the chroma, a restart marker every restartInterval units (0 for none); Cr coded with
+// the luma's Huffman tables where crWithLumaTables, Cb alone with the chroma's.
+QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSampling, int restartInterval,
+                        bool crWithLumaTables = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -242,6 +244,10 @@ QByteArray baselineJpeg(const QImage &page, int quality, int hSampling, int vSam
         info.comp_info[0].v_samp_factor = vSampling;
     }
     info.restart_interval = unsigned(restartInterval);
+    if (!grey && crWithLumaTables) {
+        info.comp_info[2].dc_tbl_no = 0;
+        info.comp_info[2].ac_tbl_no = 0;
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<uchar *>(page.constScanLine(int(info.next_scanline)));
@@ -701,6 +707,7 @@ private slots:
         QTest::newRow("grey odd size, quality 60") << "grey" << QSize(999, 1413) << 60 << 11 << 0 << 1.0 << "f8a38c20c2ec350aa86aa62a3c7733a57865c665";
         QTest::newRow("grey at quality 100") << "grey" << QSize(613, 405) << 100 << 11 << 0 << 1.0 << "ae67d9aa2afd8c1718d2d35962d610aa40b33183";
         QTest::newRow("neutral colour") << "neutral" << QSize(1240, 877) << 85 << 22 << 0 << 1.0 << "ed0d595a188f12e778a78cbd5f5216d31284914c";
+        QTest::newRow("colour 4:2:0, Cr with the luma's codes") << "colour, Cr with luma codes" << QSize(1239, 877) << 85 << 22 << 0 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
         QTest::newRow("colour 4:2:0, restarts") << "colour" << QSize(1239, 877) << 85 << 22 << 7 << 1.0 << "7e6d2eb7fd841aa52cd6687c8c46d44384f275b3";
         QTest::newRow("grey, restarts") << "grey" << QSize(999, 707) << 85 << 11 << 125 << 1.0 << "691f74f060e2f598b5b69a798874bc7b45884e48";
         QTest::newRow("colour cut short") << "colour" << QSize(1239, 877) << 85 << 22 << 0 << 0.6 << "refused";
@@ -717,7 +724,7 @@ private slots:
         QFETCH(int, restart);
         QFETCH(double, cut);
         QFETCH(QString, digest);
-        QImage page = scannedPage(size, kind == "colour", uint32_t(size.width() + quality));
+        QImage page = scannedPage(size, kind.startsWith("colour"), uint32_t(size.width() + quality));
         JpegRecoder::Recoded recoded;
         bool coded = false;
         if (kind == "bilevel") {
@@ -726,10 +733,15 @@ private slots:
         } else {
             if (kind == "neutral")
                 page = page.convertToFormat(QImage::Format_RGB888);
-            QByteArray source = baselineJpeg(page, quality, sampling / 10, sampling % 10, restart);
+            QByteArray source =
+                baselineJpeg(page, quality, sampling / 10, sampling % 10, restart, kind == "colour, Cr with luma codes");
             if (cut < 1)
                 source.truncate(int(source.size() * cut));
+            ProgressiveJpeg::takeStageTimes();
             coded = JpegRecoder::transcodeProgressive(source, quality, recoded);
+            // A whole scan without restarts is read symbol by symbol, no block of coefficients made.
+            if (coded && !restart)
+                QCOMPARE(ProgressiveJpeg::takeStageTimes().coefficientBytes, size_t(0));
         }
         const QString written =
             coded ? QString::fromLatin1(QCryptographicHash::hash(recoded.jpeg, QCryptographicHash::Sha1).toHex())
@@ -753,6 +765,32 @@ private slots:
         QCOMPARE(run("identify", {"-format", "%Q %[interlace]", written}), QString("90 JPEG"));
         const Difference d = differenceOf(decoded(recoded.jpeg), decoded(original));
         QVERIFY2(d.mean < 2, qPrintable(QString::number(d.mean)));
+    }
+
+    // The keep's budget holds the coders of four A4 colour pages at once: what coding one keeps
+    // (its scans' symbols, the copy of its source's scan, its luma DC coefficients) is a quarter
+    // of it at most, so that four threads' pages all find their memory in it again.
+    void aColourPageKeepsAQuarterOfTheBudget()
+    {
+        // The paper cleaned of its grain, as a scan's clean-up leaves it: most blocks hold no
+        // coefficient, as on the pages of the archive's printed volumes.
+        QImage page = scannedPage(QSize(2480, 3508), true, 3508);
+        const int paper[3] = {250, 244, 228};
+        for (int y = 0; y < page.height(); ++y) {
+            uchar *line = page.scanLine(y);
+            for (int x = 0; x < 3 * page.width(); ++x) {
+                if (std::abs(int(line[x]) - paper[x % 3]) <= 3)
+                    line[x] = uchar(paper[x % 3]);
+            }
+        }
+        const QByteArray source = baselineJpeg(page, 85, 2, 2, 0);
+        ProgressiveJpeg::releaseKeptMemory();
+        JpegRecoder::Recoded recoded;
+        QVERIFY(JpegRecoder::transcodeProgressive(source, 85, recoded));
+        const size_t kept = ProgressiveJpeg::keptMemory();
+        qInfo("source %d bytes, written %d, kept %.2f MB", source.size(), recoded.jpeg.size(), kept / 1048576.0);
+        QVERIFY2(kept > 0 && kept <= ProgressiveJpeg::keptMemoryBudget() / 4, qPrintable(QString::number(kept)));
+        ProgressiveJpeg::releaseKeptMemory();
     }
 
     // The memory the coders keep for their next pages is one budget for the process, however many
