@@ -34,6 +34,9 @@ const QHash<QString, QString> &allowed()
         // The scan server salvages its own unfinished multi-page scan after a kill, page by page
         // until the page it was writing.
         {QStringLiteral("scanserver/scanacquisition.cpp"), QStringLiteral("QImageReader")},
+        // The scan server's multi-page writer takes in the pages of its own unfinished scan (kept
+        // apart while it was written, or left by a kill) to go on with it.
+        {QStringLiteral("workstation/imaging/pageencoder.cpp"), QStringLiteral("TIFFOpen")},
         // The TIFF merge reads back the one-page TIFFs it compressed in memory, to copy their strips.
         {QStringLiteral("workstation/imaging/tiffmerge.cpp"), QStringLiteral("TIFFClientOpen")},
         // The OCR engine library's own entry for a file, which the workstation never calls with a
@@ -123,6 +126,7 @@ const QList<Way> &ways()
         {"Qt's decoders of bytes", "fromData", "\\b(QImage|QPixmap)::fromData\\s*\\(|\\.loadFromData\\s*\\("},
         {"libtiff opened to read", "TIFFOpen", "\\bTIFF(Open|OpenExt|OpenW|FdOpen|FdOpenExt)\\s*\\([^;]*\"r"},
         {"libtiff on a client", "TIFFClientOpen", "\\bTIFFClientOpen(Ext)?\\s*\\("},
+        {"libtiff opened quietly to read", "TIFFOpen", "\\bopenTiffQuietly\\s*\\([^;]*\"r"},
         {"libjpeg on a file", "jpeg_stdio_src", "\\bjpeg_stdio_src\\s*\\("},
         {"libpng reading", "png_create_read_struct", "\\bpng_create_read_struct\\s*\\("},
         {"the OCR engine on a file", "ocr file", "\\b(ocrImageText|ocrImageBoxes|ocr2txt)\\s*\\("},
@@ -272,6 +276,7 @@ private slots:
         QTest::newRow("load from data") << "pixmap.loadFromData(bytes);";
         QTest::newRow("core") << "MagickCore::Image *pages = MagickCore::PingImages(info, exception);";
         QTest::newRow("tiff") << "TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), \"rm\");";
+        QTest::newRow("tiff opened quietly") << "TIFF *in = openTiffQuietly(path, \"rm\", &reported);";
         QTest::newRow("ocr") << "boxes = ocrImageBoxes(page.path);";
         QTest::newRow("pixmap of a dropped file") << "const QPixmap picture(urls.first().toLocalFile());";
         QTest::newRow("image of a file in a folder") << "const QImage page(dir.filePath(name));";
