@@ -229,9 +229,7 @@ void ImageItemTest::brokenPictureDrawsOnlyBorders()
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(item->isEmpty());
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
 
     // A missing data source leaves the picture empty too.
     auto orphan = makeItem(QSizeF(30, 20));
@@ -310,9 +308,7 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit()
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(item->isEmpty());
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
     QCOMPARE(manager.errorsList(), QStringList{QStringLiteral("The picture of \"Photo\" is not drawn: ") + reason});
     QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }
