@@ -273,6 +273,10 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
     QTest::newRow("a JPEG claiming 20000×20000 in a field")
         << jpeg << "" << "the picture claims 20000×20000 pixels, more than 300 million";
     QTest::newRow("a compressed SVG file") << QByteArray() << "svgz" << "a compressed SVG picture is not read";
+    // No size on the logical screen, and one frame of 20000×20000: Qt's reader takes the frame's.
+    QTest::newRow("a GIF frame claiming 20000×20000 on a screen of no size")
+        << QByteArray("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\x20\x4e\x20\x4e\0\x02\x01\x2c\0;", 28) << ""
+        << "the picture claims 20000×20000 pixels, more than 300 million";
 }
 
 void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit()
