@@ -35,6 +35,14 @@ inline bool isAllWhite(const QImage &image)
     return true;
 }
 
+// Whether a painting holds black borders alone: black at the middle of its left edge, white
+// everywhere three pixels or more inside its edges.
+inline bool showsOnlyBlackBorders(const QImage &image)
+{
+    return image.pixelColor(0, image.height() / 2) == QColor(Qt::black)
+        && isAllWhite(image.copy(3, 3, image.width() - 6, image.height() - 6));
+}
+
 // What a picture item's design placeholder looks like: the text in the scene's Arial 10, black,
 // centred in the rectangle shrunk by 4.
 inline QImage placeholderImage(QSize size, const QString &text)

@@ -246,9 +246,7 @@ void ImageItemTest::brokenPictureDrawsOnlyBorders()
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(item->isEmpty());
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
 
     // A missing data source leaves the picture empty too.
     auto orphan = makeItem(QSizeF(30, 20));
@@ -292,6 +290,10 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
     QTest::newRow("a JPEG claiming 20000×20000 in a field")
         << jpeg << "" << "the picture claims 20000×20000 pixels, more than 300 million";
     QTest::newRow("a compressed SVG file") << QByteArray() << "svgz" << "a compressed SVG picture is not read";
+    // No size on the logical screen, and one frame of 20000×20000: Qt's reader takes the frame's.
+    QTest::newRow("a GIF frame claiming 20000×20000 on a screen of no size")
+        << QByteArray("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\x20\x4e\x20\x4e\0\x02\x01\x2c\0;", 28) << ""
+        << "the picture claims 20000×20000 pixels, more than 300 million";
 }
 
 void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit()
@@ -327,9 +329,7 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit()
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
     QVERIFY(item->isEmpty());
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 24, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
     QCOMPARE(manager.errorsList(), QStringList{QStringLiteral("The picture of \"Photo\" is not drawn: ") + reason});
     QVERIFY2(timer.within(10000), qPrintable(timer.describe()));
 }

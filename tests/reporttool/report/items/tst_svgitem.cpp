@@ -215,9 +215,7 @@ void SvgItemTest::brokenInputPaintsOnlyBorders()
     item->setBorderLinesFlags(Tabulon::BaseDesignIntf::AllLines);
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 34, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
 }
 
 // SVG past a bound of XML from outside, in a field, a file or the template: refused at once, the
@@ -269,9 +267,7 @@ void SvgItemTest::hostileSvgIsRefusedNamingTheLimit()
     item->setBorderColor(Qt::black);
     item->updateItemSize(&manager, Tabulon::FirstPass);
     QCOMPARE(item->image(), svg);
-    const QImage image = Fixtures::renderItem(item.get());
-    QCOMPARE(image.pixelColor(0, 10), QColor(Qt::black));
-    QVERIFY(Fixtures::isAllWhite(image.copy(3, 3, 34, 14)));
+    QVERIFY(Fixtures::showsOnlyBlackBorders(Fixtures::renderItem(item.get())));
     QCOMPARE(manager.errorsList(),
              QStringList{QStringLiteral("The SVG picture of \"Seal\" is not drawn: ") + limit});
     QCOMPARE(Tabulon::svgRefusal(svg), limit);
