@@ -29,6 +29,9 @@ public:
     // One-click undo of the run was begun and some pages are not back yet (the program was killed
     // while it put them back): their copies stay until the undo is taken up again or given up.
     bool undoUnfinished() const { return m_undoing && !m_copies.isEmpty(); }
+    // One-click undo was begun and every page is back: only the journal is left of the run (the
+    // program was killed before the undo dropped it).
+    bool undoDone() const { return m_undoing && m_copies.isEmpty(); }
     // Records that one-click undo begins. Undo goes on when the record cannot be written (a full
     // disk): it needs no room.
     void beginUndo();

@@ -251,6 +251,12 @@ void MainWindow::runBatchProcessing(bool checkedFilesOnly)
 void MainWindow::offerUnfinishedBatchUndo()
 {
     batchCopies.load();
+    // An undo killed after its last page was back, before its journal went: it is done.
+    if (batchCopies.undoDone()) {
+        if (!batchCopies.clear())
+            qWarning() << "batch copies not removed" << batchCopies.folder();
+        return;
+    }
     const bool undoKilled = batchCopies.undoUnfinished();
     if (!(batchCopies.unfinished() || undoKilled) || batchCopies.copies().isEmpty())
         return;

@@ -305,6 +305,30 @@ private slots:
             QDir(backupFolder()).removeRecursively();
         }
     }
+
+    // An undo killed after it had put every page back, before it dropped its journal: the next
+    // start finds no page to put back, and finishes the undo instead of leaving the journal behind.
+    void anUndoKilledAfterItsLastPageIsFinishedByTheNextStart()
+    {
+        prepare({QStringLiteral("向左旋转")}, 3, 300);
+        if (QTest::currentTestFailed())
+            return;
+        const QString dir = freshFolder(QStringLiteral("undo-all-back"));
+        QCOMPARE(runChild({"run", dir, m_actions.join(',')}), 0);
+        {
+            BatchBackup copies(backupFolder());
+            const QMap<QString, QString> pages = copies.copies();
+            QCOMPARE(pages.size(), m_names.size());
+            copies.beginUndo();
+            for (auto page = pages.cbegin(); page != pages.cend(); ++page)
+                QVERIFY(copies.restore(page.key(), page.value()) == BatchBackup::Restore::Restored);
+        }
+        QCOMPARE(digests(dir), m_before);
+        QVERIFY(!QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(runChild({"undo"}), 3);
+        QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(digests(dir), m_before);
+    }
 #endif
 
     void initTestCase()
