@@ -436,12 +436,16 @@ private slots:
             }
             return open + QDir(spool).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
         };
-        // The last page is recognised once the pages before it are in the document: the temporary
-        // file holds their pictures then.
+        // The page recognised last waits until the pages before it are in the document: the
+        // temporary file holds their pictures then. A page holds its turn to be recognised until its
+        // job ends, so only the last one may wait (the others may need a turn it would hold), and
+        // it must not be the first page (no page is added before that one). Should the first page
+        // come last, the document is written again.
         std::atomic<int> waiting{-1};
+        std::atomic<int> recognised{0};
         const auto boxes = [&](const PdfWriters::PageImage &page) {
             const QList<stOcrTextBox> found = PdfWriters::recognisedBoxes(page);
-            if (page.path == pages.last()) {
+            if (++recognised == pages.size() && page.path != pages.first()) {
                 QElapsedTimer clock;
                 clock.start();
                 while (spoolFiles() == 0 && clock.elapsed() < 10000)
@@ -451,7 +455,10 @@ private slots:
             return found;
         };
         const QString spooled = dir.filePath(QStringLiteral("spooled.pdf"));
-        QVERIFY(PdfWriters::writeImagesPdf(pages, spooled, boxes));
+        for (int attempt = 0; attempt < 5 && waiting < 0; ++attempt) {
+            recognised = 0;
+            QVERIFY(PdfWriters::writeImagesPdf(pages, spooled, boxes));
+        }
         QVERIFY2(waiting == 1, qPrintable(QStringLiteral("%1 temporary files while the pages were added").arg(waiting)));
         QCOMPARE(spoolFiles(), 0);
 
