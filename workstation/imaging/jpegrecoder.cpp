@@ -629,6 +629,20 @@ using Floats = float __attribute__((vector_size(32)));
 using Ints = int32_t __attribute__((vector_size(32)));
 using Shorts = int16_t __attribute__((vector_size(16)));
 
+// The row's values in the order of lanes (each taken modulo 8). GCC's shuffle builtin; clang has no
+// shuffle by indices known only at run time, so there it is spelt out (the same values).
+inline Floats permuted(Floats row, Ints lanes)
+{
+#if defined(__clang__)
+    Floats out;
+    for (int k = 0; k < 8; ++k)
+        out[k] = row[lanes[k] & 7];
+    return out;
+#else
+    return __builtin_shuffle(row, lanes);
+#endif
+}
+
 // sums[g] lane l is the sum over the rows i of the basis at u times the row's transform across at v,
 // (u, v) the coefficient of the lane; each coefficient is then step times its sum (plus the base
 // level's own at 0, 0), quantised by its reciprocal and rounded half away from zero.
@@ -649,7 +663,7 @@ __attribute__((always_inline)) inline void transform(const uint8_t *pattern, uin
             std::memcpy(&lanes, tables.lanes[g], sizeof lanes);
             Floats basis;
             std::memcpy(&basis, tables.basis[i][g], sizeof basis);
-            const Floats product = basis * __builtin_shuffle(row, lanes);
+            const Floats product = basis * permuted(row, lanes);
             sums[g] += product;
         }
     }
