@@ -4423,5 +4423,13 @@ This preview is no longer valid.</source>
         <source>the picture claims %1×%2 pixels, more than %3 million</source>
         <translation>图片声称有%1×%2像素，超过%3百万像素</translation>
     </message>
+    <message>
+        <source>a part of the picture claims more bytes than its file holds</source>
+        <translation>图片的一部分声称的字节数超过其文件所有</translation>
+    </message>
+    <message>
+        <source>the picture claims %1×%2 pixels, %3 MB decoded, more than %4 MB</source>
+        <translation>图片声称有%1×%2像素，解码后%3 MB，超过%4 MB</translation>
+    </message>
 </context>
 </TS>

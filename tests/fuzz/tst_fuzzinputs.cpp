@@ -1,6 +1,8 @@
 // Every input kept from fuzzing (kept/<target>/ beside each target's source) and every seed, each
 // through its target of the normal build in a process of its own: it must end normally within ten
-// seconds of processor time, its peak memory under 1 GB.
+// seconds of processor time, its peak memory under 1 GB, and ask for no more than 1 GB at once (as
+// the fuzzer bounds a single allocation: a reader that takes room for a claim before it finds the
+// file cut short is a fault even where the room is never touched).
 #include "boundedrun.h"
 
 #include <QDirIterator>
@@ -45,6 +47,10 @@ private slots:
         QVERIFY(run.normalExit);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.peakKb > 0 && run.peakKb < (1 << 20), qPrintable(QString("%1 KB at peak").arg(run.peakKb)));
+        const int at = run.output.indexOf("largest ");
+        QVERIFY(at >= 0);
+        const qint64 largest = run.output.mid(at + 8, run.output.indexOf('\n', at) - at - 8).toLongLong();
+        QVERIFY2(largest > 0 && largest <= qint64(1) << 30, qPrintable(QString("%1 bytes asked for at once").arg(largest)));
     }
 };
 

@@ -6,6 +6,7 @@
 // page that is not stored plainly, or whose data does not read back whole, is left to libpng, which
 // judges it as every page is judged.
 #include "pagefile_p.h"
+#include "picturebounds.h"
 
 #include <QDebug>
 
@@ -64,6 +65,11 @@ struct Reader
     explicit Reader(const QByteArray &bytes)
     {
         reading.bytes = &bytes;
+        // libpng would take room for the whole claim before it found the file cut short.
+        if (vorn::pngChunkRunsPastEnd(bytes)) {
+            qWarning() << "PNG page damaged: a chunk claims more bytes than the file holds";
+            return;
+        }
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
         info = png ? png_create_info_struct(png) : nullptr;
         if (info)

@@ -4,14 +4,18 @@
 #include "ofdgraphicsscene.h"
 #include "ofdpackage.h"
 #include "ofdpage.h"
+#include "boundedxml.h"
 #include "package.h"
+#include "picturebounds.h"
 #include "usertempdirs.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QXmlStreamReader>
 
@@ -260,7 +264,23 @@ QPixmap OfdFile::loadSealImage(const QString &signedValuePath, const QSizeF &siz
     const QByteArray package = findSealPackage(bytes, 0, bytes.size());
     if (!package.isEmpty())
         return renderSealPackage(package, size);
-    QImage picture = QImage::fromData(bytes);
+    // Bounded as every picture from outside is before Qt decodes it: SVG pictures within the bounds
+    // of the XML of an OFD part (Qt's SVG reader holds none of its own), then the picture's claim.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray kind = reader.format().toLower();
+    if (kind == "svgz" || (kind == "svg" && !Xlsx::XmlBounds().check(bytes).ok())) {
+        qWarning() << "印章图片未读取（SVG）" << signedValuePath;
+        return QPixmap();
+    }
+    const vorn::PictureClaim claim = vorn::claimOfPicture(reader, bytes);
+    if (!claim.within()) {
+        qWarning() << "印章图片超出上限，未读取" << signedValuePath << claim.size;
+        return QPixmap();
+    }
+    const QImage picture = reader.read();
     if (picture.isNull())
         return QPixmap();
     return QPixmap::fromImage(picture.scaled(roundedPixels(size.width()), roundedPixels(size.height()),

@@ -2,7 +2,7 @@
 
 #include "durablefiles.h"
 #include "pagedesignintf.h"
-#include "pagepixels.h"
+#include "picturebounds.h"
 #include "scriptenginemanager.h"
 #include "boundedxml.h"
 #include "xmlreader.h"
@@ -113,14 +113,29 @@ QString pictureRefusal(QImageReader &reader, const QByteArray &data)
         if (!refused.isEmpty())
             return refused;
     }
-    const QSize size = reader.size();
     // As many pixels as the workstation takes on an archive page (an A3 page at 600 dpi has about 70
-    // million), again for every row the picture stands in.
-    if (size.isValid() && !vorn::withinPagePixels(size.width(), size.height()))
+    // million), again for every row the picture stands in, and no more memory decoded than such a
+    // page takes in colour.
+    const vorn::PictureClaim claim = vorn::claimOfPicture(reader, data);
+    const QSize size = claim.size;
+    switch (claim.verdict) {
+    case vorn::PictureClaim::Within:
+        break;
+    case vorn::PictureClaim::PartPastEnd:
+        return QCoreApplication::translate("Tabulon::PictureItems", "a part of the picture claims more bytes than its file holds");
+    case vorn::PictureClaim::TooManyPixels:
         return QCoreApplication::translate("Tabulon::PictureItems", "the picture claims %1×%2 pixels, more than %3 million")
             .arg(size.width())
             .arg(size.height())
             .arg(vorn::maxPagePixels / 1000000);
+    case vorn::PictureClaim::TooManyBytes:
+        return QCoreApplication::translate("Tabulon::PictureItems",
+                                           "the picture claims %1×%2 pixels, %3 MB decoded, more than %4 MB")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(claim.bytes / 1000000)
+            .arg(vorn::maxPictureBytes / 1000000);
+    }
     return QString();
 }
 

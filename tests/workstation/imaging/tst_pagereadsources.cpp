@@ -47,8 +47,12 @@ const QHash<QString, QString> &allowed()
         // The mosaic reads back the picture it composed and encoded a moment before, to write it.
         {QStringLiteral("workstation/tools/images/mosaicwidget.cpp"), QStringLiteral("Magick read")},
         // A seal's picture inside an OFD signature (no page, and never a JPEG or PNG: the signature is
-        // a DER sequence).
-        {QStringLiteral("workstation/ofd/ofdfile.cpp"), QStringLiteral("fromData")},
+        // a DER sequence), bounded as every picture from outside is.
+        {QStringLiteral("workstation/ofd/ofdfile.cpp"), QStringLiteral("QImageReader")},
+        // The bounds every picture from outside is judged by before Qt's readers decode it: it asks
+        // the reader it is given for the picture's size.
+        {QStringLiteral("platform/core/picturebounds.cpp"), QStringLiteral("QImageReader")},
+        {QStringLiteral("platform/core/picturebounds.h"), QStringLiteral("QImageReader")},
         // The suite's own theme pictures, drawn or read from its theme folders.
         {QStringLiteral("platform/pictures/themepictures.cpp"), QStringLiteral("QImage")},
         // The program's own logo among its resources.

@@ -290,6 +290,24 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
     QTest::newRow("a JPEG claiming 20000×20000 in a field")
         << jpeg << "" << "the picture claims 20000×20000 pixels, more than 300 million";
     QTest::newRow("a compressed SVG file") << QByteArray() << "svgz" << "a compressed SVG picture is not read";
+    // Within the page's pixels, but four bytes a pixel once Qt has decoded them: 1.16 GB, taken
+    // before a byte of the picture's data is read.
+    QTest::newRow("an SVG file claiming 17000×17000")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"17000\" height=\"17000\"/>") << "svg"
+        << "the picture claims 17000×17000 pixels, 1156 MB decoded, more than 900 MB";
+    QTest::newRow("a PPM claiming 17000×17000 in a field")
+        << QByteArray("P6 17000 17000 255\n") + QByteArray(64, '\0') << ""
+        << "the picture claims 17000×17000 pixels, 1156 MB decoded, more than 900 MB";
+    // A sound header, then a chunk claiming 0x626f6f6d bytes (1.6 GB) with 60 of them there: libpng
+    // took room for the whole claim before it found the file cut short.
+    QByteArray cutShort = fileData(filled(QSize(10, 10), Qt::red), "PNG");
+    cutShort.truncate(33);
+    QCOMPARE(cutShort.mid(12, 4), QByteArray("IHDR"));
+    cutShort += QByteArray("boomeXIf") + QByteArray(60, '\0');
+    QTest::newRow("a PNG whose chunk claims 1.6 GB in a field")
+        << cutShort << "" << "a part of the picture claims more bytes than its file holds";
+    QTest::newRow("a PNG file whose chunk claims 1.6 GB")
+        << cutShort << "png" << "a part of the picture claims more bytes than its file holds";
     // No size on the logical screen, and one frame of 20000×20000: Qt's reader takes the frame's.
     QTest::newRow("a GIF frame claiming 20000×20000 on a screen of no size")
         << QByteArray("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\x20\x4e\x20\x4e\0\x02\x01\x2c\0;", 28) << ""

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "pagepixels.h"
+
+#include <QByteArray>
+#include <QSize>
+
+class QImageReader;
+
+namespace vorn {
+
+// Whether the bytes are a PNG file with a chunk before its end chunk, other than image data, that
+// claims more bytes than the file has after it. libpng takes room for such a chunk's whole claim
+// before it reads a byte of it (a file of a hundred bytes can claim two gigabytes), and only then
+// finds the file cut short; such a file is refused before libpng sees it. Image data is read a
+// piece at a time, so a file cut short within it is left to the reader to judge.
+bool pngChunkRunsPastEnd(const char *data, qint64 size);
+inline bool pngChunkRunsPastEnd(const QByteArray &bytes)
+{
+    return pngChunkRunsPastEnd(bytes.constData(), bytes.size());
+}
+
+// The most memory a picture from outside may take once Qt's readers have decoded it: what a
+// colour page of the most pixels takes in the page reader (three bytes a pixel). Qt's readers
+// take room for the whole picture before they read its data, four bytes a pixel for a colour
+// one, so a page's pixel limit alone still lets a few bytes take over a gigabyte.
+constexpr qint64 maxPictureBytes = 3 * maxPagePixels;
+
+// What a picture from outside claims, judged before Qt's reader decodes it.
+struct PictureClaim
+{
+    enum Verdict { Within, PartPastEnd, TooManyPixels, TooManyBytes };
+    Verdict verdict = Within;
+    QSize size;        // the size the picture claims; invalid when its reader cannot tell
+    qint64 bytes = 0;  // the memory it takes decoded (0 when the size is unknown)
+    bool within() const { return verdict == Within; }
+};
+
+// The claim of the picture the reader stands before, bytes being all the reader reads. Every
+// picture from outside that Qt's readers decode is judged here first; it is decoded only when
+// the claim is within.
+PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes);
+
+} // namespace vorn

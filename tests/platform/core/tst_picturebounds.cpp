@@ -1,0 +1,129 @@
+// The bounds a picture from outside is judged by before a library decodes it: a PNG chunk that
+// claims more bytes than follow it, and a picture whose claimed size takes more memory decoded than
+// a colour page of the most pixels.
+#include "picturebounds.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QtTest>
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+QByteArray soundPng()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x ^ y) * 4));
+    return encoded(image, "PNG");
+}
+
+// A chunk of type whose length field says claimed, followed by the bytes given.
+QByteArray chunk(const char *type, quint32 claimed, const QByteArray &data)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(claimed, bytes.data());
+    return bytes + QByteArray(type, 4) + data;
+}
+
+} // namespace
+
+class TestPictureBounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pngChunksPastTheEndAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("pastEnd");
+        const QByteArray png = soundPng();
+        QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+        const QByteArray header = png.left(33);
+        const QByteArray body = png.mid(33, png.size() - 33 - 12);
+        const QByteArray end = png.right(12);
+        QTest::newRow("a sound PNG") << png << false;
+        QTest::newRow("text claiming 1.6 GB before the image")
+            << header + chunk("tEXt", 0x626f6f6du, QByteArray(60, 'a')) << true;
+        QTest::newRow("an unknown chunk one byte past the end")
+            << header + chunk("abCd", 20, QByteArray(19 + 4, 'a')) << true;
+        QTest::newRow("an unknown chunk exactly at the end") << header + chunk("abCd", 20, QByteArray(24, 'a')) << false;
+        QTest::newRow("text claiming 1.6 GB after the image")
+            << header + body + chunk("tEXt", 0x626f6f6du, QByteArray(60, 'a')) << true;
+        QTest::newRow("image data cut short") << png.left(png.size() - 40) << false;
+        QTest::newRow("a chunk after the end chunk") << png + chunk("tEXt", 0x626f6f6du, QByteArray(60, 'a')) << false;
+        QTest::newRow("an empty chunk without its CRC") << header + chunk("sRGB", 0, QByteArray(2, '\0')) << true;
+        QTest::newRow("a length past two gigabytes") << header + chunk("zTXt", 0xfffffff0u, QByteArray(8, 'a')) << true;
+        QTest::newRow("no PNG") << QByteArray("GIF89a") + chunk("tEXt", 0x626f6f6du, QByteArray(60, 'a')) << false;
+        QTest::newRow("only the signature") << png.left(8) << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("sound, then the end cut off") << header + body << false;
+    }
+    void pngChunksPastTheEndAreTold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pastEnd);
+        QCOMPARE(vorn::pngChunkRunsPastEnd(bytes), pastEnd);
+    }
+
+    void claimsAreJudgedBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("decoded");
+        const QByteArray data(64, '\0');
+        QTest::newRow("a sound PNG") << soundPng() << int(vorn::PictureClaim::Within) << QSize(40, 30)
+                                     << qint64(40 * 4 * 30);
+        QTest::newRow("a PNG chunk past the end")
+            << soundPng().left(33) + chunk("eXIf", 0x626f6f6du, data) << int(vorn::PictureClaim::PartPastEnd) << QSize()
+            << qint64(0);
+        QTest::newRow("colour of 17000×17000") << QByteArray("P6 17000 17000 255\n") + data
+                                               << int(vorn::PictureClaim::TooManyBytes) << QSize(17000, 17000)
+                                               << qint64(17000) * 17000 * 4;
+        QTest::newRow("colour of 15000×15000, the most")
+            << QByteArray("P6 15000 15000 255\n") + data << int(vorn::PictureClaim::Within) << QSize(15000, 15000)
+            << qint64(15000) * 15000 * 4;
+        QTest::newRow("colour of 15000×15001")
+            << QByteArray("P6 15000 15001 255\n") + data << int(vorn::PictureClaim::TooManyBytes) << QSize(15000, 15001)
+            << qint64(15000) * 15001 * 4;
+        QTest::newRow("grey of 17000×17000") << QByteArray("P5 17000 17000 255\n") + data
+                                             << int(vorn::PictureClaim::Within) << QSize(17000, 17000)
+                                             << qint64(17000) * 17000;
+        QTest::newRow("one bit of 17000×17000")
+            << QByteArray("P4 17000 17000\n") + data << int(vorn::PictureClaim::Within) << QSize(17000, 17000)
+            << qint64((17000 + 31) / 32 * 4) * 17000;
+        QTest::newRow("grey of 20000×20000, past the page") << QByteArray("P5 20000 20000 255\n") + data
+                                                            << int(vorn::PictureClaim::TooManyPixels)
+                                                            << QSize(20000, 20000) << qint64(0);
+        QTest::newRow("no picture") << QByteArray("no picture at all") << int(vorn::PictureClaim::Within) << QSize()
+                                    << qint64(0);
+    }
+    void claimsAreJudgedBeforeDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, verdict);
+        QFETCH(QSize, size);
+        QFETCH(qint64, decoded);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader reader(&buffer);
+        const vorn::PictureClaim claim = vorn::claimOfPicture(reader, bytes);
+        QCOMPARE(int(claim.verdict), verdict);
+        QCOMPARE(claim.size.isValid() ? claim.size : QSize(), size);
+        QCOMPARE(claim.bytes, decoded);
+        QCOMPARE(claim.within(), verdict == int(vorn::PictureClaim::Within));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureBounds)
+#include "tst_picturebounds.moc"
