@@ -20,11 +20,12 @@ inline bool pngChunkRunsPastEnd(const QByteArray &bytes)
     return pngChunkRunsPastEnd(bytes.constData(), bytes.size());
 }
 
-// The most memory a picture from outside may take once Qt's readers have decoded it: what a
-// colour page of the most pixels takes in the page reader (three bytes a pixel). Qt's readers
-// take room for the whole picture before they read its data, four bytes a pixel for a colour
-// one, so a page's pixel limit alone still lets a few bytes take over a gigabyte.
-constexpr qint64 maxPictureBytes = 3 * maxPagePixels;
+// The most memory a picture from outside may take once Qt's readers have decoded it: 256 MB, the
+// limit later versions of Qt hold their image readers to by default (a colour picture of 8192 ×
+// 8192). Qt's readers take room for the whole picture before they read its data, four bytes a
+// pixel for a colour one, and fill in what its file does not hold: a page's pixel limit alone lets
+// a GIF of three hundred bytes take 860 MB and seconds, again for every row it stands in.
+constexpr qint64 maxPictureBytes = 256LL * 1024 * 1024;
 
 // What a picture from outside claims, judged before Qt's reader decodes it.
 struct PictureClaim

@@ -114,8 +114,8 @@ QString pictureRefusal(QImageReader &reader, const QByteArray &data)
             return refused;
     }
     // As many pixels as the workstation takes on an archive page (an A3 page at 600 dpi has about 70
-    // million), again for every row the picture stands in, and no more memory decoded than such a
-    // page takes in colour.
+    // million), and no more memory decoded than vorn::maxPictureBytes, again for every row the
+    // picture stands in.
     const vorn::PictureClaim claim = vorn::claimOfPicture(reader, data);
     const QSize size = claim.size;
     switch (claim.verdict) {
@@ -133,8 +133,8 @@ QString pictureRefusal(QImageReader &reader, const QByteArray &data)
                                            "the picture claims %1×%2 pixels, %3 MB decoded, more than %4 MB")
             .arg(size.width())
             .arg(size.height())
-            .arg(claim.bytes / 1000000)
-            .arg(vorn::maxPictureBytes / 1000000);
+            .arg(claim.bytes >> 20)
+            .arg(vorn::maxPictureBytes >> 20);
     }
     return QString();
 }

@@ -30,13 +30,13 @@ void drawPicturePlaceholder(QPainter *painter, const QRectF &rect, const QString
 QString expandPicturePath(BaseDesignIntf *item, const QString &path, RenderPass pass,
                           DataSourceManager *dataManager);
 
-// The picture in the bytes, decoded as QImage::fromData decodes it (format a hint, as there); null
-// for a picture whose header claims more pixels than an archive page has (vorn::maxPagePixels).
+// The picture in the bytes, decoded as QImage::fromData decodes it (format a hint, as there).
 // Equal bytes give the same shared image while it is among those decoded last: a report that
 // prints the same few pictures on thousands of rows holds each once, not once a row. Safe on any
-// thread. Pictures from outside are bounded before they are decoded: null, with why in refused,
-// for one that claims more pixels than an archive page has (vorn::maxPagePixels: a few bytes can
-// claim gigabytes) or an SVG picture svgRefusal refuses. Every raster picture is read through here.
+// thread. Pictures from outside are bounded before they are decoded (vorn::claimOfPicture: a few
+// bytes can claim gigabytes): null, with why in refused, for one that claims more pixels than an
+// archive page has, more memory decoded than vorn::maxPictureBytes or more bytes than its file
+// holds, or an SVG picture svgRefusal refuses. Every raster picture is read through here.
 QImage sharedPicture(const QByteArray &data, const QByteArray &format = QByteArray(), QString *refused = nullptr);
 // The picture in a file, as QImage(path) reads it (its suffix the format hint), shared and bounded
 // as above; null when there is no such file.

@@ -1,6 +1,6 @@
 // The bounds a picture from outside is judged by before a library decodes it: a PNG chunk that
-// claims more bytes than follow it, and a picture whose claimed size takes more memory decoded than
-// a colour page of the most pixels.
+// claims more bytes than follow it, a picture that claims more pixels than a page has, and one whose
+// claimed size takes more memory decoded than vorn::maxPictureBytes.
 #include "picturebounds.h"
 
 #include <QBuffer>
@@ -90,14 +90,17 @@ private slots:
         QTest::newRow("colour of 17000×17000") << QByteArray("P6 17000 17000 255\n") + data
                                                << int(vorn::PictureClaim::TooManyBytes) << QSize(17000, 17000)
                                                << qint64(17000) * 17000 * 4;
-        QTest::newRow("colour of 15000×15000, the most")
-            << QByteArray("P6 15000 15000 255\n") + data << int(vorn::PictureClaim::Within) << QSize(15000, 15000)
-            << qint64(15000) * 15000 * 4;
-        QTest::newRow("colour of 15000×15001")
-            << QByteArray("P6 15000 15001 255\n") + data << int(vorn::PictureClaim::TooManyBytes) << QSize(15000, 15001)
-            << qint64(15000) * 15001 * 4;
+        QTest::newRow("colour of 8192×8192, the most")
+            << QByteArray("P6 8192 8192 255\n") + data << int(vorn::PictureClaim::Within) << QSize(8192, 8192)
+            << qint64(8192) * 8192 * 4;
+        QTest::newRow("colour of 8192×8193")
+            << QByteArray("P6 8192 8193 255\n") + data << int(vorn::PictureClaim::TooManyBytes) << QSize(8192, 8193)
+            << qint64(8192) * 8193 * 4;
+        QTest::newRow("grey of 16384×16384, the most")
+            << QByteArray("P5 16384 16384 255\n") + data << int(vorn::PictureClaim::Within) << QSize(16384, 16384)
+            << qint64(16384) * 16384;
         QTest::newRow("grey of 17000×17000") << QByteArray("P5 17000 17000 255\n") + data
-                                             << int(vorn::PictureClaim::Within) << QSize(17000, 17000)
+                                             << int(vorn::PictureClaim::TooManyBytes) << QSize(17000, 17000)
                                              << qint64(17000) * 17000;
         QTest::newRow("one bit of 17000×17000")
             << QByteArray("P4 17000 17000\n") + data << int(vorn::PictureClaim::Within) << QSize(17000, 17000)

@@ -291,13 +291,13 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
         << jpeg << "" << "the picture claims 20000×20000 pixels, more than 300 million";
     QTest::newRow("a compressed SVG file") << QByteArray() << "svgz" << "a compressed SVG picture is not read";
     // Within the page's pixels, but four bytes a pixel once Qt has decoded them: 1.16 GB, taken
-    // before a byte of the picture's data is read.
+    // before a byte of the picture's data is read (and filled in by the SVG reader).
     QTest::newRow("an SVG file claiming 17000×17000")
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"17000\" height=\"17000\"/>") << "svg"
-        << "the picture claims 17000×17000 pixels, 1156 MB decoded, more than 900 MB";
+        << "the picture claims 17000×17000 pixels, 1102 MB decoded, more than 256 MB";
     QTest::newRow("a PPM claiming 17000×17000 in a field")
         << QByteArray("P6 17000 17000 255\n") + QByteArray(64, '\0') << ""
-        << "the picture claims 17000×17000 pixels, 1156 MB decoded, more than 900 MB";
+        << "the picture claims 17000×17000 pixels, 1102 MB decoded, more than 256 MB";
     // A sound header, then a chunk claiming 0x626f6f6d bytes (1.6 GB) with 60 of them there: libpng
     // took room for the whole claim before it found the file cut short.
     QByteArray cutShort = fileData(filled(QSize(10, 10), Qt::red), "PNG");
