@@ -32,7 +32,7 @@ struct PictureClaim
 {
     enum Verdict { Within, PartPastEnd, TooManyPixels, TooManyBytes };
     Verdict verdict = Within;
-    QSize size;        // the size the picture claims; invalid when its reader cannot tell
+    QSize size;        // the size the picture claims (of a GIF, its screen); invalid when unknown
     qint64 bytes = 0;  // the memory it takes decoded (0 when the size is unknown)
     bool within() const { return verdict == Within; }
 };

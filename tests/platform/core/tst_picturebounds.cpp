@@ -35,6 +35,16 @@ QByteArray chunk(const char *type, quint32 claimed, const QByteArray &data)
     return bytes + QByteArray(type, 4) + data;
 }
 
+// A GIF of a logical screen with a palette of two colours and one frame, its data cut short.
+QByteArray gif(QSize screen, QRect frame)
+{
+    const auto word = [](int value) { return QByteArray(1, char(value & 0xff)) + char(value >> 8); };
+    QByteArray bytes = "GIF89a" + word(screen.width()) + word(screen.height()) + QByteArray("\x80\0\0", 3)
+                       + QByteArray("\0\0\0\xff\xff\xff", 6) + QByteArray("\x21\xf9\x04\0\0\0\0\0", 8);
+    bytes += ',' + word(frame.x()) + word(frame.y()) + word(frame.width()) + word(frame.height()) + '\0';
+    return bytes + QByteArray("\x02\x02\x44\x01\0;", 6);
+}
+
 } // namespace
 
 class TestPictureBounds : public QObject
@@ -108,6 +118,15 @@ private slots:
         QTest::newRow("grey of 20000×20000, past the page") << QByteArray("P5 20000 20000 255\n") + data
                                                             << int(vorn::PictureClaim::TooManyPixels)
                                                             << QSize(20000, 20000) << qint64(0);
+        // Qt's GIF reader tells the first frame's extent, and takes room for the whole screen.
+        QTest::newRow("a GIF frame far out on a screen of no width")
+            << gif(QSize(0, 12544), QRect(12049, 769, 17, 257)) << int(vorn::PictureClaim::TooManyBytes)
+            << QSize(12066, 12544) << qint64(12066) * 12544 * 4;
+        QTest::newRow("a small GIF frame on a large screen")
+            << gif(QSize(16640, 12544), QRect(273, 4355, 256, 1)) << int(vorn::PictureClaim::TooManyBytes)
+            << QSize(16640, 12544) << qint64(16640) * 12544 * 4;
+        QTest::newRow("a GIF of 40×30") << gif(QSize(40, 30), QRect(0, 0, 40, 30)) << int(vorn::PictureClaim::Within)
+                                         << QSize(40, 30) << qint64(40) * 30 * 4;
         QTest::newRow("no picture") << QByteArray("no picture at all") << int(vorn::PictureClaim::Within) << QSize()
                                     << qint64(0);
     }

@@ -308,6 +308,11 @@ void ImageItemTest::hostilePicturesAreRefusedNamingTheLimit_data()
         << cutShort << "" << "a part of the picture claims more bytes than its file holds";
     QTest::newRow("a PNG file whose chunk claims 1.6 GB")
         << cutShort << "png" << "a part of the picture claims more bytes than its file holds";
+    // Qt's reader tells the frame's extent, 529×4356, and takes room for the screen.
+    QTest::newRow("a GIF of a small frame on a screen of 16640×12544")
+        << QByteArray("GIF89a\x00\x41\x00\x31\x80\0\0\0\0\0\xff\xff\xff,\x11\x01\x03\x11\x00\x01\x01\x00\0"
+                      "\x02\x02\x44\x01\0;", 35)
+        << "" << "the picture claims 16640×12544 pixels, 796 MB decoded, more than 256 MB";
     // No size on the logical screen, and one frame of 20000×20000: Qt's reader takes the frame's.
     QTest::newRow("a GIF frame claiming 20000×20000 on a screen of no size")
         << QByteArray("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\x20\x4e\x20\x4e\0\x02\x01\x2c\0;", 28) << ""
