@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QList>
+#include <QPair>
+#include <QSet>
 
+#include <climits>
 #include <cstring>
 
 namespace vorn {
@@ -65,6 +69,78 @@ QSize gifCanvas(const QByteArray &bytes)
     return QSize(qMax(screenWidth, right), qMax(screenHeight, bottom));
 }
 
+quint32 bigEndian32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint32 littleEndian32(const uchar *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// The PNG files a file of icons holds for its pictures, each as far as its entry claims within the
+// file: of an icon or cursor file (ICO, CUR) and of an icon set (ICNS). Qt's icon readers tell the
+// size their directory gives and hand such a picture to its PNG reader whole, whatever size its
+// own header claims.
+QList<QByteArray> embeddedPngs(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    QList<QByteArray> found;
+    QSet<QPair<qint64, qint64>> seen;
+    const auto take = [&](qint64 offset, qint64 length) {
+        length = qMin(length, size - offset);
+        if (offset < 0 || offset >= size || length < 8 || seen.contains(qMakePair(offset, length)))
+            return;
+        seen.insert(qMakePair(offset, length));
+        const QByteArray part = QByteArray::fromRawData(bytes.constData() + offset, int(length));
+        if (part.startsWith(signature))
+            found << part;
+    };
+    if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0) {
+        const int count = littleEndian16(data + 4);
+        for (qint64 i = 0, at = 6; i < count && at + 16 <= size; ++i, at += 16)
+            take(qint64(littleEndian32(data + at + 12)), qint64(littleEndian32(data + at + 8)));
+    } else if (bytes.startsWith("icns")) {
+        // Each entry: its type, then its length with these eight bytes.
+        for (qint64 at = 8; at + 8 <= size;) {
+            const qint64 length = bigEndian32(data + at + 4);
+            if (length < 8)
+                break;
+            take(at + 8, length - 8);
+            at += length;
+        }
+    }
+    return found;
+}
+
+// The claim of a PNG file as Qt's PNG reader decodes it for an icon: four bytes a pixel, eight of
+// sixteen bits a sample.
+PictureClaim claimOfPng(const QByteArray &png)
+{
+    PictureClaim claim;
+    if (pngChunkRunsPastEnd(png)) {
+        claim.verdict = PictureClaim::PartPastEnd;
+        return claim;
+    }
+    const auto *data = reinterpret_cast<const uchar *>(png.constData());
+    if (png.size() < 8 + 8 + 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return claim;
+    const qint64 width = bigEndian32(data + 16);
+    const qint64 height = bigEndian32(data + 20);
+    claim.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
+    if (!withinPagePixels(width, height)) {
+        claim.verdict = PictureClaim::TooManyPixels;
+        return claim;
+    }
+    claim.bytes = width * height * (data[24] == 16 ? 8 : 4);
+    if (claim.bytes > maxPictureBytes)
+        claim.verdict = PictureClaim::TooManyBytes;
+    return claim;
+}
+
 } // namespace
 
 PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes)
@@ -74,6 +150,11 @@ PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes)
     if (pngChunkRunsPastEnd(bytes)) {
         claim.verdict = PictureClaim::PartPastEnd;
         return claim;
+    }
+    for (const QByteArray &png : embeddedPngs(bytes)) {
+        const PictureClaim inner = claimOfPng(png);
+        if (!inner.within())
+            return inner;
     }
     claim.size = reader.size();
     const QSize canvas = gifCanvas(bytes);

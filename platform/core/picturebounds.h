@@ -37,7 +37,8 @@ struct PictureClaim
     bool within() const { return verdict == Within; }
 };
 
-// The claim of the picture the reader stands before, bytes being all the reader reads. Every
+// The claim of the picture the reader stands before, bytes being all the reader reads, with the
+// claim of each PNG picture a file of icons holds (Qt's icon readers decode those whole). Every
 // picture from outside that Qt's readers decode is judged here first; it is decoded only when
 // the claim is within.
 PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes);

@@ -45,6 +45,32 @@ QByteArray gif(QSize screen, QRect frame)
     return bytes + QByteArray("\x02\x02\x44\x01\0;", 6);
 }
 
+// An icon file (type 1) or a cursor file (type 2) of one picture of 40×30, held as the PNG given.
+QByteArray icon(const QByteArray &png, int type = 1)
+{
+    QByteArray bytes("\0\0", 2);
+    bytes += char(type);
+    bytes += QByteArray("\0\x01\0", 3);
+    QByteArray entry(16, '\0');
+    entry[0] = char(40);
+    entry[1] = char(30);
+    qToLittleEndian(quint16(1), entry.data() + 4);
+    qToLittleEndian(quint16(32), entry.data() + 6);
+    qToLittleEndian(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian(quint32(6 + 16), entry.data() + 12);
+    return bytes + entry + png;
+}
+
+// An icon set of one picture of 512×512, held as the PNG given.
+QByteArray iconSet(const QByteArray &png)
+{
+    QByteArray entry = "ic09" + QByteArray(4, '\0') + png;
+    qToBigEndian(quint32(entry.size()), entry.data() + 4);
+    QByteArray bytes = "icns" + QByteArray(4, '\0') + entry;
+    qToBigEndian(quint32(bytes.size()), bytes.data() + 4);
+    return bytes;
+}
+
 } // namespace
 
 class TestPictureBounds : public QObject
@@ -127,6 +153,24 @@ private slots:
             << QSize(16640, 12544) << qint64(16640) * 12544 * 4;
         QTest::newRow("a GIF of 40×30") << gif(QSize(40, 30), QRect(0, 0, 40, 30)) << int(vorn::PictureClaim::Within)
                                          << QSize(40, 30) << qint64(40) * 30 * 4;
+        // Qt's icon readers tell the directory's size and decode a PNG picture whole.
+        QByteArray large = soundPng();
+        qToBigEndian(quint32(17000), large.data() + 16);
+        qToBigEndian(quint32(17000), large.data() + 20);
+        const QByteArray cut = soundPng().left(33) + chunk("tEXt", 0x626f6f6du, data);
+        QTest::newRow("an icon holding a PNG of 17000×17000") << icon(large) << int(vorn::PictureClaim::TooManyBytes)
+                                                            << QSize(17000, 17000) << qint64(17000) * 17000 * 4;
+        QTest::newRow("a cursor holding a PNG of 17000×17000")
+            << icon(large, 2) << int(vorn::PictureClaim::TooManyBytes) << QSize(17000, 17000) << qint64(17000) * 17000 * 4;
+        QTest::newRow("an icon set holding a PNG of 17000×17000")
+            << iconSet(large) << int(vorn::PictureClaim::TooManyBytes) << QSize(17000, 17000)
+            << qint64(17000) * 17000 * 4;
+        QTest::newRow("an icon holding a PNG cut short") << icon(cut) << int(vorn::PictureClaim::PartPastEnd) << QSize()
+                                                         << qint64(0);
+        QTest::newRow("an icon set holding a PNG cut short")
+            << iconSet(cut) << int(vorn::PictureClaim::PartPastEnd) << QSize() << qint64(0);
+        QTest::newRow("an icon holding a sound PNG") << icon(soundPng()) << int(vorn::PictureClaim::Within)
+                                                     << QSize(40, 30) << qint64(40) * 30 * 4;
         QTest::newRow("no picture") << QByteArray("no picture at all") << int(vorn::PictureClaim::Within) << QSize()
                                     << qint64(0);
     }
