@@ -79,25 +79,34 @@ quint32 littleEndian32(const uchar *p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-// The PNG files a file of icons holds for its pictures, each as far as its entry claims within the
-// file: of an icon or cursor file (ICO, CUR) and of an icon set (ICNS). Qt's icon readers tell the
-// size their directory gives and hand such a picture to its PNG reader whole, whatever size its
-// own header claims.
-QList<QByteArray> embeddedPngs(const QByteArray &bytes)
+// A PNG file a file of icons holds for a picture, as far as its entry claims within the file, and
+// whether the entry claims more bytes than the file has after it.
+struct EmbeddedPng
+{
+    QByteArray bytes;
+    bool pastEnd = false;
+};
+
+// The PNG files a file of icons holds for its pictures: of an icon or cursor file (ICO, CUR) and of
+// an icon set (ICNS). Qt's icon readers tell the size their directory gives and hand such a picture
+// to its PNG reader whole, whatever size its own header claims, after taking room for all the
+// bytes its entry claims.
+QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qint64 size = bytes.size();
-    QList<QByteArray> found;
+    QList<EmbeddedPng> found;
     QSet<QPair<qint64, qint64>> seen;
-    const auto take = [&](qint64 offset, qint64 length) {
-        length = qMin(length, size - offset);
-        if (offset < 0 || offset >= size || length < 8 || seen.contains(qMakePair(offset, length)))
+    const auto take = [&](qint64 offset, qint64 claimed) {
+        if (offset < 0 || offset >= size || claimed < 8 || seen.contains(qMakePair(offset, claimed)))
             return;
-        seen.insert(qMakePair(offset, length));
-        const QByteArray part = QByteArray::fromRawData(bytes.constData() + offset, int(length));
-        if (part.startsWith(signature))
-            found << part;
+        seen.insert(qMakePair(offset, claimed));
+        EmbeddedPng png;
+        png.bytes = QByteArray::fromRawData(bytes.constData() + offset, int(qMin(claimed, size - offset)));
+        png.pastEnd = claimed > size - offset;
+        if (png.bytes.startsWith(signature))
+            found << png;
     };
     if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0) {
         const int count = littleEndian16(data + 4);
@@ -151,8 +160,8 @@ PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes)
         claim.verdict = PictureClaim::PartPastEnd;
         return claim;
     }
-    for (const QByteArray &png : embeddedPngs(bytes)) {
-        const PictureClaim inner = claimOfPng(png);
+    for (const EmbeddedPng &png : embeddedPngs(bytes)) {
+        const PictureClaim inner = png.pastEnd ? PictureClaim{PictureClaim::PartPastEnd, QSize(), 0} : claimOfPng(png.bytes);
         if (!inner.within())
             return inner;
     }

@@ -45,8 +45,9 @@ QByteArray gif(QSize screen, QRect frame)
     return bytes + QByteArray("\x02\x02\x44\x01\0;", 6);
 }
 
-// An icon file (type 1) or a cursor file (type 2) of one picture of 40×30, held as the PNG given.
-QByteArray icon(const QByteArray &png, int type = 1)
+// An icon file (type 1) or a cursor file (type 2) of one picture of 40×30, held as the PNG given
+// (its entry claiming the PNG's size, or claimed bytes).
+QByteArray icon(const QByteArray &png, int type = 1, quint32 claimed = 0)
 {
     QByteArray bytes("\0\0", 2);
     bytes += char(type);
@@ -56,7 +57,7 @@ QByteArray icon(const QByteArray &png, int type = 1)
     entry[1] = char(30);
     qToLittleEndian(quint16(1), entry.data() + 4);
     qToLittleEndian(quint16(32), entry.data() + 6);
-    qToLittleEndian(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian(claimed ? claimed : quint32(png.size()), entry.data() + 8);
     qToLittleEndian(quint32(6 + 16), entry.data() + 12);
     return bytes + entry + png;
 }
@@ -169,6 +170,8 @@ private slots:
                                                          << qint64(0);
         QTest::newRow("an icon set holding a PNG cut short")
             << iconSet(cut) << int(vorn::PictureClaim::PartPastEnd) << QSize() << qint64(0);
+        QTest::newRow("an icon whose PNG entry claims 4 GB")
+            << icon(soundPng(), 1, 0xf800004au) << int(vorn::PictureClaim::PartPastEnd) << QSize() << qint64(0);
         QTest::newRow("an icon holding a sound PNG") << icon(soundPng()) << int(vorn::PictureClaim::Within)
                                                      << QSize(40, 30) << qint64(40) * 30 * 4;
         QTest::newRow("no picture") << QByteArray("no picture at all") << int(vorn::PictureClaim::Within) << QSize()
