@@ -1,5 +1,6 @@
 #include "picturebounds.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QList>
@@ -79,19 +80,19 @@ quint32 littleEndian32(const uchar *p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-// A PNG file a file of icons holds for a picture, as far as its entry claims within the file, and
-// whether the entry claims more bytes than the file has after it.
+// A PNG file a file of icons holds for a picture, or an entry of the file that claims more bytes
+// than the file has after it (Qt's icon reader takes room for all of them before it reads).
 struct EmbeddedPng
 {
     QByteArray bytes;
     bool pastEnd = false;
 };
 
-// The PNG files a file of icons holds for its pictures: of an icon or cursor file (ICO, CUR) and of
-// an icon set (ICNS). Qt's icon readers tell the size their directory gives and hand such a picture
-// to its PNG reader whole, whatever size its own header claims, after taking room for all the
-// bytes its entry claims.
-QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes)
+// The PNG files a file of icons of the format Qt's reader tells holds for its pictures, and its
+// entries that run past its end: of an icon or cursor file ("ico") and of an icon set ("icns").
+// Qt's icon readers tell the size their directory gives and hand a PNG picture to its PNG reader
+// whole, whatever size its own header claims.
+QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes, const QByteArray &format)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
@@ -99,20 +100,24 @@ QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes)
     QList<EmbeddedPng> found;
     QSet<QPair<qint64, qint64>> seen;
     const auto take = [&](qint64 offset, qint64 claimed) {
-        if (offset < 0 || offset >= size || claimed < 8 || seen.contains(qMakePair(offset, claimed)))
+        if (seen.contains(qMakePair(offset, claimed)))
             return;
         seen.insert(qMakePair(offset, claimed));
         EmbeddedPng png;
-        png.bytes = QByteArray::fromRawData(bytes.constData() + offset, int(qMin(claimed, size - offset)));
-        png.pastEnd = claimed > size - offset;
+        if (offset < 0 || offset > size || claimed > size - offset) {
+            png.pastEnd = true;
+            found << png;
+            return;
+        }
+        png.bytes = QByteArray::fromRawData(bytes.constData() + offset, int(claimed));
         if (png.bytes.startsWith(signature))
             found << png;
     };
-    if (size >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0) {
+    if (format == "ico" && size >= 6) {
         const int count = littleEndian16(data + 4);
         for (qint64 i = 0, at = 6; i < count && at + 16 <= size; ++i, at += 16)
             take(qint64(littleEndian32(data + at + 12)), qint64(littleEndian32(data + at + 8)));
-    } else if (bytes.startsWith("icns")) {
+    } else if (format == "icns") {
         // Each entry: its type, then its length with these eight bytes.
         for (qint64 at = 8; at + 8 <= size;) {
             const qint64 length = bigEndian32(data + at + 4);
@@ -160,10 +165,20 @@ PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes)
         claim.verdict = PictureClaim::PartPastEnd;
         return claim;
     }
-    for (const EmbeddedPng &png : embeddedPngs(bytes)) {
-        const PictureClaim inner = png.pastEnd ? PictureClaim{PictureClaim::PartPastEnd, QSize(), 0} : claimOfPng(png.bytes);
-        if (!inner.within())
-            return inner;
+    // The format the reader was told, and the one its content tells: a reader told a format whose
+    // reader cannot read the bytes reads them as their content tells.
+    QBuffer content;
+    content.setData(bytes);
+    content.open(QIODevice::ReadOnly);
+    const QByteArray formats[] = {reader.format().toLower(), QImageReader::imageFormat(&content).toLower()};
+    for (const QByteArray &format : formats) {
+        for (const EmbeddedPng &png : embeddedPngs(bytes, format)) {
+            const PictureClaim inner = png.pastEnd ? PictureClaim{PictureClaim::PartPastEnd, QSize(), 0} : claimOfPng(png.bytes);
+            if (!inner.within())
+                return inner;
+        }
+        if (formats[1] == formats[0])
+            break;
     }
     claim.size = reader.size();
     const QSize canvas = gifCanvas(bytes);

@@ -172,6 +172,12 @@ private slots:
             << iconSet(cut) << int(vorn::PictureClaim::PartPastEnd) << QSize() << qint64(0);
         QTest::newRow("an icon whose PNG entry claims 4 GB")
             << icon(soundPng(), 1, 0xf800004au) << int(vorn::PictureClaim::PartPastEnd) << QSize() << qint64(0);
+        // Its entry's picture lies far past the end; Qt's reader, unable to go there, reads on where
+        // it stands.
+        QByteArray beyond = icon(soundPng(), 1, 0xf800004au);
+        qToLittleEndian(quint32(0xc1000016u), beyond.data() + 6 + 12);
+        QTest::newRow("an icon whose entry lies past the end") << beyond << int(vorn::PictureClaim::PartPastEnd) << QSize()
+                                                               << qint64(0);
         QTest::newRow("an icon holding a sound PNG") << icon(soundPng()) << int(vorn::PictureClaim::Within)
                                                      << QSize(40, 30) << qint64(40) * 30 * 4;
         QTest::newRow("no picture") << QByteArray("no picture at all") << int(vorn::PictureClaim::Within) << QSize()
@@ -183,14 +189,18 @@ private slots:
         QFETCH(int, verdict);
         QFETCH(QSize, size);
         QFETCH(qint64, decoded);
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QImageReader reader(&buffer);
-        const vorn::PictureClaim claim = vorn::claimOfPicture(reader, bytes);
-        QCOMPARE(int(claim.verdict), verdict);
-        QCOMPARE(claim.size.isValid() ? claim.size : QSize(), size);
-        QCOMPARE(claim.bytes, decoded);
-        QCOMPARE(claim.within(), verdict == int(vorn::PictureClaim::Within));
+        // Told no format, and told one no reader knows (a file's suffix): Qt reads by content then,
+        // and the reader says the format it was told.
+        for (const QByteArray &told : {QByteArray(), QByteArray("dat")}) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            QImageReader reader(&buffer, told);
+            const vorn::PictureClaim claim = vorn::claimOfPicture(reader, bytes);
+            QCOMPARE(int(claim.verdict), verdict);
+            QCOMPARE(claim.size.isValid() ? claim.size : QSize(), size);
+            QCOMPARE(claim.bytes, decoded);
+            QCOMPARE(claim.within(), verdict == int(vorn::PictureClaim::Within));
+        }
     }
 };
 
