@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
 #include <QHash>
-#include <QImage>
+
+#include <cmath>
 
 OfdGraphicsScene::OfdGraphicsScene(QObject *parent) : QGraphicsScene(parent)
 {
@@ -122,9 +124,11 @@ void OfdGraphicsScene::showPage(int index)
     const QRectF pixels = mmRectToPx(area);
     setSceneRect(0, 0, pixels.width(), pixels.height());
     if (!m_sealMode) {
-        QImage paper(qMax(0, int(pixels.width())), qMax(0, int(pixels.height())), QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        addPixmap(QPixmap::fromImage(paper))->setPos(0, 0);
+        // The paper, in whole pixels: drawn as a rectangle, so that a page of any size the file
+        // claims costs no memory of its own.
+        QGraphicsRectItem *paper = addRect(0, 0, std::floor(qMax(0.0, pixels.width())), std::floor(qMax(0.0, pixels.height())),
+                                           Qt::NoPen, QBrush(Qt::white));
+        paper->setPos(0, 0);
     }
     OfdResources *publicRes = m_document->publicRes();
     OfdResources *documentRes = m_document->documentRes();

@@ -251,6 +251,27 @@ private slots:
         QVERIFY2(log.contains("document 0: 200000 pages"), log.right(2000).constData());
     }
 
+    // Pages of any size the package claims, its own or its document's: shown on paper that takes
+    // no memory of its own.
+    void pagesOfAnySize_data()
+    {
+        QTest::addColumn<QString>("pageBox");
+        QTest::addColumn<QString>("documentBox");
+        QTest::newRow("a page of four and a half metres square") << "0 0 4500 4500" << "0 0 100 100";
+        QTest::newRow("a document of five metres square") << QString() << "0 0 5000 5000";
+        QTest::newRow("a page of a kilometre") << "0 0 1000000 300" << "0 0 100 100";
+    }
+    void pagesOfAnySize()
+    {
+        QFETCH(QString, pageBox);
+        QFETCH(QString, documentBox);
+        const QString head = pageBox.isEmpty() ? QString() : "<ofd:Area><ofd:PhysicalBox>" + pageBox + "</ofd:PhysicalBox></ofd:Area>";
+        Entries entries = package({contentXml(filledRect(3, QRectF(10, 10, 50, 50), "255 0 0"), head)});
+        entries[1].second.replace("<ofd:PhysicalBox>0 0 100 100</ofd:PhysicalBox>", "<ofd:PhysicalBox>" + documentBox.toUtf8() + "</ofd:PhysicalBox>");
+        const QByteArray log = holds(zipped(QString("page-%1.ofd").arg(QString(QTest::currentDataTag()).replace(' ', '-')), entries), "--open-ends");
+        QVERIFY2(log.contains("document 0: 1 pages"), log.right(2000).constData());
+    }
+
     // Each limit of the reading model, passed by a package: refused or drawn up to it, the
     // limit named in the log.
     void limitsOfTheReadingModel_data()
