@@ -48,9 +48,10 @@ namespace OfdXml {
 class Reader;
 }
 
-// The resource files one document reads: each file once (a second reading gives the same records),
-// all together at most OfdLimits::maxPartSize bytes, so a document naming one file a million times
-// or thousands of large ones costs no more than one large part.
+// The parts a package reads as it opens besides its documents and pages: resource files and
+// signatures. Each file is read once into each set (a second reading gives the same records), all
+// together at most OfdLimits::maxPartSize bytes, so a package naming one file a million times, or
+// thousands of large ones, costs no more than one large part. The readers of a package share one.
 class OfdResourceFiles
 {
 public:
