@@ -380,6 +380,18 @@ private slots:
         templates << qMakePair(QString("Doc_0/Tpls/Tpl_0/Content.xml"), contentXml(pathObjects(10, 3)));
         QTest::newRow("template references") << templates << "OFD页面未全部显示（第 1 页）：内容过多（超过 50000 项）";
 
+        // One seal in stamps of 5,000 sizes: each size would draw the seal package once more.
+        const QString seal = zipped("seal-of-sizes.ofd", package({contentXml(filledRect(5, QRectF(0, 0, 40, 40), "255 0 0"))}));
+        QString sized;
+        for (int i = 0; i < 5000; ++i)
+            sized += QString("<ofd:StampAnnot ID=\"%1\" PageRef=\"1\" Boundary=\"20 20 %2 20\"/>").arg(i + 1).arg(10 + i * 0.001, 0, 'f', 3);
+        Entries stamps = package({contentXml("")});
+        stamps[0].second = ofdXml("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml");
+        stamps << qMakePair(QString("Doc_0/Signs/Signatures.xml"), signaturesXml())
+               << qMakePair(QString("Doc_0/Signs/Sign_0/Signature.xml"), signatureXml(sized))
+               << qMakePair(QString("Doc_0/Signs/Sign_0/SignedValue.dat"), derSealValue(fileBytes(seal)));
+        QTest::newRow("seal pictures of a page") << stamps << "OFD页面的印章未全部显示（第 1 页）：印章图片过多（一页超过 32 个）";
+
         // A hundred resource files of a megabyte each: each is read, up to the bound in all.
         QString resources;
         Entries files = package({contentXml("")});
