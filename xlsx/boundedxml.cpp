@@ -24,8 +24,8 @@ bool startsWith(const char *at, const char *end, const char *text)
 const char *after(const char *at, const char *end, const char *text)
 {
     const size_t size = strlen(text);
-    const void *found = at < end ? memmem(at, size_t(end - at), text, size) : nullptr;
-    return found ? static_cast<const char *>(found) + size : end;
+    const char *found = findBytes(at, end, text, size);
+    return found ? found + size : end;
 }
 
 bool declaresNamespace(const char *name, const char *end)

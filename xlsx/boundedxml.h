@@ -4,7 +4,28 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <cstddef>
+#include <cstring>
+
 namespace Xlsx {
+
+// The first occurrence of text (size bytes) in [at, end), null for none. It looks no further than
+// the occurrence (memmem, as the sanitizers see it, reads all the rest of the bytes on every call,
+// which makes a scan from one tag to the next take the square of the part's size).
+inline const char *findBytes(const char *at, const char *end, const char *text, size_t size)
+{
+    if (size == 0)
+        return at < end ? at : nullptr;
+    while (at < end && size_t(end - at) >= size) {
+        const char *first = static_cast<const char *>(memchr(at, text[0], size_t(end - at) - size + 1));
+        if (!first)
+            return nullptr;
+        if (memcmp(first, text, size) == 0)
+            return first;
+        at = first + 1;
+    }
+    return nullptr;
+}
 
 // The bounds an XML document from outside (a workbook part, an OFD part, a report template) must
 // keep before any parser sees it. Qt's readers are not linear in everything: the stream reader

@@ -624,7 +624,7 @@ std::vector<const char*> rowCuts(const char* begin, const char* end, const QByte
     for (int i = 1; i < pieces; ++i) {
         const char* at = begin + size * i / pieces;
         while (at && at < end) {
-            at = static_cast<const char*>(memmem(at, size_t(end - at), open.constData(), size_t(open.size())));
+            at = findBytes(at, end, open.constData(), size_t(open.size()));
             if (!at)
                 break;
             const char next = at + open.size() < end ? at[open.size()] : 0;

@@ -106,6 +106,31 @@ private slots:
 
     // One way to read XML from outside: no reader of the tree makes a stream reader or a DOM of
     // its own around the bounded one.
+    // The search the scan goes from tag to tag by finds what memmem finds.
+    void bytesFoundAsMemmemFindsThem_data()
+    {
+        QTest::addColumn<QByteArray>("haystack");
+        QTest::addColumn<QByteArray>("needle");
+        QTest::newRow("at the start") << QByteArray("-->abc") << QByteArray("-->");
+        QTest::newRow("at the very end") << QByteArray("ab-->") << QByteArray("-->");
+        QTest::newRow("after near misses") << QByteArray("a--b-- >-->x") << QByteArray("-->");
+        QTest::newRow("cut off at the end") << QByteArray("abc--") << QByteArray("-->");
+        QTest::newRow("absent") << QByteArray("abcdef") << QByteArray("?>");
+        QTest::newRow("one byte") << QByteArray("ab>c>") << QByteArray(">");
+        QTest::newRow("longer than the bytes") << QByteArray("]]") << QByteArray("]]>");
+        QTest::newRow("empty bytes") << QByteArray() << QByteArray(">");
+        QTest::newRow("zero bytes inside") << QByteArray("a\0b\0]]>", 7) << QByteArray("]]>");
+    }
+    void bytesFoundAsMemmemFindsThem()
+    {
+        QFETCH(QByteArray, haystack);
+        QFETCH(QByteArray, needle);
+        const char *begin = haystack.constData();
+        const char *end = begin + haystack.size();
+        const void *expected = haystack.isEmpty() ? nullptr : memmem(begin, size_t(haystack.size()), needle.constData(), size_t(needle.size()));
+        QCOMPARE(static_cast<const void *>(Xlsx::findBytes(begin, end, needle.constData(), size_t(needle.size()))), expected);
+    }
+
     void noReaderParsesAroundTheBounds()
     {
         const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../..");

@@ -147,8 +147,10 @@ QString OfdDocument::joined(const QString &location) const
     return OfdPackage::join(m_packageRoot, m_docDir, location);
 }
 
-bool OfdDocument::load(const QString &documentXmlPath, const QString &packageRoot)
+bool OfdDocument::load(const QString &documentXmlPath, const QString &packageRoot, OfdResourceFiles *files)
 {
+    if (files)
+        m_resourceFiles = files;
     QFile file(documentXmlPath);
     if (documentXmlPath.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
@@ -205,7 +207,7 @@ void OfdDocument::readResource(QXmlStreamReader &reader, OfdResources *resources
     const QString text = elementText(reader);
     const QString path = joined(text);
     qDebug().noquote() << QStringLiteral("Parsing %1:").arg(QLatin1String(label)) << text << "->" << path;
-    if (m_resourceFiles.admit(path, resources))
+    if (m_resourceFiles->admit(path, resources))
         resources->load(path);
     qDebug().noquote() << QStringLiteral("%1 fonts count:").arg(QLatin1String(label)) << resources->fonts().size();
 }

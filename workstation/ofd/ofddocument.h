@@ -83,8 +83,9 @@ public:
     ~OfdDocument() override;
 
     // packageRoot is the folder the package was unpacked into (the folder of Document.xml when
-    // empty): references that lead out of it count as missing. False when the file cannot be opened.
-    bool load(const QString &documentXmlPath, const QString &packageRoot = QString());
+    // empty): references that lead out of it count as missing. The resource files are read within
+    // the package's files when given (else the document's own). False when the file cannot be opened.
+    bool load(const QString &documentXmlPath, const QString &packageRoot = QString(), OfdResourceFiles *files = nullptr);
 
     OfdPage *page(int index) const;
     // The pages whose content file is in the package.
@@ -122,7 +123,8 @@ private:
     mutable QVector<Listed> m_pages;
     mutable QMap<int, Listed> m_templatePages;
     QHash<QString, bool> m_contentFiles; // while listing: whether each named file is there
-    OfdResourceFiles m_resourceFiles;
+    OfdResourceFiles m_ownFiles;
+    OfdResourceFiles *m_resourceFiles = &m_ownFiles;
     OfdResources *m_publicRes;
     OfdResources *m_documentRes;
     QString m_docDir;

@@ -82,6 +82,8 @@ void OfdFile::clear()
         qDeleteAll(signatures);
     m_signatures.clear();
     m_bodies.clear();
+    m_documentFiles.clear();
+    m_partsRead = OfdResourceFiles();
     m_filePath.clear();
     m_signaturesLoc.clear();
     m_errorString.clear();
@@ -102,17 +104,22 @@ bool OfdFile::open(const QString &path)
     m_filePath = path;
     if (!unzipPackage(path) || !parseOfdXml())
         return false;
-    // A package may hold several documents; those that cannot be loaded are left out.
+    // A package may hold several documents; those that cannot be loaded are left out, and so is
+    // one named again (it would be the same document).
     for (const auto &body : qAsConst(m_bodies)) {
+        const QString path = joined(m_tempDir, body.first);
+        if (m_documentFiles.contains(path))
+            continue;
+        m_documentFiles.insert(path);
         auto *document = new OfdDocument(this);
-        if (!document->load(joined(m_tempDir, body.first), m_tempDir)) {
+        if (!document->load(path, m_tempDir, &m_partsRead)) {
             delete document;
             continue;
         }
         m_documents.append(document);
         QList<OfdSignature *> signatures;
         if (!body.second.isEmpty())
-            parseSignatures(joined(m_tempDir, body.second), &signatures);
+            parseSignatures(joined(m_tempDir, body.second), document, &signatures);
         m_signatures.append(signatures);
     }
     return true;
@@ -188,8 +195,10 @@ bool OfdFile::parseOfdXml()
     return true;
 }
 
-bool OfdFile::parseSignatures(const QString &path, QList<OfdSignature *> *signatures)
+bool OfdFile::parseSignatures(const QString &path, const OfdDocument *document, QList<OfdSignature *> *signatures)
 {
+    if (!m_partsRead.admit(path, document))
+        return false;
     Part part(path);
     if (!part.opened()) {
         qDebug() << "无法打开Signatures.xml:" << path;
@@ -205,8 +214,10 @@ bool OfdFile::parseSignatures(const QString &path, QList<OfdSignature *> *signat
             break;
         }
         const QString baseLoc = attribute(reader, "BaseLoc");
-        if (!baseLoc.isEmpty())
-            parseSignature(joined(folder, baseLoc), intAttribute(reader, "ID"), attribute(reader, "Type"), signatures);
+        // A signature file named again would give the same signature.
+        const QString signature = baseLoc.isEmpty() ? QString() : joined(folder, baseLoc);
+        if (!baseLoc.isEmpty() && m_partsRead.admit(signature, document))
+            parseSignature(signature, intAttribute(reader, "ID"), attribute(reader, "Type"), signatures);
     }
     part.finish();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ofdpage.h"
+
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -98,7 +100,8 @@ public:
 private:
     bool unzipPackage(const QString &path);
     bool parseOfdXml();
-    bool parseSignatures(const QString &path, QList<OfdSignature *> *signatures);
+    // Reads the signatures of the document, each signature file once.
+    bool parseSignatures(const QString &path, const OfdDocument *document, QList<OfdSignature *> *signatures);
     bool parseSignature(const QString &path, int id, const QString &type, QList<OfdSignature *> *signatures);
     QString joined(const QString &folder, const QString &location) const;
     void clear();
@@ -121,5 +124,7 @@ private:
     QList<QPair<QString, QString>> m_bodies;
     QList<OfdDocument *> m_documents;
     QList<QList<OfdSignature *>> m_signatures; // by document
+    QSet<QString> m_documentFiles;  // the Document.xml files read
+    OfdResourceFiles m_partsRead; // of the package: resources and signatures
 
 };

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
 #include <QHash>
-#include <QImage>
+
+#include <cmath>
 
 OfdGraphicsScene::OfdGraphicsScene(QObject *parent) : QGraphicsScene(parent)
 {
@@ -122,9 +124,11 @@ void OfdGraphicsScene::showPage(int index)
     const QRectF pixels = mmRectToPx(area);
     setSceneRect(0, 0, pixels.width(), pixels.height());
     if (!m_sealMode) {
-        QImage paper(qMax(0, int(pixels.width())), qMax(0, int(pixels.height())), QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        addPixmap(QPixmap::fromImage(paper))->setPos(0, 0);
+        // The paper, in whole pixels: drawn as a rectangle, so that a page of any size the file
+        // claims costs no memory of its own.
+        QGraphicsRectItem *paper = addRect(0, 0, std::floor(qMax(0.0, pixels.width())), std::floor(qMax(0.0, pixels.height())),
+                                           Qt::NoPen, QBrush(Qt::white));
+        paper->setPos(0, 0);
     }
     OfdResources *publicRes = m_document->publicRes();
     OfdResources *documentRes = m_document->documentRes();
@@ -219,6 +223,7 @@ void OfdGraphicsScene::addSealStamps(int index, OfdBudget &budget)
     const int pageId = m_document->page(index)->id();
     // Each seal picture made once per size, however many stamps show it.
     QHash<QString, QPixmap> seals;
+    bool sealsPassed = false;
     for (const OfdSignature *signature : m_file->signatures(m_documentIndex)) {
         for (const OfdStampAnnot &stamp : signature->stamps) {
             if (stamp.pageRef != pageId)
@@ -235,8 +240,20 @@ void OfdGraphicsScene::addSealStamps(int index, OfdBudget &budget)
                 return;
             const QString key = QStringLiteral("%1|%2x%3").arg(signature->signedValuePath).arg(box.width()).arg(box.height());
             auto made = seals.constFind(key);
-            if (made == seals.constEnd())
+            if (made == seals.constEnd()) {
+                // Each picture opens and draws a seal package of its own: a page of stamps in
+                // thousands of sizes would take minutes.
+                if (seals.size() >= OfdLimits::maxSealPictures) {
+                    if (!sealsPassed) {
+                        qWarning().noquote() << QStringLiteral("OFD页面的印章未全部显示（第 %1 页）：印章图片过多（一页超过 %2 个）")
+                                                    .arg(index + 1)
+                                                    .arg(OfdLimits::maxSealPictures);
+                        sealsPassed = true;
+                    }
+                    continue;
+                }
                 made = seals.insert(key, OfdFile::loadSealImage(signature->signedValuePath, box.size()));
+            }
             const QPixmap picture = made.value();
             if (picture.isNull()) {
                 qDebug() << "印章渲染失败: 签名ID=" << signature->id << "文件=" << signature->signedValuePath;

@@ -79,6 +79,8 @@ void OFDHelper::load(const QString &path)
     documentPages.clear();
     documentImages.clear();
     documentTemplatePages.clear();
+    documentsRead.clear();
+    partsRead = OfdResourceFiles();
     // A folder of this package's own, new for each load: parts left by the previous package are
     // never counted for this one, and another package read at the same time never mixes in.
     unpacked = std::make_unique<vorn::RunFolder>(QStringLiteral("ofd_temp"), QStringLiteral("package-"));
@@ -147,6 +149,18 @@ void OFDHelper::readDocRoots(const QString &folder)
 void OFDHelper::loadDocument(int n)
 {
     const QString path = docRoots.at(n);
+    // A document named again is the same document: it counts as often, and is read once.
+    const auto read = documentsRead.constFind(path);
+    if (read != documentsRead.constEnd()) {
+        const int first = read.value();
+        if (documentPages.contains(first)) {
+            documentPages.insert(n, documentPages.value(first));
+            documentImages.insert(n, documentImages.value(first));
+            documentTemplatePages.insert(n, documentTemplatePages.value(first));
+        }
+        return;
+    }
+    documentsRead.insert(path, n);
     PartReader part(path, OfdLimits::maxPages);
     if (!part.opened()) {
         qDebug().noquote() << "open " + path + " failed!";
@@ -179,10 +193,11 @@ void OFDHelper::loadDocument(int n)
 void OFDHelper::loadResources(int n, const QStringList &locations, const QString &documentFolder)
 {
     QMap<QString, QStringList> images;
-    OfdResourceFiles files;
+    // Each document's resource files are a set of their own (its entry in the list stays put).
+    const void *set = &docRoots.at(n);
     for (const QString &location : locations) {
         const QString resPath = OfdPackage::join(unpackedFolder, documentFolder, location);
-        if (!files.admit(resPath))
+        if (!partsRead.admit(resPath, set))
             continue;
         PartReader part(resPath);
         if (!part.opened())

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ofdpage.h"
+
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -59,6 +62,10 @@ private:
     QMap<int, QStringList> documentPages;
     QMap<int, QMap<QString, QStringList>> documentImages;
     QMap<int, QMap<QString, QString>> documentTemplatePages;
+    // The documents read, by path, each read once however often the package names it, and the
+    // resource files they read, within the bounds of one package.
+    QHash<QString, int> documentsRead;
+    OfdResourceFiles partsRead;
     QString unpackedFolder;
     std::unique_ptr<vorn::RunFolder> unpacked;
 };

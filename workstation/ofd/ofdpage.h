@@ -23,6 +23,7 @@ constexpr qint64 maxCharacters = 200000;      // characters of the texts of one 
 constexpr qint64 maxValues = 16000000;        // numbers of lists and characters of outlines of one page
 constexpr qint64 maxPages = 500000;           // pages and template pages listed by one document
 constexpr qint64 maxShownObjects = 50000;     // layers, objects and stamps the viewer draws on a page
+constexpr int maxSealPictures = 32;           // seal pictures made for a page (each draws a package)
 constexpr int maxListEntries = 1000000;       // numbers of one delta or glyph list
 } // namespace OfdLimits
 
@@ -48,9 +49,10 @@ namespace OfdXml {
 class Reader;
 }
 
-// The resource files one document reads: each file once (a second reading gives the same records),
-// all together at most OfdLimits::maxPartSize bytes, so a document naming one file a million times
-// or thousands of large ones costs no more than one large part.
+// The parts a package reads as it opens besides its documents and pages: resource files and
+// signatures. Each file is read once into each set (a second reading gives the same records), all
+// together at most OfdLimits::maxPartSize bytes, so a package naming one file a million times, or
+// thousands of large ones, costs no more than one large part. The readers of a package share one.
 class OfdResourceFiles
 {
 public:

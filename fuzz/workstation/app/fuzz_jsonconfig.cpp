@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QJsonObject object;
     RuleSchemes::readSchemes(schemes, object);
     RuleSchemes::schemeNames(schemes);
+    // One switcher of one window, loading the file again for each input as the main window does:
+    // its menu and actions are made again each time, the last ones let go.
     static QMainWindow window;
-    OcrSchemeSwitcher switcher(&window, FuzzTarget::write(data, size, QStringLiteral("ocr_cfg.json")));
+    static OcrSchemeSwitcher switcher(&window, FuzzTarget::folder().filePath(QStringLiteral("ocr_cfg.json")));
+    FuzzTarget::write(data, size, QStringLiteral("ocr_cfg.json"));
     switcher.loadOcrConfig();
     return 0;
 }

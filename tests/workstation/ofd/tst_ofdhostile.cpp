@@ -29,8 +29,10 @@ namespace {
 int openEverything(const QString &file, bool ends)
 {
     OFDHelper counter(file);
+    qint64 counted = 0;
     for (int i = 0; i < counter.documentCount(); ++i)
-        counter.pageCount(i);
+        counted += counter.pageCount(i);
+    printf("counted %d documents, %lld pages\n", counter.documentCount(), counted);
     OfdGraphicsScene scene;
     if (scene.loadFile(file)) {
         for (int d = 0; d < scene.documentCount(); ++d) {
@@ -43,7 +45,7 @@ int openEverything(const QString &file, bool ends)
                 QPainter painter(&shown);
                 scene.render(&painter);
             }
-            printf("document %d: %d pages\n", d, scene.pageCount());
+            printf("document %d: %d pages, %d signatures\n", d, scene.pageCount(), int(scene.file()->signatures(d).size()));
         }
     }
     // The process's own peak (getrusage would report the larger test process it was forked from).
@@ -251,6 +253,90 @@ private slots:
         QVERIFY2(log.contains("document 0: 200000 pages"), log.right(2000).constData());
     }
 
+    // Parts a package names over and over: each read once, within the bounds of one package;
+    // the counter counts a document as often as it is named.
+    void partsNamedAgain_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("unexpected");
+
+        const Entries pages = manyPages(20000);
+        const QByteArray body = "<ofd:DocBody><ofd:DocInfo><ofd:DocID>a</ofd:DocID></ofd:DocInfo>"
+                                "<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody>";
+        Entries bodies = pages;
+        bodies[0].second = "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\">" + body.repeated(20000) + "</ofd:OFD>";
+        QTest::newRow("a document of 20,000 bodies")
+            << bodies << QStringList{"counted 20000 documents, 400000000 pages", "document 0: 20000 pages"}
+            << QStringList{"document 1:"};
+        Entries roots = pages;
+        roots[0].second = "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:DocBody>"
+                          + QByteArray("<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>").repeated(50000) + "</ofd:DocBody></ofd:OFD>";
+        QTest::newRow("a document of 50,000 roots")
+            << roots << QStringList{"counted 50000 documents, 1000000000 pages", "document 0: 20000 pages"}
+            << QStringList{"document 1:"};
+
+        // 300 documents of their own, each naming one resource file of 4 MB.
+        Entries shared = package({contentXml(pathObjects(1, 5))});
+        QByteArray list = "<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\">";
+        for (int i = 0; i < 300; ++i) {
+            list += QByteArray(body).replace("Document.xml", "Document_" + QByteArray::number(i) + ".xml");
+            shared << qMakePair(QString("Doc_0/Document_%1.xml").arg(i), shared.at(1).second);
+        }
+        shared[0].second = list + "</ofd:OFD>";
+        shared[2].second = resXml("<ofd:Fonts><ofd:Font ID=\"1\" FontName=\"" + QString(4 << 20, QLatin1Char('f')) + "\"/></ofd:Fonts>");
+        QTest::newRow("a resource file of 300 documents")
+            << shared << QStringList{"counted 300 documents, 300 pages", "document 299: 1 pages", "资源文件合计过大（超过 67108864 字节）"}
+            << QStringList{"document 300:"};
+
+        // 1,000 signatures naming one signature file of 20,000 stamps.
+        QByteArray signatures = "<ofd:Signatures xmlns:ofd=\"http://www.ofdspec.org/2016\">";
+        for (int i = 0; i < 1000; ++i)
+            signatures += QString("<ofd:Signature ID=\"%1\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>").arg(i + 1).toUtf8();
+        Entries signed_ = package({contentXml("")});
+        signed_[0].second = ofdXml("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml");
+        signed_ << qMakePair(QString("Doc_0/Signs/Signatures.xml"), signatures + "</ofd:Signatures>")
+                << qMakePair(QString("Doc_0/Signs/Sign_0/Signature.xml"),
+                             signatureXml(QString("<ofd:StampAnnot ID=\"1\" PageRef=\"1\" Boundary=\"20 20 40 40\"/>").repeated(20000)))
+                << qMakePair(QString("Doc_0/Signs/Sign_0/SignedValue.dat"), QByteArray("\x30\x03\x04\x01\x00", 5));
+        QTest::newRow("a signature file of 1,000 signatures")
+            << signed_ << QStringList{"document 0: 1 pages, 1 signatures"} << QStringList();
+    }
+    void partsNamedAgain()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, unexpected);
+        const QString file = zipped(QString("again-%1.ofd").arg(QTest::currentDataTag()).replace(' ', '-'), entries);
+        QVERIFY2(QFileInfo(file).size() < 4 * 1024 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+        const QString log = QString::fromUtf8(holds(file, "--open-ends"));
+        for (const QString &line : expected)
+            QVERIFY2(log.contains(line), qPrintable(line + "\n" + log.right(2000)));
+        for (const QString &line : unexpected)
+            QVERIFY2(!log.contains(line), qPrintable(line + "\n" + log.right(2000)));
+    }
+
+    // Pages of any size the package claims, its own or its document's: shown on paper that takes
+    // no memory of its own.
+    void pagesOfAnySize_data()
+    {
+        QTest::addColumn<QString>("pageBox");
+        QTest::addColumn<QString>("documentBox");
+        QTest::newRow("a page of four and a half metres square") << "0 0 4500 4500" << "0 0 100 100";
+        QTest::newRow("a document of five metres square") << QString() << "0 0 5000 5000";
+        QTest::newRow("a page of a kilometre") << "0 0 1000000 300" << "0 0 100 100";
+    }
+    void pagesOfAnySize()
+    {
+        QFETCH(QString, pageBox);
+        QFETCH(QString, documentBox);
+        const QString head = pageBox.isEmpty() ? QString() : "<ofd:Area><ofd:PhysicalBox>" + pageBox + "</ofd:PhysicalBox></ofd:Area>";
+        Entries entries = package({contentXml(filledRect(3, QRectF(10, 10, 50, 50), "255 0 0"), head)});
+        entries[1].second.replace("<ofd:PhysicalBox>0 0 100 100</ofd:PhysicalBox>", "<ofd:PhysicalBox>" + documentBox.toUtf8() + "</ofd:PhysicalBox>");
+        const QByteArray log = holds(zipped(QString("page-%1.ofd").arg(QString(QTest::currentDataTag()).replace(' ', '-')), entries), "--open-ends");
+        QVERIFY2(log.contains("document 0: 1 pages"), log.right(2000).constData());
+    }
+
     // Each limit of the reading model, passed by a package: refused or drawn up to it, the
     // limit named in the log.
     void limitsOfTheReadingModel_data()
@@ -293,6 +379,18 @@ private slots:
                                     "<ofd:TemplatePage ID=\"7\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>");
         templates << qMakePair(QString("Doc_0/Tpls/Tpl_0/Content.xml"), contentXml(pathObjects(10, 3)));
         QTest::newRow("template references") << templates << "OFD页面未全部显示（第 1 页）：内容过多（超过 50000 项）";
+
+        // One seal in stamps of 5,000 sizes: each size would draw the seal package once more.
+        const QString seal = zipped("seal-of-sizes.ofd", package({contentXml(filledRect(5, QRectF(0, 0, 40, 40), "255 0 0"))}));
+        QString sized;
+        for (int i = 0; i < 5000; ++i)
+            sized += QString("<ofd:StampAnnot ID=\"%1\" PageRef=\"1\" Boundary=\"20 20 %2 20\"/>").arg(i + 1).arg(10 + i * 0.001, 0, 'f', 3);
+        Entries stamps = package({contentXml("")});
+        stamps[0].second = ofdXml("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml");
+        stamps << qMakePair(QString("Doc_0/Signs/Signatures.xml"), signaturesXml())
+               << qMakePair(QString("Doc_0/Signs/Sign_0/Signature.xml"), signatureXml(sized))
+               << qMakePair(QString("Doc_0/Signs/Sign_0/SignedValue.dat"), derSealValue(fileBytes(seal)));
+        QTest::newRow("seal pictures of a page") << stamps << "OFD页面的印章未全部显示（第 1 页）：印章图片过多（一页超过 32 个）";
 
         // A hundred resource files of a megabyte each: each is read, up to the bound in all.
         QString resources;
