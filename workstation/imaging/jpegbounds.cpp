@@ -1,0 +1,62 @@
+#include "jpegbounds.h"
+
+#include <cstdlib>
+
+namespace JpegBounds {
+
+namespace {
+
+// libjpeg's messages of these refusals, in the addon table every error manager formats from.
+enum Message { FirstMessage = 1000, TooManyBlocks = FirstMessage, TooManyScans, LastMessage = TooManyScans };
+
+const char *const messages[] = {
+    "Page of %d blocks claimed by %d bytes of file",
+    "More than %d scans",
+    nullptr,
+};
+
+void useMessages(jpeg_decompress_struct &info)
+{
+    info.err->addon_message_table = messages;
+    info.err->first_addon_message = FirstMessage;
+    info.err->last_addon_message = LastMessage;
+}
+
+[[noreturn]] void refuse(jpeg_decompress_struct &info)
+{
+    (*info.err->error_exit)(reinterpret_cast<j_common_ptr>(&info));
+    // The error managers here jump out; libjpeg's own would have ended the process.
+    std::abort();
+}
+
+void onProgress(j_common_ptr common)
+{
+    auto &info = *reinterpret_cast<jpeg_decompress_struct *>(common);
+    if (info.input_scan_number <= maxScans)
+        return;
+    info.err->msg_code = TooManyScans;
+    info.err->msg_parm.i[0] = maxScans;
+    refuse(info);
+}
+
+} // namespace
+
+void guard(jpeg_decompress_struct &info, Watch &watch, size_t fileBytes)
+{
+    useMessages(info);
+    // Sides of 16 bits and at most 10 components: fewer than 2^30 blocks.
+    size_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += size_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    if (blocks > fileBytes * blocksPerByte) {
+        info.err->msg_code = TooManyBlocks;
+        info.err->msg_parm.i[0] = int(blocks);
+        info.err->msg_parm.i[1] = int(fileBytes);
+        refuse(info);
+    }
+    watch.base = {};
+    watch.base.progress_monitor = onProgress;
+    info.progress = &watch.base;
+}
+
+} // namespace JpegBounds
