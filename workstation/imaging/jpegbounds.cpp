@@ -39,18 +39,28 @@ void onProgress(j_common_ptr common)
     refuse(info);
 }
 
+// Sides of 16 bits and at most 10 components: fewer than 2^30 blocks.
+size_t blocksOf(const jpeg_decompress_struct &info)
+{
+    size_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += size_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks;
+}
+
 } // namespace
+
+bool backed(const jpeg_decompress_struct &info, size_t fileBytes)
+{
+    return blocksOf(info) <= fileBytes * blocksPerByte;
+}
 
 void guard(jpeg_decompress_struct &info, Watch &watch, size_t fileBytes)
 {
     useMessages(info);
-    // Sides of 16 bits and at most 10 components: fewer than 2^30 blocks.
-    size_t blocks = 0;
-    for (int c = 0; c < info.num_components; ++c)
-        blocks += size_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
-    if (blocks > fileBytes * blocksPerByte) {
+    if ((info.arith_code || jpeg_has_multiple_scans(&info)) && !backed(info, fileBytes)) {
         info.err->msg_code = TooManyBlocks;
-        info.err->msg_parm.i[0] = int(blocks);
+        info.err->msg_parm.i[0] = int(blocksOf(info));
         info.err->msg_parm.i[1] = int(fileBytes);
         refuse(info);
     }

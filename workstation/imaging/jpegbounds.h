@@ -15,9 +15,11 @@
 namespace JpegBounds {
 
 // Each block of each component of a page takes at least one bit of coded data (a Huffman code is
-// never shorter, and a scanned page coded arithmetically takes far more): a file is refused when its
-// page has more blocks than the file has bits.
+// never shorter, and a scanned page coded arithmetically takes far more).
 constexpr size_t blocksPerByte = 8;
+
+// Whether a file of fileBytes can hold the page its header (read) claims: no more blocks than bits.
+bool backed(const jpeg_decompress_struct &info, size_t fileBytes);
 
 // Scans of one file at most. libjpeg's own progression writes 10 for a colour page, 6 for a grey
 // one and 18 for CMYK; every further scan is one more pass over the whole page.
@@ -29,10 +31,12 @@ struct Watch
     jpeg_progress_mgr base;
 };
 
-// Once the header is read (with the error manager's jump set): refuses a page of more blocks than
-// the file's size backs, and has every later scan counted (libjpeg reads the scans when the
-// decompression starts, or when the coefficients are read). libjpeg's error exit is taken for a
-// refusal; its message says why.
+// Once the header is read (with the error manager's jump set): refuses a page that the file's size
+// does not back where libjpeg would decode it from nothing (coded arithmetically) or hold all its
+// coefficients (in several scans), and has every later scan counted (libjpeg reads the scans when
+// the decompression starts, or when the coefficients are read). A single Huffman-coded scan of too
+// few bytes is left to its decoder, which meets the end of the data at its first rows. libjpeg's
+// error exit is taken for a refusal; its message says why.
 void guard(jpeg_decompress_struct &info, Watch &watch, size_t fileBytes);
 
 } // namespace JpegBounds

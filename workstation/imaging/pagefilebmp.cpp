@@ -116,7 +116,13 @@ bool readHeader(const QByteArray &b, Header &h)
             h.masks[2] = 0x0000FF;
         }
     }
-    return h.pixelsAt > 0 && h.pixelsAt <= b.size();
+    if (h.pixelsAt <= 0 || h.pixelsAt > b.size())
+        return false;
+    // Run-length data takes two bytes at least for each row (the mark that ends it, or the page's
+    // end for the last): fewer cannot hold the rows the header claims, however many pixels a run
+    // or a move stands for.
+    const bool runs = h.compression == Rle8 || h.compression == Rle4;
+    return !runs || b.size() - h.pixelsAt >= 2 * qint64(h.height);
 }
 
 // The value of the bits of mask in pixel, scaled to eight bits.

@@ -97,6 +97,14 @@ bool jpegFacts(const QByteArray &bytes, Facts &facts, QString &reason)
         return false;
     }
     jpeg.readHeader(true);
+    // A page is judged before anything of it is decoded: one its bytes cannot hold is refused
+    // whatever its coding.
+    if (!JpegBounds::backed(jpeg.info, size_t(bytes.size()))) {
+        qWarning() << "JPEG page claims more than its file holds:" << jpeg.info.image_width << jpeg.info.image_height
+                   << bytes.size();
+        reason = damaged();
+        return false;
+    }
     facts.width = int(jpeg.info.image_width);
     facts.height = int(jpeg.info.image_height);
     facts.colour = colourOf(jpeg.info);

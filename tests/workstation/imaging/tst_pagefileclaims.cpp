@@ -2,6 +2,7 @@
 // the pixel limit) with next to no data, or a pass over the whole page for every ten bytes of file.
 // The page reader, and every other decoder of such files, refuses them before the library it
 // decodes with takes the memory or the time; real pages of the same kinds still read as they did.
+#include "hugeclaims.h"
 #include "jpegjoin.h"
 #include "jpegrecoder.h"
 #include "pagefile.h"
@@ -91,6 +92,82 @@ const QList<Component> grey{{1, 1, 1}};
 
 // A page of the largest square side within the pixel limit.
 constexpr int largestSide = 17320;
+
+// ---------------------------------------------------------------- TIFF and BMP
+
+using HugeClaims::TiffEntry;
+
+// A little-endian TIFF of one page of width x height pixels, the entries given beside the size and
+// data bytes of its one strip or tile after the directory (the offset entry's value is set here).
+QByteArray tiffPage(quint32 width, quint32 height, QList<TiffEntry> entries, const QByteArray &data)
+{
+    entries.prepend({257, 4, height});
+    entries.prepend({256, 4, width});
+    const quint32 dataAt = 8 + HugeClaims::directoryBytes(entries.size());
+    for (TiffEntry &e : entries) {
+        if (e.tag == 273 || e.tag == 324)
+            e.value = dataAt;
+        if (e.tag == 279 || e.tag == 325)
+            e.value = quint32(data.size());
+    }
+    std::sort(entries.begin(), entries.end(), [](const TiffEntry &a, const TiffEntry &b) { return a.tag < b.tag; });
+    QByteArray file("II\x2a\x00\x08\x00\x00\x00", 8);
+    HugeClaims::appendDirectory(file, entries, 0);
+    return file + data;
+}
+
+// RGB of eight bits in one strip of every row, compressed as given.
+QByteArray tiffStrip(quint32 width, quint32 height, quint16 compression, quint16 photometric = 2)
+{
+    return tiffPage(width, height,
+                    {{258, 3, 8}, {259, 3, compression}, {262, 3, photometric}, {273, 4, 0}, {277, 3, 3},
+                     {278, 4, height}, {279, 4, 0}},
+                    QByteArray(16, '\x55'));
+}
+
+// RGB of eight bits in one tile of the whole page.
+QByteArray tiffTile(quint32 width, quint32 height, quint16 compression)
+{
+    const quint32 side = (qMax(width, height) + 15) / 16 * 16;
+    return tiffPage(width, height,
+                    {{258, 3, 8}, {259, 3, compression}, {262, 3, 2}, {277, 3, 3}, {322, 4, side}, {323, 4, side},
+                     {324, 4, 0}, {325, 4, 0}},
+                    QByteArray(16, '\x55'));
+}
+
+// Grey of eight bits in one strip of every row coded in JPEG: the arithmetic JPEG of no data above.
+QByteArray tiffJpeg(quint32 width, quint32 height, bool progressive)
+{
+    const QByteArray strip = arithmeticJpeg(int(width), int(height), grey, progressive, progressive ? 100 : 1);
+    QByteArray file = tiffPage(width, height,
+                               {{258, 3, 8}, {259, 3, 7}, {262, 3, 1}, {273, 4, 0}, {277, 3, 1}, {278, 4, height},
+                                {279, 4, 0}},
+                               strip);
+    return file;
+}
+
+// A BMP of run-length coded indices (eight bits) whose data ends the page at once.
+QByteArray bmpRuns(qint32 width, qint32 height, bool grey)
+{
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray() + char(i) + char(grey ? i : 255 - i) + char(i) + char(0);
+    const QByteArray data("\x00\x01", 2);
+    QByteArray header(54, '\0');
+    const auto put32 = [&header](int at, quint32 v) { qToLittleEndian(v, header.data() + at); };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, quint32(54 + palette.size() + data.size()));
+    put32(10, quint32(54 + palette.size()));
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    qToLittleEndian(quint16(1), header.data() + 26);
+    qToLittleEndian(quint16(8), header.data() + 28);
+    put32(30, 1);
+    put32(34, quint32(data.size()));
+    return header + palette + data;
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -188,6 +265,16 @@ private slots:
         // Backed by its bytes (a bit a block and more), but a pass over the page every ten bytes.
         QTest::newRow("progressive arithmetic grey page of 2000 scans") << arithmeticJpeg(512, 512, grey, true, 2000);
         QTest::newRow("progressive arithmetic grey page of 101 scans") << arithmeticJpeg(512, 512, grey, true, 101);
+        QTest::newRow("tiff strip of the largest size") << tiffStrip(largestSide, largestSide, 1);
+        QTest::newRow("tiff deflated strip of the largest size") << tiffStrip(largestSide, largestSide, 8);
+        QTest::newRow("tiff packbits strip of the largest size") << tiffStrip(largestSide, largestSide, 32773);
+        QTest::newRow("tiff tile of the largest size") << tiffTile(largestSide, largestSide, 1);
+        QTest::newRow("tiff deflated tile of the largest size") << tiffTile(largestSide, largestSide, 8);
+        QTest::newRow("tiff YCbCr strip of 15000 rows") << tiffStrip(largestSide, 15000, 1, 6);
+        QTest::newRow("tiff strip of arithmetic JPEG of the largest size") << tiffJpeg(largestSide, largestSide, false);
+        QTest::newRow("tiff strip of arithmetic JPEG of 16 megapixels, 100 scans") << tiffJpeg(4096, 4096, true);
+        QTest::newRow("bmp runs of the largest size, palette") << bmpRuns(largestSide, largestSide, false);
+        QTest::newRow("bmp runs of the largest size, grey") << bmpRuns(largestSide, largestSide, true);
     }
     void refused()
     {
