@@ -1,5 +1,7 @@
 #include "jpegbounds.h"
 
+#include "pagelimits.h"
+
 #include <cstdlib>
 
 namespace JpegBounds {
@@ -52,6 +54,10 @@ size_t blocksOf(const jpeg_decompress_struct &info)
 
 bool backed(const jpeg_decompress_struct &info, size_t fileBytes)
 {
+    // A page beyond the limit is refused by its reader as too large, which is what the operator
+    // is told of it.
+    if (!PageLimits::withinLimit(qint64(info.image_width), qint64(info.image_height)))
+        return true;
     return blocksOf(info) <= fileBytes * blocksPerByte;
 }
 

@@ -19,6 +19,7 @@ namespace JpegBounds {
 constexpr size_t blocksPerByte = 8;
 
 // Whether a file of fileBytes can hold the page its header (read) claims: no more blocks than bits.
+// True for a page beyond the pixel limit, which its reader refuses as too large.
 bool backed(const jpeg_decompress_struct &info, size_t fileBytes);
 
 // Scans of one file at most. libjpeg's own progression writes 10 for a colour page, 6 for a grey

@@ -118,11 +118,11 @@ bool readHeader(const QByteArray &b, Header &h)
     }
     if (h.pixelsAt <= 0 || h.pixelsAt > b.size())
         return false;
-    // Run-length data takes two bytes at least for each row (the mark that ends it, or the page's
-    // end for the last): fewer cannot hold the rows the header claims, however many pixels a run
-    // or a move stands for.
+    // Run-length data codes at most 255 pixels in two bytes: data of fewer bytes than that for every
+    // row of the page cannot be its page, whatever a move or an early end of a row or of the page
+    // leaves out (a few bytes so claimed hundreds of megapixels, decoded at their full size).
     const bool runs = h.compression == Rle8 || h.compression == Rle4;
-    return !runs || b.size() - h.pixelsAt >= 2 * qint64(h.height);
+    return !runs || b.size() - h.pixelsAt >= 2 * ((qint64(h.width) + 254) / 255) * h.height;
 }
 
 // The value of the bits of mask in pixel, scaled to eight bits.

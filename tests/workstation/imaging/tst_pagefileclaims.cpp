@@ -146,13 +146,14 @@ QByteArray tiffJpeg(quint32 width, quint32 height, bool progressive)
     return file;
 }
 
-// A BMP of run-length coded indices (eight bits) whose data ends the page at once.
-QByteArray bmpRuns(qint32 width, qint32 height, bool grey)
+// A BMP of run-length coded indices (eight bits) whose data ends each row at once (or the page, when
+// rows is 0), ending the page after the rows given.
+QByteArray bmpRuns(qint32 width, qint32 height, bool grey, int rows = 0)
 {
     QByteArray palette;
     for (int i = 0; i < 256; ++i)
         palette += QByteArray() + char(i) + char(grey ? i : 255 - i) + char(i) + char(0);
-    const QByteArray data("\x00\x01", 2);
+    const QByteArray data = QByteArray("\x00\x00", 2).repeated(rows) + QByteArray("\x00\x01", 2);
     QByteArray header(54, '\0');
     const auto put32 = [&header](int at, quint32 v) { qToLittleEndian(v, header.data() + at); };
     header[0] = 'B';
@@ -275,6 +276,8 @@ private slots:
         QTest::newRow("tiff strip of arithmetic JPEG of 16 megapixels, 100 scans") << tiffJpeg(4096, 4096, true);
         QTest::newRow("bmp runs of the largest size, palette") << bmpRuns(largestSide, largestSide, false);
         QTest::newRow("bmp runs of the largest size, grey") << bmpRuns(largestSide, largestSide, true);
+        QTest::newRow("bmp runs of the largest size, each row ended at once")
+            << bmpRuns(largestSide * 10, largestSide / 10, false, largestSide / 10);
     }
     void refused()
     {
@@ -292,6 +295,21 @@ private slots:
         QVERIFY(!outcome.anyDecoded);
         QCOMPARE(outcome.reason, QStringLiteral("图像已损坏"));
         QVERIFY2(grown < (128 << 20), qPrintable(QString::number(grown >> 20)));
+    }
+
+    // A page beyond the pixel limit is refused as too large, however few bytes claim it.
+    void beyondTheLimitIsTooLarge_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("progressive arithmetic") << arithmeticJpeg(60000, 60000, grey, true, 1);
+        QTest::newRow("sequential arithmetic") << arithmeticJpeg(60000, 60000, grey, false, 1);
+    }
+    void beyondTheLimitIsTooLarge()
+    {
+        QFETCH(QByteArray, data);
+        PageFile file(put(QStringLiteral("beyond.jpg"), data));
+        QVERIFY(!file.isOpen());
+        QVERIFY2(file.error().startsWith(QStringLiteral("图像尺寸过大（60000×60000像素）")), qPrintable(file.error()));
     }
 
     // The decoders of JPEG files beside the page reader (the recoder of pages written into a PDF,
