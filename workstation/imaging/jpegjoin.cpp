@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "jpegbounds.h"
 #include "jpegerrors.h"
 
 #include <jpeglib.h>
@@ -50,6 +51,7 @@ struct Page
     QByteArray bytes;
     jpeg_decompress_struct info{};
     ErrorManager errors;
+    JpegBounds::Watch watch;
     bool created = false;
     int width = 0;
     int height = 0;
@@ -194,6 +196,7 @@ private:
             jpeg_mem_src(&page.info, reinterpret_cast<const unsigned char *>(page.bytes.constData()),
                          static_cast<unsigned long>(page.bytes.size()));
             jpeg_read_header(&page.info, TRUE);
+            JpegBounds::guard(page.info, page.watch, size_t(page.bytes.size()));
             const bool grey = page.info.jpeg_color_space == JCS_GRAYSCALE && page.info.num_components == 1;
             const bool ycc = page.info.jpeg_color_space == JCS_YCbCr && page.info.num_components == 3;
             if (page.info.data_precision != 8 || !(grey || ycc))

@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "jpegbounds.h"
 #include "jpegerrors.h"
 
 #include <jpeglib.h>
@@ -63,12 +64,13 @@ void pointRows(const Plane &plane, int vSampling, int mcuRow, JSAMPROW *rows)
 }
 
 // Reads the header; true for the files taken here, plain 8-bit grey or YCbCr. Called after the
-// jump for libjpeg's errors is set up.
-bool readPlainHeader(jpeg_decompress_struct &info, const QByteArray &source)
+// jump for libjpeg's errors is set up; watch lives as long as the decompressor.
+bool readPlainHeader(jpeg_decompress_struct &info, JpegBounds::Watch &watch, const QByteArray &source)
 {
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(source.constData()),
                  static_cast<unsigned long>(source.size()));
     jpeg_read_header(&info, TRUE);
+    JpegBounds::guard(info, watch, size_t(source.size()));
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
     const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
     // A header of a few bytes may claim any size: pages beyond the limit are never decoded.
@@ -87,13 +89,14 @@ bool decodeWith(const QByteArray &source, Body body, bool finish = true)
     jpeg_decompress_struct info;
     JpegErrors::Trouble trouble;
     JpegErrors::Manager errors;
+    JpegBounds::Watch watch;
     info.err = install(errors, trouble);
     jpeg_create_decompress(&info);
     if (setjmp(trouble.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const bool ok = readPlainHeader(info, source) && body(info);
+    const bool ok = readPlainHeader(info, watch, source) && body(info);
     if (ok && finish)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

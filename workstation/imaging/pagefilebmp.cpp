@@ -116,7 +116,13 @@ bool readHeader(const QByteArray &b, Header &h)
             h.masks[2] = 0x0000FF;
         }
     }
-    return h.pixelsAt > 0 && h.pixelsAt <= b.size();
+    if (h.pixelsAt <= 0 || h.pixelsAt > b.size())
+        return false;
+    // Run-length data codes at most 255 pixels in two bytes: data of fewer bytes than that for every
+    // row of the page cannot be its page, whatever a move or an early end of a row or of the page
+    // leaves out (a few bytes so claimed hundreds of megapixels, decoded at their full size).
+    const bool runs = h.compression == Rle8 || h.compression == Rle4;
+    return !runs || b.size() - h.pixelsAt >= 2 * ((qint64(h.width) + 254) / 255) * h.height;
 }
 
 // The value of the bits of mask in pixel, scaled to eight bits.

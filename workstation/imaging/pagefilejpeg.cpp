@@ -2,6 +2,7 @@
 // first warning fails the page: libjpeg would go on and fill in what it could not decode).
 #include "pagefile_p.h"
 
+#include "jpegbounds.h"
 #include "jpegerrors.h"
 
 #include <QDebug>
@@ -23,19 +24,21 @@ struct Decompressor
     jpeg_decompress_struct info;
     JpegErrors::Manager errors;
     JpegErrors::Trouble trouble;
+    JpegBounds::Watch watch;
 
     explicit Decompressor(const QByteArray &bytes) : bytes(bytes)
     {
         info.err = JpegErrors::installStrict(errors, trouble);
         jpeg_create_decompress(&info);
     }
-    // Once the jump is set: libjpeg refuses empty data by an error.
+    // Once the jump is set: libjpeg refuses empty data, and a page the file cannot hold, by an error.
     void readHeader(bool saveExif = false)
     {
         jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
         if (saveExif)
             jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
+        JpegBounds::guard(info, watch, size_t(bytes.size()));
     }
     const QByteArray &bytes;
     ~Decompressor() { jpeg_destroy_decompress(&info); }
@@ -94,6 +97,14 @@ bool jpegFacts(const QByteArray &bytes, Facts &facts, QString &reason)
         return false;
     }
     jpeg.readHeader(true);
+    // A page is judged before anything of it is decoded: one its bytes cannot hold is refused
+    // whatever its coding.
+    if (!JpegBounds::backed(jpeg.info, size_t(bytes.size()))) {
+        qWarning() << "JPEG page claims more than its file holds:" << jpeg.info.image_width << jpeg.info.image_height
+                   << bytes.size();
+        reason = damaged();
+        return false;
+    }
     facts.width = int(jpeg.info.image_width);
     facts.height = int(jpeg.info.image_height);
     facts.colour = colourOf(jpeg.info);

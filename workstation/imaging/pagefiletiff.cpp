@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -146,6 +147,29 @@ TIFFOpenOptions *openOptions(TiffFile *file)
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, file);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestAllocation);
     return options;
+}
+
+// Memory for count values of what libtiff decodes, as large as the page's tags claim: never filled
+// beforehand, so that the system gives it only as libtiff writes into it, and a claim that the
+// file's data cannot back costs no more than what was decoded before it failed.
+template <typename T>
+std::unique_ptr<T[]> unfilled(size_t count)
+{
+    return std::unique_ptr<T[]>(new T[count]);
+}
+
+// Whether the strips (or tiles) of a page coded in JPEG hold a bit at least for each block of eight
+// by eight pixels, the least a JPEG takes (its first component alone counted): libjpeg decodes
+// arithmetically coded data from nothing without a complaint, so that a few bytes would decode as
+// the whole page they claim.
+bool jpegBacked(TIFF *tif, const TiffLayout &l)
+{
+    const quint64 needed = quint64(l.width) * l.height / 64 / 8;
+    const uint32_t count = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    quint64 held = 0;
+    for (uint32_t i = 0; i < count && held < needed; ++i)
+        held += TIFFGetStrileByteCount(tif, i);
+    return held >= needed;
 }
 
 // How a page's pixels are had.
@@ -480,8 +504,9 @@ bool TiffFile::decodeTiles(const TiffLayout &l, qint64 stored, const BandSink &p
         return false;
     }
     down = qMin(down, l.height);
-    std::vector<uchar> tile(static_cast<size_t>(tileBytes));
-    std::vector<uchar> band(size_t(stored) * down);
+    const auto tile = unfilled<uchar>(static_cast<size_t>(tileBytes));
+    // Every byte of a band's rows is copied from its tiles before the band is handed on.
+    const auto band = unfilled<uchar>(size_t(stored) * down);
     m_warnings = 0;
     m_decoding = true;
     const auto faulted = [this] { return m_errors > 0 || m_warnings > 0; };
@@ -491,15 +516,15 @@ bool TiffFile::decodeTiles(const TiffLayout &l, qint64 stored, const BandSink &p
         for (uint32_t x = 0; ok && x < l.width; x += across) {
             const qint64 at = qint64(x) * l.samples * l.bits / 8;
             const qint64 bytes = qMin<qint64>(tileRow, stored - at);
-            ok = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, first, 0, 0), tile.data(), tileBytes) == tileBytes
+            ok = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, first, 0, 0), tile.get(), tileBytes) == tileBytes
                  && !faulted();
             for (int r = 0; ok && r < rows; ++r)
-                std::memcpy(band.data() + size_t(stored) * size_t(r) + size_t(at), tile.data() + size_t(tileRow) * size_t(r),
+                std::memcpy(band.get() + size_t(stored) * size_t(r) + size_t(at), tile.get() + size_t(tileRow) * size_t(r),
                             size_t(bytes));
         }
         if (!ok)
             qWarning() << "TIFF page damaged in the tiles of row" << first << m_lastReport;
-        ok = ok && putBand(band.data(), int(first), rows);
+        ok = ok && putBand(band.get(), int(first), rows);
     }
     m_decoding = false;
     if (!ok)
@@ -518,10 +543,20 @@ bool TiffFile::decode(const Facts &facts, RowTarget &target, QString &reason)
         reason = QStringLiteral("不是可读取的图像");
         return false;
     }
-    if (!target.start(int(l.width), int(l.height), facts.format)) {
+    if (l.compression == COMPRESSION_JPEG && !jpegBacked(tif, l)) {
+        qWarning() << "TIFF page's JPEG data cannot hold its size";
         reason = damaged();
         return false;
     }
+    // The page's rows are taken once its first band has decoded: a page whose data is not there
+    // fails before its whole size is asked for.
+    bool started = false;
+    const auto start = [&] {
+        if (started)
+            return true;
+        started = true;
+        return target.start(int(l.width), int(l.height), facts.format);
+    };
     const int height = int(l.height);
     struct Decoding
     {
@@ -539,6 +574,8 @@ bool TiffFile::decode(const Facts &facts, RowTarget &target, QString &reason)
         const tmsize_t stored = tmsize_t((qint64(l.width) * l.samples * l.bits + 7) / 8);
         // Rows of the band decoded last, as stored, into rows of the page.
         const auto putBand = [&](const uchar *band, int first, int rows) {
+            if (!start())
+                return false;
             for (int r = 0; r < rows; ++r) {
                 const int y = first + r;
                 convertRow(l, facts, palette, band + size_t(stored) * size_t(r), target.line(y), indices);
@@ -560,18 +597,18 @@ bool TiffFile::decode(const Facts &facts, RowTarget &target, QString &reason)
             reason = damaged();
             return false;
         }
-        std::vector<uchar> strip(size_t(scanline) * perStrip);
+        const auto strip = unfilled<uchar>(size_t(scanline) * perStrip);
         const Decoding decoding(*this);
         for (uint32_t s = 0; s < strips; ++s) {
             const int first = int(s * perStrip);
             const int rows = qMin(int(perStrip), height - first);
             const tmsize_t want = scanline * rows;
-            if (TIFFReadEncodedStrip(tif, s, strip.data(), want) != want || decoding.faulted()) {
+            if (TIFFReadEncodedStrip(tif, s, strip.get(), want) != want || decoding.faulted()) {
                 qWarning() << "TIFF page damaged in strip" << s << m_lastReport;
                 reason = damaged();
                 return false;
             }
-            if (!putBand(strip.data(), first, rows)) {
+            if (!putBand(strip.get(), first, rows)) {
                 reason = damaged();
                 return false;
             }
@@ -603,21 +640,25 @@ bool TiffFile::decode(const Facts &facts, RowTarget &target, QString &reason)
         reason = damaged();
         return false;
     }
-    std::vector<uint32_t> raster(size_t(chunk) * l.width);
+    const auto raster = unfilled<uint32_t>(size_t(chunk) * l.width);
     const bool alpha = facts.format == QImage::Format_RGBA8888;
     const Decoding decoding(*this);
     for (int first = 0; first < height; first += int(chunk)) {
         const int rows = qMin(int(chunk), height - first);
         image.row_offset = first;
         image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, raster.data(), l.width, uint32_t(rows)) || decoding.faulted()) {
+        if (!TIFFRGBAImageGet(&image, raster.get(), l.width, uint32_t(rows)) || decoding.faulted()) {
             qWarning() << "TIFF page damaged at row" << first << m_lastReport;
+            reason = damaged();
+            return false;
+        }
+        if (!start()) {
             reason = damaged();
             return false;
         }
         for (int r = 0; r < rows; ++r) {
             const int y = first + r;
-            const uint32_t *in = raster.data() + size_t(r) * l.width;
+            const uint32_t *in = raster.get() + size_t(r) * l.width;
             uchar *out = target.line(y);
             for (uint32_t x = 0; x < l.width; ++x) {
                 const uint32_t p = in[x];
