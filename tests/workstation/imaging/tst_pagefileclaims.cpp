@@ -138,7 +138,8 @@ QByteArray tiffTile(quint32 width, quint32 height, quint16 compression)
 // Grey of eight bits in one strip of every row coded in JPEG: the arithmetic JPEG of no data above.
 QByteArray tiffJpeg(quint32 width, quint32 height, bool progressive)
 {
-    const QByteArray strip = arithmeticJpeg(int(width), int(height), grey, progressive, progressive ? 100 : 1);
+    // Fewer scans than libtiff's own limit on them.
+    const QByteArray strip = arithmeticJpeg(int(width), int(height), grey, progressive, progressive ? 90 : 1);
     QByteArray file = tiffPage(width, height,
                                {{258, 3, 8}, {259, 3, 7}, {262, 3, 1}, {273, 4, 0}, {277, 3, 1}, {278, 4, height},
                                 {279, 4, 0}},
@@ -273,7 +274,7 @@ private slots:
         QTest::newRow("tiff deflated tile of the largest size") << tiffTile(largestSide, largestSide, 8);
         QTest::newRow("tiff YCbCr strip of 15000 rows") << tiffStrip(largestSide, 15000, 1, 6);
         QTest::newRow("tiff strip of arithmetic JPEG of the largest size") << tiffJpeg(largestSide, largestSide, false);
-        QTest::newRow("tiff strip of arithmetic JPEG of 16 megapixels, 100 scans") << tiffJpeg(4096, 4096, true);
+        QTest::newRow("tiff strip of arithmetic JPEG of 16 megapixels, 90 scans") << tiffJpeg(4096, 4096, true);
         QTest::newRow("bmp runs of the largest size, palette") << bmpRuns(largestSide, largestSide, false);
         QTest::newRow("bmp runs of the largest size, grey") << bmpRuns(largestSide, largestSide, true);
         QTest::newRow("bmp runs of the largest size, each row ended at once")
