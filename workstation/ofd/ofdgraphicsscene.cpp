@@ -16,6 +16,11 @@
 OfdGraphicsScene::OfdGraphicsScene(QObject *parent) : QGraphicsScene(parent)
 {
     setBackgroundBrush(QBrush(Qt::gray));
+    // Items are looked up by going through them all: the tree index Qt keeps by default files an
+    // item in every cell it covers, so that a page of thousands of objects as large as the page
+    // (or larger, under their transformation) took gigabytes. A page's items are made once and
+    // then only drawn.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 OfdGraphicsScene::~OfdGraphicsScene()

@@ -316,6 +316,27 @@ private slots:
             QVERIFY2(!log.contains(line), qPrintable(line + "\n" + log.right(2000)));
     }
 
+    // A page of 20,000 objects each as large as the page, or far larger under its transformation.
+    void objectsAsLargeAsThePage_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::newRow("texts over the page")
+            << "<ofd:TextObject ID=\"%1\" Boundary=\"0 0 210 297\" Font=\"1\" Size=\"5\"><ofd:TextCode X=\"0\" Y=\"5\">档</ofd:TextCode></ofd:TextObject>";
+        QTest::newRow("outlines a millionfold")
+            << "<ofd:PathObject ID=\"%1\" Boundary=\"0 0 10 10\" CTM=\"1e6 0 0 1e6 0 0\"><ofd:AbbreviatedData>M 0 0 L 1 1</ofd:AbbreviatedData></ofd:PathObject>";
+    }
+    void objectsAsLargeAsThePage()
+    {
+        QFETCH(QString, object);
+        QString objects;
+        for (int i = 0; i < 20000; ++i)
+            objects += object.arg(i + 10);
+        const QByteArray log = holds(zipped(QString("large-%1.ofd").arg(QString(QTest::currentDataTag()).replace(' ', '-')),
+                                            package({contentXml(objects)})),
+                                     "--open-ends");
+        QVERIFY2(log.contains("document 0: 1 pages"), log.right(2000).constData());
+    }
+
     // Pages of any size the package claims, its own or its document's: shown on paper that takes
     // no memory of its own.
     void pagesOfAnySize_data()
