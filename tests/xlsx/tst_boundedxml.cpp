@@ -136,7 +136,9 @@ private slots:
         const QString root = QStringLiteral(VORN_TEST_SOURCE_DIR "/../..");
         const QRegularExpression around(QStringLiteral(
             "QXmlStreamReader\\s+\\w+\\s*[({]|QXmlStreamReader\\s*>\\s*\\(|new\\s+QXmlStreamReader\\b|"
-            "QXmlStreamReader\\s+\\w+\\s*;|\\bsetContent\\s*\\([^)]*\\b(bytes|data|file|device|xml)\\b|QXmlSimpleReader|QXmlInputSource"));
+            "QXmlStreamReader\\s+\\w+\\s*;|\\bsetContent\\s*\\([^)]*\\b(bytes|data|file|device|xml)\\b|QXmlSimpleReader|QXmlInputSource|"
+            // Scans of a part find their next mark with findBytes: memmem reads the rest of the part.
+            "\\bmemmem\\s*\\("));
         QStringList found;
         for (const char *folder : {"xlsx", "workstation", "reporttool", "platform", "scanserver"}) {
             QDirIterator files(root + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,

@@ -90,6 +90,8 @@ bool OfdGraphicsScene::showDocument(int index)
 void OfdGraphicsScene::clearPage()
 {
     m_textItems.clear();
+    m_pageFonts.clear();
+    m_fontsPassed = false;
     // Qt polishes new items later, from the event loop, and deleting an item it has not polished
     // yet searches its list of all of them: a page of many objects shown and left without the
     // event loop running in between (a page shown by a test, or a stamp picture) would take the
@@ -196,6 +198,19 @@ bool OfdGraphicsScene::addLayerObjects(const OfdLayer *layer, OfdResources *publ
             OfdResources *fonts = documentRes->fonts().contains(object->font) ? documentRes
                                   : publicRes->fonts().contains(object->font)  ? publicRes
                                                                                : nullptr;
+            // Each font of its own sizes its glyphs again, and Qt's font cache goes through all
+            // of them for each new one: a page of thousands of sizes took minutes.
+            const QFont drawn = OfdTextItem::fontOf(object, fonts);
+            const QString font = drawn.key() + QLatin1Char('|') + QString::number(drawn.stretch()); // key() leaves it out
+            if (!m_pageFonts.contains(font)) {
+                if (m_pageFonts.size() >= OfdLimits::maxPageFonts) {
+                    if (!m_fontsPassed)
+                        qWarning().noquote() << QStringLiteral("OFD页面的文字未全部显示：字体过多（一页超过 %1 种）").arg(OfdLimits::maxPageFonts);
+                    m_fontsPassed = true;
+                    break;
+                }
+                m_pageFonts.insert(font);
+            }
             auto *item = new OfdTextItem(object, fonts);
             addItem(item);
             m_textItems.append(item);

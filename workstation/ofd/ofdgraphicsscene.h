@@ -2,6 +2,7 @@
 
 #include <QGraphicsScene>
 #include <QList>
+#include <QSet>
 
 #include "ofditems.h"
 #include "ofdpage.h"
@@ -65,5 +66,7 @@ private:
     int m_currentPage = 0;
     bool m_sealMode = false;
     QList<OfdTextItem *> m_textItems;
+    QSet<QString> m_pageFonts; // the keys of the fonts the page shown draws text in
+    bool m_fontsPassed = false;
     OfdPictureCache m_pictures; // of the page shown
 };

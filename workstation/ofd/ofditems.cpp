@@ -106,17 +106,10 @@ OfdTextItem::OfdTextItem(const OfdTextObject *object, OfdResources *fonts, QGrap
 {
     setFlag(ItemIsSelectable);
     setAcceptHoverEvents(true);
-    resolveFont(fonts);
+    m_font = fontOf(object, fonts);
     m_hasCtm = object->ctm.size() == 6;
     m_pixelRect = mmRectToPx(object->boundary);
     setPos(m_pixelRect.topLeft());
-    m_font.setPixelSize(qMax(1, roundHalfUp(m_hasCtm ? object->size : mmToPx(object->size))));
-    if (!m_hasCtm && object->hScale > 0 && object->hScale != 1.0)
-        m_font.setStretch(qBound(1, roundHalfUp(object->hScale * 100), 4000));
-    if (object->weight >= 700)
-        m_font.setWeight(QFont::Bold);
-    if (object->italic)
-        m_font.setItalic(true);
     for (const OfdClip &clip : object->clips) {
         if (!clip.path.isEmpty()) {
             const Tokens parts(clip.path);
@@ -144,22 +137,42 @@ OfdTextItem::OfdTextItem(const OfdTextObject *object, OfdResources *fonts, QGrap
     layoutGlyphs();
 }
 
-void OfdTextItem::resolveFont(OfdResources *fonts)
+namespace {
+
+// The family of the object's font record, when one is embedded or installed.
+void setFamily(QFont &font, const OfdTextObject *object, OfdResources *fonts)
 {
-    const OfdFont *record = fonts && m_object->font >= 0 ? fonts->font(m_object->font) : nullptr;
+    const OfdFont *record = fonts && object->font >= 0 ? fonts->font(object->font) : nullptr;
     if (!record)
         return;
     if (!record->fontFile.isEmpty() && QFileInfo::exists(record->fontFile)) {
         const QStringList families = applicationFontFamilies(record->fontFile);
         if (!families.isEmpty()) {
-            m_font.setFamily(families.first());
+            font.setFamily(families.first());
             return;
         }
     }
     if (!record->familyName.isEmpty() && installedFamily(record->familyName))
-        m_font.setFamily(record->familyName);
+        font.setFamily(record->familyName);
     else if (!record->fontName.isEmpty() && installedFamily(record->fontName))
-        m_font.setFamily(record->fontName);
+        font.setFamily(record->fontName);
+}
+
+} // namespace
+
+QFont OfdTextItem::fontOf(const OfdTextObject *object, OfdResources *fonts)
+{
+    QFont font;
+    setFamily(font, object, fonts);
+    const bool hasCtm = object->ctm.size() == 6;
+    font.setPixelSize(qMax(1, roundHalfUp(hasCtm ? object->size : mmToPx(object->size))));
+    if (!hasCtm && object->hScale > 0 && object->hScale != 1.0)
+        font.setStretch(qBound(1, roundHalfUp(object->hScale * 100), 4000));
+    if (object->weight >= 700)
+        font.setWeight(QFont::Bold);
+    if (object->italic)
+        font.setItalic(true);
+    return font;
 }
 
 QTransform OfdTextItem::ctmTransform() const

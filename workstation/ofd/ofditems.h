@@ -46,6 +46,8 @@ class OfdTextItem : public QGraphicsObject
     Q_OBJECT
 public:
     OfdTextItem(const OfdTextObject *object, OfdResources *fonts, QGraphicsItem *parent = nullptr);
+    // The font the object's text is drawn in, with its font resources (none: the default family).
+    static QFont fontOf(const OfdTextObject *object, OfdResources *fonts);
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -72,7 +74,6 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
-    void resolveFont(OfdResources *fonts);
     void layoutGlyphs();
     // Calls visit(character, origin, index) for each character, in the walk's coordinates.
     template <typename Visit>

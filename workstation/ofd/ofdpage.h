@@ -24,6 +24,7 @@ constexpr qint64 maxValues = 16000000;        // numbers of lists and characters
 constexpr qint64 maxPages = 500000;           // pages and template pages listed by one document
 constexpr qint64 maxShownObjects = 50000;     // layers, objects and stamps the viewer draws on a page
 constexpr int maxSealPictures = 32;           // seal pictures made for a page (each draws a package)
+constexpr int maxPageFonts = 128;             // fonts (family, size, stretch, weight) a page's text is drawn in
 constexpr int maxListEntries = 1000000;       // numbers of one delta or glyph list
 } // namespace OfdLimits
 

@@ -411,6 +411,10 @@ private slots:
         stamps << qMakePair(QString("Doc_0/Signs/Signatures.xml"), signaturesXml())
                << qMakePair(QString("Doc_0/Signs/Sign_0/Signature.xml"), signatureXml(sized))
                << qMakePair(QString("Doc_0/Signs/Sign_0/SignedValue.dat"), derSealValue(fileBytes(seal)));
+        QString sizes;
+        for (int i = 0; i < 3000; ++i)
+            sizes += textObject(10 + i, QRectF(0, 0, 210, 297), "档案", "").replace("Size=\"5\"", QString("Size=\"%1\"").arg(5 + i));
+        QTest::newRow("fonts of a page") << package({contentXml(sizes)}) << "OFD页面的文字未全部显示：字体过多（一页超过 128 种）";
         QTest::newRow("seal pictures of a page") << stamps << "OFD页面的印章未全部显示（第 1 页）：印章图片过多（一页超过 32 个）";
 
         // A hundred resource files of a megabyte each: each is read, up to the bound in all.
