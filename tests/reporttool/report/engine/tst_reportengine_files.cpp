@@ -441,6 +441,78 @@ private slots:
         QCOMPARE(report.connection(QStringLiteral("main"))->password(), QStringLiteral("pw 秘密"));
     }
 
+    // A saved template edited as a damaged or hostile file would have it: each still loads, the
+    // values no page can take are left at what they were, and the bands are placed one under the
+    // other in their order. A page size past Qt's table crashed the load; twenty bands of one
+    // index were placed without end (the stack ran out); a band of a hundred million columns
+    // made the placement ask for 800 MB, or more than there is.
+    void hostileValuesOfASavedTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<int>("dataBands");
+        QTest::newRow("page size past the table") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"0\"/>")
+                                                  << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("page size below the table") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"0\"/>")
+                                                   << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"-2147483648\"/>") << 1;
+        QTest::newRow("columns by the hundred million") << QByteArray("<columnsCount Type=\"int\" Value=\"1\"/>")
+                                                        << QByteArray("<columnsCount Type=\"int\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("columns past int") << QByteArray("<columnsCount Type=\"int\" Value=\"1\"/>")
+                                          << QByteArray("<columnsCount Type=\"int\" Value=\"2147483647\"/>") << 1;
+        QTest::newRow("twenty bands of one index") << QByteArray() << QByteArray() << 20;
+        QTest::newRow("three hundred bands of one index") << QByteArray() << QByteArray() << 300;
+    }
+
+    void hostileValuesOfASavedTemplate()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(int, dataBands);
+        const QString file = m_dir.filePath(QStringLiteral("hostile.tbxml"));
+        {
+            ReportEnginePrivate engine;
+            PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+            EngineFixtures::addText(page->addBand(BandDesignIntf::ReportHeader), QStringLiteral("档案目录"),
+                                    QRectF(0, 0, 800, 100));
+            page->addBand(BandDesignIntf::Data)->setObjectName(QStringLiteral("rows"));
+            QVERIFY(engine.saveToFile(file));
+        }
+        QFile xml(file);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QByteArray content = xml.readAll();
+        xml.close();
+        if (!from.isEmpty()) {
+            QCOMPARE(content.count(from), 1);
+            content.replace(from, to);
+        }
+        // The data band, copied with its index: it holds no items of its own.
+        const int start = content.indexOf("<item Type=\"Object\" ClassName=\"Data\">");
+        const int end = content.indexOf("</item>", start) + int(qstrlen("</item>"));
+        QVERIFY(start > 0 && end > start);
+        const QByteArray band = content.mid(start, end - start);
+        QVERIFY(band.contains("<bandIndex Type=\"int\" Value=\"2\"/>"));
+        content.insert(end, band.repeated(dataBands - 1));
+        QVERIFY(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xml.write(content);
+        xml.close();
+
+        ReportEnginePrivate loaded;
+        QVERIFY(loaded.loadFromFile(file));
+        QCOMPARE(loaded.pageCount(), 1);
+        PageItemDesignIntf *pageItem = loaded.pageAt(0)->pageItem();
+        QCOMPARE(pageItem->pageSize(), PageItemDesignIntf::A4);
+        QCOMPARE(pageItem->width(), 2100.0);
+        const QList<BandDesignIntf *> bands = pageItem->bands();
+        QCOMPARE(bands.size(), dataBands + 1);
+        QCOMPARE(int(bands.first()->bandType()), int(BandDesignIntf::ReportHeader));
+        qreal bottom = pageItem->pageRect().top();
+        for (BandDesignIntf *placed : bands) {
+            QCOMPARE(placed->columnsCount(), 1);
+            QCOMPARE(placed->pos().y(), bottom);
+            bottom += placed->height();
+        }
+    }
+
     void translationsAndPages()
     {
         ReportEnginePrivate engine;
