@@ -1,4 +1,5 @@
 // Reading workbooks written by LibreOffice (from CSV and from ODS) and by openpyxl.
+#include "processortime.h"
 #include "stylesheet.h"
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
@@ -54,6 +55,7 @@ private slots:
     void bigSheetsReadAsWritten();
     void cellsOutOfOrderReadInColumnOrder_data();
     void cellsOutOfOrderReadInColumnOrder();
+    void rowsFromRightToLeftReadInTime();
 
 private:
     // The parts with the rows of their first sheet replaced, written as name.xlsx; empty if it cannot be written.
@@ -551,6 +553,35 @@ void WorkbookReading::cellsOutOfOrderReadInColumnOrder()
         for (int column = 1; column <= 5; ++column)
             QCOMPARE(sheet->read(row, column), expected.at(row - 1).at(column - 1));
     }
+}
+
+// Twenty full rows whose cells come from the last column to the first: each cell went in before
+// all the others, the square of the row (seconds of processor time for each).
+void WorkbookReading::rowsFromRightToLeftReadInTime()
+{
+    QByteArray rows;
+    for (int row = 1; row <= 20; ++row) {
+        rows += "<row r=\"" + QByteArray::number(row) + "\">";
+        for (int column = Worksheet::maxColumns; column >= 1; --column) {
+            QByteArray name;
+            for (int rest = column; rest > 0; rest = (rest - 1) / 26)
+                name.prepend(char('A' + (rest - 1) % 26));
+            rows += "<c r=\"" + name + QByteArray::number(row) + "\"><v>" + QByteArray::number(column) + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const QString path = writeWithRows(partsOf(fixture("lo_csv.xlsx")), rows, QStringLiteral("right-to-left"));
+    QVERIFY(!path.isEmpty());
+    const ProcessorClock timer;
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    Worksheet* sheet = document.sheet(QStringLiteral("lo_csv"));
+    QVERIFY(sheet);
+    QVERIFY2(timer.within(2000), qPrintable(timer.describe()));
+    QCOMPARE(sheet->dimension().lastRow, 20);
+    QCOMPARE(sheet->dimension().lastColumn, Worksheet::maxColumns);
+    for (const int column : {1, 2, 100, 9999, Worksheet::maxColumns})
+        QCOMPARE(sheet->read(20, column), QVariant(double(column)));
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)

@@ -448,24 +448,24 @@ private slots:
     // made the placement ask for 800 MB, or more than there is.
     void hostileValuesOfASavedTemplate_data()
     {
-        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("element"); // the property replaced, by name
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<int>("dataBands");
-        QTest::newRow("page size past the table") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"0\"/>")
-                                                  << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"99999999\"/>") << 1;
-        QTest::newRow("page size below the table") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"0\"/>")
-                                                   << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"-2147483648\"/>") << 1;
-        QTest::newRow("columns by the hundred million") << QByteArray("<columnsCount Type=\"int\" Value=\"1\"/>")
-                                                        << QByteArray("<columnsCount Type=\"int\" Value=\"99999999\"/>") << 1;
-        QTest::newRow("columns past int") << QByteArray("<columnsCount Type=\"int\" Value=\"1\"/>")
-                                          << QByteArray("<columnsCount Type=\"int\" Value=\"2147483647\"/>") << 1;
+        QTest::newRow("page size past the table")
+            << QByteArray("pageSize") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("page size below the table")
+            << QByteArray("pageSize") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"-2147483648\"/>") << 1;
+        QTest::newRow("columns by the hundred million")
+            << QByteArray("columnsCount") << QByteArray("<columnsCount Type=\"int\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("columns past int")
+            << QByteArray("columnsCount") << QByteArray("<columnsCount Type=\"int\" Value=\"2147483647\"/>") << 1;
         QTest::newRow("twenty bands of one index") << QByteArray() << QByteArray() << 20;
         QTest::newRow("three hundred bands of one index") << QByteArray() << QByteArray() << 300;
     }
 
     void hostileValuesOfASavedTemplate()
     {
-        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, element);
         QFETCH(QByteArray, to);
         QFETCH(int, dataBands);
         const QString file = m_dir.filePath(QStringLiteral("hostile.tbxml"));
@@ -479,21 +479,25 @@ private slots:
         }
         QFile xml(file);
         QVERIFY(xml.open(QIODevice::ReadOnly));
-        QByteArray content = xml.readAll();
+        QString content = QString::fromUtf8(xml.readAll());
         xml.close();
-        if (!from.isEmpty()) {
-            QCOMPARE(content.count(from), 1);
-            content.replace(from, to);
+        // Attributes are written in no fixed order: elements are found by name.
+        if (!element.isEmpty()) {
+            const QRegularExpression stored(QStringLiteral("<%1 [^>]*/>").arg(QString::fromLatin1(element)));
+            QCOMPARE(content.count(stored), 1);
+            content.replace(stored, QString::fromLatin1(to));
         }
         // The data band, copied with its index: it holds no items of its own.
-        const int start = content.indexOf("<item Type=\"Object\" ClassName=\"Data\">");
-        const int end = content.indexOf("</item>", start) + int(qstrlen("</item>"));
-        QVERIFY(start > 0 && end > start);
-        const QByteArray band = content.mid(start, end - start);
-        QVERIFY(band.contains("<bandIndex Type=\"int\" Value=\"2\"/>"));
+        const QRegularExpressionMatch data =
+            QRegularExpression(QStringLiteral("<item (?=[^>]*ClassName=\"Data\")[^>]*>")).match(content);
+        QVERIFY(data.hasMatch());
+        const int end = content.indexOf(QStringLiteral("</item>"), data.capturedStart()) + 7;
+        const QString band = content.mid(data.capturedStart(), end - data.capturedStart());
+        QVERIFY(band.contains(QStringLiteral("<bandIndex ")));
+        QCOMPARE(band.count(QStringLiteral("<item ")), 1);
         content.insert(end, band.repeated(dataBands - 1));
         QVERIFY(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        xml.write(content);
+        xml.write(content.toUtf8());
         xml.close();
 
         ReportEnginePrivate loaded;
