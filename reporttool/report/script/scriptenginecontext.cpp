@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace Tabulon {
 
@@ -39,14 +41,15 @@ QJSValue wrapKeptObject(QObject *object)
 // What a form may ask of Qt's form reader beyond the bounds of its XML. The reader makes what the
 // form says without a second look: a grid cell at row 100,000,000 (a crash), a table of a hundred
 // million rows (gigabytes), custom classes that extend each other (the stack), a text browser
-// reading a device (without end), a few thousand title bars of sub-windows (minutes).
+// reading a device (without end), a few thousand title bars of sub-windows or columns of a tree,
+// a long chain of custom classes or a long date format (minutes).
 class FormCheck
 {
 public:
-    static constexpr int maxObjects = 500;   // widgets, layouts, spacers, actions and their groups
+    static constexpr int maxObjects = 500;   // widgets, layouts, spacers, actions and their groups, custom classes
     static constexpr int maxEntries = 5000;  // entries of lists, trees and tables, their columns and rows, actions added
     static constexpr int maxCells = 1000;    // a layout cell's row, column and spans; a table's or tree's rows and columns
-    static constexpr int maxMaskLength = 1000;
+    static constexpr int maxFormatLength = 1000; // of an input mask or a date and time format
 
     // Why the form is refused; empty when Qt may read it.
     QString refusal(const QByteArray &form)
@@ -83,19 +86,27 @@ private:
     void started(const QStringRef &name, const QXmlStreamAttributes &attributes)
     {
         m_text.clear();
-        if (isOneOf(name, {"widget", "layout", "spacer", "action", "actiongroup"})) {
+        if (isOneOf(name, {"widget", "layout", "spacer", "action", "actiongroup", "customwidget"})) {
             if (++m_objects > maxObjects)
                 refuse(QStringLiteral("对话框表单的控件过多（超过 %1 个）").arg(maxObjects));
+            if (name == QLatin1String("widget"))
+                m_headers.push_back({0, 0});
+            if (name == QLatin1String("customwidget")) {
+                m_inCustomWidget = true;
+                m_customClass.clear();
+            }
         } else if (isOneOf(name, {"item", "column", "row", "addaction"})) {
             if (++m_entries > maxEntries)
                 refuse(QStringLiteral("对话框表单的条目过多（超过 %1 个）").arg(maxEntries));
+            // A tree's or table's columns and rows given one by one count as its column and row count.
+            if (!m_headers.empty() && name == QLatin1String("column"))
+                checkCells(QString::number(++m_headers.back().first));
+            if (!m_headers.empty() && name == QLatin1String("row"))
+                checkCells(QString::number(++m_headers.back().second));
             for (const char *place : {"row", "column", "rowspan", "colspan"})
                 checkCells(attributes.value(QLatin1String(place)).toString());
         } else if (name == QLatin1String("property")) {
             m_property = attributes.value(QLatin1String("name")).toString();
-        } else if (name == QLatin1String("customwidget")) {
-            m_inCustomWidget = true;
-            m_customClass.clear();
         }
     }
 
@@ -104,6 +115,9 @@ private:
     {
         if (name == QLatin1String("property")) {
             m_property.clear();
+        } else if (name == QLatin1String("widget")) {
+            if (!m_headers.empty())
+                m_headers.pop_back();
         } else if (name == QLatin1String("customwidget")) {
             m_inCustomWidget = false;
         } else if (m_inCustomWidget && name == QLatin1String("class")) {
@@ -113,9 +127,10 @@ private:
         } else if (name == QLatin1String("number")
                    && (m_property == QLatin1String("rowCount") || m_property == QLatin1String("columnCount"))) {
             checkCells(m_text);
-        } else if (name == QLatin1String("string") && m_property == QLatin1String("inputMask")) {
-            if (m_text.size() > maxMaskLength)
-                refuse(QStringLiteral("对话框表单的输入掩码过长（超过 %1 个字符）").arg(maxMaskLength));
+        } else if (name == QLatin1String("string")
+                   && (m_property == QLatin1String("inputMask") || m_property == QLatin1String("displayFormat"))) {
+            if (m_text.size() > maxFormatLength)
+                refuse(QStringLiteral("对话框表单的输入掩码或显示格式过长（超过 %1 个字符）").arg(maxFormatLength));
         } else if ((name == QLatin1String("string") && m_property == QLatin1String("source"))
                    || isOneOf(name, {"pixmap", "iconset", "normaloff", "normalon", "disabledoff", "disabledon",
                                      "activeoff", "activeon", "selectedoff", "selectedon"})) {
@@ -170,6 +185,7 @@ private:
 
     int m_objects = 0;
     int m_entries = 0;
+    std::vector<std::pair<int, int>> m_headers; // columns and rows given so far, of each open widget
     QString m_text;     // of the innermost element, so far
     QString m_property; // the name of the property being read
     bool m_inCustomWidget = false;

@@ -214,10 +214,28 @@ void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit_data()
         windows += "<widget class=\"QWidget\" name=\"sub" + QByteArray::number(i) + "\"/>";
     QTest::newRow("600 sub-windows") << dialog("<widget class=\"QMdiArea\" name=\"area\">" + windows + "</widget>")
                                      << "对话框表单的控件过多（超过 500 个）" << QString();
+    const QString format = QStringLiteral("对话框表单的输入掩码或显示格式过长（超过 1000 个字符）");
     QTest::newRow("an input mask of 100,000 characters")
         << dialog("<widget class=\"QLineEdit\" name=\"code\"><property name=\"inputMask\"><string>" + QByteArray(100000, '9')
                   + "</string></property></widget>")
-        << "对话框表单的输入掩码过长（超过 1000 个字符）" << QString();
+        << format << QString();
+    QTest::newRow("a date format of 100,000 characters")
+        << dialog("<widget class=\"QDateTimeEdit\" name=\"when\"><property name=\"displayFormat\"><string>"
+                  + QByteArray("yyyy").repeated(25000) + "</string></property></widget>")
+        << format << QString();
+    QTest::newRow("a tree of 1001 columns given one by one")
+        << dialog("<widget class=\"QTreeWidget\" name=\"tree\">" + QByteArray("<column><property name=\"text\"><string>c</string></property></column>").repeated(1001)
+                  + "</widget>")
+        << cells << QString();
+    QTest::newRow("a table of 1000 rows given one by one, made")
+        << dialog("<widget class=\"QTableWidget\" name=\"table\">" + QByteArray("<row/>").repeated(1000) + "<column/></widget>")
+        << QString() << "table";
+    QByteArray chain;
+    for (int i = 0; i < 600; ++i)
+        chain += "<customwidget><class>C" + QByteArray::number(i) + "</class><extends>C" + QByteArray::number(i + 1) + "</extends></customwidget>";
+    QTest::newRow("a chain of 600 custom classes")
+        << dialog("<widget class=\"C0\" name=\"custom\"/>", "<customwidgets>" + chain + "</customwidgets>")
+        << "对话框表单的控件过多（超过 500 个）" << QString();
 }
 
 void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit()
