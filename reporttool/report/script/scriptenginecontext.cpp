@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
@@ -42,7 +43,8 @@ QJSValue wrapKeptObject(QObject *object)
 // form says without a second look: a grid cell at row 100,000,000 (a crash), a table of a hundred
 // million rows (gigabytes), custom classes that extend each other (the stack), a text browser
 // reading a device (without end), a few thousand title bars of sub-windows or columns of a tree,
-// a long chain of custom classes or a long date format (minutes).
+// a long chain of custom classes or a long date format (minutes), and an element without the
+// part Qt takes for given (a null pointer followed: a crash).
 class FormCheck
 {
 public:
@@ -86,6 +88,9 @@ private:
     void started(const QStringRef &name, const QXmlStreamAttributes &attributes)
     {
         m_text.clear();
+        if (!m_open.empty())
+            m_open.back().children.insert(name.toString());
+        m_open.push_back({name.toString(), required(name, attributes), {}});
         if (isOneOf(name, {"widget", "layout", "spacer", "action", "actiongroup", "customwidget"})) {
             if (++m_objects > maxObjects)
                 refuse(QStringLiteral("对话框表单的控件过多（超过 %1 个）").arg(maxObjects));
@@ -110,9 +115,36 @@ private:
         }
     }
 
-    // The checks of an element's own text, once it is complete.
+    // The part an element cannot go without, empty when there is none: Qt's reader takes the
+    // part for given.
+    static QString required(const QStringRef &name, const QXmlStreamAttributes &attributes)
+    {
+        if (name == QLatin1String("url"))
+            return QStringLiteral("string");
+        if (name == QLatin1String("gradientstop"))
+            return QStringLiteral("color");
+        if (name == QLatin1String("colorrole"))
+            return QStringLiteral("brush");
+        if (name == QLatin1String("attribute") && attributes.value(QLatin1String("name")) == QLatin1String("buttonGroup"))
+            return QStringLiteral("string");
+        if (name == QLatin1String("brush")) {
+            const QStringRef style = attributes.value(QLatin1String("brushstyle"));
+            if (style.isEmpty() || style == QLatin1String("TexturePattern"))
+                return QString();
+            return style.endsWith(QLatin1String("GradientPattern")) ? QStringLiteral("gradient") : QStringLiteral("color");
+        }
+        return QString();
+    }
+
+    // The checks of an element's own text and parts, once it is complete.
     void ended(const QStringRef &name)
     {
+        if (!m_open.empty()) {
+            const Open &element = m_open.back();
+            if (!element.required.isEmpty() && !element.children.contains(element.required))
+                refuse(QStringLiteral("对话框表单的 <%1> 缺少 <%2>").arg(element.name, element.required));
+            m_open.pop_back();
+        }
         if (name == QLatin1String("property")) {
             m_property.clear();
         } else if (name == QLatin1String("widget")) {
@@ -183,6 +215,13 @@ private:
         }
     }
 
+    struct Open
+    {
+        QString name;
+        QString required; // the child it cannot go without
+        QSet<QString> children;
+    };
+    std::vector<Open> m_open; // the elements open, the innermost last
     int m_objects = 0;
     int m_entries = 0;
     std::vector<std::pair<int, int>> m_headers; // columns and rows given so far, of each open widget

@@ -230,6 +230,35 @@ void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit_data()
     QTest::newRow("a table of 1000 rows given one by one, made")
         << dialog("<widget class=\"QTableWidget\" name=\"table\">" + QByteArray("<row/>").repeated(1000) + "<column/></widget>")
         << QString() << "table";
+    // Parts Qt's reader takes for given: without them it follows a null pointer.
+    const auto property = [&dialog](const QByteArray &value) {
+        return dialog("<widget class=\"QLabel\" name=\"label\"><property name=\"palette\"><palette><active>" + value
+                      + "</active></palette></property></widget>");
+    };
+    QTest::newRow("a link without its text")
+        << dialog("<widget class=\"QTextBrowser\" name=\"help\"><property name=\"source\"><url/></property></widget>")
+        << "对话框表单的 <url> 缺少 <string>" << QString();
+    QTest::newRow("a colour role without its brush") << property("<colorrole role=\"Window\"/>")
+                                                     << "对话框表单的 <colorrole> 缺少 <brush>" << QString();
+    QTest::newRow("a solid brush without its colour")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"SolidPattern\"/></colorrole>")
+        << "对话框表单的 <brush> 缺少 <color>" << QString();
+    QTest::newRow("a gradient brush without its gradient")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"RadialGradientPattern\"/></colorrole>")
+        << "对话框表单的 <brush> 缺少 <gradient>" << QString();
+    QTest::newRow("a gradient stop without its colour")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                    "<gradientstop position=\"0\"/></gradient></brush></colorrole>")
+        << "对话框表单的 <gradientstop> 缺少 <color>" << QString();
+    QTest::newRow("a button group without its name")
+        << dialog("<widget class=\"QPushButton\" name=\"ok\"><attribute name=\"buttonGroup\"/></widget>")
+        << "对话框表单的 <attribute> 缺少 <string>" << QString();
+    QTest::newRow("a palette of whole parts, made")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                    "<gradientstop position=\"0\"><color><red>1</red><green>2</green><blue>3</blue></color></gradientstop>"
+                    "</gradient></brush></colorrole><colorrole role=\"Base\"><brush brushstyle=\"SolidPattern\"><color>"
+                    "<red>4</red><green>5</green><blue>6</blue></color></brush></colorrole>")
+        << QString() << "label";
     QByteArray chain;
     for (int i = 0; i < 600; ++i)
         chain += "<customwidget><class>C" + QByteArray::number(i) + "</class><extends>C" + QByteArray::number(i + 1) + "</extends></customwidget>";
