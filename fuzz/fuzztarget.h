@@ -40,7 +40,11 @@ inline void start(int *argc, char ***argv)
     static int count = 1;
     static char *arguments[] = {(*argv)[0], nullptr};
     Q_UNUSED(argc);
-    static std::unique_ptr<QApplication> app(new QApplication(count, arguments));
+    // Kept to the end of the process and never destroyed: destroyed among the exit handlers, after
+    // statics that Qt's own clean-up routines still use (an icon from a theme), it crashed there,
+    // as no program of ours does, whose application ends with main.
+    static QApplication *const app = new QApplication(count, arguments);
+    Q_UNUSED(app);
 }
 
 // The input as a file of the folder, under name.

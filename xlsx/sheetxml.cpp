@@ -58,7 +58,8 @@ SheetXml::Limits SheetXml::Limits::forFileSize(qint64 bytes)
     Limits limits;
     limits.cells = qMin(Worksheet::maxReadCells, allowance);
     limits.sharedStrings = qMin(maxSharedStrings, allowance);
-    limits.columnRecords = maxColumnRecords;
+    // A record over every column of the sheet is a few bytes: the columns it names count too.
+    limits.columnRecords = qMin(maxColumnRecords, allowance);
     return limits;
 }
 
@@ -254,7 +255,7 @@ bool SheetXml::startRow(Worksheet* sheet, const QString& reference, int* rowNumb
     return true;
 }
 
-bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, Cell&& cell, QString* error)
+bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, Cell&& cell, QString* error)
 {
     if (cell.m_column > Worksheet::maxColumns) {
         *error = QStringLiteral("%1：列数超出范围").arg(sheet->name());
@@ -264,11 +265,42 @@ bool SheetXml::placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, C
         *error = tooManyCells(sheet);
         return false;
     }
-    if (row->cells.empty() || row->cells.back().column() < cell.m_column)
-        row->cells.push_back(std::move(cell));
-    else
-        sheet->cellForWrite(rowNumber, cell.m_column) = std::move(cell);
+    std::vector<Cell>& cells = row->cells;
+    if (cells.empty() || cells.back().column() < cell.m_column) {
+        cells.push_back(std::move(cell));
+    } else if (cells.back().column() == cell.m_column) {
+        cells.back() = std::move(cell);
+    } else {
+        // A cell left of the rightmost one goes in before it: the row is put in order once it
+        // ends (finishRow), as inserting each in its place took the square of a row read from
+        // right to left. The rightmost cell stays last, where the next cell without a reference
+        // follows it.
+        cells.push_back(std::move(cell));
+        std::swap(cells[cells.size() - 1], cells[cells.size() - 2]);
+    }
     return true;
+}
+
+void SheetXml::finishRow(Worksheet::Row* row)
+{
+    std::vector<Cell>& cells = row->cells;
+    const auto inOrder = [](const Cell& a, const Cell& b) { return a.column() < b.column(); };
+    if (std::adjacent_find(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+            return a.column() >= b.column();
+        }) == cells.end())
+        return;
+    // Cells stand in the order they were read, so of two in one column the later one is kept,
+    // as when it overwrote the other.
+    std::stable_sort(cells.begin(), cells.end(), inOrder);
+    auto kept = cells.begin();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (std::next(it) != cells.end() && std::next(it)->column() == it->column())
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    cells.erase(kept, cells.end());
 }
 
 QString SheetXml::tooManyCells(const Worksheet* sheet)
@@ -315,9 +347,11 @@ bool SheetXml::readFully(const QByteArray& data, const Context& context, Workshe
                 *error = QStringLiteral("%1：单元格位置无效：%2").arg(sheet->name(), reference.toString());
                 return false;
             }
-            if (!readCell(xml, context, cell, error) || !placeCell(sheet, row, rowNumber, std::move(cell), error))
+            if (!readCell(xml, context, cell, error) || !placeCell(sheet, row, std::move(cell), error))
                 return false;
         } else if (name == QLatin1String("row")) {
+            if (row)
+                finishRow(row);
             const QXmlStreamAttributes attributes = xml.attributes();
             if (!startRow(sheet, attributes.value(QLatin1String("r")).toString(), &rowNumber, error))
                 return false;
@@ -336,6 +370,8 @@ bool SheetXml::readFully(const QByteArray& data, const Context& context, Workshe
         *error = xmlError(xml, sheet->name());
         return false;
     }
+    if (row)
+        finishRow(row);
     return true;
 }
 
@@ -556,9 +592,10 @@ bool SheetXml::scanRow(ByteScanner& scanner, const ByteScanner::Tag& tag, const 
         const Bytes reference = attributeValue(child, "r");
         if (reference.size && !cellPosition(reference.data, reference.size, *rowNumber, &cell.m_column))
             return false;
-        if (!scanCell(scanner, child, context, cell) || !placeCell(sheet, row, *rowNumber, std::move(cell), &ignored))
+        if (!scanCell(scanner, child, context, cell) || !placeCell(sheet, row, std::move(cell), &ignored))
             return false;
     }
+    finishRow(row);
     return scanner.ok() && scanner.endTag("row");
 }
 

@@ -117,7 +117,9 @@ private:
     static QString tooManyCells(const Worksheet* sheet);
     static QString tooManyStrings(qint64 limit);
     static bool takeFromSharedBudget(Worksheet* sheet);
-    static bool placeCell(Worksheet* sheet, Worksheet::Row* row, int rowNumber, Cell&& cell, QString* error);
+    static bool placeCell(Worksheet* sheet, Worksheet::Row* row, Cell&& cell, QString* error);
+    // Puts the cells of a row that was read into column order; every reader calls it as a row ends.
+    static void finishRow(Worksheet::Row* row);
     static QString otherAttributes(const QXmlStreamReader& xml, std::initializer_list<const char*> known);
     static void appendAttribute(QString& out, const QString& name, const QString& value);
 

@@ -121,9 +121,17 @@ bool StyleSheet::parse(const QByteArray& data, QString* error)
     m_borders = borders;
     m_xfs = m_xfNumberFormats.size();
     m_dateStyles.clear();
+    // Each number format is looked at once, however many cell formats use it: a long format
+    // code under every one of thousands of cell formats took the product of the two.
+    QHash<int, bool> dateFormats;
     for (int id : qAsConst(m_xfNumberFormats)) {
-        const auto custom = m_numberFormats.constFind(id);
-        m_dateStyles.append(custom != m_numberFormats.constEnd() ? isDateFormatCode(*custom) : isDateFormatId(id));
+        auto known = dateFormats.constFind(id);
+        if (known == dateFormats.constEnd()) {
+            const auto custom = m_numberFormats.constFind(id);
+            known = dateFormats.insert(id, custom != m_numberFormats.constEnd() ? isDateFormatCode(*custom)
+                                                                                 : isDateFormatId(id));
+        }
+        m_dateStyles.append(*known);
     }
     return true;
 }

@@ -49,6 +49,15 @@ QByteArray repeated(const QByteArray& unit, int run, qint64 size, const std::fun
     return out;
 }
 
+// The letters of a column number (1 is A, 16384 is XFD).
+QByteArray columnName(int column)
+{
+    QByteArray name;
+    for (; column > 0; column = (column - 1) / 26)
+        name.prepend(char('A' + (column - 1) % 26));
+    return name;
+}
+
 const QByteArray externalEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE workbook [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
 const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n";
@@ -309,6 +318,31 @@ void UntrustedWorkbooks::hostileFilesStayWithinBounds_data()
         declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
     declared["xl/workbook.xml"].replace("<sheets>", "<sheets" + declarations + ">").replace("<sheet ", "<sheet" + QByteArray(declarations).replace("xmlns:n", "xmlns:m") + " ");
     QTest::newRow("400 namespaces in scope") << zipOf(declared) << "XML命名空间声明过多（同时超过 256 个）";
+
+    // Work out of proportion to a file of a few kilobytes. A long number format under each of
+    // thousands of cell formats was looked at once for every one of them.
+    Parts formats = parts;
+    formats["xl/styles.xml"] = "<?xml version=\"1.0\"?>\n<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                               "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" + QByteArray(400000, '0') + "\"/></numFmts>"
+                               "<cellXfs>" + QByteArray("<xf numFmtId=\"164\"/>").repeated(25000) + "</cellXfs></styleSheet>";
+    QTest::newRow("a long number format under 25,000 cell formats") << zipOf(formats) << "";
+    // Each record over every column counts them all, within the limits of a small file.
+    Parts wideColumns = parts;
+    wideColumns["xl/worksheets/sheet1.xml"] = sheet.left(colsStart) + QByteArray("<col min=\"1\" max=\"16384\" width=\"9\"/>").repeated(100)
+                                              + sheet.mid(colsEnd);
+    QTest::newRow("a hundred records over every column") << zipOf(wideColumns) << "列记录过多";
+    // Rows whose cells come from the last column to the first: each cell went in before all the
+    // others, which took the square of the row.
+    QByteArray backwards;
+    for (int row = 1; row <= 24; ++row) {
+        backwards += "<row r=\"" + QByteArray::number(row) + "\">";
+        for (int column = Xlsx::Worksheet::maxColumns; column >= 1; --column)
+            backwards += "<c r=\"" + columnName(column) + QByteArray::number(row) + "\"/>";
+        backwards += "</row>";
+    }
+    Parts rightToLeft = parts;
+    rightToLeft["xl/worksheets/sheet1.xml"] = withSheetData(backwards);
+    QTest::newRow("24 rows of 16,384 cells from right to left") << zipOf(rightToLeft) << "";
 }
 
 // Each file is read in a process of its own, which reports what happened and its peak memory.

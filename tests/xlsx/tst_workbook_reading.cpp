@@ -1,4 +1,5 @@
 // Reading workbooks written by LibreOffice (from CSV and from ODS) and by openpyxl.
+#include "processortime.h"
 #include "stylesheet.h"
 #include "workbookfixtures.h"
 #include "xlsxdocument.h"
@@ -52,6 +53,9 @@ private slots:
     void keptTextsGoThroughOneHelper();
     void bigSheetsReadAsWritten_data();
     void bigSheetsReadAsWritten();
+    void cellsOutOfOrderReadInColumnOrder_data();
+    void cellsOutOfOrderReadInColumnOrder();
+    void rowsFromRightToLeftReadInTime();
 
 private:
     // The parts with the rows of their first sheet replaced, written as name.xlsx; empty if it cannot be written.
@@ -513,6 +517,71 @@ void WorkbookReading::bigSheetsReadAsWritten()
     QVERIFY(document.readCurrentRows(again));
     QCOMPARE(again.rows, recorder.rows);
     QCOMPARE(again.restarts, 0);
+}
+
+// Cells a row holds out of column order, and a column given twice, read as written left to
+// right with the later of two cells kept; a cell without a reference follows the rightmost one;
+// a row given again adds to it. The same by the quick scanner and by the full reader (a comment
+// in the rows sends the sheet to it).
+void WorkbookReading::cellsOutOfOrderReadInColumnOrder_data()
+{
+    QTest::addColumn<QByteArray>("between");
+    QTest::newRow("quick scanner") << QByteArray();
+    QTest::newRow("full reader") << QByteArray("<!-- written by hand -->");
+}
+
+void WorkbookReading::cellsOutOfOrderReadInColumnOrder()
+{
+    QFETCH(QByteArray, between);
+    const QByteArray rows = "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"
+                            "<c r=\"A2\"><v>10</v></c><c><v>4</v></c><c r=\"B2\"><v>5</v></c></row>" + between
+                            + "<row r=\"1\"><c r=\"B1\"><v>7</v></c><c r=\"A1\"><v>6</v></c></row>"
+                              "<row r=\"2\"><c r=\"E2\"><v>8</v></c><c r=\"C2\"><v>9</v></c></row>";
+    const QString path = writeWithRows(partsOf(fixture("lo_csv.xlsx")), rows, QStringLiteral("unordered"));
+    QVERIFY(!path.isEmpty());
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    Worksheet* sheet = document.sheet(QStringLiteral("lo_csv"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->dimension().firstRow, 1);
+    QCOMPARE(sheet->dimension().lastRow, 2);
+    QCOMPARE(sheet->dimension().firstColumn, 1);
+    QCOMPARE(sheet->dimension().lastColumn, 5);
+    const QList<QList<QVariant>> expected{{6.0, 7.0, QVariant(), QVariant(), QVariant()},
+                                          {10.0, 5.0, 9.0, 4.0, 8.0}};
+    for (int row = 1; row <= 2; ++row) {
+        for (int column = 1; column <= 5; ++column)
+            QCOMPARE(sheet->read(row, column), expected.at(row - 1).at(column - 1));
+    }
+}
+
+// Twenty full rows whose cells come from the last column to the first: each cell went in before
+// all the others, the square of the row (seconds of processor time for each).
+void WorkbookReading::rowsFromRightToLeftReadInTime()
+{
+    QByteArray rows;
+    for (int row = 1; row <= 20; ++row) {
+        rows += "<row r=\"" + QByteArray::number(row) + "\">";
+        for (int column = Worksheet::maxColumns; column >= 1; --column) {
+            QByteArray name;
+            for (int rest = column; rest > 0; rest = (rest - 1) / 26)
+                name.prepend(char('A' + (rest - 1) % 26));
+            rows += "<c r=\"" + name + QByteArray::number(row) + "\"><v>" + QByteArray::number(column) + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const QString path = writeWithRows(partsOf(fixture("lo_csv.xlsx")), rows, QStringLiteral("right-to-left"));
+    QVERIFY(!path.isEmpty());
+    const ProcessorClock timer;
+    Document document(path);
+    QVERIFY2(document.isLoaded(), qPrintable(document.errorString()));
+    Worksheet* sheet = document.sheet(QStringLiteral("lo_csv"));
+    QVERIFY(sheet);
+    QVERIFY2(timer.within(2000), qPrintable(timer.describe()));
+    QCOMPARE(sheet->dimension().lastRow, 20);
+    QCOMPARE(sheet->dimension().lastColumn, Worksheet::maxColumns);
+    for (const int column : {1, 2, 100, 9999, Worksheet::maxColumns})
+        QCOMPARE(sheet->read(20, column), QVariant(double(column)));
 }
 
 QTEST_GUILESS_MAIN(WorkbookReading)

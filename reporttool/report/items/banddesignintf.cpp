@@ -884,7 +884,7 @@ int BandDesignIntf::columnsCount() const
 
 void BandDesignIntf::setColumnsCount(int count)
 {
-    if (count == m_columnsCount || count < 1)
+    if (count == m_columnsCount || count < 1 || count > maxColumnsCount)
         return;
     const qreal w = width();
     const int old = m_columnsCount;

@@ -172,7 +172,11 @@ public:
     int lowestChildBandIndex(BandsType aboveType) const;
 
     // ---- columns ----
+    // A band is printed in at most this many columns: each column is a copy of the band beside
+    // the others, and the page keeps a running position for each.
+    static constexpr int maxColumnsCount = 1000;
     int columnsCount() const;
+    // Counts below 1 or above maxColumnsCount are ignored.
     void setColumnsCount(int count);
     BandColumnsLayoutType columnsFillDirection() const;
     void setColumnsFillDirection(BandColumnsLayoutType direction);

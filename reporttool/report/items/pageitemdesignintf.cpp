@@ -502,8 +502,10 @@ BandDesignIntf *PageItemDesignIntf::dataBandAt(int n)
 
 void PageItemDesignIntf::sortBands()
 {
-    // A total order on (index, type): the sort is safe whatever the list holds.
-    std::sort(m_bands.begin(), m_bands.end(), bandsInOrder);
+    // Ordered by (index, type); bands equal in both keep the order they have. An unstable sort
+    // gave them a new order at every placement, so each placement moved bands and started the
+    // next one from their position signals, without end.
+    std::stable_sort(m_bands.begin(), m_bands.end(), bandsInOrder);
 }
 
 // ---- band indexes ----
@@ -607,7 +609,7 @@ void PageItemDesignIntf::moveBandIndex(int from, int to)
             if (band->bandIndex() >= low && band->bandIndex() <= high)
                 result.append(band);
         }
-        std::sort(result.begin(), result.end(), bandsInOrder);
+        std::stable_sort(result.begin(), result.end(), bandsInOrder);
         return result;
     };
     const QList<BandDesignIntf *> passed = bandsIn(passedLow, passedHigh);
@@ -624,6 +626,27 @@ void PageItemDesignIntf::placeBands()
 {
     if (isLoading())
         return;
+    // Each band placed reports its new position, which asks for a placement again: one asked for
+    // while a pass runs is made once that pass is done, not inside it (a pass within a pass for
+    // every band moved took the cube of the bands, and the stack with it).
+    if (m_placingBands) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placingBands = true;
+    // A pass that moves nothing asks for none, so the second normally ends it; the bound only
+    // guards against bands that keep moving each other.
+    for (int pass = 0; pass < 4; ++pass) {
+        m_placeAgain = false;
+        placeBandsOnce();
+        if (!m_placeAgain)
+            break;
+    }
+    m_placingBands = false;
+}
+
+void PageItemDesignIntf::placeBandsOnce()
+{
     sortBands();
     const bool design = itemMode() & DesignMode;
     auto skipped = [design](const BandDesignIntf *band) {

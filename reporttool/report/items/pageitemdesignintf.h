@@ -159,6 +159,7 @@ protected slots:
 private:
     void initPage();
     void sortBands();
+    void placeBandsOnce();
     void changeMargin(int &member, int value, const char *name);
     void drawGrid(QPainter *painter, const QRectF &r) const;
 
@@ -170,6 +171,8 @@ private:
     PageSize m_pageSize = A4;
     QRectF m_pageRect;
     bool m_sizeChanging = false;
+    bool m_placingBands = false;
+    bool m_placeAgain = false;
     QList<BandDesignIntf *> m_bands;
     bool m_fullPage = false;
     bool m_oldPrintMode = false;

@@ -9,11 +9,20 @@
 #include "xmlreader.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
 #include <QUiLoader>
+#include <QUrl>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace Tabulon {
 
@@ -30,14 +39,208 @@ QJSValue wrapKeptObject(QObject *object)
     return ScriptEngineManager::instance().jsEngine()->newQObject(object);
 }
 
+// What a form may ask of Qt's form reader beyond the bounds of its XML. The reader makes what the
+// form says without a second look: a grid cell at row 100,000,000 (a crash), a table of a hundred
+// million rows (gigabytes), custom classes that extend each other (the stack), a text browser
+// reading a device (without end), a few thousand title bars of sub-windows or columns of a tree,
+// a long chain of custom classes or a long date format (minutes), and an element without the
+// part Qt takes for given (a null pointer followed: a crash).
+class FormCheck
+{
+public:
+    static constexpr int maxObjects = 500;   // widgets, layouts, spacers, actions and their groups, custom classes
+    static constexpr int maxEntries = 5000;  // entries of lists, trees and tables, their columns and rows, actions added
+    static constexpr int maxCells = 1000;    // a layout cell's row, column and spans; a table's or tree's rows and columns
+    static constexpr int maxFormatLength = 1000; // of an input mask or a date and time format
+
+    // Why the form is refused; empty when Qt may read it.
+    QString refusal(const QByteArray &form)
+    {
+        Xlsx::BoundedXmlReader xml(form, XMLReader::bounds());
+        while (!xml.atEnd() && m_refusal.isEmpty()) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                started(xml.name(), xml.attributes());
+                break;
+            case QXmlStreamReader::Characters:
+                m_text += xml.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                ended(xml.name());
+                break;
+            default:
+                break;
+            }
+        }
+        if (!xml.bounds().ok())
+            refuse(xml.bounds().message());
+        if (m_refusal.isEmpty())
+            checkExtends();
+        return m_refusal;
+    }
+
+private:
+    static bool isOneOf(const QStringRef &name, std::initializer_list<const char *> names)
+    {
+        return std::any_of(names.begin(), names.end(), [&name](const char *one) { return name == QLatin1String(one); });
+    }
+
+    void started(const QStringRef &name, const QXmlStreamAttributes &attributes)
+    {
+        m_text.clear();
+        if (!m_open.empty())
+            m_open.back().children.insert(name.toString());
+        m_open.push_back({name.toString(), required(name, attributes), {}});
+        if (isOneOf(name, {"widget", "layout", "spacer", "action", "actiongroup", "customwidget"})) {
+            if (++m_objects > maxObjects)
+                refuse(QStringLiteral("对话框表单的控件过多（超过 %1 个）").arg(maxObjects));
+            if (name == QLatin1String("widget"))
+                m_headers.push_back({0, 0});
+            if (name == QLatin1String("customwidget")) {
+                m_inCustomWidget = true;
+                m_customClass.clear();
+            }
+        } else if (isOneOf(name, {"item", "column", "row", "addaction"})) {
+            if (++m_entries > maxEntries)
+                refuse(QStringLiteral("对话框表单的条目过多（超过 %1 个）").arg(maxEntries));
+            // A tree's or table's columns and rows given one by one count as its column and row count.
+            if (!m_headers.empty() && name == QLatin1String("column"))
+                checkCells(QString::number(++m_headers.back().first));
+            if (!m_headers.empty() && name == QLatin1String("row"))
+                checkCells(QString::number(++m_headers.back().second));
+            for (const char *place : {"row", "column", "rowspan", "colspan"})
+                checkCells(attributes.value(QLatin1String(place)).toString());
+        } else if (name == QLatin1String("property")) {
+            m_property = attributes.value(QLatin1String("name")).toString();
+        }
+    }
+
+    // The part an element cannot go without, empty when there is none: Qt's reader takes the
+    // part for given.
+    static QString required(const QStringRef &name, const QXmlStreamAttributes &attributes)
+    {
+        if (name == QLatin1String("url"))
+            return QStringLiteral("string");
+        if (name == QLatin1String("gradientstop"))
+            return QStringLiteral("color");
+        if (name == QLatin1String("colorrole"))
+            return QStringLiteral("brush");
+        if (name == QLatin1String("attribute") && attributes.value(QLatin1String("name")) == QLatin1String("buttonGroup"))
+            return QStringLiteral("string");
+        if (name == QLatin1String("brush")) {
+            const QStringRef style = attributes.value(QLatin1String("brushstyle"));
+            if (style.isEmpty() || style == QLatin1String("TexturePattern"))
+                return QString();
+            return style.endsWith(QLatin1String("GradientPattern")) ? QStringLiteral("gradient") : QStringLiteral("color");
+        }
+        return QString();
+    }
+
+    // The checks of an element's own text and parts, once it is complete.
+    void ended(const QStringRef &name)
+    {
+        if (!m_open.empty()) {
+            const Open &element = m_open.back();
+            if (!element.required.isEmpty() && !element.children.contains(element.required))
+                refuse(QStringLiteral("对话框表单的 <%1> 缺少 <%2>").arg(element.name, element.required));
+            m_open.pop_back();
+        }
+        if (name == QLatin1String("property")) {
+            m_property.clear();
+        } else if (name == QLatin1String("widget")) {
+            if (!m_headers.empty())
+                m_headers.pop_back();
+        } else if (name == QLatin1String("customwidget")) {
+            m_inCustomWidget = false;
+        } else if (m_inCustomWidget && name == QLatin1String("class")) {
+            m_customClass = m_text.trimmed();
+        } else if (m_inCustomWidget && name == QLatin1String("extends")) {
+            m_extends.insert(m_customClass, m_text.trimmed());
+        } else if (name == QLatin1String("number")
+                   && (m_property == QLatin1String("rowCount") || m_property == QLatin1String("columnCount"))) {
+            checkCells(m_text);
+        } else if (name == QLatin1String("string")
+                   && (m_property == QLatin1String("inputMask") || m_property == QLatin1String("displayFormat"))) {
+            if (m_text.size() > maxFormatLength)
+                refuse(QStringLiteral("对话框表单的输入掩码或显示格式过长（超过 %1 个字符）").arg(maxFormatLength));
+        } else if ((name == QLatin1String("string") && m_property == QLatin1String("source"))
+                   || isOneOf(name, {"pixmap", "iconset", "normaloff", "normalon", "disabledoff", "disabledon",
+                                     "activeoff", "activeon", "selectedoff", "selectedon"})) {
+            checkFile(m_text);
+        }
+        m_text.clear();
+    }
+
+    void refuse(const QString &why)
+    {
+        if (m_refusal.isEmpty())
+            m_refusal = why;
+    }
+
+    void checkCells(const QString &value)
+    {
+        // -1 stands for "to the last row or column".
+        bool isNumber = false;
+        const qint64 number = value.trimmed().toLongLong(&isNumber);
+        if (isNumber && (number < -1 || number > maxCells))
+            refuse(QStringLiteral("对话框表单的行列位置或数目超出范围（超过 %1）").arg(maxCells));
+    }
+
+    // A picture or page named by path is read when the form is made: one that names a device, a
+    // pipe or a folder would be read without end, or wait for ever.
+    void checkFile(const QString &text)
+    {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(':')) || trimmed.startsWith(QLatin1String("qrc:")))
+            return;
+        const QUrl url(trimmed);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : trimmed;
+        const QFileInfo file(path);
+        if (file.exists() && !file.isFile())
+            refuse(QStringLiteral("对话框表单引用的不是普通文件：%1").arg(trimmed));
+    }
+
+    // Qt makes a custom class by making the class it extends first.
+    void checkExtends()
+    {
+        for (auto it = m_extends.constBegin(); it != m_extends.constEnd(); ++it) {
+            QString at = it.key();
+            for (int steps = 0; m_extends.contains(at); ++steps) {
+                at = m_extends.value(at);
+                if (at == it.key() || steps > m_extends.size()) {
+                    refuse(QStringLiteral("对话框表单的自定义控件互相扩展：%1").arg(it.key()));
+                    return;
+                }
+            }
+        }
+    }
+
+    struct Open
+    {
+        QString name;
+        QString required; // the child it cannot go without
+        QSet<QString> children;
+    };
+    std::vector<Open> m_open; // the elements open, the innermost last
+    int m_objects = 0;
+    int m_entries = 0;
+    std::vector<std::pair<int, int>> m_headers; // columns and rows given so far, of each open widget
+    QString m_text;     // of the innermost element, so far
+    QString m_property; // the name of the property being read
+    bool m_inCustomWidget = false;
+    QString m_customClass;
+    QMap<QString, QString> m_extends; // in order of the classes, so a refusal names the same one each time
+    QString m_refusal;
+};
+
 } // namespace
 
 std::unique_ptr<QWidget> loadDialogForm(const QByteArray &form, QString *error)
 {
-    const Xlsx::XmlBounds::Verdict bounds = XMLReader::bounds().check(form);
-    if (!bounds.ok()) {
+    const QString refusal = FormCheck().refusal(form);
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = bounds.message();
+            *error = refusal;
         return nullptr;
     }
     QByteArray bytes = form;

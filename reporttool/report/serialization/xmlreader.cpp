@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QVector>
 #include <QXmlStreamReader>
 
@@ -114,6 +116,40 @@ private:
     QString m_text;
     QString m_error;
 };
+
+// Whether a value read for an enumeration names one of its keys, and one for flags only their
+// bits. The setters take what they are given as it is (a page size indexes Qt's table of paper
+// sizes), so a value of a damaged or hostile file that is neither is left out, and the property
+// keeps the value it has.
+bool fitsProperty(const QObject *object, const char *name, const QVariant &value)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index < 0)
+        return true;
+    const QMetaProperty property = meta->property(index);
+    const QMetaEnum enumerator = property.enumerator();
+    if (!property.isEnumType() || !enumerator.isValid())
+        return true;
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    // A key given by name is looked up by the property system, which refuses unknown ones.
+    if (!isNumber || value.type() == QVariant::String)
+        return true;
+    if (!enumerator.isFlag())
+        return enumerator.valueToKey(number) != nullptr;
+    int bits = 0;
+    for (int i = 0; i < enumerator.keyCount(); ++i)
+        bits |= enumerator.value(i);
+    return (number & ~bits) == 0;
+}
+
+// Every property both readers set from a document goes through here.
+void setReadProperty(QObject *object, const QByteArray &name, const QVariant &value)
+{
+    if (fitsProperty(object, name.constData(), value))
+        object->setProperty(name.constData(), value);
+}
 
 QList<QDomElement> childElements(const QDomElement &element)
 {
@@ -241,7 +277,7 @@ void XMLReader::readProperties(const QDomElement &element, QObject *object)
         } else if (type == QLatin1String("Translation")) {
             readTranslations(child, object);
         } else {
-            object->setProperty(name.constData(), readValue(child));
+            setReadProperty(object, name, readValue(child));
         }
     }
     if (loading)
@@ -501,7 +537,7 @@ void StreamXMLReader::readProperties(QObject *object, int depth)
             const QVariant value = readValue();
             if (m_xml->hasError())
                 break;
-            object->setProperty(name.constData(), value);
+            setReadProperty(object, name, value);
         }
     }
     if (loading)

@@ -441,6 +441,82 @@ private slots:
         QCOMPARE(report.connection(QStringLiteral("main"))->password(), QStringLiteral("pw 秘密"));
     }
 
+    // A saved template edited as a damaged or hostile file would have it: each still loads, the
+    // values no page can take are left at what they were, and the bands are placed one under the
+    // other in their order. A page size past Qt's table crashed the load; twenty bands of one
+    // index were placed without end (the stack ran out); a band of a hundred million columns
+    // made the placement ask for 800 MB, or more than there is.
+    void hostileValuesOfASavedTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("element"); // the property replaced, by name
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<int>("dataBands");
+        QTest::newRow("page size past the table")
+            << QByteArray("pageSize") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("page size below the table")
+            << QByteArray("pageSize") << QByteArray("<pageSize Type=\"enumAndFlags\" Value=\"-2147483648\"/>") << 1;
+        QTest::newRow("columns by the hundred million")
+            << QByteArray("columnsCount") << QByteArray("<columnsCount Type=\"int\" Value=\"99999999\"/>") << 1;
+        QTest::newRow("columns past int")
+            << QByteArray("columnsCount") << QByteArray("<columnsCount Type=\"int\" Value=\"2147483647\"/>") << 1;
+        QTest::newRow("twenty bands of one index") << QByteArray() << QByteArray() << 20;
+        QTest::newRow("three hundred bands of one index") << QByteArray() << QByteArray() << 300;
+    }
+
+    void hostileValuesOfASavedTemplate()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QByteArray, to);
+        QFETCH(int, dataBands);
+        const QString file = m_dir.filePath(QStringLiteral("hostile.tbxml"));
+        {
+            ReportEnginePrivate engine;
+            PageDesignIntf *page = engine.appendPage(QStringLiteral("page1"));
+            EngineFixtures::addText(page->addBand(BandDesignIntf::ReportHeader), QStringLiteral("档案目录"),
+                                    QRectF(0, 0, 800, 100));
+            page->addBand(BandDesignIntf::Data)->setObjectName(QStringLiteral("rows"));
+            QVERIFY(engine.saveToFile(file));
+        }
+        QFile xml(file);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QString content = QString::fromUtf8(xml.readAll());
+        xml.close();
+        // Attributes are written in no fixed order: elements are found by name.
+        if (!element.isEmpty()) {
+            const QRegularExpression stored(QStringLiteral("<%1 [^>]*/>").arg(QString::fromLatin1(element)));
+            QCOMPARE(content.count(stored), 1);
+            content.replace(stored, QString::fromLatin1(to));
+        }
+        // The data band, copied with its index: it holds no items of its own.
+        const QRegularExpressionMatch data =
+            QRegularExpression(QStringLiteral("<item (?=[^>]*ClassName=\"Data\")[^>]*>")).match(content);
+        QVERIFY(data.hasMatch());
+        const int end = content.indexOf(QStringLiteral("</item>"), data.capturedStart()) + 7;
+        const QString band = content.mid(data.capturedStart(), end - data.capturedStart());
+        QVERIFY(band.contains(QStringLiteral("<bandIndex ")));
+        QCOMPARE(band.count(QStringLiteral("<item ")), 1);
+        content.insert(end, band.repeated(dataBands - 1));
+        QVERIFY(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xml.write(content.toUtf8());
+        xml.close();
+
+        ReportEnginePrivate loaded;
+        QVERIFY(loaded.loadFromFile(file));
+        QCOMPARE(loaded.pageCount(), 1);
+        PageItemDesignIntf *pageItem = loaded.pageAt(0)->pageItem();
+        QCOMPARE(pageItem->pageSize(), PageItemDesignIntf::A4);
+        QCOMPARE(pageItem->width(), 2100.0);
+        const QList<BandDesignIntf *> bands = pageItem->bands();
+        QCOMPARE(bands.size(), dataBands + 1);
+        QCOMPARE(int(bands.first()->bandType()), int(BandDesignIntf::ReportHeader));
+        qreal bottom = pageItem->pageRect().top();
+        for (BandDesignIntf *placed : bands) {
+            QCOMPARE(placed->columnsCount(), 1);
+            QCOMPARE(placed->pos().y(), bottom);
+            bottom += placed->height();
+        }
+    }
+
     void translationsAndPages()
     {
         ReportEnginePrivate engine;

@@ -131,14 +131,16 @@ void TestScriptEngineContext::dialogsReachScripts()
     QVERIFY(run(QStringLiteral("typeof Plain")).toString() == QLatin1String("undefined"));
 }
 
-// Dialog forms past a bound of XML from outside: refused at once with a box naming the bound,
-// the report's other dialogs still made. Qt's form reader recursed once per level (100,000 levels
-// overflowed the stack) and took the square of an element's attributes (minutes). A form nested
-// a few hundred levels is still made.
+// Dialog forms past a bound of XML from outside, or of what Qt's form reader makes of them:
+// refused at once with a box naming the bound, the report's other dialogs still made. Qt's form
+// reader recursed once per level (100,000 levels overflowed the stack) and took the square of an
+// element's attributes (minutes). A form nested a few hundred levels, and one at each bound of
+// the form itself, is still made.
 void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit_data()
 {
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("child"); // a widget of the form, when it is made
     const auto nested = [](int levels) {
         QByteArray form = "<ui version=\"4.0\"><class>Hostile</class><widget class=\"QDialog\" name=\"Hostile\">";
         for (int i = 0; i < levels; ++i)
@@ -150,18 +152,126 @@ void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit_data()
     QByteArray attributes;
     for (int i = 0; i < 200000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";
-    QTest::newRow("100,000 levels") << nested(100000) << "XML嵌套过深（超过 1024 层）";
+    QTest::newRow("100,000 levels") << nested(100000) << "XML嵌套过深（超过 1024 层）" << QString();
     QTest::newRow("200,000 attributes of one element")
         << "<ui version=\"4.0\"><class>Hostile</class><widget class=\"QDialog\" name=\"Hostile\"><widget "
            "class=\"QLineEdit\" name=\"e\"" + attributes + "/></widget></ui>"
-        << "XML元素的属性过多（一个元素超过 256 个）";
-    QTest::newRow("300 levels, made") << nested(300) << QString();
+        << "XML元素的属性过多（一个元素超过 256 个）" << QString();
+    QTest::newRow("300 levels, made") << nested(300) << QString() << "w299";
+
+    // Forms of a few hundred bytes that Qt's reader makes as they say: a crash, gigabytes, the
+    // stack, reading without end, minutes. Each at its bound is made.
+    const auto dialog = [](const QByteArray &inside, const QByteArray &after = QByteArray()) {
+        return "<ui version=\"4.0\"><class>Hostile</class><widget class=\"QDialog\" name=\"Hostile\">" + inside
+               + "</widget>" + after + "</ui>";
+    };
+    const auto cell = [&dialog](const QByteArray &layout, const QByteArray &place) {
+        return dialog("<layout class=\"" + layout + "\" name=\"grid\"><item " + place
+                      + "><widget class=\"QLabel\" name=\"label\"/></item></layout>");
+    };
+    const auto sized = [&dialog](const QByteArray &widget, int rows, int columns) {
+        return dialog("<widget class=\"" + widget + "\" name=\"table\"><property name=\"rowCount\"><number>"
+                      + QByteArray::number(rows) + "</number></property><property name=\"columnCount\"><number>"
+                      + QByteArray::number(columns) + "</number></property></widget>");
+    };
+    const QString cells = QStringLiteral("对话框表单的行列位置或数目超出范围（超过 1000）");
+    QTest::newRow("a grid cell at row 100,000,000") << cell("QGridLayout", "row=\"100000000\" column=\"0\"") << cells << QString();
+    QTest::newRow("a grid cell at column 1001") << cell("QGridLayout", "row=\"0\" column=\"1001\"") << cells << QString();
+    QTest::newRow("a grid cell spanning 100,000,000 columns")
+        << cell("QGridLayout", "row=\"0\" column=\"0\" rowspan=\"1\" colspan=\"100000000\"") << cells << QString();
+    QTest::newRow("a grid cell at row 1000, made") << cell("QGridLayout", "row=\"1000\" column=\"0\" colspan=\"-1\"")
+                                                   << QString() << "label";
+    QTest::newRow("a form row at 100,000,000") << cell("QFormLayout", "row=\"100000000\" column=\"0\"") << cells << QString();
+    QTest::newRow("a table of 100,000,000 rows") << sized("QTableWidget", 100000000, 1) << cells << QString();
+    QTest::newRow("a tree of 100,000,000 columns") << sized("QTreeWidget", 1, 100000000) << cells << QString();
+    QTest::newRow("a table of 1000 by 1000, made") << sized("QTableWidget", 1000, 1000) << QString() << "table";
+    const QByteArray custom = "<widget class=\"Framed\" name=\"framed\"/>";
+    QTest::newRow("a class extending itself")
+        << dialog(custom, "<customwidgets><customwidget><class>Framed</class><extends>Framed</extends></customwidget></customwidgets>")
+        << "对话框表单的自定义控件互相扩展：Framed" << QString();
+    QTest::newRow("two classes extending each other")
+        << dialog(custom, "<customwidgets><customwidget><class>Framed</class><extends>Boxed</extends></customwidget>"
+                          "<customwidget><class>Boxed</class><extends>Framed</extends></customwidget></customwidgets>")
+        << "对话框表单的自定义控件互相扩展：Boxed" << QString();
+    QTest::newRow("a class extending a QFrame, made")
+        << dialog(custom, "<customwidgets><customwidget><class>Framed</class><extends>QFrame</extends></customwidget></customwidgets>")
+        << QString() << "framed";
+    QTest::newRow("a text browser reading a device")
+        << dialog("<widget class=\"QTextBrowser\" name=\"help\"><property name=\"source\"><url><string>file:///dev/zero</string>"
+                  "</url></property></widget>")
+        << "对话框表单引用的不是普通文件：file:///dev/zero" << QString();
+    QTest::newRow("a picture from a device")
+        << dialog("<widget class=\"QLabel\" name=\"logo\"><property name=\"pixmap\"><pixmap>/dev/null</pixmap></property></widget>")
+        << "对话框表单引用的不是普通文件：/dev/null" << QString();
+    QTest::newRow("an icon that is a folder")
+        << dialog("<property name=\"windowIcon\"><iconset><normaloff>/</normaloff></iconset></property>")
+        << "对话框表单引用的不是普通文件：/" << QString();
+    QTest::newRow("a picture of no file, made")
+        << dialog("<widget class=\"QLabel\" name=\"logo\"><property name=\"pixmap\"><pixmap>/nowhere/logo.png</pixmap></property></widget>")
+        << QString() << "logo";
+    QByteArray windows;
+    for (int i = 0; i < 600; ++i)
+        windows += "<widget class=\"QWidget\" name=\"sub" + QByteArray::number(i) + "\"/>";
+    QTest::newRow("600 sub-windows") << dialog("<widget class=\"QMdiArea\" name=\"area\">" + windows + "</widget>")
+                                     << "对话框表单的控件过多（超过 500 个）" << QString();
+    const QString format = QStringLiteral("对话框表单的输入掩码或显示格式过长（超过 1000 个字符）");
+    QTest::newRow("an input mask of 100,000 characters")
+        << dialog("<widget class=\"QLineEdit\" name=\"code\"><property name=\"inputMask\"><string>" + QByteArray(100000, '9')
+                  + "</string></property></widget>")
+        << format << QString();
+    QTest::newRow("a date format of 100,000 characters")
+        << dialog("<widget class=\"QDateTimeEdit\" name=\"when\"><property name=\"displayFormat\"><string>"
+                  + QByteArray("yyyy").repeated(25000) + "</string></property></widget>")
+        << format << QString();
+    QTest::newRow("a tree of 1001 columns given one by one")
+        << dialog("<widget class=\"QTreeWidget\" name=\"tree\">" + QByteArray("<column><property name=\"text\"><string>c</string></property></column>").repeated(1001)
+                  + "</widget>")
+        << cells << QString();
+    QTest::newRow("a table of 1000 rows given one by one, made")
+        << dialog("<widget class=\"QTableWidget\" name=\"table\">" + QByteArray("<row/>").repeated(1000) + "<column/></widget>")
+        << QString() << "table";
+    // Parts Qt's reader takes for given: without them it follows a null pointer.
+    const auto property = [&dialog](const QByteArray &value) {
+        return dialog("<widget class=\"QLabel\" name=\"label\"><property name=\"palette\"><palette><active>" + value
+                      + "</active></palette></property></widget>");
+    };
+    QTest::newRow("a link without its text")
+        << dialog("<widget class=\"QTextBrowser\" name=\"help\"><property name=\"source\"><url/></property></widget>")
+        << "对话框表单的 <url> 缺少 <string>" << QString();
+    QTest::newRow("a colour role without its brush") << property("<colorrole role=\"Window\"/>")
+                                                     << "对话框表单的 <colorrole> 缺少 <brush>" << QString();
+    QTest::newRow("a solid brush without its colour")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"SolidPattern\"/></colorrole>")
+        << "对话框表单的 <brush> 缺少 <color>" << QString();
+    QTest::newRow("a gradient brush without its gradient")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"RadialGradientPattern\"/></colorrole>")
+        << "对话框表单的 <brush> 缺少 <gradient>" << QString();
+    QTest::newRow("a gradient stop without its colour")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                    "<gradientstop position=\"0\"/></gradient></brush></colorrole>")
+        << "对话框表单的 <gradientstop> 缺少 <color>" << QString();
+    QTest::newRow("a button group without its name")
+        << dialog("<widget class=\"QPushButton\" name=\"ok\"><attribute name=\"buttonGroup\"/></widget>")
+        << "对话框表单的 <attribute> 缺少 <string>" << QString();
+    QTest::newRow("a palette of whole parts, made")
+        << property("<colorrole role=\"Window\"><brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                    "<gradientstop position=\"0\"><color><red>1</red><green>2</green><blue>3</blue></color></gradientstop>"
+                    "</gradient></brush></colorrole><colorrole role=\"Base\"><brush brushstyle=\"SolidPattern\"><color>"
+                    "<red>4</red><green>5</green><blue>6</blue></color></brush></colorrole>")
+        << QString() << "label";
+    QByteArray chain;
+    for (int i = 0; i < 600; ++i)
+        chain += "<customwidget><class>C" + QByteArray::number(i) + "</class><extends>C" + QByteArray::number(i + 1) + "</extends></customwidget>";
+    QTest::newRow("a chain of 600 custom classes")
+        << dialog("<widget class=\"C0\" name=\"custom\"/>", "<customwidgets>" + chain + "</customwidgets>")
+        << "对话框表单的控件过多（超过 500 个）" << QString();
 }
 
 void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit()
 {
     QFETCH(QByteArray, form);
     QFETCH(QString, limit);
+    QFETCH(QString, child);
     vorn::TestPrompter prompter;
     const ProcessorClock timer;
     ScriptEngineContext context;
@@ -175,7 +285,7 @@ void TestScriptEngineContext::hostileFormsAreRefusedNamingTheLimit()
         QVERIFY(prompter.prompts().isEmpty());
         QVERIFY(qobject_cast<QDialog *>(made.get()));
         QVERIFY(error.isEmpty());
-        QVERIFY(context.obtainDialog(QStringLiteral("Hostile"))->findChild<QWidget *>(QStringLiteral("w299")));
+        QVERIFY(context.obtainDialog(QStringLiteral("Hostile"))->findChild<QWidget *>(child));
     } else {
         const QString told = QStringLiteral("The dialog \"Hostile\" cannot be made: ") + limit;
         QCOMPARE(prompter.prompts().size(), 1);

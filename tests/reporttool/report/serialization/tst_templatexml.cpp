@@ -137,6 +137,8 @@ private slots:
     void hostileFilesAreRefusedNamingTheLimit();
     void qtsOwnXmlReadersAreReachedInOnePlace_data();
     void qtsOwnXmlReadersAreReachedInOnePlace();
+    void enumerationsOutsideTheirKeysAreLeftOut_data();
+    void enumerationsOutsideTheirKeysAreLeftOut();
     void navigation();
 
 private:
@@ -682,6 +684,53 @@ void TestTemplateXml::qtsOwnXmlReadersAreReachedInOnePlace()
     }
     QCOMPARE(places.size(), 1);
     QVERIFY2(places.first().startsWith(gate + QStringLiteral(": ")), qPrintable(places.join(QLatin1Char('\n'))));
+}
+
+// A value of an enumeration that names none of its keys, or flags with bits none of theirs, is
+// left out by both readers (the property keeps its value), whatever type the element claims; the
+// keys and their combinations are read. A page size past Qt's table of sizes crashed the load.
+void TestTemplateXml::enumerationsOutsideTheirKeysAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("sides");
+    // The holder starts at mode On and sides Bottom.
+    QTest::newRow("a key") << QByteArray("<mode Type=\"enumAndFlags\" Value=\"7\"/>") << 7 << 2;
+    QTest::newRow("no key") << QByteArray("<mode Type=\"enumAndFlags\" Value=\"5\"/>") << 1 << 2;
+    QTest::newRow("below every key") << QByteArray("<mode Type=\"enumAndFlags\" Value=\"-1\"/>") << 1 << 2;
+    QTest::newRow("far past every key") << QByteArray("<mode Type=\"enumAndFlags\" Value=\"99999999\"/>") << 1 << 2;
+    QTest::newRow("no key, stored as an int") << QByteArray("<mode Type=\"int\" Value=\"3\"/>") << 1 << 2;
+    QTest::newRow("a key by name") << QByteArray("<mode Type=\"QString\">Auto</mode>") << 7 << 2;
+    QTest::newRow("flags combined") << QByteArray("<sides Type=\"enumAndFlags\" Value=\"5\"/>") << 1 << 5;
+    QTest::newRow("no flags") << QByteArray("<sides Type=\"enumAndFlags\" Value=\"0\"/>") << 1 << 0;
+    QTest::newRow("a bit of no flag") << QByteArray("<sides Type=\"enumAndFlags\" Value=\"9\"/>") << 1 << 2;
+    QTest::newRow("every bit") << QByteArray("<sides Type=\"enumAndFlags\" Value=\"-1\"/>") << 1 << 2;
+}
+
+void TestTemplateXml::enumerationsOutsideTheirKeysAreLeftOut()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(int, mode);
+    QFETCH(int, sides);
+    QByteArray content = "<object ClassName=\"Fixtures::ValueHolder\" Type=\"Object\">" + element
+                         + "<count Type=\"int\" Value=\"4\"/></object>";
+    const auto start = [](Fixtures::ValueHolder &holder) {
+        holder.mode = Fixtures::ValueHolder::On;
+        holder.sides = Fixtures::ValueHolder::Bottom;
+    };
+    Fixtures::ValueHolder fromTree;
+    start(fromTree);
+    Tabulon::ByteArrayXMLReader tree(&content);
+    QVERIFY(tree.first() && tree.readItem(&fromTree));
+    Fixtures::ValueHolder fromStream;
+    start(fromStream);
+    Tabulon::StreamXMLReader stream(&content);
+    QVERIFY(stream.first() && stream.readItem(&fromStream));
+    for (const Fixtures::ValueHolder *holder : {&fromTree, &fromStream}) {
+        QCOMPARE(int(holder->mode), mode);
+        QCOMPARE(int(holder->sides), sides);
+        QCOMPARE(holder->count, 4);
+    }
 }
 
 void TestTemplateXml::badFiles()
