@@ -226,6 +226,39 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
+    // Every libjpeg decompressor has its header judged by JpegBounds::guard before it decodes (a few
+    // bytes of arithmetic coding claim a page of any size, scans of ten bytes a pass over it each):
+    // a file that reads a JPEG header guards as many.
+    void everyJpegHeaderIsGuarded()
+    {
+        const QRegularExpression header(QStringLiteral("\\bjpeg_read_header\\s*\\("));
+        const QRegularExpression guard(QStringLiteral("\\bJpegBounds::guard\\s*\\("));
+        const QString root = sourceRoot();
+        QStringList found;
+        int readers = 0;
+        for (const QString &top : searchedTops()) {
+            QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile source(path);
+                QVERIFY(source.open(QIODevice::ReadOnly));
+                const QString code = codeOf(QString::fromUtf8(source.readAll()));
+                int guards = 0;
+                for (QRegularExpressionMatchIterator m = guard.globalMatch(code); m.hasNext(); m.next())
+                    ++guards;
+                int read = 0;
+                for (QRegularExpressionMatchIterator m = header.globalMatch(code); m.hasNext(); m.next())
+                    ++read;
+                readers += read;
+                if (read > guards)
+                    found << QStringLiteral("%1: %2 headers read, %3 guarded").arg(path.mid(root.size() + 1)).arg(read).arg(guards);
+            }
+        }
+        QVERIFY2(readers > 0, qPrintable(root));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // A picture member made of a path in a constructor's initialiser list reads the file as surely
     // as a call does.
     void noPictureMemberIsMadeOfAFile()
