@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QtEndian>
 
 #include <climits>
 #include <cstring>
@@ -21,8 +22,7 @@ bool pngChunkRunsPastEnd(const char *data, qint64 size)
     qint64 at = 8;
     // Each chunk: its length, its type, its data and a CRC of four bytes.
     while (size - at >= 8) {
-        const quint32 length = quint32(bytes[at]) << 24 | quint32(bytes[at + 1]) << 16 | quint32(bytes[at + 2]) << 8
-                               | quint32(bytes[at + 3]);
+        const quint32 length = qFromBigEndian<quint32>(bytes + at);
         const char *type = data + at + 4;
         if (std::memcmp(type, "IEND", 4) == 0)
             return false;
@@ -37,7 +37,7 @@ namespace {
 
 int littleEndian16(const uchar *p)
 {
-    return p[0] | p[1] << 8;
+    return qFromLittleEndian<quint16>(p);
 }
 
 // What Qt's GIF reader takes room for: its logical screen, each side widened to reach past the
@@ -68,16 +68,6 @@ QSize gifCanvas(const QByteArray &bytes)
     const int right = littleEndian16(data + at + 1) + littleEndian16(data + at + 5);
     const int bottom = littleEndian16(data + at + 3) + littleEndian16(data + at + 7);
     return QSize(qMax(screenWidth, right), qMax(screenHeight, bottom));
-}
-
-quint32 bigEndian32(const uchar *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
-quint32 littleEndian32(const uchar *p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
 // A PNG file a file of icons holds for a picture, or an entry of the file that claims more bytes
@@ -116,11 +106,11 @@ QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes, const QByteArray &forma
     if (format == "ico" && size >= 6) {
         const int count = littleEndian16(data + 4);
         for (qint64 i = 0, at = 6; i < count && at + 16 <= size; ++i, at += 16)
-            take(qint64(littleEndian32(data + at + 12)), qint64(littleEndian32(data + at + 8)));
+            take(qint64(qFromLittleEndian<quint32>(data + at + 12)), qint64(qFromLittleEndian<quint32>(data + at + 8)));
     } else if (format == "icns") {
         // Each entry: its type, then its length with these eight bytes.
         for (qint64 at = 8; at + 8 <= size;) {
-            const qint64 length = bigEndian32(data + at + 4);
+            const qint64 length = qFromBigEndian<quint32>(data + at + 4);
             if (length < 8)
                 break;
             take(at + 8, length - 8);
@@ -130,29 +120,34 @@ QList<EmbeddedPng> embeddedPngs(const QByteArray &bytes, const QByteArray &forma
     return found;
 }
 
-// The claim of a PNG file as Qt's PNG reader decodes it for an icon: four bytes a pixel, eight of
-// sixteen bits a sample.
-PictureClaim claimOfPng(const QByteArray &png)
+// The claim of a picture of the size, decoded at the bits a pixel.
+PictureClaim claimOfSize(QSize size, int bitsPerPixel)
 {
     PictureClaim claim;
-    if (pngChunkRunsPastEnd(png)) {
-        claim.verdict = PictureClaim::PartPastEnd;
-        return claim;
-    }
-    const auto *data = reinterpret_cast<const uchar *>(png.constData());
-    if (png.size() < 8 + 8 + 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return claim;
-    const qint64 width = bigEndian32(data + 16);
-    const qint64 height = bigEndian32(data + 20);
-    claim.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
+    claim.size = size;
+    const qint64 width = size.width();
+    const qint64 height = size.height();
     if (!withinPagePixels(width, height)) {
         claim.verdict = PictureClaim::TooManyPixels;
         return claim;
     }
-    claim.bytes = width * height * (data[24] == 16 ? 8 : 4);
+    claim.bytes = (width * qMax(bitsPerPixel, 1) + 31) / 32 * 4 * height;
     if (claim.bytes > maxPictureBytes)
         claim.verdict = PictureClaim::TooManyBytes;
     return claim;
+}
+
+// The claim of a PNG file as Qt's PNG reader decodes it for an icon: four bytes a pixel, eight of
+// sixteen bits a sample.
+PictureClaim claimOfPng(const QByteArray &png)
+{
+    if (pngChunkRunsPastEnd(png))
+        return PictureClaim{PictureClaim::PartPastEnd, QSize(), 0};
+    const auto *data = reinterpret_cast<const uchar *>(png.constData());
+    if (png.size() < 8 + 8 + 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return PictureClaim();
+    const auto side = [data](int at) { return int(qMin<quint32>(qFromBigEndian<quint32>(data + at), INT_MAX)); };
+    return claimOfSize(QSize(side(16), side(20)), data[24] == 16 ? 64 : 32);
 }
 
 } // namespace
@@ -180,26 +175,18 @@ PictureClaim claimOfPicture(QImageReader &reader, const QByteArray &bytes)
         if (formats[1] == formats[0])
             break;
     }
-    claim.size = reader.size();
+    QSize size = reader.size();
     const QSize canvas = gifCanvas(bytes);
     if (canvas.isValid())
-        claim.size = claim.size.isValid() ? claim.size.expandedTo(canvas) : canvas;
-    if (!claim.size.isValid() || claim.size.isEmpty())
-        return claim;
-    const qint64 width = claim.size.width();
-    const qint64 height = claim.size.height();
-    if (!withinPagePixels(width, height)) {
-        claim.verdict = PictureClaim::TooManyPixels;
+        size = size.isValid() ? size.expandedTo(canvas) : canvas;
+    if (!size.isValid() || size.isEmpty()) {
+        claim.size = size;
         return claim;
     }
     // A reader that cannot tell what it decodes to is taken to give four bytes a pixel, as most
     // of Qt's readers give a colour picture.
     const QImage::Format format = reader.imageFormat();
-    const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    claim.bytes = (width * qMax(depth, 1) + 31) / 32 * 4 * height;
-    if (claim.bytes > maxPictureBytes)
-        claim.verdict = PictureClaim::TooManyBytes;
-    return claim;
+    return claimOfSize(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel());
 }
 
 } // namespace vorn
